@@ -1,0 +1,16 @@
+# Shared build settings for the project's own targets.
+
+# Warnings apply to our code only; third-party headers come in as system includes.
+function(tolm_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+endfunction()
+
+# One precompiled header set for the heavy, stable headers every file pulls in.
+function(tolm_pch target)
+  target_precompile_headers(${target} PRIVATE
+    <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QTimer>
+    <QtCore/QDir> <QtCore/QFile>
+    <nlohmann/json.hpp>
+    <QCoroTask>
+    <functional> <memory> <optional> <string> <vector> <map> <unordered_map>)
+endfunction()
