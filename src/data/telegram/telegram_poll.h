@@ -1,0 +1,32 @@
+#pragma once
+// A Telegram poll carried by a message ("com.vantor.tg_poll").
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tolm {
+
+struct TelegramPollAnswer {
+    QString option;  // the option id
+    QString text;
+
+    bool operator==(const TelegramPollAnswer&) const = default;
+};
+
+struct TelegramPoll {
+    QString id;
+    QString question;
+    std::vector<TelegramPollAnswer> answers;  // 2 to 65
+    bool multiple = false;
+    bool quiz = false;
+    bool isPublic = false;  // voters visible; otherwise anonymous
+    bool closed = false;
+    std::optional<QDateTime> closeDate;
+
+    bool operator==(const TelegramPoll&) const = default;
+};
+
+} // namespace tolm
