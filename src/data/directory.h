@@ -25,3 +25,16 @@ struct UserIdentity {
 };
 
 } // namespace tolm
+
+#include <set>
+
+namespace tolm {
+
+// The verified people document: a JSON array of user ids. An absent text,
+// text that is not JSON or JSON that is not an array gives the empty set;
+// only text elements count.
+std::set<QString> decodeVerified(const std::optional<QString>& text);
+// The ids as a sorted JSON array.
+QString encodeVerified(const std::set<QString>& ids);
+
+} // namespace tolm
