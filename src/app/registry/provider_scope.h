@@ -1,0 +1,35 @@
+#pragma once
+// The registry's root scope as a widget: it owns a ProviderContainer with its
+// overrides and shows one child view; widgets below it find the container
+// through ProviderScope::containerOf(this).
+
+#include "app/registry/registry.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+namespace tolm {
+
+class ProviderScope : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProviderScope(std::vector<Override> overrides, QWidget* parent = nullptr);
+    ~ProviderScope() override;
+
+    ProviderContainer& container() { return *container_; }
+    // Shows child (made by the caller, usually after the scope exists so it
+    // can read providers while it is built).
+    void setChild(QWidget* child);
+    QWidget* child() const { return child_; }
+
+    // The container of the nearest scope at or above widget, or none.
+    static ProviderContainer* containerOf(const QWidget* widget);
+
+private:
+    std::unique_ptr<ProviderContainer> container_;
+    QWidget* child_ = nullptr;
+};
+
+} // namespace tolm
