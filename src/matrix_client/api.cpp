@@ -1,0 +1,120 @@
+#include "matrix_client/api.h"
+
+#include "matrix_client/matrix_error.h"
+
+namespace tolm::mx {
+
+QString encodeSegment(const QString& segment) {
+    if (segment == QLatin1String(".")) return QStringLiteral("%2E");
+    if (segment == QLatin1String("..")) return QStringLiteral("%2E%2E");
+    return QString::fromLatin1(QUrl::toPercentEncoding(segment));
+}
+
+ApiPath ApiPath::operator/(const QString& segment) const {
+    return ApiPath(Raw{}, encoded_ + QLatin1Char('/') + encodeSegment(segment));
+}
+
+std::optional<ApiPath> ApiPath::fromEncoded(const QString& path) {
+    if (!path.startsWith(QLatin1String("/_matrix/"))) return std::nullopt;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const QChar c = path[i];
+        if (c.unicode() < 0x21 || c.unicode() > 0x7e) return std::nullopt;
+        if (c == QLatin1Char('?') || c == QLatin1Char('#') || c == QLatin1Char('\\'))
+            return std::nullopt;
+        if (c == QLatin1Char('%')) {
+            if (i + 2 >= path.size() || !isxdigit(path[i + 1].toLatin1())
+                || !isxdigit(path[i + 2].toLatin1()))
+                return std::nullopt;
+        }
+    }
+    const auto parts = path.split(QLatin1Char('/'));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString decoded = QUrl::fromPercentEncoding(parts[i].toLatin1());
+        if (parts[i].isEmpty() || decoded == QLatin1String(".") || decoded == QLatin1String(".."))
+            return std::nullopt;
+    }
+    return ApiPath(Raw{}, path);
+}
+
+MatrixApi::MatrixApi(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
+MatrixApi::~MatrixApi() = default;
+
+QUrl MatrixApi::urlFor(const ApiPath& path, const Query& query) const {
+    QByteArray text = homeServer_.toEncoded(QUrl::StripTrailingSlash | QUrl::RemoveQuery
+                                            | QUrl::RemoveFragment);
+    text += path.encoded().toLatin1();
+    char sep = '?';
+    for (const auto& [key, value] : query) {
+        text += sep;
+        text += QUrl::toPercentEncoding(key);
+        text += '=';
+        text += QUrl::toPercentEncoding(value);
+        sep = '&';
+    }
+    return QUrl::fromEncoded(text, QUrl::StrictMode);
+}
+
+QString MatrixApi::scrub(QString text) const {
+    if (token_ && !token_->isEmpty()) text.replace(*token_, QStringLiteral("<redacted>"));
+    return text;
+}
+
+QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path, Query query,
+                                                QByteArray body, QByteArray contentType,
+                                                RequestOptions options) {
+    if (!homeServer_.isValid() || homeServer_.isEmpty())
+        throw MatrixException::local(QStringLiteral("No home server is set"));
+    HttpRequest req;
+    req.method = method;
+    req.url = urlFor(path, query);
+    req.body = std::move(body);
+    req.timeout = options.timeout;
+    req.uploadProgress = std::move(options.uploadProgress);
+    req.downloadProgress = std::move(options.downloadProgress);
+    req.abort = std::move(options.abort);
+    req.headers = std::move(options.headers);
+    if (!contentType.isEmpty()) req.headers.emplace_back("Content-Type", contentType);
+    const bool authenticated = options.authenticated;
+    if (authenticated) {
+        if (!token_) throw MatrixException::local(QStringLiteral("Not signed in"));
+        req.headers.emplace_back("Authorization", "Bearer " + token_->toUtf8());
+    }
+
+    HttpResponse response;
+    try {
+        response = co_await http_->send(std::move(req));
+    } catch (const MatrixException& e) {
+        throw MatrixException(e.kind(), scrub(e.message()), e.httpStatus(), e.errcode(), e.raw());
+    }
+    if (response.status >= 200 && response.status < 300) co_return response;
+
+    auto error = MatrixException::fromResponse(response.status, response.body);
+    if (token_ && error.message().contains(*token_))
+        error = MatrixException(error.kind(), scrub(error.message()), error.httpStatus(),
+                                error.errcode(), error.raw());
+    if (authenticated && error.isUnknownToken() && unknownToken_) unknownToken_(error);
+    throw error;
+}
+
+QCoro::Task<nlohmann::json> MatrixApi::request(QByteArray method, ApiPath path, Query query,
+                                               std::optional<nlohmann::json> body,
+                                               RequestOptions options) {
+    QByteArray bytes;
+    QByteArray contentType;
+    if (body) {
+        bytes = QByteArray::fromStdString(body->dump(-1, ' ', false,
+                                                     nlohmann::json::error_handler_t::replace));
+        contentType = "application/json";
+    }
+    const HttpResponse response = co_await requestRaw(std::move(method), std::move(path),
+                                                      std::move(query), std::move(bytes),
+                                                      std::move(contentType), std::move(options));
+    if (response.body.trimmed().isEmpty()) co_return nlohmann::json::object();
+    auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    if (json.is_discarded())
+        throw MatrixException::malformed(QStringLiteral("The server's answer is not valid JSON"),
+                                         response.status);
+    co_return json;
+}
+
+} // namespace tolm::mx

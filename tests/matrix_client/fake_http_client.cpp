@@ -1,0 +1,114 @@
+#include "fake_http_client.h"
+
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QObject>
+#include <QTimer>
+
+namespace tolm::mx::test {
+
+namespace {
+
+// Fires once released.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open() { Q_EMIT opened(); }
+Q_SIGNALS:
+    void opened();
+};
+
+} // namespace
+
+bool FakeHttpClient::matches(const QString& pattern, const QString& path) {
+    if (pattern.endsWith(QLatin1Char('*'))) return path.startsWith(pattern.chopped(1));
+    return path == pattern;
+}
+
+void FakeHttpClient::on(QByteArray method, QString pathPattern, Handler handler) {
+    standing_.insert(standing_.begin(), {std::move(method), std::move(pathPattern), std::move(handler)});
+}
+
+void FakeHttpClient::onJson(QByteArray method, QString pathPattern, nlohmann::json body, int status) {
+    on(std::move(method), std::move(pathPattern),
+       [body = std::move(body), status](const HttpRequest&) { return json(body, status); });
+}
+
+void FakeHttpClient::once(QByteArray method, QString pathPattern, Handler handler) {
+    onceRoutes_.push_back({std::move(method), std::move(pathPattern), std::move(handler)});
+}
+
+void FakeHttpClient::onceJson(QByteArray method, QString pathPattern, nlohmann::json body, int status) {
+    once(std::move(method), std::move(pathPattern),
+         [body = std::move(body), status](const HttpRequest&) { return json(body, status); });
+}
+
+void FakeHttpClient::onceError(QByteArray method, QString pathPattern, MatrixException error) {
+    once(std::move(method), std::move(pathPattern),
+         [error](const HttpRequest&) -> HttpResponse { throw error; });
+}
+
+void FakeHttpClient::hold(QByteArray method, QString pathPattern) {
+    holds_.emplace_back(std::move(method), std::move(pathPattern));
+}
+
+void FakeHttpClient::release() {
+    holds_.clear();
+    auto gates = std::exchange(held_, {});
+    for (auto& g : gates) static_cast<Gate*>(g.get())->open();
+}
+
+HttpResponse FakeHttpClient::json(nlohmann::json body, int status) {
+    HttpResponse r;
+    r.status = status;
+    r.body = QByteArray::fromStdString(body.dump());
+    r.headers.emplace_back("Content-Type", "application/json");
+    return r;
+}
+
+std::vector<HttpRequest> FakeHttpClient::requestsTo(QByteArray method, const QString& pattern) const {
+    std::vector<HttpRequest> out;
+    for (const auto& r : requests)
+        if (r.method == method && matches(pattern, r.url.path(QUrl::FullyEncoded))) out.push_back(r);
+    return out;
+}
+
+HttpResponse FakeHttpClient::answer(const HttpRequest& request) {
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    for (auto it = onceRoutes_.begin(); it != onceRoutes_.end(); ++it) {
+        if (it->method == request.method && matches(it->pattern, path)) {
+            auto handler = std::move(it->handler);
+            onceRoutes_.erase(it);
+            return handler(request);
+        }
+    }
+    for (const auto& route : standing_)
+        if (route.method == request.method && matches(route.pattern, path))
+            return route.handler(request);
+    return json({{"errcode", "M_UNRECOGNIZED"}, {"error", "No fake route"}}, 404);
+}
+
+QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
+    requests.push_back(request);
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    bool isHeld = false;
+    for (const auto& [method, pattern] : holds_)
+        if (method == request.method && matches(pattern, path)) isHeld = true;
+    if (isHeld) {
+        auto gate = std::make_shared<Gate>();
+        held_.push_back(gate);
+        co_await qCoro(gate.get(), &Gate::opened);
+    } else {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(0);
+        co_await timer;
+    }
+    if (request.abort && request.abort->aborted())
+        throw MatrixException::network(QStringLiteral("Request cancelled"));
+    co_return answer(request);
+}
+
+} // namespace tolm::mx::test
+
+#include "fake_http_client.moc"

@@ -1,0 +1,64 @@
+#pragma once
+// A scripted HTTP client for the Matrix layer's tests. Answers come from
+// one-shot answers queued per route (first), then standing handlers. Every
+// answer is delivered on a later turn of the event loop, like a real one; a
+// held answer waits until the test releases it.
+
+#include "matrix_client/http_client.h"
+#include "matrix_client/matrix_error.h"
+
+#include <QString>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tolm::mx::test {
+
+class FakeHttpClient final : public HttpClient {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+
+    // A path pattern is the URL path (percent-encoded as sent); a trailing "*"
+    // matches any rest.
+    void on(QByteArray method, QString pathPattern, Handler handler);
+    void onJson(QByteArray method, QString pathPattern, nlohmann::json body, int status = 200);
+    // One-shot answers, used in order before the standing handlers.
+    void once(QByteArray method, QString pathPattern, Handler handler);
+    void onceJson(QByteArray method, QString pathPattern, nlohmann::json body, int status = 200);
+    void onceError(QByteArray method, QString pathPattern, MatrixException error);
+
+    // Holds the next requests matching the route until release() is called.
+    void hold(QByteArray method, QString pathPattern);
+    // Lets every held request go on (they are then answered normally).
+    void release();
+    std::size_t heldCount() const { return held_.size(); }
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    std::vector<HttpRequest> requests;
+    // Requests to the path pattern, in order.
+    std::vector<HttpRequest> requestsTo(QByteArray method, const QString& pathPattern) const;
+
+    static HttpResponse json(nlohmann::json body, int status = 200);
+    static bool matches(const QString& pattern, const QString& path);
+
+private:
+    struct Route {
+        QByteArray method;
+        QString pattern;
+        Handler handler;
+    };
+    HttpResponse answer(const HttpRequest& request);
+
+    std::vector<Route> standing_;
+    std::deque<Route> onceRoutes_;
+    std::vector<std::pair<QByteArray, QString>> holds_;
+    std::vector<std::shared_ptr<QObject>> held_;
+};
+
+} // namespace tolm::mx::test
