@@ -1,7 +1,10 @@
 #pragma once
-// The link preview card of a text message.
+// The link preview card of a text message: from the bridge's ready previews
+// or from the home server's URL preview of the text's first web address.
 
 #include <QString>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <optional>
@@ -21,6 +24,21 @@ struct LinkPreview {
     std::optional<std::chrono::seconds> duration;
 
     bool operator==(const LinkPreview&) const = default;
+
+    // siteName, or the address's host without "www.".
+    QString site() const;
+    // Whether the card shows its picture small beside the text.
+    bool smallImage() const;
+    QString toString() const;
 };
+
+// The first web address of a text (http, https or www.), for its preview.
+std::optional<QString> firstLinkOf(const QString& text);
+// A preview from a map of Open Graph keys; none without title, description
+// and picture.
+std::optional<LinkPreview> linkPreviewOf(const QString& url, const nlohmann::json& map);
+// The first usable preview of "com.beeper.linkpreviews".
+std::optional<LinkPreview> bridgedLinkPreviewOf(const nlohmann::json& content);
+QString linkSiteOf(const QString& url);
 
 } // namespace tolm

@@ -1,0 +1,86 @@
+#include "data/html_fragment.h"
+
+#include <cstring>
+
+namespace tolm::html {
+
+namespace {
+
+// Cuts the UTF-8 body to the caps, never inside a character and, for the tag
+// cap, right before the first start tag beyond it.
+QByteArray boundedBody(const QString& html, bool* truncated) {
+    QByteArray bytes = html.toUtf8();
+    *truncated = false;
+    if (bytes.size() > kMaxInputBytes) {
+        int cut = kMaxInputBytes;
+        while (cut > 0 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+        bytes.truncate(cut);
+        *truncated = true;
+    }
+    int tags = 0;
+    const int n = bytes.size();
+    const char* p = bytes.constData();
+    for (int i = 0; i + 1 < n; ++i) {
+        if (p[i] != '<') continue;
+        const char c = p[i + 1];
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            if (++tags > kMaxStartTags) {
+                bytes.truncate(i);
+                *truncated = true;
+                break;
+            }
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+Fragment::Fragment(const QString& html) {
+    bytes_ = boundedBody(html, &truncated_);
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_DIV;
+    options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+    options.max_errors = 0;  // errors are not read; keep none
+    output_ = gumbo_parse_with_options(&options, bytes_.constData(), static_cast<size_t>(bytes_.size()));
+}
+
+Fragment::~Fragment() {
+    if (output_) gumbo_destroy_output(&kGumboDefaultOptions, output_);
+}
+
+const GumboNode* Fragment::root() const { return output_ ? output_->root : nullptr; }
+
+QString tagName(const GumboNode* node) {
+    if (!node || (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)) return {};
+    const GumboElement& e = node->v.element;
+    if (e.tag != GUMBO_TAG_UNKNOWN) return QString::fromLatin1(gumbo_normalized_tagname(e.tag));
+    GumboStringPiece piece = e.original_tag;
+    if (!piece.data || piece.length == 0) return {};
+    gumbo_tag_from_original_text(&piece);
+    return QString::fromUtf8(piece.data, static_cast<qsizetype>(piece.length)).toLower();
+}
+
+bool hasAttribute(const GumboNode* node, const char* name) {
+    if (!node || (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)) return false;
+    return gumbo_get_attribute(&node->v.element.attributes, name) != nullptr;
+}
+
+std::optional<QString> attribute(const GumboNode* node, const char* name) {
+    if (!node || (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)) return std::nullopt;
+    const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, name);
+    if (!a) return std::nullopt;
+    return QString::fromUtf8(a->value);
+}
+
+bool isTextNode(const GumboNode* node) {
+    return node && (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE ||
+                    node->type == GUMBO_NODE_CDATA);
+}
+
+QString nodeText(const GumboNode* node) {
+    if (!isTextNode(node)) return {};
+    return QString::fromUtf8(node->v.text.text);
+}
+
+} // namespace tolm::html

@@ -1,0 +1,48 @@
+#pragma once
+// An HTML5 fragment parsed in a div context (gumbo), with our own bounds on
+// untrusted input: the bytes handed to the parser and the number of start
+// tags are capped, so neither the tree's depth nor its size can grow without
+// limit. Walk the tree iteratively; never recurse over untrusted depth.
+
+#include <QString>
+
+#include <gumbo.h>
+
+#include <optional>
+
+namespace tolm::html {
+
+// Bytes of UTF-8 handed to the parser; the rest of a longer body is dropped.
+inline constexpr int kMaxInputBytes = 256 * 1024;
+// Start tags handed to the parser; the body is cut before the next one. This
+// also bounds the tree's depth (the parser frees its tree recursively).
+inline constexpr int kMaxStartTags = 8192;
+
+class Fragment {
+public:
+    explicit Fragment(const QString& html);
+    ~Fragment();
+    Fragment(const Fragment&) = delete;
+    Fragment& operator=(const Fragment&) = delete;
+
+    // The element whose children are the fragment's nodes; null when the
+    // parser gave nothing.
+    const GumboNode* root() const;
+    // Whether the input was cut to the caps above.
+    bool truncated() const { return truncated_; }
+
+private:
+    GumboOutput* output_ = nullptr;
+    QByteArray bytes_;
+    bool truncated_ = false;
+};
+
+// Lower-case tag name of an element ("mx-reply" for unknown tags); "" otherwise.
+QString tagName(const GumboNode* node);
+bool hasAttribute(const GumboNode* node, const char* name);
+std::optional<QString> attribute(const GumboNode* node, const char* name);
+// The text of a text, white-space or CDATA node; "" otherwise.
+QString nodeText(const GumboNode* node);
+bool isTextNode(const GumboNode* node);
+
+} // namespace tolm::html
