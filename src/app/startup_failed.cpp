@@ -1,0 +1,177 @@
+#include "app/startup_failed.h"
+
+#include "app/async_errors.h"
+#include "l10n/language_codes.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace tolm {
+namespace {
+
+struct Texts {
+    QString heading, retry, note, reset;
+};
+
+// The app speaks Russian and English; a system language that is neither
+// gets Russian, the first of them.
+Texts texts() {
+    const bool russian = resolveAppLocale(QLocale().uiLanguages(), {QStringLiteral("ru"), QStringLiteral("en")}) ==
+                         QStringLiteral("ru");
+    if (russian)
+        return {QStringLiteral("Не удалось запустить приложение"), QStringLiteral("Повторить"),
+                QStringLiteral("Данные на этом телефоне будут очищены. История чатов хранится на сервере и "
+                               "появится после входа."),
+                QStringLiteral("Войти заново")};
+    return {QStringLiteral("The app could not start"), QStringLiteral("Retry"),
+            QStringLiteral("The data on this phone will be cleared. Chat history is kept on the server and "
+                           "comes back after sign-in."),
+            QStringLiteral("Sign in again")};
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor background(0x17, 0x21, 0x2b), text(0xf5, 0xf5, 0xf5), accent(0x5e, 0xb5, 0xf7);
+    p.setColor(QPalette::Window, background);
+    p.setColor(QPalette::Base, background);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Button, QColor(0x24, 0x2f, 0x3d));
+    p.setColor(QPalette::Highlight, accent);
+    return p;
+}
+
+} // namespace
+
+StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exception_ptr error, QWidget* parent)
+    : QWidget(parent),
+      start_(std::move(start)),
+      reset_(std::move(reset)),
+      onError_(std::move(onError)),
+      error_(std::move(error)) {
+    setObjectName(QStringLiteral("startup-failed"));
+    setWindowTitle(QStringLiteral("Tolm by Vantor"));
+    setPalette(darkPalette());
+    setAutoFillBackground(true);
+    const Texts t = texts();
+
+    page_ = new QWidget;
+    auto* column = new QVBoxLayout(page_);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    icon->setAlignment(Qt::AlignCenter);
+    column->addWidget(icon);
+    auto* heading = new QLabel(t.heading);
+    heading->setObjectName(QStringLiteral("startup-heading"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    column->addWidget(heading);
+    errorLabel_ = new QLabel;
+    errorLabel_->setObjectName(QStringLiteral("startup-error"));
+    errorLabel_->setAlignment(Qt::AlignCenter);
+    errorLabel_->setWordWrap(true);
+    errorLabel_->setTextFormat(Qt::PlainText);
+    errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * 4);  // up to 4 lines
+    column->addWidget(errorLabel_);
+    auto* retryButton = new QPushButton(t.retry);
+    retryButton->setObjectName(QStringLiteral("startup-retry"));
+    retryButton->setDefault(true);
+    column->addWidget(retryButton, 0, Qt::AlignHCenter);
+    auto* note = new QLabel(t.note);
+    note->setObjectName(QStringLiteral("startup-note"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto* resetButton = new QPushButton(t.reset);
+    resetButton->setObjectName(QStringLiteral("startup-reset"));
+    resetButton->setFlat(true);
+    column->addWidget(resetButton, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    spinner_ = new QWidget;
+    auto* spinnerColumn = new QVBoxLayout(spinner_);
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("startup-busy"));
+    bar->setRange(0, 0);  // runs without an end
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    spinnerColumn->addWidget(bar, 0, Qt::AlignCenter);
+
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->addWidget(page_);
+    stack_->addWidget(spinner_);
+
+    connect(retryButton, &QPushButton::clicked, this, [this] { runDetached(retry(false)); });
+    connect(resetButton, &QPushButton::clicked, this, [this] { runDetached(retry(true)); });
+    showState();
+}
+
+StartupFailed::~StartupFailed() = default;
+
+QString StartupFailed::errorText() const { return describeError(error_); }
+
+void StartupFailed::showState() {
+    errorLabel_->setText(errorText());
+    if (replacement_) stack_->setCurrentWidget(replacement_);
+    else stack_->setCurrentWidget(busy_ ? spinner_ : page_);
+}
+
+QCoro::Task<void> StartupFailed::retry(bool reset) {
+    if (busy_) co_return;  // only the spinner shows: no second retry at once
+    QPointer<StartupFailed> self(this);
+    busy_ = true;
+    if (replacement_) {
+        stack_->removeWidget(replacement_);
+        replacement_->deleteLater();
+        replacement_ = nullptr;
+    }
+    showState();
+
+    // The routines outlive this screen if it goes while they run.
+    const Start start = start_;
+    const Reset resetData = reset_;
+    const OnError onError = onError_;
+    std::unique_ptr<QWidget> view;
+    std::exception_ptr failed;
+    QString stack;
+    try {
+        if (reset) co_await resetData();
+        view = co_await start();
+    } catch (...) {
+        failed = std::current_exception();
+        stack = currentStack();
+    }
+    if (failed) {
+        qDebug().noquote() << "Start-up failed again: " + describeError(failed) + QLatin1Char('\n') + stack;
+        if (onError) onError(failed, stack);
+    }
+    if (!self) co_return;
+    if (failed) error_ = failed;
+    busy_ = false;
+    if (view) {
+        replacement_ = view.release();
+        stack_->addWidget(replacement_);
+    }
+    showState();
+    Q_EMIT retryFinished();
+}
+
+} // namespace tolm

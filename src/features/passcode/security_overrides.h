@@ -1,0 +1,15 @@
+#pragma once
+// The overrides of the security stores, in their order: the passcode store,
+// the chat-alert store, and the passcode at every start.
+
+#include "app/registry/registry.h"
+
+#include <QCoroTask>
+
+#include <vector>
+
+namespace tolm {
+
+QCoro::Task<std::vector<Override>> securityOverrides();
+
+} // namespace tolm

@@ -1,0 +1,150 @@
+#include "app/startup_failed.h"
+
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <coroutine>
+#include <gtest/gtest.h>
+
+namespace tolm {
+namespace {
+
+// Holds a coroutine until the test opens it (shared state: the awaiter may be copied).
+class Gate {
+public:
+    void open() {
+        state_->open = true;
+        if (auto h = std::exchange(state_->waiting, {})) h.resume();
+    }
+    bool await_ready() const { return state_->open; }
+    void await_suspend(std::coroutine_handle<> h) const { state_->waiting = h; }
+    void await_resume() const {}
+
+private:
+    struct State {
+        bool open = false;
+        std::coroutine_handle<> waiting;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+class StartupFailedTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    std::unique_ptr<StartupFailed> screen(std::exception_ptr first) {
+        return std::make_unique<StartupFailed>(
+            [this]() -> QCoro::Task<std::unique_ptr<QWidget>> {
+                ++starts;
+                if (!nextFailure.isEmpty()) throw std::runtime_error(nextFailure.toStdString());
+                auto view = std::make_unique<QWidget>();
+                view->setObjectName(QStringLiteral("root-view"));
+                co_return view;
+            },
+            [this]() -> QCoro::Task<void> {
+                order << QStringLiteral("reset");
+                ++resets;
+                co_return;
+            },
+            [this](std::exception_ptr, const QString&) { ++noted; }, first);
+    }
+
+    static void click(QWidget* screen, const char* name) {
+        auto* button = screen->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isVisible()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void waitDone(StartupFailed& s) {
+        if (s.busy()) {
+            QSignalSpy spy(&s, &StartupFailed::retryFinished);
+            ASSERT_TRUE(spy.wait(5000));
+        }
+    }
+
+    int starts = 0, resets = 0, noted = 0;
+    QStringList order;
+    QString nextFailure;
+};
+
+TEST_F(StartupFailedTest, ShowsTheErrorAndItsTexts) {
+    auto s = screen(std::make_exception_ptr(std::runtime_error("database is locked")));
+    s->show();
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), QStringLiteral("database is locked"));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-heading"))->text(),
+              QStringLiteral("The app could not start"));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("startup-retry"))->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("startup-reset"))->text(), QStringLiteral("Sign in again"));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-note"))->text(),
+              QStringLiteral("The data on this phone will be cleared. Chat history is kept on the server and "
+                             "comes back after sign-in."));
+}
+
+TEST_F(StartupFailedTest, SpeaksRussianInARussianLocale) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    auto s = screen(std::make_exception_ptr(std::runtime_error("x")));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-heading"))->text(),
+              QStringLiteral("Не удалось запустить приложение"));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("startup-retry"))->text(), QStringLiteral("Повторить"));
+    EXPECT_EQ(s->findChild<QPushButton*>(QStringLiteral("startup-reset"))->text(), QStringLiteral("Войти заново"));
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-note"))->text(),
+              QStringLiteral("Данные на этом телефоне будут очищены. История чатов хранится на сервере и "
+                             "появится после входа."));
+}
+
+TEST_F(StartupFailedTest, FailedRetryKeepsTheScreenWithTheNewError) {
+    auto s = screen(std::make_exception_ptr(std::runtime_error("first")));
+    s->show();
+    nextFailure = QStringLiteral("second");
+    click(s.get(), "startup-retry");
+    waitDone(*s);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(noted, 1);
+    EXPECT_EQ(s->replacement(), nullptr);
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), QStringLiteral("second"));
+    EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("startup-retry"))->isVisible());
+}
+
+TEST_F(StartupFailedTest, SignInAgainResetsFirstThenShowsTheNewRootView) {
+    auto s = screen(std::make_exception_ptr(std::runtime_error("first")));
+    s->show();
+    click(s.get(), "startup-reset");
+    waitDone(*s);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(noted, 0);
+    ASSERT_NE(s->replacement(), nullptr);
+    EXPECT_EQ(s->replacement()->objectName(), QStringLiteral("root-view"));
+    EXPECT_TRUE(s->replacement()->isVisible());
+    EXPECT_FALSE(s->findChild<QPushButton*>(QStringLiteral("startup-retry"))->isVisible());
+}
+
+TEST_F(StartupFailedTest, ShowsOnlyTheSpinnerWhileARetryRuns) {
+    Gate gate;
+    StartupFailed s(
+        [&]() -> QCoro::Task<std::unique_ptr<QWidget>> {
+            ++starts;
+            co_await Gate(gate);
+            co_return std::make_unique<QWidget>();
+        },
+        []() -> QCoro::Task<void> { co_return; }, {}, std::make_exception_ptr(std::runtime_error("x")));
+    s.show();
+    click(&s, "startup-retry");
+    EXPECT_TRUE(s.busy());
+    EXPECT_FALSE(s.findChild<QPushButton*>(QStringLiteral("startup-retry"))->isVisible());
+    EXPECT_TRUE(s.findChild<QWidget*>(QStringLiteral("startup-busy"))->isVisible());
+    QCoro::waitFor(s.retry());  // a second retry while busy does nothing
+    EXPECT_EQ(starts, 1);
+    gate.open();
+    EXPECT_FALSE(s.busy());
+    EXPECT_EQ(starts, 1);
+    EXPECT_NE(s.replacement(), nullptr);
+}
+
+} // namespace
+} // namespace tolm
