@@ -16,6 +16,7 @@ ProviderScope::~ProviderScope() {
     delete child_;
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     container_.reset();
+    kept_.clear();
 }
 
 void ProviderScope::setChild(QWidget* child) {

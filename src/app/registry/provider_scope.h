@@ -24,12 +24,17 @@ public:
     void setChild(QWidget* child);
     QWidget* child() const { return child_; }
 
+    // Keeps an object for as long as the scope lives (what the composition
+    // root made that no provider holds).
+    void keep(std::shared_ptr<void> object) { kept_.push_back(std::move(object)); }
+
     // The container of the nearest scope at or above widget, or none.
     static ProviderContainer* containerOf(const QWidget* widget);
 
 private:
     std::unique_ptr<ProviderContainer> container_;
     QWidget* child_ = nullptr;
+    std::vector<std::shared_ptr<void>> kept_;
 };
 
 } // namespace tolm
