@@ -1,13 +1,40 @@
 #include "data/html_fragment.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace tolm::html {
 
 namespace {
 
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Elements that never hold content, or that the parser closes by themselves
+// when a sibling starts: they add no nesting of their own.
+bool addsNoNesting(const std::string& name) {
+    static const char* const names[] = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link",
+                                        "meta", "param", "source", "track", "wbr", "li", "p", "dt", "dd",
+                                        "option", "optgroup", "tr", "td", "th", "tbody", "thead", "tfoot",
+                                        "rt", "rp"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+std::string tagNameAt(const char* p, int n, int i) {
+    std::string name;
+    while (i < n && name.size() < 32) {
+        const char c = p[i];
+        if (!(isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-')) break;
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        ++i;
+    }
+    return name;
+}
+
 // Cuts the UTF-8 body to the caps, never inside a character and, for the tag
-// cap, right before the first start tag beyond it.
+// caps, right before the start tag beyond them.
 QByteArray boundedBody(const QString& html, bool* truncated) {
     QByteArray bytes = html.toUtf8();
     *truncated = false;
@@ -18,16 +45,27 @@ QByteArray boundedBody(const QString& html, bool* truncated) {
         *truncated = true;
     }
     int tags = 0;
+    std::vector<std::string> open;
     const int n = bytes.size();
     const char* p = bytes.constData();
     for (int i = 0; i + 1 < n; ++i) {
         if (p[i] != '<') continue;
         const char c = p[i + 1];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            if (++tags > kMaxStartTags) {
+        if (isAsciiLetter(c)) {
+            const std::string name = tagNameAt(p, n, i + 1);
+            if (++tags > kMaxStartTags || (!addsNoNesting(name) && static_cast<int>(open.size()) >= kMaxNesting)) {
                 bytes.truncate(i);
                 *truncated = true;
                 break;
+            }
+            if (!addsNoNesting(name)) open.push_back(name);
+        } else if (c == '/' && i + 2 < n && isAsciiLetter(p[i + 2])) {
+            const std::string name = tagNameAt(p, n, i + 2);
+            for (size_t k = open.size(); k > 0; --k) {
+                if (open[k - 1] == name) {
+                    open.resize(k - 1);
+                    break;
+                }
             }
         }
     }

@@ -17,6 +17,10 @@ inline constexpr int kMaxInputBytes = 256 * 1024;
 // Start tags handed to the parser; the body is cut before the next one. This
 // also bounds the tree's depth (the parser frees its tree recursively).
 inline constexpr int kMaxStartTags = 8192;
+// Elements open at once, as a scan of the tags estimates it; the body is cut
+// before a start tag that would nest deeper. The tree builder's scope checks
+// walk the open elements, so deep nesting would cost quadratic time.
+inline constexpr int kMaxNesting = 200;
 
 class Fragment {
 public:

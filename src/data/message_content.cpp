@@ -109,6 +109,19 @@ std::optional<QString> percentDecoded(const QString& t) {
     return QUrl::fromPercentEncoding(t.toUtf8());
 }
 
+bool startsWithForwardHeader(const Json& content) {
+    const Json* html = json::member(content, "formatted_body");
+    return html && html->is_string() && html->get_ref<const std::string&>().rfind("Forwarded message from ", 0) == 0;
+}
+
+// The content itself, or its unwrapped forward kept in holder: no copy for
+// the common content that is no bridge-form forward.
+const Json& unwrapped(const Json& content, std::optional<Json>& holder) {
+    if (!startsWithForwardHeader(content)) return content;
+    holder = unforwarded(content);
+    return *holder;
+}
+
 QString captionOfUnwrapped(const Json& c) {
     const auto body = json::text(c, "body");
     const QString candidate = body ? withoutReplyFallback(*body, c) : QString();
@@ -236,10 +249,14 @@ QString withoutReplyFallback(const QString& body, const Json& content) {
     return n < 0 ? body : body.mid(n);
 }
 
-QString captionOf(const Json& content) { return captionOfUnwrapped(unforwarded(content)); }
+QString captionOf(const Json& content) {
+    std::optional<Json> holder;
+    return captionOfUnwrapped(unwrapped(content, holder));
+}
 
 std::optional<QString> captionHtmlOf(const Json& content) {
-    const Json c = unforwarded(content);
+    std::optional<Json> holder;
+    const Json& c = unwrapped(content, holder);
     const auto msgtype = json::text(c, "msgtype");
     if (!msgtype || *msgtype == QLatin1String("m.text") || *msgtype == QLatin1String("m.notice")) return std::nullopt;
     if (captionOfUnwrapped(c).isEmpty()) return std::nullopt;
@@ -250,7 +267,8 @@ std::optional<QString> captionHtmlOf(const Json& content) {
 }
 
 std::optional<QString> formattedHtmlOf(const Json& content) {
-    const Json c = unforwarded(content);
+    std::optional<Json> holder;
+    const Json& c = unwrapped(content, holder);
     const QString msgtype = msgtypeOf(c);
     if (msgtype != QLatin1String("m.text") && msgtype != QLatin1String("m.notice")) return std::nullopt;
     if (json::text(c, "format") != QString(kHtmlFormat)) return std::nullopt;
@@ -261,7 +279,8 @@ std::optional<QString> formattedHtmlOf(const Json& content) {
 }
 
 QString messageBody(const QString& type, const Json& content) {
-    const Json c = unforwarded(content);
+    std::optional<Json> holder;
+    const Json& c = unwrapped(content, holder);
     if (auto contact = SharedContact::of(c)) return contactBody(*contact);
     const auto body = json::text(c, "body");
     if (body && !body->isEmpty()) return *body;
@@ -412,8 +431,7 @@ std::optional<std::pair<Json, ForwardedFrom>> splitForward(const Json& content) 
 }
 
 Json unforwarded(const Json& content) {
-    const auto html = json::text(content, "formatted_body");
-    if (!html || !html->startsWith(kForwardHeader)) return content;
+    if (!startsWithForwardHeader(content)) return content;
     if (auto split = splitForward(content)) return std::move(split->first);
     return content;
 }

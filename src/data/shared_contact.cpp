@@ -4,6 +4,8 @@
 #include "data/text_cut.h"
 #include "data/text_styles.h"
 
+#include <QStringList>
+
 #include <nlohmann/json.hpp>
 
 namespace tolm {

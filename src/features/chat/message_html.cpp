@@ -499,6 +499,17 @@ std::optional<QUrl> safeLinkOf(const QString& href) {
 }
 
 std::vector<TextRun> parseMessageHtml(const QString& html, LinkRules links) {
+    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&'))) {
+        // Text alone parses to one text node: skip the parser, keeping its
+        // input normalisation (line breaks to line feeds, NUL to U+FFFD).
+        QString text = html.left(kMaxRunsText);
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        text.replace(QChar(0), QChar(0xFFFD));
+        RunWriter writer(links);
+        writer.writeText(text, RunStyle{});
+        return writer.finish();
+    }
     html::Fragment fragment(html);
     HtmlWalker walker(links);
     return walker.walk(fragment.root());

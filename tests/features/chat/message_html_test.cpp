@@ -143,8 +143,11 @@ TEST(ParseMessageHtml, ReadsBackWhatTheWriterWrote) {
 TEST(ParseMessageHtml, HostileBodiesStayBounded) {
     // Deep nesting, deep lists and a huge ol start: a result, never a crash.
     QString deep;
-    for (int i = 0; i < 4000; ++i) deep += QStringLiteral("<div><b>");
+    for (int i = 0; i < 90; ++i) deep += QStringLiteral("<div><b>");
     EXPECT_EQ(textOf(parseMessageHtml(deep + QStringLiteral("x"))), QStringLiteral("x"));
+    QString tooDeep = QStringLiteral("kept");
+    for (int i = 0; i < 4000; ++i) tooDeep += QStringLiteral("<div><b></x>");
+    EXPECT_EQ(textOf(parseMessageHtml(tooDeep + QStringLiteral("lost"))), QStringLiteral("kept"));
     QString deeper;
     for (int i = 0; i < 100000; ++i) deeper += QStringLiteral("<i>");
     EXPECT_TRUE(parseMessageHtml(deeper + QStringLiteral("x")).empty());  // cut before the text
