@@ -1,0 +1,64 @@
+#pragma once
+// One running instance per user. The first start listens on a local socket in
+// the user's private runtime folder; a later start hands its command-line
+// arguments to it there and ends.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace tolm {
+
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Outcome {
+        primary,     // this process is the running instance (or runs alone)
+        handedOver,  // another instance runs and took the arguments: end now
+        failed,      // another instance runs but did not take them
+    };
+
+    // serverPath: the socket's full path; empty runs without the check.
+    explicit SingleInstance(QString serverPath, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // <runtime folder>/com.vantor.chat.instance; the runtime folder is the
+    // user's private one (XDG_RUNTIME_DIR). Empty when there is none.
+    static QString defaultServerPath();
+
+    // Becomes the running instance, recovering the socket a crashed instance
+    // left behind, or hands the arguments to the instance that runs.
+    QCoro::Task<Outcome> claim(QStringList arguments,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    bool isListening() const;
+    QString serverPath() const { return serverPath_; }
+
+    // Largest hand-over accepted, in bytes.
+    static constexpr int kMaxMessage = 256 * 1024;
+
+Q_SIGNALS:
+    // Arguments handed over by a later start, in their order.
+    void argumentsReceived(const QStringList& arguments);
+
+private:
+    void acceptConnection();
+    void readFrom(QLocalSocket* socket);
+    bool listen();
+
+    QString serverPath_;
+    std::unique_ptr<QLocalServer> server_;
+};
+
+// The hand-over's wire form: a 4-byte big-endian length, then a JSON array of
+// strings. decode answers false for anything else.
+QByteArray encodeHandOver(const QStringList& arguments);
+bool decodeHandOver(const QByteArray& body, QStringList* arguments);
+
+} // namespace tolm

@@ -1,0 +1,36 @@
+#include "platform/first_frame.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace tolm;
+
+TEST(FirstFrameTest, FiresOnceAfterTheShownWindowPaints) {
+    QWidget window;
+    window.resize(200, 200);
+    int frames = 0;
+    whenFirstFrameDrawn(&window, [&] { ++frames; });
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 0);  // hidden windows draw nothing
+
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+    window.update();
+    window.repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 1);
+}
+
+TEST(FirstFrameTest, NothingHappensWhenTheWindowGoesFirst) {
+    int frames = 0;
+    {
+        QWidget window;
+        whenFirstFrameDrawn(&window, [&] { ++frames; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 0);
+    whenFirstFrameDrawn(nullptr, [&] { ++frames; });
+}
