@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/first_frame.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
                      [&runner](const QStringList& handed) { runner.receiveHandOver(handed); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [&runner] { runner.terminate(); });
     QObject::connect(runner.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
+    tolm::onTerminationRequest([] { QCoreApplication::quit(); });
     reportFirstFrameIfAsked(runner.window());
     runner.start(tolm::placeholderEntry);
     return app.exec();

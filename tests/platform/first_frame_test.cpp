@@ -24,6 +24,26 @@ TEST(FirstFrameTest, FiresOnceAfterTheShownWindowPaints) {
     EXPECT_EQ(frames, 1);
 }
 
+TEST(FirstFrameTest, AWindowCoveredByItsContentCountsToo) {
+    QWidget window;
+    window.resize(200, 200);
+    auto* content = new QWidget(&window);
+    content->setAttribute(Qt::WA_OpaquePaintEvent);
+    content->setGeometry(0, 0, 200, 200);
+    QWidget other;
+    other.resize(100, 100);
+    int frames = 0;
+    whenFirstFrameDrawn(&window, [&] { ++frames; });
+
+    other.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&other));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frames, 0);  // another window's paint is not ours
+
+    window.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+}
+
 TEST(FirstFrameTest, NothingHappensWhenTheWindowGoesFirst) {
     int frames = 0;
     {
