@@ -5,7 +5,7 @@
 #include <QtDebug>
 
 #include <algorithm>
-#include <climits>
+#include <queue>
 #include <unordered_map>
 
 namespace tolm {
@@ -15,6 +15,7 @@ struct Edge {
     Element* watcher = nullptr;
     Element* source = nullptr;
     Filter filter;
+    std::size_t slot = 0;  // place in source->watchers
 };
 
 struct Listener {
@@ -44,7 +45,7 @@ struct Element : std::enable_shared_from_this<Element> {
     bool queued = false;
 
     std::vector<std::shared_ptr<Edge>> sources;   // what this one watches
-    std::vector<std::shared_ptr<Edge>> watchers;  // who watches this one
+    std::vector<std::shared_ptr<Edge>> watchers;  // who watches this one, in any order
     std::vector<std::shared_ptr<Listener>> listeners;
     std::vector<std::function<void()>> disposers;
 
@@ -61,7 +62,16 @@ struct Engine : std::enable_shared_from_this<Engine> {
     std::unordered_map<const ProviderBase*, std::shared_ptr<Element>> elements;
     std::vector<std::weak_ptr<Element>> creationOrder;
 
-    std::vector<std::weak_ptr<Element>> queue;
+    // Elements to make again, shallowest first, so a provider is made again
+    // once per change even when it watches several that changed.
+    struct Queued {
+        int depth;
+        std::uint64_t order;
+        std::weak_ptr<Element> element;
+        bool operator<(const Queued& o) const { return depth != o.depth ? depth > o.depth : order > o.order; }
+    };
+    std::priority_queue<Queued> queue;
+    std::uint64_t queueOrder = 0;
     std::vector<std::weak_ptr<Element>> disposeCandidates;
     int batchDepth = 0;
     bool flushing = false;
@@ -189,7 +199,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
         dropSources(e);
         if (!e.queued) {
             e.queued = true;
-            queue.push_back(e.shared_from_this());
+            queue.push({e.depth, queueOrder++, e.shared_from_this()});
         }
     }
 
@@ -210,10 +220,10 @@ struct Engine : std::enable_shared_from_this<Engine> {
         auto sources = std::exchange(e.sources, {});
         for (auto& edge : sources) {
             Element* source = edge->source;
+            if (!source) continue;
+            unlinkFromSource(edge);
             edge->watcher = nullptr;
             edge->source = nullptr;
-            if (!source) continue;
-            std::erase(source->watchers, edge);
             if (source->provider->autoDispose() && !source->observed()) candidate(*source);
         }
     }
@@ -221,20 +231,8 @@ struct Engine : std::enable_shared_from_this<Engine> {
     void flush() {
         flushing = true;
         while (!queue.empty()) {
-            // Shallowest first, so a provider is made again once per change
-            // even when it watches several that changed.
-            auto best = queue.begin();
-            int bestDepth = INT_MAX;
-            for (auto it = queue.begin(); it != queue.end(); ++it) {
-                auto e = it->lock();
-                int depth = e ? e->depth : -1;
-                if (depth < bestDepth) {
-                    bestDepth = depth;
-                    best = it;
-                }
-            }
-            auto e = best->lock();
-            queue.erase(best);
+            auto e = queue.top().element.lock();
+            queue.pop();
             if (!e) continue;
             e->queued = false;
             if (e->disposed || !e->dirty) continue;
@@ -242,6 +240,19 @@ struct Engine : std::enable_shared_from_this<Engine> {
             else if (e->provider->autoDispose()) candidate(*e);
         }
         flushing = false;
+    }
+
+    static void unlinkFromSource(const std::shared_ptr<Edge>& edge) {
+        Element* source = edge->source;
+        auto& list = source->watchers;
+        const std::size_t at = edge->slot;
+        if (at < list.size() && list[at] == edge) {
+            if (at + 1 != list.size()) {
+                list[at] = std::move(list.back());
+                list[at]->slot = at;
+            }
+            list.pop_back();
+        }
     }
 
     void candidate(Element& e) {
@@ -291,7 +302,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
 
     void teardown() {
         tearingDown = true;
-        queue.clear();
+        queue = {};
         disposeCandidates.clear();
         // Newest first: a provider goes before the ones it was made from.
         for (auto it = creationOrder.rbegin(); it != creationOrder.rend(); ++it)
@@ -309,6 +320,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
         edge->watcher = &watcher;
         edge->source = &source;
         edge->filter = std::move(filter);
+        edge->slot = source.watchers.size();
         source.watchers.push_back(edge);
         watcher.sources.push_back(edge);
         watcher.depth = std::max(watcher.depth, source.depth + 1);
