@@ -97,6 +97,15 @@ void BM_NestedListsHtml(benchmark::State& state) {
 }
 BENCHMARK(BM_NestedListsHtml)->Unit(benchmark::kMillisecond);
 
+// Formatting elements closed by another element's end tag are opened again
+// by the parser when text follows: the nesting grows without nested tags.
+void BM_MisnestedFormattingHtml(benchmark::State& state) {
+    QString body;
+    for (int i = 0; i < 3000; ++i) body += QStringLiteral("<div><b x=%1></div>t").arg(i);
+    for (auto _ : state) benchmark::DoNotOptimize(tolm::parseMessageHtml(body));
+}
+BENCHMARK(BM_MisnestedFormattingHtml)->Unit(benchmark::kMillisecond);
+
 void BM_CrlfReplyFallback(benchmark::State& state) {
     const json content = {{"body", crlfReply().toStdString()},
                           {"m.relates_to", {{"m.in_reply_to", {{"event_id", "$e"}}}}}};

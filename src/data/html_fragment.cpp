@@ -22,6 +22,16 @@ bool addsNoNesting(const std::string& name) {
     return false;
 }
 
+// Formatting elements that an end tag of another element closes are opened
+// again by the parser as soon as text follows, so they stay counted.
+bool isFormatting(const std::string& name) {
+    static const char* const names[] = {"a", "b", "big", "code", "em", "font", "i", "nobr",
+                                        "s", "small", "strike", "strong", "tt", "u"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
 std::string tagNameAt(const char* p, int n, int i) {
     std::string name;
     while (i < n && name.size() < 32) {
@@ -62,10 +72,13 @@ QByteArray boundedBody(const QString& html, bool* truncated) {
         } else if (c == '/' && i + 2 < n && isAsciiLetter(p[i + 2])) {
             const std::string name = tagNameAt(p, n, i + 2);
             for (size_t k = open.size(); k > 0; --k) {
-                if (open[k - 1] == name) {
-                    open.resize(k - 1);
-                    break;
-                }
+                if (open[k - 1] != name) continue;
+                std::vector<std::string> reopened;
+                for (size_t j = k; j < open.size(); ++j)
+                    if (isFormatting(open[j])) reopened.push_back(open[j]);
+                open.resize(k - 1);
+                open.insert(open.end(), reopened.begin(), reopened.end());
+                break;
             }
         }
     }

@@ -151,6 +151,11 @@ TEST(ParseMessageHtml, HostileBodiesStayBounded) {
     QString deeper;
     for (int i = 0; i < 100000; ++i) deeper += QStringLiteral("<i>");
     EXPECT_TRUE(parseMessageHtml(deeper + QStringLiteral("x")).empty());  // cut before the text
+    QString misnested;
+    for (int i = 0; i < 3000; ++i) misnested += QStringLiteral("<div><b x=%1></div>t").arg(i);
+    const QString kept = textOf(parseMessageHtml(misnested));
+    EXPECT_TRUE(kept.startsWith(QStringLiteral("t\nt")));
+    EXPECT_LT(kept.size(), 1000);  // cut where the reopened nesting got too deep
     QString lists;
     for (int i = 0; i < 5000; ++i) lists += QStringLiteral("<ul><li>a");
     const auto listRuns = parseMessageHtml(lists);
