@@ -3,13 +3,13 @@
 // signed in and nothing connects. The composition root binds it until the
 // Matrix chat service takes its place.
 
-#include "data/chat_service.h"
+#include "data/null_chat_service.h"
 
 #include <memory>
 
 namespace tolm {
 
-class SignedOutChatService final : public ChatService {
+class SignedOutChatService final : public NullChatService {
 public:
     SignedOutChatService() : loggedIn_(false), status_(ConnectionStatus::connecting) {}
 

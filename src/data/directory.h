@@ -30,6 +30,36 @@ struct UserIdentity {
 
 namespace tolm {
 
+enum class UsernameAvailability { available, invalid, reserved, taken };
+
+// What the directory tells about an own-group invite link.
+struct GroupLinkInfo {
+    QString roomId;
+    QString title;
+    std::optional<QString> avatar;
+    std::int64_t members = 0;
+    bool joined = false;
+
+    bool operator==(const GroupLinkInfo&) const = default;
+};
+
+// A transcription of a voice or video message; done false while the service
+// still works (text so far).
+struct Transcription {
+    QString text;
+    bool done = false;
+
+    bool operator==(const Transcription&) const = default;
+};
+
+struct Translation {
+    QString text;
+    QString to;
+    QString from;
+
+    bool operator==(const Translation&) const = default;
+};
+
 // The verified people document: a JSON array of user ids. An absent text,
 // text that is not JSON or JSON that is not an array gives the empty set;
 // only text elements count.

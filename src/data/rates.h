@@ -2,6 +2,10 @@
 // The rates bot's data carried by messages and settings.
 
 #include <QString>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <vector>
 
 #include <optional>
 
@@ -31,6 +35,28 @@ struct MessageButton {
     std::optional<QString> url;
 
     bool operator==(const MessageButton&) const = default;
+};
+
+// The chart ranges of a coin's history.
+enum class RateRange { day, week, month, year, all };
+
+// The rates bot's widget of a chat ("com.vantor.widget.rates"). The coin rows
+// are kept as delivered; the rates panels read them.
+struct RatesWidget {
+    std::vector<nlohmann::json> coins;  // at most 30, unique ids
+    std::optional<std::int64_t> updatedTs;
+    QString source;
+
+    bool operator==(const RatesWidget&) const = default;
+};
+
+// A coin's price history over one range.
+struct RateHistory {
+    std::vector<double> prices;  // 2 to 520 positive numbers
+    std::int64_t fromTs = 0;     // ms since the epoch
+    std::int64_t toTs = 0;
+
+    bool operator==(const RateHistory&) const = default;
 };
 
 } // namespace tolm

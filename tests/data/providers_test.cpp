@@ -1,6 +1,6 @@
 #include "data/providers.h"
 
-#include "data/chat_service.h"
+#include "data/null_chat_service.h"
 #include "data/preference_stores.h"
 #include "features/calls/call_service.h"
 #include "platform/clock.h"
@@ -10,7 +10,7 @@
 namespace tolm {
 namespace {
 
-class FakeChatService final : public ChatService {
+class FakeChatService final : public NullChatService {
 public:
     QCoro::Task<void> init() override { co_return; }
     QCoro::Task<void> dispose() override { co_return; }
