@@ -18,6 +18,7 @@
 #include "data/update_announcement.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 
@@ -360,6 +361,13 @@ struct OutgoingFile {
 
     bool operator==(const OutgoingFile&) const = default;
 };
+
+// Hashes consistent with equality: a person by mxid; a stream by its address
+// and the number of headers.
+inline std::size_t qHash(const Person& person, std::size_t seed = 0) { return ::qHash(person.mxid, seed); }
+inline std::size_t qHash(const VideoStream& stream, std::size_t seed = 0) {
+    return ::qHash(stream.uri, seed) ^ std::size_t(stream.headers.size());
+}
 
 // Pinned rows in their order, then the others in theirs.
 std::vector<ChatSummaryPtr> pinnedFirst(const std::vector<ChatSummaryPtr>& chats);

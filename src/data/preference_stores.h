@@ -168,7 +168,7 @@ std::shared_ptr<typename Codec::Interface> openStore(const PreferenceSource& sou
 
 } // namespace detail
 
-#define TOLM_PREFERENCE_STORE(Name, Codec)                                                       \
+#define TOLM_PREFERENCE_STORE(Name, Codec, ...)                                                     \
     class Memory##Name final : public detail::MemoryStore<detail::Codec> {                       \
     public:                                                                                      \
         using detail::MemoryStore<detail::Codec>::MemoryStore;                                   \
@@ -183,9 +183,19 @@ std::shared_ptr<typename Codec::Interface> openStore(const PreferenceSource& sou
         static std::shared_ptr<Name> openNow(const PreferenceSource& source = defaultPreferences()) { \
             return detail::openStore<SharedPrefs##Name, Memory##Name, detail::Codec>(source);    \
         }                                                                                        \
+        __VA_ARGS__                                                                              \
     };
 
-TOLM_PREFERENCE_STORE(SettingsStore, SettingsCodec)
+// Re-reads "settings" from disk (values another process wrote since this one
+// read them), apart from any installed store; the defaults on any failure.
+// The background push reader uses it.
+QCoro::Task<AppSettings> readFreshSettings(PreferenceSource source = defaultPreferences());
+AppSettings readFreshSettingsNow(const PreferenceSource& source = defaultPreferences());
+
+TOLM_PREFERENCE_STORE(SettingsStore, SettingsCodec,
+    static QCoro::Task<AppSettings> readFresh(PreferenceSource source = defaultPreferences()) {
+        return readFreshSettings(std::move(source));
+    })
 TOLM_PREFERENCE_STORE(ComposerStore, ComposerCodec)
 TOLM_PREFERENCE_STORE(VerifiedStore, VerifiedCodec)
 TOLM_PREFERENCE_STORE(AdminStore, AdminCodec)
@@ -196,11 +206,5 @@ TOLM_PREFERENCE_STORE(TelegramFoldersStore, TelegramFoldersCodec)
 TOLM_PREFERENCE_STORE(TelegramStoriesStore, TelegramStoriesCodec)
 
 #undef TOLM_PREFERENCE_STORE
-
-// Re-reads "settings" from disk (values another process wrote since this one
-// read them), apart from any installed store; the defaults on any failure.
-// The background push reader uses it.
-QCoro::Task<AppSettings> readFreshSettings(PreferenceSource source = defaultPreferences());
-AppSettings readFreshSettingsNow(const PreferenceSource& source = defaultPreferences());
 
 } // namespace tolm

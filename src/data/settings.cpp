@@ -32,7 +32,7 @@ void readEnum(const Json& doc, const char* key, const std::array<const char*, N>
 }
 
 void readClamped(const Json& doc, const char* key, double lo, double hi, double& out) {
-    if (auto v = json::number(doc, key)) out = std::clamp(*v, lo, hi);
+    if (auto v = json::number(doc, key)) out = std::clamp(*v, lo, hi) + 0.0;  // no -0.0
 }
 
 void readInt(const Json& doc, const char* key, std::int64_t lo, std::int64_t hi, int& out) {
@@ -41,7 +41,7 @@ void readInt(const Json& doc, const char* key, std::int64_t lo, std::int64_t hi,
 
 template <class Accept>
 void readReal(const Json& doc, const char* key, Accept accept, double& out) {
-    if (auto v = json::number(doc, key); v && accept(*v)) out = *v;
+    if (auto v = json::number(doc, key); v && accept(*v)) out = *v + 0.0;  // no -0.0
 }
 
 const Json& at(const Json& doc, const char* key) {

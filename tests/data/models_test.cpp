@@ -1,5 +1,6 @@
 #include "data/models.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace tolm;
@@ -325,4 +326,14 @@ TEST(ModelValuesTest, VideoStreamComparesAddressAndHeaders) {
     EXPECT_EQ(a, b);
     b.headers[QStringLiteral("Authorization")] = QStringLiteral("Bearer u");
     EXPECT_NE(a, b);
+}
+
+TEST(ModelValuesTest, HashesFollowEquality) {
+    const Person a{QStringLiteral("@a:s"), QStringLiteral("A"), {}, {}};
+    const Person b{QStringLiteral("@a:s"), QStringLiteral("B"), QStringLiteral("mxc://s/x"), {}};
+    EXPECT_EQ(qHash(a), qHash(b));
+    QSet<Person> people{a, b};
+    EXPECT_EQ(people.size(), 1);
+    VideoStream s{QStringLiteral("https://h/v"), {{QStringLiteral("A"), QStringLiteral("1")}}};
+    EXPECT_EQ(qHash(s), qHash(VideoStream(s)));
 }

@@ -169,7 +169,7 @@ TEST_F(PreferenceStoresTest, ReadFreshSeesAnotherProcessesWrite) {
         test::run(other.write(QStringLiteral("settings"), QStringLiteral(R"({"language": "ru"})")));
     }
     EXPECT_EQ(prefs()->read(QStringLiteral("settings")), std::nullopt) << "the app's copy is stale";
-    const auto fresh = test::run(readFreshSettings(source()));
+    const auto fresh = test::run(SharedPrefsSettingsStore::readFresh(source()));
     EXPECT_EQ(fresh.language, AppLanguage::ru);
     EXPECT_EQ(store->initial(), AppSettings{}) << "the installed store is untouched";
     EXPECT_EQ(readFreshSettingsNow(broken()), AppSettings{});
