@@ -1,0 +1,168 @@
+#include "data/bridges/bridge_room.h"
+
+#include <QRegularExpression>
+
+namespace tolm {
+namespace {
+
+using json = nlohmann::json;
+
+const json* member(const json* object, const char* key) {
+    if (!object || !object->is_object()) return nullptr;
+    auto it = object->find(key);
+    return it == object->end() ? nullptr : &*it;
+}
+
+std::optional<QString> textOf(const json* value) {
+    if (!value || !value->is_string()) return std::nullopt;
+    return QString::fromStdString(value->get_ref<const std::string&>());
+}
+
+const QRegularExpression& forumPattern() {
+    static const QRegularExpression re(QStringLiteral("^channel:([0-9]+)(?::(-?[0-9]+))?$"));
+    return re;
+}
+
+} // namespace
+
+QString RoomStateView::creator() const {
+    const auto create = stateEvent(QStringLiteral("m.room.create"));
+    return create ? create->sender : QString();
+}
+
+// ---- BridgeRoom ----
+
+std::optional<std::pair<qint64, qint64>> BridgeRoom::forumKey() const {
+    if (network != ChatNetwork::telegram) return std::nullopt;
+    const auto m = forumPattern().match(portalId);
+    if (!m.hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qint64 channel = m.capturedView(1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    qint64 topic = 0;
+    if (m.hasCaptured(2)) {
+        topic = m.capturedView(2).toLongLong(&ok);
+        if (!ok) return std::nullopt;
+    }
+    return std::pair{channel, topic};
+}
+
+std::optional<qint64> BridgeRoom::topicId() const {
+    if (auto key = forumKey()) return key->second;
+    return std::nullopt;
+}
+
+bool BridgeRoom::isSaved() const {
+    return network == ChatNetwork::telegram && receiver && !receiver->isEmpty() &&
+           portalId == QLatin1String("user:") + *receiver;
+}
+
+std::optional<QString> BridgeRoom::dmPartner() const {
+    static const QRegularExpression telegramUser(QStringLiteral("^user:([0-9]+)$"));
+    static const QRegularExpression whatsappNumber(QStringLiteral("^([0-9]+)@s\\.whatsapp\\.net$"));
+    static const QRegularExpression whatsappHidden(QStringLiteral("^([0-9]+)@lid$"));
+
+    std::optional<QString> ghost;
+    switch (network) {
+    case ChatNetwork::telegram:
+        if (auto m = telegramUser.match(portalId); m.hasMatch())
+            ghost = bridge.ghostOf(m.captured(1));
+        break;
+    case ChatNetwork::whatsapp:
+        if (auto m = whatsappNumber.match(portalId); m.hasMatch())
+            ghost = bridge.ghostOf(m.captured(1));
+        else if (auto h = whatsappHidden.match(portalId); h.hasMatch())
+            ghost = bridge.ghostOf(QLatin1String("lid-") + h.captured(1));
+        break;
+    case ChatNetwork::instagram:
+    case ChatNetwork::vantor:
+        break;
+    }
+    // Only a well-formed ghost of this bridge counts.
+    if (ghost && !bridge.isGhost(*ghost)) return std::nullopt;
+    return ghost;
+}
+
+std::optional<QString> BridgeRoom::ownGhost() const {
+    if (!receiver || receiver->isEmpty()) return std::nullopt;
+    return bridge.ghostOf(*receiver);
+}
+
+std::optional<QString> BridgeRoom::telegramChatId() const {
+    if (network != ChatNetwork::telegram) return std::nullopt;
+    return telegramChatIdOf(portalId);
+}
+
+// ---- the portal test ----
+
+std::optional<BridgeRoom> trustedBridgeRoom(const Bridge& bridge, const nlohmann::json& content,
+                                            const QString& sender, const QString& creator) {
+    if (bridge.serverName.isEmpty() || bridge.botUserId.isEmpty()) return std::nullopt;
+    if (creator != bridge.botUserId || sender != bridge.botUserId) return std::nullopt;
+    const auto protocol = textOf(member(member(&content, "protocol"), "id"));
+    if (!protocol || *protocol != bridge.protocol) return std::nullopt;
+
+    BridgeRoom room;
+    room.bridge = bridge;
+    room.network = bridge.network;
+    const json* channel = member(&content, "channel");
+    room.portalId = textOf(member(channel, "id")).value_or(QString());
+    if (auto receiver = textOf(member(channel, "fi.mau.receiver")); receiver && !receiver->isEmpty())
+        room.receiver = std::move(receiver);
+    room.direct = textOf(member(&content, "com.beeper.room_type")) == QStringLiteral("dm");
+    return room;
+}
+
+std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room, const BridgeTable& table) {
+    const QString creator = room.creator();
+    const auto bridge = table.ofBot(creator);
+    if (!bridge) return std::nullopt;
+    const auto state = room.stateEvent(QStringLiteral("m.bridge"), bridge->stateKey);
+    if (!state || !state->content) return std::nullopt;
+    return trustedBridgeRoom(*bridge, *state->content, state->sender, creator);
+}
+
+std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room) {
+    return bridgeRoomOf(room, *BridgeTable::current());
+}
+
+// ---- other room rules ----
+
+std::optional<QString> telegramChatIdOf(const QString& portalId) {
+    static const QRegularExpression chat(QStringLiteral("^chat:([0-9]{1,20})$"));
+    static const QRegularExpression channel(QStringLiteral("^channel:([0-9]{1,20})(?::-?[0-9]+)?$"));
+    if (auto m = chat.match(portalId); m.hasMatch()) return QLatin1Char('-') + m.captured(1);
+    if (auto m = channel.match(portalId); m.hasMatch()) return QLatin1String("-100") + m.captured(1);
+    return std::nullopt;
+}
+
+std::set<QString> functionalMembers(const nlohmann::json* content) {
+    std::set<QString> members;
+    const json* list = member(content, "service_members");
+    if (!list || !list->is_array()) return members;
+    for (const json& entry : *list)
+        if (auto id = textOf(&entry)) members.insert(*id);
+    return members;
+}
+
+std::set<QString> serviceMembersOf(const RoomStateView& room,
+                                   const std::optional<BridgeRoom>& bridgeRoom) {
+    if (!bridgeRoom) return {};
+    const auto state = room.stateEvent(QStringLiteral("io.element.functional_members"));
+    return functionalMembers(state ? state->content : nullptr);
+}
+
+bool isBroadcast(const RoomStateView& room, const std::optional<BridgeRoom>& bridgeRoom,
+                 bool inForum) {
+    if (!bridgeRoom || bridgeRoom->network != ChatNetwork::telegram || inForum) return false;
+    const auto key = bridgeRoom->forumKey();
+    if (!key || key->second != 0) return false;
+    if (const auto create = room.stateEvent(QStringLiteral("m.room.create"))) {
+        if (textOf(member(create->content, "type")) == QStringLiteral("m.space")) return false;
+    }
+    const auto levels = room.stateEvent(QStringLiteral("m.room.power_levels"));
+    const json* eventsDefault = member(levels ? levels->content : nullptr, "events_default");
+    return eventsDefault && eventsDefault->is_number_integer() && eventsDefault->get<qint64>() > 0;
+}
+
+} // namespace tolm
