@@ -47,27 +47,48 @@ QString globToRegex(const QString& pattern) {
 }
 
 // Compiling is the expensive part; rules repeat their few patterns endlessly.
-const QRegularExpression& compiled(const QString& regex) {
+const QRegularExpression& compiledGlob(const QString& pattern, bool whole) {
     thread_local std::unordered_map<QString, QRegularExpression> cache;
     if (cache.size() > 1024)
         cache.clear();
-    auto it = cache.find(regex);
+    const QString key = (whole ? QLatin1Char('w') : QLatin1Char('p')) + pattern;
+    auto it = cache.find(key);
     if (it == cache.end()) {
+        const QString inner = globToRegex(pattern);
+        const QString regex = whole ? QStringLiteral("^(?:") + inner + QStringLiteral(")$")
+                                    : QStringLiteral("(?:^|\\W)(?:") + inner + QStringLiteral(")(?:\\W|$)");
         QRegularExpression re(regex, QRegularExpression::CaseInsensitiveOption |
                                          QRegularExpression::DotMatchesEverythingOption |
                                          QRegularExpression::UseUnicodePropertiesOption);
-        it = cache.emplace(regex, std::move(re)).first;
+        it = cache.emplace(key, std::move(re)).first;
     }
     return it->second;
 }
 
-bool regexMatches(const QString& regex, const QString& value) {
-    const QRegularExpression& re = compiled(regex);
-    return re.isValid() && re.match(value).hasMatch();
+bool hasGlob(const QString& pattern) {
+    for (const QChar c : pattern)
+        if (c == QLatin1Char('*') || c == QLatin1Char('?') || c == QLatin1Char('['))
+            return true;
+    return false;
 }
 
-QString wordBounded(const QString& inner) {
-    return QStringLiteral("(?:^|\\W)(?:") + inner + QStringLiteral(")(?:\\W|$)");
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_');
+}
+
+// needle occurs in value as whole words (case-insensitive), without a regex.
+bool containsWords(const QString& value, const QString& needle) {
+    if (needle.isEmpty())
+        return false;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = value.indexOf(needle, from, Qt::CaseInsensitive);
+        if (at < 0)
+            return false;
+        const qsizetype end = at + needle.size();
+        if ((at == 0 || !isWordChar(value[at - 1])) && (end == value.size() || !isWordChar(value[end])))
+            return true;
+        from = at + 1;
+    }
 }
 
 std::optional<QString> stringAt(const json& event, const QString& key) {
@@ -126,9 +147,11 @@ long long notificationLevel(const json& powerLevels, const QString& key) {
 } // namespace
 
 bool PushRuleEvaluator::globMatches(const QString& pattern, const QString& value, bool whole) {
-    const QString inner = globToRegex(pattern);
-    return regexMatches(whole ? QStringLiteral("^(?:") + inner + QStringLiteral(")$") : wordBounded(inner),
-                        value);
+    // Most patterns are plain text (room ids, event types, user names).
+    if (!hasGlob(pattern))
+        return whole ? value.compare(pattern, Qt::CaseInsensitive) == 0 : containsWords(value, pattern);
+    const QRegularExpression& re = compiledGlob(pattern, whole);
+    return re.isValid() && re.match(value).hasMatch();
 }
 
 const json* PushRuleEvaluator::property(const json& event, const QString& key) {
@@ -159,15 +182,24 @@ const json* PushRuleEvaluator::property(const json& event, const QString& key) {
 }
 
 bool PushRuleEvaluator::memberCountHolds(const QString& is, int memberCount) {
-    static const QRegularExpression form(QStringLiteral("^\\s*(==|<=|>=|<|>)?\\s*([0-9]+)\\s*$"));
-    const auto m = form.match(is);
-    if (!m.hasMatch())
+    QStringView text = QStringView(is).trimmed();
+    QStringView op;
+    for (const char* candidate : {"==", "<=", ">=", "<", ">"}) {
+        if (text.startsWith(QLatin1String(candidate))) {
+            op = text.left(qsizetype(qstrlen(candidate)));
+            text = text.mid(op.size()).trimmed();
+            break;
+        }
+    }
+    if (text.isEmpty())
         return false;
+    for (const QChar c : text)
+        if (!c.isDigit() || c.unicode() > 127)
+            return false;
     bool ok = false;
-    const long long n = m.captured(2).toLongLong(&ok);
+    const long long n = text.toLongLong(&ok);
     if (!ok)
         return false;
-    const QString op = m.captured(1);
     if (op.isEmpty() || op == QLatin1String("=="))
         return memberCount == n;
     if (op == QLatin1String("<"))
@@ -207,7 +239,7 @@ bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const json& event
         if (!context.displayName || context.displayName->trimmed().isEmpty())
             return false;
         const auto body = stringAt(event, QStringLiteral("content.body"));
-        return body && regexMatches(wordBounded(QRegularExpression::escape(*context.displayName)), *body);
+        return body && containsWords(*body, *context.displayName);
     }
     if (c.kind == QLatin1String("room_member_count"))
         return memberCountHolds(c.is, context.memberCount);
@@ -223,12 +255,6 @@ bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const json& event
 bool PushRuleEvaluator::ruleMatches(PushRuleKind kind, const PushRule& rule, const json& event,
                                     const PushContext& context) const {
     if (!rule.readable)
-        return false;
-    // The old mention rules stand aside for events that carry m.mentions.
-    if ((rule.ruleId == QLatin1String(".m.rule.contains_display_name") ||
-         rule.ruleId == QLatin1String(".m.rule.contains_user_name") ||
-         rule.ruleId == QLatin1String(".m.rule.roomnotif")) &&
-        property(event, QStringLiteral("content.m\\.mentions")))
         return false;
     switch (kind) {
     case PushRuleKind::override_:
@@ -251,12 +277,52 @@ bool PushRuleEvaluator::ruleMatches(PushRuleKind kind, const PushRule& rule, con
     return false;
 }
 
+PushRuleEvaluator::PushRuleEvaluator(PushRuleSet rules) : rules_(std::move(rules)) {
+    for (PushRuleKind kind : kPushRuleKinds) {
+        auto& prepared = prepared_[std::size_t(kind)];
+        const auto& list = rules_.rules(kind);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const PushRule& rule = list[i];
+            if (!rule.enabled || !rule.readable)
+                continue;
+            Prepared p;
+            p.index = i;
+            if (kind == PushRuleKind::room) {
+                p.onlyRoom = rule.ruleId;
+                p.roomBound = true;
+            }
+            for (const PushCondition& c : rule.conditions) {
+                if (c.kind == QLatin1String("event_match") && c.key == QLatin1String("room_id") &&
+                    !hasGlob(c.pattern) && !(c.raw.is_object() && !c.raw.contains("pattern"))) {
+                    p.onlyRoom = c.pattern;
+                    p.roomBound = true;
+                }
+            }
+            // The old mention rules stand aside for events that carry m.mentions.
+            p.mentionFallback = rule.ruleId == QLatin1String(".m.rule.contains_display_name") ||
+                                rule.ruleId == QLatin1String(".m.rule.contains_user_name") ||
+                                rule.ruleId == QLatin1String(".m.rule.roomnotif");
+            prepared.push_back(std::move(p));
+        }
+    }
+}
+
 std::optional<PushMatch> PushRuleEvaluator::match(const json& event, const PushContext& context) const {
     if (!event.is_object())
         return std::nullopt;
+    const QString roomId = stringAt(event, QStringLiteral("room_id")).value_or(QString());
+    const bool hasMentions = property(event, QStringLiteral("content.m\\.mentions")) != nullptr;
     for (PushRuleKind kind : kPushRuleKinds) {
-        for (const PushRule& rule : rules_.rules(kind)) {
-            if (!rule.enabled || !ruleMatches(kind, rule, event, context))
+        const auto& list = rules_.rules(kind);
+        for (const Prepared& p : prepared_[std::size_t(kind)]) {
+            // Room rules compare exactly, room_id conditions without case.
+            if (p.roomBound &&
+                roomId.compare(p.onlyRoom, kind == PushRuleKind::room ? Qt::CaseSensitive : Qt::CaseInsensitive) != 0)
+                continue;
+            if (p.mentionFallback && hasMentions)
+                continue;
+            const PushRule& rule = list[p.index];
+            if (!ruleMatches(kind, rule, event, context))
                 continue;
             return PushMatch{kind, rule.ruleId, PushActions::fromJson(rule.actions)};
         }

@@ -10,7 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <optional>
+#include <vector>
 
 namespace tolm::mx {
 
@@ -35,7 +37,7 @@ struct PushMatch {
 
 class PushRuleEvaluator {
 public:
-    explicit PushRuleEvaluator(PushRuleSet rules) : rules_(std::move(rules)) {}
+    explicit PushRuleEvaluator(PushRuleSet rules);
 
     // The first enabled rule whose conditions all hold for the event (a client
     // event: "type", "content", "sender", "room_id", ...). None when no rule
@@ -62,9 +64,17 @@ public:
     const PushRuleSet& rules() const { return rules_; }
 
 private:
+    // What is known of a rule before any event comes.
+    struct Prepared {
+        std::size_t index = 0;  // into the kind's rule list
+        QString onlyRoom;       // the rule can match events of this room alone
+        bool roomBound = false;
+        bool mentionFallback = false; // an old mention rule, silent for events with m.mentions
+    };
     bool ruleMatches(PushRuleKind kind, const PushRule& rule, const nlohmann::json& event,
                      const PushContext& context) const;
     PushRuleSet rules_;
+    std::array<std::vector<Prepared>, 5> prepared_;
 };
 
 } // namespace tolm::mx
