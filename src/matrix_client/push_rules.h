@@ -4,12 +4,15 @@
 
 #include <QString>
 
+#include <QCoroTask>
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <vector>
 
 namespace tolm::mx {
+
+class MatrixApi;
 
 // The five kinds, in the order a server evaluates them.
 enum class PushRuleKind { override_, content, room, sender, underride };
@@ -96,5 +99,35 @@ enum class RoomNotificationMode { notify, mentionsOnly, dontNotify };
 // dontNotify when the first override rule with the room's id has silent
 // actions; else mentionsOnly when the first room rule with that id has; else notify.
 RoomNotificationMode roomNotificationMode(const PushRuleSet& rules, const QString& roomId);
+
+// Where a new rule goes among the user's rules of its kind.
+struct PushRulePlacement {
+    std::optional<QString> before;
+    std::optional<QString> after;
+};
+
+// GET /pushrules/ -> the global rule set.
+QCoro::Task<PushRuleSet> getPushRules(MatrixApi& api);
+// GET /pushrules/global/{kind}/{ruleId}; none when the server has no such rule.
+QCoro::Task<std::optional<PushRule>> getPushRule(MatrixApi& api, PushRuleKind kind, QString ruleId);
+// PUT /pushrules/global/{kind}/{ruleId} with actions and conditions (override,
+// underride) or pattern (content). The body keeps the key order
+// "actions", "conditions"/"pattern".
+QCoro::Task<void> putPushRule(MatrixApi& api, PushRuleKind kind, QString ruleId,
+                              nlohmann::json actions, std::vector<PushCondition> conditions = {},
+                              std::optional<QString> pattern = std::nullopt,
+                              PushRulePlacement placement = {});
+QCoro::Task<void> deletePushRule(MatrixApi& api, PushRuleKind kind, QString ruleId);
+QCoro::Task<void> setPushRuleEnabled(MatrixApi& api, PushRuleKind kind, QString ruleId, bool enabled);
+QCoro::Task<void> setPushRuleActions(MatrixApi& api, PushRuleKind kind, QString ruleId,
+                                     nlohmann::json actions);
+
+// Sets a room's push-rule state: deletes the rule of the other kind that
+// would decide otherwise, then puts mentionsOnly as a room rule with the room
+// id and no actions, dontNotify as an override rule with the single condition
+// room_id = the room id and no actions; notify deletes both. current is the
+// rule set the client knows; rules it does not hold are not deleted.
+QCoro::Task<void> setRoomNotificationMode(MatrixApi& api, PushRuleSet current,
+                                          QString roomId, RoomNotificationMode mode);
 
 } // namespace tolm::mx

@@ -1,0 +1,79 @@
+#pragma once
+// Authenticated media: download, thumbnails, upload, the media configuration
+// and URL previews (/_matrix/client/v1/media/..., /_matrix/media/v3/upload).
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolm::mx {
+
+class MatrixApi;
+class HttpAbort;
+
+// mxc://<server name>/<media id>
+struct MxcUri {
+    QString serverName;
+    QString mediaId;
+
+    // None unless the text is an mxc URI with a valid server name (host name,
+    // IPv4 or [IPv6] with an optional port) and a media id of letters, digits,
+    // "_" and "-".
+    static std::optional<MxcUri> parse(const QString& text);
+    QString toString() const;
+    bool operator==(const MxcUri&) const = default;
+};
+
+struct MediaOptions {
+    // Transfer time-out; zero means none.
+    std::chrono::milliseconds timeout{0};
+    std::function<void(qint64 done, qint64 total)> progress;
+    std::shared_ptr<HttpAbort> abort;
+};
+
+struct MediaFile {
+    QByteArray data;
+    QByteArray contentType;
+    // The name the server gave (Content-Disposition), reduced to a safe base
+    // name; empty when it gave none.
+    QString fileName;
+};
+
+// GET /_matrix/client/v1/media/download/{serverName}/{mediaId}.
+QCoro::Task<MediaFile> downloadMedia(MatrixApi& api, MxcUri mxc, MediaOptions options = {});
+
+enum class ThumbnailMethod { crop, scale };
+
+// GET /_matrix/client/v1/media/thumbnail/{serverName}/{mediaId}?width&height&method[&animated].
+QCoro::Task<MediaFile> downloadThumbnail(MatrixApi& api, MxcUri mxc, int width, int height,
+                                         ThumbnailMethod method = ThumbnailMethod::scale,
+                                         bool animated = false, MediaOptions options = {});
+
+// POST /_matrix/media/v3/upload?filename=...; answers the content URI.
+QCoro::Task<MxcUri> uploadMedia(MatrixApi& api, QByteArray data, QByteArray contentType,
+                                QString fileName = {}, MediaOptions options = {});
+
+struct MediaConfig {
+    std::optional<qint64> uploadSize; // "m.upload.size" in bytes
+    nlohmann::json raw = nlohmann::json::object();
+};
+
+// GET /_matrix/client/v1/media/config.
+QCoro::Task<MediaConfig> getMediaConfig(MatrixApi& api);
+
+// GET /_matrix/client/v1/media/preview_url?url=...[&ts=...]: the Open Graph
+// data the server found ("og:title", "og:image", ...).
+QCoro::Task<nlohmann::json> previewUrl(MatrixApi& api, QString url, std::optional<qint64> ts = std::nullopt);
+
+// The file name of a Content-Disposition header (filename*= before
+// filename=), reduced to a safe base name; empty when there is none.
+QString contentDispositionFileName(const QByteArray& header);
+
+} // namespace tolm::mx
