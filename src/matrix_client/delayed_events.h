@@ -38,7 +38,8 @@ enum class DelayedEventAction { cancel, restart, send };
 inline constexpr const char* kDelayQueryKey = "org.matrix.msc4140.delay";
 
 // PUT /rooms/{roomId}/send/{type}/{txnId}?org.matrix.msc4140.delay=<ms>;
-// answers the delay id.
+// answers the delay id. A server without delayed events sends the event at
+// once and answers no delay id: that throws MatrixException (malformed).
 QCoro::Task<QString> sendDelayedEvent(MatrixApi& api, QString roomId, QString type,
                                       nlohmann::json content, std::chrono::milliseconds delay,
                                       QString txnId);

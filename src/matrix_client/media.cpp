@@ -126,6 +126,14 @@ QCoro::Task<MediaConfig> getMediaConfig(MatrixApi& api) {
     co_return config;
 }
 
+QCoro::Task<MediaConfig> MediaConfigCache::get(MatrixApi& api) {
+    if (cached_)
+        co_return *cached_;
+    MediaConfig config = co_await getMediaConfig(api);
+    cached_ = config;
+    co_return config;
+}
+
 QCoro::Task<json> previewUrl(MatrixApi& api, QString url, std::optional<qint64> ts) {
     Query query{{QStringLiteral("url"), url}};
     if (ts)

@@ -68,6 +68,18 @@ struct MediaConfig {
 // GET /_matrix/client/v1/media/config.
 QCoro::Task<MediaConfig> getMediaConfig(MatrixApi& api);
 
+// The media configuration asked once per login and kept: the owner of the
+// session clears it when the login changes. A failed fetch keeps nothing.
+class MediaConfigCache {
+public:
+    QCoro::Task<MediaConfig> get(MatrixApi& api);
+    const std::optional<MediaConfig>& cached() const { return cached_; }
+    void clear() { cached_.reset(); }
+
+private:
+    std::optional<MediaConfig> cached_;
+};
+
 // GET /_matrix/client/v1/media/preview_url?url=...[&ts=...]: the Open Graph
 // data the server found ("og:title", "og:image", ...).
 QCoro::Task<nlohmann::json> previewUrl(MatrixApi& api, QString url, std::optional<qint64> ts = std::nullopt);

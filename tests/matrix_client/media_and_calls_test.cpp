@@ -155,6 +155,17 @@ TEST_F(Media, DownloadThumbnailUploadAndConfig) {
 
     http->onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), json{{"m.upload.size", 52428800}});
     EXPECT_EQ(tolm::mx::test::wait(getMediaConfig(api)).uploadSize, 52428800);
+
+    // The cache asks once; a failure keeps nothing, so the next get asks again.
+    MediaConfigCache cache;
+    http->onceError("GET", QStringLiteral("/_matrix/client/v1/media/config"),
+                    MatrixException::network(QStringLiteral("down")));
+    EXPECT_THROW(tolm::mx::test::wait(cache.get(api)), MatrixException);
+    EXPECT_FALSE(cache.cached().has_value());
+    const auto asked = http->requestsTo("GET", QStringLiteral("/_matrix/client/v1/media/config")).size();
+    EXPECT_EQ(tolm::mx::test::wait(cache.get(api)).uploadSize, 52428800);
+    EXPECT_EQ(tolm::mx::test::wait(cache.get(api)).uploadSize, 52428800);
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/_matrix/client/v1/media/config")).size(), asked + 1);
     http->onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), json{{"m.upload.size", "big"}});
     EXPECT_FALSE(tolm::mx::test::wait(getMediaConfig(api)).uploadSize.has_value());
 
