@@ -82,7 +82,8 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
 
     HttpResponse response;
     try {
-        response = co_await http_->send(std::move(req));
+        auto http = http_; // stays alive while its request runs
+        response = co_await http->send(std::move(req));
     } catch (const MatrixException& e) {
         throw MatrixException(e.kind(), scrub(e.message()), e.httpStatus(), e.errcode(), e.raw());
     }

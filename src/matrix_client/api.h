@@ -105,6 +105,8 @@ public:
     QUrl urlFor(const ApiPath& path, const Query& query = {}) const;
 
     HttpClient& http() { return *http_; }
+    // Replaces the HTTP client (requests already running keep theirs).
+    void setHttpClient(std::shared_ptr<HttpClient> http) { http_ = std::move(http); }
     std::shared_ptr<HttpClient> httpShared() const { return http_; }
 
 private:

@@ -55,7 +55,26 @@ void FakeHttpClient::hold(QByteArray method, QString pathPattern) {
 void FakeHttpClient::release() {
     holds_.clear();
     auto gates = std::exchange(held_, {});
-    for (auto& g : gates) static_cast<Gate*>(g.get())->open();
+    for (auto& g : gates) static_cast<Gate*>(g.gate.get())->open();
+}
+
+void FakeHttpClient::release(const QByteArray& method, const QString& pathPattern) {
+    std::vector<Held> open;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (it->method == method && matches(pathPattern, it->path)) {
+            open.push_back(*it);
+            it = held_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& g : open) static_cast<Gate*>(g.gate.get())->open();
+}
+
+std::size_t FakeHttpClient::heldCount(const QByteArray& method, const QString& pathPattern) const {
+    return std::size_t(std::count_if(held_.begin(), held_.end(), [&](const Held& h) {
+        return h.method == method && matches(pathPattern, h.path);
+    }));
 }
 
 HttpResponse FakeHttpClient::json(nlohmann::json body, int status) {
@@ -90,13 +109,14 @@ HttpResponse FakeHttpClient::answer(const HttpRequest& request) {
 
 QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     requests.push_back(request);
+    if (onRequest) onRequest(request);
     const QString path = request.url.path(QUrl::FullyEncoded);
     bool isHeld = false;
     for (const auto& [method, pattern] : holds_)
         if (method == request.method && matches(pattern, path)) isHeld = true;
     if (isHeld) {
         auto gate = std::make_shared<Gate>();
-        held_.push_back(gate);
+        held_.push_back({request.method, path, gate});
         co_await qCoro(gate.get(), &Gate::opened);
     } else {
         QTimer timer;

@@ -34,13 +34,25 @@ public:
 
     // Holds the next requests matching the route until release() is called.
     void hold(QByteArray method, QString pathPattern);
-    // Lets every held request go on (they are then answered normally).
+    // Stops holding new requests of that route (held ones stay held).
+    void unhold(const QByteArray& method, const QString& pathPattern) {
+        std::erase(holds_, std::make_pair(method, pathPattern));
+    }
+    // Lets every held request go on (they are then answered normally) and
+    // holds nothing more.
     void release();
+    // Lets the held requests of one route go on; the route stays held.
+    void release(const QByteArray& method, const QString& pathPattern);
     std::size_t heldCount() const { return held_.size(); }
+    std::size_t heldCount(const QByteArray& method, const QString& pathPattern) const;
+    // Forgets the held requests without answering them (their client went away).
+    void abandon() { held_.clear(); }
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
     std::vector<HttpRequest> requests;
+    // Called for every request as it is sent (before any hold).
+    std::function<void(const HttpRequest&)> onRequest;
     // Requests to the path pattern, in order.
     std::vector<HttpRequest> requestsTo(QByteArray method, const QString& pathPattern) const;
 
@@ -58,7 +70,12 @@ private:
     std::vector<Route> standing_;
     std::deque<Route> onceRoutes_;
     std::vector<std::pair<QByteArray, QString>> holds_;
-    std::vector<std::shared_ptr<QObject>> held_;
+    struct Held {
+        QByteArray method;
+        QString path;
+        std::shared_ptr<QObject> gate;
+    };
+    std::vector<Held> held_;
 };
 
 } // namespace tolm::mx::test

@@ -1,0 +1,102 @@
+#pragma once
+// Small coroutine helpers of the client layer: a one-shot completion many
+// coroutines can wait for, and a sleep on the injectable clock.
+
+#include "platform/clock.h"
+
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace tolm::mx {
+
+// A value (or failure) that arrives once; every waiter resumes on a later
+// turn of the event loop of the thread that completes it.
+template <class T>
+class Completion {
+public:
+    using Value = std::conditional_t<std::is_void_v<T>, bool, T>;
+
+    Completion() : state_(std::make_shared<State>()) {}
+
+    bool done() const { return state_->done; }
+
+    void complete(Value value = Value{}) {
+        if (state_->done) return;
+        state_->value.emplace(std::move(value));
+        finish();
+    }
+    void fail(std::exception_ptr error) {
+        if (state_->done) return;
+        state_->error = error;
+        finish();
+    }
+
+    // Waits for the outcome; rethrows a failure.
+    QCoro::Task<T> wait() const {
+        auto state = state_;
+        // The awaiter holds a plain pointer: GCC 12 may destroy co_await
+        // temporaries twice, which must cost nothing.
+        co_await Awaiter{state.get()};
+        if (state->error) std::rethrow_exception(state->error);
+        if constexpr (!std::is_void_v<T>) co_return *state->value;
+    }
+
+private:
+    struct State {
+        bool done = false;
+        std::optional<Value> value;
+        std::exception_ptr error;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    struct Awaiter {
+        State* state;
+        bool await_ready() const noexcept { return state->done; }
+        void await_suspend(std::coroutine_handle<> h) { state->waiters.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+    void finish() {
+        state_->done = true;
+        auto waiters = std::exchange(state_->waiters, {});
+        for (auto h : waiters) QTimer::singleShot(0, [h] { h.resume(); });
+    }
+    std::shared_ptr<State> state_;
+};
+
+// Waits delay on clock (FakeClock in tests). The awaiter itself holds no
+// resources (GCC 12 may copy or destroy co_await temporaries twice); the
+// timer lives in a slot that lets go of it once it fired.
+struct ClockSleep {
+    Clock* clock;
+    std::chrono::milliseconds delay;
+
+    bool await_ready() const noexcept { return delay.count() <= 0; }
+    void await_suspend(std::coroutine_handle<> h) {
+        auto slot = std::make_shared<std::unique_ptr<TimerHandle>>();
+        *slot = clock->startTimer(delay, [slot, h] {
+            QTimer::singleShot(0, [slot, h] {
+                slot->reset();
+                h.resume();
+            });
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
+inline ClockSleep sleepOn(Clock& clock, std::chrono::milliseconds delay) { return {&clock, delay}; }
+
+// Yields to the event loop once (lets paint and input events run).
+struct YieldToLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { QTimer::singleShot(0, [h] { h.resume(); }); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace tolm::mx

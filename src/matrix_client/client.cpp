@@ -1,0 +1,643 @@
+#include "matrix_client/client.h"
+
+#include "matrix_client/async.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/push_evaluator.h"
+#include "matrix_client/push_rules.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/store_worker.h"
+#include "matrix_client/timeline.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
+
+namespace tolm::mx {
+
+namespace {
+
+using LoadedSignal = Completion<void>;
+
+// Work on the UI thread is cut into slices no longer than this, with a turn
+// of the event loop between them.
+constexpr qint64 kSliceMs = 6;
+
+const std::vector<QString> kDefaultImportant = {
+    QString::fromUtf8("m.room.create"),          QString::fromUtf8("m.room.name"),
+    QString::fromUtf8("m.room.avatar"),          QString::fromUtf8("m.room.canonical_alias"),
+    QString::fromUtf8("m.room.encryption"),      QString::fromUtf8("m.room.tombstone"),
+    QString::fromUtf8("m.room.join_rules"),      QString::fromUtf8("m.room.power_levels"),
+};
+
+const std::vector<QString> kDefaultPreview = {
+    QString::fromUtf8("m.room.message"), QString::fromUtf8("m.room.encrypted"), QString::fromUtf8("m.sticker"),
+};
+
+std::shared_ptr<SecretStore> defaultSecrets(const ClientOptions& o) {
+    const QString folder = QFileInfo(o.databasePath).absolutePath() + QString::fromUtf8("/secrets");
+    return std::make_shared<FallbackSecretStore>(std::make_shared<KeychainSecretStore>(o.secretService),
+                                                 std::make_shared<FileSecretStore>(folder));
+}
+
+// JSON bodies are built outside the coroutines: GCC 12 rejects braced
+// initialisers holding string literals inside a coroutine body.
+nlohmann::json serverFacts(const nlohmann::json& versions, const nlohmann::json& flows) {
+    return {{"versions", versions.value("versions", nlohmann::json::array())},
+            {"flows", flows.value("flows", nlohmann::json::array())}};
+}
+
+nlohmann::json jwtLoginBody(const QString& token, const QString& deviceName) {
+    return {{"type", "org.matrix.login.jwt"},
+            {"token", toJson(token)},
+            {"initial_device_display_name", toJson(deviceName)},
+            {"refresh_token", false}};
+}
+
+QString syncFilter(int timelineLimit) {
+    const nlohmann::json filter = {
+        {"room", {{"state", {{"lazy_load_members", true}}}, {"timeline", {{"limit", timelineLimit}}}}}};
+    return QString::fromStdString(filter.dump());
+}
+
+} // namespace
+
+Client::Client(ClientOptions options)
+    : options_(std::move(options)),
+      clock_(options_.clock ? options_.clock : SystemClock::shared()),
+      secrets_(options_.secrets ? options_.secrets : defaultSecrets(options_)),
+      api_(options_.http ? options_.http : std::make_shared<QtHttpClient>()),
+      worker_(std::make_unique<StoreWorker>(options_.databasePath)),
+      importantTypes_(kDefaultImportant),
+      previewTypes_(kDefaultPreview),
+      roomsLoadedSignal_(std::make_shared<LoadedSignal>()) {
+    auto alive = alive_;
+    api_.setUnknownTokenHandler([this, alive](const MatrixException& e) {
+        if (*alive) onUnknownToken(e.softLogout());
+    });
+}
+
+Client::~Client() {
+    *alive_ = false;
+    ++syncGeneration_;
+    for (auto& room : rooms_)
+        for (auto& t : room->openTimelines()) t->cancelSubscriptions();
+}
+
+void Client::dispose() {
+    stopSync();
+    *alive_ = false;
+    for (auto& room : rooms_)
+        for (auto& t : room->openTimelines()) t->cancelSubscriptions();
+}
+
+QString Client::tokenKey() const { return QString::fromUtf8("access-token/") + session_.userId; }
+
+// ---------------------------------------------------------------- start
+
+QCoro::Task<> Client::init() {
+    if (initialised_) co_return;
+    initialised_ = true;
+    auto alive = alive_;
+    auto stored = co_await worker_->run([](Store& s) { return s.session(); });
+    if (!*alive) co_return;
+    std::optional<QString> token;
+    if (stored) {
+        session_ = stored->session;
+        nextBatch_ = stored->nextBatch;
+        hadServerSync_ = !nextBatch_.isEmpty();
+        api_.setHomeServer(QUrl(session_.homeServer));
+        try {
+            token = co_await secrets_->read(tokenKey());
+        } catch (const MatrixException&) {
+        }
+        if (!*alive) co_return;
+    }
+    loadStoredRooms();
+    if (stored && token && !token->isEmpty()) {
+        api_.setAccessToken(*token);
+        setLoginState(LoginState::loggedIn);
+        startSync();
+        resendLeftovers();
+    }
+}
+
+QCoro::Task<> Client::roomsLoaded() const {
+    auto signal = std::static_pointer_cast<LoadedSignal>(roomsLoadedSignal_);
+    co_await signal->wait();
+}
+
+QCoro::Task<> Client::loadStoredRooms() {
+    auto alive = alive_;
+    auto signal = std::static_pointer_cast<LoadedSignal>(roomsLoadedSignal_);
+    const QString uid = session_.userId;
+    const auto important = importantTypes_;
+    try {
+        auto job = [uid, important](Store& s) { return std::make_shared<StoredStart>(s.loadStart(uid, important)); };
+        std::shared_ptr<StoredStart> start = co_await worker_->run(std::move(job));
+        if (!*alive) co_return;
+        for (const auto& e : start->accountData) accountData_[e->type()] = e;
+        QElapsedTimer slice;
+        slice.start();
+        for (const auto& patch : start->rooms) {
+            installRoom(patch, true);
+            if (slice.elapsed() >= kSliceMs) {
+                co_await YieldToLoop{};
+                if (!*alive) co_return;
+                slice.restart();
+            }
+        }
+    } catch (...) {
+        // An unreadable store leaves the client empty; the next sync fills it.
+        if (!*alive) co_return;
+    }
+    roomsLoaded_ = true;
+    signal->complete();
+}
+
+void Client::installRoom(const RoomPatch& patch, bool fromStart) {
+    if (patch.removed) {
+        removeRoom(patch.roomId);
+        return;
+    }
+    RoomPtr room;
+    if (auto it = roomIndex_.find(patch.roomId); it != roomIndex_.end()) {
+        room = it->second;
+    } else {
+        room = std::make_shared<Room>(*this, patch.roomId, patch.position);
+        roomIndex_.emplace(patch.roomId, room);
+        if (rooms_.empty() || rooms_.back()->position() <= patch.position) {
+            rooms_.push_back(room);
+        } else {
+            auto pos = std::upper_bound(rooms_.begin(), rooms_.end(), patch.position,
+                                        [](qint64 p, const RoomPtr& r) { return p < r->position(); });
+            rooms_.insert(pos, room);
+        }
+    }
+    room->applyPatch(patch, fromStart);
+    if (!fromStart)
+        for (const auto& e : patch.state) roomStates_.emit({patch.roomId, e});
+}
+
+void Client::removeRoom(const QString& roomId) {
+    auto it = roomIndex_.find(roomId);
+    if (it == roomIndex_.end()) return;
+    auto room = it->second;
+    roomIndex_.erase(it);
+    std::erase(rooms_, room);
+    room->membership_ = Membership::leave;
+    for (auto& t : room->openTimelines()) t->cancelSubscriptions();
+    roomsRemoved_.emit(roomId);
+}
+
+RoomPtr Client::room(const QString& roomId) const {
+    auto it = roomIndex_.find(roomId);
+    return it == roomIndex_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- login
+
+void Client::setLoginState(LoginState state) { loginState_.emitIfChanged(state); }
+
+QCoro::Task<nlohmann::json> Client::checkHomeserver(QUrl base) {
+    api_.setHomeServer(base);
+    RequestOptions open;
+    open.authenticated = false;
+    open.timeout = std::chrono::seconds(30);
+    auto versions = co_await api_.request("GET", ApiPath("/_matrix/client/versions"), {}, std::nullopt, open);
+    auto flows = co_await api_.request("GET", ApiPath::v3() / "login", {}, std::nullopt, open);
+    co_return serverFacts(versions, flows);
+}
+
+QCoro::Task<> Client::loginWithJwt(QString token, QString initialDeviceDisplayName,
+                                   std::optional<QString> deviceId) {
+    nlohmann::json body = jwtLoginBody(token, initialDeviceDisplayName);
+    if (deviceId && !deviceId->isEmpty()) body["device_id"] = toJson(*deviceId);
+    RequestOptions open;
+    open.authenticated = false;
+    open.timeout = std::chrono::seconds(30);
+    auto answer = co_await api_.request("POST", ApiPath::v3() / "login", {}, std::move(body), open);
+    co_await completeLogin(std::move(answer));
+}
+
+QCoro::Task<> Client::completeLogin(nlohmann::json answer) {
+    auto alive = alive_;
+    const QString userId = jsonText(answer, "user_id");
+    const QString token = jsonText(answer, "access_token");
+    const QString deviceId = jsonText(answer, "device_id");
+    if (userId.isEmpty() || token.isEmpty())
+        throw MatrixException::malformed(QString::fromUtf8("The login answer has no user or token"));
+    co_await roomsLoaded();
+    if (!*alive) co_return;
+    if (!session_.userId.isEmpty() && session_.userId != userId) {
+        // Another account: nothing of the old one may show.
+        stopSync();
+        co_await worker_->run([](Store& s) { s.clearAll(); });
+        if (!*alive) co_return;
+        for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
+        accountData_.clear();
+        nextBatch_.clear();
+        hadServerSync_ = false;
+    }
+    session_ = Session{userId, deviceId, api_.homeServer().toString()};
+    const Session session = session_;
+    auto job1 = [session](Store& s) { s.saveSession(session); };
+    co_await worker_->run(std::move(job1));
+    if (!*alive) co_return;
+    try {
+        co_await secrets_->write(tokenKey(), token);
+    } catch (const MatrixException&) {
+        // Kept for this run only; the next start asks for a login again.
+    }
+    if (!*alive) co_return;
+    api_.setAccessToken(token);
+    setLoginState(LoginState::loggedIn);
+    startSync();
+}
+
+QCoro::Task<> Client::logout() {
+    std::exception_ptr error;
+    try {
+        co_await api_.request("POST", ApiPath::v3() / "logout", {}, nlohmann::json::object());
+    } catch (const MatrixException& e) {
+        if (!e.isUnknownToken()) error = std::current_exception();
+    }
+    co_await wipeLocal();
+    if (error) std::rethrow_exception(error);
+}
+
+QCoro::Task<> Client::logoutAll() {
+    std::exception_ptr error;
+    try {
+        co_await api_.request("POST", ApiPath::v3() / "logout" / "all", {}, nlohmann::json::object());
+    } catch (const MatrixException& e) {
+        if (!e.isUnknownToken()) error = std::current_exception();
+    }
+    if (error) std::rethrow_exception(error); // the caller falls back to a plain logout
+    co_await wipeLocal();
+}
+
+QCoro::Task<> Client::clearSession() { co_await wipeLocal(); }
+
+QCoro::Task<> Client::wipeLocal() {
+    auto alive = alive_;
+    stopSync();
+    api_.setAccessToken(std::nullopt);
+    const QString key = tokenKey();
+    try {
+        co_await secrets_->remove(key);
+    } catch (const MatrixException&) {
+    }
+    if (!*alive) co_return;
+    co_await worker_->run([](Store& s) { s.clearAll(); });
+    if (!*alive) co_return;
+    for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
+    accountData_.clear();
+    nextBatch_.clear();
+    hadServerSync_ = false;
+    session_ = Session{};
+    if (!options_.outboxDir.isEmpty()) {
+        QDir outbox(options_.outboxDir);
+        for (const auto& name : outbox.entryList(QDir::Files | QDir::Hidden)) outbox.remove(name);
+    }
+    setLoginState(LoginState::loggedOut);
+}
+
+void Client::onUnknownToken(bool soft) {
+    if (loginState() != LoginState::loggedIn) return;
+    stopSync();
+    api_.setAccessToken(std::nullopt);
+    if (soft) {
+        // The token is dead: a restart must not believe it is signed in. The
+        // cache stays for a new login of the same account.
+        [](std::shared_ptr<SecretStore> secrets, QString key) -> QCoro::Task<> {
+            try {
+                co_await secrets->remove(key);
+            } catch (...) {
+            }
+        }(secrets_, tokenKey());
+        setLoginState(LoginState::softLoggedOut);
+    } else {
+        wipeLocal();
+    }
+}
+
+// ---------------------------------------------------------------- sync loop
+
+void Client::startSync() {
+    if (syncing_ || !isLogged()) return;
+    syncing_ = true;
+    syncLoop(++syncGeneration_);
+}
+
+void Client::stopSync() {
+    ++syncGeneration_;
+    syncing_ = false;
+}
+
+QCoro::Task<> Client::syncLoop(int generation) {
+    auto alive = alive_;
+    auto still = [this, alive, generation] { return *alive && syncGeneration_ == generation && isLogged(); };
+    int failures = 0;
+    std::optional<QDateTime> lastStart;
+    std::chrono::milliseconds backoff{0};
+    const QString filterText = syncFilter(options_.timelineLimit);
+
+    while (still()) {
+        std::chrono::milliseconds wait{0};
+        if (lastStart) {
+            const qint64 since = lastStart->msecsTo(clock_->now());
+            wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+        }
+        wait = std::max(wait, backoff);
+        if (wait.count() > 0) {
+            co_await sleepOn(*clock_, wait);
+            if (!still()) break;
+        }
+        lastStart = clock_->now();
+        backoff = std::chrono::milliseconds(0);
+        syncStatus_.emit({SyncStatus::waitingForResponse, std::nullopt, nullptr});
+        try {
+            Query query{{QString::fromLatin1("filter"), filterText}};
+            const bool longPoll = !nextBatch_.isEmpty();
+            if (longPoll) query.push_back({QString::fromLatin1("since"), nextBatch_});
+            query.push_back({QString::fromLatin1("timeout"),
+                             QString::number(longPoll ? options_.syncTimeout.count() : 0)});
+            RequestOptions request;
+            request.timeout = options_.syncTimeout + std::chrono::seconds(30);
+            HttpResponse response = co_await api_.requestRaw("GET", ApiPath::v3() / "sync", query, {}, {}, request);
+            if (!still()) break;
+            syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
+            const auto preview = previewTypes_;
+            QByteArray body = std::move(response.body);
+            auto job2 = [body, preview](Store& s) {
+                auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+                if (json.is_discarded())
+                    throw MatrixException::malformed(QString::fromUtf8("The sync answer is not valid JSON"));
+                auto update = SyncUpdate::fromJson(json);
+                if (update->nextBatch.isEmpty())
+                    throw MatrixException::malformed(QString::fromUtf8("The sync answer has no next_batch"));
+                return std::make_shared<SyncApplied>(s.applySync(update, preview));
+            };
+            auto applied = co_await worker_->run(std::move(job2));
+            if (!*alive) co_return;
+            if (!still()) break;
+            co_await roomsLoaded();
+            if (!*alive) co_return;
+            co_await applyToMemory(applied, true);
+            if (!*alive) co_return;
+            syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
+            failures = 0;
+        } catch (...) {
+            if (!*alive) co_return;
+            auto error = std::current_exception();
+            syncStatus_.emit({SyncStatus::error, std::nullopt, error});
+            std::optional<std::chrono::milliseconds> retryAfter;
+            bool unknownToken = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const MatrixException& e) {
+                retryAfter = e.retryAfter();
+                unknownToken = e.isUnknownToken();
+            } catch (...) {
+            }
+            if (unknownToken) break;
+            ++failures;
+            const qint64 step = std::max<qint64>(1000, options_.syncSpacing.count());
+            const qint64 grown = step << std::min(failures - 1, 16);
+            backoff = std::chrono::milliseconds(std::min<qint64>(grown, options_.maxBackoff.count()));
+            if (retryAfter) backoff = std::max(backoff, *retryAfter);
+        }
+    }
+    if (syncGeneration_ == generation) syncing_ = false;
+}
+
+QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer) {
+    auto alive = alive_;
+    const auto& update = *applied->update;
+    for (const auto& e : update.accountData) accountData_[e->type()] = e;
+    QElapsedTimer slice;
+    slice.start();
+    const std::size_t total = applied->rooms.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        installRoom(applied->rooms[i], false);
+        if (slice.elapsed() >= kSliceMs && i + 1 < total) {
+            syncStatus_.emit({SyncStatus::processing, double(i + 1) / double(total), nullptr});
+            co_await YieldToLoop{};
+            if (!*alive) co_return;
+            slice.restart();
+        }
+    }
+    if (!update.nextBatch.isEmpty()) nextBatch_ = update.nextBatch;
+    syncs_.emit(applied->update);
+    if (fromServer) {
+        if (hadServerSync_) emitNotifications(update);
+        hadServerSync_ = true;
+    }
+}
+
+QCoro::Task<> Client::applySync(nlohmann::json answer) {
+    auto alive = alive_;
+    const auto preview = previewTypes_;
+    auto job3 = [answer = std::move(answer), preview](Store& s) {
+        auto update = SyncUpdate::fromJson(answer);
+        return std::make_shared<SyncApplied>(s.applySync(update, preview));
+    };
+    auto applied = co_await worker_->run(std::move(job3));
+    if (!*alive) co_return;
+    co_await roomsLoaded();
+    if (!*alive) co_return;
+    co_await applyToMemory(applied, false);
+}
+
+void Client::emitNotifications(const SyncUpdate& update) {
+    if (!notifications_.hasListeners()) return;
+    const auto& rules = pushRules();
+    if (rules.empty()) return;
+    PushRuleEvaluator evaluator(rules);
+    for (const auto& r : update.join) {
+        auto room = this->room(r.roomId);
+        if (!room || room->notificationCount() <= 0) continue;
+        PushContext context;
+        context.userId = session_.userId;
+        if (auto me = room->member(session_.userId); me && !me->displayName.isEmpty())
+            context.displayName = me->displayName;
+        context.memberCount = room->joinedMemberCount();
+        if (auto pl = room->getState(QString::fromUtf8("m.room.power_levels"))) context.powerLevels = pl->content();
+        for (const auto& e : r.timeline) {
+            if (e->senderId() == session_.userId) continue;
+            auto match = evaluator.match(e->json(), context);
+            if (match && match->notify()) notifications_.emit(e);
+        }
+    }
+}
+
+QCoro::Task<> Client::resendLeftovers() {
+    auto alive = alive_;
+    co_await roomsLoaded();
+    if (!*alive) co_return;
+    try {
+        auto unsent = co_await worker_->run([](Store& s) { return s.unsent(); });
+        if (!*alive || !isLogged()) co_return;
+        std::map<QString, std::vector<EventPtr>> byRoom;
+        std::vector<QString> order;
+        for (const auto& u : unsent) {
+            if (u.event->status() != SendState::sending) continue;
+            if (!byRoom.count(u.roomId)) order.push_back(u.roomId);
+            byRoom[u.roomId].push_back(u.event);
+        }
+        for (const auto& id : order) {
+            auto room = this->room(id);
+            if (room && room->membership() == Membership::join) room->requeue(byRoom[id]);
+        }
+    } catch (...) {
+    }
+}
+
+// ---------------------------------------------------------------- rooms
+
+QCoro::Task<SyncUpdatePtr> Client::waitForNextSync() {
+    auto done = std::make_shared<Completion<SyncUpdatePtr>>();
+    auto sub = std::make_shared<Subscription>(syncs_.listen([done](const SyncUpdatePtr& u) { done->complete(u); }));
+    auto update = co_await done->wait();
+    sub->cancel();
+    co_return update;
+}
+
+QCoro::Task<RoomPtr> Client::waitForRoomInSync(QString roomId, std::optional<Membership> membership) {
+    auto alive = alive_;
+    for (;;) {
+        auto update = co_await waitForNextSync();
+        if (!*alive) co_return {};
+        auto in = [&](const std::vector<SyncRoomUpdate>& list) {
+            return std::any_of(list.begin(), list.end(), [&](const SyncRoomUpdate& r) { return r.roomId == roomId; });
+        };
+        bool found = false;
+        if (!membership || *membership == Membership::join) found = found || in(update->join);
+        if (!membership || *membership == Membership::invite) found = found || in(update->invite);
+        if (!membership || *membership == Membership::leave) found = found || in(update->leave);
+        if (found) co_return room(roomId);
+    }
+}
+
+QCoro::Task<QString> Client::createRoom(nlohmann::json body) {
+    auto answer = co_await api_.request("POST", ApiPath::v3() / "createRoom", {}, std::move(body));
+    co_return jsonText(answer, "room_id");
+}
+
+QCoro::Task<QString> Client::joinRoom(QString roomIdOrAlias) {
+    auto answer = co_await api_.request("POST", ApiPath::v3() / "join" / roomIdOrAlias, {},
+                                        nlohmann::json::object());
+    co_return jsonText(answer, "room_id");
+}
+
+QCoro::Task<std::vector<QString>> Client::joinedRooms() {
+    auto answer = co_await api_.request("GET", ApiPath::v3() / "joined_rooms");
+    std::vector<QString> out;
+    if (auto it = answer.find("joined_rooms"); it != answer.end() && it->is_array())
+        for (const auto& r : *it)
+            if (r.is_string()) out.push_back(toQString(r));
+    co_return out;
+}
+
+// ---------------------------------------------------------------- account data
+
+EventPtr Client::accountData(const QString& type) const {
+    auto it = accountData_.find(type);
+    return it == accountData_.end() ? nullptr : it->second;
+}
+
+QCoro::Task<> Client::setAccountData(QString type, nlohmann::json content) {
+    co_await api_.request("PUT", ApiPath::v3() / "user" / session_.userId / "account_data" / type, {},
+                          std::move(content));
+}
+
+QCoro::Task<nlohmann::json> Client::fetchAccountData(QString type) {
+    co_return co_await api_.request("GET", ApiPath::v3() / "user" / session_.userId / "account_data" / type);
+}
+
+std::optional<QString> Client::directChatPartner(const QString& roomId) const {
+    auto direct = accountData(QString::fromUtf8("m.direct"));
+    if (!direct) return std::nullopt;
+    if (direct != directSource_) {
+        directSource_ = direct;
+        directIndex_.clear();
+        const auto& c = direct->content();
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            if (!it->is_array()) continue;
+            const QString user = QString::fromStdString(it.key());
+            const bool valid = isValidUserId(user);
+            for (const auto& r : *it) {
+                if (!r.is_string()) continue;
+                const QString room = toQString(r);
+                if (!directIndex_.count(room)) directIndex_.emplace(room, valid ? user : QString());
+            }
+        }
+    }
+    auto it = directIndex_.find(roomId);
+    if (it == directIndex_.end() || it->second.isEmpty()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<QString> Client::directChatWith(const QString& userId) const {
+    auto direct = accountData(QString::fromUtf8("m.direct"));
+    if (!direct) return std::nullopt;
+    auto it = direct->content().find(userId.toStdString());
+    if (it == direct->content().end() || !it->is_array()) return std::nullopt;
+    for (const auto& r : *it) {
+        if (!r.is_string()) continue;
+        auto room = this->room(toQString(r));
+        if (room && room->membership() == Membership::join) return room->id();
+    }
+    return std::nullopt;
+}
+
+const PushRuleSet& Client::pushRules() const {
+    auto rules = accountData(QString::fromUtf8("m.push_rules"));
+    if (!pushRules_ || rules != pushRulesSource_) {
+        pushRulesSource_ = rules;
+        pushRules_ = std::make_shared<PushRuleSet>(rules ? PushRuleSet::fromJson(rules->content()) : PushRuleSet{});
+    }
+    return *pushRules_;
+}
+
+// ---------------------------------------------------------------- settings
+
+void Client::addImportantStateTypes(const std::vector<QString>& types) {
+    for (const auto& t : types)
+        if (std::find(importantTypes_.begin(), importantTypes_.end(), t) == importantTypes_.end())
+            importantTypes_.push_back(t);
+}
+
+bool Client::isImportant(const QString& type) const {
+    return std::find(importantTypes_.begin(), importantTypes_.end(), type) != importantTypes_.end();
+}
+
+void Client::addPreviewTypes(const std::vector<QString>& types) {
+    for (const auto& t : types)
+        if (std::find(previewTypes_.begin(), previewTypes_.end(), t) == previewTypes_.end())
+            previewTypes_.push_back(t);
+}
+
+EventPtr Client::decrypted(const EventPtr& event) const {
+    if (!decrypt_ || !event || event->type() != QLatin1String("m.room.encrypted")) return event;
+    auto out = decrypt_(event);
+    return out ? out : event;
+}
+
+QString Client::newTransactionId() {
+    return QString::fromUtf8("tolm%1.%2.%3")
+        .arg(clock_->now().toMSecsSinceEpoch())
+        .arg(++txnCounter_)
+        .arg(QRandomGenerator::global()->generate() & 0xffff);
+}
+
+void Client::setHttpClient(std::shared_ptr<HttpClient> http) { api_.setHttpClient(std::move(http)); }
+
+std::shared_ptr<HttpClient> Client::httpClient() const { return api_.httpShared(); }
+
+} // namespace tolm::mx

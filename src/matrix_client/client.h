@@ -1,0 +1,235 @@
+#pragma once
+// The Matrix client: stored login, the sync loop and the rooms. One Client
+// per account store; it lives on the UI thread, parses and stores sync
+// answers on its store worker thread, and hands finished values back.
+//
+//   Client client(options);
+//   co_await client.init();                 // returns at once, rooms load behind
+//   co_await client.loginWithJwt(token);    // or a stored session is restored
+//   auto sub = client.syncs().listen(...);  // every processed sync answer
+//   co_await client.roomsLoaded();
+//   for (auto& room : client.rooms()) ...
+
+#include "app/feed.h"
+#include "matrix_client/api.h"
+#include "matrix_client/event.h"
+#include "matrix_client/room.h"
+#include "matrix_client/sync_update.h"
+#include "matrix_client/types.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace tolm {
+class Clock;
+}
+
+namespace tolm::mx {
+
+class HttpClient;
+class SecretStore;
+class StoreWorker;
+struct PushRuleSet;
+struct SyncApplied;
+struct StoredStart;
+
+struct ClientOptions {
+    QString databasePath;                   // e.g. <data>/matrix.sqlite
+    QString outboxDir;                      // file storage for the file of each unsent event
+    std::shared_ptr<HttpClient> http;       // default: QtHttpClient
+    std::shared_ptr<Clock> clock;           // default: SystemClock
+    std::shared_ptr<SecretStore> secrets;   // default: keychain, else files beside the database
+    QString secretService = QStringLiteral("Tolm by Vantor");
+    std::chrono::milliseconds syncSpacing{1000};   // between the starts of two sync requests
+    std::chrono::milliseconds syncTimeout{30000};  // long-poll time-out
+    std::chrono::milliseconds maxBackoff{60000};
+    int timelineLimit = 30;                        // events per room in a sync answer
+};
+
+enum class SyncStatus { waitingForResponse, processing, cleaningUp, finished, error };
+
+struct SyncStatusUpdate {
+    SyncStatus status = SyncStatus::waitingForResponse;
+    std::optional<double> progress; // set while a large answer is applied
+    std::exception_ptr error;       // with status error
+};
+
+struct RoomStateUpdate {
+    QString roomId;
+    EventPtr event;
+};
+
+class Client {
+public:
+    explicit Client(ClientOptions options);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // Opens the store and restores a stored session (token from the secret
+    // store). Returns without waiting for the network or for the stored rooms;
+    // when signed in the sync loop starts. Throws when the store cannot be read.
+    QCoro::Task<> init();
+    // Completes once the stored rooms and account data are in memory.
+    QCoro::Task<> roomsLoaded() const;
+    bool areRoomsLoaded() const { return roomsLoaded_; }
+    // Stops the sync loop and every send; the client is unusable afterwards.
+    void dispose();
+
+    // ---- login ----
+    // GET /versions and the login flows of the server at base; sets it as the
+    // home server. Answers {"versions": ..., "flows": ...}.
+    QCoro::Task<nlohmann::json> checkHomeserver(QUrl base);
+    // POST /login with type org.matrix.login.jwt and no refresh token.
+    QCoro::Task<> loginWithJwt(QString token, QString initialDeviceDisplayName,
+                               std::optional<QString> deviceId = std::nullopt);
+    // POST /logout (or /logout/all), then clears the local session; a server
+    // failure still clears it and is passed on.
+    QCoro::Task<> logout();
+    QCoro::Task<> logoutAll();
+    // Forgets the session, the store and the outbox here only.
+    QCoro::Task<> clearSession();
+
+    LoginState loginState() const { return *loginState_.value(); }
+    bool isLogged() const { return loginState() == LoginState::loggedIn; }
+    Feed<LoginState>& loginStates() { return loginState_; }
+    const QString& userId() const { return session_.userId; }
+    const QString& deviceId() const { return session_.deviceId; }
+    QUrl homeServer() const { return api_.homeServer(); }
+    bool hasAccessToken() const { return api_.hasAccessToken(); }
+    // The sync position ("since"); empty before the first sync.
+    const QString& prevBatch() const { return nextBatch_; }
+
+    // ---- streams (UI thread) ----
+    EventStream<SyncStatusUpdate>& syncStatus() { return syncStatus_; }
+    // Every processed sync answer, synthetic ones included (empty next_batch).
+    EventStream<SyncUpdatePtr>& syncs() { return syncs_; }
+    // Every room state event applied.
+    EventStream<RoomStateUpdate>& roomStates() { return roomStates_; }
+    // Timeline events after the first sync, by others, in rooms with a
+    // notification count above 0, that a push rule wants notified.
+    EventStream<EventPtr>& notifications() { return notifications_; }
+    // Rooms removed (left and forgotten).
+    EventStream<QString>& roomsRemoved() { return roomsRemoved_; }
+
+    // ---- rooms ----
+    // In the client's stable order (the order the rooms became known).
+    const std::vector<RoomPtr>& rooms() const { return rooms_; }
+    RoomPtr room(const QString& roomId) const;
+    // Waits for a sync that holds the room (with that membership when given).
+    QCoro::Task<RoomPtr> waitForRoomInSync(QString roomId,
+                                           std::optional<Membership> membership = std::nullopt);
+    QCoro::Task<SyncUpdatePtr> waitForNextSync();
+    QCoro::Task<QString> createRoom(nlohmann::json body);
+    QCoro::Task<QString> joinRoom(QString roomIdOrAlias);
+    // GET /joined_rooms.
+    QCoro::Task<std::vector<QString>> joinedRooms();
+
+    // ---- account data ----
+    EventPtr accountData(const QString& type) const;
+    const std::map<QString, EventPtr>& allAccountData() const { return accountData_; }
+    // PUT /user/{userId}/account_data/{type}; no local change.
+    QCoro::Task<> setAccountData(QString type, nlohmann::json content);
+    // GET from the server; throws M_NOT_FOUND when unset.
+    QCoro::Task<nlohmann::json> fetchAccountData(QString type);
+    // The partner of a room in m.direct, or none; the direct room with a user.
+    std::optional<QString> directChatPartner(const QString& roomId) const;
+    std::optional<QString> directChatWith(const QString& userId) const;
+    // The account's push rules (m.push_rules), parsed once per account-data object.
+    const PushRuleSet& pushRules() const;
+
+    // Applies a sync answer made by the app (next_batch usually empty)
+    // inside one store transaction, then as any answer: listeners see it.
+    QCoro::Task<> applySync(nlohmann::json answer);
+
+    // ---- settings the app registers ----
+    void addImportantStateTypes(const std::vector<QString>& types);
+    const std::vector<QString>& importantStateTypes() const { return importantTypes_; }
+    bool isImportant(const QString& type) const;
+    void addPreviewTypes(const std::vector<QString>& types);
+    const std::vector<QString>& previewTypes() const { return previewTypes_; }
+    void setSyncSpacing(std::chrono::milliseconds spacing) { options_.syncSpacing = spacing; }
+    // Decrypt hook for m.room.encrypted events (none: they stay encrypted).
+    void setDecryptor(std::function<EventPtr(const EventPtr&)> decrypt) { decrypt_ = std::move(decrypt); }
+    EventPtr decrypted(const EventPtr& event) const;
+    // The server's upload limit when known; file sends above it are refused
+    // before any byte is sent.
+    void setMaxUploadSize(std::optional<qint64> bytes) { maxUploadSize_ = bytes; }
+    std::optional<qint64> maxUploadSize() const { return maxUploadSize_; }
+
+    QString newTransactionId();
+    MatrixApi& api() { return api_; }
+    // Replaces the HTTP client every request goes through (e.g. a wrapper).
+    void setHttpClient(std::shared_ptr<HttpClient> http);
+    std::shared_ptr<HttpClient> httpClient() const;
+    Clock& clock() const { return *clock_; }
+    StoreWorker& store() const { return *worker_; }
+    const QString& outboxDir() const { return options_.outboxDir; }
+    const std::shared_ptr<bool>& alive() const { return alive_; }
+
+    // The sync loop (started by init and login; exposed for tests and tools).
+    void startSync();
+    void stopSync();
+    bool isSyncing() const { return syncing_; }
+
+private:
+    friend class Room;
+    QCoro::Task<> loadStoredRooms();
+    QCoro::Task<> syncLoop(int generation);
+    QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer);
+    void installRoom(const RoomPatch& patch, bool fromStart);
+    void removeRoom(const QString& roomId);
+    void setLoginState(LoginState state);
+    void onUnknownToken(bool soft);
+    QCoro::Task<> wipeLocal();
+    QCoro::Task<> resendLeftovers();
+    QCoro::Task<> completeLogin(nlohmann::json answer);
+    void emitNotifications(const SyncUpdate& update);
+    QString tokenKey() const;
+
+    ClientOptions options_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<SecretStore> secrets_;
+    MatrixApi api_;
+    std::unique_ptr<StoreWorker> worker_;
+    Session session_;
+    QString nextBatch_;
+    Feed<LoginState> loginState_{LoginState::loggedOut};
+    EventStream<SyncStatusUpdate> syncStatus_;
+    EventStream<SyncUpdatePtr> syncs_;
+    EventStream<RoomStateUpdate> roomStates_;
+    EventStream<EventPtr> notifications_;
+    EventStream<QString> roomsRemoved_;
+    std::vector<RoomPtr> rooms_;
+    std::unordered_map<QString, RoomPtr> roomIndex_;
+    std::map<QString, EventPtr> accountData_;
+    std::vector<QString> importantTypes_;
+    std::vector<QString> previewTypes_;
+    std::function<EventPtr(const EventPtr&)> decrypt_;
+    std::optional<qint64> maxUploadSize_;
+    bool roomsLoaded_ = false;
+    std::shared_ptr<void> roomsLoadedSignal_;
+    bool initialised_ = false;
+    bool syncing_ = false;
+    int syncGeneration_ = 0;
+    bool hadServerSync_ = false;
+    qint64 txnCounter_ = 0;
+    mutable EventPtr pushRulesSource_;
+    mutable std::shared_ptr<PushRuleSet> pushRules_;
+    mutable EventPtr directSource_;
+    mutable std::unordered_map<QString, QString> directIndex_;
+};
+
+} // namespace tolm::mx

@@ -1,0 +1,620 @@
+#include "matrix_client/store.h"
+
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/sqlite.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tolm::mx {
+
+using sql::Use;
+
+namespace {
+
+const char* const kSchemaV1 = R"SQL(
+CREATE TABLE session(
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  user_id TEXT NOT NULL,
+  device_id TEXT NOT NULL,
+  homeserver TEXT NOT NULL,
+  next_batch TEXT NOT NULL DEFAULT '');
+CREATE TABLE rooms(
+  room_id TEXT PRIMARY KEY,
+  position INTEGER NOT NULL,
+  membership TEXT NOT NULL,
+  summary TEXT NOT NULL DEFAULT '{}',
+  notification_count INTEGER NOT NULL DEFAULT 0,
+  highlight_count INTEGER NOT NULL DEFAULT 0,
+  prev_batch TEXT,
+  last_event TEXT);
+CREATE TABLE state(
+  room_id TEXT NOT NULL,
+  type TEXT NOT NULL,
+  state_key TEXT NOT NULL,
+  event_id TEXT NOT NULL,
+  json TEXT NOT NULL,
+  PRIMARY KEY (room_id, type, state_key)) WITHOUT ROWID;
+CREATE INDEX state_by_type ON state(type, state_key);
+CREATE TABLE events(
+  room_id TEXT NOT NULL,
+  event_id TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  status INTEGER NOT NULL,
+  type TEXT NOT NULL,
+  json TEXT NOT NULL,
+  PRIMARY KEY (room_id, event_id));
+CREATE INDEX events_by_position ON events(room_id, position);
+CREATE INDEX events_unsynced ON events(status, position) WHERE status < 3;
+CREATE TABLE account_data(type TEXT PRIMARY KEY, json TEXT NOT NULL);
+CREATE TABLE room_account_data(
+  room_id TEXT NOT NULL,
+  type TEXT NOT NULL,
+  json TEXT NOT NULL,
+  PRIMARY KEY (room_id, type)) WITHOUT ROWID;
+CREATE TABLE receipts(
+  room_id TEXT NOT NULL,
+  thread TEXT NOT NULL,
+  receipt_type TEXT NOT NULL,
+  user_id TEXT NOT NULL,
+  event_id TEXT NOT NULL,
+  ts INTEGER NOT NULL,
+  PRIMARY KEY (room_id, thread, receipt_type, user_id)) WITHOUT ROWID;
+)SQL";
+
+std::string dump(const nlohmann::json& j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+nlohmann::json parseText(const char* data, int size) {
+    if (!data || size <= 0) return nullptr;
+    return nlohmann::json::parse(data, data + size, nullptr, false);
+}
+
+bool contains(const std::vector<QString>& list, const QString& value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+int statusCode(SendState s) { return int(s); }
+
+} // namespace
+
+EventPtr eventFromStored(const char* data, int size, const QString& roomId) {
+    auto j = parseText(data, size);
+    if (!j.is_object()) return nullptr;
+    return Event::fromJson(std::move(j), roomId);
+}
+
+Store::Store(const QString& path) {
+    db_ = std::make_unique<sql::Connection>(path);
+    db_->exec("PRAGMA journal_mode = WAL");
+    db_->exec("PRAGMA synchronous = NORMAL");
+    db_->exec("PRAGMA temp_store = MEMORY");
+    migrate();
+}
+
+Store::~Store() = default;
+
+void Store::migrate() {
+    const int version = db_->userVersion();
+    if (version == kSchemaVersion) return;
+    if (version > kSchemaVersion)
+        throw MatrixException::local(
+            QStringLiteral("The database was written by a newer version of the app"));
+    sql::Transaction t(*db_);
+    if (version < 1) db_->exec(kSchemaV1);
+    db_->setUserVersion(kSchemaVersion);
+    t.commit();
+}
+
+std::optional<StoredSession> Store::session() {
+    Use q(db_->cached("SELECT user_id, device_id, homeserver, next_batch FROM session WHERE id = 1"));
+    if (!q->step()) return std::nullopt;
+    StoredSession s;
+    s.session.userId = q->text(0);
+    s.session.deviceId = q->text(1);
+    s.session.homeServer = q->text(2);
+    s.nextBatch = q->text(3);
+    return s;
+}
+
+void Store::saveSession(const Session& session) {
+    Use q(db_->cached(
+        "INSERT INTO session(id, user_id, device_id, homeserver) VALUES (1, ?1, ?2, ?3) "
+        "ON CONFLICT(id) DO UPDATE SET user_id = ?1, device_id = ?2, homeserver = ?3"));
+    q->bind(1, session.userId).bind(2, session.deviceId).bind(3, session.homeServer).run();
+}
+
+void Store::clearAll() {
+    sql::Transaction t(*db_);
+    db_->exec("DELETE FROM session; DELETE FROM rooms; DELETE FROM state; DELETE FROM events;"
+              "DELETE FROM account_data; DELETE FROM room_account_data; DELETE FROM receipts;");
+    t.commit();
+}
+
+StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes) {
+    StoredStart out;
+    std::unordered_map<QString, std::size_t> index;
+    {
+        Use q(db_->cached("SELECT room_id, position, membership, summary, notification_count, "
+                          "highlight_count, prev_batch, last_event FROM rooms ORDER BY position"));
+        while (q->step()) {
+            RoomPatch r;
+            r.roomId = q->text(0);
+            r.position = q->integer(1);
+            r.membership = membershipFromName(q->text(2));
+            int size = 0;
+            const char* data = q->raw(3, &size);
+            r.summary = RoomSummary::fromJson(parseText(data, size));
+            r.notificationCount = int(q->integer(4));
+            r.highlightCount = int(q->integer(5));
+            r.historyTokenKnown = true;
+            if (!q->isNull(6)) r.prevBatch = q->text(6);
+            data = q->raw(7, &size);
+            r.lastEvent = eventFromStored(data, size, r.roomId);
+            index.emplace(r.roomId, out.rooms.size());
+            out.rooms.push_back(std::move(r));
+        }
+    }
+    auto addState = [&](sql::Statement& q) {
+        while (q.step()) {
+            auto it = index.find(q.text(0));
+            if (it == index.end()) continue;
+            int size = 0;
+            const char* data = q.raw(1, &size);
+            if (auto e = eventFromStored(data, size, it->first)) out.rooms[it->second].state.push_back(e);
+        }
+    };
+    for (const auto& type : importantTypes) {
+        if (type == QLatin1String("m.room.member")) continue;
+        Use q(db_->cached("SELECT room_id, json FROM state WHERE type = ?1"));
+        q->bind(1, type);
+        addState(*q);
+    }
+    {
+        Use q(db_->cached("SELECT room_id, json FROM state WHERE type = 'm.room.member' AND state_key = ?1"));
+        q->bind(1, ownUserId);
+        addState(*q);
+    }
+    {
+        Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1 AND type = 'm.room.member' "
+                          "AND state_key = ?2"));
+        for (auto& r : out.rooms) {
+            if (!r.summary.heroes) continue;
+            for (const auto& hero : *r.summary.heroes) {
+                if (hero == ownUserId) continue;
+                q->reset();
+                q->bind(1, r.roomId).bind(2, hero);
+                if (q->step()) {
+                    int size = 0;
+                    const char* data = q->raw(0, &size);
+                    if (auto e = eventFromStored(data, size, r.roomId)) r.state.push_back(e);
+                }
+            }
+        }
+    }
+    {
+        Use q(db_->cached("SELECT room_id, json FROM room_account_data"));
+        while (q->step()) {
+            auto it = index.find(q->text(0));
+            if (it == index.end()) continue;
+            int size = 0;
+            const char* data = q->raw(1, &size);
+            if (auto e = eventFromStored(data, size, QString())) out.rooms[it->second].accountData.push_back(e);
+        }
+    }
+    {
+        Use q(db_->cached("SELECT room_id, thread, receipt_type, user_id, event_id, ts FROM receipts"));
+        while (q->step()) {
+            auto it = index.find(q->text(0));
+            if (it == index.end()) continue;
+            ReceiptUpdate r{q->text(3), q->text(2), q->text(1), {q->text(4), q->integer(5)}};
+            out.rooms[it->second].receipts.push_back(std::move(r));
+        }
+    }
+    {
+        Use q(db_->cached("SELECT json FROM account_data"));
+        while (q->step()) {
+            int size = 0;
+            const char* data = q->raw(0, &size);
+            if (auto e = eventFromStored(data, size, QString())) out.accountData.push_back(e);
+        }
+    }
+    return out;
+}
+
+qint64 Store::maxPosition(const QString& roomId) {
+    Use q(db_->cached("SELECT MAX(position) FROM events WHERE room_id = ?1"));
+    q->bind(1, roomId);
+    return q->step() && !q->isNull(0) ? q->integer(0) : 0;
+}
+
+qint64 Store::minPosition(const QString& roomId) {
+    Use q(db_->cached("SELECT MIN(position) FROM events WHERE room_id = ?1"));
+    q->bind(1, roomId);
+    return q->step() && !q->isNull(0) ? q->integer(0) : 0;
+}
+
+void Store::upsertState(const QString& roomId, const Event& e) {
+    Use q(db_->cached("INSERT OR REPLACE INTO state(room_id, type, state_key, event_id, json) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5)"));
+    q->bind(1, roomId).bind(2, e.type()).bind(3, e.stateKey().value_or(QString()))
+        .bind(4, e.eventId()).bind(5, dump(e.json())).run();
+}
+
+void Store::putState(const QString& roomId, const std::vector<EventPtr>& events) {
+    sql::Transaction t(*db_);
+    for (const auto& e : events)
+        if (e && e->isState()) upsertState(roomId, *e);
+    t.commit();
+}
+
+bool Store::redact(const QString& roomId, const Event& redaction, RoomPatch& patch) {
+    const QString target = redaction.redacts();
+    if (target.isEmpty()) return false;
+    bool found = false;
+    {
+        Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND event_id = ?2"));
+        q->bind(1, roomId).bind(2, target);
+        if (q->step()) {
+            int size = 0;
+            const char* data = q->raw(0, &size);
+            if (auto e = eventFromStored(data, size, roomId)) {
+                auto red = e->redactedBy(redaction);
+                Use u(db_->cached("UPDATE events SET json = ?3 WHERE room_id = ?1 AND event_id = ?2"));
+                u->bind(1, roomId).bind(2, target).bind(3, dump(red->json())).run();
+                patch.redacted.push_back(red);
+                if (patch.lastEvent && patch.lastEvent->eventId() == target) patch.lastEvent = red;
+                found = true;
+            }
+        }
+    }
+    {
+        Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1 AND event_id = ?2"));
+        q->bind(1, roomId).bind(2, target);
+        if (q->step()) {
+            int size = 0;
+            const char* data = q->raw(0, &size);
+            if (auto e = eventFromStored(data, size, roomId)) {
+                auto red = e->redactedBy(redaction);
+                upsertState(roomId, *red);
+                patch.state.push_back(red);
+                found = true;
+            }
+        }
+    }
+    if (!found && patch.lastEvent && patch.lastEvent->eventId() == target)
+        patch.lastEvent = patch.lastEvent->redactedBy(redaction);
+    return found;
+}
+
+void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previewTypes,
+                      RoomPatch& patch) {
+    patch.roomId = u.roomId;
+    patch.membership = u.membership;
+    const QString& roomId = u.roomId;
+
+    if (u.membership == Membership::leave) {
+        forgetRoom(roomId);
+        patch.removed = true;
+        return;
+    }
+
+    RoomSummary summary;
+    {
+        Use q(db_->cached("SELECT position, summary, notification_count, highlight_count, prev_batch, "
+                          "last_event FROM rooms WHERE room_id = ?1"));
+        q->bind(1, roomId);
+        if (q->step()) {
+            patch.position = q->integer(0);
+            int size = 0;
+            const char* data = q->raw(1, &size);
+            summary = RoomSummary::fromJson(parseText(data, size));
+            patch.notificationCount = int(q->integer(2));
+            patch.highlightCount = int(q->integer(3));
+            data = q->raw(5, &size);
+            patch.lastEvent = eventFromStored(data, size, roomId);
+        } else {
+            patch.created = true;
+            Use m(db_->cached("SELECT COALESCE(MAX(position), 0) + 1 FROM rooms"));
+            patch.position = m->step() ? m->integer(0) : 1;
+        }
+    }
+    if (u.summary) summary = summary.mergedWith(*u.summary);
+    patch.summary = summary;
+    if (u.notificationCount) patch.notificationCount = *u.notificationCount;
+    if (u.highlightCount) patch.highlightCount = *u.highlightCount;
+    if (u.membership == Membership::invite) {
+        patch.notificationCount = std::max(patch.notificationCount, 0);
+    }
+
+    for (const auto& e : u.state) {
+        if (!e->isState()) continue;
+        upsertState(roomId, *e);
+        patch.state.push_back(e);
+    }
+
+    if (u.membership == Membership::join) {
+        if (u.limited) {
+            Use d(db_->cached("DELETE FROM events WHERE room_id = ?1 AND status = 3"));
+            d->bind(1, roomId).run();
+            patch.limited = true;
+        }
+        if (patch.created || u.limited) {
+            patch.historyTokenKnown = true;
+            if (!u.prevBatch.isEmpty()) patch.prevBatch = u.prevBatch;
+            else patch.prevBatch = std::nullopt;
+        }
+        qint64 position = maxPosition(roomId);
+        for (const auto& e : u.timeline) {
+            if (e->eventId().isEmpty()) continue;
+            const QString txid = e->transactionId();
+            if (!txid.isEmpty()) {
+                Use d(db_->cached("DELETE FROM events WHERE room_id = ?1 AND status < 3 "
+                                  "AND (event_id = ?2 OR event_id = ?3)"));
+                d->bind(1, roomId).bind(2, txid).bind(3, e->eventId()).run();
+                if (db_->changes() > 0) patch.replacedEchoes.push_back(txid);
+            }
+            {
+                Use q(db_->cached("SELECT status FROM events WHERE room_id = ?1 AND event_id = ?2"));
+                q->bind(1, roomId).bind(2, e->eventId());
+                if (q->step() && q->integer(0) == statusCode(SendState::synced)) continue;
+            }
+            {
+                Use ins(db_->cached("INSERT OR REPLACE INTO events(room_id, event_id, position, status, "
+                                    "type, json) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+                ins->bind(1, roomId).bind(2, e->eventId()).bind(3, ++position)
+                    .bind(4, statusCode(SendState::synced)).bind(5, e->type()).bind(6, dump(e->json()))
+                    .run();
+            }
+            patch.timeline.push_back(e);
+            if (e->isState()) {
+                upsertState(roomId, *e);
+                patch.state.push_back(e);
+            }
+            if (contains(previewTypes, e->type())) patch.lastEvent = e;
+            if (e->type() == QLatin1String("m.room.redaction")) redact(roomId, *e, patch);
+        }
+        for (const auto& e : u.ephemeral) {
+            patch.ephemeral.push_back(e);
+            if (e->type() != QLatin1String("m.receipt")) continue;
+            for (auto& r : receiptsOf(e->content())) {
+                putReceipt(roomId, r);
+                patch.receipts.push_back(std::move(r));
+            }
+        }
+    }
+    for (const auto& e : u.accountData) {
+        if (e->type().isEmpty()) continue;
+        putRoomAccountData(roomId, e);
+        patch.accountData.push_back(e);
+    }
+
+    if (patch.created) {
+        Use q(db_->cached("INSERT INTO rooms(room_id, position, membership, summary, notification_count, "
+                          "highlight_count, prev_batch, last_event) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
+        q->bind(1, roomId).bind(2, patch.position).bind(3, membershipName(patch.membership))
+            .bind(4, dump(summary.toJson())).bind(5, patch.notificationCount)
+            .bind(6, patch.highlightCount).bindOptional(7, patch.prevBatch);
+        if (patch.lastEvent) q->bind(8, dump(patch.lastEvent->json()));
+        else q->bindNull(8);
+        q->run();
+    } else {
+        Use q(db_->cached("UPDATE rooms SET membership = ?2, summary = ?3, notification_count = ?4, "
+                          "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
+        q->bind(1, roomId).bind(2, membershipName(patch.membership)).bind(3, dump(summary.toJson()))
+            .bind(4, patch.notificationCount).bind(5, patch.highlightCount);
+        if (patch.lastEvent) q->bind(6, dump(patch.lastEvent->json()));
+        else q->bindNull(6);
+        q->run();
+        if (patch.historyTokenKnown) {
+            Use p(db_->cached("UPDATE rooms SET prev_batch = ?2 WHERE room_id = ?1"));
+            p->bind(1, roomId).bindOptional(2, patch.prevBatch).run();
+        }
+    }
+}
+
+SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& previewTypes) {
+    SyncApplied out;
+    out.update = update;
+    sql::Transaction t(*db_);
+    for (const auto& e : update->accountData)
+        if (!e->type().isEmpty()) putAccountData(e);
+    out.rooms.reserve(update->join.size() + update->invite.size() + update->leave.size());
+    for (const auto* list : {&update->invite, &update->join, &update->leave}) {
+        for (const auto& room : *list) {
+            RoomPatch patch;
+            applyRoom(room, previewTypes, patch);
+            out.rooms.push_back(std::move(patch));
+        }
+    }
+    if (!update->nextBatch.isEmpty()) {
+        Use q(db_->cached("UPDATE session SET next_batch = ?1 WHERE id = 1"));
+        q->bind(1, update->nextBatch).run();
+    }
+    t.commit();
+    return out;
+}
+
+std::vector<EventPtr> Store::roomState(const QString& roomId) {
+    std::vector<EventPtr> out;
+    Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1"));
+    q->bind(1, roomId);
+    while (q->step()) {
+        int size = 0;
+        const char* data = q->raw(0, &size);
+        if (auto e = eventFromStored(data, size, roomId)) out.push_back(e);
+    }
+    return out;
+}
+
+EventPtr Store::stateEvent(const QString& roomId, const QString& type, const QString& stateKey) {
+    Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1 AND type = ?2 AND state_key = ?3"));
+    q->bind(1, roomId).bind(2, type).bind(3, stateKey);
+    if (!q->step()) return nullptr;
+    int size = 0;
+    const char* data = q->raw(0, &size);
+    return eventFromStored(data, size, roomId);
+}
+
+StoredPage Store::page(const QString& roomId, int offset, int limit) {
+    StoredPage out;
+    Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND status = 3 "
+                      "ORDER BY position DESC LIMIT ?2 OFFSET ?3"));
+    q->bind(1, roomId).bind(2, limit + 1).bind(3, offset);
+    int n = 0;
+    while (q->step()) {
+        if (++n > limit) {
+            out.more = true;
+            break;
+        }
+        int size = 0;
+        const char* data = q->raw(0, &size);
+        if (auto e = eventFromStored(data, size, roomId)) out.events.push_back(e);
+    }
+    return out;
+}
+
+std::vector<EventPtr> Store::unsynced(const QString& roomId) {
+    std::vector<EventPtr> out;
+    Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND status < 3 ORDER BY position DESC"));
+    q->bind(1, roomId);
+    while (q->step()) {
+        int size = 0;
+        const char* data = q->raw(0, &size);
+        if (auto e = eventFromStored(data, size, roomId)) out.push_back(e);
+    }
+    return out;
+}
+
+std::vector<UnsentEvent> Store::unsent() {
+    std::vector<UnsentEvent> out;
+    Use q(db_->cached("SELECT room_id, json FROM events WHERE status < 2 ORDER BY position"));
+    while (q->step()) {
+        const QString roomId = q->text(0);
+        int size = 0;
+        const char* data = q->raw(1, &size);
+        if (auto e = eventFromStored(data, size, roomId)) out.push_back({roomId, e});
+    }
+    return out;
+}
+
+EventPtr Store::event(const QString& roomId, const QString& eventId) {
+    Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND event_id = ?2"));
+    q->bind(1, roomId).bind(2, eventId);
+    if (!q->step()) return nullptr;
+    int size = 0;
+    const char* data = q->raw(0, &size);
+    return eventFromStored(data, size, roomId);
+}
+
+std::vector<EventPtr> Store::storeHistory(const QString& roomId, const std::vector<EventPtr>& events,
+                                          const std::optional<QString>& nextToken) {
+    std::vector<EventPtr> stored;
+    sql::Transaction t(*db_);
+    qint64 position = minPosition(roomId);
+    for (const auto& e : events) {
+        if (!e || e->eventId().isEmpty()) continue;
+        Use q(db_->cached("SELECT 1 FROM events WHERE room_id = ?1 AND event_id = ?2"));
+        q->bind(1, roomId).bind(2, e->eventId());
+        if (q->step()) continue;
+        Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
+                            "VALUES (?1, ?2, ?3, 3, ?4, ?5)"));
+        ins->bind(1, roomId).bind(2, e->eventId()).bind(3, --position).bind(4, e->type())
+            .bind(5, dump(e->json())).run();
+        stored.push_back(e);
+    }
+    Use p(db_->cached("UPDATE rooms SET prev_batch = ?2 WHERE room_id = ?1"));
+    p->bind(1, roomId).bindOptional(2, nextToken).run();
+    t.commit();
+    return stored;
+}
+
+std::optional<QString> Store::historyToken(const QString& roomId) {
+    Use q(db_->cached("SELECT prev_batch FROM rooms WHERE room_id = ?1"));
+    q->bind(1, roomId);
+    if (!q->step() || q->isNull(0)) return std::nullopt;
+    return q->text(0);
+}
+
+void Store::putLocal(const QString& roomId, const EventPtr& event, const QString& oldId,
+                     bool asLastEvent) {
+    sql::Transaction t(*db_);
+    if (!oldId.isEmpty()) {
+        Use u(db_->cached("UPDATE events SET event_id = ?3, status = ?4, json = ?5 "
+                          "WHERE room_id = ?1 AND event_id = ?2 AND status < 3"));
+        u->bind(1, roomId).bind(2, oldId).bind(3, event->eventId()).bind(4, statusCode(event->status()))
+            .bind(5, dump(event->json())).run();
+    } else {
+        Use ins(db_->cached("INSERT OR REPLACE INTO events(room_id, event_id, position, status, type, "
+                            "json) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+        ins->bind(1, roomId).bind(2, event->eventId()).bind(3, maxPosition(roomId) + 1)
+            .bind(4, statusCode(event->status())).bind(5, event->type()).bind(6, dump(event->json()))
+            .run();
+    }
+    if (asLastEvent) setLastEvent(roomId, event);
+    t.commit();
+}
+
+void Store::removeLocal(const QString& roomId, const QString& eventId) {
+    Use d(db_->cached("DELETE FROM events WHERE room_id = ?1 AND event_id = ?2 AND status < 3"));
+    d->bind(1, roomId).bind(2, eventId).run();
+}
+
+void Store::setLastEvent(const QString& roomId, const EventPtr& event) {
+    Use q(db_->cached("UPDATE rooms SET last_event = ?2 WHERE room_id = ?1"));
+    q->bind(1, roomId);
+    if (event) q->bind(2, dump(event->json()));
+    else q->bindNull(2);
+    q->run();
+}
+
+EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QString>& previewTypes) {
+    EventPtr found;
+    Use q(db_->cached("SELECT json, type FROM events WHERE room_id = ?1 ORDER BY position DESC LIMIT 200"));
+    q->bind(1, roomId);
+    while (q->step()) {
+        if (!contains(previewTypes, q->text(1))) continue;
+        int size = 0;
+        const char* data = q->raw(0, &size);
+        found = eventFromStored(data, size, roomId);
+        break;
+    }
+    setLastEvent(roomId, found);
+    return found;
+}
+
+void Store::putAccountData(const EventPtr& event) {
+    Use q(db_->cached("INSERT OR REPLACE INTO account_data(type, json) VALUES (?1, ?2)"));
+    q->bind(1, event->type()).bind(2, dump(event->json())).run();
+}
+
+void Store::putRoomAccountData(const QString& roomId, const EventPtr& event) {
+    Use q(db_->cached("INSERT OR REPLACE INTO room_account_data(room_id, type, json) VALUES (?1, ?2, ?3)"));
+    q->bind(1, roomId).bind(2, event->type()).bind(3, dump(event->json())).run();
+}
+
+void Store::putReceipt(const QString& roomId, const ReceiptUpdate& r) {
+    Use q(db_->cached(
+        "INSERT INTO receipts(room_id, thread, receipt_type, user_id, event_id, ts) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(room_id, thread, receipt_type, user_id) "
+        "DO UPDATE SET event_id = excluded.event_id, ts = excluded.ts WHERE excluded.ts >= receipts.ts"));
+    q->bind(1, roomId).bind(2, r.thread).bind(3, r.receiptType).bind(4, r.userId)
+        .bind(5, r.receipt.eventId).bind(6, r.receipt.ts).run();
+}
+
+void Store::forgetRoom(const QString& roomId) {
+    sql::Transaction t(*db_);
+    for (const char* s : {"DELETE FROM rooms WHERE room_id = ?1", "DELETE FROM state WHERE room_id = ?1",
+                          "DELETE FROM events WHERE room_id = ?1",
+                          "DELETE FROM room_account_data WHERE room_id = ?1",
+                          "DELETE FROM receipts WHERE room_id = ?1"}) {
+        Use q(db_->cached(s));
+        q->bind(1, roomId).run();
+    }
+    t.commit();
+}
+
+} // namespace tolm::mx

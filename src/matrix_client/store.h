@@ -1,0 +1,145 @@
+#pragma once
+// The client's SQLite store. A Store is one connection and is used on one
+// thread only (the store worker's); the client reaches it through
+// StoreWorker jobs. Schema versioned by PRAGMA user_version; WAL mode; every
+// statement uses bound parameters.
+
+#include "matrix_client/event.h"
+#include "matrix_client/sync_update.h"
+#include "matrix_client/types.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm::mx {
+
+namespace sql {
+class Connection;
+}
+
+struct StoredSession {
+    Session session;
+    QString nextBatch; // empty before the first sync
+};
+
+// What a sync answer (or a stored room at start) does to one room.
+struct RoomPatch {
+    QString roomId;
+    Membership membership = Membership::join;
+    bool created = false; // the store did not know the room before
+    bool removed = false; // the room was left and forgotten
+    qint64 position = 0;  // the room's place in the client's order
+    RoomSummary summary;  // merged
+    int notificationCount = 0;
+    int highlightCount = 0;
+    std::optional<QString> prevBatch; // the room's history token, when it changed
+    bool historyTokenKnown = false;   // prevBatch is meaningful
+    std::vector<EventPtr> state;      // state events applied, in order
+    std::vector<EventPtr> timeline;   // new timeline events, oldest first
+    bool limited = false;
+    std::vector<EventPtr> redacted;   // stored events that this update redacted (new forms)
+    EventPtr lastEvent;               // the room's last event after the update
+    std::vector<ReceiptUpdate> receipts;
+    std::vector<EventPtr> accountData;
+    std::vector<EventPtr> ephemeral;
+    std::vector<QString> replacedEchoes; // transaction ids of local echoes the update replaced
+};
+
+struct StoredStart {
+    std::vector<RoomPatch> rooms; // in the client's order; state = important state
+    std::vector<EventPtr> accountData;
+};
+
+struct SyncApplied {
+    SyncUpdatePtr update;
+    std::vector<RoomPatch> rooms;
+};
+
+// One page of stored timeline events, newest first.
+struct StoredPage {
+    std::vector<EventPtr> events;
+    bool more = false; // older stored events remain
+};
+
+struct UnsentEvent {
+    QString roomId;
+    EventPtr event;
+};
+
+class Store {
+public:
+    static constexpr int kSchemaVersion = 1;
+
+    // Opens (creating or migrating) the database at path. Throws MatrixException.
+    explicit Store(const QString& path);
+    ~Store();
+
+    std::optional<StoredSession> session();
+    void saveSession(const Session& session);
+    // Forgets everything: session, sync position, rooms, events, account data.
+    void clearAll();
+
+    // Loads every room with its important state (the given types, the own
+    // member event and the heroes' member events), last event, room account
+    // data and receipts, plus the global account data.
+    StoredStart loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes);
+
+    // Stores one sync answer in one transaction; a non-empty next_batch is
+    // stored with the data it belongs to. previewTypes are the event types
+    // that may stand as a room's last event.
+    SyncApplied applySync(SyncUpdatePtr update, const std::vector<QString>& previewTypes);
+
+    std::vector<EventPtr> roomState(const QString& roomId);
+    EventPtr stateEvent(const QString& roomId, const QString& type, const QString& stateKey);
+    void putState(const QString& roomId, const std::vector<EventPtr>& events);
+
+    // Synced events newest first, skipping the newest `offset` ones.
+    StoredPage page(const QString& roomId, int offset, int limit);
+    // Events not yet synced (local echoes), newest first.
+    std::vector<EventPtr> unsynced(const QString& roomId);
+    // Every room's unsent events (sending or error), oldest first.
+    std::vector<UnsentEvent> unsent();
+    EventPtr event(const QString& roomId, const QString& eventId);
+    // Stores older history below every stored event (events newest first, as
+    // /messages gives them) and the new history token (none: history complete).
+    // Answers the events stored (newest first), skipping those already held.
+    std::vector<EventPtr> storeHistory(const QString& roomId, const std::vector<EventPtr>& events,
+                                       const std::optional<QString>& nextToken);
+    std::optional<QString> historyToken(const QString& roomId);
+
+    // Local echoes: put a new echo as the newest event, or replace a stored
+    // one (found by oldId) with a new form. Answers the new last event when
+    // it changed.
+    void putLocal(const QString& roomId, const EventPtr& event, const QString& oldId,
+                  bool asLastEvent);
+    void removeLocal(const QString& roomId, const QString& eventId);
+    void setLastEvent(const QString& roomId, const EventPtr& event);
+    // Finds the newest stored event of a preview type again (after an echo
+    // went away), stores it as the last event and answers it.
+    EventPtr recomputeLastEvent(const QString& roomId, const std::vector<QString>& previewTypes);
+
+    void putAccountData(const EventPtr& event);
+    void putRoomAccountData(const QString& roomId, const EventPtr& event);
+    void putReceipt(const QString& roomId, const ReceiptUpdate& receipt);
+    void forgetRoom(const QString& roomId);
+
+    sql::Connection& connection() { return *db_; }
+
+private:
+    void migrate();
+    void applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previewTypes, RoomPatch& patch);
+    qint64 maxPosition(const QString& roomId);
+    qint64 minPosition(const QString& roomId);
+    void upsertState(const QString& roomId, const Event& e);
+    bool redact(const QString& roomId, const Event& redaction, RoomPatch& patch);
+
+    std::unique_ptr<sql::Connection> db_;
+};
+
+// Parses an event stored as JSON text.
+EventPtr eventFromStored(const char* data, int size, const QString& roomId);
+
+} // namespace tolm::mx

@@ -1,0 +1,91 @@
+#pragma once
+// Runs store jobs on a thread of their own, one after another, with the
+// worker's own SQLite connection; the caller's coroutine resumes on its own
+// thread with the finished value. Parsing and writing sync answers happen
+// there, so the UI thread only receives finished values.
+
+#include "matrix_client/store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+namespace tolm::mx {
+
+class StoreWorker {
+public:
+    // Opens the store on the worker thread; a failure surfaces on the first job.
+    explicit StoreWorker(QString path);
+    ~StoreWorker(); // finishes queued jobs, then closes the store
+
+    template <class F>
+    auto run(F fn) -> QCoro::Task<std::invoke_result_t<F, Store&>>;
+
+    // Blocks the calling thread until every queued job ran (tests, shutdown).
+    void drain();
+
+private:
+    template <class R>
+    struct Job;
+    void post(std::function<void()> fn);
+    Store& store();
+
+    QString path_;
+    QThread thread_;
+    QObject* workerContext_ = nullptr;         // lives on the worker thread
+    std::unique_ptr<QObject> resumeContext_;   // lives on the creating thread
+    std::unique_ptr<Store> store_;             // touched only on the worker thread
+    std::exception_ptr openError_;
+};
+
+template <class R>
+struct StoreWorker::Job {
+    StoreWorker* worker;
+    std::function<R(Store&)> fn;
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> result;
+    std::exception_ptr error;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        QPointer<QObject> back = worker->resumeContext_.get();
+        worker->post([this, handle, back] {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    fn(worker->store());
+                    result.emplace(true);
+                } else {
+                    result.emplace(fn(worker->store()));
+                }
+            } catch (...) {
+                error = std::current_exception();
+            }
+            if (back) QMetaObject::invokeMethod(back, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    R await_resume() {
+        if (error) std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<R>) return std::move(*result);
+    }
+};
+
+template <class F>
+auto StoreWorker::run(F fn) -> QCoro::Task<std::invoke_result_t<F, Store&>> {
+    using R = std::invoke_result_t<F, Store&>;
+    Job<R> job{this, std::function<R(Store&)>(std::move(fn)), std::nullopt, nullptr};
+    if constexpr (std::is_void_v<R>) {
+        co_await job;
+    } else {
+        co_return co_await job;
+    }
+}
+
+} // namespace tolm::mx

@@ -1,0 +1,52 @@
+#pragma once
+// A processed sync answer, as every listener of the client's sync stream
+// receives it: the events are parsed once, off the UI thread, and shared.
+
+#include "matrix_client/event.h"
+#include "matrix_client/types.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm::mx {
+
+struct SyncRoomUpdate {
+    QString roomId;
+    Membership membership = Membership::join;
+    std::vector<EventPtr> state;      // "state" (or "invite_state" for invites)
+    std::vector<EventPtr> timeline;   // oldest first
+    bool limited = false;
+    QString prevBatch;
+    std::vector<EventPtr> ephemeral;  // m.typing, m.receipt, ...
+    std::vector<EventPtr> accountData;
+    std::optional<int> notificationCount;
+    std::optional<int> highlightCount;
+    std::optional<RoomSummary> summary;
+};
+
+struct SyncUpdate {
+    // Empty for a synthetic update that the app fed in itself.
+    QString nextBatch;
+    std::vector<EventPtr> accountData;
+    std::vector<EventPtr> presence;
+    std::vector<SyncRoomUpdate> join;
+    std::vector<SyncRoomUpdate> invite;
+    std::vector<SyncRoomUpdate> leave;
+
+    bool isSynthetic() const { return nextBatch.isEmpty(); }
+    // The update of a joined room, or null.
+    const SyncRoomUpdate* joined(const QString& roomId) const;
+    bool empty() const;
+
+    // Reads a sync answer. Throws MatrixException (malformed) when the answer
+    // is not a JSON object or its known parts have the wrong shape; single
+    // events that are not objects are skipped.
+    static std::shared_ptr<const SyncUpdate> fromJson(const nlohmann::json& answer);
+};
+
+using SyncUpdatePtr = std::shared_ptr<const SyncUpdate>;
+
+} // namespace tolm::mx

@@ -1,0 +1,73 @@
+#pragma once
+// A window on a room's events, newest first: local echoes (sending, sent,
+// failed) on top, then synced events. It follows sync answers and local sends
+// while open, aggregates edits (m.replace) and reactions (m.annotation), and
+// pages older history from the store, then from the server.
+
+#include "matrix_client/event.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm::mx {
+
+class Room;
+struct RoomPatch;
+
+class Timeline : public std::enable_shared_from_this<Timeline> {
+public:
+    Timeline(std::shared_ptr<Room> room, std::function<void()> onUpdate);
+    ~Timeline();
+
+    const std::shared_ptr<Room>& room() const { return room_; }
+    // Newest first.
+    const std::vector<EventPtr>& events() const { return events_; }
+    // The event with this id or transaction id, or null.
+    EventPtr find(const QString& idOrTxid) const;
+    // Events of this window that relate to eventId with relType
+    // ("m.replace", "m.annotation"), newest first.
+    std::vector<EventPtr> aggregatedEvents(const QString& eventId, const QString& relType) const;
+    // The event with the content of its newest edit by the same sender that
+    // did not fail (and is not redacted); the event itself when none, or when
+    // it is redacted.
+    EventPtr getDisplayEvent(const EventPtr& event) const;
+
+    bool canRequestHistory() const;
+    // Adds up to count older events: from the store first, then the server.
+    // Throws on failure (a time-out too).
+    QCoro::Task<> requestHistory(int count = 30,
+                                 std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+
+    void setOnUpdate(std::function<void()> onUpdate) { onUpdate_ = std::move(onUpdate); }
+    // Calls the update callback (after a change the app made itself).
+    void refresh() const;
+    // Stops following the room; the window keeps what it has.
+    void cancelSubscriptions();
+    bool isOpen() const { return open_; }
+
+private:
+    friend class Room;
+    QCoro::Task<> loadInitial(int limit);
+    void applyPatch(const RoomPatch& patch);
+    void putLocal(const EventPtr& event, const QString& oldId);
+    void removeLocal(const QString& id);
+    void rebuild();
+
+    std::shared_ptr<Room> room_;
+    std::function<void()> onUpdate_;
+    bool open_ = true;
+    std::vector<EventPtr> unsynced_; // newest first
+    std::vector<EventPtr> synced_;   // newest first
+    std::vector<EventPtr> events_;
+    bool storeMore_ = false;
+    std::map<QString, std::map<QString, std::vector<EventPtr>>> relations_;
+    std::shared_ptr<bool> paging_ = std::make_shared<bool>(false);
+};
+
+} // namespace tolm::mx
