@@ -1,10 +1,108 @@
 #include "app/vantor_chat_app.h"
 
+#include "app/auth_gate.h"
+#include "app/registry/provider_scope.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "platform/clock.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPalette>
+#include <QVBoxLayout>
+
 namespace tolm {
+
+namespace {
+
+QPalette darkPalette() {
+    QPalette p;
+    const QColor window(0x17, 0x21, 0x2B), base(0x0E, 0x16, 0x21), text(0xF5, 0xF5, 0xF5);
+    const QColor accent(0x2A, 0xAB, 0xEE), muted(0x70, 0x80, 0x90);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, window.lighter(130));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, muted);
+    p.setColor(QPalette::Disabled, QPalette::Text, muted);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
+    return p;
+}
+
+QPalette lightPalette() {
+    QPalette p;
+    const QColor window(Qt::white), text(0x22, 0x22, 0x22), accent(0x2A, 0xAB, 0xEE), muted(0x99, 0x99, 0x99);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, window);
+    p.setColor(QPalette::AlternateBase, QColor(0xF4, 0xF4, 0xF5));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, muted);
+    p.setColor(QPalette::Disabled, QPalette::Text, muted);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
+    return p;
+}
+
+// The system's own palette tells whether it runs dark.
+bool systemIsDark() {
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+} // namespace
 
 VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("vantor-chat-app"));
     setWindowTitle(QStringLiteral("Tolm by Vantor"));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (auto* container = ProviderScope::containerOf(this)) bind(*container);
+}
+
+VantorChatApp::~VantorChatApp() {
+    subscriptions_.clear();
+}
+
+bool VantorChatApp::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange && !container_)
+        if (auto* container = ProviderScope::containerOf(this)) bind(*container);
+    return QWidget::event(event);
+}
+
+void VantorChatApp::bind(ProviderContainer& container) {
+    container_ = &container;
+    // The look follows the settings, the night schedule and the clock: each
+    // change takes the theme mode of that moment.
+    subscriptions_.push_back(container.listen(
+        rootSettingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { look(); })));
+    subscriptions_.push_back(container.listen(
+        nightProvider, std::function<void(const AsyncValue<bool>&)>([this](const AsyncValue<bool>&) { look(); })));
+    look();
+    gate_ = new AuthGate(container, this);
+    layout()->addWidget(gate_);
+}
+
+void VantorChatApp::look() {
+    if (!container_) return;
+    const AppSettings settings = container_->read(rootSettingsProvider);
+    const QDateTime now = container_->read(clockProvider)->now();
+    setLocale(localeForSetting(settings, QLocale::system().uiLanguages()));
+    themeMode_ = themeModeOf(settings, now);
+    const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
+    dark_ = dark;
+    setPalette(dark ? darkPalette() : lightPalette());
+    setProperty("darkTheme", dark);
 }
 
 } // namespace tolm

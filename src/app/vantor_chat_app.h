@@ -1,15 +1,43 @@
 #pragma once
-// The root view inside the registry's root scope. It is empty for now; the
-// app shell with its hosts and the sign-in gate grows here.
+// The root view inside the registry's root scope. Once placed under the
+// scope it builds the app shell around the auth gate and follows the
+// language setting, the theme mode and the night schedule.
+
+#include "app/feed.h"
+#include "app/root_view.h"
 
 #include <QWidget>
 
+#include <vector>
+
 namespace tolm {
+
+class AuthGate;
+class ProviderContainer;
 
 class VantorChatApp : public QWidget {
     Q_OBJECT
 public:
     explicit VantorChatApp(QWidget* parent = nullptr);
+    ~VantorChatApp() override;
+
+    // None until the view sits under a provider scope.
+    AuthGate* gate() const { return gate_; }
+    ThemeMode themeMode() const { return themeMode_; }
+    bool darkTheme() const { return dark_; }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void bind(ProviderContainer& container);
+    void look();
+
+    ProviderContainer* container_ = nullptr;
+    AuthGate* gate_ = nullptr;
+    ThemeMode themeMode_ = ThemeMode::system;
+    bool dark_ = false;
+    std::vector<Subscription> subscriptions_;
 };
 
 } // namespace tolm

@@ -34,6 +34,11 @@ constexpr Message kMessages[] = {
      u"Данные на этом телефоне будут очищены. История чатов хранится на сервере и появится после входа."},
     {"startupReset", u"Sign in again", u"Войти заново"},
 
+    // ---- Login screen
+    {"loginSubtitle", u"Use the same Google account as in Vantor", u"Вход через тот же аккаунт Google, что и в Vantor"},
+    {"loginGoogle", u"Sign in with Google", u"Войти через Google"},
+    {"homeLogOut", u"Log out", u"Выйти"},
+
     // ---- Connection status (titles and lower-case status lines)
     {"connectionWaitingForNetwork", u"Waiting for network…", u"Ожидание сети…"},
     {"connectionConnecting", u"Connecting…", u"Соединение…"},

@@ -1,0 +1,77 @@
+#include "app/auth_gate.h"
+
+#include "data/providers.h"
+#include "features/auth/login_screen.h"
+#include "features/home/home_screen.h"
+
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"), [](Ref&) -> HomeFactory {
+    return [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new HomeScreen(container, parent); };
+});
+
+namespace {
+
+QWidget* loadingPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("auth-loading"));
+    auto* layout = new QVBoxLayout(page);
+    auto* spinner = new QProgressBar(page);
+    spinner->setObjectName(QStringLiteral("auth-spinner"));
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(36, 36);
+    layout->addStretch(1);
+    layout->addWidget(spinner, 0, Qt::AlignCenter);
+    layout->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+AuthGate::AuthGate(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("auth-gate"));
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    subscriptions_.push_back(container_.listen(
+        loggedInProvider,
+        std::function<void(const AsyncValue<bool>&)>([this](const AsyncValue<bool>& state) {
+            if (state.isLoading()) show(Page::loading);
+            else if (state.hasError() || !state.value().value_or(false)) show(Page::login);
+            else show(Page::home);
+        }),
+        true));
+}
+
+AuthGate::~AuthGate() {
+    subscriptions_.clear();
+}
+
+void AuthGate::show(Page page) {
+    if (shown_ && page == page_) return;
+    QWidget* next = nullptr;
+    switch (page) {
+    case Page::loading: next = loadingPage(this); break;
+    case Page::login: next = new LoginScreen(container_, this); break;
+    case Page::home: next = container_.read(homeViewProvider)(container_, this); break;
+    }
+    stack_->addWidget(next);
+    stack_->setCurrentWidget(next);
+    // The old page goes with every page opened on it.
+    if (current_) {
+        // It may be on the call stack (a login finishing inside its click).
+        stack_->removeWidget(current_);
+        current_->hide();
+        current_->deleteLater();
+    }
+    current_ = next;
+    page_ = page;
+    shown_ = true;
+    Q_EMIT pageChanged();
+}
+
+} // namespace tolm

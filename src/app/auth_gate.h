@@ -1,0 +1,51 @@
+#pragma once
+// The root view's home: a spinner while the login state loads, the login
+// screen when signed out (or when the login state fails), the home when
+// signed in. Signing out drops the home with every page opened on it.
+// Element keys: "auth-gate", "auth-loading" (the spinner page),
+// "login-screen", "home-screen".
+
+#include "app/feed.h"
+#include "app/registry/registry.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QStackedLayout;
+
+namespace tolm {
+
+// Makes the signed-in home.
+using HomeFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
+// The home the gate shows when signed in; an empty placeholder until the
+// desktop home takes its place.
+extern const Provider<HomeFactory> homeViewProvider;
+
+class AuthGate : public QWidget {
+    Q_OBJECT
+public:
+    enum class Page { loading, login, home };
+
+    explicit AuthGate(ProviderContainer& container, QWidget* parent = nullptr);
+    ~AuthGate() override;
+
+    Page page() const { return page_; }
+    QWidget* current() const { return current_; }
+
+Q_SIGNALS:
+    void pageChanged();
+
+private:
+    void show(Page page);
+
+    ProviderContainer& container_;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* current_ = nullptr;
+    Page page_ = Page::loading;
+    bool shown_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+} // namespace tolm

@@ -1,0 +1,146 @@
+#include "features/auth/login_screen.h"
+
+#include "app/async_errors.h"
+#include "app/registry/registry.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/auth/sign_in.h"
+#include "l10n/app_localizations.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+QString loginFailureText(const QWidget* widget, ChatError error) {
+    const auto l10n = AppLocalizations::of(widget);
+    QString name = chatErrorName(error);
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    const std::string key = "error" + name.toStdString();
+    if (auto text = l10n.optionalText(key)) return *text;
+    return l10n.text("errorUnknown");
+}
+
+LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("login-screen"));
+    auto* column = new QVBoxLayout(this);
+    column->addStretch(1);
+
+    auto* title = new QLabel(QStringLiteral("Tolm by Vantor"), this);
+    title->setObjectName(QStringLiteral("login-title"));
+    title->setAlignment(Qt::AlignHCenter);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    title->setFont(big);
+    column->addWidget(title);
+
+    subtitle_ = new QLabel(this);
+    subtitle_->setAlignment(Qt::AlignHCenter);
+    subtitle_->setWordWrap(true);
+    column->addWidget(subtitle_);
+
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("login-error"));
+    error_->setAlignment(Qt::AlignHCenter);
+    error_->setWordWrap(true);
+    QPalette danger = error_->palette();
+    danger.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
+    error_->setPalette(danger);
+    error_->hide();
+    column->addWidget(error_);
+
+    button_ = new QPushButton(this);
+    button_->setObjectName(QStringLiteral("login-google"));
+    button_->setMinimumHeight(48);
+    auto* inside = new QHBoxLayout(button_);
+    inside->setContentsMargins(0, 0, 0, 0);
+    spinner_ = new QProgressBar(button_);
+    spinner_->setObjectName(QStringLiteral("login-spinner"));
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(20, 20);
+    spinner_->hide();
+    inside->addWidget(spinner_, 0, Qt::AlignCenter);
+    connect(button_, &QPushButton::clicked, this, &LoginScreen::signIn);
+    column->addWidget(button_);
+    column->addStretch(1);
+
+    retranslate();
+}
+
+void LoginScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void LoginScreen::retranslate() {
+    const auto l10n = AppLocalizations::of(this);
+    subtitle_->setText(l10n.text("loginSubtitle"));
+    button_->setText(busy_ ? QString() : l10n.text("loginGoogle"));
+    if (failure_) error_->setText(loginFailureText(this, *failure_));
+}
+
+void LoginScreen::setBusy(bool busy) {
+    busy_ = busy;
+    spinner_->setVisible(busy);
+    retranslate();
+}
+
+void LoginScreen::setFailure(std::optional<ChatError> failure) {
+    failure_ = failure;
+    error_->setVisible(failure.has_value());
+    retranslate();
+}
+
+namespace {
+
+QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
+                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>)> failed,
+                        std::function<void()> done) {
+    std::exception_ptr escaped;
+    try {
+        std::optional<QString> token = co_await flow->obtainToken();
+        if (token) co_await service->loginWithToken(std::move(*token));
+    } catch (const ChatException& e) {
+        if (screen) failed(e.error());
+    } catch (...) {
+        escaped = std::current_exception();
+    }
+    if (screen) done();
+    if (escaped) std::rethrow_exception(escaped);
+}
+
+} // namespace
+
+void LoginScreen::signIn() {
+    if (busy_) return;
+    setFailure(std::nullopt);
+    setBusy(true);
+    QPointer<LoginScreen> self(this);
+    std::shared_ptr<GoogleSignInFlow> flow;
+    std::shared_ptr<ChatService> service;
+    try {
+        flow = container_.read(googleSignInProvider);
+        service = container_.read(chatServiceProvider);
+    } catch (...) {
+        setBusy(false);
+        reportUncaughtError(std::current_exception());
+        return;
+    }
+    runDetached(runSignIn(
+        self, std::move(flow), std::move(service),
+        [self](std::optional<ChatError> error) {
+            if (self) self->setFailure(error);
+        },
+        [self] {
+            if (self) self->setBusy(false);
+        }));
+}
+
+} // namespace tolm

@@ -1,0 +1,52 @@
+#pragma once
+// The sign-in screen: one button that runs the browser sign-in and hands the
+// token to the chat service. It never navigates by itself: once the login
+// succeeds the login state turns true and the auth gate replaces it.
+// Element keys: "login-google" (the button), "login-error" (the failure line).
+
+#include "data/chat_exception.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tolm {
+
+class ProviderContainer;
+
+class LoginScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
+
+    bool busy() const { return busy_; }
+    const std::optional<ChatError>& failure() const { return failure_; }
+
+    // The button's handler: one attempt at a time.
+    void signIn();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setBusy(bool busy);
+    void setFailure(std::optional<ChatError> failure);
+    void retranslate();
+
+    ProviderContainer& container_;
+    bool busy_ = false;
+    std::optional<ChatError> failure_;
+    QLabel* subtitle_ = nullptr;
+    QLabel* error_ = nullptr;
+    QPushButton* button_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+};
+
+// The login screen's text for a failure of the sign-in.
+QString loginFailureText(const QWidget* widget, ChatError error);
+
+} // namespace tolm

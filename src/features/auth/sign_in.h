@@ -1,0 +1,74 @@
+#pragma once
+// Browser sign-in: the service's sign-in page authenticates the user and
+// hands a Matrix login token back through an app link
+//   com.vantor.chat://auth?state=<nonce>&token=<login token>
+// Only a link whose state is the nonce of the running attempt is accepted,
+// so a link made by anyone else cannot sign the user in to their account.
+
+#include "app/registry/registry.h"
+#include "platform/clock.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+class AppLinks;
+
+// 24 random bytes from the system's secure source, base64url without "=":
+// 32 characters of A-Z, a-z, 0-9, "-" and "_".
+QString newNonce();
+// https://<host>/auth/google?chat=1&app_nonce=<nonce>
+QUrl signInUri(const QString& nonce, const QString& host);
+// The token of a sign-in callback for this nonce; none for any other link,
+// another state or an empty token.
+std::optional<QString> tokenFromCallback(const QString& link, const QString& nonce);
+
+class GoogleSignInFlow {
+public:
+    virtual ~GoogleSignInFlow() = default;
+    // The login token, or none when the user did not finish, the browser
+    // could not be opened or time ran out.
+    virtual QCoro::Task<std::optional<QString>> obtainToken() = 0;
+};
+
+// What the flow needs of the platform.
+struct SignInPlatform {
+    std::shared_ptr<AppLinks> links;
+    // Opens the address in the browser; false when it could not.
+    std::function<bool(const QUrl&)> openBrowser;
+    // Calls back each time the app comes to the front again.
+    std::function<Subscription(std::function<void()>)> resumes;
+    std::shared_ptr<Clock> clock;
+    QString host;  // the sign-in page's host (a setting)
+
+    // The desktop's browser and application state, the system clock.
+    static SignInPlatform desktop(std::shared_ptr<AppLinks> links, QString host);
+};
+
+class VantorGoogleSignIn final : public GoogleSignInFlow {
+public:
+    static constexpr std::chrono::milliseconds resumeGrace{2000};
+    static constexpr std::chrono::milliseconds timeLimit{600000};
+
+    explicit VantorGoogleSignIn(SignInPlatform platform);
+    QCoro::Task<std::optional<QString>> obtainToken() override;
+
+private:
+    SignInPlatform platform_;
+};
+
+// Incoming app links; none until the composition root binds the runner's.
+extern const Provider<std::shared_ptr<AppLinks>> appLinksProvider;
+// The host of the service's sign-in page; empty until the deployment sets it.
+extern const Provider<QString> signInHostProvider;
+// VantorGoogleSignIn over the desktop platform.
+extern const Provider<std::shared_ptr<GoogleSignInFlow>> googleSignInProvider;
+
+} // namespace tolm

@@ -1,0 +1,220 @@
+#include "app/auth_gate.h"
+#include "app/root_view.h"
+#include "app/vantor_chat_app.h"
+
+#include "app/registry/provider_scope.h"
+#include "data/null_chat_service.h"
+#include "data/preference_stores.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "features/auth/login_screen.h"
+#include "features/auth/sign_in.h"
+#include "support/fake_clock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+using namespace tolm;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A session whose login state the test drives.
+class GateService final : public NullChatService {
+public:
+    Feed<bool>& loggedIn() override { return loggedIn_; }
+    QCoro::Task<void> loginWithToken(QString token) override {
+        tokens.push_back(token);
+        if (refuse) throw ChatException(ChatError::signInRejected, QStringLiteral("M_FORBIDDEN"));
+        loggedIn_.emit(true);
+        co_return;
+    }
+    QCoro::Task<void> logout() override {
+        loggedIn_.emit(false);
+        co_return;
+    }
+
+    Feed<bool> loggedIn_;
+    std::vector<QString> tokens;
+    bool refuse = false;
+};
+
+class TokenFlow final : public GoogleSignInFlow {
+public:
+    QCoro::Task<std::optional<QString>> obtainToken() override {
+        ++calls;
+        // Like the browser, answer on a later turn of the event loop.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_return token;
+    }
+    std::optional<QString> token = QStringLiteral("login-token");
+    int calls = 0;
+};
+
+AppSettings scheduled(int from, int to) {
+    AppSettings s;
+    s.themeMode = AppThemeMode::scheduled;
+    s.nightFrom = from;
+    s.nightTo = to;
+    return s;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct Rig {
+    std::shared_ptr<GateService> service = std::make_shared<GateService>();
+    std::shared_ptr<TokenFlow> flow = std::make_shared<TokenFlow>();
+    std::shared_ptr<test::FakeClock> clock =
+        std::make_shared<test::FakeClock>(QDateTime(QDate(2026, 1, 1), QTime(21, 59, 50)));
+    std::unique_ptr<ProviderScope> scope;
+    VantorChatApp* app = nullptr;
+
+    explicit Rig(AppSettings settings = {}) {
+        std::vector<Override> overrides;
+        overrides.push_back(chatServiceProvider.overrideWithValue(service));
+        overrides.push_back(googleSignInProvider.overrideWithValue(flow));
+        overrides.push_back(clockProvider.overrideWithValue(clock));
+        overrides.push_back(settingsStoreProvider.overrideWithValue(std::make_shared<MemorySettingsStore>(settings)));
+        scope = std::make_unique<ProviderScope>(std::move(overrides));
+        app = new VantorChatApp;
+        scope->setChild(app);
+        scope->resize(480, 640);
+        scope->show();
+    }
+    template <class W = QWidget>
+    W* find(const char* key) const {
+        return scope->findChild<W*>(QString::fromLatin1(key));
+    }
+};
+
+} // namespace
+
+TEST(AuthGateTest, FollowsTheLoginState) {
+    Rig rig;
+    ASSERT_NE(rig.app->gate(), nullptr);
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::loading);
+    EXPECT_NE(rig.find("auth-spinner"), nullptr);
+    EXPECT_EQ(rig.find("login-screen"), nullptr);
+
+    rig.service->loggedIn_.emit(false);
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login);
+    EXPECT_NE(rig.find("login-google"), nullptr);
+    EXPECT_EQ(rig.find("auth-loading"), nullptr);
+
+    rig.service->loggedIn_.emit(true);
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+    EXPECT_NE(rig.find("home-screen"), nullptr);
+    EXPECT_EQ(rig.find("login-screen"), nullptr);
+
+    // Signing out drops the home with what was opened on it.
+    auto* opened = new QWidget(rig.find("home-screen"));
+    opened->setObjectName(QStringLiteral("chat-page"));
+    rig.service->loggedIn_.emit(false);
+    settle();
+    EXPECT_EQ(rig.find("home-screen"), nullptr);
+    EXPECT_EQ(rig.find("chat-page"), nullptr);
+    EXPECT_NE(rig.find("login-screen"), nullptr);
+
+    rig.service->loggedIn_.emitError(std::make_exception_ptr(std::runtime_error("store")));
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login) << "a failing login state shows the login screen";
+}
+
+TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    rig.service->refuse = true;
+    auto* button = rig.find<QPushButton>("login-google");
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(rig.service->tokens, std::vector<QString>{"login-token"});
+    auto* error = rig.find<QLabel>("login-error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().contains(QStringLiteral("login-token"))) << "the token is never shown";
+    EXPECT_TRUE(error->text() == QStringLiteral("Couldn't sign in. Try again") ||
+                error->text() == QStringLiteral("Не удалось войти. Попробуйте ещё раз"))
+        << error->text().toStdString();
+
+    // The next attempt clears the failure; a successful login swaps to home.
+    rig.service->refuse = false;
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    screen->signIn();
+    EXPECT_FALSE(error->isVisible());
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+    EXPECT_EQ(rig.flow->calls, 2);
+}
+
+TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    rig.flow->token.reset();
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    screen->signIn();
+    screen->signIn();
+    EXPECT_TRUE(screen->busy());
+    settle();
+    EXPECT_FALSE(screen->busy());
+    EXPECT_FALSE(screen->failure());
+    EXPECT_EQ(rig.flow->calls, 1);
+    EXPECT_TRUE(rig.service->tokens.empty());
+}
+
+TEST(RootViewRulesTest, LocalesResolveToRussianOrEnglish) {
+    struct Case {
+        QStringList preferred;
+        QLocale::Language expected;
+    };
+    const Case cases[] = {
+        {{"de-DE"}, QLocale::Russian},
+        {{"de-DE", "en-GB"}, QLocale::English},
+        {{"en-US", "ru-RU"}, QLocale::English},
+        {{"ru"}, QLocale::Russian},
+        {{}, QLocale::Russian},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(appLocaleFor(c.preferred).language(), c.expected) << c.preferred.join(',').toStdString();
+    EXPECT_EQ(languageCodeOf(QStringLiteral("iw-IL")), QStringLiteral("he"));
+    ASSERT_EQ(supportedAppLocales().size(), 2u);
+    EXPECT_EQ(supportedAppLocales()[0].language(), QLocale::Russian);
+    EXPECT_EQ(supportedAppLocales()[1].language(), QLocale::English);
+
+    AppSettings en;
+    en.language = AppLanguage::en;
+    EXPECT_EQ(localeForSetting(en, {"ru"}).language(), QLocale::English);
+}
+
+TEST(RootViewRulesTest, ThemeModeFollowsTheSchedule) {
+    const auto at = [](int h, int m) { return QDateTime(QDate(2026, 1, 1), QTime(h, m)); };
+    EXPECT_EQ(themeModeOf(scheduled(1320, 480), at(22, 0)), ThemeMode::dark);
+    EXPECT_EQ(themeModeOf(scheduled(1320, 480), at(8, 0)), ThemeMode::light);
+    EXPECT_EQ(themeModeOf(scheduled(600, 600), at(10, 0)), ThemeMode::light) << "equal bounds: never night";
+    AppSettings system;
+    system.themeMode = AppThemeMode::system;
+    EXPECT_EQ(themeModeOf(system, at(22, 0)), ThemeMode::system);
+}
+
+TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
+    Rig rig(scheduled(1320, 480));  // clock at 21:59:50
+    EXPECT_FALSE(rig.app->darkTheme());
+    rig.clock->advance(20s);  // 22:00:10
+    settle();
+    EXPECT_TRUE(rig.app->darkTheme());
+    EXPECT_EQ(rig.app->themeMode(), ThemeMode::dark);
+}
