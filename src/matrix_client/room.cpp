@@ -794,6 +794,22 @@ QCoro::Task<std::optional<QString>> Room::sendAgain(QString txid) {
     co_return co_await done->wait();
 }
 
+QCoro::Task<> Room::markSendFailed(QString txid) {
+    for (const auto& q : queue_)
+        if (q->txid == txid) co_return;
+    auto self = shared_from_this();
+    auto alive = client_.alive();
+    const QString id = id_;
+    EventPtr e = co_await client_.store().run([id, txid](Store& s) { return s.event(id, txid); });
+    if (!*alive || !e || e->status() != SendState::sending) co_return;
+    for (const auto& q : queue_)
+        if (q->txid == txid) co_return;
+    EventPtr failed = e->withStatus(SendState::error);
+    const QString oldId = e->eventId();
+    replaceEvent(failed, oldId);
+    co_await client_.store().run([id, failed, oldId](Store& s) { s.putLocal(id, failed, oldId, false); });
+}
+
 QCoro::Task<> Room::cancelSend(QString txid) {
     auto self = shared_from_this();
     for (auto it = queue_.begin(); it != queue_.end(); ++it) {

@@ -198,6 +198,9 @@ public:
     QCoro::Task<std::optional<QString>> sendAgain(QString txid);
     // Removes an unsent event: out of the queue, its echo and outbox file gone.
     QCoro::Task<> cancelSend(QString txid);
+    // Shows a stored event that is still marked as sending, and is not in the
+    // queue, as failed, so that it can be sent again or deleted.
+    QCoro::Task<> markSendFailed(QString txid);
     QCoro::Task<QString> redactEvent(QString eventId, QString reason = {}, QString txid = {});
 
     // The transaction ids of the queue, head first.
