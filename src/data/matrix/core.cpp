@@ -1,0 +1,166 @@
+#include "data/matrix/core.h"
+
+#include "data/admin_client.h"
+#include "data/bridges/bridge.h"
+#include "data/bridges/instagram_bridge_client.h"
+#include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/whatsapp_bridge_client.h"
+#include "data/connection_monitor.h"
+#include "data/directory_client.h"
+#include "data/http_agent_service.h"
+#include "data/matrix/leaving.h"
+#include "data/matrix/room_helpers.h"
+#include "data/part_uploader.h"
+#include "data/stickers_client.h"
+#include "data/transcription_client.h"
+#include "data/translation_client.h"
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/timeline.h"
+
+namespace tolm::service {
+
+namespace {
+
+// State the library keeps in memory for every room from the start.
+const std::vector<QString>& importantStateTypes() {
+    static const std::vector<QString> types = {
+        QStringLiteral("m.room.power_levels"),     QStringLiteral("m.bridge"),
+        QStringLiteral("io.element.functional_members"), QStringLiteral("m.room.pinned_events"),
+        QStringLiteral("com.vantor.widget.rates"), QStringLiteral("com.vantor.admin_title"),
+        QStringLiteral("m.room.topic"),            QStringLiteral("m.room.join_rules"),
+    };
+    return types;
+}
+
+constexpr std::chrono::milliseconds kSyncSpacing{1000};
+
+// Coroutines with their arguments in their own frame: a lambda's captures
+// would not outlive the lambda object that made the call.
+QCoro::Task<bool> probe(Core* core, std::shared_ptr<bool> alive) {
+    if (!*alive) co_return false;
+    co_return co_await core->serverAnswers();
+}
+
+QCoro::Task<bool> askGone(Core* core, std::shared_ptr<bool> alive, QString chatId) {
+    if (!*alive || !core->parts.leaving) co_return false;
+    co_return co_await core->parts.leaving->isGone(chatId);
+}
+
+} // namespace
+
+Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo clientInfo_,
+           QString mediaDir_, std::shared_ptr<FilePushHandoff> pushHandoff_,
+           std::function<bool()> goesDirect_,
+           std::shared_ptr<FileTelegramContactsStore> contactsStore_, ServiceSettings settings_)
+    : client(std::move(client_)),
+      cacheDir(std::move(cacheDir_)),
+      clientInfo(std::move(clientInfo_)),
+      mediaDir(std::move(mediaDir_)),
+      pushHandoff(std::move(pushHandoff_)),
+      goesDirect(std::move(goesDirect_)),
+      contactsStore(std::move(contactsStore_)),
+      settings(std::move(settings_)),
+      sessionStart(client->clock().now()) {
+    mx::Client* c = client.get();
+    const AccessTokenSource token = [c]() { return c->api().accessToken(); };
+    const UserIdSource userId = [c]() { return c->userId(); };
+    partUploader = std::make_unique<PartUploader>(token);
+    directory = std::make_unique<DirectoryClient>(token);
+    admin = std::make_unique<AdminClient>(token);
+    telegram = std::make_unique<TelegramBridgeClient>(token, userId);
+    whatsapp = std::make_unique<WhatsAppBridgeClient>(token, userId);
+    instagram = std::make_unique<InstagramBridgeClient>(token, userId);
+    stickers = std::make_unique<StickersClient>(token);
+    agent = std::make_unique<HttpAgentService>(token);
+    translation = std::make_unique<TranslationClient>(token);
+    transcription = std::make_unique<TranscriptionClient>(token);
+
+    if (!settings.serverName.isEmpty()) BridgeTable::install(settings.serverName);
+
+    client->addImportantStateTypes(importantStateTypes());
+    client->addPreviewTypes({QStringLiteral("m.call.invite")});
+    client->setSyncSpacing(kSyncSpacing);
+
+    sendAgain = defaultSendAgain();
+    watchVersions();
+}
+
+Core::~Core() {
+    *alive_ = false;
+    versionWatches.clear();
+    idleTimer.reset();
+    sendWatchdog.reset();
+    muteEndTimer.reset();
+    echoHolds.clear();
+    progressTimers.clear();
+    if (connection_) connection_->dispose();
+}
+
+Clock& Core::clock() const {
+    return client->clock();
+}
+
+QString Core::me() const {
+    const QString id = client->userId();
+    if (id.isEmpty()) throw ChatException(ChatError::signInRejected);
+    return id;
+}
+
+mx::RoomPtr Core::room(const QString& chatId) const {
+    auto room = client->room(chatId);
+    if (!room) throw ChatException(ChatError::unknown);
+    return room;
+}
+
+QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
+    if (auto it = eventCache.find(eventId); it != eventCache.end() && it->second
+        && it->second->roomId() == room->id())
+        co_return it->second;
+    if (auto it = timelines.find(room->id()); it != timelines.end() && it->second)
+        if (auto e = it->second->find(eventId); e && e->eventId() == eventId) co_return e;
+    co_return co_await room->getEventById(eventId);
+}
+
+nlohmann::json Core::extraFor(const mx::Room& room) const {
+    const QString agentId = settings.agentId();
+    const auto partner = directOf(room);
+    if (agentId.isEmpty() || !partner || *partner != agentId) return nlohmann::json::object();
+    const QDateTime now = clock().now();
+    const QDateTime local = now.toOffsetFromUtc(now.offsetFromUtc());
+    return {{"com.vantor.client",
+             {{"lang", language.toStdString()},
+              {"local_time", local.toString(Qt::ISODate).toStdString()}}}};
+}
+
+QCoro::Task<bool> Core::serverAnswers() {
+    mx::RequestOptions options;
+    options.authenticated = false;
+    options.headers = {{"Cache-Control", "no-cache"}};
+    co_await client->api().request("GET", mx::ApiPath("/_matrix/client/versions"), {}, std::nullopt,
+                                   std::move(options));
+    co_return true;
+}
+
+ConnectionMonitor& Core::connection() {
+    if (!connection_) {
+        auto alive = alive_;
+        connection_ = std::make_unique<ConnectionMonitor>(
+            [this, alive]() { return probe(this, alive); },
+            std::shared_ptr<Clock>(client, &client->clock()));
+    }
+    return *connection_;
+}
+
+GoneCheck Core::goneCheck() {
+    auto alive = alive_;
+    return [this, alive](QString chatId) { return askGone(this, alive, std::move(chatId)); };
+}
+
+void Core::refreshTimeline(const QString& chatId) const {
+    if (auto it = timelines.find(chatId); it != timelines.end() && it->second) it->second->refresh();
+}
+
+} // namespace tolm::service

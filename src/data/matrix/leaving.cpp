@@ -1,0 +1,161 @@
+#include "data/matrix/leaving.h"
+
+#include "data/connection_monitor.h"
+#include "data/matrix/core.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+
+namespace tolm::service {
+
+namespace {
+
+mx::ApiPath roomPath(const QString& roomId, const char* action) {
+    return mx::ApiPath::v3() / "rooms" / roomId / action;
+}
+
+} // namespace
+
+Leaving::Leaving(Core& core) : Part(core) {}
+
+QCoro::Task<void> Leaving::deleteChat(QString chatId) {
+    auto alive = core.alive();
+    try {
+        co_await core.guard<void>(
+            [this, chatId]() -> QCoro::Task<void> {
+                auto alive = core.alive();
+                if (!core.client->room(chatId)) co_return;
+                co_await core.client->api().request("POST", roomPath(chatId, "leave"), {},
+                                                    nlohmann::json::object());
+                if (!*alive) co_return;
+                co_await forgetLocally(chatId);
+            },
+            chatId);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::chatGone) throw;
+    }
+    if (!*alive) co_return;
+    // The server-side forget is best effort.
+    [](std::shared_ptr<mx::Client> client, QString chatId) -> QCoro::Task<void> {
+        try {
+            co_await client->api().request("POST", roomPath(chatId, "forget"), {},
+                                           nlohmann::json::object());
+        } catch (...) {
+        }
+    }(core.client, chatId);
+}
+
+QCoro::Task<void> Leaving::forgetLocally(QString chatId) {
+    nlohmann::json leave = nlohmann::json::object();
+    leave[chatId.toStdString()] = nlohmann::json::object();
+    nlohmann::json answer = nlohmann::json::object();
+    answer["next_batch"] = std::string();
+    answer["rooms"]["leave"] = std::move(leave);
+    co_await core.client->applySync(std::move(answer));
+}
+
+QCoro::Task<void> Leaving::dropGone(QString chatId) {
+    auto room = core.client->room(chatId);
+    if (!room || room->membership() != mx::Membership::join || dropping_.count(chatId)) co_return;
+    dropping_.insert(chatId);
+    auto alive = core.alive();
+    std::exception_ptr failure;
+    try {
+        co_await forgetLocally(chatId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive) co_return;
+    dropping_.erase(chatId);
+    if (failure) std::rethrow_exception(failure);
+    if (!goneClosed_) goneChats_.emit(chatId);
+}
+
+QCoro::Task<std::set<QString>> Leaving::dropGoneChats() {
+    auto alive = core.alive();
+    auto client = core.client;
+    co_await client->roomsLoaded();
+    if (!*alive) co_return {};
+    std::vector<QString> local;
+    for (const auto& room : client->rooms())
+        if (room->membership() == mx::Membership::join) local.push_back(room->id());
+    const auto joined = co_await client->joinedRooms();
+    if (!*alive) co_return {};
+    std::set<QString> server(joined.begin(), joined.end());
+    for (const auto& id : local) {
+        if (server.count(id)) continue;
+        co_await dropGone(id);
+        if (!*alive) co_return server;
+    }
+    co_return server;
+}
+
+QCoro::Task<bool> Leaving::isGone(QString chatId) {
+    try {
+        if (auto room = core.client->room(chatId); room && room->membership() != mx::Membership::join)
+            co_return false;
+        auto alive = core.alive();
+        const auto server = co_await dropGoneChats();
+        if (!*alive || server.count(chatId)) co_return false;
+        co_await dropGone(chatId);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+
+void Leaving::lookAgainForGone() {
+    ++goneGeneration_;
+    goneLookDone_ = false;
+}
+
+QCoro::Task<void> Leaving::lookForGoneChats() {
+    if (goneLookDone_ || goneLookRunning_) co_return;
+    if (!core.client->hasAccessToken()) co_return;
+    if (core.connection().shown() == ConnectionStatus::waitingForNetwork) co_return;
+    goneLookRunning_ = true;
+    const int generation = goneGeneration_;
+    auto alive = core.alive();
+    bool ok = false;
+    try {
+        co_await dropGoneChats();
+        ok = true;
+    } catch (...) {
+    }
+    if (!*alive) co_return;
+    if (ok && generation == goneGeneration_) goneLookDone_ = true;
+    goneLookRunning_ = false;
+}
+
+void Leaving::watchGoneChats() {
+    if (!goneWatches_.empty() || goneClosed_) return;
+    auto& client = *core.client;
+    goneWatches_.push_back(client.syncStatus().listen([this](const mx::SyncStatusUpdate& s) {
+        if (s.status != mx::SyncStatus::finished) return;
+        if (extraGoneLooks_ > 0) {
+            --extraGoneLooks_;
+            lookAgainForGone();
+        }
+        lookForGoneChats();
+    }));
+    goneWatches_.push_back(client.syncs().listen([this](const mx::SyncUpdatePtr& u) {
+        if (u && !u->isSynthetic() && !u->leave.empty()) extraGoneLooks_ = 2;
+    }));
+    goneWatches_.push_back(client.loginStates().listen([this](const mx::LoginState&) { lookAgainForGone(); }));
+    auto& changes = core.connection().changes();
+    goneWatches_.push_back(changes.listen([this](const ConnectionStatus& s) {
+        if (s == ConnectionStatus::waitingForNetwork || s == ConnectionStatus::connecting)
+            lookAgainForGone();
+    }));
+    goneWatches_.push_back(changes.listen([this](const ConnectionStatus& s) {
+        if ((s == ConnectionStatus::connected || s == ConnectionStatus::updating)
+            && !core.client->prevBatch().isEmpty())
+            lookForGoneChats();
+    }));
+}
+
+void Leaving::closeGoneChats() {
+    goneWatches_.clear();
+    goneClosed_ = true;
+}
+
+} // namespace tolm::service

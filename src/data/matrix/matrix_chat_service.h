@@ -1,0 +1,72 @@
+#pragma once
+// The chat service over the Matrix client layer: the one ChatService of the
+// app. It is assembled from feature parts (src/data/matrix/<part>.h) that
+// share one internal state object, Core (core.h); this class owns Core and
+// the parts and answers the ChatService operations by forwarding to them.
+// Operations whose part is not built yet keep NullChatService's harmless
+// answers.
+
+#include "data/client_info.h"
+#include "data/matrix/service_settings.h"
+#include "data/null_chat_service.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tolm {
+
+class FilePushHandoff;
+class FileTelegramContactsStore;
+class HttpAgentService;
+
+namespace mx {
+class Client;
+}
+
+namespace service {
+class Core;
+}
+
+class MatrixChatService final : public NullChatService {
+public:
+    // Never fails and starts no network traffic; the session starts with init().
+    // client: the library client on the store matrix.sqlite; cacheDir: the
+    // app's cache folder; mediaDir: the media folder inside it; goesDirect:
+    // true while the current network entry uses no proxy.
+    MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir, ClientInfo clientInfo,
+                      QString mediaDir, std::shared_ptr<FilePushHandoff> pushHandoff,
+                      std::function<bool()> goesDirect,
+                      std::shared_ptr<FileTelegramContactsStore> contactsStore,
+                      ServiceSettings settings = {});
+    ~MatrixChatService() override;
+
+    // The library client and the agent service, for screens and services
+    // that reach them directly.
+    mx::Client& client() const;
+    HttpAgentService& agent() const;
+    // The language code of the active locale ("ru" until the root view sets it).
+    const QString& language() const;
+    void setLanguage(QString code);
+
+    // ---- leaving and gone chats
+    QCoro::Task<void> deleteChat(QString chatId) override;
+    EventStream<QString>& goneChats() override;
+
+    // ---- memory
+    QCoro::Task<void> trimMemory() override;
+
+    // Lets go of send-queue heads that stood still too long; answers how many.
+    int unstickSendQueues();
+
+    // The shared state, for the parts and for tests of them.
+    service::Core& core() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<service::Core> core_;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace tolm

@@ -1,0 +1,99 @@
+// Rooms are loaded fully while a screen needs them and let go of again once
+// nobody has looked at them for five minutes: a large group holds thousands
+// of member events.
+
+#include "data/matrix/core.h"
+#include "data/matrix/room_helpers.h"
+#include "features/diagnostics/spans.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+
+namespace tolm::service {
+
+int Core::holdRoom(const QString& chatId) {
+    return ++holds[chatId];
+}
+
+void Core::letRoomGo(const QString& chatId) {
+    auto it = holds.find(chatId);
+    const int count = it == holds.end() ? 1 : it->second;
+    if (count <= 1) {
+        if (it != holds.end()) holds.erase(it);
+        roomRead(chatId);
+    } else {
+        it->second = count - 1;
+    }
+}
+
+void Core::roomRead(const QString& chatId) {
+    loadedAt[chatId] = clock().now();
+    if (!idleTimer || !idleTimer->isActive())
+        idleTimer = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
+}
+
+int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
+    const QDateTime now = clock().now();
+    std::vector<QString> due;
+    for (auto it = loadedAt.begin(); it != loadedAt.end();) {
+        const QString& chatId = it->first;
+        const bool idleEnough = it->second.msecsTo(now) >= idle.count();
+        if (!holds.count(chatId) && !timelines.count(chatId) && idleEnough) {
+            due.push_back(chatId);
+            it = loadedAt.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int released = 0;
+    for (const auto& chatId : due)
+        if (auto room = client->room(chatId); room && release(*room)) ++released;
+    // Cancelled, not destroyed: this may run inside the timer's own call.
+    if (loadedAt.empty() && idleTimer) idleTimer->cancel();
+    return released;
+}
+
+bool Core::release(mx::Room& room) {
+    if (room.isPartial() || room.membership() != mx::Membership::join) return false;
+    if (room.statesOf(QStringLiteral("m.room.member")).empty()) return false;
+    if (room.memberStateCount() <= keptMemberLimit) return false;
+
+    std::set<QString> keep;
+    if (const QString own = client->userId(); !own.isEmpty()) keep.insert(own);
+    for (const auto& hero : room.heroes()) keep.insert(hero);
+    if (auto partner = directOf(room)) keep.insert(*partner);
+    if (auto bridge = bridgeRoom(room)) {
+        if (auto partner = bridge->dmPartner()) keep.insert(*partner);
+    }
+    if (auto last = room.lastEvent(); last && !last->senderId().isEmpty()) keep.insert(last->senderId());
+    if (auto typing = room.ephemeral(QStringLiteral("m.typing"))) {
+        auto ids = typing->content().find("user_ids");
+        if (ids != typing->content().end() && ids->is_array())
+            for (const auto& id : *ids)
+                if (id.is_string()) keep.insert(mx::toQString(id));
+    }
+    room.releaseState(keep);
+    Spans::shared().count(QStringLiteral("rooms.released"));
+    return true;
+}
+
+QCoro::Task<mx::RoomPtr> Core::roomOnceKnown(QString chatId, std::function<bool()> giveUp) {
+    auto alive = alive_;
+    auto c = client;
+    try {
+        co_await c->roomsLoaded();
+        if (!*alive) co_return mx::RoomPtr();
+        mx::RoomPtr room = c->room(chatId);
+        while (!room) {
+            if (giveUp()) break;
+            co_await c->waitForNextSync();
+            if (!*alive) co_return mx::RoomPtr();
+            room = c->room(chatId);
+        }
+        if (giveUp()) co_return mx::RoomPtr();
+        co_return room;
+    } catch (...) {
+        co_return mx::RoomPtr();
+    }
+}
+
+} // namespace tolm::service

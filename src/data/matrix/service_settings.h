@@ -1,0 +1,29 @@
+#pragma once
+// The deployment's settings that the chat service carries for the whole run.
+// No host name is built in: the composition root hands them over.
+
+#include <QString>
+#include <QUrl>
+
+namespace tolm {
+
+struct ServiceSettings {
+    // HTTPS base address of the home server (login).
+    QUrl homeserverUri;
+    // The domain part of Matrix ids on this server.
+    QString serverName;
+    // The AI agent's service account; empty means "@vantor=agent:" + serverName.
+    QString agentUserId;
+    // Base address of the service's own APIs (/api/... on the chat host).
+    QUrl chatHost;
+
+    bool operator==(const ServiceSettings&) const = default;
+
+    QString agentId() const {
+        return agentUserId.isEmpty() && !serverName.isEmpty()
+                   ? QStringLiteral("@vantor=agent:") + serverName
+                   : agentUserId;
+    }
+};
+
+} // namespace tolm

@@ -1,0 +1,10 @@
+#include "features/diagnostics/spans.h"
+
+namespace tolm {
+
+Spans& Spans::shared() {
+    static Spans spans;
+    return spans;
+}
+
+} // namespace tolm
