@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <optional>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct TelegramPoll {
     std::optional<QDateTime> closeDate;
 
     bool operator==(const TelegramPoll&) const = default;
+
+    // The poll of a message content ("com.vantor.tg_poll"), or none.
+    static std::optional<TelegramPoll> of(const nlohmann::json& content);
 };
 
 } // namespace tolm
