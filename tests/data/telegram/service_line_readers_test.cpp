@@ -64,7 +64,9 @@ TEST(TelegramServiceOf, RecognisesKindsAndRejectsMalformedLines) {
         const auto line = telegramServiceOf(c.content, roomNames());
         EXPECT_EQ(line ? std::optional<K>(line->kind) : std::nullopt, c.kind) << c.content.dump();
         EXPECT_EQ(isTelegramServiceLine(c.content), c.kind.has_value()) << c.content.dump();
-        if (line) EXPECT_EQ(line->network, ChatNetwork::telegram);
+        if (line) {
+            EXPECT_EQ(line->network, ChatNetwork::telegram);
+        }
     }
 }
 
@@ -141,15 +143,15 @@ TEST(TelegramServiceOf, ReadsValuesAndBoundsThem) {
                                              {"duration", 125.9},
                                              {"start", 1700000000},
                                              {"closed", false},
-                                             {"media", "image"},
-                                             {"text", " keep  spaces "}}),
+                                             {"media", "image"}}),
                                          roomNames());
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->duration, std::chrono::seconds(125));
     EXPECT_EQ(ended->startTime, QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC));
     EXPECT_EQ(ended->closed, std::optional<bool>(false));
     EXPECT_EQ(ended->media, TelegramMedia::photo);
-    EXPECT_EQ(ended->text, QStringLiteral(" keep  spaces "));  // only centred lines fold
+    const auto game = telegramServiceOf(tg({{"kind", "game"}, {"text", " keep  spaces "}}), roomNames());
+    EXPECT_EQ(game->text, QStringLiteral(" keep  spaces "));  // only centred lines fold
 
     const auto poll = telegramServiceOf(tg({{"kind", "poll"}, {"question", "Lunch?"}, {"quiz", true}}), roomNames());
     ASSERT_TRUE(poll);
