@@ -76,6 +76,22 @@ void terminateHandler() {
     std::abort();
 }
 
+// Notes an uncaught error in the installed log, then passes it on; answers
+// "not handled", so it is still printed.
+struct UncaughtToLog {
+    UncaughtErrorHandler previous;
+    bool operator()(std::exception_ptr error, const QString& stack) const {
+        ErrorLog* log = nullptr;
+        {
+            std::lock_guard lock(installed().mutex);
+            log = installed().log;
+        }
+        if (log) log->note(error, stack, QStringLiteral("async"));
+        if (previous) previous(error, stack);
+        return false;
+    }
+};
+
 QString timeText(const QDateTime& time) {
     return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
@@ -108,30 +124,20 @@ std::shared_ptr<ErrorLog> ErrorLog::inFolder(const std::optional<QString>& folde
 void ErrorLog::install() {
     {
         std::lock_guard lock(installed().mutex);
-        if (installed().log) {
-            installed().log = this;  // already hooked: only the target changes
-            return;
-        }
         installed().log = this;
     }
+    // Every hook is set again (someone may have replaced it since), but never
+    // chained to itself.
     QtMessageHandler previousMessages = qInstallMessageHandler(messageHandler);
     std::terminate_handler previousTerminate = std::set_terminate(terminateHandler);
     {
         std::lock_guard lock(installed().mutex);
-        installed().previousMessageHandler = previousMessages;
-        installed().previousTerminate = previousTerminate;
+        if (previousMessages != messageHandler) installed().previousMessageHandler = previousMessages;
+        if (previousTerminate != terminateHandler) installed().previousTerminate = previousTerminate;
     }
-    auto previousUncaught = std::make_shared<UncaughtErrorHandler>();
-    *previousUncaught = setUncaughtErrorHandler([previousUncaught](std::exception_ptr error, const QString& stack) {
-        ErrorLog* log = nullptr;
-        {
-            std::lock_guard lock(installed().mutex);
-            log = installed().log;
-        }
-        if (log) log->note(error, stack, QStringLiteral("async"));
-        if (*previousUncaught) (*previousUncaught)(error, stack);
-        return false;  // not handled: still printed
-    });
+    UncaughtErrorHandler previousUncaught = setUncaughtErrorHandler({});
+    if (auto* ours = previousUncaught.target<UncaughtToLog>()) previousUncaught = ours->previous;
+    setUncaughtErrorHandler(UncaughtToLog{std::move(previousUncaught)});
 }
 
 void ErrorLog::note(std::exception_ptr error, const QString& stack, const QString& source) {

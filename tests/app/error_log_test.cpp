@@ -168,6 +168,30 @@ TEST(ErrorLog, InstalledLogNotesWarningsAndUncaughtErrorsAndPassesThemOn) {
     qInstallMessageHandler(before);
 }
 
+TEST(ErrorLog, ASecondLogTakesOverTheHooksWithoutChainingThemTwice) {
+    static int passedOn = 0;
+    passedOn = 0;
+    QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {
+        ++passedOn;
+    });
+    TempDir dir;
+    {
+        ErrorLog first(dir.file("first.log"));
+        first.install();
+        first.install();
+    }
+    ErrorLog second(dir.file("second.log"));
+    second.install();
+    qWarning("after the second install");
+    reportUncaughtError(std::make_exception_ptr(std::runtime_error("escaped once")));
+    EXPECT_EQ(passedOn, 1) << "the handler found first is called once";
+    const QString text = readLog(second);
+    EXPECT_EQ(text.count(QStringLiteral("after the second install")), 1);
+    EXPECT_EQ(text.count(QStringLiteral("escaped once")), 1);
+    EXPECT_EQ(readFile(dir.file("first.log")), QString());
+    qInstallMessageHandler(before);
+}
+
 TEST(ErrorLogDeathTest, TerminateNotesTheEscapingErrorBeforeTheProcessEnds) {
     TempDir dir;
     const QString path = dir.file("errors.log");
