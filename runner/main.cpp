@@ -1,7 +1,6 @@
 // The program "Tolm by Vantor": one instance per user, hosting the app in its
 // main window. The logic lives in the app library's platform layer.
 #include "app/host.h"
-#include "placeholder_entry.h"
 #include "platform/desktop_runner.h"
 #include "platform/files.h"
 #include "platform/first_frame.h"
@@ -56,6 +55,6 @@ int main(int argc, char** argv) {
     QObject::connect(runner.window(), &QObject::destroyed, &app, &QCoreApplication::quit);
     tolm::onTerminationRequest([] { QCoreApplication::quit(); });
     reportFirstFrameIfAsked(runner.window());
-    runner.start(tolm::placeholderEntry);
+    runner.start(tolm::appMain);
     return app.exec();
 }

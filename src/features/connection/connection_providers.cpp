@@ -1,5 +1,6 @@
 #include "features/connection/connection_providers.h"
 
+#include "platform/network_monitor.h"
 #include "vantor_net/entry_router.h"
 #include "vantor_net/vless_controller.h"
 
@@ -15,5 +16,9 @@ const Provider<EntryListFetch> entryListProvider(QStringLiteral("entryListProvid
 const Provider<std::shared_ptr<VlessController>> vlessControllerProvider(
     QStringLiteral("vlessControllerProvider"),
     [](Ref& ref) { return std::make_shared<VlessController>(ref.watch(entryRouterProvider)); });
+
+const Provider<std::shared_ptr<NetworkMonitor>> networkMonitorProvider(
+    QStringLiteral("networkMonitorProvider"),
+    [](Ref&) -> std::shared_ptr<NetworkMonitor> { return std::make_shared<AssumedNetwork>(); });
 
 } // namespace tolm

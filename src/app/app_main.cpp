@@ -1,0 +1,133 @@
+// The app library's entry: the error log, the window, the run watch, then the
+// composition root, whose root view goes into the host's window.
+
+#include "app/app_main.h"
+
+#include "app/app_places.h"
+#include "app/async_errors.h"
+#include "app/composition_root.h"
+#include "app/error_log.h"
+#include "data/chat_service.h"
+#include "data/preference_stores.h"
+#include "features/desktop/desktop_fonts.h"
+#include "features/desktop/desktop_window.h"
+#include "features/diagnostics/run_watch.h"
+#include "features/media/media_slots.h"
+
+#include <QLayout>
+#include <QMainWindow>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolm {
+namespace {
+
+std::shared_ptr<ErrorLog>& errorLogSlot() {
+    static std::shared_ptr<ErrorLog> log = std::make_shared<ErrorLog>(std::nullopt);
+    return log;
+}
+
+std::shared_ptr<DesktopWindow>& desktopWindowSlot() {
+    static std::shared_ptr<DesktopWindow> window;
+    return window;
+}
+
+// Puts the root view into the host's window in place of whatever was there.
+void setRootView(QWidget* window, std::unique_ptr<QWidget> view) {
+    if (!window) return;  // no window: the view has nowhere to go
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        main->setCentralWidget(view.release());
+        return;
+    }
+    QLayout* layout = window->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    layout->addWidget(view.release());
+}
+
+// The window stays hidden after an automatic start at login when the user
+// asked to start minimised into the tray.
+bool staysHidden(const QStringList& arguments, const AppSettings& settings) {
+    return arguments.contains(QStringLiteral("--autostart")) && settings.startMinimized && settings.trayIcon;
+}
+
+} // namespace
+
+std::shared_ptr<ErrorLog> processErrorLog() { return errorLogSlot(); }
+std::shared_ptr<DesktopWindow> processDesktopWindow() { return desktopWindowSlot(); }
+
+QCoro::Task<std::shared_ptr<ErrorLog>> openErrorLog() { co_return ErrorLog::inFolder(AppPlaces::supportFolder()); }
+
+QCoro::Task<void> appMain(QStringList arguments, Host host) {
+    AppMainOptions options;
+    options.startRunWatch = startRunWatch;
+    co_await runApp(std::move(arguments), host, std::move(options));
+}
+
+QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions options) {
+    // 1.-2. The error log first, so everything after it is noted.
+    auto log = co_await openErrorLog();
+    errorLogSlot() = log;
+    log->install();
+
+    // 3. Stalled send queues are noted too.
+    sendQueueStallHook() = [log](std::exception_ptr error, const QString& stack) {
+        log->note(error, stack, QStringLiteral("send queue"));
+    };
+
+    // 4.-5. The video backend and the desktop fonts. A font that cannot be
+    // read is noted; the app goes on with the system's fonts.
+    registerVideoBackend({{QStringLiteral("platforms"), QStringList{QStringLiteral("windows"), QStringLiteral("macos")}}});
+    try {
+        co_await loadDesktopFonts();
+    } catch (...) {
+        log->note(std::current_exception(), QString(), QStringLiteral("start-up"));
+    }
+
+    // 6.-7. The window, at its saved place.
+    const AppSettings saved = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
+    std::optional<QRectF> rect;
+    bool maximized = false;
+    if (saved.windowBounds) {
+        const WindowBounds& b = *saved.windowBounds;
+        rect = QRectF(QPointF(b.left, b.top), QPointF(b.left + b.width, b.top + b.height));
+        maximized = b.maximized;
+    }
+    std::shared_ptr<WindowManagerDesktopWindow> window =
+        co_await WindowManagerDesktopWindow::start(DesktopWindowPlatform::fromHost(host), rect, maximized);
+    desktopWindowSlot() = window;  // kept for the whole run
+
+    // 8. The run watch; every orderly quit then writes its clean-exit mark.
+    std::shared_ptr<RunWatch> runWatch;
+    if (auto support = AppPlaces::supportFolder(); support && options.startRunWatch)
+        runWatch = co_await options.startRunWatch(*support);
+    if (runWatch && window) window->setQuitHook([runWatch] { return runWatch->ending(); });
+
+    // 9. The composition root; its view goes into the window.
+    StartEnvironment environment{log, window, runWatch, options.preferences};
+    if (options.chatBackEnd) environment.chatBackEnd = options.chatBackEnd;
+    CompositionRoot root(std::move(environment));
+    auto view = co_await root.startUp([log](std::exception_ptr error, const QString& stack) {
+        log->note(error, stack, QStringLiteral("start-up"));
+    });
+    setRootView(host.window, std::move(view));
+
+    // 10. The window shows once the view is laid out, unless it starts hidden.
+    if (window) {
+        const AppSettings settings = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
+        if (!staysHidden(arguments, settings)) {
+            std::weak_ptr<WindowManagerDesktopWindow> weak = window;
+            QTimer::singleShot(0, [weak] {
+                if (auto w = weak.lock()) runDetached(w->show());
+            });
+        }
+    }
+}
+
+} // namespace tolm

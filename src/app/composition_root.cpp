@@ -1,0 +1,236 @@
+#include "app/composition_root.h"
+
+#include "app/app_places.h"
+#include "app/async_errors.h"
+#include "app/desktop_slots.h"
+#include "app/error_log.h"
+#include "app/registry/provider_scope.h"
+#include "app/signed_out_chat_service.h"
+#include "app/vantor_chat_app.h"
+#include "data/client_info.h"
+#include "data/preference_stores.h"
+#include "data/providers.h"
+#include "features/agent/agent_media_store.h"
+#include "features/calls/call_service.h"
+#include "features/calls/call_slots.h"
+#include "features/connection/connection_providers.h"
+#include "features/desktop/desktop_window.h"
+#include "features/diagnostics/run_watch.h"
+#include "features/groups/incoming_links.h"
+#include "features/location/map_tiles.h"
+#include "features/media/media_slots.h"
+#include "features/notifications/notification_memory.h"
+#include "features/notifications/system_notifier.h"
+#include "features/passcode/security_overrides.h"
+#include "features/push/push_record_store.h"
+#include "features/updates/update_installer.h"
+#include "features/wallpaper/wallpaper_photos.h"
+#include "platform/autostart.h"
+#include "platform/files.h"
+#include "platform/network_monitor.h"
+#include "platform/sqlite_database.h"
+#include "vantor_net/entry_router.h"
+#include "vantor_net/vless_controller.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace tolm {
+namespace {
+
+// The build's number as text; a text that is no number counts as 0.
+constexpr const char* kBuildNumber = "112";
+
+ClientInfo clientInfo() {
+    bool ok = false;
+    const qint64 build = QString::fromLatin1(kBuildNumber).toLongLong(&ok);
+    return ClientInfo{QStringLiteral("2.1.64"), ok ? build : 0, QStringLiteral("macos")};
+}
+
+void removeFolder(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) return;
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (!removed) throw std::runtime_error("cannot delete " + info.fileName().toStdString());
+}
+
+} // namespace
+
+ChatBackEnd signedOutBackEnd(const ChatBackEndInputs&) {
+    // The Matrix chat service plugs in here: made from the inputs (database,
+    // client info, folders, goesDirect), started with presence sharing and
+    // its session, with the call router, the system notifier and the call
+    // system made around it.
+    auto service = std::make_shared<SignedOutChatService>();
+    ChatBackEnd backEnd;
+    backEnd.service = service;
+    backEnd.start = [service]() -> QCoro::Task<void> {
+        co_await service->setPresenceSharing(false);
+        co_await service->init();
+    };
+    backEnd.dispose = [service]() -> QCoro::Task<void> { co_await service->dispose(); };
+    backEnd.calls = std::make_shared<NoCallService>();
+    backEnd.notifier = std::make_shared<NoSystemNotifier>();
+    backEnd.callSystem = std::make_shared<NoCallSystem>();
+    return backEnd;
+}
+
+CompositionRoot::CompositionRoot(StartEnvironment environment)
+    : environment_(std::make_shared<const StartEnvironment>(std::move(environment))) {}
+
+QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::startUp(StartupFailed::OnError onError) {
+    auto environment = environment_;
+    std::exception_ptr failed;
+    try {
+        co_return co_await start(environment);
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    const QString stack = currentStack();
+    qDebug().noquote() << "Start-up failed: " + describeError(failed) + QLatin1Char('\n') + stack;
+    if (onError) onError(failed, stack);
+    co_return std::make_unique<StartupFailed>([environment] { return start(environment); }, [] { return reset(); },
+                                              onError, failed);
+}
+
+QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<const StartEnvironment> env) {
+    const PreferenceSource& prefs = env->preferences;
+
+    // 1. The first stores, one after the other.
+    auto settingsStore = co_await SharedPrefsSettingsStore::open(prefs);
+    auto composerStore = co_await SharedPrefsComposerStore::open(prefs);
+    auto verifiedStore = co_await SharedPrefsVerifiedStore::open(prefs);
+    auto adminStore = co_await SharedPrefsAdminStore::open(prefs);
+    auto draftStore = co_await SharedPrefsDraftStore::open(prefs);
+
+    // 2. The network monitor. The device monitor comes with the connection
+    // screen; until then the network is assumed to be there.
+    std::shared_ptr<NetworkMonitor> networkMonitor = std::make_shared<AssumedNetwork>();
+
+    // 3.-5. Entry routing. The entry store, the latency probe and the routed
+    // HTTP client factory come with the entry routing.
+    auto entryRouter = std::make_shared<EntryRouter>();
+    auto vless = std::make_shared<VlessController>(entryRouter);
+    co_await vless->start();
+    if (auto kind = networkMonitor->lastKind()) entryRouter->networkChanged(*kind);
+
+    // 6. The later stores.
+    auto hiddenPinsStore = co_await SharedPrefsHiddenPinsStore::open(prefs);
+    auto botChatStore = co_await SharedPrefsBotChatStore::open(prefs);
+    std::shared_ptr<AgentMediaStore> agentMediaStore = std::make_shared<MemoryAgentMediaStore>();
+    auto telegramFoldersStore = co_await SharedPrefsTelegramFoldersStore::open(prefs);
+    auto telegramStoriesStore = co_await SharedPrefsTelegramStoriesStore::open(prefs);
+
+    // 7. The app folders; the outbox holds files of unsent messages.
+    const AppPlaces places = co_await AppPlaces::find();
+    if (!makeFolder(places.outbox, FileAccess::owner)) throw std::runtime_error("cannot make the outbox folder");
+
+    // 8.-9. Notification memory and the push registration record.
+    std::shared_ptr<NotificationMemory> notificationMemory = std::make_shared<NoNotificationMemory>();
+    auto snapshot = co_await notificationMemory->load();
+    std::shared_ptr<PushRecordStore> pushRecordStore = std::make_shared<NoPushRecordStore>();
+    auto pushRecord = co_await pushRecordStore->read();
+
+    // 10. The local database; a file that cannot be used stops the start.
+    auto database = SqliteDatabase::open(places.databasePath);
+
+    // 11.-12. The chat service.
+    const ClientInfo info = clientInfo();
+    const AppSettings& settings = settingsStore->initial();
+    std::weak_ptr<DesktopWindow> window = env->desktopWindow;
+    const ChatBackEndInputs inputs{places, settings, database, info, [entryRouter] { return entryRouter->goesDirect(); },
+                                   [window] {
+                                       if (auto w = window.lock()) runDetached(w->show());
+                                   }};
+    ChatBackEnd backEnd = env->chatBackEnd(inputs);
+
+    // 13. Its start; a failure ends the service before it goes on.
+    std::exception_ptr startFailure;
+    try {
+        if (backEnd.start) co_await backEnd.start();
+        if (backEnd.notifier) co_await backEnd.notifier->init();
+    } catch (...) {
+        startFailure = std::current_exception();
+    }
+    if (startFailure) {
+        try {
+            if (backEnd.dispose) co_await backEnd.dispose();
+        } catch (...) {
+        }
+        std::rethrow_exception(startFailure);
+    }
+
+    // 14. The tray, with a window. The menu-bar tray comes with the desktop shell.
+    std::shared_ptr<AppTray> tray;
+    if (env->desktopWindow) tray = std::make_shared<NoAppTray>();
+
+    // 15. The overrides, in their order.
+    std::vector<Override> overrides = co_await securityOverrides();
+    overrides.push_back(chatServiceProvider.overrideWithValue(backEnd.service));
+    overrides.push_back(
+        callServiceProvider.overrideWithValue(backEnd.calls ? backEnd.calls : std::make_shared<NoCallService>()));
+    overrides.push_back(telegramCallsProvider.overrideWithValue(false));
+    overrides.push_back(telegramCallChatsProvider.overrideWithValue(backEnd.telegramCallChats));
+    overrides.push_back(callSystemProvider.overrideWithValue(
+        backEnd.callSystem ? backEnd.callSystem : std::make_shared<NoCallSystem>()));
+    overrides.push_back(incomingLinksProvider.overrideWithValue(std::make_shared<NoIncomingLinks>()));
+    overrides.push_back(settingsStoreProvider.overrideWithValue(settingsStore));
+    overrides.push_back(composerStoreProvider.overrideWithValue(composerStore));
+    overrides.push_back(verifiedStoreProvider.overrideWithValue(verifiedStore));
+    overrides.push_back(adminStoreProvider.overrideWithValue(adminStore));
+    overrides.push_back(draftStoreProvider.overrideWithValue(draftStore));
+    overrides.push_back(hiddenPinsStoreProvider.overrideWithValue(hiddenPinsStore));
+    overrides.push_back(botChatStoreProvider.overrideWithValue(botChatStore));
+    overrides.push_back(agentMediaStoreProvider.overrideWithValue(agentMediaStore));
+    overrides.push_back(entryRouterProvider.overrideWithValue(entryRouter));
+    overrides.push_back(entryListProvider.overrideWithValue(
+        EntryListFetch([]() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; })));
+    overrides.push_back(vlessControllerProvider.overrideWithValue(vless));
+    overrides.push_back(errorLogProvider.overrideWithValue(env->errorLog));
+    if (env->runWatch) overrides.push_back(runWatchProvider.overrideWithValue(env->runWatch));
+    overrides.push_back(telegramFoldersStoreProvider.overrideWithValue(telegramFoldersStore));
+    overrides.push_back(telegramStoriesStoreProvider.overrideWithValue(telegramStoriesStore));
+    overrides.push_back(systemNotifierProvider.overrideWithValue(
+        backEnd.notifier ? backEnd.notifier : std::make_shared<NoSystemNotifier>()));
+    overrides.push_back(pushRecordStoreProvider.overrideWithValue(pushRecordStore));
+    overrides.push_back(pushRecordedProvider.overrideWithValue(pushRecord));
+    overrides.push_back(notificationMemoryProvider.overrideWithValue(notificationMemory));
+    overrides.push_back(notificationSnapshotProvider.overrideWithValue(snapshot));
+    overrides.push_back(networkMonitorProvider.overrideWithValue(networkMonitor));
+    overrides.push_back(mapTilesProvider.overrideWithValue(std::make_shared<NoMapTiles>()));
+    if (env->desktopWindow) {
+        overrides.push_back(desktopWindowProvider.overrideWithValue(env->desktopWindow));
+        overrides.push_back(appTrayProvider.overrideWithValue(tray));
+        overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<PhoneUpdateInstaller>()));
+        overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<DeviceCallPermissions>()));
+        overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<ChannelMediaProbe>()));
+        overrides.push_back(videoPlaybackProvider.overrideWithValue(std::make_shared<DeviceVideoPlayback>()));
+        overrides.push_back(voicePlayerProvider.overrideWith([](Ref& ref) -> std::shared_ptr<VoicePlayer> {
+            auto player = std::make_shared<DeviceVoicePlayer>();
+            ref.onDispose([player] { player->dispose(); });
+            return player;
+        }));
+        overrides.push_back(autostartProvider.overrideWithValue(std::make_shared<NoAutostart>()));
+        overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<SystemFileOpener>()));
+        overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<ChannelMediaSaver>()));
+    }
+    overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<MemoryWallpaperPhotos>()));
+
+    auto scope = std::make_unique<ProviderScope>(std::move(overrides));
+    scope->setObjectName(QStringLiteral("root-scope"));
+    scope->keep(database);
+    scope->setChild(new VantorChatApp);
+    co_return scope;
+}
+
+QCoro::Task<void> CompositionRoot::reset() {
+    const AppPlaces places = co_await AppPlaces::find();
+    SqliteDatabase::remove(places.databasePath);
+    removeFolder(places.media);
+    removeFolder(places.outbox);
+    removeFolder(places.push);
+    removeFolder(places.notifications);
+}
+
+} // namespace tolm

@@ -1,0 +1,90 @@
+#pragma once
+// The composition root: it makes every long-lived store and service once, in
+// a fixed order, and hands them to the screens by overriding the registry's
+// defaults. Its result is the registry's root scope around the root view.
+
+#include "app/startup_failed.h"
+#include "data/preferences.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace tolm {
+
+class CallService;
+class CallSystem;
+class ChatService;
+class DesktopWindow;
+class ErrorLog;
+class RunWatch;
+class SqliteDatabase;
+class SystemNotifier;
+class TelegramCallChats;
+struct AppPlaces;
+struct AppSettings;
+struct ClientInfo;
+
+// What the chat back end is made from.
+struct ChatBackEndInputs {
+    const AppPlaces& places;
+    const AppSettings& settings;
+    std::shared_ptr<SqliteDatabase> database;
+    const ClientInfo& clientInfo;
+    // Whether media may stream straight from the server (no relay entry).
+    std::function<bool()> goesDirect;
+    // Shows the desktop window, when there is one.
+    std::function<void()> showWindow;
+};
+
+// The chat service and the services made around it. start runs after the
+// service is made and may fail; dispose ends the service after a failed start.
+struct ChatBackEnd {
+    std::shared_ptr<ChatService> service;
+    std::function<QCoro::Task<void>()> start;
+    std::function<QCoro::Task<void>()> dispose;
+    std::shared_ptr<CallService> calls;
+    std::shared_ptr<TelegramCallChats> telegramCallChats;
+    std::shared_ptr<SystemNotifier> notifier;
+    std::shared_ptr<CallSystem> callSystem;
+};
+
+using ChatBackEndFactory = std::function<ChatBackEnd(const ChatBackEndInputs&)>;
+
+// The back end of a build without the Matrix chat service: nobody is signed
+// in, calls and notifications are the do-nothing ones.
+ChatBackEnd signedOutBackEnd(const ChatBackEndInputs& inputs);
+
+// What the composition root takes from the process entry.
+struct StartEnvironment {
+    std::shared_ptr<ErrorLog> errorLog;
+    std::shared_ptr<DesktopWindow> desktopWindow;  // none without a window
+    std::shared_ptr<RunWatch> runWatch;            // none when it did not start
+    PreferenceSource preferences = defaultPreferences();
+    ChatBackEndFactory chatBackEnd = signedOutBackEnd;
+};
+
+class CompositionRoot {
+public:
+    explicit CompositionRoot(StartEnvironment environment);
+
+    // The root view, or the failure screen when the start failed (the error
+    // goes to the debug output and to onError). Never fails.
+    QCoro::Task<std::unique_ptr<QWidget>> startUp(StartupFailed::OnError onError);
+
+private:
+    friend struct CompositionRootAccess;  // tests
+
+    // Makes everything and returns the root scope around the root view;
+    // fails with whatever stopped it.
+    static QCoro::Task<std::unique_ptr<QWidget>> start(std::shared_ptr<const StartEnvironment> environment);
+    // Deletes the local chat data: the database, the media, outbox and push
+    // folders and the notification memory. Settings and drafts stay.
+    static QCoro::Task<void> reset();
+
+    std::shared_ptr<const StartEnvironment> environment_;
+};
+
+} // namespace tolm

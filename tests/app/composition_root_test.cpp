@@ -1,0 +1,265 @@
+#include "app/composition_root.h"
+
+#include "app/app_places.h"
+#include "app/desktop_slots.h"
+#include "app/error_log.h"
+#include "app/registry/provider_scope.h"
+#include "app/signed_out_chat_service.h"
+#include "app/startup_failed.h"
+#include "data/chat_exception.h"
+#include "data/preference_stores.h"
+#include "data/providers.h"
+#include "features/desktop/desktop_window.h"
+#include "features/diagnostics/run_watch.h"
+#include "features/media/media_slots.h"
+#include "features/passcode/passcode_store.h"
+#include "features/connection/connection_providers.h"
+#include "platform/files.h"
+#include "vantor_net/vless_controller.h"
+#include "support/temp_home.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm {
+
+struct CompositionRootAccess {
+    static QCoro::Task<std::unique_ptr<QWidget>> start(std::shared_ptr<const StartEnvironment> environment) {
+        return CompositionRoot::start(std::move(environment));
+    }
+};
+
+namespace {
+
+class FakeRunWatch final : public RunWatch {
+public:
+    QCoro::Task<void> ending() override { co_return; }
+};
+
+// Points the platform's app folders (and so the preference store) at a
+// private temporary folder for one test.
+class AppFolders {
+public:
+    AppFolders() {
+        for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME"}) saved_.emplace_back(name, qgetenv(name));
+        qputenv("XDG_DATA_HOME", dir_.file("data").toUtf8());
+        qputenv("XDG_CACHE_HOME", dir_.file("cache").toUtf8());
+        places = AppPlaces::findNow();
+        support = *AppPlaces::supportFolder();
+    }
+    ~AppFolders() {
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) qunsetenv(name);
+            else qputenv(name, value);
+        }
+    }
+    QString file(const char* name) const { return dir_.file(QString::fromLatin1(name)); }
+
+    AppPlaces places;
+    QString support;
+
+private:
+    test::TempDir dir_;
+    std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+const QStringList kFullTable = {
+    "passcodeStoreProvider",       "chatAlertStoreProvider",       "passcodeAtEveryStartProvider",
+    "chatServiceProvider",         "callServiceProvider",          "telegramCallsProvider",
+    "telegramCallChatsProvider",   "callSystemProvider",           "incomingLinksProvider",
+    "settingsStoreProvider",       "composerStoreProvider",        "verifiedStoreProvider",
+    "adminStoreProvider",          "draftStoreProvider",           "hiddenPinsStoreProvider",
+    "botChatStoreProvider",        "agentMediaStoreProvider",      "entryRouterProvider",
+    "entryListProvider",           "vlessControllerProvider",      "errorLogProvider",
+    "runWatchProvider",            "telegramFoldersStoreProvider", "telegramStoriesStoreProvider",
+    "systemNotifierProvider",      "pushRecordStoreProvider",      "pushRecordedProvider",
+    "notificationMemoryProvider",  "notificationSnapshotProvider", "networkMonitorProvider",
+    "mapTilesProvider",            "desktopWindowProvider",        "appTrayProvider",
+    "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
+    "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
+    "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
+};
+
+QStringList namesOf(ProviderScope& scope) {
+    QStringList names;
+    for (const auto& o : scope.container().overrides()) names << o.name();
+    return names;
+}
+
+class CompositionRootTest : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    std::unique_ptr<ProviderScope> startScope(StartEnvironment env) {
+        auto view = QCoro::waitFor(CompositionRootAccess::start(std::make_shared<const StartEnvironment>(std::move(env))));
+        auto* scope = qobject_cast<ProviderScope*>(view.get());
+        EXPECT_NE(scope, nullptr);
+        if (!scope) return nullptr;
+        view.release();
+        return std::unique_ptr<ProviderScope>(scope);
+    }
+
+    AppFolders folders;
+    std::shared_ptr<ErrorLog> log = std::make_shared<ErrorLog>(folders.file("errors.log"));
+    std::shared_ptr<DesktopWindow> window = std::make_shared<NoDesktopWindow>();
+    std::shared_ptr<RunWatch> runWatch = std::make_shared<FakeRunWatch>();
+};
+
+TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
+    {
+        auto scope = startScope({log, window, runWatch});
+        ASSERT_TRUE(scope);
+        EXPECT_EQ(namesOf(*scope), kFullTable);
+        EXPECT_EQ(scope->container().overrides().size(), 42u);
+    }
+    {
+        auto scope = startScope({log, window, nullptr});
+        QStringList without = kFullTable;
+        without.removeAll(QStringLiteral("runWatchProvider"));
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 41 entries";
+    }
+    {
+        auto scope = startScope({log, nullptr, runWatch});
+        QStringList noWindow = kFullTable.mid(0, 31);
+        noWindow << QStringLiteral("wallpaperPhotosProvider");
+        EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
+    }
+}
+
+TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {
+    auto prefs = PreferenceStore::obtainIn(folders.support);
+    QCoro::waitFor(prefs->write(QStringLiteral("settings"), QStringLiteral(R"({"showOnline": false})")));
+    QCoro::waitFor(prefs->write(QStringLiteral("chat_drafts"), QStringLiteral(R"({"!a:b": {"text": "hi"}})")));
+    std::shared_ptr<ChatService> made;
+    StartEnvironment env{log, window, runWatch};
+    env.chatBackEnd = [&](const ChatBackEndInputs& inputs) {
+        auto backEnd = signedOutBackEnd(inputs);
+        made = backEnd.service;
+        EXPECT_FALSE(inputs.settings.showOnline) << "the back end gets the stored settings";
+        EXPECT_TRUE(inputs.database);
+        return backEnd;
+    };
+    auto scope = startScope(env);
+    ASSERT_TRUE(scope);
+    ProviderContainer& c = scope->container();
+
+    EXPECT_EQ(c.read(chatServiceProvider), made);
+    EXPECT_EQ(c.read(loggedInProvider), AsyncValue<bool>::data(false)) << "the root view can show: signed out";
+    EXPECT_FALSE(c.read(settingsStoreProvider)->initial().showOnline);
+    EXPECT_EQ(c.read(draftStoreProvider)->initial(), std::optional<QString>(QStringLiteral(R"({"!a:b": {"text": "hi"}})")));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SharedPrefsComposerStore>(c.read(composerStoreProvider)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SharedPrefsTelegramStoriesStore>(c.read(telegramStoriesStoreProvider)));
+    EXPECT_TRUE(c.read(passcodeAtEveryStartProvider));
+    EXPECT_EQ(c.read(errorLogProvider), log);
+    EXPECT_EQ(c.read(desktopWindowProvider), window);
+    EXPECT_EQ(c.read(runWatchProvider), runWatch);
+    EXPECT_EQ(c.read(vlessControllerProvider)->router(), c.read(entryRouterProvider))
+        << "the VLESS controller runs over the bound router";
+
+    EXPECT_TRUE(QFileInfo(folders.places.outbox).isDir());
+    EXPECT_TRUE(QFileInfo::exists(folders.places.databasePath));
+    ASSERT_NE(scope->findChild<QWidget*>(QStringLiteral("vantor-chat-app")), nullptr);
+}
+
+TEST_F(CompositionRootTest, VoicePlayerIsMadeOnFirstReadAndDisposedWithTheScope) {
+    auto scope = startScope({log, window, runWatch});
+    ASSERT_TRUE(scope);
+    EXPECT_FALSE(scope->container().exists(voicePlayerProvider));
+    auto player = scope->container().read(voicePlayerProvider);
+    EXPECT_TRUE(player);
+    EXPECT_EQ(scope->container().read(voicePlayerProvider), player);
+}
+
+TEST_F(CompositionRootTest, FailedStartOfTheServiceDisposesItAndShowsTheFailureScreen) {
+    int disposed = 0;
+    StartEnvironment env{log, window, runWatch};
+    env.chatBackEnd = [&](const ChatBackEndInputs& inputs) {
+        auto backEnd = signedOutBackEnd(inputs);
+        backEnd.start = []() -> QCoro::Task<void> {
+            throw ChatException(ChatError::network, QStringLiteral("store cannot open"));
+            co_return;
+        };
+        backEnd.dispose = [&]() -> QCoro::Task<void> {
+            ++disposed;
+            co_return;
+        };
+        return backEnd;
+    };
+    CompositionRoot root(env);
+    auto view = QCoro::waitFor(
+        root.startUp([&](std::exception_ptr e, const QString& stack) { log->note(e, stack, QStringLiteral("start-up")); }));
+    auto* failed = qobject_cast<StartupFailed*>(view.get());
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(disposed, 1);
+    EXPECT_EQ(failed->findChild<QLabel*>(QStringLiteral("startup-error"))->text(),
+              QStringLiteral("ChatException(network, store cannot open)"));
+    const QString text = QCoro::waitFor(log->read());
+    EXPECT_EQ(text.count(QStringLiteral(" (start-up)\nChatException(network, store cannot open)\n")), 1);
+}
+
+void click(QWidget* screen, const char* name) {
+    auto* button = screen->findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    QSignalSpy done(qobject_cast<StartupFailed*>(screen), &StartupFailed::retryFinished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (done.isEmpty()) {
+        ASSERT_TRUE(done.wait(10000));
+    }
+}
+
+TEST_F(CompositionRootTest, RetryFailsAgainAndSignInAgainClearsTheLocalChatData) {
+    // A database file that is no database: every start fails until it goes.
+    ASSERT_TRUE(makeFolder(folders.support));
+    ASSERT_TRUE(writeFileAtomically(folders.places.databasePath, QByteArray(8192, 'x')));
+    auto prefs = PreferenceStore::obtainIn(folders.support);
+    QCoro::waitFor(prefs->write(QStringLiteral("settings"), QStringLiteral(R"({"startMinimized": true})")));
+    QCoro::waitFor(prefs->write(QStringLiteral("chat_drafts"), QStringLiteral("{}")));
+    for (const QString& folder : {folders.places.media, folders.places.outbox, folders.places.push})
+        ASSERT_TRUE(makeFolder(folder));
+    ASSERT_TRUE(writeFileAtomically(folders.places.media + "/a.jpg", "jpg"));
+    ASSERT_TRUE(writeFileAtomically(folders.places.outbox + "/pending.bin", "x"));
+    ASSERT_TRUE(writeFileAtomically(folders.places.push + "/session.json", "{}"));
+    ASSERT_TRUE(writeFileAtomically(folders.places.notifications, "{}"));
+    ASSERT_TRUE(writeFileAtomically(folders.places.telegramContacts, "{}"));
+    ASSERT_TRUE(makeFolder(folders.places.wallpapers));
+
+    CompositionRoot root({log, window, runWatch});
+    auto onError = [&](std::exception_ptr e, const QString& stack) { log->note(e, stack, QStringLiteral("start-up")); };
+    auto view = QCoro::waitFor(root.startUp(onError));
+    auto* screen = qobject_cast<StartupFailed*>(view.get());
+    ASSERT_NE(screen, nullptr);
+    screen->show();
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text().contains(QStringLiteral("matrix.sqlite")));
+
+    click(screen, "startup-retry");
+    EXPECT_EQ(screen->replacement(), nullptr) << "still broken";
+    EXPECT_EQ(QCoro::waitFor(log->read()).count(QStringLiteral(" (start-up)\n")), 2);
+
+    click(screen, "startup-reset");
+    // The broken database went; the start after the reset made a fresh one.
+    EXPECT_FALSE(readWholeFile(folders.places.databasePath).value_or(QByteArray("x")).startsWith('x'));
+    for (const QString& gone : {folders.places.media, folders.places.outbox + "/pending.bin",
+                                folders.places.push, folders.places.notifications})
+        EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folders.places.telegramContacts));
+    EXPECT_TRUE(QFileInfo(folders.places.wallpapers).isDir());
+    EXPECT_TRUE(QFileInfo::exists(folders.file("errors.log")));
+
+    auto* scope = qobject_cast<ProviderScope*>(screen->replacement());
+    ASSERT_NE(scope, nullptr) << "the next start succeeds";
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_TRUE(scope->container().read(settingsStoreProvider)->initial().startMinimized) << "settings kept";
+    EXPECT_EQ(scope->container().read(draftStoreProvider)->initial(), std::optional<QString>(QStringLiteral("{}")))
+        << "drafts kept";
+    EXPECT_EQ(QCoro::waitFor(log->read()).count(QStringLiteral(" (start-up)\n")), 2);
+}
+
+} // namespace
+} // namespace tolm
