@@ -46,7 +46,11 @@ public:
         // temporaries twice, which must cost nothing.
         co_await Awaiter{state.get()};
         if (state->error) std::rethrow_exception(state->error);
-        if constexpr (!std::is_void_v<T>) co_return *state->value;
+        if constexpr (!std::is_void_v<T>) {
+            // Every waiter gets its own copy (QCoro would move from an lvalue).
+            T value = *state->value;
+            co_return value;
+        }
     }
 
 private:

@@ -23,6 +23,11 @@ namespace {
 
 using LoadedSignal = Completion<void>;
 
+struct ApplySlot {
+    std::shared_ptr<Completion<void>> before;
+    std::shared_ptr<Completion<void>> mine = std::make_shared<Completion<void>>();
+};
+
 // Work on the UI thread is cut into slices no longer than this, with a turn
 // of the event loop between them.
 constexpr qint64 kSliceMs = 6;
@@ -378,17 +383,21 @@ QCoro::Task<> Client::syncLoop(int generation) {
                 auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
                 if (json.is_discarded())
                     throw MatrixException::malformed(QString::fromUtf8("The sync answer is not valid JSON"));
-                auto update = SyncUpdate::fromJson(json);
+                auto update = SyncUpdate::fromJson(std::move(json));
                 if (update->nextBatch.isEmpty())
                     throw MatrixException::malformed(QString::fromUtf8("The sync answer has no next_batch"));
                 return std::make_shared<SyncApplied>(s.applySync(update, preview));
             };
             auto applied = co_await worker_->run(std::move(job2));
             if (!*alive) co_return;
-            if (!still()) break;
+            auto slot = reserveApply();
+            if (!still()) {
+                std::static_pointer_cast<ApplySlot>(slot)->mine->complete();
+                break;
+            }
             co_await roomsLoaded();
             if (!*alive) co_return;
-            co_await applyToMemory(applied, true);
+            co_await applyToMemory(applied, true, slot);
             if (!*alive) co_return;
             syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
             failures = 0;
@@ -416,8 +425,26 @@ QCoro::Task<> Client::syncLoop(int generation) {
     if (syncGeneration_ == generation) syncing_ = false;
 }
 
-QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer) {
+std::shared_ptr<void> Client::reserveApply() {
+    auto slot = std::make_shared<ApplySlot>();
+    slot->before = std::static_pointer_cast<Completion<void>>(lastApply_);
+    lastApply_ = slot->mine;
+    return slot;
+}
+
+QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
+                                    std::shared_ptr<void> slotHandle) {
     auto alive = alive_;
+    auto slot = std::static_pointer_cast<ApplySlot>(slotHandle);
+    // Whatever happens here, the next application may go on afterwards.
+    struct Release {
+        std::shared_ptr<ApplySlot> slot;
+        ~Release() { slot->mine->complete(); }
+    } release{slot};
+    if (slot->before) {
+        co_await slot->before->wait();
+        if (!*alive) co_return;
+    }
     const auto& update = *applied->update;
     for (const auto& e : update.accountData) accountData_[e->type()] = e;
     QElapsedTimer slice;
@@ -438,20 +465,23 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
         if (hadServerSync_) emitNotifications(update);
         hadServerSync_ = true;
     }
+    // A large answer holds many events: free them on the worker thread.
+    worker_->release(std::move(applied));
 }
 
 QCoro::Task<> Client::applySync(nlohmann::json answer) {
     auto alive = alive_;
     const auto preview = previewTypes_;
-    auto job3 = [answer = std::move(answer), preview](Store& s) {
-        auto update = SyncUpdate::fromJson(answer);
+    auto job3 = [answer = std::move(answer), preview](Store& s) mutable {
+        auto update = SyncUpdate::fromJson(std::move(answer));
         return std::make_shared<SyncApplied>(s.applySync(update, preview));
     };
     auto applied = co_await worker_->run(std::move(job3));
     if (!*alive) co_return;
+    auto slot = reserveApply();
     co_await roomsLoaded();
     if (!*alive) co_return;
-    co_await applyToMemory(applied, false);
+    co_await applyToMemory(applied, false, slot);
 }
 
 void Client::emitNotifications(const SyncUpdate& update) {

@@ -187,7 +187,12 @@ private:
     friend class Room;
     QCoro::Task<> loadStoredRooms();
     QCoro::Task<> syncLoop(int generation);
-    QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer);
+    // Memory takes the stored answers in the order the store took them: a
+    // slot is taken as soon as the store answered, and each application waits
+    // for the one before (an answer is applied in slices).
+    std::shared_ptr<void> reserveApply();
+    QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
+                                std::shared_ptr<void> slot);
     void installRoom(const RoomPatch& patch, bool fromStart);
     void removeRoom(const QString& roomId);
     void setLoginState(LoginState state);
@@ -221,6 +226,7 @@ private:
     std::optional<qint64> maxUploadSize_;
     bool roomsLoaded_ = false;
     std::shared_ptr<void> roomsLoadedSignal_;
+    std::shared_ptr<void> lastApply_;
     bool initialised_ = false;
     bool syncing_ = false;
     int syncGeneration_ = 0;

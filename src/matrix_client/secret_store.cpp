@@ -97,7 +97,9 @@ QCoro::Task<> FallbackSecretStore::remove(QString key) {
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {
     auto it = values_.find(key);
     if (it == values_.end()) co_return std::nullopt;
-    co_return it->second;
+    // A copy: QCoro moves from an lvalue of another type on co_return.
+    std::optional<QString> value = it->second;
+    co_return value;
 }
 
 QCoro::Task<> MemorySecretStore::write(QString key, QString value) {

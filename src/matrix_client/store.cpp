@@ -92,6 +92,8 @@ Store::Store(const QString& path) {
     db_->exec("PRAGMA journal_mode = WAL");
     db_->exec("PRAGMA synchronous = NORMAL");
     db_->exec("PRAGMA temp_store = MEMORY");
+    // Room for a whole initial sync in one transaction without spilling.
+    db_->exec("PRAGMA cache_size = -32768");
     migrate();
 }
 
@@ -128,6 +130,7 @@ void Store::saveSession(const Session& session) {
 }
 
 void Store::clearAll() {
+    nextRoomPosition_.reset();
     sql::Transaction t(*db_);
     db_->exec("DELETE FROM session; DELETE FROM rooms; DELETE FROM state; DELETE FROM events;"
               "DELETE FROM account_data; DELETE FROM room_account_data; DELETE FROM receipts;");
@@ -318,8 +321,11 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             patch.lastEvent = eventFromStored(data, size, roomId);
         } else {
             patch.created = true;
-            Use m(db_->cached("SELECT COALESCE(MAX(position), 0) + 1 FROM rooms"));
-            patch.position = m->step() ? m->integer(0) : 1;
+            if (!nextRoomPosition_) {
+                Use m(db_->cached("SELECT COALESCE(MAX(position), 0) + 1 FROM rooms"));
+                nextRoomPosition_ = m->step() ? m->integer(0) : 1;
+            }
+            patch.position = (*nextRoomPosition_)++;
         }
     }
     if (u.summary) summary = summary.mergedWith(*u.summary);
@@ -348,6 +354,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             else patch.prevBatch = std::nullopt;
         }
         qint64 position = maxPosition(roomId);
+        const QByteArray roomBytes = roomId.toUtf8();
         for (const auto& e : u.timeline) {
             if (e->eventId().isEmpty()) continue;
             const QString txid = e->transactionId();
@@ -358,16 +365,16 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                 if (db_->changes() > 0) patch.replacedEchoes.push_back(txid);
             }
             {
-                Use q(db_->cached("SELECT status FROM events WHERE room_id = ?1 AND event_id = ?2"));
-                q->bind(1, roomId).bind(2, e->eventId());
-                if (q->step() && q->integer(0) == statusCode(SendState::synced)) continue;
-            }
-            {
-                Use ins(db_->cached("INSERT OR REPLACE INTO events(room_id, event_id, position, status, "
-                                    "type, json) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
-                ins->bind(1, roomId).bind(2, e->eventId()).bind(3, ++position)
-                    .bind(4, statusCode(SendState::synced)).bind(5, e->type()).bind(6, dump(e->json()))
-                    .run();
+                // A synced copy already held (an answer seen twice) stays as it is;
+                // a local echo under that id gives way.
+                Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
+                                    "VALUES (?1, ?2, ?3, 3, ?4, ?5) ON CONFLICT(room_id, event_id) DO UPDATE "
+                                    "SET position = excluded.position, status = 3, type = excluded.type, "
+                                    "json = excluded.json WHERE events.status < 3"));
+                ins->bind(1, roomBytes).bind(2, e->eventId()).bind(3, position + 1).bind(4, e->type())
+                    .bind(5, dump(e->json())).run();
+                if (db_->changes() == 0) continue;
+                ++position;
             }
             patch.timeline.push_back(e);
             if (e->isState()) {
@@ -417,6 +424,8 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
 }
 
 SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& previewTypes) {
+    // Positions handed out inside a transaction that rolls back are read again.
+    nextRoomPosition_.reset();
     SyncApplied out;
     out.update = update;
     sql::Transaction t(*db_);

@@ -137,6 +137,7 @@ private:
     bool redact(const QString& roomId, const Event& redaction, RoomPatch& patch);
 
     std::unique_ptr<sql::Connection> db_;
+    std::optional<qint64> nextRoomPosition_;
 };
 
 // Parses an event stored as JSON text.

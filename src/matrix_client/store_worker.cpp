@@ -39,6 +39,11 @@ Store& StoreWorker::store() {
     return *store_;
 }
 
+void StoreWorker::release(std::shared_ptr<const void> value) {
+    if (!value) return;
+    post([value = std::move(value)]() mutable { value.reset(); });
+}
+
 void StoreWorker::drain() {
     if (QThread::currentThread() == &thread_) return;
     QSemaphore done;

@@ -32,6 +32,9 @@ public:
 
     // Blocks the calling thread until every queued job ran (tests, shutdown).
     void drain();
+    // Lets go of a large value on the worker thread, so that freeing it does
+    // not hold up the caller's thread.
+    void release(std::shared_ptr<const void> value);
 
 private:
     template <class R>

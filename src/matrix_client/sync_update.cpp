@@ -12,7 +12,7 @@ namespace {
 }
 
 // The "events" list of an object such as {"events": [...]}; absent is empty.
-std::vector<EventPtr> eventsOf(const nlohmann::json& parent, const char* key, const QString& roomId,
+std::vector<EventPtr> eventsOf(nlohmann::json& parent, const char* key, const QString& roomId,
                                const char* what) {
     std::vector<EventPtr> out;
     if (!parent.is_object()) return out;
@@ -23,21 +23,21 @@ std::vector<EventPtr> eventsOf(const nlohmann::json& parent, const char* key, co
     if (events == it->end() || events->is_null()) return out;
     if (!events->is_array()) bad(what);
     out.reserve(events->size());
-    for (const auto& e : *events) {
+    for (auto& e : *events) {
         if (!e.is_object()) continue;
-        out.push_back(Event::fromJson(e, roomId));
+        out.push_back(Event::fromJson(std::move(e), roomId));
     }
     return out;
 }
 
-void readRooms(const nlohmann::json& rooms, const char* key, Membership membership,
+void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
                std::vector<SyncRoomUpdate>& out) {
     auto it = rooms.find(key);
     if (it == rooms.end() || it->is_null()) return;
     if (!it->is_object()) bad("rooms");
     out.reserve(it->size());
     for (auto r = it->begin(); r != it->end(); ++r) {
-        const auto& body = r.value();
+        auto& body = r.value();
         if (!body.is_object()) bad("room");
         SyncRoomUpdate u;
         u.roomId = QString::fromStdString(r.key());
@@ -77,7 +77,7 @@ bool SyncUpdate::empty() const {
     return accountData.empty() && presence.empty() && join.empty() && invite.empty() && leave.empty();
 }
 
-std::shared_ptr<const SyncUpdate> SyncUpdate::fromJson(const nlohmann::json& answer) {
+std::shared_ptr<const SyncUpdate> SyncUpdate::fromJson(nlohmann::json answer) {
     if (!answer.is_object()) bad("not an object");
     auto out = std::make_shared<SyncUpdate>();
     if (auto nb = answer.find("next_batch"); nb != answer.end()) {

@@ -41,10 +41,10 @@ struct SyncUpdate {
     const SyncRoomUpdate* joined(const QString& roomId) const;
     bool empty() const;
 
-    // Reads a sync answer. Throws MatrixException (malformed) when the answer
+    // Reads a sync answer (its events are moved out of it). Throws MatrixException (malformed) when the answer
     // is not a JSON object or its known parts have the wrong shape; single
     // events that are not objects are skipped.
-    static std::shared_ptr<const SyncUpdate> fromJson(const nlohmann::json& answer);
+    static std::shared_ptr<const SyncUpdate> fromJson(nlohmann::json answer);
 };
 
 using SyncUpdatePtr = std::shared_ptr<const SyncUpdate>;

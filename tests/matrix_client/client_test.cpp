@@ -514,6 +514,15 @@ TEST_F(SyncedClient, HistoryIsPagedFromTheServerAndStored) {
     EXPECT_FALSE(roomA()->canRequestHistory());
 }
 
+TEST_F(SyncedClient, TheSessionSurvivesRepeatedRestarts) {
+    for (int i = 0; i < 3; ++i) {
+        h.restart();
+        EXPECT_TRUE(h.client->isLogged()) << "restart " << i;
+        EXPECT_EQ(h.client->prevBatch(), QStringLiteral("s1"));
+        EXPECT_EQ(wait(h.secrets->read(QStringLiteral("access-token/") + kMe)), std::optional<QString>(QStringLiteral("tok-SECRET")));
+    }
+}
+
 TEST_F(SyncedClient, LeftRoomsAreForgotten) {
     std::vector<QString> removed;
     auto sub = h.client->roomsRemoved().listen([&](const QString& id) { removed.push_back(id); });
