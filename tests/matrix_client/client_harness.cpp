@@ -78,11 +78,14 @@ std::chrono::milliseconds ClientHarness::awaitNextRequest(std::chrono::milliseco
                                                           std::chrono::milliseconds limit) {
     std::chrono::milliseconds moved{0};
     auto held = [this] { return http->heldCount("GET", kSyncPath) > 0; };
-    spinUntil(held, 50);
+    // The loop is either asking (held) or asleep on the fake clock; anything
+    // in between is work in progress that real time finishes.
+    auto settled = [&] { return held() || clock->pendingTimers() > 0; };
+    spinUntil(settled);
     while (!held() && moved < limit) {
         clock->advance(step);
         moved += step;
-        spinUntil(held, 20);
+        spinUntil(settled);
     }
     return moved;
 }
