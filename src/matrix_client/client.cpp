@@ -422,7 +422,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
             if (retryAfter) backoff = std::max(backoff, *retryAfter);
         }
     }
-    if (syncGeneration_ == generation) syncing_ = false;
+    if (*alive && syncGeneration_ == generation) syncing_ = false;
 }
 
 std::shared_ptr<void> Client::reserveApply() {

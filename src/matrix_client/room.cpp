@@ -800,14 +800,16 @@ QCoro::Task<> Room::markSendFailed(QString txid) {
     auto self = shared_from_this();
     auto alive = client_.alive();
     const QString id = id_;
-    EventPtr e = co_await client_.store().run([id, txid](Store& s) { return s.event(id, txid); });
+    auto find = [id, txid](Store& s) { return s.event(id, txid); };
+    EventPtr e = co_await client_.store().run(std::move(find));
     if (!*alive || !e || e->status() != SendState::sending) co_return;
     for (const auto& q : queue_)
         if (q->txid == txid) co_return;
     EventPtr failed = e->withStatus(SendState::error);
     const QString oldId = e->eventId();
     replaceEvent(failed, oldId);
-    co_await client_.store().run([id, failed, oldId](Store& s) { s.putLocal(id, failed, oldId, false); });
+    auto put = [id, failed, oldId](Store& s) { s.putLocal(id, failed, oldId, false); };
+    co_await client_.store().run(std::move(put));
 }
 
 QCoro::Task<> Room::cancelSend(QString txid) {
@@ -816,8 +818,12 @@ QCoro::Task<> Room::cancelSend(QString txid) {
         auto send = *it;
         if (send->txid != txid) continue;
         send->cancelled = true;
-        if (!send->started) queue_.erase(it);
-        doneOf(send->done).complete(std::nullopt);
+        // A send already on the wire completes when its request ends, so the
+        // waiter learns the event id of a message that reached the server.
+        if (!send->started) {
+            queue_.erase(it);
+            doneOf(send->done).complete(std::nullopt);
+        }
         break;
     }
     dropOutboxFile(txid);

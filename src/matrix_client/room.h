@@ -197,6 +197,7 @@ public:
     // its outbox file when it has no address yet).
     QCoro::Task<std::optional<QString>> sendAgain(QString txid);
     // Removes an unsent event: out of the queue, its echo and outbox file gone.
+    // A send already on the wire still ends, and its waiter gets its event id.
     QCoro::Task<> cancelSend(QString txid);
     // Shows a stored event that is still marked as sending, and is not in the
     // queue, as failed, so that it can be sent again or deleted.
