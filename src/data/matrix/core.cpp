@@ -139,8 +139,8 @@ QCoro::Task<bool> Core::serverAnswers() {
     mx::RequestOptions options;
     options.authenticated = false;
     options.headers = {{"Cache-Control", "no-cache"}};
-    co_await client->api().request("GET", mx::ApiPath("/_matrix/client/versions"), {}, std::nullopt,
-                                   std::move(options));
+    const mx::ApiPath path("/_matrix/client/versions");
+    co_await client->api().request("GET", path, {}, std::nullopt, std::move(options));
     co_return true;
 }
 

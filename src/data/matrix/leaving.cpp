@@ -13,35 +13,39 @@ mx::ApiPath roomPath(const QString& roomId, const char* action) {
     return mx::ApiPath::v3() / "rooms" / roomId / action;
 }
 
+// Runs without anyone waiting; its failure is ignored.
+QCoro::Task<void> forgetOnServer(std::shared_ptr<mx::Client> client, QString chatId) {
+    try {
+        const auto path = roomPath(chatId, "forget");
+        co_await client->api().request("POST", path, {}, nlohmann::json::object());
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 Leaving::Leaving(Core& core) : Part(core) {}
 
 QCoro::Task<void> Leaving::deleteChat(QString chatId) {
     auto alive = core.alive();
+    // Lambdas and arguments of co_await expressions are named: GCC 12 may
+    // destroy temporaries of such an expression twice.
+    auto leave = [this, chatId]() -> QCoro::Task<void> {
+        auto alive = core.alive();
+        if (!core.client->room(chatId)) co_return;
+        const auto path = roomPath(chatId, "leave");
+        co_await core.client->api().request("POST", path, {}, nlohmann::json::object());
+        if (!*alive) co_return;
+        co_await forgetLocally(chatId);
+    };
     try {
-        co_await core.guard<void>(
-            [this, chatId]() -> QCoro::Task<void> {
-                auto alive = core.alive();
-                if (!core.client->room(chatId)) co_return;
-                co_await core.client->api().request("POST", roomPath(chatId, "leave"), {},
-                                                    nlohmann::json::object());
-                if (!*alive) co_return;
-                co_await forgetLocally(chatId);
-            },
-            chatId);
+        co_await core.guard<void>(std::move(leave), chatId);
     } catch (const ChatException& e) {
         if (e.error() != ChatError::chatGone) throw;
     }
     if (!*alive) co_return;
     // The server-side forget is best effort.
-    [](std::shared_ptr<mx::Client> client, QString chatId) -> QCoro::Task<void> {
-        try {
-            co_await client->api().request("POST", roomPath(chatId, "forget"), {},
-                                           nlohmann::json::object());
-        } catch (...) {
-        }
-    }(core.client, chatId);
+    forgetOnServer(core.client, chatId);
 }
 
 QCoro::Task<void> Leaving::forgetLocally(QString chatId) {

@@ -35,7 +35,8 @@ QString stackTrace() {
 
 QCoro::Task<void> sendStoredAgain(Core* core, mx::RoomPtr room, mx::EventPtr event) {
     const QString txid = Core::txidOf(*event);
-    co_await core->send(room, txid, [room, txid]() { return room->sendAgain(txid); });
+    Core::SendAction again = [room, txid]() { return room->sendAgain(txid); };
+    co_await core->send(room, txid, std::move(again));
 }
 
 } // namespace
@@ -116,8 +117,10 @@ QCoro::Task<void> Core::dropEcho(mx::RoomPtr room, QString txid) {
         }
         if (!event) {
             const QString roomId = room->id();
-            event = co_await client->store().run(
-                [roomId, txid](mx::Store& s) { return s.event(roomId, txid); });
+            // Named, not a temporary: GCC 12 may destroy temporaries of a
+            // co_await expression twice.
+            auto lookUp = [roomId, txid](mx::Store& s) { return s.event(roomId, txid); };
+            event = co_await client->store().run(std::move(lookUp));
         }
         if (event && !event->isSent()) co_await room->cancelSend(txid);
     } catch (...) {
@@ -174,8 +177,8 @@ QCoro::Task<void> Core::sendLeftovers() {
         if (!*alive) co_return;
         for (const auto& room : std::vector<mx::RoomPtr>(client->rooms())) {
             const QString roomId = room->id();
-            auto unsynced = co_await client->store().run(
-                [roomId](mx::Store& s) { return s.unsynced(roomId); });
+            auto readUnsynced = [roomId](mx::Store& s) { return s.unsynced(roomId); };
+            auto unsynced = co_await client->store().run(std::move(readUnsynced));
             if (!*alive) co_return;
             const auto queued = room->sendQueueIds();
             std::vector<mx::EventPtr> picked;
@@ -199,20 +202,20 @@ QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> 
         if (!*alive || !onPhone(room->id())) co_return;
         const QString txid = txidOf(*event);
         std::optional<ChatError> failed;
+        auto sendOne = [this, room, event, txid]() -> QCoro::Task<void> {
+            if (event->type() == QLatin1String("m.room.message")) {
+                auto failedEcho = event->withStatus(mx::SendState::error);
+                co_await sendAgain(room, std::move(failedEcho));
+                co_return;
+            }
+            const nlohmann::json content = event->content();
+            const QString type = event->type();
+            SendAction copy = [room, content, type, txid]() { return room->sendEvent(content, type, txid); };
+            co_await send(room, txid, std::move(copy));
+        };
+        const QString chatId = room->id();
         try {
-            co_await guard<void>(
-                [this, room, event, txid]() -> QCoro::Task<void> {
-                    if (event->type() == QLatin1String("m.room.message")) {
-                        co_await sendAgain(room, event->withStatus(mx::SendState::error));
-                        co_return;
-                    }
-                    const nlohmann::json content = event->content();
-                    const QString type = event->type();
-                    co_await send(room, txid, [room, content, type, txid]() {
-                        return room->sendEvent(content, type, txid);
-                    });
-                },
-                room->id());
+            co_await guard<void>(std::move(sendOne), chatId);
         } catch (const ChatException& e) {
             failed = e.error();
         }
@@ -225,7 +228,8 @@ QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> 
 QCoro::Task<void> Core::markFailed(mx::RoomPtr room, mx::EventPtr event) {
     if (!onPhone(room->id())) co_return;
     try {
-        co_await room->markSendFailed(txidOf(*event));
+        const QString txid = txidOf(*event);
+        co_await room->markSendFailed(txid);
     } catch (...) {
     }
 }

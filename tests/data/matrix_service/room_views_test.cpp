@@ -1,0 +1,321 @@
+// How the service reads rooms (bridge portals, direct partners, channels,
+// avatars, fallback titles) and keeps its change versions, forum index and
+// kept summaries; malformed state never breaks a reading.
+
+#include "service_fixture.h"
+
+#include "data/matrix/room_helpers.h"
+#include "data/matrix/versions.h"
+#include "matrix_client/timeline.h"
+
+namespace tolm::test {
+namespace {
+
+using service::KeptChat;
+
+const QString kBot = QStringLiteral("@telegrambot:hs.test");
+const QString kMallory = QStringLiteral("@mallory:hs.test");
+const QString kAnn = QStringLiteral("@ann:hs.test");
+
+nlohmann::json bridgeState(const QString& portalId, const QString& sender = kBot,
+                           const QString& protocol = QStringLiteral("telegram")) {
+    return stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
+                      {{"protocol", {{"id", protocol.toStdString()}}},
+                       {"channel", {{"id", portalId.toStdString()}, {"fi.mau.receiver", "42"}}}},
+                      sender);
+}
+
+nlohmann::json createState(const QString& creator, bool space = false) {
+    nlohmann::json content = {{"room_version", "10"}};
+    if (space) content["type"] = "m.space";
+    return stateEvent(QStringLiteral("m.room.create"), {}, content, creator);
+}
+
+nlohmann::json accountData(const QString& type, nlohmann::json content) {
+    return {{"account_data", {{"events", {{{"type", type.toStdString()}, {"content", std::move(content)}}}}}}};
+}
+
+class RoomViewsTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        start();
+        login();
+    }
+    void join(const QString& id, nlohmann::json state) {
+        state.push_back(memberEvent(kMe));
+        applyRooms(rooms({joinedRoom(id, std::move(state))}));
+        ASSERT_TRUE(room(id)) << id.toStdString();
+    }
+};
+
+// ---------------------------------------------------------------- portals
+
+TEST_F(RoomViewsTest, APortalNeedsTheBotAsCreatorAndAsSenderOfItsBridgeState) {
+    join(QStringLiteral("!portal:hs.test"), {createState(kBot), bridgeState(QStringLiteral("chat:7"))});
+    join(QStringLiteral("!fake:hs.test"), {createState(kMallory), bridgeState(QStringLiteral("chat:7"))});
+    join(QStringLiteral("!forged:hs.test"), {createState(kBot), bridgeState(QStringLiteral("chat:7"), kMallory)});
+    join(QStringLiteral("!other:hs.test"),
+         {createState(kBot), bridgeState(QStringLiteral("chat:7"), kBot, QStringLiteral("whatsapp"))});
+
+    const auto portal = service::bridgeRoom(*room(QStringLiteral("!portal:hs.test")));
+    ASSERT_TRUE(portal);
+    EXPECT_EQ(portal->network, ChatNetwork::telegram);
+    EXPECT_EQ(portal->portalId, QStringLiteral("chat:7"));
+    EXPECT_EQ(portal->receiver, std::optional<QString>(QStringLiteral("42")));
+    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!fake:hs.test")))) << "made by someone else";
+    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!forged:hs.test")))) << "state from someone else";
+    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!other:hs.test")))) << "wrong protocol";
+}
+
+TEST_F(RoomViewsTest, BrokenStateReadsAsNoneAndNeverThrows) {
+    // m.bridge content that is a list, power levels with text, an avatar
+    // that is a number, a create event without sender, a member event
+    // without content: each reading falls back.
+    nlohmann::json broken = {
+        createState(kBot),
+        {{"type", "m.bridge"}, {"state_key", "telegram"}, {"sender", kBot.toStdString()}, {"event_id", "$b1"},
+         {"content", nlohmann::json::array({1, 2})}},
+        stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"events_default", "50"}}),
+        stateEvent(QStringLiteral("m.room.avatar"), {}, {{"url", 12}}),
+        {{"type", "m.room.member"}, {"state_key", kAnn.toStdString()}, {"event_id", "$m1"}},
+        {{"type", "io.element.functional_members"}, {"state_key", ""}, {"sender", kBot.toStdString()},
+         {"event_id", "$f1"}, {"content", {{"service_members", "nope"}}}},
+    };
+    join(QStringLiteral("!broken:hs.test"), broken);
+    auto r = room(QStringLiteral("!broken:hs.test"));
+    EXPECT_FALSE(service::bridgeRoom(*r));
+    EXPECT_FALSE(service::isBroadcast(*r, service::bridgeRoom(*r), nullptr));
+    EXPECT_FALSE(service::avatarOf(*r));
+    EXPECT_TRUE(service::functionalMembersOf(*r, service::bridgeRoom(*r)).empty());
+    EXPECT_NO_THROW(service::displayNameOf(*r));
+    EXPECT_NO_THROW(core().forums());
+
+    // A sync answer holding a malformed event still applies the rest.
+    nlohmann::json answer = {{"rooms", rooms({joinedRoom(QStringLiteral("!next:hs.test"),
+                                                        {memberEvent(kMe), nlohmann::json("not an event"),
+                                                         {{"type", 5}, {"content", "x"}}})})}};
+    sync(syncAnswer(answer["rooms"]));
+    EXPECT_TRUE(room(QStringLiteral("!next:hs.test")));
+}
+
+TEST_F(RoomViewsTest, BroadcastChannels) {
+    auto channel = [&](const QString& id, const QString& portal, int eventsDefault) {
+        join(id, {createState(kBot), bridgeState(portal),
+                  stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"events_default", eventsDefault}}, kBot)});
+        auto r = room(id);
+        return service::isBroadcast(*r, service::bridgeRoom(*r), nullptr);
+    };
+    EXPECT_TRUE(channel(QStringLiteral("!c1:hs.test"), QStringLiteral("channel:100"), 50));
+    EXPECT_FALSE(channel(QStringLiteral("!c2:hs.test"), QStringLiteral("channel:100:5"), 50)) << "a topic";
+    EXPECT_FALSE(channel(QStringLiteral("!c3:hs.test"), QStringLiteral("channel:100"), 0)) << "members post";
+    EXPECT_FALSE(channel(QStringLiteral("!c4:hs.test"), QStringLiteral("chat:100"), 50)) << "a group";
+    auto r = room(QStringLiteral("!c1:hs.test"));
+    EXPECT_FALSE(service::isBroadcast(*r, service::bridgeRoom(*r), r.get())) << "inside a forum";
+}
+
+// ---------------------------------------------------------------- direct chats, avatars, titles
+
+TEST_F(RoomViewsTest, DirectPartnersFollowTheFirstListingOfTheNewestDirectData) {
+    const QString a = QStringLiteral("!a:hs.test");
+    join(a, {});
+    apply(accountData(QStringLiteral("m.direct"), {{"@first:hs.test", {a.toStdString()}},
+                                                   {"@second:hs.test", {a.toStdString()}}}));
+    EXPECT_EQ(service::directOf(*room(a)), std::optional<QString>(QStringLiteral("@first:hs.test")));
+
+    nlohmann::json badFirst = nlohmann::json::object();
+    badFirst["!not-a-user"] = {a.toStdString()};
+    badFirst["@second:hs.test"] = {a.toStdString()};
+    apply(accountData(QStringLiteral("m.direct"), badFirst));
+    EXPECT_FALSE(service::directOf(*room(a))) << "the first listing names no user";
+}
+
+TEST_F(RoomViewsTest, AvatarsAndReferences) {
+    const QString https = QStringLiteral("!https:hs.test");
+    join(https, {stateEvent(QStringLiteral("m.room.avatar"), {}, {{"url", "https://example.org/a.png"}})});
+    const auto url = service::avatarOf(*room(https));
+    ASSERT_TRUE(url);
+    EXPECT_FALSE(service::avatarRef(url)) << "only mxc addresses are references";
+
+    const QString dm = QStringLiteral("!dm:hs.test");
+    join(dm, {memberEvent(kAnn, QStringLiteral("join"), {{"avatar_url", "mxc://hs.test/ann"}})});
+    apply(accountData(QStringLiteral("m.direct"), {{kAnn.toStdString(), {dm.toStdString()}}}));
+    EXPECT_EQ(service::avatarRef(service::avatarOf(*room(dm))), std::optional<QString>(QStringLiteral("mxc://hs.test/ann")));
+    EXPECT_FALSE(service::avatarRef(QUrl(QStringLiteral("mxc:///nohost"))));
+}
+
+TEST_F(RoomViewsTest, FallbackTitles) {
+    const QString named = QStringLiteral("!named:hs.test");
+    join(named, {stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}})});
+    EXPECT_EQ(service::displayNameOf(*room(named)), QStringLiteral("Team"));
+
+    const QString aliased = QStringLiteral("!alias:hs.test");
+    join(aliased, {stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#lobby:hs.test"}})});
+    EXPECT_EQ(service::displayNameOf(*room(aliased)), QStringLiteral("lobby"));
+
+    const QString group = QStringLiteral("!group:hs.test");
+    nlohmann::json answer = {{"rooms", rooms({joinedRoom(group, {memberEvent(kMe), memberEvent(kAnn, QStringLiteral("join"), {{"displayname", "Ann"}}), memberEvent(QStringLiteral("@bob_smith:hs.test"))})})}};
+    answer["rooms"]["join"][group.toStdString()]["summary"] = {{"m.heroes", {kAnn.toStdString(), "@bob_smith:hs.test"}}};
+    apply(answer);
+    EXPECT_EQ(service::displayNameOf(*room(group)), QStringLiteral("Ann, Bob Smith")) << "no \"Group with\"";
+
+    const QString alone = QStringLiteral("!alone:hs.test");
+    nlohmann::json own = {{"rooms", rooms({joinedRoom(alone, {memberEvent(kMe)})})}};
+    own["rooms"]["join"][alone.toStdString()]["summary"] = {{"m.heroes", {kMe.toStdString()}}};
+    apply(own);
+    EXPECT_EQ(service::displayNameOf(*room(alone)), QString());
+
+    const QString invited = QStringLiteral("!inv:hs.test");
+    nlohmann::json invite;
+    invite["rooms"]["invite"][invited.toStdString()]["invite_state"]["events"] = {
+        memberEvent(kAnn, QStringLiteral("join"), {{"displayname", "Ann"}}),
+        stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kAnn)};
+    apply(invite);
+    EXPECT_EQ(service::displayNameOf(*room(invited)), QStringLiteral("Invited by Ann"));
+}
+
+TEST(RoomHelpers, DeepJsonEqualityAndPresence) {
+    using nlohmann::json;
+    EXPECT_TRUE(service::sameJson(json::parse(R"({"a":[1,{"b":2}],"c":null})"), json::parse(R"({"c":null,"a":[1,{"b":2}]})")));
+    EXPECT_FALSE(service::sameJson(json::parse(R"({"a":[1,2]})"), json::parse(R"({"a":[2,1]})")));
+    EXPECT_FALSE(service::sameJson(json::parse(R"({"a":1})"), json::parse(R"({"a":1,"b":1})")));
+    EXPECT_FALSE(service::sameJson(json(1), json("1")));
+
+    EXPECT_EQ(service::presenceOf(service::CachedPresence{QStringLiteral("online"), std::nullopt}),
+              std::optional<UserPresence>(UserPresence::onlineNow()));
+    const QDateTime seen(QDate(2026, 1, 1), QTime(9, 0));
+    const auto away = service::presenceOf(service::CachedPresence{QStringLiteral("unavailable"), seen});
+    ASSERT_TRUE(away);
+    EXPECT_FALSE(away->online);
+    EXPECT_EQ(away->lastSeen, seen);
+    EXPECT_FALSE(service::presenceOf(service::CachedPresence{QStringLiteral("offline"), std::nullopt}));
+    EXPECT_FALSE(service::presenceOf(std::nullopt));
+}
+
+TEST(RoomHelpers, PictureReadsTheFileOrFailsWithItsError) {
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("me.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PNGDATA");
+    }
+    OutgoingFile file;
+    file.path = path;
+    file.name = QStringLiteral("me.png");
+    const auto picture = wait(service::picture(file));
+    EXPECT_EQ(picture.bytes, QByteArray("PNGDATA"));
+    EXPECT_EQ(picture.mimeType, QStringLiteral("image/png"));
+
+    file.path = dir.file(QStringLiteral("missing.png"));
+    try {
+        wait(service::picture(file));
+        FAIL();
+    } catch (const ChatException& e) {
+        EXPECT_EQ(e.error(), ChatError::unknown);
+        EXPECT_TRUE(e.message() && !e.message()->isEmpty());
+    }
+}
+
+// ---------------------------------------------------------------- versions
+
+TEST_F(RoomViewsTest, GlobalAccountDataMovesEveryChatsVersion) {
+    join(QStringLiteral("!a:hs.test"), {});
+    const int before = core().versionOf(QStringLiteral("!a:hs.test"));
+    const int untouched = core().versionOf(QStringLiteral("!never-seen:hs.test"));
+    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.contacts"), {{"v", 1}})));
+    EXPECT_GT(core().versionOf(QStringLiteral("!a:hs.test")), before);
+    EXPECT_GT(core().versionOf(QStringLiteral("!never-seen:hs.test")), untouched);
+}
+
+TEST_F(RoomViewsTest, TheChangeSignalBumpsTheVersionBeforeItsListenersHear) {
+    const QString id = QStringLiteral("!a:hs.test");
+    std::vector<int> seen;
+    auto sub = core().chatsChanged().stream().listen([&](const std::optional<QString>& chat) {
+        seen.push_back(chat ? core().versionOf(*chat) : core().version);
+    });
+    const int before = core().versionOf(id);
+    const int roomsBefore = core().roomsVersion;
+    core().chatsChanged().add(id);
+    core().chatsChanged().add(std::nullopt);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], before + 1);
+    EXPECT_EQ(core().roomsVersion, roomsBefore + 1);
+    core().chatsChanged().close();
+    core().chatsChanged().add(id);
+    EXPECT_EQ(seen.size(), 2u) << "closed";
+}
+
+class SignedOutViewsTest : public ServiceFixture {};
+
+TEST_F(SignedOutViewsTest, ALoginChangeForgetsEveryChatVersion) {
+    start();
+    core().touch(QStringLiteral("!a:hs.test"));
+    const int global = core().version;
+    login();
+    EXPECT_TRUE(core().roomVersions.empty());
+    EXPECT_GT(core().version, global);
+}
+
+TEST_F(RoomViewsTest, KeptSummariesHoldUntilTheirFactsMove) {
+    const QString a = QStringLiteral("!a:hs.test");
+    const QString b = QStringLiteral("!b:hs.test");
+    join(a, {});
+    join(b, {});
+    auto summaryA = std::make_shared<ChatSummary>();
+    summaryA->mutedUntil = clock->now().addSecs(3600);
+    const KeptChat keptA(core(), *room(a), summaryA, core().versionOf(a));
+    const KeptChat keptB(core(), *room(b), std::make_shared<ChatSummary>(), core().versionOf(b));
+    EXPECT_TRUE(keptA.holds(core(), *room(a), clock->now()));
+
+    // A typing notice in a: only a's facts moved.
+    nlohmann::json typing = {{"rooms", rooms({joinedRoom(a, nlohmann::json::array())})}};
+    typing["rooms"]["join"][a.toStdString()]["ephemeral"] = {
+        {"events", {{{"type", "m.typing"}, {"content", {{"user_ids", {kAnn.toStdString()}}}}}}}};
+    sync(syncAnswer(typing["rooms"]));
+    EXPECT_FALSE(keptA.holds(core(), *room(a), clock->now()));
+    EXPECT_TRUE(keptB.holds(core(), *room(b), clock->now()));
+
+    // A timed mute that ran out makes the summary stale on its own.
+    const KeptChat again(core(), *room(a), summaryA, core().versionOf(a));
+    EXPECT_TRUE(again.holds(core(), *room(a), clock->now()));
+    EXPECT_FALSE(again.holds(core(), *room(a), clock->now().addSecs(3600)));
+
+    // Opening the chat's timeline, a mark in the room's account data and a
+    // recounted muted unread each move the facts.
+    core().timelines[b] = wait(room(b)->getTimeline());
+    EXPECT_FALSE(keptB.holds(core(), *room(b), clock->now()));
+    const KeptChat open(core(), *room(b), std::make_shared<ChatSummary>(), core().versionOf(b));
+    EXPECT_TRUE(open.holds(core(), *room(b), clock->now()));
+    core().mutedUnread[b] = 3;
+    EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
+    core().mutedUnread.erase(b);
+    room(b)->setAccountDataLocally(QStringLiteral("m.marked_unread"), {{"unread", true}});
+    EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
+}
+
+TEST_F(RoomViewsTest, TheForumIndexIsRebuiltOnlyWhenRoomsChange) {
+    const QString space = QStringLiteral("!space:hs.test");
+    const QString general = QStringLiteral("!general:hs.test");
+    const QString topic = QStringLiteral("!topic:hs.test");
+    const QString orphan = QStringLiteral("!orphan:hs.test");
+    join(space, {createState(kBot, true), bridgeState(QStringLiteral("channel:9:-1"))});
+    join(general, {createState(kBot), bridgeState(QStringLiteral("channel:9"))});
+    join(orphan, {createState(kBot), bridgeState(QStringLiteral("channel:8:3"))});
+
+    auto first = core().forums();
+    EXPECT_EQ(core().forums(), first) << "nothing changed";
+    ASSERT_EQ(first->topicsOf(space).size(), 1u);
+    EXPECT_EQ(first->forumOf(general)->id(), space);
+    EXPECT_FALSE(first->forumOf(orphan)) << "its channel has no space";
+    EXPECT_FALSE(first->knowsSpace(orphan));
+
+    sync(syncAnswer(rooms({joinedRoom(topic, {memberEvent(kMe), createState(kBot), bridgeState(QStringLiteral("channel:9:5"))})})));
+    auto second = core().forums();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->topicsOf(space).size(), 2u);
+    EXPECT_EQ(core().forumOfTopic(*room(topic))->id(), space);
+    EXPECT_FALSE(core().forumOfTopic(*room(space)));
+}
+
+} // namespace
+} // namespace tolm::test

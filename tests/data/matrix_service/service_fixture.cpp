@@ -1,0 +1,117 @@
+#include "service_fixture.h"
+
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+
+namespace tolm::test {
+
+ServiceFixture::ServiceFixture() {
+    http->hold("GET", kSyncPath);
+}
+
+ServiceFixture::~ServiceFixture() {
+    subs_.clear();
+    service.reset();
+    if (client) client->dispose();
+    http->abandon();
+    client.reset();
+}
+
+void ServiceFixture::start() {
+    mx::ClientOptions o;
+    o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+    o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
+    o.http = http;
+    o.clock = clock;
+    o.secrets = secrets;
+    client = std::make_shared<mx::Client>(o);
+    subs_.push_back(client->syncStatus().listen([this](const mx::SyncStatusUpdate& s) {
+        if (s.status == mx::SyncStatus::finished || s.status == mx::SyncStatus::error) ++settled_;
+    }));
+    wait(client->init());
+    wait(client->roomsLoaded());
+    ServiceSettings settings;
+    settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
+    settings.serverName = kServer;
+    service = std::make_unique<MatrixChatService>(
+        client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+        dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
+        [] { return true; },
+        std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))),
+        settings);
+}
+
+void ServiceFixture::login() {
+    http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
+                   {{"user_id", kMe.toStdString()}, {"access_token", "tok-SECRET"}, {"device_id", "DEV1"}});
+    client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
+    wait(client->loginWithJwt(QStringLiteral("jwt-token"), QStringLiteral("Tolm by Vantor Mac")));
+}
+
+void ServiceFixture::sync(const nlohmann::json& answer) {
+    auto held = [this] { return http->heldCount("GET", kSyncPath) > 0; };
+    spinUntil(held, 50);
+    for (int i = 0; i < 600 && !held(); ++i) {
+        clock->advance(std::chrono::milliseconds(100));
+        spinUntil(held, 20);
+    }
+    ASSERT_TRUE(held()) << "no sync request";
+    const auto before = settled_;
+    http->once("GET", kSyncPath, [answer](const mx::HttpRequest&) { return FakeHttpClient::json(answer); });
+    http->release("GET", kSyncPath);
+    ASSERT_TRUE(spinUntil([&] { return settled_ > before; }));
+}
+
+void ServiceFixture::apply(nlohmann::json answer) {
+    answer["next_batch"] = std::string();
+    wait(client->applySync(std::move(answer)));
+}
+
+nlohmann::json syncAnswer(nlohmann::json rooms, nlohmann::json extra) {
+    static int batch = 0;
+    nlohmann::json j = {{"next_batch", "b" + std::to_string(++batch)}, {"rooms", std::move(rooms)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+    return j;
+}
+
+nlohmann::json joinedRoom(const QString& roomId, nlohmann::json state, nlohmann::json timeline) {
+    nlohmann::json room = {{"state", {{"events", std::move(state)}}},
+                           {"timeline", {{"events", std::move(timeline)}}}};
+    nlohmann::json join = nlohmann::json::object();
+    join[roomId.toStdString()] = std::move(room);
+    return {{"join", std::move(join)}};
+}
+
+nlohmann::json stateEvent(const QString& type, const QString& key, nlohmann::json content,
+                          const QString& sender) {
+    static int n = 0;
+    return {{"type", type.toStdString()},
+            {"state_key", key.toStdString()},
+            {"sender", sender.toStdString()},
+            {"event_id", "$s" + std::to_string(++n)},
+            {"origin_server_ts", 1000},
+            {"content", std::move(content)}};
+}
+
+nlohmann::json memberEvent(const QString& userId, const QString& membership, nlohmann::json extra) {
+    nlohmann::json content = {{"membership", membership.toStdString()}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = it.value();
+    return stateEvent(QStringLiteral("m.room.member"), userId, std::move(content), userId);
+}
+
+nlohmann::json message(const QString& id, const QString& sender, const QString& body, qint64 ts) {
+    return {{"type", "m.room.message"},
+            {"event_id", id.toStdString()},
+            {"sender", sender.toStdString()},
+            {"origin_server_ts", ts},
+            {"content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}}};
+}
+
+nlohmann::json rooms(std::initializer_list<nlohmann::json> joined) {
+    nlohmann::json out = {{"join", nlohmann::json::object()}};
+    for (const auto& j : joined)
+        for (auto it = j["join"].begin(); it != j["join"].end(); ++it) out["join"][it.key()] = it.value();
+    return out;
+}
+
+} // namespace tolm::test

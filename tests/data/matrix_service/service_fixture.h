@@ -1,0 +1,77 @@
+#pragma once
+// A MatrixChatService over a library client on a scripted HTTP client, a
+// fake clock and a private store folder. Sync requests are held; sync()
+// answers the next one and waits until the client processed it.
+
+#include "fake_http_client.h"
+#include "wait.h"
+
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "support/fake_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tolm::test {
+
+using mx::test::FakeHttpClient;
+using mx::test::spinUntil;
+using mx::test::wait;
+
+inline const QString kSyncPath = QStringLiteral("/_matrix/client/v3/sync");
+inline const QString kServer = QStringLiteral("hs.test");
+inline const QString kMe = QStringLiteral("@me:hs.test");
+
+class ServiceFixture : public ::testing::Test {
+protected:
+    ServiceFixture();
+    ~ServiceFixture() override;
+
+    // Makes the client (init, stored rooms loaded) and the service.
+    void start();
+    // Signs the client in as kMe (the sync loop then starts and is held).
+    void login();
+    // Answers the next sync request with answer and waits until it is applied.
+    void sync(const nlohmann::json& answer);
+    // Feeds the client a synthetic sync answer (empty next_batch).
+    void apply(nlohmann::json answer);
+    // apply() of an answer with only these rooms ({"join": ...}).
+    void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
+
+    service::Core& core() { return service->core(); }
+    mx::RoomPtr room(const QString& id) { return client->room(id); }
+
+    TempDir dir;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+
+private:
+    std::vector<Subscription> subs_;
+    std::size_t settled_ = 0;
+};
+
+// Sync answer pieces.
+nlohmann::json syncAnswer(nlohmann::json rooms = nlohmann::json::object(),
+                          nlohmann::json extra = nlohmann::json::object());
+// {"join": {roomId: {"state": {"events": state}, "timeline": {"events": timeline}}}}
+nlohmann::json joinedRoom(const QString& roomId, nlohmann::json state,
+                          nlohmann::json timeline = nlohmann::json::array());
+nlohmann::json stateEvent(const QString& type, const QString& key, nlohmann::json content,
+                          const QString& sender = kMe);
+nlohmann::json memberEvent(const QString& userId, const QString& membership = QStringLiteral("join"),
+                           nlohmann::json extra = nlohmann::json::object());
+nlohmann::json message(const QString& id, const QString& sender, const QString& body, qint64 ts = 1000);
+// Merges the join maps of several joinedRoom() values.
+nlohmann::json rooms(std::initializer_list<nlohmann::json> joined);
+
+} // namespace tolm::test
