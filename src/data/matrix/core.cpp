@@ -99,6 +99,15 @@ Core::~Core() {
     if (connection_) connection_->dispose();
 }
 
+void Core::closeClients() {
+    directory->close();
+    admin->close();
+    telegram->close();
+    whatsapp->close();
+    instagram->close();
+    stickers->close();
+}
+
 Clock& Core::clock() const {
     return client->clock();
 }

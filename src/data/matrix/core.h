@@ -140,6 +140,10 @@ public:
 
     PartLinks parts;
 
+    // Ends the directory, admin, bridge and sticker clients (the service's
+    // end); the others end with the process.
+    void closeClients();
+
     // ---- shared state
     // change versions of the chat list
     int version = 0;

@@ -41,6 +41,15 @@ void ServiceFixture::start() {
         settings);
 }
 
+void ServiceFixture::restart() {
+    subs_.clear();
+    service.reset();
+    client->dispose();
+    http->abandon();
+    client.reset();
+    start();
+}
+
 void ServiceFixture::login() {
     http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
                    {{"user_id", kMe.toStdString()}, {"access_token", "tok-SECRET"}, {"device_id", "DEV1"}});

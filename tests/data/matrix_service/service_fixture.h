@@ -36,6 +36,9 @@ protected:
 
     // Makes the client (init, stored rooms loaded) and the service.
     void start();
+    // Ends the service and the client as a quit would, and starts both
+    // again on the same store and secrets.
+    void restart();
     // Signs the client in as kMe (the sync loop then starts and is held).
     void login();
     // Answers the next sync request with answer and waits until it is applied.
