@@ -6,7 +6,13 @@ function(tolm_warnings target)
 endfunction()
 
 # One precompiled header set for the heavy, stable headers every file pulls in.
+# A precompiled header is large (~200 MB), so test programs share the one of
+# TestSupport (same flags) instead of each building and caching their own.
 function(tolm_pch target)
+  if(TARGET TestSupport AND NOT target STREQUAL "TestSupport" AND target MATCHES "^test_")
+    target_precompile_headers(${target} REUSE_FROM TestSupport)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QtCore/QObject> <QtCore/QString> <QtCore/QDateTime> <QtCore/QTimer>
     <QtCore/QDir> <QtCore/QFile>
