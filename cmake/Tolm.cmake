@@ -6,10 +6,16 @@ function(tolm_warnings target)
 endfunction()
 
 # One precompiled header set for the heavy, stable headers every file pulls in.
-# A precompiled header is large (~200 MB), so test programs share the one of
-# TestSupport (same flags) instead of each building and caching their own.
+# A precompiled header is large (~200 MB), so the test programs declared beside
+# TestSupport share its one (same flags) instead of each building and caching
+# their own. Programs declared in other folders get other Qt test definitions
+# (QT_TESTCASE_BUILDDIR), so they keep their own.
 function(tolm_pch target)
-  if(TARGET TestSupport AND NOT target STREQUAL "TestSupport" AND target MATCHES "^test_")
+  if(TARGET TestSupport)
+    get_target_property(support_dir TestSupport SOURCE_DIR)
+  endif()
+  if(TARGET TestSupport AND NOT target STREQUAL "TestSupport"
+     AND CMAKE_CURRENT_SOURCE_DIR STREQUAL support_dir)
     target_precompile_headers(${target} REUSE_FROM TestSupport)
     return()
   endif()
