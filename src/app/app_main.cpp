@@ -113,9 +113,12 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     StartEnvironment environment{log, window, runWatch, options.preferences};
     if (options.chatBackEnd) environment.chatBackEnd = options.chatBackEnd;
     CompositionRoot root(std::move(environment));
-    auto view = co_await root.startUp([log](std::exception_ptr error, const QString& stack) {
+    // Named, not inline: GCC 12 destroys a capturing lambda written inside a
+    // co_await expression twice, which released the log's last reference early.
+    auto noteStartUpFailure = [log](std::exception_ptr error, const QString& stack) {
         log->note(error, stack, QStringLiteral("start-up"));
-    });
+    };
+    auto view = co_await root.startUp(noteStartUpFailure);
     setRootView(host.window, std::move(view));
 
     // 10. The window shows once the view is laid out, unless it starts hidden.
