@@ -6,7 +6,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
-#include "run_task.h"
+#include "support/run_task.h"
 
 using namespace tolm;
 
@@ -64,8 +64,8 @@ TEST(WithWeightClassTest, RealSemiBoldFaceBecomesWeight500) {
 TEST(DesktopFontsTest, MissingFaceFailsAndRegistersNothing) {
     test::TempDir dir;
     QFile::copy(kSystemFonts + "/OpenSans-Regular.ttf", dir.file("OpenSans-Regular.ttf"));
-    EXPECT_THROW(test::runTask(loadDesktopFonts({dir.path()})), std::runtime_error);
-    EXPECT_THROW(test::runTask(loadDesktopFonts({})), std::runtime_error);
+    EXPECT_THROW(test::run(loadDesktopFonts({dir.path()})), std::runtime_error);
+    EXPECT_THROW(test::run(loadDesktopFonts({})), std::runtime_error);
 }
 
 TEST(DesktopFontsTest, RegistersSixFacesFromTheProgramsAssets) {
@@ -87,5 +87,5 @@ TEST(DesktopFontsTest, SystemFacesAreOnlyAddedAsMediumCopies) {
     EXPECT_TRUE(desktopFontFolders().contains(kSystemFonts));
     const auto ids = registerDesktopFonts(desktopFontFolders());
     EXPECT_EQ(ids.size(), 2u);
-    test::runTask(loadDesktopFonts());  // the entry's form
+    test::run(loadDesktopFonts());  // the entry's form
 }

@@ -12,7 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "run_task.h"
+#include "support/run_task.h"
 
 using namespace tolm;
 using namespace std::chrono_literals;
@@ -94,7 +94,7 @@ struct DesktopWindowTest : ::testing::Test {
 
     DesktopWindowPlatform platform() { return {wm, displays, &channel, clock}; }
     std::shared_ptr<WindowManagerDesktopWindow> start(std::optional<QRectF> saved, bool maximized = false) {
-        return test::runTask(WindowManagerDesktopWindow::start(platform(), saved, maximized));
+        return test::run(WindowManagerDesktopWindow::start(platform(), saved, maximized));
     }
     static void settle() { QCoreApplication::processEvents(); }
 };
@@ -158,19 +158,19 @@ TEST_F(DesktopWindowTest, SavedBoundsOnASecondDisplayOrWithAFailingQuery) {
 TEST_F(DesktopWindowTest, FirstShowMaximizesOnceWhenSavedMaximized) {
     auto window = start(QRectF(10, 10, 900, 700), true);
     EXPECT_FALSE(wm->maximized);
-    test::runTask(window->show());
+    test::run(window->show());
     EXPECT_TRUE(wm->visible);
     EXPECT_TRUE(wm->maximized);
     EXPECT_EQ(wm->calls.mid(wm->calls.indexOf("show")), (QStringList{"show", "maximize"}));
     wm->calls.clear();
-    test::runTask(window->show());
+    test::run(window->show());
     EXPECT_EQ(wm->calls, QStringList{"show"});
     EXPECT_TRUE(channel.calls.empty());  // this host's window shows through the window manager
 }
 
 TEST_F(DesktopWindowTest, ShowWithoutTheSavedFlagNeverMaximizes) {
     auto window = start(std::nullopt, false);
-    test::runTask(window->show());
+    test::run(window->show());
     EXPECT_FALSE(wm->maximized);
 }
 
@@ -179,7 +179,7 @@ TEST_F(DesktopWindowTest, BadgeSendsTheLabelOverTheChannel) {
     auto window = start(std::nullopt);
     for (const auto& [count, label] : std::vector<std::pair<int, QString>>{{0, ""}, {7, "7"}, {1500, "1500"}}) {
         channel.calls.clear();
-        test::runTask(window->setBadge(UnreadBadge{count, false}, "tooltip"));
+        test::run(window->setBadge(UnreadBadge{count, false}, "tooltip"));
         ASSERT_EQ(channel.calls.size(), 1u);
         EXPECT_EQ(channel.calls[0].method, QStringLiteral("badge"));
         EXPECT_EQ(channel.calls[0].arguments.toMap(), (QVariantMap{{"label", label}}));
@@ -189,18 +189,18 @@ TEST_F(DesktopWindowTest, BadgeSendsTheLabelOverTheChannel) {
 
 TEST_F(DesktopWindowTest, BadgeFallsBackToTheWindowManager) {
     auto window = start(std::nullopt);
-    test::runTask(window->setBadge(UnreadBadge{4, true}, {}));  // no handler
+    test::run(window->setBadge(UnreadBadge{4, true}, {}));  // no handler
     EXPECT_EQ(wm->badge, QStringLiteral("4"));
     channel.throwing << "badge";
-    test::runTask(window->setBadge(UnreadBadge{0, false}, {}));  // platform error
+    test::run(window->setBadge(UnreadBadge{0, false}, {}));  // platform error
     EXPECT_EQ(wm->calls.last(), QStringLiteral("badge "));
 }
 
 TEST_F(DesktopWindowTest, FlashGoesOverTheChannelAndMissingHandlersAreSilent) {
     auto window = start(std::nullopt);
-    test::runTask(window->flash());
+    test::run(window->flash());
     channel.replies["flash"] = ChannelReply::ok();
-    test::runTask(window->flash());
+    test::run(window->flash());
     ASSERT_EQ(channel.calls.size(), 2u);
     EXPECT_EQ(channel.calls[1].method, QStringLiteral("flash"));
     EXPECT_FALSE(channel.calls[1].arguments.isValid());
@@ -208,27 +208,27 @@ TEST_F(DesktopWindowTest, FlashGoesOverTheChannelAndMissingHandlersAreSilent) {
 
 TEST_F(DesktopWindowTest, DarkFrameGoesToTheWindowManager) {
     auto window = start(std::nullopt);
-    test::runTask(window->setDark(true));
-    test::runTask(window->setDark(false));
+    test::run(window->setDark(true));
+    test::run(window->setDark(false));
     EXPECT_EQ(wm->calls.mid(wm->calls.size() - 2), (QStringList{"dark", "light"}));
     EXPECT_TRUE(channel.calls.empty());
 }
 
 TEST_F(DesktopWindowTest, OtherHostShapeUsesChannelCallsAndReportsMissingHandlers) {
     WindowManagerDesktopWindow window(platform(), true);
-    EXPECT_THROW(test::runTask(window.flash()), MissingChannelHandler);
-    EXPECT_THROW(test::runTask(window.show()), MissingChannelHandler);
+    EXPECT_THROW(test::run(window.flash()), MissingChannelHandler);
+    EXPECT_THROW(test::run(window.show()), MissingChannelHandler);
 
     channel.replies["activate"] = ChannelReply::ok();
     channel.replies["darkFrame"] = ChannelReply::ok();
     channel.replies["smallIconSize"] = ChannelReply::ok();  // empty answer: 16
     channel.replies["badge"] = ChannelReply::ok();
     channel.calls.clear();
-    test::runTask(window.show());
+    test::run(window.show());
     EXPECT_TRUE(wm->maximized);
-    test::runTask(window.setDark(true));
-    test::runTask(window.setBadge(UnreadBadge{0, false}, "3 unread"));
-    test::runTask(window.setBadge(UnreadBadge{3, false}, "3 unread"));
+    test::run(window.setDark(true));
+    test::run(window.setBadge(UnreadBadge{0, false}, "3 unread"));
+    test::run(window.setBadge(UnreadBadge{3, false}, "3 unread"));
     QStringList methods;
     for (const auto& c : channel.calls) methods << c.method;
     EXPECT_EQ(methods, (QStringList{"activate", "darkFrame", "smallIconSize", "badge", "badge"}));
@@ -270,7 +270,7 @@ TEST_F(DesktopWindowTest, WindowEventsBecomeStreams) {
 
 TEST_F(DesktopWindowTest, CloseWithNobodyListeningHidesTheWindow) {
     auto window = start(std::nullopt);
-    test::runTask(window->show());
+    test::run(window->show());
     wm->emitEvent(WindowEvent::close);
     EXPECT_FALSE(wm->visible);
     EXPECT_FALSE(wm->destroyed);
@@ -332,28 +332,28 @@ TEST_F(DesktopWindowTest, WorkAreaPicksTheDisplayHoldingMostOfTheWindow) {
     displays->displays = {DisplayInfo{QRectF(0, 0, 1920, 1080), QPointF(0, 25), QSizeF(1920, 1000)},
                           DisplayInfo{QRectF(1920, 0, 1280, 1024), QPointF(1920, 0), QSizeF(1280, 1000)}};
     wm->frame = QRectF(1800, 100, 800, 600);  // 120 wide on the first, 680 on the second
-    EXPECT_EQ(test::runTask(window->workArea()), QRectF(1920, 0, 1280, 1000));
+    EXPECT_EQ(test::run(window->workArea()), QRectF(1920, 0, 1280, 1000));
     wm->frame = QRectF(9000, 9000, 100, 100);  // on no display: the first one
-    EXPECT_EQ(test::runTask(window->workArea()), QRectF(0, 25, 1920, 1000));
+    EXPECT_EQ(test::run(window->workArea()), QRectF(0, 25, 1920, 1000));
     displays->fail = true;
-    EXPECT_EQ(test::runTask(window->workArea()), std::nullopt);
+    EXPECT_EQ(test::run(window->workArea()), std::nullopt);
     displays->fail = false;
     displays->displays.clear();
-    EXPECT_EQ(test::runTask(window->workArea()), std::nullopt);
+    EXPECT_EQ(test::run(window->workArea()), std::nullopt);
 }
 
 TEST_F(DesktopWindowTest, ForwardsTheRestToTheWindowManager) {
     auto window = start(std::nullopt);
-    test::runTask(window->setBounds(QRectF(5, 6, 700, 800)));
-    EXPECT_EQ(test::runTask(window->bounds()), QRectF(5, 6, 700, 800));
-    test::runTask(window->setTitle("Tolm by Vantor"));
-    test::runTask(window->setMinimumSize(QSizeF(400, 500)));
-    test::runTask(window->minimize());
-    test::runTask(window->show());
-    EXPECT_TRUE(test::runTask(window->isVisible()));
-    test::runTask(window->hide());
-    EXPECT_FALSE(test::runTask(window->isVisible()));
-    EXPECT_FALSE(test::runTask(window->isMaximized()));
+    test::run(window->setBounds(QRectF(5, 6, 700, 800)));
+    EXPECT_EQ(test::run(window->bounds()), QRectF(5, 6, 700, 800));
+    test::run(window->setTitle("Tolm by Vantor"));
+    test::run(window->setMinimumSize(QSizeF(400, 500)));
+    test::run(window->minimize());
+    test::run(window->show());
+    EXPECT_TRUE(test::run(window->isVisible()));
+    test::run(window->hide());
+    EXPECT_FALSE(test::run(window->isVisible()));
+    EXPECT_FALSE(test::run(window->isMaximized()));
     EXPECT_TRUE(wm->calls.contains("title Tolm by Vantor"));
     EXPECT_TRUE(wm->calls.contains("minimize"));
     EXPECT_EQ(wm->minimum, QSizeF(400, 500));
@@ -361,12 +361,12 @@ TEST_F(DesktopWindowTest, ForwardsTheRestToTheWindowManager) {
 
 TEST(NoDesktopWindowTest, DoesNothingHarmlessly) {
     NoDesktopWindow window;
-    test::runTask(window.show());
-    test::runTask(window.quit());
-    test::runTask(window.setBadge(UnreadBadge{3, false}, {}));
-    EXPECT_EQ(test::runTask(window.bounds()), QRectF());
-    EXPECT_EQ(test::runTask(window.workArea()), std::nullopt);
-    EXPECT_FALSE(test::runTask(window.isVisible()));
+    test::run(window.show());
+    test::run(window.quit());
+    test::run(window.setBadge(UnreadBadge{3, false}, {}));
+    EXPECT_EQ(test::run(window.bounds()), QRectF());
+    EXPECT_EQ(test::run(window.workArea()), std::nullopt);
+    EXPECT_FALSE(test::run(window.isVisible()));
     EXPECT_FALSE(window.closeRequests().hasListeners());
 }
 
@@ -384,19 +384,19 @@ TEST(DesktopWindowOnQtTest, WindowAppearsOnlyWhenShownAndQuitDeletesIt) {
     auto wm = std::make_shared<QtWindowManager>(widget.data(), badge);
     WindowChannel channel({[&](const QString& l) { badge->setLabel(l); }, [] {}});
     DesktopWindowPlatform platform{wm, std::make_shared<QtDisplays>(), &channel, SystemClock::shared()};
-    auto window = test::runTask(WindowManagerDesktopWindow::start(platform, QRectF(20, 30, 500, 500), false));
+    auto window = test::run(WindowManagerDesktopWindow::start(platform, QRectF(20, 30, 500, 500), false));
     QCoreApplication::processEvents();
     EXPECT_FALSE(widget->isVisible());
     EXPECT_EQ(widget->geometry(), QRect(20, 30, 500, 500));
     EXPECT_EQ(widget->minimumSize(), QSize(380, 480));
 
-    test::runTask(window->show());
+    test::run(window->show());
     EXPECT_TRUE(widget->isVisible());
     EXPECT_FALSE(widget->close());  // closing is prevented
-    test::runTask(window->setBadge(UnreadBadge{5, false}, {}));
+    test::run(window->setBadge(UnreadBadge{5, false}, {}));
     EXPECT_EQ(badge->label(), QStringLiteral("5"));
 
-    test::runTask(window->quit());
+    test::run(window->quit());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(widget.isNull());
 }
