@@ -66,9 +66,6 @@ std::optional<QString> mxcRef(const QString& uri) {
     return uri;
 }
 
-// The kinds whose message has a file.
-bool hasFile(MessageKind kind) { return kindHasFile(kind); }
-
 const ServiceLineReaders& lineRecognisers() {
     static const ServiceLineReaders readers{isTelegramServiceLine, isWhatsappServiceLine, isInstagramServiceLine};
     return readers;
@@ -285,7 +282,7 @@ QString shownTextOf(const mx::Event& shown, MessageKind kind) {
     case MessageKind::text: case MessageKind::other:
         return textOf(shown);
     default:
-        return hasFile(kind) ? captionOf(shown.content()) : textOf(shown);
+        return kindHasFile(kind) ? captionOf(shown.content()) : textOf(shown);
     }
 }
 
@@ -559,7 +556,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     if (kind == MessageKind::text) {
         m->html = formattedHtmlOf(content);
         m->update = readers.update(sender, content);
-    } else if (hasFile(kind) && kind != MessageKind::sticker) {
+    } else if (kindHasFile(kind) && kind != MessageKind::sticker) {
         m->html = captionHtmlOf(content);
     }
 
@@ -592,7 +589,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
         }
     }
 
-    if (hasFile(kind)) {
+    if (kindHasFile(kind)) {
         if (kind == MessageKind::gif) m->gif = webGifOf(content);
         if (!m->gif) m->attachment = attachmentOf(shown);
     }
