@@ -242,7 +242,9 @@ IdentityBatcher::~IdentityBatcher() = default;
 QCoro::Task<std::optional<UserIdentity>> IdentityBatcher::get(QString userId) {
     // Runs up to the first suspension at once, so the ask joins this batch.
     auto slot = state_->slotFor(userId, state_);
-    co_return co_await SlotAwaiter{std::move(slot)};
+    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+    SlotAwaiter awaiter{std::move(slot)};
+    co_return co_await awaiter;
 }
 
 // ---- chat languages ----

@@ -34,7 +34,9 @@ struct CheckAwaiter {
 
 QCoro::Task<bool> awaitCheck(std::shared_ptr<PendingCheck> pending, std::shared_ptr<bool> answer,
                              std::shared_ptr<bool> fail) {
-    co_return co_await CheckAwaiter{std::move(pending), std::move(answer), std::move(fail)};
+    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+    CheckAwaiter awaiter{std::move(pending), std::move(answer), std::move(fail)};
+    co_return co_await awaiter;
 }
 
 class ConnectionMonitorTest : public ::testing::Test {

@@ -182,7 +182,11 @@ QCoro::Task<void> WindowManagerDesktopWindow::quit() {
             waitForHook = false;
         }
     }
-    if (waitForHook) co_await GateAwaiter{gate};
+    if (waitForHook) {
+        // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+        GateAwaiter awaiter{gate};
+        co_await awaiter;
+    }
     gate->timer.reset();
     windowManager().setPreventClose(false);
     windowManager().destroy();
