@@ -1,5 +1,11 @@
 #include "data/matrix/contacts.h"
 
+#include "data/matrix/core.h"
+#include "data/matrix/names.h"
+#include "matrix_client/async.h"
+#include "matrix_client/client.h"
+#include "matrix_client/matrix_error.h"
+
 namespace tolm {
 
 using nlohmann::json;
@@ -75,3 +81,123 @@ ContactName splitName(const QString& full) {
 }
 
 } // namespace tolm
+
+namespace tolm::service {
+
+struct Contacts::Queue {
+    // The call that runs last; the next one waits for it.
+    std::optional<mx::Completion<void>> tail;
+};
+
+Contacts::Contacts(Core& core) : Part(core), queue_(std::make_shared<Queue>()) {}
+Contacts::~Contacts() = default;
+
+namespace {
+
+// A sync answer that holds only the new document.
+json localAnswer(const json& document) {
+    json event = json::object();
+    event["type"] = kContactsType;
+    event["content"] = document;
+    json answer = json::object();
+    answer["next_batch"] = "";
+    answer["account_data"]["events"] = json::array({event});
+    return answer;
+}
+
+// Answers whether the document changed.
+QCoro::Task<bool> putName(std::shared_ptr<mx::Client> client, QString userId, std::optional<ContactName> name) {
+    const QString type = QString::fromLatin1(kContactsType);
+    json content = json::object();
+    try {
+        auto read = client->fetchAccountData(type);
+        content = co_await std::move(read);
+    } catch (const mx::MatrixException& e) {
+        // No document yet is an empty one.
+        if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
+    }
+    const auto names = ContactNames::fromJson(content);
+    if (!names.writable()) throw ChatException(ChatError::notAllowed, QString::fromLatin1("contacts: newer document"));
+    if (names.nameOf(userId) == name) co_return false;
+    const json next = names.withName(userId, name).toJson();
+    auto write = client->setAccountData(type, next);
+    co_await std::move(write);
+    // Every reader sees the new names before the server's own echo.
+    auto apply = client->applySync(localAnswer(next));
+    co_await std::move(apply);
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName> name) {
+    auto client = core.client;
+    auto alive = core.alive();
+    core.me();
+    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+    auto action = [client, userId, name]() { return putName(client, userId, name); };
+    auto guarded = core.guard<bool>(std::move(action));
+    const bool changed = co_await std::move(guarded);
+    if (!changed || !*alive) co_return;
+    core.chatsChanged().add(std::nullopt);
+    core.namesChanged.emit(std::monostate{});
+    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+}
+
+QCoro::Task<void> Contacts::setContactName(QString userId, std::optional<ContactName> name) {
+    auto queue = queue_;
+    auto alive = core.alive();
+    std::optional<mx::Completion<void>> previous = queue->tail;
+    mx::Completion<void> mine;
+    queue->tail = mine;
+    if (previous) {
+        try {
+            auto waiting = previous->wait();
+            co_await std::move(waiting);
+        } catch (...) {
+            // Each call has its own outcome.
+        }
+    }
+    std::exception_ptr failure;
+    if (*alive) {
+        try {
+            auto write = writeName(std::move(userId), std::move(name));
+            co_await std::move(write);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    mine.complete();
+    if (failure) std::rethrow_exception(failure);
+}
+
+namespace {
+
+struct NamesFeed final : Feed<Contacts::ContactMap> {
+    std::shared_ptr<const Contacts::ContactMap> last;
+    std::vector<Subscription> watches;
+};
+
+} // namespace
+
+std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
+    auto feed = std::make_shared<NamesFeed>();
+    std::weak_ptr<NamesFeed> weak = feed;
+    auto alive = core.alive();
+    Core* c = &core;
+    auto emit = [weak, alive, c] {
+        auto f = weak.lock();
+        if (!f || !*alive || !c->chatsKnown || !c->parts.names) return;
+        auto names = c->parts.names->contactNamesShared();
+        if (names == f->last) return;
+        f->last = names;
+        f->emit(*names);
+    };
+    emit();
+    feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
+    feed->watches.push_back(core.namesChanged.listen([emit](const std::monostate&) { emit(); }));
+    feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
+    return feed;
+}
+
+} // namespace tolm::service

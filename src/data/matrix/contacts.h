@@ -7,13 +7,17 @@
 // Keys this client does not read (at the top or inside an entry) survive a
 // rewrite; a document of version 2 or later is read but never written.
 
+#include "app/feed.h"
 #include "data/chat_service_types.h"
+#include "data/matrix/part.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace tolm {
@@ -48,3 +52,30 @@ private:
 ContactName splitName(const QString& full);
 
 } // namespace tolm
+
+namespace tolm::service {
+
+class Contacts final : public Part {
+public:
+    using ContactMap = std::map<QString, ContactName>;
+
+    explicit Contacts(Core& core);
+    ~Contacts();
+
+    // Writes one person's contact name (none removes it). Calls run one after
+    // another; each gets its own outcome. Signed out: signInRejected; a
+    // document of a later version: notAllowed.
+    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name);
+    // The names, once the chats are known: at once for a new listener, then
+    // whenever the parsed map changes (after syncs, name changes and chat
+    // list changes).
+    std::shared_ptr<Feed<ContactMap>> watchContactNames();
+
+private:
+    QCoro::Task<void> writeName(QString userId, std::optional<ContactName> name);
+
+    struct Queue;
+    std::shared_ptr<Queue> queue_;
+};
+
+} // namespace tolm::service

@@ -3,7 +3,11 @@
 #include "data/http_agent_service.h"
 #include "data/matrix/core.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/contacts.h"
+#include "data/matrix/names.h"
 #include "data/matrix/parts.h"
+#include "data/matrix/push.h"
+#include "data/matrix/session.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
@@ -16,15 +20,19 @@ using namespace service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : chatList(core), timeline(core), uploads(core), media(core), profile(core), groups(core),
-          incoming(core), leaving(core), directory(core), admin(core),
+          incoming(core), leaving(core), push(core), session(core), directory(core), admin(core),
           telegram(core), telegramGroup(core), telegramManage(core), ownGroups(core),
           stories(core), comments(core), telegramBots(core), ownStories(core), blockTwo(core),
           telegramBotChats(core), whatsApp(core), instagram(core), stickers(core), folders(core),
-          pinned(core), sharedMedia(core), search(core), historyMarks(core),
-          blocking(core), privacy(core), widgets(core), drafts(core) {
+          pinned(core), contacts(core), sharedMedia(core), search(core), historyMarks(core),
+          blocking(core), privacy(core), widgets(core), drafts(core), names(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
+        core.parts.push = &push;
+        core.parts.session = &session;
+        core.parts.contacts = &contacts;
+        core.parts.names = &names;
     }
 
     service::ChatList chatList;
@@ -35,7 +43,8 @@ struct MatrixChatService::Parts {
     Groups groups;
     Incoming incoming;
     Leaving leaving;
-    // Push and Session (after Leaving) and Contacts (after Pinned) join here.
+    Push push;
+    Session session;
     Directory directory;
     Admin admin;
     Telegram telegram;
@@ -53,6 +62,7 @@ struct MatrixChatService::Parts {
     service::Stickers stickers;
     Folders folders;
     Pinned pinned;
+    Contacts contacts;
     SharedMedia sharedMedia;
     Search search;
     HistoryMarks historyMarks;
@@ -60,6 +70,8 @@ struct MatrixChatService::Parts {
     Privacy privacy;
     Widgets widgets;
     Drafts drafts;
+    // Names and veils are pieces of the core that the parts share.
+    Names names;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -97,6 +109,50 @@ void MatrixChatService::setLanguage(QString code) {
 
 service::Core& MatrixChatService::core() const {
     return *core_;
+}
+
+// ---- session
+
+QCoro::Task<void> MatrixChatService::init() {
+    return parts_->session.init();
+}
+
+QCoro::Task<void> MatrixChatService::dispose() {
+    return parts_->session.dispose();
+}
+
+QCoro::Task<void> MatrixChatService::loginWithToken(QString token) {
+    return parts_->session.loginWithToken(std::move(token));
+}
+
+QCoro::Task<void> MatrixChatService::logout() {
+    return parts_->session.logout();
+}
+
+QCoro::Task<void> MatrixChatService::logoutEverywhere() {
+    return parts_->session.logoutEverywhere();
+}
+
+Feed<bool>& MatrixChatService::loggedIn() {
+    return parts_->session.loggedIn();
+}
+
+Feed<ConnectionStatus>& MatrixChatService::connectionStatus() {
+    return parts_->session.connectionStatus();
+}
+
+void MatrixChatService::setNetworkAvailable(bool available) {
+    parts_->session.setNetworkAvailable(available);
+}
+
+// ---- contact names
+
+QCoro::Task<void> MatrixChatService::setContactName(QString userId, std::optional<ContactName> name) {
+    return parts_->contacts.setContactName(std::move(userId), std::move(name));
+}
+
+FeedPtr<std::map<QString, ContactName>> MatrixChatService::watchContactNames() {
+    return parts_->contacts.watchContactNames();
 }
 
 // ---- leaving and gone chats

@@ -50,6 +50,20 @@ public:
     const QString& language() const;
     void setLanguage(QString code);
 
+    // ---- session
+    QCoro::Task<void> init() override;
+    QCoro::Task<void> dispose() override;
+    QCoro::Task<void> loginWithToken(QString token) override;
+    QCoro::Task<void> logout() override;
+    QCoro::Task<void> logoutEverywhere() override;
+    Feed<bool>& loggedIn() override;
+    Feed<ConnectionStatus>& connectionStatus() override;
+    void setNetworkAvailable(bool available) override;
+
+    // ---- contact names
+    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override;
+    FeedPtr<std::map<QString, ContactName>> watchContactNames() override;
+
     // ---- leaving and gone chats
     QCoro::Task<void> deleteChat(QString chatId) override;
     EventStream<QString>& goneChats() override;

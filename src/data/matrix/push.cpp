@@ -1,6 +1,11 @@
 #include "data/matrix/push.h"
 
+#include "app/async_errors.h"
+#include "data/matrix/core.h"
+#include "data/matrix/room_helpers.h"
 #include "matrix_client/api.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -103,7 +108,8 @@ KeptRule stickerRule() {
 }
 
 QCoro::Task<void> putKeptRule(mx::MatrixApi& api, KeptRule rule) {
-    co_await mx::putPushRule(api, rule.kind, rule.ruleId, rule.actions, rule.conditions);
+    auto put = mx::putPushRule(api, rule.kind, rule.ruleId, rule.actions, rule.conditions);
+    co_await std::move(put);
 }
 
 bool isSoundAction(const json& action) {
@@ -134,3 +140,168 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 }
 
 } // namespace tolm
+
+namespace tolm::service {
+
+namespace {
+
+// Runs a server write on its own; a failure only runs onFailure (while the
+// service lives), so the step that started it runs again later.
+QCoro::Task<> attempt(QCoro::Task<> write, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        if (*alive && onFailure) onFailure();
+    }
+}
+
+void startWrite(Core& core, QCoro::Task<> write, std::function<void()> onFailure = {}) {
+    runDetached(attempt(std::move(write), core.alive(), std::move(onFailure)));
+}
+
+QCoro::Task<> putMode(std::shared_ptr<mx::Client> client, QString roomId, PushRuleMode mode) {
+    mx::PushRuleSet current = client->pushRules();
+    auto set = mx::setRoomNotificationMode(client->api(), std::move(current), std::move(roomId), mode);
+    co_await std::move(set);
+}
+
+// The room needs its client for as long as the write runs.
+QCoro::Task<> clearMute(std::shared_ptr<mx::Client> client, mx::RoomPtr room) {
+    auto clear = room->setAccountData(QString::fromLatin1(kMuteType), json::object());
+    co_await std::move(clear);
+    client.reset();
+}
+
+QCoro::Task<> putLoud(std::shared_ptr<mx::Client> client, QString ruleId) {
+    auto put = mx::setPushRuleActions(client->api(), mx::PushRuleKind::underride, std::move(ruleId), loudActions());
+    co_await std::move(put);
+}
+
+QCoro::Task<> putRule(std::shared_ptr<mx::Client> client, KeptRule rule) {
+    auto put = putKeptRule(client->api(), std::move(rule));
+    co_await std::move(put);
+}
+
+} // namespace
+
+bool Push::knowsRules() const {
+    return core.client->accountData(QStringLiteral("m.push_rules")) != nullptr;
+}
+
+const PushRuleIndex& Push::ruleIndex() {
+    auto event = core.client->accountData(QStringLiteral("m.push_rules"));
+    if (!event) {
+        index_.clear();
+        indexedRules_.reset();
+        return index_;
+    }
+    // The library replaces the event object when the rules change.
+    if (indexedRules_.lock() != event) {
+        index_ = pushRuleIndex(core.client->pushRules());
+        indexedRules_ = event;
+    }
+    return index_;
+}
+
+PushRuleMode Push::pushRuleStateOf(const mx::Room& room) {
+    return pushRuleModeIn(ruleIndex(), room.id());
+}
+
+std::optional<QDateTime> Push::mutedUntil(const mx::Room& room, const mx::Room* forum) const {
+    const QDateTime now = core.clock().now();
+    const auto endOf = [&](const mx::Room& r) -> std::optional<QDateTime> {
+        auto data = r.accountData(QString::fromLatin1(kMuteType));
+        return data ? mutedUntilOf(data->content(), now) : std::nullopt;
+    };
+    return laterEnd(endOf(room), forum ? endOf(*forum) : std::nullopt);
+}
+
+bool Push::isMuted(const mx::Room& room, const mx::Room* forum) {
+    return ruleMuted(room) || mutedUntil(room, forum).has_value();
+}
+
+void Push::watchMuteEnds() {
+    core.muteEndTimer.reset();
+    if (core.client->userId().isEmpty()) return;
+    const QDateTime now = core.clock().now();
+    std::optional<QDateTime> next;
+    for (const auto& room : core.client->rooms()) {
+        auto data = room->accountData(QString::fromLatin1(kMuteType));
+        if (!data) continue;
+        const auto end = timedMuteEnd(data->content());
+        if (!end) continue;
+        if (*end <= now) {
+            room->setAccountDataLocally(QString::fromLatin1(kMuteType), json::object());
+            startWrite(core, clearMute(core.client, room));
+        } else if (!next || *end < *next) {
+            next = end;
+        }
+    }
+    if (!next) return;
+    const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(now.msecsTo(*next)),
+                                                          longestMuteWait);
+    core.muteEndTimer = core.clock().startTimer(wait, [this] {
+        watchMuteEnds();
+        if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+    });
+}
+
+QCoro::Task<void> Push::setPushRuleState(QString chatId, PushRuleMode mode) {
+    auto client = core.client;
+    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+    auto action = [client, chatId, mode]() { return putMode(client, chatId, mode); };
+    auto guarded = core.guard<void>(std::move(action), chatId);
+    co_await std::move(guarded);
+}
+
+QCoro::Task<void> Push::setMutedUntil(mx::RoomPtr room, std::optional<QDateTime> end) {
+    if (core.client->userId().isEmpty() || !room) co_return;
+    // The stored end is whole milliseconds.
+    if (end) end = QDateTime::fromMSecsSinceEpoch(end->toMSecsSinceEpoch());
+    auto data = room->accountData(QString::fromLatin1(kMuteType));
+    const auto current = data ? timedMuteEnd(data->content()) : std::nullopt;
+    if (current == end) co_return;
+    const json content = muteContent(end);
+    auto write = room->setAccountData(QString::fromLatin1(kMuteType), content);
+    co_await std::move(write);
+    room->setAccountDataLocally(QString::fromLatin1(kMuteType), content);
+}
+
+void Push::ensureMentionMutes() {
+    if (mentionMutesDone || !knowsRules()) return;
+    mentionMutesDone = true;
+    std::set<QString> joined;
+    for (const auto& room : core.client->rooms())
+        if (room->membership() == mx::Membership::join) joined.insert(room->id());
+    for (const QString& roomId : overrideMutedChats(core.client->pushRules(), joined))
+        startWrite(core, putMode(core.client, roomId, PushRuleMode::mentionsOnly), [this] { mentionMutesDone = false; });
+}
+
+void Push::ensureCallRule() {
+    if (callRuleDone || !knowsRules()) return;
+    callRuleDone = true;
+    for (KeptRule rule : {callRule(), telegramCallRule()})
+        if (overrideRuleMissing(core.client->pushRules(), rule.ruleId))
+            startWrite(core, putRule(core.client, std::move(rule)), [this] { callRuleDone = false; });
+}
+
+void Push::ensureStickerRule() {
+    if (stickerRuleDone || !knowsRules()) return;
+    const auto& rooms = core.client->rooms();
+    const bool bridged = std::any_of(rooms.begin(), rooms.end(), [](const mx::RoomPtr& room) {
+        return room->membership() == mx::Membership::join && bridgeRoom(*room).has_value();
+    });
+    if (!bridged) return;
+    stickerRuleDone = true;
+    if (core.client->pushRules().find(mx::PushRuleKind::underride, QString::fromLatin1(kStickerRuleId))) return;
+    startWrite(core, putRule(core.client, stickerRule()), [this] { stickerRuleDone = false; });
+}
+
+void Push::ensureLoudRules() {
+    if (loudRulesDone || !knowsRules() || core.client->pushRules().underride.empty()) return;
+    loudRulesDone = true;
+    for (const QString& ruleId : quietUnderrideRules(core.client->pushRules()))
+        startWrite(core, putLoud(core.client, ruleId), [this] { loudRulesDone = false; });
+}
+
+} // namespace tolm::service

@@ -4,6 +4,8 @@
 // account data "com.vantor.mute", and the rules the client keeps on the
 // server (ringing calls, sticker sound, loud messages).
 
+#include "data/matrix/part.h"
+#include "matrix_client/event.h"
 #include "matrix_client/push_rules.h"
 
 #include <QCoroTask>
@@ -12,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -19,6 +23,8 @@
 
 namespace tolm::mx {
 class MatrixApi;
+class Room;
+using RoomPtr = std::shared_ptr<Room>;
 }
 
 namespace tolm {
@@ -79,3 +85,58 @@ bool overrideRuleMissing(const mx::PushRuleSet& rules, const QString& ruleId);
 std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules);
 
 } // namespace tolm
+
+namespace tolm::service {
+
+// Push rules and mutes of the chat service: the push-rule state and timed
+// mute of each room, the single timer that clears timed mutes as they end,
+// and the rules the client keeps on the server. Each keeping step carries a
+// flag set when it starts and cleared when it fails, so a failed step runs
+// again after a later sync; the session clears them on a login change.
+class Push final : public Part {
+public:
+    static constexpr std::chrono::milliseconds longestMuteWait{86400000};
+
+    using Part::Part;
+
+    PushRuleMode pushRuleStateOf(const mx::Room& room);
+    bool ruleMuted(const mx::Room& room) { return pushRuleStateOf(room) != PushRuleMode::notify; }
+    // The index of the client's current rules (built once per rules event).
+    const PushRuleIndex& ruleIndex();
+
+    // The end of the running timed mute of the room or of its forum space,
+    // whichever is later; none when neither runs.
+    std::optional<QDateTime> mutedUntil(const mx::Room& room, const mx::Room* forum = nullptr) const;
+    bool isMuted(const mx::Room& room, const mx::Room* forum = nullptr);
+
+    // Clears the timed mutes that have ended and arms the one timer for the
+    // next end (no further ahead than a day).
+    void watchMuteEnds();
+
+    // Sets a room's push-rule state on the server (the rule of the other
+    // kind goes). Guarded.
+    QCoro::Task<void> setPushRuleState(QString chatId, PushRuleMode mode);
+    // Writes the room's timed mute (none clears it) and applies it locally at
+    // once; nothing is written when the room already holds that end.
+    QCoro::Task<void> setMutedUntil(mx::RoomPtr room, std::optional<QDateTime> end);
+
+    // After-sync steps.
+    void ensureCallRule();
+    void ensureStickerRule();
+    void ensureMentionMutes();
+    // Gives the message and sticker rules a sound (run by the pusher).
+    void ensureLoudRules();
+
+    // The flags of the keeping steps.
+    bool callRuleDone = false;     // kept for the whole run once set
+    bool stickerRuleDone = false;
+    bool mentionMutesDone = false;
+    bool loudRulesDone = false;
+
+private:
+    bool knowsRules() const;
+    std::weak_ptr<const mx::Event> indexedRules_;
+    PushRuleIndex index_;
+};
+
+} // namespace tolm::service

@@ -1,5 +1,28 @@
 #include "data/matrix/session.h"
 
+#include "app/async_errors.h"
+#include "data/bridges/bridge.h"
+#include "data/connection_monitor.h"
+#include "data/identity.h"
+#include "data/matrix/core.h"
+#include "data/matrix/leaving.h"
+#include "data/matrix/names.h"
+#include "data/matrix/push.h"
+#include "data/matrix/room_helpers.h"
+#include "data/telegram/content_readers.h"
+#include "data/telegram/telegram_contacts.h"
+#include "matrix_client/async.h"
+#include "matrix_client/client.h"
+#include "matrix_client/devices.h"
+#include "matrix_client/media.h"
+#include "matrix_client/room.h"
+#include "matrix_client/sync_update.h"
+#include "matrix_client/timeline.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QThreadPool>
+
 namespace tolm {
 
 bool mayJoinInvite(const InviteFacts& facts, const InviteJudges& judges) {
@@ -32,3 +55,460 @@ bool sameDocument(const nlohmann::json& stored, const nlohmann::json& wanted) {
 }
 
 } // namespace tolm
+
+namespace tolm::service {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kClientInfoType = "com.vantor.client_info";
+constexpr const char* kPrivacyType = "com.vantor.privacy";
+constexpr const char* kSendStatusType = "com.beeper.message_send_status";
+
+// Runs a step of its own; a failure only runs onFailure while the service lives.
+QCoro::Task<> attempt(QCoro::Task<> step, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        if (*alive && onFailure) onFailure();
+    }
+}
+
+void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure = {}) {
+    runDetached(attempt(std::move(step), core.alive(), std::move(onFailure)));
+}
+
+// Work that touches the disk, off the UI thread.
+QCoro::Task<> offThread(std::function<void()> work) {
+    mx::Completion<void> done;
+    QThreadPool::globalInstance()->start([work = std::move(work), done]() mutable {
+        try {
+            work();
+        } catch (...) {
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [done]() mutable { done.complete(); },
+                                  Qt::QueuedConnection);
+    });
+    co_await done.wait();
+}
+
+QString textOf(const json& object, const char* key) {
+    if (!object.is_object()) return {};
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+std::optional<TelegramDelivery> deliveryOf(const QString& status) {
+    if (status == QLatin1String("SUCCESS")) return TelegramDelivery::delivered;
+    if (status == QLatin1String("PENDING")) return TelegramDelivery::pending;
+    if (status == QLatin1String("FAIL_RETRIABLE") || status == QLatin1String("FAIL_PERMANENT"))
+        return TelegramDelivery::failed;
+    return std::nullopt;
+}
+
+std::optional<GroupInvites> groupInvitesOf(const mx::EventPtr& privacy) {
+    if (!privacy) return std::nullopt;
+    const QString value = textOf(privacy->content(), "group_invites");
+    if (value == QLatin1String("everybody")) return GroupInvites::everybody;
+    if (value == QLatin1String("contacts")) return GroupInvites::contacts;
+    if (value == QLatin1String("nobody")) return GroupInvites::nobody;
+    return std::nullopt;
+}
+
+QCoro::Task<> answerInvite(mx::RoomPtr room, bool join) {
+    if (join) co_await room->join();
+    else co_await room->leave();
+}
+
+// The room needs its client for as long as the answer runs.
+QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<bool> alive, std::shared_ptr<mx::Client> client,
+                               mx::RoomPtr room, bool join) {
+    try {
+        auto answer = answerInvite(room, join);
+        co_await std::move(answer);
+    } catch (...) {
+        // Still invited after a later sync: answered again then.
+    }
+    if (*alive) core->answeringInvites.erase(room->id());
+    client.reset();
+}
+
+QCoro::Task<> writeClientInfo(std::shared_ptr<mx::Client> client, json info) {
+    auto write = client->setAccountData(QString::fromLatin1(kClientInfoType), std::move(info));
+    co_await std::move(write);
+}
+
+QCoro::Task<> nameDevice(std::shared_ptr<mx::Client> client, QString deviceId) {
+    auto read = mx::getDevice(client->api(), deviceId);
+    const mx::Device device = co_await std::move(read);
+    if (auto name = deviceNameToSet(device.displayName)) {
+        auto rename = mx::renameDevice(client->api(), deviceId, *name);
+        co_await std::move(rename);
+    }
+}
+
+QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, std::shared_ptr<bool> alive) {
+    const mx::MediaConfig config = co_await mx::getMediaConfig(client->api());
+    if (*alive) client->setMaxUploadSize(config.uploadSize);
+}
+
+QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<bool> alive) {
+    try {
+        co_await core->client->roomsLoaded();
+    } catch (...) {
+        co_return;
+    }
+    if (*alive && core->parts.session) core->parts.session->chatsAreKnown();
+}
+
+// The login token must not travel on inside an error text.
+ChatException withoutToken(const ChatException& e, const QString& token) {
+    if (token.isEmpty() || !e.message() || !e.message()->contains(token)) return e;
+    QString message = *e.message();
+    message.replace(token, QStringLiteral("<token>"));
+    return ChatException(e.error(), message, e.retryAfter());
+}
+
+QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QString token) {
+    auto check = client->checkHomeserver(std::move(homeserver));
+    co_await std::move(check);
+    std::optional<QString> deviceId;
+    if (!client->deviceId().isEmpty()) deviceId = client->deviceId();
+    QString deviceName = QString::fromUtf16(kDeviceName);
+    auto login = client->loginWithJwt(std::move(token), std::move(deviceName), std::move(deviceId));
+    co_await std::move(login);
+}
+
+} // namespace
+
+Session::Session(Core& core) : Part(core) {
+    auto& monitor = core.connection();
+    status_.emit(monitor.shown());
+    statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
+}
+
+Session::~Session() = default;
+
+QCoro::Task<void> Session::init() {
+    auto client = core.client;
+    auto alive = core.alive();
+    core.syncStatusWatch =
+        client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) { onSyncStatus(update); });
+    // Opens the store and restores a stored login; the sync loop starts
+    // behind it, the stored rooms load behind it.
+    co_await client->init();
+    if (!*alive) co_return;
+    const bool signedIn = client->hasAccessToken();
+    loggedIn_.emit(signedIn);
+    try {
+        auto clearing = clearLocalFiles(!signedIn);
+        co_await std::move(clearing);
+    } catch (...) {
+    }
+    if (!*alive) co_return;
+    if (signedIn) runDetached(core.sendLeftovers());
+    if (!client->prevBatch().isEmpty()) runDetached(knowChatsOnceLoaded(&core, alive));
+    if (core.parts.leaving) core.parts.leaving->watchGoneChats();
+    core.afterSyncWatch = client->syncs().listen([this](const mx::SyncUpdatePtr& sync) {
+        if (sync) afterSync(*sync);
+    });
+    core.loginWatch = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
+}
+
+void Session::onSyncStatus(const mx::SyncStatusUpdate& update) {
+    auto& monitor = core.connection();
+    switch (update.status) {
+    case mx::SyncStatus::waitingForResponse: monitor.syncStarted(!core.client->prevBatch().isEmpty()); break;
+    case mx::SyncStatus::processing: monitor.syncAnswered(); break;
+    case mx::SyncStatus::cleaningUp:
+    case mx::SyncStatus::finished: monitor.syncSucceeded(); break;
+    case mx::SyncStatus::error: monitor.syncFailed(); break;
+    }
+}
+
+void Session::setNetworkAvailable(bool available) {
+    core.connection().networkChanged(available);
+}
+
+void Session::onLoginState(mx::LoginState state) {
+    // The feed hands over its current state first: only changes count.
+    const bool change = loginState_.has_value() && *loginState_ != state;
+    loginState_ = state;
+    if (!change) return;
+    core.ownProfile.profile.reset();
+    core.mutedUnread.clear();
+    core.muteEndTimer.reset();
+    core.chatsKnown = false;
+    uploadLimitAsked = false;
+    clientInfoTold = false;
+    deviceNameDone = false;
+    if (core.parts.push) {
+        // The call rules stay ensured for the whole run.
+        core.parts.push->stickerRuleDone = false;
+        core.parts.push->mentionMutesDone = false;
+    }
+    core.stickerShelf.reset();
+    core.deliveries.clear();
+    deliveryOrder_.clear();
+    core.sessionStart = core.clock().now();
+    switch (state) {
+    case mx::LoginState::softLoggedOut:
+        startStep(core, core.client->clearSession());
+        break;
+    case mx::LoginState::loggedOut:
+        runDetached(wipeLocalFiles());
+        break;
+    case mx::LoginState::loggedIn:
+        break;
+    }
+    loggedIn_.emit(state == mx::LoginState::loggedIn);
+}
+
+void Session::afterSync(const mx::SyncUpdate& sync) {
+    noteDeliveries(sync);
+    if (!core.chatsKnown) chatsAreKnown();
+    autoJoinInvites();
+    const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
+        return std::any_of(r.accountData.begin(), r.accountData.end(),
+                           [](const mx::EventPtr& e) { return e && e->type() == QLatin1String(kMuteType); });
+    });
+    if (touchesTimedMute && core.parts.push) core.parts.push->watchMuteEnds();
+    learnUploadLimit();
+    if (!sync.isSynthetic()) {
+        tellClientInfo();
+        if (core.parts.push) {
+            core.parts.push->ensureStickerRule();
+            core.parts.push->ensureCallRule();
+            core.parts.push->ensureMentionMutes();
+        }
+        ensureDeviceName();
+    }
+}
+
+void Session::setDelivery(const QString& eventId, TelegramDelivery delivery) {
+    if (core.deliveries.erase(eventId)) std::erase(deliveryOrder_, eventId);
+    core.deliveries[eventId] = delivery;
+    deliveryOrder_.push_back(eventId);
+    while (deliveryOrder_.size() > deliveryLimit) {
+        core.deliveries.erase(deliveryOrder_.front());
+        deliveryOrder_.pop_front();
+    }
+}
+
+void Session::noteDeliveries(const mx::SyncUpdate& sync) {
+    for (const auto& update : sync.join) {
+        const bool reports = std::any_of(update.timeline.begin(), update.timeline.end(), [](const mx::EventPtr& e) {
+            return e && e->type() == QLatin1String(kSendStatusType);
+        });
+        if (!reports) continue;
+        auto room = core.client->room(update.roomId);
+        if (!room) continue;
+        auto portal = bridgeRoom(*room);
+        if (!portal) continue;
+        auto bridge = bridgeOf(portal->network);
+        if (!bridge) continue;
+        for (const auto& event : update.timeline) {
+            if (!event || event->type() != QLatin1String(kSendStatusType)) continue;
+            // Only the portal's own bridge bot may report deliveries.
+            if (event->senderId() != bridge->botUserId) continue;
+            auto target = sendStatusTarget(event->content());
+            auto delivery = deliveryOf(textOf(event->content(), "status"));
+            if (target && delivery) setDelivery(*target, *delivery);
+        }
+    }
+}
+
+void Session::chatsAreKnown() {
+    core.chatsKnown = true;
+    if (core.parts.push) core.parts.push->watchMuteEnds();
+    core.chatsChanged().add(std::nullopt);
+}
+
+bool Session::mayJoin(const mx::Room& room) const {
+    InviteFacts facts;
+    const QString me = core.client->userId();
+    if (!me.isEmpty()) facts.ownUserId = me;
+    json ownContent = json::object();
+    if (!me.isEmpty())
+        if (auto member = room.getState(QStringLiteral("m.room.member"), me)) {
+            if (!member->senderId().isEmpty()) facts.inviter = member->senderId();
+            ownContent = member->content();
+        }
+    if (auto create = room.getState(QStringLiteral("m.room.create")); create && !create->senderId().isEmpty())
+        facts.creator = create->senderId();
+    const auto direct = ownContent.find("is_direct");
+    facts.isDirect = direct != ownContent.end() && direct->is_boolean() && direct->get<bool>();
+    facts.groupInvites = groupInvitesOf(core.client->accountData(QString::fromLatin1(kPrivacyType)));
+    if (facts.inviter)
+        if (auto mDirect = core.client->accountData(QStringLiteral("m.direct")))
+            facts.inviterIsContact = mDirect->content().is_object() && mDirect->content().contains(facts.inviter->toStdString());
+    const QString serverName = core.settings.serverName;
+    const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;
+    const QString agent = core.settings.agentId();
+    InviteJudges judges{[](const QString& id) { return bridgeOfBot(id).has_value(); },
+                        [official, agent](const QString& id) {
+                            return (!official.isEmpty() && id == official) || (!agent.isEmpty() && id == agent);
+                        }};
+    return mayJoinInvite(facts, judges);
+}
+
+void Session::autoJoinInvites() {
+    for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
+        if (room->membership() != mx::Membership::invite || core.answeringInvites.contains(room->id())) continue;
+        core.answeringInvites.insert(room->id());
+        runDetached(answerThenForget(&core, core.alive(), core.client, room, mayJoin(*room)));
+    }
+}
+
+void Session::tellClientInfo() {
+    if (!core.client->hasAccessToken() || clientInfoTold) return;
+    clientInfoTold = true;
+    const json info = json(core.clientInfo.toJson());
+    auto stored = core.client->accountData(QString::fromLatin1(kClientInfoType));
+    if (stored && sameDocument(stored->content(), info)) return;
+    startStep(core, writeClientInfo(core.client, info), [this] { clientInfoTold = false; });
+}
+
+void Session::ensureDeviceName() {
+    const QString deviceId = core.client->deviceId();
+    if (deviceId.isEmpty() || deviceNameDone) return;
+    deviceNameDone = true;
+    startStep(core, nameDevice(core.client, deviceId), [this] { deviceNameDone = false; });
+}
+
+void Session::learnUploadLimit() {
+    if (uploadLimitAsked || !core.client->hasAccessToken()) return;
+    uploadLimitAsked = true;
+    startStep(core, askUploadLimit(core.client, core.alive()), [this] { uploadLimitAsked = false; });
+}
+
+QCoro::Task<void> Session::loginWithToken(QString token) {
+    core.savedFound.reset();
+    auto client = core.client;
+    const QUrl homeserver = core.settings.homeserverUri;
+    try {
+        // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+        auto action = [client, homeserver, token]() { return signIn(client, homeserver, token); };
+        auto guarded = core.guard<void>(std::move(action), std::nullopt, true);
+        co_await std::move(guarded);
+    } catch (const ChatException& e) {
+        const ChatException clean = withoutToken(e, token);
+        throw clean;
+    }
+}
+
+namespace {
+
+QCoro::Task<> quietly(QCoro::Task<> step) {
+    try {
+        co_await std::move(step);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> Session::logout() {
+    auto client = core.client;
+    auto alive = core.alive();
+    auto serverLogout = quietly(client->logout());
+    co_await std::move(serverLogout);
+    if (!*alive) co_return;
+    if (client->hasAccessToken()) {
+        auto clear = quietly(client->clearSession());
+        co_await std::move(clear);
+    }
+    if (!*alive) co_return;
+    auto wipe = wipeLocalFiles();
+    co_await std::move(wipe);
+}
+
+QCoro::Task<void> Session::logoutEverywhere() {
+    auto client = core.client;
+    auto alive = core.alive();
+    bool done = false;
+    try {
+        co_await client->logoutAll();
+        done = true;
+    } catch (...) {
+    }
+    if (!*alive) co_return;
+    if (!done) {
+        auto plain = quietly(client->logout());
+        co_await std::move(plain);
+    }
+    if (!*alive) co_return;
+    if (client->hasAccessToken()) {
+        auto clear = quietly(client->clearSession());
+        co_await std::move(clear);
+    }
+    if (!*alive) co_return;
+    auto wipe = wipeLocalFiles();
+    co_await std::move(wipe);
+}
+
+QCoro::Task<void> Session::wipeLocalFiles() {
+    auto alive = core.alive();
+    core.savedFound.reset();
+    core.localCopies.clear();
+    if (core.parts.names) core.parts.names->forgetTelegramBook();
+    if (core.contactsStore) {
+        auto clearBook = quietly(core.contactsStore->clear());
+        co_await std::move(clearBook);
+    }
+    if (!*alive) co_return;
+    auto clearFiles = quietly(clearLocalFiles(true));
+    co_await std::move(clearFiles);
+}
+
+QCoro::Task<void> Session::clearLocalFiles(bool everything) {
+    const QString cache = core.cacheDir;
+    const QString media = core.mediaDir;
+    const QString outbox = core.client->outboxDir();
+    if (cache.isEmpty()) co_return;
+    auto work = offThread([cache, media, outbox, everything] {
+        const QDir folder(cache);
+        const auto same = [](const QString& a, const QString& b) {
+            return !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
+        };
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            const QString path = entry.absoluteFilePath();
+            if (same(path, outbox)) {
+                // The outbox keeps the files of unsent events while signed in.
+                if (!everything) continue;
+                QDir box(path);
+                for (const QFileInfo& file : box.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                    file.isDir() && !file.isSymLink() ? QDir(file.absoluteFilePath()).removeRecursively()
+                                                      : QFile::remove(file.absoluteFilePath());
+                continue;
+            }
+            if (same(path, media) && !everything) continue;
+            if (entry.isDir() && !entry.isSymLink()) QDir(path).removeRecursively();
+            else QFile::remove(path);
+        }
+    });
+    co_await std::move(work);
+}
+
+QCoro::Task<void> Session::dispose() {
+    auto client = core.client;
+    core.muteEndTimer.reset();
+    core.idleTimer.reset();
+    core.sendWatchdog.reset();
+    core.afterSyncWatch.cancel();
+    core.versionWatches.clear();
+    core.syncStatusWatch.cancel();
+    core.profileWatch.cancel();
+    core.loginWatch.cancel();
+    if (core.parts.leaving) core.parts.leaving->closeGoneChats();
+    core.chatsChanged().close();
+    statusForward_.cancel();
+    core.connection().dispose();
+    for (const auto& [chatId, timeline] : core.timelines)
+        if (timeline) timeline->cancelSubscriptions();
+    client->dispose();
+    co_return;
+}
+
+} // namespace tolm::service

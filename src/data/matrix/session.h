@@ -3,13 +3,19 @@
 // login token, the upkeep after every sync answer, invites, sign-out and the
 // end of the service.
 
+#include "app/feed.h"
 #include "data/chat_service_types.h"
+#include "data/matrix/part.h"
+#include "data/model_enums.h"
 
+#include <QCoroTask>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <deque>
+#include <memory>
 #include <optional>
 
 namespace tolm {
@@ -40,3 +46,73 @@ bool mayJoinInvite(const InviteFacts& facts, const InviteJudges& judges);
 bool sameDocument(const nlohmann::json& stored, const nlohmann::json& wanted);
 
 } // namespace tolm
+
+namespace tolm::mx {
+class Room;
+struct SyncUpdate;
+struct SyncStatusUpdate;
+enum class LoginState;
+}
+
+namespace tolm::service {
+
+enum class TelegramDelivery;
+
+// The session part of the chat service. The library's sync loop is the main
+// loop: after every sync answer a fixed list of upkeep steps runs; nothing
+// here polls.
+class Session final : public Part {
+public:
+    // The bridges' delivery reports kept at most.
+    static constexpr std::size_t deliveryLimit = 2000;
+
+    explicit Session(Core& core);
+    ~Session();
+
+    // Opens the store and starts the library client without waiting for the
+    // network or the stored rooms; fails only when the store cannot be read.
+    QCoro::Task<void> init();
+    QCoro::Task<void> dispose();
+    // Signs in with a login token of the browser sign-in. A refused token
+    // gives signInRejected. The token never reaches an error text.
+    QCoro::Task<void> loginWithToken(QString token);
+    // Never fail: whatever the server says, the local session and files go.
+    QCoro::Task<void> logout();
+    QCoro::Task<void> logoutEverywhere();
+    // Whether the client holds a login: once the client has started, then at
+    // every change of its login state.
+    Feed<bool>& loggedIn() { return loggedIn_; }
+    // The connection monitor's status: its current one, then each change.
+    Feed<ConnectionStatus>& connectionStatus() { return status_; }
+    void setNetworkAvailable(bool available);
+
+    // The once-per-login flags (the push-rule steps keep theirs in Push).
+    bool uploadLimitAsked = false;
+    bool clientInfoTold = false;
+    bool deviceNameDone = false;
+
+    // The after-sync upkeep of one answer (also fed by synthetic answers).
+    void afterSync(const mx::SyncUpdate& sync);
+    void noteDeliveries(const mx::SyncUpdate& sync);
+    void chatsAreKnown();
+    void autoJoinInvites();
+    bool mayJoin(const mx::Room& room) const;
+
+private:
+    void onSyncStatus(const mx::SyncStatusUpdate& update);
+    void onLoginState(mx::LoginState state);
+    void tellClientInfo();
+    void ensureDeviceName();
+    void learnUploadLimit();
+    QCoro::Task<void> wipeLocalFiles();
+    QCoro::Task<void> clearLocalFiles(bool everything);
+    void setDelivery(const QString& eventId, TelegramDelivery delivery);
+
+    Feed<bool> loggedIn_;
+    Feed<ConnectionStatus> status_;
+    Subscription statusForward_;
+    std::optional<mx::LoginState> loginState_;
+    std::deque<QString> deliveryOrder_;  // oldest report first
+};
+
+} // namespace tolm::service

@@ -105,8 +105,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
                         std::function<void()> done) {
     std::exception_ptr escaped;
     try {
-        std::optional<QString> token = co_await flow->obtainToken();
-        if (token) co_await service->loginWithToken(std::move(*token));
+        auto obtaining = flow->obtainToken();
+        std::optional<QString> token = co_await std::move(obtaining);
+        if (token) {
+            auto login = service->loginWithToken(std::move(*token));
+            co_await std::move(login);
+        }
     } catch (const ChatException& e) {
         if (screen) failed(e.error());
     } catch (...) {

@@ -1,0 +1,176 @@
+#include "data/matrix/names.h"
+
+#include "app/async_errors.h"
+#include "data/bridges/bridge.h"
+#include "data/matrix/contacts.h"
+#include "data/matrix/core.h"
+#include "data/matrix/room_helpers.h"
+#include "data/telegram/content_readers.h"
+#include "matrix_client/client.h"
+#include "matrix_client/event.h"
+#include "matrix_client/room.h"
+#include "matrix_client/timeline.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tolm {
+
+using nlohmann::json;
+
+std::set<QString> hiddenIdsOf(const json& content) {
+    std::set<QString> ids;
+    if (!content.is_object()) return ids;
+    const auto it = content.find("ids");
+    if (it == content.end() || !it->is_array()) return ids;
+    for (const auto& item : *it)
+        if (item.is_string()) ids.insert(QString::fromStdString(item.get<std::string>()));
+    return ids;
+}
+
+qint64 clearedTsOf(const json& content) {
+    if (!content.is_object()) return 0;
+    const auto it = content.find("ts");
+    if (it == content.end() || !it->is_number()) return 0;
+    const double ts = it->get<double>();
+    if (!(ts > 0)) return 0;
+    // A time past what an integer holds still veils everything.
+    if (ts >= 9.2e18) return std::numeric_limits<qint64>::max();
+    return static_cast<qint64>(std::llround(ts));
+}
+
+bool Veil::before(const mx::Event& event) const {
+    return clearedTs > 0 && event.originServerTs() <= clearedTs;
+}
+
+bool Veil::isAd(const mx::Event& event) const {
+    return adSender && event.senderId() == *adSender && event.type() == QLatin1String("m.room.message") &&
+           isTelegramSponsored(event.content());
+}
+
+bool Veil::hides(const mx::Event& event) const {
+    if (!event.eventId().isEmpty() && hidden.contains(event.eventId())) return true;
+    const QString txid = event.transactionId();
+    if (!txid.isEmpty() && hidden.contains(txid)) return true;
+    return before(event) || isAd(event);
+}
+
+std::optional<QString> savedNameIn(const NameBook& book, const QString& userId, const std::optional<QString>& account) {
+    if (book.contacts) {
+        if (const auto it = book.contacts->find(userId); it != book.contacts->end()) {
+            const QString full = it->second.full();
+            if (!full.isEmpty()) return full;
+        }
+    }
+    if (book.telegram) {
+        if (auto name = book.telegram(userId, account)) {
+            const QString full = name->full();
+            if (!full.isEmpty()) return full;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tolm
+
+namespace tolm::service {
+
+std::shared_ptr<const std::map<QString, ContactName>> Names::contactNamesShared() {
+    auto event = core.client->accountData(QString::fromLatin1(kContactsType));
+    if (!contactsParsed_ || contactsSource_.lock() != event) {
+        contactsParsed_ = true;
+        contactsSource_ = event;
+        contactNames_ = std::make_shared<const std::map<QString, ContactName>>(
+            event ? ContactNames::fromJson(event->content()).names() : std::map<QString, ContactName>{});
+    }
+    return contactNames_;
+}
+
+const TelegramContactBook& Names::telegramBook() {
+    const QString userId = core.client->userId();
+    if (!telegramBook_ || telegramBook_->first != userId) {
+        TelegramContactBook book;
+        if (!userId.isEmpty() && core.contactsStore) book = core.contactsStore->initial(userId);
+        telegramBook_.emplace(userId, std::move(book));
+    }
+    return telegramBook_->second;
+}
+
+void Names::forgetTelegramBook() {
+    telegramBook_.reset();
+}
+
+namespace {
+
+QCoro::Task<> saveBook(std::shared_ptr<FileTelegramContactsStore> store, TelegramContactBook book, QString userId) {
+    try {
+        auto save = store->save(std::move(book), std::move(userId));
+        co_await std::move(save);
+    } catch (...) {
+        // The book is fetched again on a later run.
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
+    const QString userId = core.client->userId();
+    if (userId.isEmpty() || book == telegramBook()) co_return;
+    telegramBook_.emplace(userId, book);
+    if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
+    core.namesChanged.emit(std::monostate{});
+    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+    if (core.contactsStore) {
+        auto save = saveBook(core.contactsStore, std::move(book), userId);
+        co_await std::move(save);
+    }
+}
+
+std::optional<QString> Names::savedName(const QString& userId, const mx::Room* room) {
+    // The room's portal account will choose among Telegram contacts once the
+    // contact book carries names; until then only saved contact names count.
+    (void)room;
+    return savedNameIn(NameBook{contactNamesShared().get(), {}}, userId);
+}
+
+QString Names::nameOf(const mx::Member& member, const mx::Room& room) {
+    const QString userId = member.userId.isEmpty() ? QString::fromLatin1(kUnknownUserId) : member.userId;
+    if (auto saved = savedName(userId, &room)) return *saved;
+    return member.calcDisplayName();
+}
+
+QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partner) {
+    std::optional<QString> who = partner;
+    if (!who) who = directOf(room);
+    if (!who)
+        if (auto portal = bridgeRoom(room); portal && portal->direct) who = portal->dmPartner();
+    if (who)
+        if (auto saved = savedName(*who, &room)) return *saved;
+    return displayNameOf(room);
+}
+
+std::set<QString> Names::hiddenIn(const mx::Room& room) const {
+    auto data = room.accountData(QString::fromLatin1(kHiddenMessagesType));
+    return data ? hiddenIdsOf(data->content()) : std::set<QString>{};
+}
+
+Veil Names::veilOf(const mx::Room& room) const {
+    Veil veil;
+    veil.hidden = hiddenIn(room);
+    if (!core.hiddenNow.empty()) veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
+    if (auto portal = bridgeRoom(room); portal && portal->network == ChatNetwork::telegram)
+        if (auto bridge = bridgeOf(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
+    return veil;
+}
+
+bool Names::beforeSession(const mx::Event& event) const {
+    return event.time() < core.sessionStart;
+}
+
+bool Names::awaitsBridge(const mx::Event& event) const {
+    return event.senderId() == core.client->userId() && event.isSent() &&
+           !event.content().contains("fi.mau.double_puppet_source");
+}
+
+} // namespace tolm::service

@@ -1,0 +1,106 @@
+#pragma once
+// A Matrix chat service on a real home server: a private store folder, a
+// fake clock for every timer of the service and the library, and helpers
+// that let fake time pass while the server answers in real time.
+
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/wait.h"
+#include "support/fake_clock.h"
+#include "support/homeserver.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace tolm::test {
+
+struct ServiceRig {
+    explicit ServiceRig(const Homeserver& hs) : hs(hs) {
+        QDir().mkpath(cache());
+    }
+    ~ServiceRig() { service.reset(); }
+
+    QString cache() const { return dir.file(QStringLiteral("cache")); }
+    QString media() const { return cache() + QStringLiteral("/media"); }
+    QString outbox() const { return cache() + QStringLiteral("/outbox"); }
+
+    // A new service (and library client) on this rig's store.
+    MatrixChatService& make() {
+        service.reset();
+        mx::ClientOptions options;
+        options.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+        options.outboxDir = outbox();
+        options.clock = clock;
+        options.secrets = secrets;
+        options.syncTimeout = std::chrono::milliseconds(400);
+        auto client = std::make_shared<mx::Client>(options);
+        ServiceSettings settings;
+        settings.homeserverUri = hs.baseUrl();
+        settings.serverName = hs.serverName();
+        settings.chatHost = hs.baseUrl();
+        service = std::make_unique<MatrixChatService>(
+            client, cache(), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")}, media(),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))),
+            settings);
+        return *service;
+    }
+
+    service::Core& core() const { return service->core(); }
+    mx::Client& client() const { return service->client(); }
+    QString accessToken() const { return client().api().accessToken().value_or(QString()); }
+
+    // Signs in as localpart with a fresh login token and waits until the
+    // chats of the first sync are known.
+    void signIn(const QString& localpart) {
+        mx::test::wait(service->loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
+        ASSERT_TRUE(until([&] { return core().chatsKnown; })) << "the first sync never came";
+    }
+
+    // Lets fake time pass (step per turn) until pred holds or the real limit passes.
+    template <class Pred>
+    bool until(Pred pred, std::chrono::milliseconds step = std::chrono::milliseconds(50), int limitMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (t.elapsed() > limitMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (step.count() > 0) clock->advance(step);
+        }
+        return true;
+    }
+    // Real time only: fake time stands still.
+    template <class Pred>
+    bool untilReal(Pred pred, int limitMs = 20000) {
+        return until(pred, std::chrono::milliseconds(0), limitMs);
+    }
+    // One server round trip of the sync loop: the answer after the next
+    // request started now.
+    void nextSync() {
+        auto before = syncs;
+        ASSERT_TRUE(until([&] { return syncs > before; }));
+    }
+    void countSyncs() {
+        watch = client().syncs().listen([this](const mx::SyncUpdatePtr& s) {
+            if (s && !s->isSynthetic()) ++syncs;
+        });
+    }
+
+    const Homeserver& hs;
+    TempDir dir;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();
+    std::unique_ptr<MatrixChatService> service;
+    int syncs = 0;
+    Subscription watch;
+};
+
+} // namespace tolm::test
