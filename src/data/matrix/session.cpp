@@ -505,6 +505,7 @@ QCoro::Task<void> Session::dispose() {
     core.chatsChanged().close();
     statusForward_.cancel();
     core.connection().dispose();
+    core.closeClients();
     for (const auto& [chatId, timeline] : core.timelines)
         if (timeline) timeline->cancelSubscriptions();
     client->dispose();
