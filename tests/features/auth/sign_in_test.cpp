@@ -1,6 +1,6 @@
 #include "features/auth/sign_in.h"
 
-#include "data/run_task.h"
+#include "support/run_task.h"
 #include "platform/app_links.h"
 #include "support/fake_clock.h"
 
