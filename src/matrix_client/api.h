@@ -116,6 +116,7 @@ private:
     QUrl homeServer_;
     std::optional<QString> token_;
     std::function<void(const MatrixException&)> unknownToken_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace tolm::mx

@@ -73,6 +73,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         });
 
     co_await reply.data();
+    if (!reply) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (request.abort) request.abort->onAbort(nullptr);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
