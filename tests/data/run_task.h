@@ -1,2 +1,0 @@
-#pragma once
-#include "support/run_task.h"
