@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QUrlQuery>
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

@@ -1,0 +1,176 @@
+// Rooms as the client holds them: names, power, partial state and release,
+// immutable objects, members on demand.
+#include "client_harness.h"
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolm::mx;
+using namespace tolm::mx::test;
+using nlohmann::json;
+
+namespace {
+
+const QString kAlice = QStringLiteral("@alice_smith:hs.test");
+const QString kBob = QStringLiteral("@bob:hs.test");
+
+json member(const QString& user, const char* membership, const char* name = nullptr, const QString& sender = {}) {
+    json content = {{"membership", membership}};
+    if (name) content["displayname"] = name;
+    return stateEvent(QStringLiteral("m.room.member"), user, content, sender.isEmpty() ? user : sender);
+}
+
+json joinedRoom(json state, json extra = json::object()) {
+    json body = {{"state", {{"events", std::move(state)}}}, {"timeline", {{"events", json::array()}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) body[it.key()] = it.value();
+    return body;
+}
+
+struct RoomFixture : ::testing::Test {
+    ClientHarness h;
+    void SetUp() override {
+        h.start();
+        h.login();
+    }
+    RoomPtr room(const char* id) { return h.client->room(QString::fromLatin1(id)); }
+};
+
+} // namespace
+
+TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
+    json rooms = {
+        {"!named:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "  Trip  "}}),
+                                       stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#trip:hs.test"}})})},
+        {"!alias:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#plans:hs.test"}})})},
+        {"!heroes:hs.test", joinedRoom({member(kBob, "join", "Bobby")},
+                                       {{"summary", {{"m.heroes", {kBob.toStdString(), kAlice.toStdString()}}}}})},
+        {"!empty:hs.test", joinedRoom(json::array(), {{"summary", {{"m.heroes", {kMe.toStdString()}}}}})},
+    };
+    json answer = syncAnswer(QStringLiteral("s1"), rooms);
+    answer["rooms"]["invite"] = {{"!inv:hs.test", {{"invite_state", {{"events", {
+        member(kMe, "invite", nullptr, kBob), member(kBob, "join", "Bobby")}}}}}}};
+    h.deliver(answer);
+
+    EXPECT_EQ(room("!named:hs.test")->displayName(), QStringLiteral("Trip"));
+    EXPECT_EQ(room("!alias:hs.test")->displayName(), QStringLiteral("plans"));
+    // Heroes without member state fall back to their id: "@alice_smith" -> "Alice Smith".
+    EXPECT_EQ(room("!heroes:hs.test")->displayName(), QStringLiteral("Group with Bobby, Alice Smith"));
+    EXPECT_EQ(room("!empty:hs.test")->displayName(), QStringLiteral("Empty chat"));
+    EXPECT_EQ(room("!inv:hs.test")->membership(), Membership::invite);
+    EXPECT_EQ(room("!inv:hs.test")->displayName(), QStringLiteral("Invited by Bobby"));
+
+    // The app's own texts.
+    RoomNameTexts texts;
+    texts.groupWith = [](const QStringList& names) { return names.join(QStringLiteral(", ")); };
+    texts.emptyChat = QString();
+    EXPECT_EQ(room("!heroes:hs.test")->displayName(texts), QStringLiteral("Bobby, Alice Smith"));
+    EXPECT_EQ(room("!empty:hs.test")->displayName(texts), QString());
+}
+
+TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
+    json levels = {{"users", {{kMe.toStdString(), 50}, {kBob.toStdString(), 100}}},
+                   {"events", {{"m.room.name", 100}, {"m.reaction", 60}}},
+                   {"events_default", 10}, {"state_default", 50}, {"redact", 50}, {"kick", 75}};
+    h.deliver(syncAnswer(QStringLiteral("s1"),
+                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBob)})},
+                          {"!none:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)})}}));
+    auto r = room("!p:hs.test");
+    EXPECT_EQ(r->ownPowerLevel(), 50);
+    EXPECT_EQ(r->powerLevelOf(kBob), 100);
+    EXPECT_EQ(r->powerLevelOf(QStringLiteral("@nobody:hs.test")), 0);
+    EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.room.message")));
+    EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.reaction")));
+    EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.room.topic"), true));
+    EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.room.name"), true));
+    EXPECT_TRUE(r->canRedact());
+    EXPECT_FALSE(r->canKick());
+    // Without power levels the creator holds 100.
+    EXPECT_EQ(room("!none:hs.test")->ownPowerLevel(), 100);
+}
+
+TEST_F(RoomFixture, StateIsPartialAfterARestartAndLoadsInFullOnDemand) {
+    json state = {stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kBob),
+                  stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "Plans"}}),
+                  member(kMe, "join"), member(kBob, "join", "Bobby"), member(kAlice, "join")};
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom(state, {{"summary", {{"m.heroes", {kBob.toStdString()}}}}})}}));
+    h.restart();
+    auto r = room("!r:hs.test");
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->isPartial());
+    EXPECT_TRUE(r->getState(QStringLiteral("m.room.create")));
+    EXPECT_FALSE(r->getState(QStringLiteral("m.room.topic")));
+    EXPECT_TRUE(r->member(kMe));
+    EXPECT_EQ(r->memberDisplayName(kBob), QStringLiteral("Bobby")); // a hero is loaded with the room
+    EXPECT_FALSE(r->member(kAlice));
+
+    wait(r->loadFullState());
+    EXPECT_FALSE(r->isPartial());
+    EXPECT_EQ(r->topic(), QStringLiteral("Plans"));
+    EXPECT_EQ(r->memberStateCount(), 3);
+
+    r->releaseState({kMe});
+    EXPECT_TRUE(r->isPartial());
+    EXPECT_EQ(r->memberStateCount(), 1);
+    EXPECT_FALSE(r->getState(QStringLiteral("m.room.topic")));
+    EXPECT_TRUE(r->getState(QStringLiteral("m.room.create"))); // important state stays
+}
+
+TEST_F(RoomFixture, AMemberIsLoadedFromTheStoreOrTheServerOnDemand) {
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom({member(kMe, "join"), member(kAlice, "join", "Al")})}}));
+    h.restart();
+    auto r = room("!r:hs.test");
+    std::vector<RoomStateUpdate> applied;
+    auto sub = h.client->roomStates().listen([&](const RoomStateUpdate& u) { applied.push_back(u); });
+    // From the store.
+    auto alice = wait(r->requestMember(kAlice));
+    ASSERT_TRUE(alice);
+    EXPECT_EQ(alice->displayName, QStringLiteral("Al"));
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(applied[0].roomId, QStringLiteral("!r:hs.test"));
+    // From the server, with the user id encoded in the path.
+    h.http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/%21r%3Ahs.test/state/m.room.member/%40bob%3Ahs.test"),
+                     {{"membership", "join"}, {"displayname", "Bobby"}});
+    auto bob = wait(r->requestMember(kBob));
+    ASSERT_TRUE(bob);
+    EXPECT_EQ(r->memberDisplayName(kBob), QStringLiteral("Bobby"));
+    // Not a member: none, and nothing applied.
+    h.http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
+                     {{"errcode", "M_NOT_FOUND"}, {"error", "Event not found."}}, 404);
+    auto nobody = wait(r->requestMember(QStringLiteral("@nobody:hs.test")));
+    EXPECT_FALSE(nobody);
+    EXPECT_EQ(applied.size(), 2u);
+}
+
+TEST_F(RoomFixture, UnchangedObjectsStayTheSameAndChangedOnesAreReplaced) {
+    json body = joinedRoom({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "A"}})});
+    body["account_data"]["events"] = {{{"type", "m.tag"}, {"content", {{"tags", json::object()}}}},
+                                      {{"type", "com.vantor.mute"}, {"content", json::object()}}};
+    body["ephemeral"]["events"] = {{{"type", "m.typing"}, {"content", {{"user_ids", json::array()}}}}};
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", body}}));
+    auto r = room("!r:hs.test");
+    const auto tag = r->accountData(QStringLiteral("m.tag"));
+    const auto mute = r->accountData(QStringLiteral("com.vantor.mute"));
+    const auto typing = r->ephemeral(QStringLiteral("m.typing"));
+    const auto name = r->getState(QStringLiteral("m.room.name"));
+    h.sync(syncAnswer(QStringLiteral("s2"),
+                      {{"!r:hs.test", {{"account_data", {{"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", 5}}}}}}}}}}}));
+    EXPECT_EQ(r->accountData(QStringLiteral("m.tag")), tag);
+    EXPECT_EQ(r->ephemeral(QStringLiteral("m.typing")), typing);
+    EXPECT_EQ(r->getState(QStringLiteral("m.room.name")), name);
+    EXPECT_NE(r->accountData(QStringLiteral("com.vantor.mute")), mute);
+    EXPECT_EQ(r->accountData(QStringLiteral("com.vantor.mute"))->content()["until"], 5);
+}
+
+TEST_F(RoomFixture, LogoutWipesTheAccount) {
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom({member(kMe, "join")})}}));
+    h.http->onJson("POST", QStringLiteral("/_matrix/client/v3/logout"), json::object());
+    wait(h.client->logout());
+    EXPECT_EQ(h.client->loginState(), LoginState::loggedOut);
+    EXPECT_FALSE(h.client->hasAccessToken());
+    EXPECT_TRUE(h.client->rooms().empty());
+    EXPECT_EQ(wait(h.secrets->read(QStringLiteral("access-token/") + kMe)), std::nullopt);
+    h.restart();
+    EXPECT_FALSE(h.client->isLogged());
+    EXPECT_TRUE(h.client->rooms().empty());
+    EXPECT_TRUE(h.client->userId().isEmpty());
+}

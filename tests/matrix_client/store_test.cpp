@@ -1,0 +1,169 @@
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/sqlite.h"
+#include "matrix_client/store.h"
+#include "support/temp_home.h"
+
+#include "qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolm::mx;
+using nlohmann::json;
+
+namespace {
+
+const std::vector<QString> kPreview = {QStringLiteral("m.room.message")};
+
+json msg(const char* id, const char* body, json unsignedData = json::object()) {
+    return {{"type", "m.room.message"}, {"event_id", id}, {"sender", "@b:x"}, {"origin_server_ts", 1},
+            {"content", {{"body", body}}}, {"unsigned", std::move(unsignedData)}};
+}
+
+json state(const char* type, const char* key, json content, const char* id) {
+    return {{"type", type}, {"state_key", key}, {"sender", "@b:x"}, {"event_id", id}, {"content", std::move(content)}};
+}
+
+SyncApplied apply(Store& s, const QString& next, json join, json extra = json::object()) {
+    json a = {{"next_batch", next.toStdString()}, {"rooms", {{"join", std::move(join)}}}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) a[it.key()] = it.value();
+    return s.applySync(SyncUpdate::fromJson(std::move(a)), kPreview);
+}
+
+json room(json timeline, json st = json::array(), bool limited = false) {
+    return {{"timeline", {{"events", std::move(timeline)}, {"limited", limited}, {"prev_batch", "p"}}},
+            {"state", {{"events", std::move(st)}}}};
+}
+
+std::vector<QString> ids(const std::vector<EventPtr>& events) {
+    std::vector<QString> out;
+    for (const auto& e : events) out.push_back(e->eventId());
+    return out;
+}
+
+struct StoreFixture : ::testing::Test {
+    tolm::test::TempDir dir;
+    QString path = dir.file(QStringLiteral("m.sqlite"));
+    std::unique_ptr<Store> store = std::make_unique<Store>(path);
+    void SetUp() override { store->saveSession({QStringLiteral("@me:x"), QStringLiteral("D"), QStringLiteral("https://x")}); }
+};
+
+} // namespace
+
+TEST_F(StoreFixture, SchemaIsVersionedAndInWalMode) {
+    auto& db = store->connection();
+    EXPECT_EQ(db.userVersion(), Store::kSchemaVersion);
+    sql::Use q(db.cached("PRAGMA journal_mode"));
+    ASSERT_TRUE(q->step());
+    EXPECT_EQ(q->text(0), QStringLiteral("wal"));
+}
+
+TEST_F(StoreFixture, AStoreFromANewerAppIsRefused) {
+    store->connection().setUserVersion(Store::kSchemaVersion + 1);
+    store.reset();
+    EXPECT_THROW(Store{path}, MatrixException);
+}
+
+TEST_F(StoreFixture, ThePositionMovesOnlyWithItsData) {
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s1"));
+    apply(*store, QString(), {{"!r:x", room({msg("$2", "b")})}});
+    EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s1")); // synthetic: position kept
+    EXPECT_EQ(ids(store->page(QStringLiteral("!r:x"), 0, 10).events),
+              (std::vector<QString>{QStringLiteral("$2"), QStringLiteral("$1")}));
+}
+
+TEST_F(StoreFixture, RepeatedEventsAreStoredOnceAndEchoesGiveWay) {
+    const QString r = QStringLiteral("!r:x");
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    auto echo = Event::fromJson(msg("tx9", "mine"), r, SendState::sending);
+    store->putLocal(r, echo, QString(), true);
+    EXPECT_EQ(store->unsynced(r).size(), 1u);
+    auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room({msg("$1", "a"), msg("$9", "mine", {{"transaction_id", "tx9"}})})}});
+    ASSERT_EQ(applied.rooms.size(), 1u);
+    EXPECT_EQ(ids(applied.rooms[0].timeline), std::vector<QString>{QStringLiteral("$9")});
+    EXPECT_EQ(applied.rooms[0].replacedEchoes, std::vector<QString>{QStringLiteral("tx9")});
+    EXPECT_TRUE(store->unsynced(r).empty());
+    EXPECT_EQ(ids(store->page(r, 0, 10).events), (std::vector<QString>{QStringLiteral("$9"), QStringLiteral("$1")}));
+    EXPECT_EQ(applied.rooms[0].lastEvent->eventId(), QStringLiteral("$9"));
+}
+
+TEST_F(StoreFixture, ALimitedTimelineDropsTheGapButKeepsUnsentEvents) {
+    const QString r = QStringLiteral("!r:x");
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a"), msg("$2", "b")})}});
+    store->putLocal(r, Event::fromJson(msg("tx", "unsent"), r, SendState::error), QString(), false);
+    auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room({msg("$50", "later")}, json::array(), true)}});
+    EXPECT_TRUE(applied.rooms[0].limited);
+    EXPECT_EQ(ids(store->page(r, 0, 10).events), std::vector<QString>{QStringLiteral("$50")});
+    EXPECT_EQ(store->unsynced(r).size(), 1u);
+    EXPECT_EQ(store->historyToken(r), std::optional<QString>(QStringLiteral("p")));
+}
+
+TEST_F(StoreFixture, RedactionsReachStoredEventsAndState) {
+    const QString r = QStringLiteral("!r:x");
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "secret")},
+                                                       {state("m.room.topic", "", {{"topic", "old"}}, "$t")})}});
+    json redactMsg = {{"type", "m.room.redaction"}, {"event_id", "$x"}, {"redacts", "$1"}, {"sender", "@b:x"}};
+    json redactTopic = {{"type", "m.room.redaction"}, {"event_id", "$y"}, {"redacts", "$t"}, {"sender", "@b:x"}};
+    auto applied = apply(*store, QStringLiteral("s2"), {{"!r:x", room({redactMsg, redactTopic})}});
+    EXPECT_EQ(applied.rooms[0].redacted.size(), 1u);
+    EXPECT_TRUE(store->event(r, QStringLiteral("$1"))->redacted());
+    EXPECT_TRUE(store->event(r, QStringLiteral("$1"))->content().empty());
+    auto topic = store->stateEvent(r, QStringLiteral("m.room.topic"), QString());
+    ASSERT_TRUE(topic);
+    EXPECT_TRUE(topic->redacted());
+    // The last event is the redacted message (redactions are no preview type).
+    EXPECT_TRUE(applied.rooms[0].lastEvent->redacted());
+}
+
+TEST_F(StoreFixture, StartLoadsImportantStateOwnMemberAndHeroesOnly) {
+    json st = {state("m.room.create", "", {{"creator", "@b:x"}}, "$c"),
+               state("m.room.topic", "", {{"topic", "t"}}, "$t"),
+               state("m.room.member", "@me:x", {{"membership", "join"}}, "$m1"),
+               state("m.room.member", "@hero:x", {{"membership", "join"}}, "$m2"),
+               state("m.room.member", "@other:x", {{"membership", "join"}}, "$m3")};
+    json body = room({msg("$1", "a")}, st);
+    body["summary"] = {{"m.heroes", {"@hero:x"}}};
+    body["account_data"] = {{"events", {{{"type", "m.tag"}, {"content", {{"tags", json::object()}}}}}}};
+    apply(*store, QStringLiteral("s1"), {{"!r:x", body}, {"!z:x", room({})}},
+          {{"account_data", {{"events", {{{"type", "m.direct"}, {"content", json::object()}}}}}}});
+    const auto start = store->loadStart(QStringLiteral("@me:x"), {QStringLiteral("m.room.create")});
+    ASSERT_EQ(start.rooms.size(), 2u);
+    EXPECT_EQ(start.rooms[0].roomId, QStringLiteral("!r:x"));
+    EXPECT_LT(start.rooms[0].position, start.rooms[1].position);
+    std::vector<QString> keys;
+    for (const auto& e : start.rooms[0].state) keys.push_back(e->type() + QLatin1Char('|') + *e->stateKey());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<QString>{QStringLiteral("m.room.create|"), QStringLiteral("m.room.member|@hero:x"),
+                                          QStringLiteral("m.room.member|@me:x")}));
+    EXPECT_EQ(start.rooms[0].accountData.size(), 1u);
+    EXPECT_EQ(start.accountData.size(), 1u);
+    ASSERT_TRUE(start.rooms[0].lastEvent);
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$1"));
+    // The full state is there on demand.
+    EXPECT_EQ(store->roomState(QStringLiteral("!r:x")).size(), 5u);
+}
+
+TEST_F(StoreFixture, HistoryGoesBelowEverythingAndPagesByOffset) {
+    const QString r = QStringLiteral("!r:x");
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$5", "e"), msg("$6", "f")})}});
+    std::vector<EventPtr> older = {Event::fromJson(msg("$4", "d"), r), Event::fromJson(msg("$3", "c"), r),
+                                   Event::fromJson(msg("$5", "dup"), r)};
+    const auto stored = store->storeHistory(r, older, QStringLiteral("p2"));
+    EXPECT_EQ(ids(stored), (std::vector<QString>{QStringLiteral("$4"), QStringLiteral("$3")}));
+    EXPECT_EQ(store->historyToken(r), std::optional<QString>(QStringLiteral("p2")));
+    auto first = store->page(r, 0, 3);
+    EXPECT_EQ(ids(first.events), (std::vector<QString>{QStringLiteral("$6"), QStringLiteral("$5"), QStringLiteral("$4")}));
+    EXPECT_TRUE(first.more);
+    auto second = store->page(r, 3, 3);
+    EXPECT_EQ(ids(second.events), std::vector<QString>{QStringLiteral("$3")});
+    EXPECT_FALSE(second.more);
+    store->storeHistory(r, {}, std::nullopt);
+    EXPECT_FALSE(store->historyToken(r));
+}
+
+TEST_F(StoreFixture, ClearAllForgetsTheAccount) {
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    store->clearAll();
+    EXPECT_FALSE(store->session());
+    EXPECT_TRUE(store->loadStart(QStringLiteral("@me:x"), {}).rooms.empty());
+}
