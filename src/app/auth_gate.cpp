@@ -1,9 +1,15 @@
 #include "app/auth_gate.h"
 
+#include "app/root_view.h"
+#include "data/chat_service.h"
+#include "data/matrix/matrix_chat_service.h"
 #include "data/providers.h"
+#include "features/connection/connection_providers.h"
+#include "platform/network_monitor.h"
 #include "features/auth/login_screen.h"
 #include "features/home/home_screen.h"
 
+#include <QEvent>
 #include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -45,9 +51,46 @@ AuthGate::AuthGate(ProviderContainer& container, QWidget* parent) : QWidget(pare
             else show(Page::home);
         }),
         true));
+    // The device's network reaches the connection monitor through the service.
+    subscriptions_.push_back(container_.listen(
+        networkMonitorProvider,
+        std::function<void(const std::shared_ptr<NetworkMonitor>&)>([this](const std::shared_ptr<NetworkMonitor>& m) {
+            watchNetwork(m);
+        }),
+        true));
+    tellLanguage();
+}
+
+void AuthGate::watchNetwork(const std::shared_ptr<NetworkMonitor>& monitor) {
+    network_.cancel();
+    if (!monitor) return;
+    ProviderContainer* container = &container_;
+    network_ = monitor->availability([container](bool available) {
+        try {
+            container->read(chatServiceProvider)->setNetworkAvailable(available);
+        } catch (const UnimplementedError&) {
+        }
+    });
+}
+
+void AuthGate::tellLanguage() {
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container_.read(chatServiceProvider);
+    } catch (const UnimplementedError&) {
+        return;
+    }
+    if (auto* matrix = dynamic_cast<MatrixChatService*>(service.get()))
+        matrix->setLanguage(languageCodeOf(locale().name()));
+}
+
+void AuthGate::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) tellLanguage();
+    QWidget::changeEvent(event);
 }
 
 AuthGate::~AuthGate() {
+    network_.cancel();
     subscriptions_.clear();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The root view's home: a spinner while the login state loads, the login
 // screen when signed out (or when the login state fails), the home when
-// signed in. Signing out drops the home with every page opened on it.
+// signed in. Signing out drops the home with every page opened on it. It
+// passes the device's network availability and the interface language on to
+// the chat service.
 // Element keys: "auth-gate", "auth-loading" (the spinner page),
 // "login-screen", "home-screen".
 
@@ -11,11 +13,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QStackedLayout;
 
 namespace tolm {
+
+class NetworkMonitor;
 
 // Makes the signed-in home.
 using HomeFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
@@ -37,8 +42,14 @@ public:
 Q_SIGNALS:
     void pageChanged();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void show(Page page);
+    void watchNetwork(const std::shared_ptr<NetworkMonitor>& monitor);
+    // The service writes the interface language into what it sends the agent.
+    void tellLanguage();
 
     ProviderContainer& container_;
     QStackedLayout* stack_ = nullptr;
@@ -46,6 +57,7 @@ private:
     Page page_ = Page::loading;
     bool shown_ = false;
     std::vector<Subscription> subscriptions_;
+    Subscription network_;
 };
 
 } // namespace tolm

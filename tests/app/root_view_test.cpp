@@ -7,7 +7,15 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/telegram/telegram_contacts.h"
 #include "features/auth/login_screen.h"
+#include "features/connection/connection_providers.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/secret_store.h"
+#include "platform/network_monitor.h"
+#include "support/temp_home.h"
 #include "features/auth/sign_in.h"
 #include "support/fake_clock.h"
 
@@ -38,10 +46,29 @@ public:
         loggedIn_.emit(false);
         co_return;
     }
+    void setNetworkAvailable(bool available) override { network.push_back(available); }
 
     Feed<bool> loggedIn_;
     std::vector<QString> tokens;
+    std::vector<bool> network;
     bool refuse = false;
+};
+
+// A network the test switches.
+class SwitchedNetwork final : public NetworkMonitor {
+public:
+    Subscription availability(AvailabilityListener onValue, ErrorListener = {}) override {
+        onValue(up);
+        return feed.listen(std::move(onValue));
+    }
+    Subscription kind(KindListener, ErrorListener = {}) override { return {}; }
+    std::optional<NetworkKind> lastKind() const override { return std::nullopt; }
+    void set(bool available) {
+        up = available;
+        feed.emit(available);
+    }
+    bool up = true;
+    EventStream<bool> feed;
 };
 
 class TokenFlow final : public GoogleSignInFlow {
@@ -79,9 +106,12 @@ struct Rig {
     std::unique_ptr<ProviderScope> scope;
     VantorChatApp* app = nullptr;
 
-    explicit Rig(AppSettings settings = {}) {
+    std::shared_ptr<SwitchedNetwork> network = std::make_shared<SwitchedNetwork>();
+
+    explicit Rig(AppSettings settings = {}, std::shared_ptr<ChatService> chat = nullptr) {
         std::vector<Override> overrides;
-        overrides.push_back(chatServiceProvider.overrideWithValue(service));
+        overrides.push_back(chatServiceProvider.overrideWithValue(chat ? chat : service));
+        overrides.push_back(networkMonitorProvider.overrideWithValue(std::shared_ptr<NetworkMonitor>(network)));
         overrides.push_back(googleSignInProvider.overrideWithValue(flow));
         overrides.push_back(clockProvider.overrideWithValue(clock));
         overrides.push_back(settingsStoreProvider.overrideWithValue(std::make_shared<MemorySettingsStore>(settings)));
@@ -217,4 +247,29 @@ TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
     settle();
     EXPECT_TRUE(rig.app->darkTheme());
     EXPECT_EQ(rig.app->themeMode(), ThemeMode::dark);
+}
+
+TEST(AuthGateTest, PassesTheNetworkAndTheLanguageOnToTheService) {
+    Rig rig;
+    EXPECT_EQ(rig.service->network, std::vector<bool>{true});
+    rig.network->set(false);
+    rig.network->set(true);
+    EXPECT_EQ(rig.service->network, (std::vector<bool>{true, false, true}));
+
+    test::TempDir dir;
+    mx::ClientOptions options;
+    options.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+    options.outboxDir = dir.file(QStringLiteral("outbox"));
+    options.secrets = std::make_shared<mx::MemorySecretStore>();
+    auto matrix = std::make_shared<MatrixChatService>(
+        std::make_shared<mx::Client>(options), dir.path(), ClientInfo{}, dir.file(QStringLiteral("media")),
+        std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+        std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("contacts.json"))));
+    EXPECT_EQ(matrix->language(), QStringLiteral("ru"));
+    AppSettings english;
+    english.language = AppLanguage::en;
+    {
+        Rig withMatrix(english, matrix);
+        EXPECT_EQ(matrix->language(), QStringLiteral("en"));
+    }
 }

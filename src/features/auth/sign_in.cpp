@@ -1,5 +1,6 @@
 #include "features/auth/sign_in.h"
 
+#include "app/matrix_back_end.h"
 #include "platform/app_links.h"
 
 #include <QDesktopServices>
@@ -128,10 +129,27 @@ QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
     co_return outcome->token;
 }
 
-const Provider<std::shared_ptr<AppLinks>> appLinksProvider(
-    QStringLiteral("appLinksProvider"), [](Ref&) -> std::shared_ptr<AppLinks> { return std::make_shared<NoAppLinks>(); });
+namespace {
 
-const Provider<QString> signInHostProvider(QStringLiteral("signInHostProvider"), [](Ref&) { return QString(); });
+std::shared_ptr<AppLinks>& processAppLinks() {
+    static std::shared_ptr<AppLinks> links;
+    return links;
+}
+
+} // namespace
+
+void setProcessAppLinks(std::shared_ptr<AppLinks> links) {
+    processAppLinks() = std::move(links);
+}
+
+const Provider<std::shared_ptr<AppLinks>> appLinksProvider(
+    QStringLiteral("appLinksProvider"), [](Ref&) -> std::shared_ptr<AppLinks> {
+        if (auto links = processAppLinks()) return links;
+        return std::make_shared<NoAppLinks>();
+    });
+
+const Provider<QString> signInHostProvider(QStringLiteral("signInHostProvider"),
+                                           [](Ref&) { return deploymentSignInHost(); });
 
 const Provider<std::shared_ptr<GoogleSignInFlow>> googleSignInProvider(
     QStringLiteral("googleSignInProvider"), [](Ref& ref) -> std::shared_ptr<GoogleSignInFlow> {

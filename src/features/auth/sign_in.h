@@ -64,9 +64,12 @@ private:
     SignInPlatform platform_;
 };
 
-// Incoming app links; none until the composition root binds the runner's.
+// The host's app links, set once by the app's entry.
+void setProcessAppLinks(std::shared_ptr<AppLinks> links);
+// Incoming app links: the host's, else none.
 extern const Provider<std::shared_ptr<AppLinks>> appLinksProvider;
-// The host of the service's sign-in page; empty until the deployment sets it.
+// The host of the service's sign-in page: the deployment's (empty when the
+// build names none, and sign-in is then not offered).
 extern const Provider<QString> signInHostProvider;
 // VantorGoogleSignIn over the desktop platform.
 extern const Provider<std::shared_ptr<GoogleSignInFlow>> googleSignInProvider;

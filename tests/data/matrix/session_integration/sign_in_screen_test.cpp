@@ -1,0 +1,74 @@
+#include "service_rig.h"
+
+#include "app/auth_gate.h"
+#include "app/registry/provider_scope.h"
+#include "app/vantor_chat_app.h"
+#include "data/providers.h"
+#include "features/auth/sign_in.h"
+#include "platform/app_links.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace tolm;
+using namespace tolm::test;
+
+namespace {
+
+class SignInScreenTest : public HomeserverTest {};
+
+} // namespace
+
+// The whole way in: the login button opens the sign-in page, the page's
+// callback link carries a login token for the nonce it was given, the
+// service signs in with it, and the gate swaps the login screen for the home.
+TEST_F(SignInScreenTest, TheCallbackOfTheSignInPageSignsInAndOpensTheHome) {
+    ServiceRig rig(hs());
+    auto& service = rig.make();
+    mx::test::wait(service.init());
+    const QString me = Homeserver::uniqueLocalpart("screen");
+
+    auto links = std::make_shared<QueuedAppLinks>();
+    SignInPlatform platform;
+    platform.links = links;
+    platform.clock = rig.clock;
+    platform.host = QStringLiteral("id.example.org");
+    platform.openBrowser = [&](const QUrl& url) {
+        const QString nonce = QUrlQuery(url).queryItemValue(QStringLiteral("app_nonce"));
+        const QString token = QString::fromLatin1(hs().mintJwt(me));
+        // A link made by someone else for their own account is ignored.
+        links->deliver(QStringLiteral("com.vantor.chat://auth?state=forged&token=") +
+                       QString::fromLatin1(hs().mintJwt(QStringLiteral("mallory"))));
+        links->deliver(QStringLiteral("com.vantor.chat://auth?state=%1&token=%2").arg(nonce, token));
+        return true;
+    };
+
+    std::vector<Override> overrides;
+    overrides.push_back(chatServiceProvider.overrideWithValue(
+        std::shared_ptr<ChatService>(rig.service.get(), [](ChatService*) {})));
+    overrides.push_back(googleSignInProvider.overrideWithValue(
+        std::shared_ptr<GoogleSignInFlow>(std::make_shared<VantorGoogleSignIn>(platform))));
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)));
+    ProviderScope scope(std::move(overrides));
+    auto* app = new VantorChatApp;
+    scope.setChild(app);
+    scope.show();
+    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+
+    auto* button = scope.findChild<QPushButton*>(QStringLiteral("login-google"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(rig.until([&] { return app->gate()->page() == AuthGate::Page::home; }));
+    EXPECT_EQ(rig.client().userId(), hs().userIdOf(me)) << "signed in as the user of the matching callback";
+    EXPECT_NE(scope.findChild<QWidget*>(QStringLiteral("home-screen")), nullptr);
+
+    // Signing out from the home brings the login screen back.
+    auto* signOut = scope.findChild<QPushButton*>(QStringLiteral("home-sign-out"));
+    ASSERT_NE(signOut, nullptr);
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    ASSERT_TRUE(rig.untilReal([&] { return app->gate()->page() == AuthGate::Page::login; }));
+    EXPECT_FALSE(rig.client().hasAccessToken());
+}
