@@ -7,12 +7,15 @@
 #include "app/async_errors.h"
 #include "app/composition_root.h"
 #include "app/error_log.h"
+#include "app/matrix_back_end.h"
 #include "data/chat_service.h"
 #include "data/preference_stores.h"
+#include "features/auth/sign_in.h"
 #include "features/desktop/desktop_fonts.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
+#include "platform/app_links.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -111,7 +114,9 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 9. The composition root; its view goes into the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
-    if (options.chatBackEnd) environment.chatBackEnd = options.chatBackEnd;
+    environment.chatBackEnd = options.chatBackEnd ? options.chatBackEnd : matrixBackEnd;
+    // Sign-in callbacks arrive as app links of the host.
+    if (host.plugins) setProcessAppLinks(host.plugins->find<AppLinks>());
     CompositionRoot root(std::move(environment));
     // Named, not inline: GCC 12 destroys a capturing lambda written inside a
     // co_await expression twice, which released the log's last reference early.
