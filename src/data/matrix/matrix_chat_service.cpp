@@ -1,6 +1,7 @@
 #include "data/matrix/matrix_chat_service.h"
 
 #include "data/http_agent_service.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/contacts.h"
@@ -153,6 +154,24 @@ QCoro::Task<void> MatrixChatService::setContactName(QString userId, std::optiona
 
 FeedPtr<std::map<QString, ContactName>> MatrixChatService::watchContactNames() {
     return parts_->contacts.watchContactNames();
+}
+
+// ---- chat list, saved messages, direct chats, people
+
+FeedPtr<tolm::ChatList> MatrixChatService::watchChats() {
+    return parts_->chatList.watchChats();
+}
+
+QCoro::Task<QString> MatrixChatService::openSavedMessages() {
+    return parts_->chatList.openSavedMessages();
+}
+
+QCoro::Task<QString> MatrixChatService::startDirectChat(QString username) {
+    return parts_->chatList.startDirectChat(std::move(username));
+}
+
+QCoro::Task<std::vector<Person>> MatrixChatService::searchPeople(QString query) {
+    return parts_->chatList.searchPeople(std::move(query));
 }
 
 // ---- leaving and gone chats

@@ -64,6 +64,12 @@ public:
     QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override;
     FeedPtr<std::map<QString, ContactName>> watchContactNames() override;
 
+    // ---- chat list, saved messages, direct chats, people
+    FeedPtr<ChatList> watchChats() override;
+    QCoro::Task<QString> openSavedMessages() override;
+    QCoro::Task<QString> startDirectChat(QString username) override;
+    QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
+
     // ---- leaving and gone chats
     QCoro::Task<void> deleteChat(QString chatId) override;
     EventStream<QString>& goneChats() override;

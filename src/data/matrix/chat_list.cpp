@@ -1,0 +1,967 @@
+#include "data/matrix/chat_list.h"
+
+#include "app/async_errors.h"
+#include "data/bridges/bridge.h"
+#include "data/bridges/bridge_room.h"
+#include "data/identity.h"
+#include "data/matrix/contacts.h"
+#include "data/matrix/core.h"
+#include "data/matrix/push.h"
+#include "data/matrix/room_helpers.h"
+#include "data/message_content.h"
+#include "data/spoiler_text.h"
+#include "data/telegram/content_readers.h"
+#include "data/telegram/service_line_readers.h"
+#include "matrix_client/async.h"
+#include "matrix_client/client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/profile.h"
+#include "matrix_client/push_rules.h"
+#include "matrix_client/room.h"
+#include "matrix_client/search.h"
+#include "matrix_client/sync_update.h"
+#include "matrix_client/timeline.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace tolm::service {
+
+namespace {
+
+const QString kCreate = QStringLiteral("m.room.create");
+const QString kMessage = QStringLiteral("m.room.message");
+const QString kEncrypted = QStringLiteral("m.room.encrypted");
+const QString kSticker = QStringLiteral("m.sticker");
+const QString kReplace = QStringLiteral("m.replace");
+const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
+const QString kSavedKey = QStringLiteral("com.vantor.saved");
+const QString kUnknownUser = QStringLiteral("@unknown:unknown");
+
+// What a room hides from the user although the server still has it.
+struct Veil {
+    std::set<QString> hidden;
+    qint64 clearedTs = 0;
+    std::optional<QString> adSender;
+
+    bool before(const mx::Event& e) const { return clearedTs > 0 && e.originServerTs() <= clearedTs; }
+    bool isAd(const mx::Event& e) const {
+        return adSender && e.senderId() == *adSender && e.type() == kMessage
+               && isTelegramSponsored(e.content());
+    }
+    bool hides(const mx::Event& e) const {
+        if (hidden.count(e.eventId())) return true;
+        const QString txid = e.transactionId();
+        if (!txid.isEmpty() && hidden.count(txid)) return true;
+        return before(e) || isAd(e);
+    }
+};
+
+Veil veilOf(const Core& core, const mx::Room& room, const std::optional<BridgeRoom>& bridge) {
+    Veil veil;
+    if (auto hiddenEvent = room.accountData(QStringLiteral("com.vantor.hidden_messages"))) {
+        const auto& ids = hiddenEvent->content().find("ids");
+        if (ids != hiddenEvent->content().end() && ids->is_array())
+            for (const auto& id : *ids)
+                if (id.is_string()) veil.hidden.insert(mx::toQString(id));
+    }
+    veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    if (auto cleared = room.accountData(QStringLiteral("com.vantor.cleared"))) {
+        const auto ts = cleared->content().find("ts");
+        if (ts != cleared->content().end() && ts->is_number() && ts->get<double>() > 0)
+            veil.clearedTs = qint64(std::llround(ts->get<double>()));
+    }
+    if (bridge && bridge->network == ChatNetwork::telegram) veil.adSender = bridge->bridge.botUserId;
+    return veil;
+}
+
+bool isMessage(const mx::Event& e) {
+    const QString& t = e.type();
+    return (t == kMessage || t == kEncrypted || t == kSticker) && !e.redacted()
+           && e.relationshipType() != kReplace;
+}
+
+bool isShown(const mx::Event& e) {
+    return isMessage(e) || e.type() == QLatin1String("m.call.invite");
+}
+
+bool cancelledHere(const mx::Event& e) {
+    if (!e.redacted()) return false;
+    return mx::jsonText(e.redactedBecause(), "event_id").endsWith(QLatin1String("_cancel_send"));
+}
+
+// An edit the library still sends, or a send cancelled on this device.
+bool offServer(const mx::Event& e) {
+    if (e.relationshipType() == kReplace && !e.isSent()) return true;
+    return cancelledHere(e);
+}
+
+MessageKind kindOf(const mx::Event& e, const std::optional<BridgeRoom>& bridge) {
+    const auto network = bridge ? bridge->network : ChatNetwork::vantor;
+    return messageKindOf(e.type(), e.shownContent(), network == ChatNetwork::instagram,
+                         network == ChatNetwork::telegram, network == ChatNetwork::whatsapp);
+}
+
+// The text without a reply fallback, spoilers masked.
+QString plainTextOf(const mx::Event& e) {
+    const auto& content = e.shownContent();
+    return maskSpoilers(textWithoutReply(e.type(), content), formattedHtmlOf(content));
+}
+
+bool isJoined(const mx::RoomPtr& room) {
+    return room && room->membership() == mx::Membership::join;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- shared state
+
+namespace {
+
+// One find-or-create of the saved-messages chat that every caller waits for.
+struct SavedFlight {
+    mx::Completion<void> done;
+    QString id;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+struct ChatList::Shared {
+    EventStream<Rows> feed;
+    Subscription syncFollow;
+    Subscription changesFollow;
+    // contact names parsed from the account-data event
+    mx::EventPtr contactsSource;
+    std::map<QString, ContactName> contactNames;
+    bool contactsRead = false;
+    // push-rule state per room, indexed once per rules object
+    const void* rulesSource = nullptr;
+    mx::EventPtr rulesEvent;
+    PushRuleIndex rules;
+    // the one running find-or-create of the saved-messages chat
+    std::shared_ptr<SavedFlight> savedSearch;
+    bool computing = false;
+    bool again = false;
+};
+
+ChatList::ChatList(Core& core) : Part(core), shared_(std::make_unique<Shared>()) {}
+
+ChatList::~ChatList() = default;
+
+// ---------------------------------------------------------------- the feed
+
+std::shared_ptr<Feed<ChatList::Rows>> ChatList::watchChats() {
+    auto out = std::make_shared<detail::SeededFeed<Rows>>();
+    if (core.chatsKnown && !feedClosed_) out->emit(*chats());
+    std::weak_ptr<detail::SeededFeed<Rows>> weak = out;
+    auto inner = std::make_shared<Subscription>(shared_->feed.listen([weak](const Rows& rows) {
+        // A new listener may get the list it was seeded with once more.
+        if (auto f = weak.lock()) f->emitIfChanged(rows);
+    }));
+    std::weak_ptr<bool> alive = core.alive();
+    out->forward = Subscription([inner, alive, this] {
+        inner->cancel();
+        if (auto a = alive.lock(); a && *a) unfollowWhenAlone();
+    });
+    follow();
+    return out;
+}
+
+void ChatList::follow() {
+    if (feedClosed_) return;
+    if (!shared_->syncFollow.active())
+        shared_->syncFollow = core.client->syncs().listen([this](const mx::SyncUpdatePtr&) { tellChats(); });
+    if (!shared_->changesFollow.active())
+        shared_->changesFollow =
+            core.chatsChanged().stream().listen([this](const std::optional<QString>&) { tellChats(); });
+}
+
+void ChatList::unfollowWhenAlone() {
+    if (shared_->feed.hasListeners()) return;
+    shared_->syncFollow.cancel();
+    shared_->changesFollow.cancel();
+}
+
+void ChatList::tellChats() {
+    if (!core.chatsKnown || feedClosed_ || !shared_->feed.hasListeners()) return;
+    // A side job may signal while a list is being built: build once more after.
+    if (shared_->computing) {
+        shared_->again = true;
+        return;
+    }
+    do {
+        shared_->again = false;
+        shared_->computing = true;
+        auto rows = chats();
+        shared_->computing = false;
+        if (rows != lastTold_) {
+            lastTold_ = rows;
+            shared_->feed.emit(*rows);
+        }
+    } while (shared_->again && !feedClosed_);
+}
+
+std::shared_ptr<const ChatList::Rows> ChatList::chats() {
+    return chatsNow();
+}
+
+void ChatList::closeChatsFeed() {
+    feedClosed_ = true;
+    shared_->syncFollow.cancel();
+    shared_->changesFollow.cancel();
+}
+
+void ChatList::forgetLogin() {
+    standIns_.clear();
+    core.mutedUnread.clear();
+}
+
+std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
+    const auto saved = savedId();
+    if (saved != lastSavedId_) {
+        lastSavedId_ = saved;
+        keptChats_.clear();
+    }
+    const auto forums = core.forums();
+    const QDateTime now = core.clock().now();
+    Rows rows;
+    rows.reserve(core.client->rooms().size());
+    for (const auto& room : core.client->rooms()) {
+        if (room->membership() != mx::Membership::join) continue;
+        if (strayCopy(*room, saved)) continue;
+        if (room->isSpace()) {
+            if (forums->knowsSpace(room->id())) rows.push_back(keptForum(*room, *forums, saved, now));
+            continue;
+        }
+        rows.push_back(keptSummary(*room, saved, forums->forumOf(room->id()).get(), now));
+    }
+    if (rows.size() < keptChats_.size()) {
+        std::unordered_set<QString> listed;
+        for (const auto& row : rows) listed.insert(row->id);
+        std::erase_if(keptChats_, [&](const auto& entry) { return !listed.count(entry.first); });
+    }
+    Rows ordered = pinnedFirst(rows);
+    if (lastChats_ && *lastChats_ == ordered) return lastChats_;
+    lastChats_ = std::make_shared<const Rows>(std::move(ordered));
+    return lastChats_;
+}
+
+// ---------------------------------------------------------------- kept rows
+
+ChatSummaryPtr ChatList::keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
+                                     const mx::Room* forum, const QDateTime& now) {
+    const int version = core.versionOf(room.id()) + (forum ? core.versionOf(forum->id()) : 0);
+    auto kept = keptChats_.find(room.id());
+    if (kept != keptChats_.end() && kept->second.version == version
+        && kept->second.holds(core, room, now))
+        return kept->second.summary;
+    ++mapped_;
+    auto built = summary(room, savedId, forum, now);
+    keptChats_.insert_or_assign(room.id(), KeptChat(core, room, built, version));
+    return built;
+}
+
+ChatSummaryPtr ChatList::keptForum(const mx::Room& space, const Forums& forums,
+                                   const std::optional<QString>& savedId, const QDateTime& now) {
+    Rows topics;
+    int version = core.versionOf(space.id());
+    for (const auto& topic : forums.topicsOf(space.id())) {
+        topics.push_back(keptSummary(*topic, savedId, &space, now));
+        version += core.versionOf(topic->id());
+    }
+    auto kept = keptChats_.find(space.id());
+    if (kept != keptChats_.end() && kept->second.version == version
+        && kept->second.holds(core, space, now) && kept->second.topics == topics)
+        return kept->second.summary;
+    ++mapped_;
+    auto built = forumSummary(space, topics, now);
+    keptChats_.insert_or_assign(space.id(), KeptChat(core, space, built, version, std::move(topics)));
+    return built;
+}
+
+bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
+    if (savedId && room.id() == *savedId) return false;
+    auto create = room.getState(kCreate);
+    if (!create || create->senderId() != core.client->userId()) return false;
+    const auto& content = create->content();
+    auto flag = content.find(kSavedKey.toStdString());
+    return flag != content.end() && flag->is_boolean() && flag->get<bool>();
+}
+
+// ---------------------------------------------------------------- summaries
+
+ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QString>& savedId,
+                                 const mx::Room* forum, const QDateTime& now) {
+    const auto bridge = bridgeRoom(room);
+    const auto serviceMembers = functionalMembersOf(room, bridge);
+    auto s = std::make_shared<ChatSummary>();
+    s->id = room.id();
+    s->partnerId = directPartner(room, bridge, serviceMembers);
+    s->title = titleOf(room, s->partnerId);
+    s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
+    s->lastMessage = lastMessage(room);
+    s->lastActivity = lastActivity(room);
+    s->unreadCount = unreadCount(room);
+    s->mentionCount = room.highlightCount();
+    const auto tags = room.tags();
+    if (auto fav = tags.find(QStringLiteral("m.favourite")); fav != tags.end()) {
+        s->isPinned = true;
+        s->pinOrder = fav->second.order;
+    }
+    s->isArchived = tags.count(QStringLiteral("m.lowpriority")) > 0;
+    s->isSaved = savedId && room.id() == *savedId;
+    s->typing = typingNames(room, serviceMembers);
+    s->memberCount = std::max<std::int64_t>(
+        0, std::int64_t(room.summary().joinedMemberCount.value_or(0)) - std::int64_t(serviceMembers.size()));
+    if (!s->isSaved) s->avatarUrl = avatarRef(avatarOf(room));
+    s->mutedUntil = mutedUntil(room, forum, now);
+    s->isMuted = ruleMuted(room) || s->mutedUntil.has_value();
+    s->canSend = room.canSendEvent(kMessage);
+    s->canReact = room.canSendEvent(QStringLiteral("m.reaction"));
+    s->canRedact = room.canRedact();
+    if (bridge) {
+        s->network = bridge->network;
+        s->receiver = bridge->receiver;
+        if (bridge->network == ChatNetwork::telegram) s->telegramChatId = telegramChatIdOf(bridge->portalId);
+        s->isTelegramSaved = bridge->isSaved();
+    }
+    if (forum) {
+        s->forumId = forum->id();
+        s->forumTitle = titleOf(*forum, std::nullopt);
+        const auto topic = bridge ? bridge->topicId() : std::nullopt;
+        s->isGeneralTopic = !topic || *topic == 0;
+    }
+    s->isBroadcast = isBroadcast(room, bridge, forum);
+    s->markedUnread = room.markedUnread();
+    return s;
+}
+
+ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now) {
+    const auto bridge = bridgeRoom(space);
+    auto s = std::make_shared<ChatSummary>();
+    s->id = space.id();
+    s->title = titleOf(space, std::nullopt);
+    ChatSummaryPtr newest;
+    ChatSummaryPtr general;
+    for (const auto& topic : topics) {
+        if (topic->lastActivity && (!newest || *topic->lastActivity > *newest->lastActivity)) newest = topic;
+        if (!general && topic->isGeneralTopic) general = topic;
+        s->unreadCount += topic->unreadCount;
+        s->mentionCount += topic->mentionCount;
+        s->typing.insert(s->typing.end(), topic->typing.begin(), topic->typing.end());
+    }
+    if (newest) {
+        if (newest->lastMessage) s->lastMessage = newest->lastMessage->inTopic(newest->title, newest->isGeneralTopic);
+        s->lastActivity = newest->lastActivity;
+    }
+    const auto generalRoom = general ? core.client->room(general->id) : nullptr;
+    const auto spaceTags = space.tags();
+    const QString fav = QStringLiteral("m.favourite");
+    const QString low = QStringLiteral("m.lowpriority");
+    if (auto pin = spaceTags.find(fav); pin != spaceTags.end()) {
+        s->isPinned = true;
+        s->pinOrder = pin->second.order;
+    } else if (generalRoom) {
+        const auto generalTags = generalRoom->tags();
+        if (auto pin = generalTags.find(fav); pin != generalTags.end()) {
+            s->isPinned = true;
+            s->pinOrder = pin->second.order;
+        }
+    }
+    s->isArchived = spaceTags.count(low) > 0 || (generalRoom && generalRoom->tags().count(low) > 0);
+    s->memberCount = general ? general->memberCount : 0;
+    s->avatarUrl = avatarRef(avatarOf(space));
+    s->mutedUntil = mutedUntil(space, nullptr, now);
+    const bool everyTopicMuted = !topics.empty()
+        && std::all_of(topics.begin(), topics.end(), [](const auto& t) { return t->isMuted; });
+    s->isMuted = ruleMuted(space) || s->mutedUntil.has_value() || everyTopicMuted;
+    s->network = ChatNetwork::telegram;
+    if (bridge && bridge->receiver) s->receiver = bridge->receiver;
+    else
+        for (const auto& topic : topics)
+            if (topic->receiver) {
+                s->receiver = topic->receiver;
+                break;
+            }
+    if (bridge) s->telegramChatId = telegramChatIdOf(bridge->portalId);
+    s->isForum = true;
+    s->markedUnread = space.markedUnread();
+    return s;
+}
+
+std::optional<QString> ChatList::directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
+                                               const std::set<QString>& serviceMembers) const {
+    if (auto partner = directOf(room)) return partner;
+    if (!bridge || !bridge->direct) return std::nullopt;
+    if (auto ghost = bridge->dmPartner()) return ghost;
+    const QString& me = core.client->userId();
+    for (const auto& hero : room.heroes())
+        if (hero != me && !serviceMembers.count(hero)) return hero;
+    for (const auto& member : room.members())
+        if (member.userId != me && !serviceMembers.count(member.userId)) return member.userId;
+    return std::nullopt;
+}
+
+std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<QString>& serviceMembers) {
+    std::vector<QString> names;
+    const QString& me = core.client->userId();
+    for (const auto& user : room.typingUsers()) {
+        const QString id = user.isEmpty() ? kUnknownUser : user;
+        if (id == me || serviceMembers.count(id)) continue;
+        if (!memberKnown(room, id)) continue;
+        names.push_back(nameOf(room, id));
+    }
+    return names;
+}
+
+bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
+    if (room.getState(QStringLiteral("m.room.member"), userId)) return true;
+    const QString key = room.id() + QLatin1Char('|') + userId;
+    if (!core.knownMembers.insert(key).second) return false;
+    auto target = core.client->room(room.id());
+    if (!target) return false;
+    runDetached([](Core* core, mx::RoomPtr room, QString userId) -> QCoro::Task<> {
+        auto alive = core->alive();
+        try {
+            co_await room->requestMember(userId);
+        } catch (...) {
+            co_return;
+        }
+        if (*alive && !core->chatsChanged().isClosed()) core->chatsChanged().add(room->id());
+    }(&core, target, userId));
+    return false;
+}
+
+mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
+    auto room = core.client->room(chatId);
+    if (!isJoined(room) || room->isSpace()) return nullptr;
+    if (const auto saved = savedId(); saved && *saved == chatId) return nullptr;
+    if (bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
+    if (directOf(*room)) return nullptr;
+    auto create = room->getState(kCreate);
+    if (!create) return nullptr;
+    const auto& content = create->content();
+    if (auto flag = content.find(kSavedKey.toStdString());
+        flag != content.end() && flag->is_boolean() && flag->get<bool>())
+        return nullptr;
+    const QString creator = create->senderId();
+    const auto ids = ServiceAccountIds::forDomain(core.settings.serverName);
+    if (creator == ids.officialBot || creator == ids.agent || creator == core.settings.agentId()) return nullptr;
+    if (isBridgeGhost(creator) || creator.startsWith(QLatin1String("@vantor="))) return nullptr;
+    if (room->name().trimmed().isEmpty()) return nullptr;
+    return room;
+}
+
+// ---------------------------------------------------------------- names and mutes
+
+std::optional<QString> ChatList::savedName(const QString& userId) {
+    auto source = core.client->accountData(QString::fromLatin1(kContactsType));
+    if (!shared_->contactsRead || source != shared_->contactsSource) {
+        shared_->contactsRead = true;
+        shared_->contactsSource = source;
+        shared_->contactNames = source ? ContactNames::fromJson(source->content()).names()
+                                       : std::map<QString, ContactName>{};
+    }
+    auto it = shared_->contactNames.find(userId);
+    if (it == shared_->contactNames.end()) return std::nullopt;
+    QString full = it->second.full().trimmed();
+    if (full.isEmpty()) return std::nullopt;
+    return full;
+}
+
+QString ChatList::nameOf(const mx::Room& room, const QString& userId) {
+    const QString id = userId.isEmpty() ? kUnknownUser : userId;
+    if (auto saved = savedName(id)) return *saved;
+    return room.memberOrFallback(id).calcDisplayName();
+}
+
+QString ChatList::titleOf(const mx::Room& room, const std::optional<QString>& partner) {
+    std::optional<QString> who = partner;
+    if (!who) who = directOf(room);
+    if (!who) {
+        const auto bridge = bridgeRoom(room);
+        if (bridge && bridge->direct) who = bridge->dmPartner();
+    }
+    if (who)
+        if (auto saved = savedName(*who)) return *saved;
+    return displayNameOf(room);
+}
+
+bool ChatList::ruleMuted(const mx::Room& room) {
+    auto event = core.client->accountData(QStringLiteral("m.push_rules"));
+    const auto& rules = core.client->pushRules();
+    if (shared_->rulesSource != &rules || shared_->rulesEvent != event) {
+        shared_->rulesSource = &rules;
+        shared_->rulesEvent = event;
+        shared_->rules = pushRuleIndex(rules);
+    }
+    return pushRuleModeIn(shared_->rules, room.id()) != PushRuleMode::notify;
+}
+
+std::optional<QDateTime> ChatList::mutedUntil(const mx::Room& room, const mx::Room* forum,
+                                              const QDateTime& now) const {
+    auto endOf = [&](const mx::Room& r) -> std::optional<QDateTime> {
+        auto mute = r.accountData(QString::fromLatin1(kMuteType));
+        return mute ? mutedUntilOf(mute->content(), now) : std::nullopt;
+    };
+    return laterEnd(endOf(room), forum ? endOf(*forum) : std::nullopt);
+}
+
+// ---------------------------------------------------------------- last message
+
+mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const {
+    const auto veil = veilOf(core, room, bridgeRoom(room));
+    mx::EventPtr message;
+    for (const auto& e : events) {
+        if (!e || !e->isSent() || !isMessage(*e) || veil.isAd(*e)) continue;
+        const QString txid = e->transactionId().isEmpty() ? e->eventId() : e->transactionId();
+        if (core.dropped.count(txid)) continue;
+        message = e;
+        break;
+    }
+    if (!message) return nullptr;
+    for (const auto& e : events) {
+        if (!e || !e->isSent() || e->redacted() || e->relationshipType() != kReplace) continue;
+        if (e->relationshipEventId() == message->eventId() && e->senderId() == message->senderId()) return e;
+    }
+    return message;
+}
+
+mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEvent) {
+    if (auto open = core.timelines.find(room.id()); open != core.timelines.end() && open->second)
+        return newestOnServer(open->second->events(), room);
+    const QString lastId = lastEvent ? lastEvent->eventId() : QString();
+    auto it = standIns_.find(room.id());
+    if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
+    standIns_[room.id()] = {lastId, nullptr};
+    if (auto target = core.client->room(room.id())) runDetached(lookUpStandIn(target, lastId));
+    return nullptr;
+}
+
+QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
+    auto alive = core.alive();
+    std::vector<mx::EventPtr> events;
+    try {
+        events = co_await room->storedEvents(kStandInWindow);
+    } catch (...) {
+        co_return;
+    }
+    if (!*alive) co_return;
+    auto found = newestOnServer(events, *room);
+    auto it = standIns_.find(room->id());
+    if (!found || it == standIns_.end() || it->second.first != eventId) co_return;
+    it->second.second = found;
+    if (!core.chatsChanged().isClosed()) core.chatsChanged().add(room->id());
+}
+
+mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
+    if (room.lastEvent() || !ownGroup(room.id())) return nullptr;
+    auto create = room.getState(kCreate);
+    if (!create || create->eventId().isEmpty()) return nullptr;  // a stripped event
+    if (veilOf(core, room, std::nullopt).before(*create)) return nullptr;
+    return create;
+}
+
+std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
+    const auto bridge = bridgeRoom(room);
+    const auto veil = veilOf(core, room, bridge);
+    mx::EventPtr event = room.lastEvent();
+    if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
+    if (event && veil.hides(*event)) {
+        event = nullptr;
+        if (auto open = core.timelines.find(room.id()); open != core.timelines.end() && open->second)
+            for (const auto& e : open->second->events())
+                if (isShown(*e) && !veil.hides(*e)) {
+                    event = e;
+                    break;
+                }
+    }
+    const QString me = core.client->userId();
+    if (!event) {
+        auto create = creationOf(room);
+        if (!create) return std::nullopt;
+        LastMessage line;
+        line.isMine = create->senderId() == me;
+        line.senderName = nameOf(room, create->senderId());
+        line.kind = MessageKind::telegramService;
+        line.status = MessageStatus::sent;
+        TelegramService service;
+        service.kind = TelegramServiceKind::groupCreated;
+        service.actor = TelegramServicePerson{create->senderId(), line.senderName};
+        service.mine = line.isMine;
+        service.network = ChatNetwork::telegram;
+        line.service = service;
+        return line;
+    }
+    if (event->redacted()) return std::nullopt;
+    LastMessage last;
+    last.kind = kindOf(*event, bridge);
+    const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
+    last.isMine = event->senderId() == me || (ghost && event->senderId() == *ghost);
+    last.senderName = nameOf(room, event->senderId());
+    last.status = lastStatus(room, *event, bridge);
+    const auto& content = event->shownContent();
+    switch (last.kind) {
+    case MessageKind::telegramService:
+        last.service = telegramServiceOf(content);
+        break;
+    case MessageKind::text:
+        last.text = plainTextOf(*event);
+        break;
+    case MessageKind::encrypted:
+    case MessageKind::location:
+        break;
+    case MessageKind::other:
+        if (event->type() == kMessage) last.text = mx::jsonText(content, "body");
+        break;
+    case MessageKind::sticker:
+        last.text = mx::jsonText(content, "body");
+        break;
+    default:
+        last.text = captionOf(content);
+        break;
+    }
+    return last;
+}
+
+std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
+    auto last = room.lastEvent();
+    if (!last) {
+        auto create = creationOf(room);
+        if (!create) return std::nullopt;
+        return create->time();
+    }
+    const auto veil = veilOf(core, room, bridgeRoom(room));
+    if (!veil.isAd(*last)) return last->time();
+    auto substitute = standIn(room, last);
+    return substitute ? substitute->time() : last->time();
+}
+
+MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
+                                   const std::optional<BridgeRoom>& bridge) const {
+    if (event.status() == mx::SendState::error) return MessageStatus::error;
+    if (event.status() == mx::SendState::sending) return MessageStatus::sending;
+    const QString& me = core.client->userId();
+    const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
+    if (event.senderId() != me && !(ghost && event.senderId() == *ghost)) return MessageStatus::sent;
+    const bool awaitsBridge = event.senderId() == me && event.isSent()
+                              && !event.content().contains("fi.mau.double_puppet_source");
+    if (bridge && awaitsBridge) {
+        TelegramDelivery delivery = TelegramDelivery::pending;
+        if (auto it = core.deliveries.find(event.eventId()); it != core.deliveries.end()) delivery = it->second;
+        else if (event.time() < core.sessionStart) delivery = TelegramDelivery::delivered;
+        if (delivery == TelegramDelivery::failed) return MessageStatus::failed;
+        if (delivery == TelegramDelivery::pending) return MessageStatus::sending;
+    }
+    const auto service = functionalMembersOf(room, bridge);
+    auto counts = [&](const QString& user) {
+        return user != me && !(ghost && user == *ghost) && !service.count(user);
+    };
+    for (const auto* receipts : {&room.receipts().global, &room.receipts().mainThread})
+        for (const auto& [user, receipt] : *receipts)
+            if (counts(user) && (receipt.eventId == event.eventId() || receipt.ts >= event.originServerTs()))
+                return MessageStatus::read;
+    return MessageStatus::sent;
+}
+
+// ---------------------------------------------------------------- unread counts
+
+std::int64_t ChatList::unreadCount(const mx::Room& room) {
+    auto last = room.lastEvent();
+    if (last && veilOf(core, room, std::nullopt).before(*last)) return 0;
+    const int n = room.notificationCount();
+    if (!ruleMuted(room)) return std::max(0, n);
+    if (n == 0 && !room.hasNewMessages()) return 0;
+    auto kept = core.mutedUnread.find(room.id());
+    if (kept == core.mutedUnread.end()) {
+        if (auto target = core.client->room(room.id())) runDetached(recountMuted(target));
+        return std::max(0, n);
+    }
+    return std::max(n, kept->second);
+}
+
+QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
+    const QString id = room->id();
+    if (!recounting_.insert(id).second) co_return;
+    auto alive = core.alive();
+    auto store = [this, id](int count) {
+        auto kept = core.mutedUnread.find(id);
+        if (kept != core.mutedUnread.end() && kept->second == count) return;
+        core.mutedUnread[id] = count;
+        if (!core.chatsChanged().isClosed()) core.chatsChanged().add(id);
+    };
+    if (!room->hasNewMessages()) {
+        recounting_.erase(id);
+        store(0);
+        co_return;
+    }
+    std::vector<mx::EventPtr> events;
+    bool failed = false;
+    try {
+        events = co_await room->storedEvents(kRecountWindow);
+    } catch (...) {
+        failed = true;
+    }
+    if (!*alive) co_return;
+    recounting_.erase(id);
+    if (failed) co_return;
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a->originServerTs() > b->originServerTs(); });
+    const QString me = core.client->userId();
+    const auto receipt = room->ownReceipt();
+    const auto bridge = bridgeRoom(*room);
+    const bool telegram = bridge && bridge->network == ChatNetwork::telegram;
+    const auto veil = veilOf(core, *room, bridge);
+    int count = 0;
+    bool quiet = false;
+    for (const auto& e : events) {
+        if (e->senderId() == me) break;
+        if (receipt && (e->eventId() == receipt->eventId || e->originServerTs() <= receipt->ts)) break;
+        if (e->type() == kMessage && telegram && telegramQuietLine(e->content())) {
+            quiet = true;
+            continue;
+        }
+        if (e->type() == kMessage && veil.adSender && e->senderId() == *veil.adSender
+            && isTelegramSponsored(e->content())) {
+            quiet = true;
+            continue;
+        }
+        if (isMessage(*e)) ++count;
+    }
+    if (count == 0) count = quiet ? 0 : 1;
+    store(count);
+}
+
+void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
+    for (const auto& joined : update.join) {
+        auto room = core.client->room(joined.roomId);
+        if (!room || !ruleMuted(*room)) {
+            core.mutedUnread.erase(joined.roomId);
+            continue;
+        }
+        runDetached(recountMuted(room));
+    }
+}
+
+// ---------------------------------------------------------------- saved messages
+
+std::optional<QString> ChatList::savedId() const {
+    QString named;
+    if (auto data = core.client->accountData(kSavedType)) named = mx::jsonText(data->content(), "room_id");
+    if (!named.isEmpty() && isJoined(core.client->room(named))) return named;
+    if (core.savedFound) return core.savedFound;
+    if (!named.isEmpty()) return named;
+    return std::nullopt;
+}
+
+namespace {
+
+// The saved-messages room the server's account data names; none when unset.
+QCoro::Task<std::optional<QString>> savedOnServer(std::shared_ptr<mx::Client> client) {
+    nlohmann::json content;
+    try {
+        content = co_await client->fetchAccountData(kSavedType);
+    } catch (const mx::MatrixException& e) {
+        if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
+        co_return std::nullopt;
+    }
+    const QString id = mx::jsonText(content, "room_id");
+    if (id.isEmpty()) co_return std::nullopt;
+    co_return id;
+}
+
+QCoro::Task<bool> joinedOnServer(std::shared_ptr<mx::Client> client, QString roomId) {
+    if (isJoined(client->room(roomId))) co_return true;
+    const auto joined = co_await client->joinedRooms();
+    co_return std::find(joined.begin(), joined.end(), roomId) != joined.end();
+}
+
+} // namespace
+
+QCoro::Task<QString> ChatList::ensureSaved() {
+    const QString me = core.me();
+    auto client = core.client;
+    auto alive = core.alive();
+    const auto current = co_await savedOnServer(client);
+    if (current) {
+        const bool joined = co_await joinedOnServer(client, *current);
+        if (joined) {
+            if (*alive) core.savedFound = *current;
+            co_return *current;
+        }
+    }
+    nlohmann::json body = {{"preset", "private_chat"},
+                           {"name", "Saved Messages"},
+                           {"creation_content", {{kSavedKey.toStdString(), true}}}};
+    const QString id = co_await client->createRoom(body);
+    if (!*alive) co_return id;
+    core.savedFound = id;
+    nlohmann::json content = {{"room_id", id.toStdString()}};
+    co_await client->setAccountData(kSavedType, content);
+    // Local state follows the server write at once.
+    nlohmann::json answer = {{"next_batch", ""},
+                             {"account_data", {{"events", {{{"type", kSavedType.toStdString()},
+                                                            {"content", content}}}}}}};
+    co_await client->applySync(answer);
+    co_await mx::sleepOn(client->clock(), std::chrono::seconds(1));
+    if (!*alive) co_return id;
+    const auto again = co_await savedOnServer(client);
+    if (!again || *again == id) co_return id;
+    const bool otherJoined = co_await joinedOnServer(client, *again);
+    if (!otherJoined || !*alive) co_return id;
+    // Another device won the race: keep its room and let ours go.
+    core.savedFound = *again;
+    try {
+        co_await client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "leave", {},
+                                       nlohmann::json::object());
+        co_await client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "forget", {},
+                                       nlohmann::json::object());
+    } catch (...) {
+    }
+    if (*alive && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+    co_return *again;
+}
+
+QCoro::Task<QString> ChatList::findSaved() {
+    auto flight = shared_->savedSearch;
+    if (!flight) {
+        flight = std::make_shared<SavedFlight>();
+        shared_->savedSearch = flight;
+        runDetached([](ChatList* self, std::shared_ptr<bool> alive,
+                       std::shared_ptr<SavedFlight> flight) -> QCoro::Task<> {
+            try {
+                QString id = co_await self->ensureSaved();
+                flight->id = id;
+            } catch (...) {
+                flight->error = std::current_exception();
+            }
+            flight->done.complete();
+            if (*alive && self->shared_->savedSearch == flight) self->shared_->savedSearch.reset();
+        }(this, core.alive(), flight));
+    }
+    co_await flight->done.wait();
+    if (flight->error) std::rethrow_exception(flight->error);
+    QString id = flight->id;
+    co_return id;
+}
+
+void ChatList::lookForSaved() {
+    if (lookingForSaved_ || !core.client->hasAccessToken()) return;
+    const QDateTime now = core.clock().now();
+    if (savedLookAfter_ && *savedLookAfter_ > now) return;
+    lookingForSaved_ = true;
+    runDetached([](ChatList* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+        bool failed = false;
+        try {
+            co_await self->findSaved();
+        } catch (...) {
+            failed = true;
+        }
+        if (!*alive || !failed) co_return;
+        self->lookingForSaved_ = false;
+        self->savedLookAfter_ = self->core.clock().now().addSecs(30);
+    }(this, core.alive()));
+}
+
+void ChatList::forgetSavedLook() {
+    lookingForSaved_ = false;
+    savedLookAfter_.reset();
+}
+
+QCoro::Task<QString> ChatList::openSavedMessages() {
+    return core.guard<QString>([this]() -> QCoro::Task<QString> {
+        auto client = core.client;
+        auto alive = core.alive();
+        if (client->prevBatch().isEmpty()) {
+            const QDateTime until = client->clock().now().addSecs(30);
+            while (client->prevBatch().isEmpty()) {
+                if (client->clock().now() >= until)
+                    throw ChatException(ChatError::network, QStringLiteral("No sync within 30 s"));
+                co_await mx::sleepOn(client->clock(), std::chrono::milliseconds(100));
+                if (!*alive) throw ChatException(ChatError::unknown);
+            }
+        }
+        if (auto id = savedId(); id && isJoined(client->room(*id))) co_return *id;
+        const QString id = co_await findSaved();
+        // Wait until a sync brings the room in as joined (it may already
+        // have arrived while the find-or-create ran).
+        const QDateTime until = client->clock().now().addSecs(30);
+        while (!isJoined(client->room(id))) {
+            if (client->clock().now() >= until)
+                throw ChatException(ChatError::network, QStringLiteral("The saved-messages chat did not arrive: ") + id + (client->room(id) ? QStringLiteral(" known") : QStringLiteral(" unknown")));
+            co_await mx::sleepOn(client->clock(), std::chrono::milliseconds(100));
+            if (!*alive) throw ChatException(ChatError::unknown);
+        }
+        co_return id;
+    });
+}
+
+// ---------------------------------------------------------------- direct chats and people
+
+QCoro::Task<QString> ChatList::startDirectChat(QString username) {
+    return core.guard<QString>([this, username]() -> QCoro::Task<QString> {
+        auto client = core.client;
+        const QString userId = toUserId(username, core.settings.serverName);
+        bool refused = false;
+        try {
+            co_await mx::getProfile(client->api(), userId);
+        } catch (const mx::MatrixException& e) {
+            if (e.kind() != mx::MatrixException::Kind::server) throw;
+            refused = true;
+        }
+        if (refused) throw ChatException(ChatError::userNotFound);
+        if (auto existing = client->directChatWith(userId); existing && isJoined(client->room(*existing)))
+            co_return *existing;
+        nlohmann::json body = {{"preset", "trusted_private_chat"},
+                               {"is_direct", true},
+                               {"invite", {userId.toStdString()}}};
+        const QString roomId = co_await client->createRoom(body);
+        // Record the chat in m.direct (read from the server first, keys kept).
+        nlohmann::json direct = nlohmann::json::object();
+        try {
+            direct = co_await client->fetchAccountData(QStringLiteral("m.direct"));
+        } catch (const mx::MatrixException& e) {
+            if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
+        }
+        if (!direct.is_object()) direct = nlohmann::json::object();
+        auto& rooms = direct[userId.toStdString()];
+        if (!rooms.is_array()) rooms = nlohmann::json::array();
+        rooms.push_back(roomId.toStdString());
+        co_await client->setAccountData(QStringLiteral("m.direct"), direct);
+        nlohmann::json answer = {{"next_batch", ""},
+                                 {"account_data", {{"events", {{{"type", "m.direct"}, {"content", direct}}}}}}};
+        co_await client->applySync(answer);
+        co_return roomId;
+    });
+}
+
+QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
+    return core.guard<std::vector<Person>>([this, query]() -> QCoro::Task<std::vector<Person>> {
+        const QString term = query.trimmed();
+        std::vector<Person> people;
+        if (term.isEmpty()) co_return people;
+        auto client = core.client;
+        auto alive = core.alive();
+        const QString me = core.me();
+        const auto page = co_await mx::searchUserDirectory(client->api(), term);
+        if (!*alive) co_return people;
+        for (const auto& user : page.results) {
+            if (user.userId == me) continue;
+            Person person;
+            person.mxid = user.userId;
+            if (auto saved = savedName(user.userId)) person.name = *saved;
+            else if (user.displayName && !user.displayName->isEmpty()) person.name = *user.displayName;
+            else if (mx::isValidUserId(user.userId))
+                person.name = user.userId.mid(1, user.userId.indexOf(QLatin1Char(':')) - 1);
+            if (user.avatarUrl) {
+                const QUrl url(*user.avatarUrl);
+                if (url.scheme() == QLatin1String("mxc") && !url.host().isEmpty()) person.avatar = *user.avatarUrl;
+            }
+            people.push_back(std::move(person));
+        }
+        co_return people;
+    });
+}
+
+} // namespace tolm::service

@@ -1,0 +1,288 @@
+// The chat-list feed over a library client fed with synthetic sync answers:
+// kept rows, emission by identity, forum rows, muted recounts, last messages.
+#include "data/bridges/bridge.h"
+#include "data/matrix/chat_list.h"
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/wait.h"
+#include "support/fake_clock.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace tolm;
+using nlohmann::json;
+
+namespace {
+
+const QString kBot = QStringLiteral("@telegrambot:hs.test");
+
+json msg(const QString& id, const QString& sender, const QString& body, qint64 ts, json extra = json::object()) {
+    json content = {{"msgtype", "m.text"}, {"body", body.toStdString()}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = it.value();
+    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts}, {"content", content}};
+}
+
+json state(const QString& type, const QString& key, json content, const QString& sender) {
+    return {{"type", type.toStdString()}, {"state_key", key.toStdString()}, {"sender", sender.toStdString()},
+            {"event_id", ("$" + type + key + sender).toStdString()}, {"origin_server_ts", 1000},
+            {"content", std::move(content)}};
+}
+
+// The state of a Telegram portal made by the bridge's bot.
+json portalState(const QString& portalId, bool space = false) {
+    json create = json::object();
+    if (space) create["type"] = "m.space";
+    return json::array({state("m.room.create", "", create, kBot),
+                        state("m.bridge", "telegram",
+                              {{"protocol", {{"id", "telegram"}}},
+                               {"channel", {{"id", portalId.toStdString()}, {"fi.mau.receiver", "42"}}}},
+                              kBot),
+                        state("m.room.name", "", {{"name", ("Forum " + portalId).toStdString()}}, kBot)});
+}
+
+struct Rig {
+    Rig() {
+        mx::ClientOptions options;
+        options.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+        options.outboxDir = dir.file(QStringLiteral("outbox"));
+        options.clock = clock;
+        options.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(options);
+        ServiceSettings settings;
+        settings.serverName = QStringLiteral("hs.test");
+        service = std::make_unique<MatrixChatService>(client, dir.file(QStringLiteral("cache")), ClientInfo{},
+                                                      dir.file(QStringLiteral("media")), nullptr,
+                                                      [] { return true; }, nullptr, settings);
+        mx::test::wait(client->init());
+        mx::test::wait(client->roomsLoaded());
+    }
+    ~Rig() { service.reset(); }
+
+    service::Core& core() const { return service->core(); }
+    service::ChatList& list() const { return *core().parts.chatList; }
+
+    void apply(json rooms, json extra = json::object()) {
+        json answer = {{"next_batch", ""}, {"rooms", {{"join", std::move(rooms)}}}};
+        for (auto it = extra.begin(); it != extra.end(); ++it) answer[it.key()] = it.value();
+        mx::test::wait(client->applySync(answer));
+    }
+    // Marks the chats known, as the session does after its first sync.
+    void know() {
+        core().chatsKnown = true;
+        core().chatsChanged().add(std::nullopt);
+    }
+    // Lets background look-ups finish.
+    template <class Pred>
+    bool until(Pred pred) {
+        return mx::test::spinUntil(pred, 5000);
+    }
+    ChatSummaryPtr row(const QString& id) const {
+        auto rows = list().chats();
+        for (const auto& r : *rows)
+            if (r->id == id) return r;
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+};
+
+json plainRoom(const QString& name, json timeline, int notes = 0, int highlights = 0) {
+    return {{"state", {{"events", json::array({state("m.room.create", "", json::object(), "@ann:hs.test"),
+                                              state("m.room.name", "", {{"name", name.toStdString()}},
+                                                    "@ann:hs.test")})}}},
+            {"timeline", {{"events", std::move(timeline)}}},
+            {"unread_notifications", {{"notification_count", notes}, {"highlight_count", highlights}}},
+            {"summary", {{"m.joined_member_count", 2}}}};
+}
+
+TEST(ChatListFeed, EmitsOnlyWhenARowChangedAndRebuildsOnlyThatRow) {
+    Rig rig;
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
+               {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}), 3, 1)}});
+    auto feed = rig.service->watchChats();
+    std::vector<ChatList> told;
+    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    EXPECT_TRUE(told.empty()) << "nothing before the chats are known";
+    rig.know();
+    ASSERT_EQ(told.size(), 1u);
+    ASSERT_EQ(told[0].size(), 2u);
+    const auto a = told[0][0];
+    const auto b = told[0][1];
+    EXPECT_EQ(a->title, "A");
+    EXPECT_EQ(a->lastMessage->text, "hi");
+    EXPECT_EQ(b->unreadCount, 3);
+    EXPECT_EQ(b->mentionCount, 1);
+    EXPECT_EQ(b->lastActivity, QDateTime::fromMSecsSinceEpoch(2000));
+    EXPECT_EQ(b->memberCount, 2);
+
+    // A change for all chats rebuilds every row.
+    const long mapped = rig.list().mappedCount();
+    rig.core().chatsChanged().add(std::nullopt);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(rig.list().mappedCount(), mapped + 2);
+    const auto b2 = told.back()[1];
+    EXPECT_NE(b2, b);
+    told.clear();
+    const long before = rig.list().mappedCount();
+    rig.list().tellChats();
+    EXPECT_TRUE(told.empty()) << "an unchanged list is not emitted again";
+
+    // A sync that touches one room rebuilds that row only.
+    rig.apply({{"!a:hs.test", {{"timeline", {{"events", json::array({msg("$a2", "@bob:hs.test", "new", 3000)})}}}}}});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(rig.list().mappedCount(), before + 1);
+    const auto& rows = told.back();
+    EXPECT_NE(rows[0], a);
+    EXPECT_EQ(rows[0]->lastMessage->text, "new");
+    EXPECT_EQ(rows[1], b2) << "the untouched row is the very same object";
+}
+
+TEST(ChatListFeed, PinnedRowsComeFirstAndSavedRowsHaveNoAvatar) {
+    Rig rig;
+    json pinned = plainRoom("P", json::array());
+    pinned["account_data"] = {{"events", {{{"type", "m.tag"}, {"content", {{"tags", {{"m.favourite", {{"order", 0.5}}}, {"m.lowpriority", json::object()}}}}}}}}};
+    json saved = plainRoom("S", json::array());
+    saved["state"]["events"].push_back(state("m.room.avatar", "", {{"url", "mxc://hs.test/pic"}}, "@ann:hs.test"));
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array())}, {"!p:hs.test", pinned}, {"!s:hs.test", saved}},
+              {{"account_data", {{"events", {{{"type", "com.vantor.saved_messages"}, {"content", {{"room_id", "!s:hs.test"}}}}}}}}});
+    auto rows = *rig.list().chats();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->id, "!p:hs.test");
+    EXPECT_TRUE(rows[0]->isPinned);
+    EXPECT_EQ(rows[0]->pinOrder, 0.5);
+    EXPECT_TRUE(rows[0]->isArchived);
+    EXPECT_EQ(rows[1]->id, "!a:hs.test");
+    EXPECT_TRUE(rows[2]->isSaved);
+    EXPECT_FALSE(rows[2]->avatarUrl);
+}
+
+TEST(ChatListForums, AForumIsOneRowOverItsTopics) {
+    Rig rig;
+    auto topic = [&](const QString& portal, json timeline, int notes, bool muted = false) {
+        json r = {{"state", {{"events", portalState(portal)}}},
+                  {"timeline", {{"events", std::move(timeline)}}},
+                  {"unread_notifications", {{"notification_count", notes}, {"highlight_count", 1}}},
+                  {"summary", {{"m.joined_member_count", 5}}}};
+        if (muted)
+            r["account_data"] = {{"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", QDateTime(QDate(2030, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()}}}}}}};
+        return r;
+    };
+    rig.apply({{"!space:hs.test", {{"state", {{"events", portalState("channel:777:-1", true)}}}}},
+               {"!general:hs.test", topic("channel:777", json::array({msg("$g", "@ann:hs.test", "general", 5000)}), 2)},
+               {"!topic5:hs.test", topic("channel:777:5", json::array({msg("$f", "@ann:hs.test", "five", 5000)}), 3)},
+               {"!lone:hs.test", topic("channel:999:3", json::array(), 0)}});
+    auto forum = rig.row("!space:hs.test");
+    ASSERT_TRUE(forum);
+    EXPECT_TRUE(forum->isForum);
+    EXPECT_EQ(forum->unreadCount, 5);
+    EXPECT_EQ(forum->mentionCount, 2);
+    EXPECT_EQ(forum->memberCount, 5) << "the general topic's";
+    ASSERT_TRUE(forum->lastMessage);
+    EXPECT_EQ(forum->lastMessage->text, "general") << "of equal times the first topic wins";
+    EXPECT_TRUE(forum->lastMessage->inGeneralTopic);
+    EXPECT_EQ(forum->network, ChatNetwork::telegram);
+    EXPECT_EQ(forum->receiver, "42");
+    EXPECT_FALSE(forum->isMuted);
+
+    auto general = rig.row("!general:hs.test");
+    ASSERT_TRUE(general);
+    EXPECT_EQ(general->forumId, "!space:hs.test");
+    EXPECT_TRUE(general->isGeneralTopic);
+    EXPECT_FALSE(rig.row("!topic5:hs.test")->isGeneralTopic);
+    auto lone = rig.row("!lone:hs.test");
+    ASSERT_TRUE(lone);
+    EXPECT_FALSE(lone->forumId) << "a topic whose channel has no space is an ordinary row";
+
+    // Pinning the general topic pins the forum; muting every topic mutes it.
+    rig.apply({{"!general:hs.test", {{"account_data", {{"events", {{{"type", "m.tag"}, {"content", {{"tags", {{"m.favourite", {{"order", 0.25}}}}}}}}}}}}}},
+               {"!topic5:hs.test", topic("channel:777:5", json::array(), 3, true)}});
+    forum = rig.row("!space:hs.test");
+    EXPECT_TRUE(forum->isPinned);
+    EXPECT_EQ(forum->pinOrder, 0.25);
+    EXPECT_FALSE(forum->isMuted) << "the general topic is not muted";
+    rig.apply({{"!general:hs.test", topic("channel:777", json::array(), 2, true)}});
+    EXPECT_TRUE(rig.row("!space:hs.test")->isMuted);
+}
+
+json muteRules(const QString& roomId) {
+    json rule = {{"rule_id", roomId.toStdString()}, {"default", false}, {"enabled", true},
+                 {"actions", json::array({"dont_notify"})},
+                 {"conditions", {{{"kind", "event_match"}, {"key", "room_id"}, {"pattern", roomId.toStdString()}}}}};
+    return {{"account_data", {{"events", {{{"type", "m.push_rules"}, {"content", {{"global", {{"override", {rule}}}}}}}}}}}};
+}
+
+TEST(ChatListUnread, AMutedChatIsRecountedFromStoredEvents) {
+    struct Case {
+        const char* name;
+        bool portal;
+        std::vector<json> timeline;
+        int serverCount;
+        int expected;
+    };
+    auto line = [](const char* id, const char* kind, qint64 ts) {
+        return msg(id, "@telegram=_1:hs.test", "line", ts, {{"com.vantor.tg_service", {{"kind", kind}}}});
+    };
+    const std::vector<Case> cases = {
+        {"two messages by others", false, {msg("$1", "@ann:hs.test", "a", 1000), msg("$2", "@ann:hs.test", "b", 2000)}, 0, 2},
+        {"only join and pin lines", true, {line("$j", "joined", 1000), line("$p", "pinned", 2000)}, 0, 0},
+        {"a quiet line after a message", true, {msg("$m", "@telegram=_1:hs.test", "m", 1000), line("$j", "joined", 2000)}, 0, 1},
+        {"the server counts more", false, {msg("$1", "@ann:hs.test", "a", 1000)}, 5, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        json room = plainRoom("M", json::array(), c.serverCount);
+        if (c.portal) room["state"]["events"] = portalState("chat:12");
+        for (const auto& e : c.timeline) room["timeline"]["events"].push_back(e);
+        rig.apply({{"!m:hs.test", room}}, muteRules("!m:hs.test"));
+        auto row = rig.row("!m:hs.test");
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->isMuted);
+        ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.count("!m:hs.test") > 0; }));
+        EXPECT_EQ(rig.row("!m:hs.test")->unreadCount, c.expected);
+    }
+}
+
+TEST(ChatListLastMessage, ClearedHistoryAndReceiptsDecideTheRow) {
+    Rig rig;
+    json room = plainRoom("C", json::array({msg("$1", "@ann:hs.test", "old", 1000)}), 4);
+    room["account_data"] = {{"events", {{{"type", "com.vantor.cleared"}, {"content", {{"ts", 1000}}}}}}};
+    rig.apply({{"!c:hs.test", room}});
+    auto row = rig.row("!c:hs.test");
+    EXPECT_FALSE(row->lastMessage) << "cleared away";
+    EXPECT_EQ(row->unreadCount, 0) << "a chat cleared up to its last event has nothing unread";
+
+    rig.apply({{"!c:hs.test", {{"timeline", {{"events", {msg("$2", "@ann:hs.test", "after", 1001)}}}}}}});
+    row = rig.row("!c:hs.test");
+    ASSERT_TRUE(row->lastMessage);
+    EXPECT_EQ(row->lastMessage->text, "after");
+    EXPECT_EQ(row->lastMessage->status, MessageStatus::sent);
+    EXPECT_EQ(row->lastMessage->senderName, "Ann");
+}
+
+TEST(ChatListLastMessage, ASponsoredLastEventGivesWayToTheNewestRealMessage) {
+    Rig rig;
+    json ad = msg("$ad", kBot, "Buy now", 9000, {{"fi.mau.telegram.sponsored", {{"random_id", "x"}}}});
+    json room = {{"state", {{"events", portalState("chat:55")}}},
+                 {"timeline", {{"events", {msg("$real", "@telegram=_7:hs.test", "real", 5000), ad}}}}};
+    rig.apply({{"!t:hs.test", room}});
+    auto row = rig.row("!t:hs.test");
+    EXPECT_FALSE(row->lastMessage) << "nothing while the look-up runs";
+    EXPECT_EQ(row->lastActivity, QDateTime::fromMSecsSinceEpoch(9000));
+    ASSERT_TRUE(rig.until([&] { return rig.row("!t:hs.test")->lastMessage.has_value(); }));
+    row = rig.row("!t:hs.test");
+    EXPECT_EQ(row->lastMessage->text, "real");
+    EXPECT_EQ(row->lastActivity, QDateTime::fromMSecsSinceEpoch(5000));
+}
+
+} // namespace
