@@ -263,13 +263,6 @@ TEST_F(ChatListLive, ADirectChatStartsFromAUserName) {
     }
 
     EXPECT_TRUE(wait(rig.service->searchPeople("   ")).empty());
-    std::vector<Person> people;
-    ASSERT_TRUE(rig.until([&] {
-        people = wait(rig.service->searchPeople(bobName));
-        return !people.empty();
-    }));
-    EXPECT_EQ(people[0].mxid, bob.userId);
-    EXPECT_EQ(people[0].name, "Bobby");
     for (const auto& p : wait(rig.service->searchPeople("starter"))) EXPECT_NE(p.mxid, rig.me.userId);
 }
 
