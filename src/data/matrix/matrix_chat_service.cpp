@@ -9,6 +9,7 @@
 #include "data/matrix/parts.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
+#include "data/matrix/timeline.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
@@ -182,6 +183,69 @@ QCoro::Task<void> MatrixChatService::deleteChat(QString chatId) {
 
 EventStream<QString>& MatrixChatService::goneChats() {
     return parts_->leaving.goneChats();
+}
+
+// ---- timeline
+
+FeedPtr<MessageList> MatrixChatService::watchMessages(QString chatId) {
+    return parts_->timeline.watchMessages(std::move(chatId));
+}
+
+QCoro::Task<OlderMessages> MatrixChatService::loadOlder(QString chatId) {
+    return parts_->timeline.loadOlder(std::move(chatId));
+}
+
+QCoro::Task<void> MatrixChatService::sendText(QString chatId, QString text, SendTextOptions options) {
+    return parts_->timeline.sendText(std::move(chatId), std::move(text), std::move(options));
+}
+
+QCoro::Task<void> MatrixChatService::editText(QString chatId, QString eventId, QString text,
+                                              StyleRanges styles) {
+    return parts_->timeline.editText(std::move(chatId), std::move(eventId), std::move(text), std::move(styles));
+}
+
+QCoro::Task<void> MatrixChatService::forwardMessage(QString fromChatId, QString eventId, QString toChatId) {
+    return parts_->timeline.forwardMessage(std::move(fromChatId), std::move(eventId), std::move(toChatId));
+}
+
+QCoro::Task<void> MatrixChatService::retrySend(QString chatId, QString eventId) {
+    return parts_->timeline.retrySend(std::move(chatId), std::move(eventId));
+}
+
+QCoro::Task<void> MatrixChatService::sendAgentCommand(QString chatId, AgentCommand command) {
+    return parts_->timeline.sendAgentCommand(std::move(chatId), std::move(command));
+}
+
+QCoro::Task<void> MatrixChatService::toggleReaction(QString chatId, QString eventId, QString key) {
+    return parts_->timeline.toggleReaction(std::move(chatId), std::move(eventId), std::move(key));
+}
+
+QCoro::Task<void> MatrixChatService::deleteMessage(QString chatId, QString eventId) {
+    return parts_->timeline.deleteMessage(std::move(chatId), std::move(eventId));
+}
+
+QCoro::Task<void> MatrixChatService::hideMessage(QString chatId, QString eventId) {
+    return parts_->timeline.hideMessage(std::move(chatId), std::move(eventId));
+}
+
+QCoro::Task<void> MatrixChatService::markRead(QString chatId) {
+    return parts_->timeline.markRead(std::move(chatId));
+}
+
+QCoro::Task<void> MatrixChatService::markReadUpTo(QString chatId, QString eventId) {
+    return parts_->timeline.markReadUpTo(std::move(chatId), std::move(eventId));
+}
+
+QCoro::Task<std::optional<UnreadStart>> MatrixChatService::unreadStart(QString chatId) {
+    return parts_->timeline.unreadStart(std::move(chatId));
+}
+
+QCoro::Task<std::vector<Person>> MatrixChatService::readers(QString chatId, QString eventId) {
+    return parts_->timeline.readers(std::move(chatId), std::move(eventId));
+}
+
+QCoro::Task<void> MatrixChatService::setTyping(QString chatId, bool typing) {
+    return parts_->timeline.setTyping(std::move(chatId), typing);
 }
 
 // ---- memory

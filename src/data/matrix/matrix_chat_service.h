@@ -74,6 +74,23 @@ public:
     QCoro::Task<void> deleteChat(QString chatId) override;
     EventStream<QString>& goneChats() override;
 
+    // ---- timeline: messages, sending and changes
+    FeedPtr<MessageList> watchMessages(QString chatId) override;
+    QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
+    QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options = {}) override;
+    QCoro::Task<void> editText(QString chatId, QString eventId, QString text, StyleRanges styles) override;
+    QCoro::Task<void> forwardMessage(QString fromChatId, QString eventId, QString toChatId) override;
+    QCoro::Task<void> retrySend(QString chatId, QString eventId) override;
+    QCoro::Task<void> sendAgentCommand(QString chatId, AgentCommand command) override;
+    QCoro::Task<void> toggleReaction(QString chatId, QString eventId, QString key) override;
+    QCoro::Task<void> deleteMessage(QString chatId, QString eventId) override;
+    QCoro::Task<void> hideMessage(QString chatId, QString eventId) override;
+    QCoro::Task<void> markRead(QString chatId) override;
+    QCoro::Task<void> markReadUpTo(QString chatId, QString eventId) override;
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString chatId) override;
+    QCoro::Task<std::vector<Person>> readers(QString chatId, QString eventId) override;
+    QCoro::Task<void> setTyping(QString chatId, bool typing) override;
+
     // ---- memory
     QCoro::Task<void> trimMemory() override;
 

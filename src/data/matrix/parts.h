@@ -12,7 +12,6 @@ namespace tolm::service {
         using Part::Part; \
     }
 
-TOLM_EMPTY_PART(Timeline);
 TOLM_EMPTY_PART(Uploads);
 TOLM_EMPTY_PART(Media);
 TOLM_EMPTY_PART(Profile);

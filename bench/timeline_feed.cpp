@@ -1,0 +1,155 @@
+// The message list of an open chat with 2,000 messages (30 % with reactions,
+// 10 % edited, 20 % replies): a rebuild after one new event, which should
+// reuse every unchanged message, and a first build with nothing kept.
+
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/timeline.h"
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/timeline.h"
+
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+using namespace tolm;
+using nlohmann::json;
+
+namespace {
+
+const std::string kRoom = "!bench:hs.test";
+const std::string kMe = "@me:hs.test";
+constexpr int kMessages = 2000;
+
+// Nothing here goes to the network.
+class NoHttp final : public mx::HttpClient {
+public:
+    QCoro::Task<mx::HttpResponse> send(mx::HttpRequest) override {
+        throw std::runtime_error("no network in the benchmark");
+        co_return mx::HttpResponse{};
+    }
+};
+
+std::string userOf(int i) {
+    return "@user" + std::to_string(i % 25) + ":hs.test";
+}
+
+json event(const std::string& id, const std::string& sender, qint64 ts, json content,
+           const std::string& type = "m.room.message") {
+    return {{"type", type}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts},
+            {"room_id", kRoom}, {"content", std::move(content)}};
+}
+
+json member(const std::string& user) {
+    return {{"type", "m.room.member"}, {"state_key", user}, {"sender", user}, {"event_id", "$m" + user},
+            {"origin_server_ts", 1}, {"content", {{"membership", "join"}, {"displayname", "Name " + user}}}};
+}
+
+json joinedAnswer(json timeline, json state = json::array()) {
+    json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(state)}}}};
+    return {{"rooms", {{"join", {{kRoom, std::move(room)}}}}}};
+}
+
+struct Chat {
+    QTemporaryDir dir;
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+    std::shared_ptr<mx::Timeline> timeline;
+    qint64 nextTs = 0;
+    int nextId = 0;
+
+    Chat() {
+        mx::ClientOptions o;
+        o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.filePath(QStringLiteral("cache/outbox"));
+        o.http = std::make_shared<NoHttp>();
+        o.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(o);
+        QCoro::waitFor(client->init());
+        QCoro::waitFor(client->roomsLoaded());
+        service = std::make_unique<MatrixChatService>(
+            client, dir.filePath(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.filePath(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.filePath(QStringLiteral("push"))), [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.filePath(QStringLiteral("contacts.json"))), ServiceSettings{});
+
+        json state = json::array();
+        for (int u = 0; u < 25; ++u) state.push_back(member(userOf(u)));
+        json events = json::array();
+        qint64 ts = 1'700'000'000'000;
+        for (int i = 0; i < kMessages; ++i) {
+            const std::string id = "$e" + std::to_string(i);
+            json content = {{"msgtype", "m.text"}, {"body", "message number " + std::to_string(i)}};
+            if (i % 5 == 1 && i > 0)
+                content["m.relates_to"] = {{"m.in_reply_to", {{"event_id", "$e" + std::to_string(i - 1)}}}};
+            events.push_back(event(id, userOf(i), ts++, content));
+            if (i % 10 == 2) {
+                json edit = {{"msgtype", "m.text"}, {"body", "* changed"},
+                             {"m.new_content", {{"msgtype", "m.text"}, {"body", "changed " + std::to_string(i)}}},
+                             {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", id}}}};
+                events.push_back(event(id + "-edit", userOf(i), ts++, edit));
+            }
+            if (i % 10 < 3) {
+                for (int r = 0; r < 2; ++r) {
+                    json reaction = {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", id},
+                                                       {"key", r ? "👍" : "🔥"}}}};
+                    events.push_back(event(id + "-r" + std::to_string(r), userOf(i + r + 1), ts++, reaction,
+                                           "m.reaction"));
+                }
+            }
+        }
+        nextTs = ts;
+        QCoro::waitFor(client->applySync(joinedAnswer(events, state)));
+        auto room = client->room(QString::fromStdString(kRoom));
+        if (!room) throw std::runtime_error("room missing");
+        timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+    }
+
+    void addOne() {
+        const std::string id = "$new" + std::to_string(nextId++);
+        QCoro::waitFor(client->applySync(joinedAnswer(
+            json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
+    }
+
+    service::Timeline& part() { return *service->core().parts.timeline; }
+};
+
+void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
+    Chat chat;
+    auto quoted = std::make_shared<service::Quoted>();
+    service::KeptMessages kept;
+    const std::function<void()> refresh = [] {};
+    auto list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+    if (list.size() < kMessages) state.SkipWithError("timeline too short");
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat.addOne();
+        state.ResumeTiming();
+        list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["messages"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_FirstBuild(benchmark::State& state) {
+    Chat chat;
+    auto quoted = std::make_shared<service::Quoted>();
+    const std::function<void()> refresh = [] {};
+    for (auto _ : state) {
+        service::KeptMessages kept;
+        auto list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_FirstBuild)->Unit(benchmark::kMillisecond);
+
+} // namespace

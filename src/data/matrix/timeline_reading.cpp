@@ -1,0 +1,241 @@
+// Read marks: marking a chat read, moving the read position while the user
+// scrolls, where the unread part begins, who read a message; and typing.
+
+#include "data/matrix/timeline.h"
+
+#include "data/bridges/bridge_room.h"
+#include "data/matrix/core.h"
+#include "data/matrix/room_helpers.h"
+#include "matrix_client/async.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/timeline.h"
+
+#include <set>
+
+namespace tolm::service {
+
+namespace {
+
+constexpr int kTimelineLooks = 250;
+constexpr std::chrono::milliseconds kTimelineLookSpacing{20};
+constexpr int kUnreadPages = 10;
+constexpr int kUnreadPage = 100;
+constexpr std::chrono::milliseconds kUnreadPageLimit{10000};
+constexpr int kTypingTimeout = 30000;
+
+struct ReadMark {
+    QString eventId;
+    qint64 time = 0;
+};
+
+struct HistoryEntry {
+    QString eventId;
+    qint64 time = 0;
+    bool own = false;
+    bool countable = false;
+};
+
+// The user's own read position: the own receipt, else the fully-read marker.
+std::optional<ReadMark> readMarkOf(const mx::Room& room) {
+    if (auto receipt = room.ownReceipt()) return ReadMark{receipt->eventId, receipt->ts};
+    if (auto data = room.accountData(QStringLiteral("m.fully_read"))) {
+        const QString id = mx::jsonText(data->content(), "event_id");
+        if (!id.isEmpty()) return ReadMark{id, 0};
+    }
+    return std::nullopt;
+}
+
+// Walks the entries newest first: (decided, start).
+std::pair<bool, std::optional<UnreadStart>> lookForUnread(const std::vector<HistoryEntry>& entries,
+                                                          qint64 clearedAt, const std::optional<ReadMark>& mark,
+                                                          std::int64_t expected, bool exhausted) {
+    std::optional<QString> start;
+    std::int64_t n = 0;
+    bool stopped = false;
+    for (const auto& e : entries) {
+        if (clearedAt > 0 && e.time <= clearedAt) { stopped = true; break; }
+        if (e.own) { stopped = true; break; }
+        if (mark && (e.eventId == mark->eventId || e.time <= mark->time)) { stopped = true; break; }
+        if (!e.countable) continue;
+        start = e.eventId;
+        ++n;
+        if (!mark && n >= expected) { stopped = true; break; }
+    }
+    if (!stopped && !exhausted) return {false, std::nullopt};
+    if (!start) return {true, std::nullopt};
+    return {true, UnreadStart{*start, n}};
+}
+
+} // namespace
+
+QCoro::Task<void> Timeline::setReadMarkers(mx::RoomPtr room, QString eventId) {
+    std::optional<QString> publicReceipt = eventId;
+    std::optional<QString> privateReceipt = eventId;
+    co_await room->setReadMarker(eventId, std::move(publicReceipt), std::move(privateReceipt));
+}
+
+QCoro::Task<void> Timeline::markRead(QString chatId) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    try {
+        if (room->notificationCount() == 0 && !room->hasNewMessages()) co_return;
+        auto timeline = openTimeline(chatId);
+        if (!timeline) {
+            auto last = room->lastEvent();
+            if (last && last->isSent()) co_await setReadMarkers(room, last->eventId());
+            co_return;
+        }
+        for (const auto& e : timeline->events()) {
+            if (e->status() != mx::SendState::synced) continue;
+            auto& upTo = readUpTo_[chatId];
+            upTo = std::max(upTo, e->originServerTs());
+            co_await setReadMarkers(room, e->eventId());
+            break;
+        }
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    auto timeline = openTimeline(chatId);
+    if (!timeline) co_return;
+    const auto& events = timeline->events();
+    auto it = std::find_if(events.begin(), events.end(), [&](const auto& e) { return e->eventId() == eventId; });
+    if (it == events.end()) co_return;
+    std::size_t n = static_cast<std::size_t>(it - events.begin());
+    while (n > 0 && !isMessage(*events[n - 1]) && !isCallInvite(*events[n - 1])) --n;
+    const mx::EventPtr target = events[n];
+    if (target->status() != mx::SendState::synced) co_return;
+    const qint64 t = target->originServerTs();
+    if (auto up = readUpTo_.find(chatId); up != readUpTo_.end() && up->second >= t) co_return;
+    if (const auto mark = readMarkOf(*room)) {
+        auto m = std::find_if(events.begin(), events.end(),
+                              [&](const auto& e) { return e->eventId() == mark->eventId; });
+        if (m != events.end()) {
+            if (n >= static_cast<std::size_t>(m - events.begin())) co_return;
+        } else if (mark->time >= t) {
+            co_return;
+        }
+    }
+    std::optional<qint64> old;
+    if (auto up = readUpTo_.find(chatId); up != readUpTo_.end()) old = up->second;
+    readUpTo_[chatId] = t;
+    bool failed = false;
+    auto alive = core.alive();
+    try {
+        co_await setReadMarkers(room, target->eventId());
+    } catch (...) {
+        failed = true;
+    }
+    if (!failed || !*alive) co_return;
+    // Let the next call for this position try again.
+    if (auto up = readUpTo_.find(chatId); up != readUpTo_.end() && up->second == t) {
+        if (old) up->second = *old;
+        else readUpTo_.erase(up);
+    }
+}
+
+QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return std::nullopt;
+    auto alive = core.alive();
+    try {
+        const std::int64_t count = room->notificationCount();
+        if (count == 0 && !room->hasNewMessages()) co_return std::nullopt;
+        const auto mark = readMarkOf(*room);
+        if (!mark && count == 0) co_return std::nullopt;
+        std::shared_ptr<mx::Timeline> timeline;
+        for (int i = 0; i < kTimelineLooks && *alive; ++i) {
+            timeline = openTimeline(chatId);
+            if (timeline) break;
+            co_await mx::sleepOn(core.clock(), kTimelineLookSpacing);
+        }
+        if (!*alive || !timeline) co_return std::nullopt;
+        const auto bridge = bridgeRoom(*room);
+        std::set<QString> me = {core.client->userId()};
+        if (bridge)
+            if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
+        bool failed = false;
+        for (int pass = 0;; ++pass) {
+            const auto hidden = hiddenIn(*room);
+            std::vector<HistoryEntry> entries;
+            entries.reserve(timeline->events().size());
+            for (const auto& e : timeline->events()) {
+                const bool countable = (isMessage(*e) || isCallInvite(*e)) && !core.dropped.count(e->localId())
+                                       && !veiled(*e, hidden);
+                entries.push_back({e->eventId(), e->originServerTs(), me.count(e->senderId()) > 0, countable});
+            }
+            const bool exhausted = failed || pass >= kUnreadPages || !timeline->canRequestHistory();
+            const auto [found, start] = lookForUnread(entries, 0, mark, count, exhausted);
+            if (found) co_return start;
+            if (auto running = olderRequests_.find(chatId); running != olderRequests_.end()) {
+                auto done = running->second;
+                co_await done.wait();
+                if (!*alive) co_return std::nullopt;
+            }
+            try {
+                std::optional<std::chrono::milliseconds> limit = kUnreadPageLimit;
+                co_await timeline->requestHistory(kUnreadPage, limit);
+            } catch (...) {
+                failed = true;
+            }
+            if (!*alive) co_return std::nullopt;
+        }
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::vector<Person>> Timeline::readers(QString chatId, QString eventId) {
+    auto guarded = core.guard<std::vector<Person>>(
+        [this, chatId, eventId]() -> QCoro::Task<std::vector<Person>> {
+            auto room = core.room(chatId);
+            const mx::EventPtr event = co_await room->getEventById(eventId);
+            std::vector<Person> out;
+            if (!event) co_return out;
+            const auto bridge = bridgeRoom(*room);
+            std::set<QString> me = functionalMembersOf(*room, bridge);
+            me.insert(core.client->userId());
+            if (bridge)
+                if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
+            const qint64 t = event->originServerTs();
+            std::map<QString, qint64> times;
+            for (const auto* receipts : {&room->receipts().global, &room->receipts().mainThread})
+                for (const auto& [user, receipt] : *receipts) {
+                    if (me.count(user)) continue;
+                    if (receipt.eventId != eventId && receipt.ts < t) continue;
+                    auto& best = times[user];
+                    best = std::max(best, receipt.ts);
+                }
+            std::vector<std::pair<QString, qint64>> sorted(times.begin(), times.end());
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.second > b.second; });
+            for (const auto& [user, time] : sorted) {
+                const auto member = room->memberOrFallback(user);
+                if (!member.event && mx::isValidUserId(user)) room->requestMember(user);
+                Person p;
+                p.mxid = user.isEmpty() ? QStringLiteral("@unknown:unknown") : user;
+                p.name = member.calcDisplayName();
+                if (!member.avatarUrl.isEmpty()) p.avatar = avatarRef(QUrl(member.avatarUrl));
+                out.push_back(std::move(p));
+            }
+            co_return out;
+        });
+    co_return co_await std::move(guarded);
+}
+
+QCoro::Task<void> Timeline::setTyping(QString chatId, bool typing) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    try {
+        std::optional<int> timeout;
+        if (typing) timeout = kTypingTimeout;
+        co_await room->setTyping(typing, timeout);
+    } catch (...) {
+    }
+}
+
+} // namespace tolm::service

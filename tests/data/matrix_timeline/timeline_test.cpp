@@ -1,0 +1,318 @@
+// The message list of an open chat, the local echo and its hold, read
+// marks, reactions and hiding, over a scripted HTTP client and fake time.
+
+#include "fake_http_client.h"
+#include "wait.h"
+
+#include "data/chat_exception.h"
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/timeline.h"
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/timeline.h"
+#include "support/fake_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace tolm::test {
+namespace {
+
+using mx::test::FakeHttpClient;
+using mx::test::spinUntil;
+using mx::test::wait;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const QString kSyncPath = QStringLiteral("/_matrix/client/v3/sync");
+const QString kMe = QStringLiteral("@me:hs.test");
+const QString kBob = QStringLiteral("@bob:hs.test");
+const QString kRoom = QStringLiteral("!room:hs.test");
+const QString kSend = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/*");
+const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
+const QString kMarkers = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/read_markers");
+const QString kHidden =
+    QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21room%3Ahs.test/account_data/com.vantor.hidden_messages");
+
+json stateEvent(const QString& type, const QString& key, json content, const QString& sender) {
+    static int n = 0;
+    return {{"type", type.toStdString()}, {"state_key", key.toStdString()}, {"sender", sender.toStdString()},
+            {"event_id", "$s" + std::to_string(++n)}, {"origin_server_ts", 1000}, {"content", std::move(content)}};
+}
+
+json member(const QString& user) {
+    return stateEvent(QStringLiteral("m.room.member"), user, {{"membership", "join"}}, user);
+}
+
+json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
+    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts}, {"content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}}};
+}
+
+json reaction(const QString& id, const QString& sender, const QString& target, const QString& key, qint64 ts) {
+    return {{"type", "m.reaction"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts},
+            {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target.toStdString()},
+                                           {"key", key.toStdString()}}}}}};
+}
+
+json stateChange(const QString& id, qint64 ts) {
+    json e = stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "t"}}, kBob);
+    e["event_id"] = id.toStdString();
+    e["origin_server_ts"] = ts;
+    return e;
+}
+
+class TimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http->hold("GET", kSyncPath);
+        mx::ClientOptions o;
+        o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
+        o.http = http;
+        o.clock = clock;
+        o.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(o);
+        wait(client->init());
+        wait(client->roomsLoaded());
+        ServiceSettings settings;
+        settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
+        settings.serverName = QStringLiteral("hs.test");
+        service = std::make_unique<MatrixChatService>(
+            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.file(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
+        http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
+                       {{"user_id", kMe.toStdString()}, {"access_token", "tok"}, {"device_id", "DEV1"}});
+        client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
+        wait(client->loginWithJwt(QStringLiteral("jwt"), QStringLiteral("Tolm by Vantor Mac")));
+        http->onJson("PUT", kSend, {{"event_id", "$sent"}});
+        http->onJson("PUT", kRedact, {{"event_id", "$redaction"}});
+        http->onJson("POST", kMarkers, json::object());
+        http->onJson("PUT", kHidden, json::object());
+    }
+
+    void TearDown() override {
+        subs.clear();
+        feed.reset();
+        service.reset();
+        client->dispose();
+        http->abandon();
+    }
+
+    void apply(json timeline, json ephemeral = json::array(), json state = json::array()) {
+        json room = {{"timeline", {{"events", std::move(timeline)}}},
+                     {"state", {{"events", std::move(state)}}},
+                     {"ephemeral", {{"events", std::move(ephemeral)}}}};
+        json answer = {{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), std::move(room)}}}}}};
+        wait(client->applySync(std::move(answer)));
+    }
+
+    void open(json timeline) {
+        apply(std::move(timeline), json::array(), json::array({member(kMe), member(kBob)}));
+        feed = service->watchMessages(kRoom);
+        subs.push_back(feed->listen([this](const MessageList& list) {
+            latest = list;
+            ++builds;
+        }));
+        ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && builds > 0; }));
+    }
+
+    json receipt(const QString& user, const QString& eventId, qint64 ts) {
+        json content;
+        content[eventId.toStdString()]["m.read"][user.toStdString()] = {{"ts", ts}};
+        return {{"type", "m.receipt"}, {"content", content}};
+    }
+
+    ChatMessagePtr byId(const QString& id) const {
+        for (const auto& m : latest)
+            if (m->id == id) return m;
+        return nullptr;
+    }
+
+    service::Core& core() { return service->core(); }
+    service::Timeline& part() { return *core().parts.timeline; }
+
+    TempDir dir;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+    FeedPtr<MessageList> feed;
+    std::vector<Subscription> subs;
+    MessageList latest;
+    int builds = 0;
+};
+
+TEST(KeptMessagesTest, ReusesOnlyWhatTheLastBuildKept) {
+    service::KeptMessages kept;
+    auto a = std::make_shared<ChatMessage>();
+    const service::MemoInputs inputs = {std::int64_t{1}, QStringLiteral("x")};
+    kept.begin();
+    kept.put(QStringLiteral("$a"), inputs, a);
+    kept.end();
+
+    kept.begin();
+    EXPECT_EQ(kept.same(QStringLiteral("$a"), inputs), a);
+    EXPECT_FALSE(kept.same(QStringLiteral("$a"), {std::int64_t{2}, QStringLiteral("x")})) << "other inputs";
+    EXPECT_FALSE(kept.same(QStringLiteral("$a"), {std::int64_t{1}})) << "fewer inputs";
+    kept.end();
+
+    kept.begin();
+    kept.end(); // $a was not asked for: forgotten
+    kept.begin();
+    EXPECT_FALSE(kept.same(QStringLiteral("$a"), inputs));
+}
+
+TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessagesRead) {
+    open({text(QStringLiteral("$1"), kMe, QStringLiteral("one"), 1000),
+          text(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000),
+          text(QStringLiteral("$3"), kMe, QStringLiteral("three"), 3000)});
+    ASSERT_EQ(latest.size(), 3u);
+    EXPECT_EQ(latest[0]->text, QStringLiteral("three"));
+    for (const auto& m : latest) EXPECT_EQ(m->status, MessageStatus::sent);
+    const auto first = byId(QStringLiteral("$1"));
+
+    // Bob read $2: $2 and $1 are read, $3 is not; $1's object is rebuilt
+    // (its read flag changed) while nothing else changes later.
+    apply(json::array(), json::array({receipt(kBob, QStringLiteral("$2"), 2500)}));
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::read; }));
+    EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::read);
+    EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
+    const auto three = byId(QStringLiteral("$3"));
+
+    // A message of bob newer than own ones marks them all read.
+    apply(json::array({text(QStringLiteral("$4"), kBob, QStringLiteral("four"), 4000)}));
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$4")) != nullptr; }));
+    EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::read);
+    EXPECT_NE(byId(QStringLiteral("$3")), three);
+    const auto kept = byId(QStringLiteral("$1"));
+    core().refreshTimeline(kRoom);
+    EXPECT_EQ(byId(QStringLiteral("$1")), kept) << "an unchanged message is the same object";
+    EXPECT_NE(first, nullptr);
+}
+
+TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
+    open({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    http->hold("PUT", kSend);
+    auto first = service->sendText(kRoom, QStringLiteral("one"));
+    ASSERT_EQ(latest.size(), 2u);
+    EXPECT_EQ(latest[0]->text, QStringLiteral("one"));
+    EXPECT_EQ(latest[0]->status, MessageStatus::sending);
+    EXPECT_TRUE(latest[0]->isMine);
+
+    clock->advance(300ms);
+    auto second = service->sendText(kRoom, QStringLiteral("two"));
+    ASSERT_GE(latest.size(), 3u) << "a second echo shows at once, cancelling the first hold";
+    EXPECT_EQ(latest[0]->text, QStringLiteral("two"));
+    EXPECT_EQ(latest[1]->text, QStringLiteral("one"));
+
+    // Nothing rebuilds during the hold.
+    const int before = builds;
+    core().refreshTimeline(kRoom);
+    clock->advance(300ms); // the first hold would have ended here
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds, before);
+    clock->advance(200ms);
+    ASSERT_TRUE(spinUntil([&] { return builds == before + 1; })) << "one rebuild when the hold ends";
+
+    http->unhold("PUT", kSend);
+    http->release("PUT", kSend);
+    wait(std::move(first));
+    wait(std::move(second));
+    EXPECT_TRUE(core().localEchoes.empty());
+}
+
+TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
+    apply({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({member(kMe)}));
+    wait(service->sendText(kRoom, QStringLiteral("quiet")));
+    EXPECT_TRUE(core().localEchoes.empty());
+    ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
+
+    try {
+        wait(service->sendText(QStringLiteral("!gone:hs.test"), QStringLiteral("typed")));
+        FAIL() << "sent into nowhere";
+    } catch (const ChatException& e) {
+        EXPECT_EQ(e.error(), ChatError::chatGone);
+    }
+    EXPECT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
+}
+
+TEST_F(TimelineTest, ReadPositionMovesPastTrailingNonMessagesOnceAndRetriesAfterAFailure) {
+    open({text(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000), stateChange(QStringLiteral("$s1"), 1100),
+          stateChange(QStringLiteral("$s2"), 1200), text(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1300)});
+    const auto markerBodies = [&] {
+        std::vector<QString> out;
+        for (const auto& r : http->requestsTo("POST", kMarkers))
+            out.push_back(QString::fromStdString(json::parse(r.body.toStdString()).value("m.fully_read", "")));
+        return out;
+    };
+    wait(service->markReadUpTo(kRoom, QStringLiteral("$1")));
+    EXPECT_EQ(markerBodies(), std::vector<QString>{QStringLiteral("$s2")});
+    wait(service->markReadUpTo(kRoom, QStringLiteral("$1")));
+    EXPECT_EQ(markerBodies().size(), 1u) << "the same position is not sent twice";
+
+    http->onceJson("POST", kMarkers, {{"errcode", "M_UNKNOWN"}}, 500);
+    wait(service->markReadUpTo(kRoom, QStringLiteral("$2")));
+    EXPECT_EQ(markerBodies().size(), 2u);
+    wait(service->markReadUpTo(kRoom, QStringLiteral("$2")));
+    EXPECT_EQ(markerBodies().size(), 3u) << "a failed call lets the next try again";
+    EXPECT_EQ(markerBodies().back(), QStringLiteral("$2"));
+}
+
+TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionBack) {
+    open({text(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
+          reaction(QStringLiteral("$r1"), kMe, QStringLiteral("$m"), QStringLiteral("a"), 1100),
+          reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("b"), 1200),
+          reaction(QStringLiteral("$r3"), kMe, QStringLiteral("$m"), QStringLiteral("c"), 1300)});
+    ASSERT_EQ(byId(QStringLiteral("$m"))->reactions.size(), 3u);
+    EXPECT_TRUE(byId(QStringLiteral("$m"))->reactions[0].mine);
+
+    wait(service->toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("d")));
+    auto redactions = http->requestsTo("PUT", kRedact);
+    ASSERT_EQ(redactions.size(), 1u);
+    EXPECT_TRUE(redactions[0].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/redact/%24r1/")));
+    ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
+    EXPECT_TRUE(http->requestsTo("PUT", kSend)[0].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/send/m.reaction/")));
+
+    wait(service->toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("b")));
+    redactions = http->requestsTo("PUT", kRedact);
+    ASSERT_EQ(redactions.size(), 2u);
+    EXPECT_TRUE(redactions[1].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/redact/%24r2/")));
+    EXPECT_EQ(http->requestsTo("PUT", kSend).size(), 1u) << "taking back sends nothing new";
+}
+
+TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < service::Timeline::hiddenLimit; ++i) ids.push_back("$h" + std::to_string(i));
+    open({text(QStringLiteral("$keep"), kBob, QStringLiteral("k"), 1000),
+          text(QStringLiteral("$h5"), kBob, QStringLiteral("h"), 1100)});
+    client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", ids}});
+
+    wait(service->hideMessage(kRoom, QStringLiteral("$h5")));
+    auto stored = service::Timeline::hiddenIn(*client->room(kRoom));
+    ASSERT_EQ(stored.size(), 2000u);
+    EXPECT_EQ(stored.front(), QStringLiteral("$h0"));
+    EXPECT_EQ(stored.back(), QStringLiteral("$h5"));
+
+    wait(service->hideMessage(kRoom, QStringLiteral("$keep")));
+    stored = service::Timeline::hiddenIn(*client->room(kRoom));
+    ASSERT_EQ(stored.size(), 2000u);
+    EXPECT_EQ(stored.front(), QStringLiteral("$h1")) << "the oldest id gives way";
+    EXPECT_EQ(stored.back(), QStringLiteral("$keep"));
+    ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$keep")); })) << "open lists drop the hidden message";
+    const auto sent = http->requestsTo("PUT", kHidden);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(json::parse(sent.back().body.toStdString())["ids"].size(), 2000u);
+}
+
+} // namespace
+} // namespace tolm::test
