@@ -1,5 +1,5 @@
 #include "data/null_chat_service.h"
-#include "run_task.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 

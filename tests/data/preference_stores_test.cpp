@@ -1,6 +1,6 @@
 #include "data/preference_stores.h"
 #include "platform/files.h"
-#include "run_task.h"
+#include "support/run_task.h"
 #include "support/temp_home.h"
 
 #include <QCoroTask>
