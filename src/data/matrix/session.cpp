@@ -4,6 +4,7 @@
 #include "data/bridges/bridge.h"
 #include "data/connection_monitor.h"
 #include "data/identity.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
@@ -239,6 +240,7 @@ void Session::onLoginState(mx::LoginState state) {
     core.ownProfile.profile.reset();
     core.mutedUnread.clear();
     core.muteEndTimer.reset();
+    if (core.parts.chatList) core.parts.chatList->forgetLogin();
     core.chatsKnown = false;
     uploadLimitAsked = false;
     clientInfoTold = false;
@@ -252,6 +254,7 @@ void Session::onLoginState(mx::LoginState state) {
     core.deliveries.clear();
     deliveryOrder_.clear();
     core.sessionStart = core.clock().now();
+    if (core.parts.chatList) core.parts.chatList->forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
         startStep(core, core.client->clearSession());
@@ -269,6 +272,7 @@ void Session::afterSync(const mx::SyncUpdate& sync) {
     noteDeliveries(sync);
     if (!core.chatsKnown) chatsAreKnown();
     autoJoinInvites();
+    if (core.parts.chatList) core.parts.chatList->recountMutedAfter(sync);
     const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
         return std::any_of(r.accountData.begin(), r.accountData.end(),
                            [](const mx::EventPtr& e) { return e && e->type() == QLatin1String(kMuteType); });
@@ -277,6 +281,7 @@ void Session::afterSync(const mx::SyncUpdate& sync) {
     learnUploadLimit();
     if (!sync.isSynthetic()) {
         tellClientInfo();
+        if (core.parts.chatList) core.parts.chatList->lookForSaved();
         if (core.parts.push) {
             core.parts.push->ensureStickerRule();
             core.parts.push->ensureCallRule();
@@ -498,6 +503,7 @@ QCoro::Task<void> Session::dispose() {
     core.sendWatchdog.reset();
     core.afterSyncWatch.cancel();
     core.versionWatches.clear();
+    if (core.parts.chatList) core.parts.chatList->closeChatsFeed();
     core.syncStatusWatch.cancel();
     core.profileWatch.cancel();
     core.loginWatch.cancel();
