@@ -127,8 +127,11 @@ QCoro::Task<MediaConfig> getMediaConfig(MatrixApi& api) {
 }
 
 QCoro::Task<MediaConfig> MediaConfigCache::get(MatrixApi& api) {
-    if (cached_)
-        co_return *cached_;
+    if (cached_) {
+        // A copy: QCoro 0.8 moves a returned non-local out of its source.
+        MediaConfig kept = *cached_;
+        co_return kept;
+    }
     MediaConfig config = co_await getMediaConfig(api);
     cached_ = config;
     co_return config;

@@ -126,8 +126,11 @@ mx::RoomPtr Core::room(const QString& chatId) const {
 
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
     if (auto it = eventCache.find(eventId); it != eventCache.end() && it->second
-        && it->second->roomId() == room->id())
-        co_return it->second;
+        && it->second->roomId() == room->id()) {
+        // A copy: QCoro 0.8 moves a returned non-local out of its source.
+        mx::EventPtr cached = it->second;
+        co_return cached;
+    }
     if (auto it = timelines.find(room->id()); it != timelines.end() && it->second)
         if (auto e = it->second->find(eventId); e && e->eventId() == eventId) co_return e;
     co_return co_await room->getEventById(eventId);
