@@ -10,6 +10,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/service_lines.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/async.h"
@@ -270,6 +271,7 @@ void Session::onLoginState(mx::LoginState state) {
 
 void Session::afterSync(const mx::SyncUpdate& sync) {
     noteDeliveries(sync);
+    noteCalls(sync);
     if (!core.chatsKnown) chatsAreKnown();
     autoJoinInvites();
     if (core.parts.chatList) core.parts.chatList->recountMutedAfter(sync);
@@ -322,6 +324,12 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
             if (target && delivery) setDelivery(*target, *delivery);
         }
     }
+}
+
+void Session::noteCalls(const mx::SyncUpdate& sync) {
+    for (const auto& update : sync.join)
+        for (const auto& event : update.timeline)
+            if (event && event->type().startsWith(QLatin1String("m.call."))) CallFactsBook::shared().note(*event);
 }
 
 void Session::chatsAreKnown() {

@@ -94,6 +94,8 @@ public:
     // The after-sync upkeep of one answer (also fed by synthetic answers).
     void afterSync(const mx::SyncUpdate& sync);
     void noteDeliveries(const mx::SyncUpdate& sync);
+    // Own-network call events for the call lines.
+    void noteCalls(const mx::SyncUpdate& sync);
     void chatsAreKnown();
     void autoJoinInvites();
     bool mayJoin(const mx::Room& room) const;

@@ -5,6 +5,7 @@
 #include "service_fixture.h"
 
 #include "data/matrix/push.h"
+#include "data/matrix/service_lines.h"
 #include "data/matrix/session.h"
 #include "matrix_client/sync_update.h"
 
@@ -153,4 +154,19 @@ TEST_F(SessionUpkeepTest, TimedMutesThatEndedAreClearedWhenTheChatsAreKnown) {
     clock->advance(std::chrono::hours(48));
     EXPECT_FALSE(push.mutedUntil(*room(kPortal)));
     EXPECT_EQ(room(kPortal)->accountData(QStringLiteral("com.vantor.mute"))->content(), json::object());
+}
+
+TEST_F(SessionUpkeepTest, CallEventsOfASyncReachTheCallLines) {
+    const json hangup = {{"type", "m.call.hangup"},
+                         {"event_id", "$hang"},
+                         {"sender", "@ann:hs.test"},
+                         {"origin_server_ts", 5000},
+                         {"content", {{"call_id", "upkeep-call"}, {"version", "1"}, {"reason", "user_hangup"}}}};
+    auto update = mx::SyncUpdate::fromJson(
+        json{{"next_batch", "s1"}, {"rooms", {{"join", {{kPlain.toStdString(), {{"timeline", {{"events", {hangup}}}}}}}}}}});
+    session().afterSync(*update);
+    const auto* facts = service::CallFactsBook::shared().find(kPlain, QStringLiteral("upkeep-call"));
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->endedMs, std::optional<std::int64_t>(5000));
+    EXPECT_EQ(facts->endedBy, QStringLiteral("@ann:hs.test"));
 }
