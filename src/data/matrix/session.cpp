@@ -203,6 +203,12 @@ QCoro::Task<void> Session::init() {
     if (!*alive) co_return;
     const bool signedIn = client->hasAccessToken();
     loggedIn_.emit(signedIn);
+    // Watched from here on, so no answer of the running sync loop and no
+    // change of the login slips by while the files are cleared.
+    core.afterSyncWatch = client->syncs().listen([this](const mx::SyncUpdatePtr& sync) {
+        if (sync) afterSync(*sync);
+    });
+    core.loginWatch = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
     try {
         auto clearing = clearLocalFiles(!signedIn);
         co_await std::move(clearing);
@@ -212,10 +218,6 @@ QCoro::Task<void> Session::init() {
     if (signedIn) runDetached(core.sendLeftovers());
     if (!client->prevBatch().isEmpty()) runDetached(knowChatsOnceLoaded(&core, alive));
     if (core.parts.leaving) core.parts.leaving->watchGoneChats();
-    core.afterSyncWatch = client->syncs().listen([this](const mx::SyncUpdatePtr& sync) {
-        if (sync) afterSync(*sync);
-    });
-    core.loginWatch = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
 }
 
 void Session::onSyncStatus(const mx::SyncStatusUpdate& update) {
