@@ -16,7 +16,7 @@
 
 namespace tolm {
 
-// The host of the Matrix specification's permalinks.
+// The host of Matrix permalinks (matrix.to).
 QString matrixPermalinkHost();
 
 struct MessageMarkup {

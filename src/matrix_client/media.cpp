@@ -37,7 +37,7 @@ MediaFile fileOf(const HttpResponse& response) {
 } // namespace
 
 std::optional<MxcUri> MxcUri::parse(const QString& text) {
-    // Server name per the spec's grammar; media ids as servers hand them out.
+    // Server name per the Matrix server-name grammar; media ids as servers hand them out.
     static const QRegularExpression form(QStringLiteral(
         "^mxc://((?:[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*|\\[[0-9A-Fa-f:.]+\\])(?::[0-9]{1,5})?)/([A-Za-z0-9_-]+)$"));
     const auto m = form.match(text);
