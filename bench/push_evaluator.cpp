@@ -3,6 +3,8 @@
 // room of the chat list.
 #include "matrix_client/push_evaluator.h"
 
+#include "server_push_rules.h"
+
 #include <benchmark/benchmark.h>
 
 namespace tolm::mx {
@@ -10,37 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-// The rules a fresh account gets from the server (for @me:example.org).
-const char* const kServerDefaults =
-    R"~({"global":{)~"
-    R"~("override":[)~"
-    R"~({"rule_id":".m.rule.master","default":true,"enabled":false,"conditions":[],"actions":[]},)~"
-    R"~({"rule_id":".m.rule.suppress_notices","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"content.msgtype","pattern":"m.notice"}],"actions":[]},)~"
-    R"~({"rule_id":".m.rule.invite_for_me","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.member"},{"kind":"event_match","key":"content.membership","pattern":"invite"},{"kind":"event_match","key":"state_key","pattern":"@me:example.org"}],"actions":["notify",{"set_tweak":"highlight","value":false},{"set_tweak":"sound","value":"default"}]},)~"
-    R"~({"rule_id":".m.rule.member_event","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.member"}],"actions":[]},)~"
-    R"~({"rule_id":".m.rule.is_user_mention","default":true,"enabled":true,"conditions":[{"kind":"event_property_contains","key":"content.m\\.mentions.user_ids","value":"@me:example.org"}],"actions":["notify",{"set_tweak":"highlight"},{"set_tweak":"sound","value":"default"}]},)~"
-    R"~({"rule_id":".m.rule.contains_display_name","default":true,"enabled":true,"conditions":[{"kind":"contains_display_name"}],"actions":["notify",{"set_tweak":"highlight"},{"set_tweak":"sound","value":"default"}]},)~"
-    R"~({"rule_id":".m.rule.is_room_mention","default":true,"enabled":true,"conditions":[{"kind":"event_property_is","key":"content.m\\.mentions.room","value":true},{"kind":"sender_notification_permission","key":"room"}],"actions":["notify",{"set_tweak":"highlight"}]},)~"
-    R"~({"rule_id":".m.rule.roomnotif","default":true,"enabled":true,"conditions":[{"kind":"sender_notification_permission","key":"room"},{"kind":"event_match","key":"content.body","pattern":"@room"}],"actions":["notify",{"set_tweak":"highlight"}]},)~"
-    R"~({"rule_id":".m.rule.tombstone","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.tombstone"},{"kind":"event_match","key":"state_key","pattern":""}],"actions":["notify",{"set_tweak":"highlight"}]},)~"
-    R"~({"rule_id":".m.rule.reaction","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.reaction"}],"actions":[]},)~"
-    R"~({"rule_id":".m.rule.room.server_acl","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.server_acl"},{"kind":"event_match","key":"state_key","pattern":""}],"actions":[]},)~"
-    R"~({"rule_id":".m.rule.suppress_edits","default":true,"enabled":true,"conditions":[{"kind":"event_property_is","key":"content.m\\.relates_to.rel_type","value":"m.replace"}],"actions":[]})~"
-    R"~(],)~"
-    R"~("content":[)~"
-    R"~({"rule_id":".m.rule.contains_user_name","default":true,"enabled":true,"pattern":"me","actions":["notify",{"set_tweak":"highlight"},{"set_tweak":"sound","value":"default"}]})~"
-    R"~(],)~"
-    R"~("room":[],)~"
-    R"~("sender":[],)~"
-    R"~("underride":[)~"
-    R"~({"rule_id":".m.rule.call","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.call.invite"}],"actions":["notify",{"set_tweak":"sound","value":"ring"},{"set_tweak":"highlight","value":false}]},)~"
-    R"~({"rule_id":".m.rule.encrypted_room_one_to_one","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.encrypted"},{"kind":"room_member_count","is":"2"}],"actions":["notify",{"set_tweak":"sound","value":"default"},{"set_tweak":"highlight","value":false}]},)~"
-    R"~({"rule_id":".m.rule.room_one_to_one","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.message"},{"kind":"room_member_count","is":"2"}],"actions":["notify",{"set_tweak":"sound","value":"default"},{"set_tweak":"highlight","value":false}]},)~"
-    R"~({"rule_id":".m.rule.message","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.message"}],"actions":["notify",{"set_tweak":"highlight","value":false}]},)~"
-    R"~({"rule_id":".m.rule.encrypted","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"m.room.encrypted"}],"actions":["notify",{"set_tweak":"highlight","value":false}]},)~"
-    R"~({"rule_id":".im.vector.jitsi","default":true,"enabled":true,"conditions":[{"kind":"event_match","key":"type","pattern":"im.vector.modular.widgets"},{"kind":"event_match","key":"content.type","pattern":"jitsi"},{"kind":"event_match","key":"state_key","pattern":"*"}],"actions":["notify",{"set_tweak":"highlight","value":false}]})~"
-    R"~(])~"
-    R"~(}})~";
+const char* const kServerDefaults = tolm::fixtures::kServerDefaultPushRules;
 
 PushRuleSet accountRules(int mutedRooms) {
     PushRuleSet rules = PushRuleSet::fromJson(json::parse(kServerDefaults));

@@ -15,43 +15,37 @@ namespace tolm {
 
 namespace {
 
-QPalette darkPalette() {
+struct PaletteColors {
+    QColor window, base, alternateBase, text, button, muted;
+};
+
+QPalette paletteOf(const PaletteColors& c) {
+    const QColor accent(0x2A, 0xAB, 0xEE);
     QPalette p;
-    const QColor window(0x17, 0x21, 0x2B), base(0x0E, 0x16, 0x21), text(0xF5, 0xF5, 0xF5);
-    const QColor accent(0x2A, 0xAB, 0xEE), muted(0x70, 0x80, 0x90);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window.lighter(130));
-    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Window, c.window);
+    p.setColor(QPalette::WindowText, c.text);
+    p.setColor(QPalette::Base, c.base);
+    p.setColor(QPalette::AlternateBase, c.alternateBase);
+    p.setColor(QPalette::Text, c.text);
+    p.setColor(QPalette::Button, c.button);
+    p.setColor(QPalette::ButtonText, c.text);
     p.setColor(QPalette::Highlight, accent);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, muted);
-    p.setColor(QPalette::Disabled, QPalette::Text, muted);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
+    p.setColor(QPalette::PlaceholderText, c.muted);
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c.muted);
     return p;
 }
 
+QPalette darkPalette() {
+    const QColor window(0x17, 0x21, 0x2B);
+    return paletteOf({window, QColor(0x0E, 0x16, 0x21), window, QColor(0xF5, 0xF5, 0xF5), window.lighter(130),
+                      QColor(0x70, 0x80, 0x90)});
+}
+
 QPalette lightPalette() {
-    QPalette p;
-    const QColor window(Qt::white), text(0x22, 0x22, 0x22), accent(0x2A, 0xAB, 0xEE), muted(0x99, 0x99, 0x99);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, window);
-    p.setColor(QPalette::AlternateBase, QColor(0xF4, 0xF4, 0xF5));
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor(0xF0, 0xF0, 0xF0));
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, muted);
-    p.setColor(QPalette::Disabled, QPalette::Text, muted);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, muted);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, muted);
-    return p;
+    return paletteOf({Qt::white, Qt::white, QColor(0xF4, 0xF4, 0xF5), QColor(0x22, 0x22, 0x22), QColor(0xF0, 0xF0, 0xF0),
+                      QColor(0x99, 0x99, 0x99)});
 }
 
 // The system's own palette tells whether it runs dark.

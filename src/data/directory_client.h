@@ -4,20 +4,11 @@
 
 #include "data/service_auth.h"
 
-#include <utility>
-
 namespace tolm {
 
-class DirectoryClient {
+class DirectoryClient final : public ServiceClient {
 public:
-    explicit DirectoryClient(AccessTokenSource token) : token_(std::move(token)) {}
-    // Ends the client's HTTP connections; later requests are refused.
-    void close() { closed_ = true; }
-    bool isClosed() const { return closed_; }
-
-private:
-    AccessTokenSource token_;
-    bool closed_ = false;
+    using ServiceClient::ServiceClient;
 };
 
 } // namespace tolm

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace tolm {
 
@@ -13,5 +14,30 @@ namespace tolm {
 using AccessTokenSource = std::function<std::optional<QString>()>;
 // The signed-in user's Matrix id; empty while signed out.
 using UserIdSource = std::function<QString()>;
+
+// The lifetime every client of the service's HTTP APIs shares.
+class ServiceClient {
+public:
+    explicit ServiceClient(AccessTokenSource token) : token_(std::move(token)) {}
+    // Ends the client's HTTP connections; later requests are refused.
+    void close() { closed_ = true; }
+    bool isClosed() const { return closed_; }
+
+protected:
+    AccessTokenSource token_;
+
+private:
+    bool closed_ = false;
+};
+
+// A bridge's provisioning API also names the user it acts for.
+class BridgeClient : public ServiceClient {
+public:
+    BridgeClient(AccessTokenSource token, UserIdSource userId)
+        : ServiceClient(std::move(token)), userId_(std::move(userId)) {}
+
+protected:
+    UserIdSource userId_;
+};
 
 } // namespace tolm

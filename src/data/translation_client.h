@@ -4,16 +4,11 @@
 
 #include "data/service_auth.h"
 
-#include <utility>
-
 namespace tolm {
 
-class TranslationClient {
+class TranslationClient final : public ServiceClient {
 public:
-    explicit TranslationClient(AccessTokenSource token) : token_(std::move(token)) {}
-
-private:
-    AccessTokenSource token_;
+    using ServiceClient::ServiceClient;
 };
 
 } // namespace tolm

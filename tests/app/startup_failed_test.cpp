@@ -7,29 +7,14 @@
 #include <QTest>
 
 #include <coroutine>
+#include "support/gate.h"
+
 #include <gtest/gtest.h>
 
 namespace tolm {
 namespace {
 
-// Holds a coroutine until the test opens it (shared state: the awaiter may be copied).
-class Gate {
-public:
-    void open() {
-        state_->open = true;
-        if (auto h = std::exchange(state_->waiting, {})) h.resume();
-    }
-    bool await_ready() const { return state_->open; }
-    void await_suspend(std::coroutine_handle<> h) const { state_->waiting = h; }
-    void await_resume() const {}
-
-private:
-    struct State {
-        bool open = false;
-        std::coroutine_handle<> waiting;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using test::Gate;
 
 class StartupFailedTest : public ::testing::Test {
 protected:

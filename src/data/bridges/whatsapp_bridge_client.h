@@ -4,22 +4,11 @@
 
 #include "data/service_auth.h"
 
-#include <utility>
-
 namespace tolm {
 
-class WhatsAppBridgeClient {
+class WhatsAppBridgeClient final : public BridgeClient {
 public:
-    WhatsAppBridgeClient(AccessTokenSource token, UserIdSource userId)
-        : token_(std::move(token)), userId_(std::move(userId)) {}
-    // Ends the client's HTTP connections; later requests are refused.
-    void close() { closed_ = true; }
-    bool isClosed() const { return closed_; }
-
-private:
-    AccessTokenSource token_;
-    bool closed_ = false;
-    UserIdSource userId_;
+    using BridgeClient::BridgeClient;
 };
 
 } // namespace tolm

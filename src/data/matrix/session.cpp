@@ -430,13 +430,8 @@ QCoro::Task<void> Session::logout() {
     auto serverLogout = quietly(client->logout());
     co_await std::move(serverLogout);
     if (!*alive) co_return;
-    if (client->hasAccessToken()) {
-        auto clear = quietly(client->clearSession());
-        co_await std::move(clear);
-    }
-    if (!*alive) co_return;
-    auto wipe = wipeLocalFiles();
-    co_await std::move(wipe);
+    auto rest = forgetLogin();
+    co_await std::move(rest);
 }
 
 QCoro::Task<void> Session::logoutEverywhere() {
@@ -454,6 +449,14 @@ QCoro::Task<void> Session::logoutEverywhere() {
         co_await std::move(plain);
     }
     if (!*alive) co_return;
+    auto rest = forgetLogin();
+    co_await std::move(rest);
+}
+
+// The local half of signing out, once the server was told (or could not be).
+QCoro::Task<void> Session::forgetLogin() {
+    auto client = core.client;
+    auto alive = core.alive();
     if (client->hasAccessToken()) {
         auto clear = quietly(client->clearSession());
         co_await std::move(clear);

@@ -106,6 +106,7 @@ private:
     void tellClientInfo();
     void ensureDeviceName();
     void learnUploadLimit();
+    QCoro::Task<void> forgetLogin();
     QCoro::Task<void> wipeLocalFiles();
     QCoro::Task<void> clearLocalFiles(bool everything);
     void setDelivery(const QString& eventId, TelegramDelivery delivery);

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 
 #include <coroutine>
+#include "support/gate.h"
+
 #include <gtest/gtest.h>
 
 namespace tolm {
@@ -22,25 +24,7 @@ struct Pair {
     bool operator==(const Pair&) const = default;
 };
 
-// Lets a coroutine wait until the test opens it. The awaiter is a handle on
-// shared state because the coroutine machinery may copy it.
-class Gate {
-public:
-    void open() {
-        state_->open = true;
-        if (auto h = std::exchange(state_->waiting, {})) h.resume();
-    }
-    bool await_ready() const { return state_->open; }
-    void await_suspend(std::coroutine_handle<> h) const { state_->waiting = h; }
-    void await_resume() const {}
-
-private:
-    struct State {
-        bool open = false;
-        std::coroutine_handle<> waiting;
-    };
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
+using test::Gate;
 
 struct Counts {
     int made = 0;

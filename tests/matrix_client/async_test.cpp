@@ -1,0 +1,68 @@
+#include "matrix_client/async.h"
+
+#include "wait.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+using namespace tolm::mx;
+
+namespace {
+
+QCoro::Task<void> collect(Completion<QString> done, std::vector<QString>& out) {
+    out.push_back(co_await done.wait());
+}
+
+QCoro::Task<void> collectError(Completion<QString> done, std::vector<QString>& out) {
+    try {
+        co_await done.wait();
+        out.push_back(QStringLiteral("no error"));
+    } catch (const std::runtime_error& e) {
+        out.push_back(QString::fromUtf8(e.what()));
+    }
+}
+
+TEST(CompletionTest, EveryWaiterGetsItsOwnCopyOfTheValue) {
+    Completion<QString> done;
+    std::vector<QString> got;
+    // Waiters that start before and after the value arrives.
+    auto a = collect(done, got);
+    auto b = collect(done, got);
+    done.complete(QStringLiteral("value"));
+    done.complete(QStringLiteral("second value is ignored"));
+    auto c = collect(done, got);
+    ASSERT_TRUE(tolm::test::spinUntil([&] { return got.size() == 3; }));
+    EXPECT_EQ(got, (std::vector<QString>(3, QStringLiteral("value"))));
+    EXPECT_EQ(tolm::test::run(done.wait()), QStringLiteral("value"));
+}
+
+TEST(CompletionTest, AFailureReachesEveryWaiter) {
+    Completion<QString> done;
+    std::vector<QString> got;
+    auto a = collectError(done, got);
+    auto b = collectError(done, got);
+    done.fail(std::make_exception_ptr(std::runtime_error("gone")));
+    done.complete(QStringLiteral("too late"));
+    ASSERT_TRUE(tolm::test::spinUntil([&] { return got.size() == 2; }));
+    EXPECT_EQ(got, (std::vector<QString>(2, QStringLiteral("gone"))));
+    EXPECT_THROW(tolm::test::run(done.wait()), std::runtime_error);
+}
+
+TEST(CompletionTest, WaitersResumeOnALaterTurnNotInsideComplete) {
+    Completion<void> done;
+    int resumed = 0;
+    auto waiter = [](Completion<void> c, int& n) -> QCoro::Task<void> {
+        co_await c.wait();
+        ++n;
+    };
+    auto a = waiter(done, resumed);
+    done.complete();
+    EXPECT_EQ(resumed, 0);
+    ASSERT_TRUE(tolm::test::spinUntil([&] { return resumed == 1; }));
+}
+
+} // namespace
