@@ -11,10 +11,9 @@
 namespace tolm {
 
 // The deployment's addresses. No host is built in: a build for a deployment
-// defines them, e.g. with
-//   cmake -DCMAKE_CXX_FLAGS='-DTOLM_HOMESERVER_URI=\"https://matrix.example.org\"
-//          -DTOLM_SERVER_NAME=\"example.org\" -DTOLM_CHAT_HOST=\"https://chat.example.org\"
-//          -DTOLM_SIGN_IN_HOST=\"id.example.org\"'
+// sets them as CMake settings, e.g.
+//   cmake -B build -DTOLM_HOMESERVER_URI=https://matrix.example.org -DTOLM_SERVER_NAME=example.org
+//         -DTOLM_CHAT_HOST=https://chat.example.org -DTOLM_SIGN_IN_HOST=id.example.org
 // Without them sign-in is not offered and the service stays signed out.
 ServiceSettings deploymentSettings();
 QString deploymentSignInHost();
