@@ -4,19 +4,18 @@
 #include "data/bridges/bridge.h"
 #include "data/bridges/bridge_room.h"
 #include "data/identity.h"
-#include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
+#include "data/matrix/message_mapping.h"
+#include "data/matrix/names.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
 #include "data/message_content.h"
 #include "data/spoiler_text.h"
 #include "data/telegram/content_readers.h"
-#include "data/telegram/service_line_readers.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/profile.h"
-#include "matrix_client/push_rules.h"
 #include "matrix_client/room.h"
 #include "matrix_client/search.h"
 #include "matrix_client/sync_update.h"
@@ -31,58 +30,15 @@ namespace {
 
 const QString kCreate = QStringLiteral("m.room.create");
 const QString kMessage = QStringLiteral("m.room.message");
-const QString kEncrypted = QStringLiteral("m.room.encrypted");
-const QString kSticker = QStringLiteral("m.sticker");
 const QString kReplace = QStringLiteral("m.replace");
 const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
-const QString kSavedKey = QStringLiteral("com.vantor.saved");
-const QString kUnknownUser = QStringLiteral("@unknown:unknown");
+const char* const kSavedKey = "com.vantor.saved";
 
-// What a room hides from the user although the server still has it.
-struct Veil {
-    std::set<QString> hidden;
-    qint64 clearedTs = 0;
-    std::optional<QString> adSender;
-
-    bool before(const mx::Event& e) const { return clearedTs > 0 && e.originServerTs() <= clearedTs; }
-    bool isAd(const mx::Event& e) const {
-        return adSender && e.senderId() == *adSender && e.type() == kMessage
-               && isTelegramSponsored(e.content());
-    }
-    bool hides(const mx::Event& e) const {
-        if (hidden.count(e.eventId())) return true;
-        const QString txid = e.transactionId();
-        if (!txid.isEmpty() && hidden.count(txid)) return true;
-        return before(e) || isAd(e);
-    }
-};
-
-Veil veilOf(const Core& core, const mx::Room& room, const std::optional<BridgeRoom>& bridge) {
-    Veil veil;
-    if (auto hiddenEvent = room.accountData(QStringLiteral("com.vantor.hidden_messages"))) {
-        const auto& ids = hiddenEvent->content().find("ids");
-        if (ids != hiddenEvent->content().end() && ids->is_array())
-            for (const auto& id : *ids)
-                if (id.is_string()) veil.hidden.insert(mx::toQString(id));
-    }
-    veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
-    if (auto cleared = room.accountData(QStringLiteral("com.vantor.cleared"))) {
-        const auto ts = cleared->content().find("ts");
-        if (ts != cleared->content().end() && ts->is_number() && ts->get<double>() > 0)
-            veil.clearedTs = qint64(std::llround(ts->get<double>()));
-    }
-    if (bridge && bridge->network == ChatNetwork::telegram) veil.adSender = bridge->bridge.botUserId;
-    return veil;
-}
-
-bool isMessage(const mx::Event& e) {
-    const QString& t = e.type();
-    return (t == kMessage || t == kEncrypted || t == kSticker) && !e.redacted()
-           && e.relationshipType() != kReplace;
-}
-
-bool isShown(const mx::Event& e) {
-    return isMessage(e) || e.type() == QLatin1String("m.call.invite");
+// The creation content marks the room as a saved-messages chat.
+bool savedFlagged(const mx::Event& create) {
+    const auto& content = create.content();
+    auto flag = content.find(kSavedKey);
+    return flag != content.end() && flag->is_boolean() && flag->get<bool>();
 }
 
 bool cancelledHere(const mx::Event& e) {
@@ -94,18 +50,6 @@ bool cancelledHere(const mx::Event& e) {
 bool offServer(const mx::Event& e) {
     if (e.relationshipType() == kReplace && !e.isSent()) return true;
     return cancelledHere(e);
-}
-
-MessageKind kindOf(const mx::Event& e, const std::optional<BridgeRoom>& bridge) {
-    const auto network = bridge ? bridge->network : ChatNetwork::vantor;
-    return messageKindOf(e.type(), e.shownContent(), network == ChatNetwork::instagram,
-                         network == ChatNetwork::telegram, network == ChatNetwork::whatsapp);
-}
-
-// The text without a reply fallback, spoilers masked.
-QString plainTextOf(const mx::Event& e) {
-    const auto& content = e.shownContent();
-    return maskSpoilers(textWithoutReply(e.type(), content), formattedHtmlOf(content));
 }
 
 bool isJoined(const mx::RoomPtr& room) {
@@ -131,14 +75,6 @@ struct ChatList::Shared {
     EventStream<Rows> feed;
     Subscription syncFollow;
     Subscription changesFollow;
-    // contact names parsed from the account-data event
-    mx::EventPtr contactsSource;
-    std::map<QString, ContactName> contactNames;
-    bool contactsRead = false;
-    // push-rule state per room, indexed once per rules object
-    const void* rulesSource = nullptr;
-    mx::EventPtr rulesEvent;
-    PushRuleIndex rules;
     // the one running find-or-create of the saved-messages chat
     std::shared_ptr<SavedFlight> savedSearch;
     bool computing = false;
@@ -283,10 +219,7 @@ ChatSummaryPtr ChatList::keptForum(const mx::Room& space, const Forums& forums,
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
     if (savedId && room.id() == *savedId) return false;
     auto create = room.getState(kCreate);
-    if (!create || create->senderId() != core.client->userId()) return false;
-    const auto& content = create->content();
-    auto flag = content.find(kSavedKey.toStdString());
-    return flag != content.end() && flag->is_boolean() && flag->get<bool>();
+    return create && create->senderId() == core.client->userId() && savedFlagged(*create);
 }
 
 // ---------------------------------------------------------------- summaries
@@ -298,7 +231,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
     s->partnerId = directPartner(room, bridge, serviceMembers);
-    s->title = titleOf(room, s->partnerId);
+    s->title = core.parts.names->titleOf(room, s->partnerId);
     s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
     s->lastMessage = lastMessage(room);
     s->lastActivity = lastActivity(room);
@@ -315,8 +248,8 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     s->memberCount = std::max<std::int64_t>(
         0, std::int64_t(room.summary().joinedMemberCount.value_or(0)) - std::int64_t(serviceMembers.size()));
     if (!s->isSaved) s->avatarUrl = avatarRef(avatarOf(room));
-    s->mutedUntil = mutedUntil(room, forum, now);
-    s->isMuted = ruleMuted(room) || s->mutedUntil.has_value();
+    s->mutedUntil = core.parts.push->mutedUntil(room, forum, now);
+    s->isMuted = core.parts.push->ruleMuted(room) || s->mutedUntil.has_value();
     s->canSend = room.canSendEvent(kMessage);
     s->canReact = room.canSendEvent(QStringLiteral("m.reaction"));
     s->canRedact = room.canRedact();
@@ -328,7 +261,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     }
     if (forum) {
         s->forumId = forum->id();
-        s->forumTitle = titleOf(*forum, std::nullopt);
+        s->forumTitle = core.parts.names->titleOf(*forum);
         const auto topic = bridge ? bridge->topicId() : std::nullopt;
         s->isGeneralTopic = !topic || *topic == 0;
     }
@@ -341,7 +274,7 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
     const auto bridge = bridgeRoom(space);
     auto s = std::make_shared<ChatSummary>();
     s->id = space.id();
-    s->title = titleOf(space, std::nullopt);
+    s->title = core.parts.names->titleOf(space);
     ChatSummaryPtr newest;
     ChatSummaryPtr general;
     for (const auto& topic : topics) {
@@ -372,10 +305,10 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
     s->isArchived = spaceTags.count(low) > 0 || (generalRoom && generalRoom->tags().count(low) > 0);
     s->memberCount = general ? general->memberCount : 0;
     s->avatarUrl = avatarRef(avatarOf(space));
-    s->mutedUntil = mutedUntil(space, nullptr, now);
+    s->mutedUntil = core.parts.push->mutedUntil(space, nullptr, now);
     const bool everyTopicMuted = !topics.empty()
         && std::all_of(topics.begin(), topics.end(), [](const auto& t) { return t->isMuted; });
-    s->isMuted = ruleMuted(space) || s->mutedUntil.has_value() || everyTopicMuted;
+    s->isMuted = core.parts.push->ruleMuted(space) || s->mutedUntil.has_value() || everyTopicMuted;
     s->network = ChatNetwork::telegram;
     if (bridge && bridge->receiver) s->receiver = bridge->receiver;
     else
@@ -407,10 +340,10 @@ std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<
     std::vector<QString> names;
     const QString& me = core.client->userId();
     for (const auto& user : room.typingUsers()) {
-        const QString id = user.isEmpty() ? kUnknownUser : user;
+        const QString id = user.isEmpty() ? QString::fromLatin1(kUnknownUserId) : user;
         if (id == me || serviceMembers.count(id)) continue;
         if (!memberKnown(room, id)) continue;
-        names.push_back(nameOf(room, id));
+        names.push_back(core.parts.names->nameOf(room.memberOrFallback(id), room));
     }
     return names;
 }
@@ -440,11 +373,7 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     if (bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
     if (directOf(*room)) return nullptr;
     auto create = room->getState(kCreate);
-    if (!create) return nullptr;
-    const auto& content = create->content();
-    if (auto flag = content.find(kSavedKey.toStdString());
-        flag != content.end() && flag->is_boolean() && flag->get<bool>())
-        return nullptr;
+    if (!create || savedFlagged(*create)) return nullptr;
     const QString creator = create->senderId();
     const auto ids = ServiceAccountIds::forDomain(core.settings.serverName);
     if (creator == ids.officialBot || creator == ids.agent || creator == core.settings.agentId()) return nullptr;
@@ -453,70 +382,14 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     return room;
 }
 
-// ---------------------------------------------------------------- names and mutes
-
-std::optional<QString> ChatList::savedName(const QString& userId) {
-    auto source = core.client->accountData(QString::fromLatin1(kContactsType));
-    if (!shared_->contactsRead || source != shared_->contactsSource) {
-        shared_->contactsRead = true;
-        shared_->contactsSource = source;
-        shared_->contactNames = source ? ContactNames::fromJson(source->content()).names()
-                                       : std::map<QString, ContactName>{};
-    }
-    auto it = shared_->contactNames.find(userId);
-    if (it == shared_->contactNames.end()) return std::nullopt;
-    QString full = it->second.full().trimmed();
-    if (full.isEmpty()) return std::nullopt;
-    return full;
-}
-
-QString ChatList::nameOf(const mx::Room& room, const QString& userId) {
-    const QString id = userId.isEmpty() ? kUnknownUser : userId;
-    if (auto saved = savedName(id)) return *saved;
-    return room.memberOrFallback(id).calcDisplayName();
-}
-
-QString ChatList::titleOf(const mx::Room& room, const std::optional<QString>& partner) {
-    std::optional<QString> who = partner;
-    if (!who) who = directOf(room);
-    if (!who) {
-        const auto bridge = bridgeRoom(room);
-        if (bridge && bridge->direct) who = bridge->dmPartner();
-    }
-    if (who)
-        if (auto saved = savedName(*who)) return *saved;
-    return displayNameOf(room);
-}
-
-bool ChatList::ruleMuted(const mx::Room& room) {
-    auto event = core.client->accountData(QStringLiteral("m.push_rules"));
-    const auto& rules = core.client->pushRules();
-    if (shared_->rulesSource != &rules || shared_->rulesEvent != event) {
-        shared_->rulesSource = &rules;
-        shared_->rulesEvent = event;
-        shared_->rules = pushRuleIndex(rules);
-    }
-    return pushRuleModeIn(shared_->rules, room.id()) != PushRuleMode::notify;
-}
-
-std::optional<QDateTime> ChatList::mutedUntil(const mx::Room& room, const mx::Room* forum,
-                                              const QDateTime& now) const {
-    auto endOf = [&](const mx::Room& r) -> std::optional<QDateTime> {
-        auto mute = r.accountData(QString::fromLatin1(kMuteType));
-        return mute ? mutedUntilOf(mute->content(), now) : std::nullopt;
-    };
-    return laterEnd(endOf(room), forum ? endOf(*forum) : std::nullopt);
-}
-
 // ---------------------------------------------------------------- last message
 
 mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const {
-    const auto veil = veilOf(core, room, bridgeRoom(room));
+    const auto veil = core.parts.names->veilOf(room);
     mx::EventPtr message;
     for (const auto& e : events) {
-        if (!e || !e->isSent() || !isMessage(*e) || veil.isAd(*e)) continue;
-        const QString txid = e->transactionId().isEmpty() ? e->eventId() : e->transactionId();
-        if (core.dropped.count(txid)) continue;
+        if (!e || !e->isSent() || !isMessageEvent(*e) || veil.isAd(*e)) continue;
+        if (core.dropped.count(Core::txidOf(*e))) continue;
         message = e;
         break;
     }
@@ -559,20 +432,19 @@ mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
     if (room.lastEvent() || !ownGroup(room.id())) return nullptr;
     auto create = room.getState(kCreate);
     if (!create || create->eventId().isEmpty()) return nullptr;  // a stripped event
-    if (veilOf(core, room, std::nullopt).before(*create)) return nullptr;
+    if (core.parts.names->veilOf(room).before(*create)) return nullptr;
     return create;
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
-    const auto bridge = bridgeRoom(room);
-    const auto veil = veilOf(core, room, bridge);
+    const auto veil = core.parts.names->veilOf(room);
     mx::EventPtr event = room.lastEvent();
     if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
     if (event && veil.hides(*event)) {
         event = nullptr;
         if (auto open = core.timelines.find(room.id()); open != core.timelines.end() && open->second)
             for (const auto& e : open->second->events())
-                if (isShown(*e) && !veil.hides(*e)) {
+                if (isShownEvent(*e) && !veil.hides(*e)) {
                     event = e;
                     break;
                 }
@@ -583,7 +455,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
         if (!create) return std::nullopt;
         LastMessage line;
         line.isMine = create->senderId() == me;
-        line.senderName = nameOf(room, create->senderId());
+        line.senderName = core.parts.names->nameOf(room.memberOrFallback(create->senderId()), room);
         line.kind = MessageKind::telegramService;
         line.status = MessageStatus::sent;
         TelegramService service;
@@ -595,19 +467,25 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
         return line;
     }
     if (event->redacted()) return std::nullopt;
+    auto target = core.client->room(room.id());
+    if (!target) return std::nullopt;
+    Names* names = core.parts.names;
+    const MessageMapper mapper(mappingContextFor(core, target, [names, target](const QString& userId) {
+        return names->savedName(userId, target.get());
+    }));
+    const auto& bridge = mapper.context().bridgeRoom;
     LastMessage last;
-    last.kind = kindOf(*event, bridge);
-    const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
-    last.isMine = event->senderId() == me || (ghost && event->senderId() == *ghost);
-    last.senderName = nameOf(room, event->senderId());
+    last.kind = mapper.kind(*event);
+    last.isMine = mapper.isMine(event->senderId());
+    last.senderName = names->nameOf(room.memberOrFallback(event->senderId()), room);
     last.status = lastStatus(room, *event, bridge);
     const auto& content = event->shownContent();
     switch (last.kind) {
     case MessageKind::telegramService:
-        last.service = telegramServiceOf(content);
+        last.service = mapper.service(*event);
         break;
     case MessageKind::text:
-        last.text = plainTextOf(*event);
+        last.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));
         break;
     case MessageKind::encrypted:
     case MessageKind::location:
@@ -632,8 +510,7 @@ std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
         if (!create) return std::nullopt;
         return create->time();
     }
-    const auto veil = veilOf(core, room, bridgeRoom(room));
-    if (!veil.isAd(*last)) return last->time();
+    if (!core.parts.names->veilOf(room).isAd(*last)) return last->time();
     auto substitute = standIn(room, last);
     return substitute ? substitute->time() : last->time();
 }
@@ -645,12 +522,11 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
     const QString& me = core.client->userId();
     const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
     if (event.senderId() != me && !(ghost && event.senderId() == *ghost)) return MessageStatus::sent;
-    const bool awaitsBridge = event.senderId() == me && event.isSent()
-                              && !event.content().contains("fi.mau.double_puppet_source");
-    if (bridge && awaitsBridge) {
+    const Names& names = *core.parts.names;
+    if (bridge && names.awaitsBridge(event)) {
         TelegramDelivery delivery = TelegramDelivery::pending;
         if (auto it = core.deliveries.find(event.eventId()); it != core.deliveries.end()) delivery = it->second;
-        else if (event.time() < core.sessionStart) delivery = TelegramDelivery::delivered;
+        else if (names.beforeSession(event)) delivery = TelegramDelivery::delivered;
         if (delivery == TelegramDelivery::failed) return MessageStatus::failed;
         if (delivery == TelegramDelivery::pending) return MessageStatus::sending;
     }
@@ -669,9 +545,9 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
 
 std::int64_t ChatList::unreadCount(const mx::Room& room) {
     auto last = room.lastEvent();
-    if (last && veilOf(core, room, std::nullopt).before(*last)) return 0;
+    if (last && core.parts.names->veilOf(room).before(*last)) return 0;
     const int n = room.notificationCount();
-    if (!ruleMuted(room)) return std::max(0, n);
+    if (!core.parts.push->ruleMuted(room)) return std::max(0, n);
     if (n == 0 && !room.hasNewMessages()) return 0;
     auto kept = core.mutedUnread.find(room.id());
     if (kept == core.mutedUnread.end()) {
@@ -710,24 +586,18 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
                      [](const auto& a, const auto& b) { return a->originServerTs() > b->originServerTs(); });
     const QString me = core.client->userId();
     const auto receipt = room->ownReceipt();
-    const auto bridge = bridgeRoom(*room);
-    const bool telegram = bridge && bridge->network == ChatNetwork::telegram;
-    const auto veil = veilOf(core, *room, bridge);
+    const MessageMapper mapper(mappingContextFor(core, room));
+    const auto veil = core.parts.names->veilOf(*room);
     int count = 0;
     bool quiet = false;
     for (const auto& e : events) {
         if (e->senderId() == me) break;
         if (receipt && (e->eventId() == receipt->eventId || e->originServerTs() <= receipt->ts)) break;
-        if (e->type() == kMessage && telegram && telegramQuietLine(e->content())) {
+        if (mapper.quietLine(*e) || veil.isAd(*e)) {
             quiet = true;
             continue;
         }
-        if (e->type() == kMessage && veil.adSender && e->senderId() == *veil.adSender
-            && isTelegramSponsored(e->content())) {
-            quiet = true;
-            continue;
-        }
-        if (isMessage(*e)) ++count;
+        if (isMessageEvent(*e)) ++count;
     }
     if (count == 0) count = quiet ? 0 : 1;
     store(count);
@@ -736,7 +606,7 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
 void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
     for (const auto& joined : update.join) {
         auto room = core.client->room(joined.roomId);
-        if (!room || !ruleMuted(*room)) {
+        if (!room || !core.parts.push->ruleMuted(*room)) {
             core.mutedUnread.erase(joined.roomId);
             continue;
         }
@@ -793,7 +663,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     }
     nlohmann::json body = {{"preset", "private_chat"},
                            {"name", "Saved Messages"},
-                           {"creation_content", {{kSavedKey.toStdString(), true}}}};
+                           {"creation_content", {{kSavedKey, true}}}};
     const QString id = co_await client->createRoom(body);
     if (!*alive) co_return id;
     core.savedFound = id;
@@ -950,7 +820,7 @@ QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
             if (user.userId == me) continue;
             Person person;
             person.mxid = user.userId;
-            if (auto saved = savedName(user.userId)) person.name = *saved;
+            if (auto saved = core.parts.names->savedName(user.userId)) person.name = *saved;
             else if (user.displayName && !user.displayName->isEmpty()) person.name = *user.displayName;
             else if (mx::isValidUserId(user.userId))
                 person.name = user.userId.mid(1, user.userId.indexOf(QLatin1Char(':')) - 1);

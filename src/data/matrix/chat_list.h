@@ -104,14 +104,6 @@ private:
     void follow();
     void unfollowWhenAlone();
 
-    // names and mutes
-    std::optional<QString> savedName(const QString& userId);
-    QString nameOf(const mx::Room& room, const QString& userId);
-    QString titleOf(const mx::Room& room, const std::optional<QString>& partner);
-    bool ruleMuted(const mx::Room& room);
-    std::optional<QDateTime> mutedUntil(const mx::Room& room, const mx::Room* forum,
-                                        const QDateTime& now) const;
-
     std::unique_ptr<Shared> shared_;
     std::map<QString, KeptChat> keptChats_;
     std::shared_ptr<const Rows> lastTold_;

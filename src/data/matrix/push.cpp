@@ -208,7 +208,10 @@ PushRuleMode Push::pushRuleStateOf(const mx::Room& room) {
 }
 
 std::optional<QDateTime> Push::mutedUntil(const mx::Room& room, const mx::Room* forum) const {
-    const QDateTime now = core.clock().now();
+    return mutedUntil(room, forum, core.clock().now());
+}
+
+std::optional<QDateTime> Push::mutedUntil(const mx::Room& room, const mx::Room* forum, const QDateTime& now) const {
     const auto endOf = [&](const mx::Room& r) -> std::optional<QDateTime> {
         auto data = r.accountData(QString::fromLatin1(kMuteType));
         return data ? mutedUntilOf(data->content(), now) : std::nullopt;

@@ -107,6 +107,8 @@ public:
     // The end of the running timed mute of the room or of its forum space,
     // whichever is later; none when neither runs.
     std::optional<QDateTime> mutedUntil(const mx::Room& room, const mx::Room* forum = nullptr) const;
+    // The same at a given time: the chat list reads every row at one instant.
+    std::optional<QDateTime> mutedUntil(const mx::Room& room, const mx::Room* forum, const QDateTime& now) const;
     bool isMuted(const mx::Room& room, const mx::Room* forum = nullptr);
 
     // Clears the timed mutes that have ended and arms the one timer for the
