@@ -946,7 +946,9 @@ QCoro::Task<std::optional<QString>> Room::transmit(std::shared_ptr<QueuedSend> s
             if (e.retryAfter()) delay = std::max(delay, *e.retryAfter());
         }
         co_await sleepOn(client_.clock(), delay);
-        if (!*alive) co_return std::nullopt;
+        // Cancelled while waiting to try again: nothing is on the wire, so
+        // nothing more is sent.
+        if (!*alive || send->cancelled) co_return std::nullopt;
     }
 }
 

@@ -428,6 +428,26 @@ TEST_F(SyncedClient, CancellingAndReleasingQueuedSends) {
     EXPECT_TRUE(std::none_of(stored.begin(), stored.end(), [&](const EventPtr& e) { return e->localId() == queue[2]; }));
 }
 
+TEST_F(SyncedClient, ASendCancelledWhileWaitingToTryAgainIsNotSentAgain) {
+    auto t = openTimeline(kRoomA);
+    h.http->once("PUT", kSendPattern, [](const HttpRequest&) {
+        return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "busy"}}, 503);
+    });
+    h.http->onJson("PUT", kSendPattern, {{"event_id", "$late"}});
+    auto sending = roomA()->sendTextEvent(QStringLiteral("later"));
+    ASSERT_TRUE(spinUntil([&] { return h.http->requestsTo("PUT", kSendPattern).size() == 1; }));
+    spinUntil([] { return false; }, 30);
+    const auto queue = roomA()->sendQueueIds();
+    ASSERT_EQ(queue.size(), 1u);
+
+    wait(roomA()->cancelSend(queue[0]));
+    h.clock->advance(std::chrono::seconds(10));
+    EXPECT_EQ(wait(std::move(sending)), std::nullopt);
+    EXPECT_EQ(h.http->requestsTo("PUT", kSendPattern).size(), 1u) << "nothing is sent after the cancel";
+    EXPECT_FALSE(t->find(queue[0]));
+    EXPECT_TRUE(roomA()->sendQueueEmpty());
+}
+
 TEST_F(SyncedClient, FileSendsKeepTheFileInTheOutboxUntilSent) {
     const QString uploadPath = QStringLiteral("/_matrix/media/v3/upload");
     h.http->hold("POST", uploadPath);

@@ -1,0 +1,300 @@
+// Sends that fail, are sent again, or are deleted while on the wire, and
+// reactions taken back, over a scripted HTTP client and fake time.
+
+#include "fake_http_client.h"
+#include "wait.h"
+
+#include "data/chat_exception.h"
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/timeline.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/timeline.h"
+#include "support/fake_clock.h"
+#include "support/temp_home.h"
+
+#include <gtest/gtest.h>
+
+namespace tolm::test {
+namespace {
+
+using mx::test::FakeHttpClient;
+using mx::test::spinUntil;
+using mx::test::wait;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+const QString kSync = QStringLiteral("/_matrix/client/v3/sync");
+const QString kMe = QStringLiteral("@me:hs.test");
+const QString kBob = QStringLiteral("@bob:hs.test");
+const QString kRoom = QStringLiteral("!room:hs.test");
+const QString kSendText = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/m.room.message/*");
+const QString kSendReaction = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/m.reaction/*");
+const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
+const QString kEvent = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/event/*");
+
+json member(const QString& user) {
+    return {{"type", "m.room.member"}, {"state_key", user.toStdString()}, {"sender", user.toStdString()},
+            {"event_id", "$member-" + user.mid(1, 3).toStdString()}, {"origin_server_ts", 1000},
+            {"content", {{"membership", "join"}}}};
+}
+
+json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
+    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts}, {"content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}}};
+}
+
+json forbidden() {
+    return {{"errcode", "M_FORBIDDEN"}, {"error", "You may not speak here"}};
+}
+
+// The last path segment of a request: the transaction id of a send, the
+// event id of a redaction target sits one before it.
+QString segment(const mx::HttpRequest& r, int fromEnd) {
+    const auto parts = r.url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    return QUrl::fromPercentEncoding(parts[parts.size() - 1 - fromEnd].toUtf8());
+}
+
+class SendingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http->hold("GET", kSync);
+        mx::ClientOptions o;
+        o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
+        o.http = http;
+        o.clock = clock;
+        o.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(o);
+        wait(client->init());
+        wait(client->roomsLoaded());
+        ServiceSettings settings;
+        settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
+        settings.serverName = QStringLiteral("hs.test");
+        service = std::make_unique<MatrixChatService>(client, dir.file(QStringLiteral("cache")), ClientInfo{},
+                                                      dir.file(QStringLiteral("cache/media")), nullptr,
+                                                      [] { return true; }, nullptr, settings);
+        http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
+                       {{"user_id", kMe.toStdString()}, {"access_token", "tok"}, {"device_id", "DEV1"}});
+        client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
+        wait(client->loginWithJwt(QStringLiteral("jwt"), QStringLiteral("Test")));
+        // The server hands out event ids in order.
+        http->on("PUT", kSendText, [this](const mx::HttpRequest&) {
+            return FakeHttpClient::json({{"event_id", "$text" + std::to_string(++sent)}});
+        });
+        http->on("PUT", kSendReaction, [this](const mx::HttpRequest&) {
+            return FakeHttpClient::json({{"event_id", "$reaction" + std::to_string(++sent)}});
+        });
+        http->onJson("PUT", kRedact, {{"event_id", "$redaction"}});
+        http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", {kRoom.toStdString()}}});
+        http->onJson("GET", kEvent, {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
+
+        apply({text(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {member(kMe), member(kBob)});
+        feed = service->watchMessages(kRoom);
+        sub = feed->listen([this](const MessageList& list) { latest = list; });
+        ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !latest.empty(); }));
+    }
+
+    void TearDown() override {
+        sub.cancel();
+        feed.reset();
+        service.reset();
+        client->dispose();
+        http->abandon();
+    }
+
+    void apply(json timeline, json state = json::array()) {
+        json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(state)}}}};
+        json answer = {{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), std::move(room)}}}}}};
+        wait(client->applySync(std::move(answer)));
+    }
+
+    // Runs a task to its end while fake time passes.
+    void finish(QCoro::Task<void> task) {
+        auto done = std::make_shared<bool>(false);
+        auto error = std::make_shared<std::exception_ptr>();
+        [](QCoro::Task<void> t, std::shared_ptr<bool> d, std::shared_ptr<std::exception_ptr> e) -> QCoro::Task<void> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                *e = std::current_exception();
+            }
+            *d = true;
+        }(std::move(task), done, error);
+        ASSERT_TRUE(spinUntil([&] {
+            clock->advance(20ms);
+            return *done;
+        }, 20000)) << "the task never ended";
+        if (*error) std::rethrow_exception(*error);
+    }
+
+    // Spins while fake time passes (the list stands still during an echo's hold).
+    template <class Pred>
+    bool until(Pred pred) {
+        return spinUntil([&] {
+            clock->advance(20ms);
+            return pred();
+        }, 20000);
+    }
+
+    ChatMessagePtr withText(const QString& body) const {
+        for (const auto& m : latest)
+            if (m->text == body) return m;
+        return nullptr;
+    }
+    int countText(const QString& body) const {
+        return int(std::count_if(latest.begin(), latest.end(), [&](const ChatMessagePtr& m) { return m->text == body; }));
+    }
+
+    service::Core& core() { return service->core(); }
+
+    TempDir dir;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+    FeedPtr<MessageList> feed;
+    Subscription sub;
+    MessageList latest;
+    int sent = 0;
+};
+
+TEST_F(SendingTest, AFailedTextIsSentAgainUnderItsTransactionAsOften) {
+    http->once("PUT", kSendText, [](const mx::HttpRequest&) { return FakeHttpClient::json(forbidden(), 403); });
+    EXPECT_THROW(finish(service->sendText(kRoom, QStringLiteral("hi"))), ChatException);
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi")) && withText(QStringLiteral("hi"))->status == MessageStatus::error; }));
+    const QString txid = withText(QStringLiteral("hi"))->id;
+
+    // Refused again: still one failed message under the same id.
+    http->once("PUT", kSendText, [](const mx::HttpRequest&) { return FakeHttpClient::json(forbidden(), 403); });
+    EXPECT_THROW(finish(service->retrySend(kRoom, txid)), ChatException);
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi"))->status == MessageStatus::error; }));
+    ASSERT_EQ(countText(QStringLiteral("hi")), 1);
+    EXPECT_EQ(withText(QStringLiteral("hi"))->id, txid);
+
+    finish(service->retrySend(kRoom, txid));
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi"))->status == MessageStatus::sent; }));
+    ASSERT_EQ(countText(QStringLiteral("hi")), 1);
+    EXPECT_EQ(withText(QStringLiteral("hi"))->id, QStringLiteral("$text1"));
+    const auto puts = http->requestsTo("PUT", kSendText);
+    ASSERT_EQ(puts.size(), 3u);
+    for (const auto& r : puts) EXPECT_EQ(segment(r, 0), txid) << "every attempt under one transaction id";
+
+    // A retry of a sent message sends nothing.
+    finish(service->retrySend(kRoom, QStringLiteral("$text1")));
+    EXPECT_EQ(http->requestsTo("PUT", kSendText).size(), 3u);
+}
+
+TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
+    http->hold("PUT", kSendText);
+    auto sending = service->sendText(kRoom, QStringLiteral("oops"));
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
+    ASSERT_TRUE(withText(QStringLiteral("oops")));
+    const QString txid = withText(QStringLiteral("oops"))->id;
+
+    finish(service->deleteMessage(kRoom, txid));
+    http->unhold("PUT", kSendText);
+    http->release("PUT", kSendText);
+    finish(std::move(sending));
+    ASSERT_TRUE(spinUntil([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
+    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$text1"));
+    EXPECT_TRUE(until([&] { return !withText(QStringLiteral("oops")); }));
+
+    // The server's copy coming down the sync stays out of the list.
+    json remote = text(QStringLiteral("$text1"), kMe, QStringLiteral("oops"), 2000);
+    remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
+    apply({remote});
+    EXPECT_FALSE(withText(QStringLiteral("oops")));
+    EXPECT_TRUE(core().localEchoes.empty());
+    EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
+}
+
+TEST_F(SendingTest, ATextDeletedBeforeTheLibraryHasItIsNeverSent) {
+    // The reply target is not in memory: the send waits for its look-up, so
+    // only the local echo exists when the user deletes the text.
+    http->hold("GET", kEvent);
+    SendTextOptions options;
+    options.replyToId = QStringLiteral("$elsewhere");
+    auto sending = service->sendText(kRoom, QStringLiteral("never"), options);
+    ASSERT_TRUE(withText(QStringLiteral("never")));
+    const QString txid = withText(QStringLiteral("never"))->id;
+    auto deleting = service->deleteMessage(kRoom, txid);
+    EXPECT_TRUE(until([&] { return !withText(QStringLiteral("never")); })) << "the echo goes at the end of its hold";
+
+    http->unhold("GET", kEvent);
+    http->release("GET", kEvent);
+    finish(std::move(sending));
+    finish(std::move(deleting));
+    EXPECT_FALSE(withText(QStringLiteral("never")));
+    // Whatever reached the server is taken back.
+    const auto puts = http->requestsTo("PUT", kSendText);
+    if (!puts.empty()) {
+        ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
+        EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$text1"));
+    }
+    EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
+}
+
+TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    ASSERT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
+    ASSERT_EQ(latest.back()->id, QStringLiteral("$hello"));
+    ASSERT_EQ(latest.back()->reactions.size(), 1u);
+    EXPECT_TRUE(latest.back()->reactions[0].mine);
+
+    // Before the server's copy comes down the sync.
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
+    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
+    EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
+
+    // And once it came: the third tap adds it anew, the fourth takes that back.
+    json remote = {{"type", "m.reaction"}, {"event_id", "$reaction1"}, {"sender", kMe.toStdString()},
+                   {"origin_server_ts", 3000},
+                   {"unsigned", {{"transaction_id", segment(http->requestsTo("PUT", kSendReaction)[0], 0).toStdString()}}},
+                   {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$hello"}, {"key", "👍"}}}}}};
+    json redaction = {{"type", "m.room.redaction"}, {"event_id", "$redaction"}, {"sender", kMe.toStdString()},
+                      {"origin_server_ts", 3100}, {"redacts", "$reaction1"}, {"content", json::object()}};
+    apply({remote, redaction});
+    ASSERT_TRUE(spinUntil([&] { return latest.back()->reactions.empty(); }));
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 2u);
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 2u);
+    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[1], 1), QStringLiteral("$reaction2"));
+}
+
+TEST_F(SendingTest, AReactionTakenBackWhileItIsSentNeverStays) {
+    // On the wire: the second tap lets it land, then takes it back.
+    http->hold("PUT", kSendReaction);
+    auto first = service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍"));
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendReaction) == 1; }));
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    http->unhold("PUT", kSendReaction);
+    http->release("PUT", kSendReaction);
+    finish(std::move(first));
+    ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u) << "the landed reaction is redacted";
+    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
+    EXPECT_TRUE(until([&] { return latest.back()->reactions.empty(); }));
+
+    // Queued behind a text on the wire: the second tap keeps it from being sent.
+    http->hold("PUT", kSendText);
+    auto text = service->sendText(kRoom, QStringLiteral("busy"));
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
+    auto queued = service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("🎉"));
+    ASSERT_EQ(client->room(kRoom)->sendQueueIds().size(), 2u);
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("🎉")));
+    finish(std::move(queued));
+    http->unhold("PUT", kSendText);
+    http->release("PUT", kSendText);
+    finish(std::move(text));
+    EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u) << "the queued reaction was never sent";
+    EXPECT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
+    EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
+    EXPECT_TRUE(until([&] { return latest.back()->reactions.empty(); }));
+}
+
+} // namespace
+} // namespace tolm::test
