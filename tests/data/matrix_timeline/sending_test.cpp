@@ -187,6 +187,32 @@ TEST_F(SendingTest, AFailedTextIsSentAgainUnderItsTransactionAsOften) {
     EXPECT_EQ(http->requestsTo("PUT", kSendText).size(), 3u);
 }
 
+TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
+    for (int i = 0; i < 4; ++i)
+        http->once("PUT", kSendText, [](const mx::HttpRequest&) {
+            return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 502);
+        });
+    EXPECT_THROW(finish(service->sendText(kRoom, QStringLiteral("first"))), ChatException);
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("first"))->status == MessageStatus::error; }));
+    const QString txid = withText(QStringLiteral("first"))->id;
+
+    // The retry waits behind a text on the wire, then both go through.
+    http->hold("PUT", kSendText);
+    auto second = service->sendText(kRoom, QStringLiteral("second"));
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
+    auto retry = service->retrySend(kRoom, txid);
+    auto again = service->retrySend(kRoom, txid);
+    http->unhold("PUT", kSendText);
+    http->release("PUT", kSendText);
+    finish(std::move(second));
+    finish(std::move(retry));
+    finish(std::move(again));
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("first"))->status == MessageStatus::sent; }));
+    EXPECT_EQ(countText(QStringLiteral("first")), 1);
+    EXPECT_EQ(http->requestsTo("PUT", kSendText).size(), 6u) << "four tries, then one retry and the other text";
+    EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
+}
+
 TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     http->hold("PUT", kSendText);
     auto sending = service->sendText(kRoom, QStringLiteral("oops"));
