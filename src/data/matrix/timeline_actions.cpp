@@ -49,17 +49,9 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
                 else live.push_back(e);
             }
             if (!live.empty()) {
-                for (const auto& e : live) {
-                    if (e->isSent()) {
-                        co_await room->redactEvent(e->eventId());
-                    } else {
-                        // Still on its way: taken back now, and redacted by
-                        // the tap that sent it once the server has it.
-                        const QString txid = e->localId();
-                        core.dropped.insert(txid);
-                        co_await room->cancelSend(txid);
-                    }
-                }
+                // One still being sent stays: the tap that sent it owns it.
+                for (const auto& e : live)
+                    if (e->isSent()) co_await room->redactEvent(e->eventId());
                 co_return;
             }
             std::vector<QString> keys;
@@ -79,12 +71,6 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
                 sent = co_await room->sendReaction(eventId, key, txid);
             } catch (...) {
                 failure = std::current_exception();
-            }
-            if (core.dropped.count(txid)) {
-                // Taken back by another tap while it was sent.
-                if (sent) co_await room->redactEvent(*sent);
-                else co_await core.dropEcho(room, txid);
-                co_return;
             }
             if (failure || !sent) {
                 // A failed reaction leaves no echo behind.

@@ -292,8 +292,7 @@ TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
     EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[1], 1), QStringLiteral("$reaction2"));
 }
 
-TEST_F(SendingTest, AReactionTakenBackWhileItIsSentNeverStays) {
-    // On the wire: the second tap lets it land, then takes it back.
+TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItBack) {
     http->hold("PUT", kSendReaction);
     auto first = service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendReaction) == 1; }));
@@ -301,25 +300,13 @@ TEST_F(SendingTest, AReactionTakenBackWhileItIsSentNeverStays) {
     http->unhold("PUT", kSendReaction);
     http->release("PUT", kSendReaction);
     finish(std::move(first));
-    ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u) << "the landed reaction is redacted";
-    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
-    EXPECT_TRUE(until([&] { return latest.back()->reactions.empty(); }));
+    EXPECT_TRUE(http->requestsTo("PUT", kRedact).empty()) << "the pending reaction is left in place";
+    EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
+    ASSERT_TRUE(until([&] { return latest.back()->reactions.size() == 1; }));
 
-    // Queued behind a text on the wire: the second tap keeps it from being sent.
-    http->hold("PUT", kSendText);
-    auto text = service->sendText(kRoom, QStringLiteral("busy"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
-    auto queued = service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("🎉"));
-    ASSERT_EQ(client->room(kRoom)->sendQueueIds().size(), 2u);
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("🎉")));
-    finish(std::move(queued));
-    http->unhold("PUT", kSendText);
-    http->release("PUT", kSendText);
-    finish(std::move(text));
-    EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u) << "the queued reaction was never sent";
-    EXPECT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
-    EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
-    EXPECT_TRUE(until([&] { return latest.back()->reactions.empty(); }));
+    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u) << "once sent, a tap takes it back";
+    EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
 }
 
 } // namespace

@@ -272,12 +272,18 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
         << "Bob still sees the heart Ann took back";
     ASSERT_TRUE(until([&] { return annSees.withText(QStringLiteral("marker")) && reactionsOn(annSees).empty(); }));
 
-    // Taken back while its send is still on the wire.
+    // A tap while the send is still on the wire leaves the reaction; the
+    // next one, once it is sent, takes it back.
     const QString party = QStringLiteral("🎉");
     auto adding = bob->service->toggleReaction(chat, hello->id, party);
-    auto removing = bob->service->toggleReaction(chat, hello->id, party);
-    finish(std::move(removing));
+    auto tapping = bob->service->toggleReaction(chat, hello->id, party);
+    finish(std::move(tapping));
     finish(std::move(adding));
+    ASSERT_TRUE(until([&] {
+        auto r = reactionsOn(annSees);
+        return r.size() == 1 && r[0].key == party;
+    })) << "the reaction still being sent was not left in place";
+    finish(bob->service->toggleReaction(chat, hello->id, party));
     finish(bob->service->sendText(chat, QStringLiteral("second marker")));
     ASSERT_TRUE(until([&] { return annSees.withText(QStringLiteral("second marker")) && reactionsOn(annSees).empty(); }))
         << "Ann still sees the reaction Bob took back";
