@@ -4,6 +4,7 @@
 
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/message_mapping.h"
 #include "data/matrix/timeline.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/push/push_handoff.h"
@@ -124,16 +125,15 @@ struct Chat {
 
 void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
     Chat chat;
-    auto quoted = std::make_shared<service::Quoted>();
+    service::QuotedEvents quoted;
     service::KeptMessages kept;
-    const std::function<void()> refresh = [] {};
-    auto list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+    auto list = chat.part().messages(chat.timeline, quoted, kept);
     if (list.size() < kMessages) state.SkipWithError("timeline too short");
     for (auto _ : state) {
         state.PauseTiming();
         chat.addOne();
         state.ResumeTiming();
-        list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+        list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());
     }
     state.counters["messages"] = static_cast<double>(list.size());
@@ -142,11 +142,10 @@ BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_FirstBuild(benchmark::State& state) {
     Chat chat;
-    auto quoted = std::make_shared<service::Quoted>();
-    const std::function<void()> refresh = [] {};
+    service::QuotedEvents quoted;
     for (auto _ : state) {
         service::KeptMessages kept;
-        auto list = chat.part().messages(*chat.timeline, quoted, refresh, kept);
+        auto list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());
     }
 }

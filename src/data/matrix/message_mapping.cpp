@@ -182,9 +182,29 @@ std::vector<mx::EventPtr> EventWindow::related(const QString& eventId, const QSt
 
 OpenTimelineView::OpenTimelineView(std::shared_ptr<mx::Timeline> timeline) : timeline_(std::move(timeline)) {}
 
+OpenTimelineView::OpenTimelineView(std::shared_ptr<mx::Timeline> timeline,
+                                   std::function<mx::EventPtr(const QString&)> find)
+    : timeline_(std::move(timeline)), find_(std::move(find)) {}
+
 const std::vector<mx::EventPtr>& OpenTimelineView::events() const { return timeline_->events(); }
 
-mx::EventPtr OpenTimelineView::find(const QString& eventId) const { return timeline_->find(eventId); }
+mx::EventPtr OpenTimelineView::find(const QString& eventId) const {
+    if (find_) return find_(eventId);
+    if (!byId_) {
+        // Oldest first, so that the newest event of an id or transaction id
+        // wins, as in the timeline's own look-up.
+        const auto& events = timeline_->events();
+        byId_.emplace();
+        byId_->reserve(qsizetype(events.size()));
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            const mx::EventPtr& e = *it;
+            if (!e) continue;
+            if (!e->eventId().isEmpty()) byId_->insert(e->eventId(), e);
+            if (const QString txid = e->transactionId(); !txid.isEmpty()) byId_->insert(txid, e);
+        }
+    }
+    return byId_->value(eventId);
+}
 
 std::vector<mx::EventPtr> OpenTimelineView::related(const QString& eventId, const QString& relType) const {
     return timeline_->aggregatedEvents(eventId, relType);

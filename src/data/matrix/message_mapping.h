@@ -72,16 +72,23 @@ private:
     QHash<QString, std::vector<mx::EventPtr>> annotations_;
 };
 
-// The Matrix layer's open timeline as a window.
+// The Matrix layer's open timeline as a window. The view indexes the events
+// by id on first look-up, so it is meant for one pass over a timeline that
+// does not change meanwhile (one list build).
 class OpenTimelineView final : public TimelineView {
 public:
     explicit OpenTimelineView(std::shared_ptr<mx::Timeline> timeline);
+    // With the caller's look-up of the timeline's events by event id or
+    // transaction id (the newest event of an id wins).
+    OpenTimelineView(std::shared_ptr<mx::Timeline> timeline, std::function<mx::EventPtr(const QString&)> find);
     const std::vector<mx::EventPtr>& events() const override;
     mx::EventPtr find(const QString& eventId) const override;
     std::vector<mx::EventPtr> related(const QString& eventId, const QString& relType) const override;
 
 private:
     std::shared_ptr<mx::Timeline> timeline_;
+    std::function<mx::EventPtr(const QString&)> find_;
+    mutable std::optional<QHash<QString, mx::EventPtr>> byId_;
 };
 
 // Replied-to events that are not in the window, fetched once per id while

@@ -1,24 +1,25 @@
 // The live message list of an open chat: opening the library's timeline,
 // rebuilding the list on every change with unchanged messages kept, merging
 // local echoes and uploads still being prepared, and paging older history.
+// Every message is built by the one event-to-message mapping.
 
 #include "data/matrix/timeline.h"
 
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/core.h"
+#include "data/matrix/message_mapping.h"
+#include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
-#include "data/message_content.h"
-#include "data/telegram/content_readers.h"
+#include "data/matrix/service_lines.h"
 #include "features/diagnostics/spans.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
 
-#include <QMimeDatabase>
+#include <QHash>
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
+#include <limits>
 
 namespace tolm::service {
 
@@ -28,76 +29,151 @@ const QString kReplace = QStringLiteral("m.replace");
 const QString kAnnotation = QStringLiteral("m.annotation");
 const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 
-std::int64_t flag(bool b) {
-    return b ? 1 : 0;
-}
-
-std::optional<QString> avatarText(const QString& url) {
-    if (url.isEmpty()) return std::nullopt;
-    return avatarRef(QUrl(url));
-}
-
-QString nameIn(const mx::Room* room, const QString& userId) {
-    return room ? room->memberDisplayName(userId) : mx::fallbackNameOf(userId);
-}
-
-std::optional<int> intOf(const nlohmann::json& map, const char* key) {
-    if (!map.is_object()) return std::nullopt;
-    auto it = map.find(key);
-    if (it == map.end() || !it->is_number()) return std::nullopt;
-    return static_cast<int>(std::llround(it->get<double>()));
-}
-
-Attachment attachmentOf(const mx::Event& event) {
-    const auto& content = event.shownContent();
-    const auto& info = mx::jsonObject(content, "info");
-    Attachment a;
-    a.name = mx::jsonText(content, "filename");
-    if (a.name.isEmpty()) a.name = event.body();
-    if (auto size = intOf(info, "size")) a.size = *size;
-    a.width = intOf(info, "w");
-    a.height = intOf(info, "h");
-    const QString mime = mx::jsonText(info, "mimetype").toLower();
-    if (!mime.isEmpty()) a.mimeType = mime;
-    if (auto d = intOf(info, "duration")) a.duration = std::chrono::milliseconds(*d);
-    a.hasThumbnail = info.is_object() && ((info.contains("thumbnail_url") && info["thumbnail_url"].is_string())
-                                          || (info.contains("thumbnail_file") && info["thumbnail_file"].is_object()));
-    return a;
-}
-
-// What the bridge reported for own messages in a portal: the newest report
-// of each target wins.
-std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>& events,
-                                                 const QString& bridgeBot) {
-    std::map<QString, TelegramDelivery> out;
-    for (const auto& e : events) {
-        if (e->type() != QLatin1String("com.beeper.message_send_status") || e->senderId() != bridgeBot)
-            continue;
-        const auto target = sendStatusTarget(e->content());
-        if (!target || out.count(*target)) continue;
-        const QString status = mx::jsonText(e->content(), "status");
-        if (status == QLatin1String("SUCCESS")) out.emplace(*target, TelegramDelivery::delivered);
-        else if (status == QLatin1String("PENDING")) out.emplace(*target, TelegramDelivery::pending);
-        else if (status == QLatin1String("FAIL_RETRIABLE") || status == QLatin1String("FAIL_PERMANENT"))
-            out.emplace(*target, TelegramDelivery::failed);
-    }
-    return out;
-}
-
 } // namespace
 
 // ---- KeptMessages
 
-ChatMessagePtr KeptMessages::same(const QString& key, const MemoInputs& inputs) {
-    auto it = current_.find(key);
-    if (it == current_.end() || it->second.first != inputs) return nullptr;
-    auto message = it->second.second;
-    next_.insert_or_assign(key, it->second);
-    return message;
+std::size_t KeptMessages::hashOf(const QString& text) {
+    return qHash(text, std::size_t(0));
 }
 
-void KeptMessages::put(const QString& key, MemoInputs inputs, ChatMessagePtr message) {
-    next_.insert_or_assign(key, std::make_pair(std::move(inputs), std::move(message)));
+void KeptMessages::begin() {
+    ++build_;
+    seenNow_ = 0;
+    used_ = 0;
+    usedFacts_ = 0;
+}
+
+void KeptMessages::end() {
+    if (entries_.size() > 2 * used_ + 64)
+        std::erase_if(entries_, [this](const auto& e) { return e.second.build != build_; });
+    // A message not reused by this build is forgotten.
+    for (EventFacts* f : windowFacts_)
+        if (f->message && f->messageBuild != build_) {
+            f->message.reset();
+            f->inputs.clear();
+            f->holds.clear();
+        }
+    // Forget event objects the timeline dropped, once they outnumber the live ones.
+    if (facts_.size() > 2 * seenNow_ + 64) {
+        std::erase_if(facts_, [this](const auto& f) { return f.second.seen != build_; });
+        windowEvents_.clear();
+        windowFacts_.clear();
+        // A new record may take an old one's address.
+        for (auto& [event, f] : facts_) f.relatesToFacts = f.replyToFacts = nullptr;
+    }
+}
+
+const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventPtr>& events) {
+    // New events mostly arrive in front: find where the last window's first event went.
+    std::size_t shift = events.size();
+    if (!windowEvents_.empty())
+        for (std::size_t i = 0; i < events.size() && i < 64; ++i)
+            if (events[i].get() == windowEvents_.front()) {
+                shift = i;
+                break;
+            }
+    std::vector<EventFacts*> out(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const mx::Event* e = events[i].get();
+        EventFacts* f = nullptr;
+        if (i >= shift && i - shift < windowEvents_.size() && windowEvents_[i - shift] == e) {
+            f = windowFacts_[i - shift];
+            if (f->seen != build_) {
+                f->seen = build_;
+                ++seenNow_;
+            }
+        } else {
+            f = &facts(events[i]);
+        }
+        out[i] = f;
+    }
+    windowEvents_.resize(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) windowEvents_[i] = events[i].get();
+    windowFacts_ = std::move(out);
+    return windowFacts_;
+}
+
+EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
+    auto [it, added] = facts_.try_emplace(event.get());
+    EventFacts& f = it->second;
+    if (added) {
+        f.event = event;
+        f.status = int(event->status());
+        f.listed = isShownEvent(*event);
+        f.redacted = event->redacted();
+        f.call = event->type().startsWith(QLatin1String("m.call."));
+        f.transactionId = event->transactionId();
+        f.replyTo = event->inReplyTo();
+        const QString relType = event->relationshipType();
+        if (relType == kReplace || relType == kAnnotation) {
+            f.relatesTo = event->relationshipEventId();
+            if (!f.relatesTo.isEmpty())
+                f.relation = relType == kReplace ? EventFacts::Relation::edit : EventFacts::Relation::reaction;
+        }
+        f.idHash = hashOf(event->eventId());
+        f.transactionHash = hashOf(f.transactionId);
+        f.replyHash = hashOf(f.replyTo);
+        f.relatesHash = hashOf(f.relatesTo);
+    }
+    if (f.seen != build_) {
+        f.seen = build_;
+        ++seenNow_;
+    }
+    return f;
+}
+
+VersionSlot& KeptMessages::slot(const QString& key) {
+    return slots_[key];
+}
+
+std::int64_t KeptMessages::version(VersionSlot& slot, const MemoInputs& value) {
+    if (slot.checked != build_) {
+        slot.checked = build_;
+        if (slot.number == 0 || slot.value != value) {
+            slot.value = value;
+            slot.number = ++lastVersion_;
+        }
+    }
+    return slot.number;
+}
+
+ChatMessagePtr KeptMessages::same(const QString& key, const MemoInputs& inputs) {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return nullptr;
+    Entry& entry = it->second;
+    // Only what the last build kept (or this one already) counts.
+    if (entry.build + 1 < build_ || entry.inputs != inputs) return nullptr;
+    if (entry.build != build_) {
+        entry.build = build_;
+        ++used_;
+    }
+    return entry.message;
+}
+
+ChatMessagePtr KeptMessages::same(EventFacts& facts, const MemoNumbers& inputs) {
+    if (!facts.message || facts.messageBuild + 1 < build_ || facts.inputs != inputs) return nullptr;
+    if (facts.messageBuild != build_) {
+        facts.messageBuild = build_;
+        ++usedFacts_;
+    }
+    return facts.message;
+}
+
+void KeptMessages::put(const QString& key, MemoInputs inputs, ChatMessagePtr message,
+                       std::vector<std::shared_ptr<const void>> holds) {
+    auto [it, added] = entries_.try_emplace(key);
+    if (added || it->second.build != build_) ++used_;
+    it->second = Entry{std::move(inputs), std::move(message), std::move(holds), build_};
+}
+
+void KeptMessages::put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
+                       std::vector<std::shared_ptr<const void>> holds) {
+    if (!facts.message || facts.messageBuild != build_) ++usedFacts_;
+    facts.inputs = inputs;
+    facts.message = std::move(message);
+    facts.holds = std::move(holds);
+    facts.messageBuild = build_;
 }
 
 // ---- one watch of a chat
@@ -109,7 +185,8 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     QString chatId;
     bool cancelled = false;
     std::shared_ptr<mx::Timeline> timeline;
-    std::shared_ptr<Quoted> quoted = std::make_shared<Quoted>();
+    // Replied-to events outside the timeline; made when the timeline opens.
+    std::shared_ptr<QuotedEvents> quoted;
     KeptMessages kept;
     Subscription syncWatch;
     Subscription refreshWatch;
@@ -117,12 +194,12 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     std::function<void()> pushFn;
 
     void push() {
-        if (cancelled || !*alive || !timeline) return;
+        if (cancelled || !*alive || !timeline || !quoted) return;
         if (core->echoHolds.count(chatId)) return;
         auto f = feed.lock();
         if (!f) return;
         Spans::shared().count(QStringLiteral("messages"));
-        f->emit(owner->messages(*timeline, quoted, pushFn, kept));
+        f->emit(owner->messages(timeline, *quoted, kept));
     }
 
     void cancel() {
@@ -178,6 +255,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         timeline->cancelSubscriptions();
         co_return;
     }
+    w->quoted = quotedEventsFor(*core, room, w->pushFn);
     w->timeline = timeline;
     core->timelines[w->chatId] = timeline;
     std::weak_ptr<Timeline::Watch> weak = w;
@@ -254,21 +332,8 @@ QCoro::Task<OlderMessages> Timeline::loadOlder(QString chatId) {
     co_return result;
 }
 
-// ---- filters and helpers
 
-bool Timeline::isMessage(const mx::Event& event) {
-    const QString& type = event.type();
-    if (type != QLatin1String("m.room.message") && type != QLatin1String("m.room.encrypted")
-        && type != QLatin1String("m.sticker"))
-        return false;
-    return !event.redacted() && event.relationshipType() != kReplace;
-}
-
-bool Timeline::isCallInvite(const mx::Event& event) {
-    if (event.type() != QLatin1String("m.call.invite") || event.redacted()) return false;
-    const auto& content = event.content();
-    return !content.contains("conf_id") && content.contains("call_id") && content["call_id"].is_string();
-}
+// ---- helpers
 
 std::vector<QString> Timeline::hiddenIn(const mx::Room& room) {
     std::vector<QString> out;
@@ -282,37 +347,31 @@ std::vector<QString> Timeline::hiddenIn(const mx::Room& room) {
     return out;
 }
 
+MappingContext Timeline::mappingContext(const mx::RoomPtr& room) const {
+    std::function<std::optional<QString>(const QString&)> savedName;
+    if (Names* names = core.parts.names)
+        savedName = [names, room](const QString& userId) { return names->savedName(userId, room.get()); };
+    return mappingContextFor(core, room, std::move(savedName));
+}
+
 std::vector<mx::EventPtr> Timeline::edits(const mx::EventPtr& event, const mx::Timeline* timeline) const {
-    std::vector<mx::EventPtr> out;
-    if (!timeline || event->eventId().isEmpty()) return out;
-    for (const auto& e : timeline->aggregatedEvents(event->eventId(), kReplace)) {
-        if (e->senderId() != event->senderId() || e->type() != QLatin1String("m.room.message")) continue;
-        if (e->redacted() || core.dropped.count(e->localId())) continue;
-        out.push_back(e);
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a->originServerTs() < b->originServerTs(); });
-    return out;
+    if (!timeline || !event) return {};
+    auto open = std::const_pointer_cast<mx::Timeline>(timeline->shared_from_this());
+    const OpenTimelineView view(open);
+    return MessageMapper(mappingContext(open->room())).edits(*event, &view);
 }
 
 mx::EventPtr Timeline::shown(const mx::EventPtr& event, const mx::Timeline* timeline) const {
-    if (event->redacted()) return event;
-    const auto list = edits(event, timeline);
-    for (auto it = list.rbegin(); it != list.rend(); ++it) {
-        if ((*it)->status() == mx::SendState::error) continue;
-        nlohmann::json json = (*it)->toJson();
-        const auto& content = (*it)->content();
-        if (content.contains("m.new_content") && content["m.new_content"].is_object())
-            json["content"] = content["m.new_content"];
-        return mx::Event::fromJson(std::move(json), event->roomId(), (*it)->status());
-    }
-    return event;
+    if (!event) return event;
+    return displayedEvent(event, edits(event, timeline));
 }
 
-bool Timeline::veiled(const mx::Event& event, const std::vector<QString>& hidden) const {
-    const QString& id = event.eventId();
-    if (core.hiddenNow.count(id) || core.hiddenNow.count(event.localId())) return true;
-    return std::find(hidden.begin(), hidden.end(), id) != hidden.end();
+Veil Timeline::veilOf(const mx::Room& room) const {
+    if (core.parts.names) return core.parts.names->veilOf(room);
+    Veil veil;
+    for (const auto& id : hiddenIn(room)) veil.hidden.insert(id);
+    veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    return veil;
 }
 
 std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
@@ -321,293 +380,322 @@ std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::op
     me.insert(core.client->userId());
     if (bridge)
         if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
-    std::unordered_set<QString> readIds;
+    std::set<QString> readIds;
     for (const auto* receipts : {&room.receipts().global, &room.receipts().mainThread})
         for (const auto& [user, receipt] : *receipts)
             if (!me.count(user)) readIds.insert(receipt.eventId);
-    const auto& events = timeline.events();
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto& e = *events[i];
-        if (readIds.count(e.eventId())) return i;
-        if (me.count(e.senderId())) continue;
-        const QString& type = e.type();
-        if (type == QLatin1String("m.room.message") || type == QLatin1String("m.room.encrypted")
-            || type == QLatin1String("m.sticker") || type == QLatin1String("m.reaction"))
-            return i;
-    }
-    return events.size();
-}
-
-// ---- mapping one event
-
-std::optional<ReplyPreview> Timeline::replyPreview(const mx::EventPtr& event, const mx::Timeline* timeline,
-                                                   const mx::RoomPtr& room, const std::shared_ptr<Quoted>& quotedPtr,
-                                                   const std::function<void()>& refresh) {
-    Quoted& quoted = *quotedPtr;
-    const QString id = event->inReplyTo();
-    if (id.isEmpty()) return std::nullopt;
-    mx::EventPtr replied;
-    if (timeline)
-        if (auto e = timeline->find(id); e && e->eventId() == id) replied = e;
-    if (!replied) {
-        auto it = quoted.find(id);
-        if (it == quoted.end()) {
-            quoted.emplace(id, nullptr);
-            if (room) {
-                auto fetch = [](Core* core, std::shared_ptr<bool> alive, mx::RoomPtr room, QString id,
-                                std::weak_ptr<Quoted> weak, std::function<void()> refresh) -> QCoro::Task<void> {
-                    mx::EventPtr found;
-                    try {
-                        found = co_await core->findEvent(room, id);
-                    } catch (...) {
-                    }
-                    auto map = weak.lock();
-                    if (!*alive || !found || !map) co_return;
-                    (*map)[id] = found;
-                    if (refresh) refresh();
-                };
-                fetch(&core, core.alive(), room, id, quotedPtr, refresh);
-            }
-        } else {
-            replied = it->second;
-        }
-    }
-    if (!replied || replied->redacted()) return std::nullopt;
-    auto s = shown(replied, timeline);
-    const auto& content = s->shownContent();
-    const auto kind = messageKindOf(s->type(), content, false, false, false);
-    ReplyPreview preview;
-    preview.eventId = id;
-    preview.senderId = replied->senderId();
-    preview.senderName = nameIn(room.get(), replied->senderId());
-    preview.kind = kind;
-    preview.text = announcedText(s->type(), content, kind);
-    return preview;
-}
-
-std::vector<Reaction> Timeline::reactions(const mx::EventPtr& event, const mx::Timeline* timeline,
-                                          const mx::Room& room) const {
-    std::vector<Reaction> out;
-    if (!timeline || event->eventId().isEmpty()) return out;
-    auto related = timeline->aggregatedEvents(event->eventId(), kAnnotation);
-    std::erase_if(related, [](const auto& e) { return e->redacted() || e->status() == mx::SendState::error; });
-    if (related.empty()) return out;
-    std::stable_sort(related.begin(), related.end(),
-                     [](const auto& a, const auto& b) { return a->originServerTs() < b->originServerTs(); });
-    const QString me = core.client->userId();
-    for (const auto& e : related) {
-        const QString key = e->annotationKey();
-        if (key.isEmpty()) continue;
-        auto it = std::find_if(out.begin(), out.end(), [&](const Reaction& r) { return r.key == key; });
-        if (it == out.end()) {
-            out.push_back(Reaction{key, 0, false, {}});
-            it = std::prev(out.end());
-        }
-        const QString& sender = e->senderId();
-        if (std::any_of(it->people.begin(), it->people.end(), [&](const Person& p) { return p.mxid == sender; }))
-            continue;
-        const auto member = room.memberOrFallback(sender);
-        Person person;
-        person.mxid = sender.isEmpty() ? QStringLiteral("@unknown:unknown") : sender;
-        person.name = member.calcDisplayName();
-        person.avatar = avatarText(member.avatarUrl);
-        it->people.push_back(std::move(person));
-        ++it->count;
-        if (sender == me) it->mine = true;
-    }
-    return out;
-}
-
-ChatMessagePtr Timeline::message(const mx::EventPtr& event, const mx::Timeline* timeline,
-                                 const std::shared_ptr<Quoted>& quoted,
-                                 const std::function<void()>& refresh, bool read,
-                                 const std::optional<BridgeRoom>& bridge,
-                                 std::optional<TelegramDelivery> delivery) {
-    mx::RoomPtr room = timeline ? timeline->room() : core.client->room(event->roomId());
-    const auto editList = edits(event, timeline);
-    const auto s = shown(event, timeline);
-    const auto& content = s->shownContent();
-    const bool telegram = bridge && bridge->network == ChatNetwork::telegram;
-    const bool whatsapp = bridge && bridge->network == ChatNetwork::whatsapp;
-    const bool instagram = bridge && bridge->network == ChatNetwork::instagram;
-    const QString me = core.client->userId();
-
-    auto m = std::make_shared<ChatMessage>();
-    m->id = event->eventId();
-    m->localId = event->localId();
-    m->senderId = event->senderId();
-    if (room) {
-        const auto member = room->memberOrFallback(event->senderId());
-        m->senderName = member.calcDisplayName();
-        m->senderAvatar = avatarText(member.avatarUrl);
-    } else {
-        m->senderName = mx::fallbackNameOf(event->senderId());
-    }
-    m->kind = messageKindOf(s->type(), content, instagram, telegram, whatsapp);
-    switch (m->kind) {
-    case MessageKind::encrypted: case MessageKind::telegramService: case MessageKind::location:
-        break;
-    case MessageKind::sticker:
-        m->text = mx::jsonText(content, "body");
-        break;
-    case MessageKind::text: case MessageKind::other:
-        m->text = textWithoutReply(s->type(), content);
-        break;
-    default:
-        m->text = captionOf(content);
-    }
-    if (m->kind == MessageKind::text) m->html = formattedHtmlOf(content);
-    else if (kindHasFile(m->kind) && m->kind != MessageKind::sticker) m->html = captionHtmlOf(content);
-    if (kindHasFile(m->kind)) m->attachment = attachmentOf(*s);
-    m->time = event->time();
-    const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
-    m->isMine = event->senderId() == me || (ghost && *ghost == event->senderId());
-
-    const auto state = event->status();
-    const auto anyEdit = [&](mx::SendState st) {
-        return std::any_of(editList.begin(), editList.end(), [st](const auto& e) { return e->status() == st; });
-    };
-    if (state == mx::SendState::error) m->status = MessageStatus::error;
-    else if (state == mx::SendState::sending) m->status = MessageStatus::sending;
-    else if (anyEdit(mx::SendState::error)) m->status = MessageStatus::error;
-    else if (anyEdit(mx::SendState::sending)) m->status = MessageStatus::sending;
-    else if (delivery == TelegramDelivery::failed) m->status = MessageStatus::failed;
-    else if (delivery == TelegramDelivery::pending) m->status = MessageStatus::sending;
-    else if (read) m->status = MessageStatus::read;
-    else m->status = MessageStatus::sent;
-
-    if (s != event && !mx::jsonObject(s->json(), "content").value("com.beeper.dont_render_edited", false)) {
-        m->isEdited = true;
-        m->editedAt = s->time();
-    }
-    m->replyTo = replyPreview(event, timeline, room, quoted, refresh);
-    if (room) m->reactions = reactions(event, timeline, *room);
-    m->forwardedFrom = forwardOf(content);
-    if (state == mx::SendState::sending) m->progress = core.uploadProgressOf(event->localId());
-    return m;
-}
-
-std::optional<MemoInputs> Timeline::madeFrom(const mx::EventPtr& event, const mx::Timeline& timeline,
-                                             const std::map<QString, mx::EventPtr>& byId, const Quoted& quoted,
-                                             bool read, std::optional<TelegramDelivery> delivery,
-                                             const std::optional<BridgeRoom>& bridge) const {
-    if (event->status() == mx::SendState::sending || event->type().startsWith(QLatin1String("m.call.")))
-        return std::nullopt;
-    const auto& room = *timeline.room();
-    MemoInputs in;
-    in.reserve(24);
-    in.emplace_back(static_cast<const void*>(event.get()));
-    in.emplace_back(static_cast<std::int64_t>(event->status()));
-    in.emplace_back(flag(read));
-    in.emplace_back(delivery ? static_cast<std::int64_t>(*delivery) + 1 : 0);
-    if (bridge) in.emplace_back(bridge->portalId);
-    const auto member = room.member(event->senderId());
-    in.emplace_back(member ? static_cast<const void*>(member->event.get()) : nullptr);
-    const auto related = [&](const QString& relType, bool people) {
-        const auto list = timeline.aggregatedEvents(event->eventId(), relType);
-        in.emplace_back(static_cast<std::int64_t>(list.size()));
-        for (const auto& e : list) {
-            in.emplace_back(static_cast<const void*>(e.get()));
-            in.emplace_back(flag(core.dropped.count(e->localId()) > 0));
-            if (people) {
-                const auto reactor = room.member(e->senderId());
-                in.emplace_back(reactor ? static_cast<const void*>(reactor->event.get()) : nullptr);
-            }
-        }
-    };
-    if (!event->eventId().isEmpty()) {
-        related(kReplace, false);
-        related(kAnnotation, true);
-    }
-    const QString replyId = event->inReplyTo();
-    if (!replyId.isEmpty()) {
-        mx::EventPtr replied;
-        if (auto it = byId.find(replyId); it != byId.end()) replied = it->second;
-        else if (auto q = quoted.find(replyId); q != quoted.end()) replied = q->second;
-        in.emplace_back(static_cast<const void*>(replied.get()));
-        if (replied) {
-            const auto author = room.member(replied->senderId());
-            in.emplace_back(author ? static_cast<const void*>(author->event.get()) : nullptr);
-            for (const auto& e : timeline.aggregatedEvents(replyId, kReplace))
-                in.emplace_back(static_cast<const void*>(e.get()));
-        }
-    }
-    return in;
+    return service::firstReadIndex(timeline.events(), me, readIds);
 }
 
 // ---- one build
 
-MessageList Timeline::messages(const mx::Timeline& timeline, const std::shared_ptr<Quoted>& quoted,
-                               const std::function<void()>& refresh, KeptMessages& kept) {
-    const auto& events = timeline.events();
-    const auto& room = timeline.room();
-    std::map<QString, mx::EventPtr> byId;
-    for (const auto& e : events)
-        if (!e->eventId().isEmpty()) byId.emplace(e->eventId(), e);
+namespace {
+
+// Makes the context read each user from the room once per build, however
+// many messages name them.
+void lookUpOncePerBuild(MappingContext& context) {
+    if (context.member) {
+        auto members = std::make_shared<QHash<QString, std::optional<RoomMemberView>>>();
+        context.member = [members, read = std::move(context.member)](const QString& userId) {
+            auto it = members->constFind(userId);
+            if (it == members->constEnd()) it = members->insert(userId, read(userId));
+            return *it;
+        };
+    }
+    if (context.savedName) {
+        auto saved = std::make_shared<QHash<QString, std::optional<QString>>>();
+        context.savedName = [saved, read = std::move(context.savedName)](const QString& userId) {
+            auto it = saved->constFind(userId);
+            if (it == saved->constEnd()) it = saved->insert(userId, read(userId));
+            return *it;
+        };
+    }
+}
+
+// Events of one build by a hash of an id, found in window order (newest
+// first). Open addressing over precomputed hashes: building it reads no
+// texts, and a look-up reads only the texts whose hash matches.
+class FlatIndex {
+public:
+    explicit FlatIndex(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) capacity <<= 1;
+        slots_.resize(capacity);
+        mask_ = capacity - 1;
+    }
+
+    void add(std::size_t hash, EventFacts* facts) {
+        std::size_t i = hash & mask_;
+        while (slots_[i].facts) i = (i + 1) & mask_;
+        slots_[i] = {hash, facts};
+    }
+
+    // Calls visit for each entry of that hash in the order added, until it returns false.
+    template <class Visit>
+    void each(std::size_t hash, Visit&& visit) const {
+        for (std::size_t i = hash & mask_; slots_[i].facts; i = (i + 1) & mask_)
+            if (slots_[i].hash == hash && !visit(*slots_[i].facts)) return;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        EventFacts* facts = nullptr;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// The window of one build: its events by id, and its edits and reactions
+// by target (as the timeline aggregates them: by event id, newest first).
+class Window {
+public:
+    Window(const std::vector<EventFacts*>& facts, std::uint64_t build)
+        : build_(build), byId_(2 * facts.size()), byEventId_(facts.size()), orphans_(facts.size()) {
+        for (EventFacts* f : facts) {
+            if (!f->event->eventId().isEmpty()) {
+                byId_.add(f->idHash, f);
+                byEventId_.add(f->idHash, f);
+            }
+            if (!f->transactionId.isEmpty()) byId_.add(f->transactionHash, f);
+        }
+        for (EventFacts* f : facts) {
+            if (f->relation == EventFacts::Relation::none) continue;
+            bool attached = false;
+            byEventId_.each(f->relatesHash, [&](EventFacts& target) {
+                if (&target != f->relatesToFacts && target.event->eventId() != f->relatesTo) return true;
+                f->relatesToFacts = &target;
+                relationsOf(target, f->relation).push_back(f);
+                attached = true;
+                return true;
+            });
+            if (!attached) orphans_.add(f->relatesHash, f);
+        }
+    }
+
+    // The newest event with that event id or transaction id; known, when
+    // given, is an event found for that id before.
+    EventFacts* find(const QString& id, std::size_t hash, const EventFacts* known = nullptr) const {
+        EventFacts* found = nullptr;
+        byId_.each(hash, [&](EventFacts& f) {
+            if (&f != known && f.event->eventId() != id && f.transactionId != id) return true;
+            found = &f;
+            return false;
+        });
+        return found;
+    }
+
+    // The edits or reactions of an event, newest first.
+    const std::vector<EventFacts*>& related(EventFacts& target, EventFacts::Relation relation) {
+        if (target.relationsBuild == build_) return relation == EventFacts::Relation::edit ? target.edits : target.reactions;
+        // Not in the window, or without relations there: relations may still point at its id.
+        scratch_.clear();
+        const QString& id = target.event->eventId();
+        if (!id.isEmpty())
+            orphans_.each(target.idHash, [&](EventFacts& f) {
+                if (f.relation == relation && f.relatesTo == id) scratch_.push_back(&f);
+                return true;
+            });
+        return scratch_;
+    }
+
+private:
+    std::vector<EventFacts*>& relationsOf(EventFacts& target, EventFacts::Relation relation) {
+        if (target.relationsBuild != build_) {
+            target.relationsBuild = build_;
+            target.edits.clear();
+            target.reactions.clear();
+        }
+        return relation == EventFacts::Relation::edit ? target.edits : target.reactions;
+    }
+
+    std::uint64_t build_;
+    FlatIndex byId_, byEventId_, orphans_;
+    std::vector<EventFacts*> scratch_;
+};
+
+// The memo inputs of the messages of one build.
+class Memo {
+public:
+    Memo(const MessageMapper& mapper, KeptMessages& kept, Window& window, const QuotedEvents& quoted,
+         const std::set<QString>& dropped, const void* contacts)
+        : mapper_(mapper), kept_(kept), window_(window), quoted_(quoted), dropped_(dropped) {
+        // What every message of the room is built with: the portal and the saved names.
+        const auto& bridge = mapper.context().bridgeRoom;
+        const MemoInputs room = bridge ? MemoInputs{contacts, std::int64_t(bridge->network), bridge->portalId,
+                                                    bridge->receiver.value_or(QString())}
+                                       : MemoInputs{contacts};
+        room_ = kept.version(kept.slot(QStringLiteral("room")), room);
+    }
+
+    // The inputs of a message (none for events mapped on every build).
+    bool inputs(EventFacts& facts, bool read, std::optional<TelegramDelivery> delivery, MemoNumbers& in) {
+        in.clear();
+        const mx::Event& event = *facts.event;
+        if (facts.status == int(mx::SendState::sending) || facts.call) return false;
+        in.push_back(address(&event));
+        in.emplace_back(state(facts));
+        in.emplace_back(std::int64_t(read ? 1 : 0));
+        in.emplace_back(delivery ? static_cast<std::int64_t>(*delivery) + 1 : 0);
+        in.emplace_back(room_);
+        in.emplace_back(person(facts));
+        related(facts, EventFacts::Relation::edit, false, in);
+        related(facts, EventFacts::Relation::reaction, true, in);
+        if (!facts.replyTo.isEmpty()) {
+            EventFacts* replied = repliedTo(facts);
+            in.push_back(address(replied ? replied->event.get() : nullptr));
+            if (replied) {
+                in.emplace_back(state(*replied));
+                in.emplace_back(person(*replied));
+                related(*replied, EventFacts::Relation::edit, false, in);
+            }
+        }
+        return true;
+    }
+
+    // What the inputs of a message point at, kept alive with them.
+    std::vector<std::shared_ptr<const void>> holds(EventFacts& facts) {
+        std::vector<std::shared_ptr<const void>> out{facts.event};
+        const auto add = [&](EventFacts& target, EventFacts::Relation relation) {
+            for (const EventFacts* f : window_.related(target, relation)) out.push_back(f->event);
+        };
+        add(facts, EventFacts::Relation::edit);
+        add(facts, EventFacts::Relation::reaction);
+        if (!facts.replyTo.isEmpty())
+            if (EventFacts* replied = repliedTo(facts)) {
+                add(*replied, EventFacts::Relation::edit);
+                out.push_back(replied->event);
+            }
+        return out;
+    }
+
+    // The replied-to event: in the window, else among the quoted events.
+    EventFacts* repliedTo(EventFacts& facts) {
+        if (EventFacts* found = window_.find(facts.replyTo, facts.replyHash, facts.replyToFacts)) {
+            facts.replyToFacts = found;
+            return found;
+        }
+        if (const mx::EventPtr* entry = quoted_.entry(facts.replyTo); entry && *entry) return &kept_.facts(*entry);
+        return nullptr;
+    }
+
+private:
+    static std::int64_t address(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+
+    // Send state, redaction and deletion while being sent, in one number.
+    std::int64_t state(const EventFacts& f) const {
+        const bool dropped = !dropped_.empty() && mapper_.takenBack(*f.event);
+        return std::int64_t(f.status) * 4 + (f.redacted ? 2 : 0) + (dropped ? 1 : 0);
+    }
+
+    // The sender's shown name and picture, as a version number.
+    std::int64_t person(EventFacts& f) {
+        const QString& userId = f.event->senderId();
+        if (!f.sender) f.sender = &kept_.slot(QLatin1String("person ") + userId);
+        VersionSlot& slot = *f.sender;
+        if (slot.checked == kept_.build()) return slot.number;
+        MemoInputs value{mapper_.nameOf(userId)};
+        if (mapper_.context().member)
+            if (auto member = mapper_.context().member(userId)) value.emplace_back(member->avatarUrl);
+        return kept_.version(slot, value);
+    }
+
+    void related(EventFacts& target, EventFacts::Relation relation, bool people, MemoNumbers& in) {
+        const auto& list = window_.related(target, relation);
+        in.emplace_back(static_cast<std::int64_t>(list.size()));
+        for (EventFacts* f : list) {
+            in.push_back(address(f->event.get()));
+            in.emplace_back(state(*f));
+            if (people) in.emplace_back(person(*f));
+        }
+    }
+
+    const MessageMapper& mapper_;
+    KeptMessages& kept_;
+    Window& window_;
+    const QuotedEvents& quoted_;
+    const std::set<QString>& dropped_;
+    std::int64_t room_ = 0;
+};
+
+std::int64_t msOf(const QDateTime& time) {
+    return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
+}
+
+} // namespace
+
+MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted,
+                               KeptMessages& kept) {
+    const mx::RoomPtr room = timeline->room();
+    const auto& events = timeline->events();
+    const QString me = core.client->userId();
     kept.begin();
 
-    const auto bridge = bridgeRoom(*room);
-    const std::size_t firstRead = firstReadIndex(timeline, bridge);
-    std::map<QString, TelegramDelivery> reported;
-    if (bridge) reported = deliveriesIn(events, bridge->bridge.botUserId);
-    const auto hidden = hiddenIn(*room);
-    const QString me = core.client->userId();
+    const std::vector<EventFacts*>& facts = kept.facts(events);
+    // Call lines age with what happened to each call, paged history included.
+    for (const EventFacts* f : facts)
+        if (f->call) CallFactsBook::shared().note(*f->event);
+    Window window(facts, kept.build());
+    const OpenTimelineView view(timeline, [&window](const QString& id) {
+        EventFacts* f = window.find(id, KeptMessages::hashOf(id));
+        return f ? f->event : mx::EventPtr();
+    });
+
+    MappingContext context = mappingContext(room);
+    lookUpOncePerBuild(context);
+    const auto bridge = context.bridgeRoom;
+    const MessageMapper mapper(std::move(context));
+    const void* contacts = core.parts.names ? core.parts.names->contactNamesShared().get() : nullptr;
+    Memo memo(mapper, kept, window, quoted, core.dropped, contacts);
+
+    const std::size_t firstRead = firstReadIndex(*timeline, bridge);
+    const Veil veil = veilOf(*room);
+    const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
+    const auto& keptDeliveries = core.deliveries;
+    DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
+                            [&keptDeliveries](const QString& eventId) -> std::optional<TelegramDelivery> {
+                                auto it = keptDeliveries.find(eventId);
+                                if (it == keptDeliveries.end()) return std::nullopt;
+                                return it->second;
+                            },
+                            msOf(core.sessionStart), me, bridge.has_value());
 
     MessageList out;
     out.reserve(events.size());
-    bool newerDelivered = false;
+    MemoNumbers inputs;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const auto& event = events[i];
-        if (!isMessage(*event) && !isCallInvite(*event)) continue;
-        if (core.dropped.count(event->localId()) || veiled(*event, hidden)) continue;
-
-        std::optional<TelegramDelivery> delivery;
-        if (bridge && event->senderId() == me && event->isSent()
-            && !event->content().contains("fi.mau.double_puppet_source")) {
-            if (auto it = reported.find(event->eventId()); it != reported.end()) delivery = it->second;
-            else if (auto c = core.deliveries.find(event->eventId()); c != core.deliveries.end()) delivery = c->second;
-            else if (newerDelivered || event->time() < core.sessionStart) delivery = TelegramDelivery::delivered;
-            else delivery = TelegramDelivery::pending;
-            if (delivery == TelegramDelivery::delivered) newerDelivered = true;
-        }
-        const bool read = i >= firstRead;
-        auto inputs = madeFrom(event, timeline, byId, *quoted, read, delivery, bridge);
+        EventFacts& f = *facts[i];
+        const mx::EventPtr& event = f.event;
+        if (!f.listed) continue;
+        if ((!core.dropped.empty() && mapper.takenBack(*event)) || (veils && veil.hides(*event))) continue;
+        MessageOptions options;
+        options.delivery = deliveries.next(*event);
+        options.read = i >= firstRead;
+        const bool memoized = memo.inputs(f, options.read, options.delivery, inputs);
         ChatMessagePtr m;
-        if (inputs) m = kept.same(event->eventId(), *inputs);
+        if (memoized) m = kept.same(f, inputs);
         if (!m) {
-            m = message(event, &timeline, quoted, refresh, read, bridge, delivery);
-            if (inputs) kept.put(event->eventId(), std::move(*inputs), m);
+            m = mapper.message(event, &view, &quoted, options);
+            if (memoized) kept.put(f, inputs, m, memo.holds(f));
         }
         out.push_back(std::move(m));
     }
     kept.end();
 
     const QString chatId = room->id();
-    const auto collectIds = [&events] {
-        std::unordered_set<QString> ids;
-        for (const auto& e : events) {
-            ids.insert(e->eventId());
-            const QString txid = e->transactionId();
-            if (!txid.isEmpty()) ids.insert(txid);
-        }
-        return ids;
-    };
     MessageList front;
-    std::optional<std::unordered_set<QString>> ids;
-    if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end()) {
-        ids = collectIds();
+    const auto known = [&window](const QString& id) { return window.find(id, KeptMessages::hashOf(id)) != nullptr; };
+    if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end())
         for (auto it = echoes->second.rbegin(); it != echoes->second.rend(); ++it)
-            if (!ids->count((*it)->eventId()))
-                front.push_back(message(*it, &timeline, quoted, refresh, false, bridge));
-    }
+            if (!known((*it)->eventId())) front.push_back(mapper.message(*it, &view, &quoted));
     if (auto prep = core.preparing.find(chatId); prep != core.preparing.end()) {
-        if (!ids) ids = collectIds();
         for (auto it = prep->second.rbegin(); it != prep->second.rend(); ++it) {
-            if (ids->count(it->txid)) continue;
+            if (known(it->txid)) continue;
             auto m = std::make_shared<ChatMessage>();
             m->id = m->localId = it->txid;
             m->senderId = me;
-            m->senderName = nameIn(room.get(), me);
+            m->senderName = mapper.nameOf(me);
+            m->senderAvatar = mapper.avatarOf(me);
             m->isMine = true;
             m->status = MessageStatus::sending;
             m->kind = MessageKind::file;

@@ -17,6 +17,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -32,6 +34,7 @@
 namespace tolm {
 struct BridgeRoom;
 struct MessageMarkup;
+struct Veil;
 namespace mx {
 class Event;
 class Room;
@@ -44,30 +47,113 @@ using RoomPtr = std::shared_ptr<Room>;
 namespace tolm::service {
 
 enum class TelegramDelivery;
-
-// Replied-to events that are not in the timeline, by event id; an entry
-// without an event is being fetched or was not found.
-using Quoted = std::map<QString, mx::EventPtr>;
+struct MappingContext;
+class QuotedEvents;
 
 // What a message was built from; equal inputs give the same message object.
+// Objects are compared by address; the entry that keeps the inputs also holds
+// the events they point at, so an address is never reused while it is kept.
 using MemoInput = std::variant<std::monostate, const void*, std::int64_t, QString>;
 using MemoInputs = std::vector<MemoInput>;
+
+// Memo inputs made of numbers only, kept inline with the event's facts.
+using MemoNumbers = QVarLengthArray<std::int64_t, 24>;
+
+// Shown values (a person's name and picture, the room's bridge) with a
+// number that changes whenever they do, so that messages compare the number.
+struct VersionSlot {
+    MemoInputs value;
+    std::int64_t number = 0;
+    std::uint64_t checked = 0;  // the build that last compared the value
+};
+
+// What a list build reads of one event object. Events never change once
+// made, so this is read once per object and kept while builds still see it.
+struct EventFacts {
+    enum class Relation : std::uint8_t { none, edit, reaction };
+
+    mx::EventPtr event;  // held, so that its address is not reused meanwhile
+    int status = 0;      // its send state
+    bool listed = false; // a message or a call invite
+    bool redacted = false;
+    bool call = false;   // its type starts with "m.call."
+    Relation relation = Relation::none;
+    QString transactionId;
+    QString replyTo;    // the event id it replies to
+    QString relatesTo;  // the event id an edit or reaction relates to
+    std::size_t idHash = 0, transactionHash = 0, replyHash = 0, relatesHash = 0;
+    VersionSlot* sender = nullptr;  // the sender's slot, once looked up
+    std::uint64_t seen = 0;         // the last build that saw the event
+    // Its edits and reactions in the window of the build `relationsBuild`, newest first.
+    std::vector<EventFacts*> edits, reactions;
+    std::uint64_t relationsBuild = 0;
+    // Events this one was last found to point at by id (ids never change).
+    const EventFacts* relatesToFacts = nullptr;
+    const EventFacts* replyToFacts = nullptr;
+    // The memo of its message (events are keyed by object here: another
+    // object with the same id has other inputs anyway). The inputs are
+    // numbers only: addresses, states and version numbers.
+    MemoNumbers inputs;
+    ChatMessagePtr message;
+    std::vector<std::shared_ptr<const void>> holds;
+    std::uint64_t messageBuild = 0;  // the last build that used or made it
+};
 
 // The messages of the previous build with their inputs, so that a rebuild
 // hands out the very same objects for unchanged messages.
 class KeptMessages {
 public:
-    void begin() { next_.clear(); }
+    void begin();
     // The kept message when the key's inputs are unchanged (kept for the next
     // build too), else null.
     ChatMessagePtr same(const QString& key, const MemoInputs& inputs);
-    void put(const QString& key, MemoInputs inputs, ChatMessagePtr message);
-    void end() { current_.swap(next_); next_.clear(); }
-    std::size_t size() const { return current_.size(); }
+    // holds keeps alive what the inputs point at.
+    void put(const QString& key, MemoInputs inputs, ChatMessagePtr message,
+             std::vector<std::shared_ptr<const void>> holds = {});
+    void end();
+    // The entries the last build kept.
+    std::size_t size() const { return used_ + usedFacts_; }
+
+    // The same for the message of an event whose facts the running build read.
+    ChatMessagePtr same(EventFacts& facts, const MemoNumbers& inputs);
+    void put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
+             std::vector<std::shared_ptr<const void>> holds = {});
+
+    // The facts of an event of the running build.
+    EventFacts& facts(const mx::EventPtr& event);
+    // The facts of a window's events, in its order; mostly the same objects
+    // as in the last build, shifted by the events that came since.
+    const std::vector<EventFacts*>& facts(const std::vector<mx::EventPtr>& events);
+    // The slot of a key; it lives as long as the memo.
+    VersionSlot& slot(const QString& key);
+    // The slot's number after comparing its value with value (once per build).
+    std::int64_t version(VersionSlot& slot, const MemoInputs& value);
+    std::uint64_t build() const { return build_; }
+
+    static std::size_t hashOf(const QString& text);
 
 private:
-    using Entries = std::map<QString, std::pair<MemoInputs, ChatMessagePtr>>;
-    Entries current_, next_;
+    struct Entry {
+        MemoInputs inputs;
+        ChatMessagePtr message;
+        std::vector<std::shared_ptr<const void>> holds;
+        std::uint64_t build = 0;  // the last build that used or made it
+    };
+    struct Hash {
+        std::size_t operator()(const QString& text) const { return hashOf(text); }
+    };
+    // Hash codes are stored with the keys: comparing them spares reading the texts.
+    // One map for both builds: an entry counts for the next build only when
+    // the last build used it; the others are dropped once they pile up.
+    std::unordered_map<QString, Entry, Hash> entries_;
+    std::size_t used_ = 0, usedFacts_ = 0;
+    std::vector<const mx::Event*> windowEvents_;
+    std::vector<EventFacts*> windowFacts_;
+    std::unordered_map<const mx::Event*, EventFacts> facts_;
+    std::unordered_map<QString, VersionSlot, Hash> slots_;
+    std::int64_t lastVersion_ = 0;
+    std::uint64_t build_ = 0;
+    std::size_t seenNow_ = 0;
 };
 
 class Timeline final : public Part {
@@ -101,21 +187,12 @@ public:
     QCoro::Task<void> setTyping(QString chatId, bool typing);
 
     // ---- the list build (public for the benchmark and the tests)
-    MessageList messages(const mx::Timeline& timeline, const std::shared_ptr<Quoted>& quoted,
-                         const std::function<void()>& refresh, KeptMessages& kept);
-    // One event as a message.
-    ChatMessagePtr message(const mx::EventPtr& event, const mx::Timeline* timeline,
-                           const std::shared_ptr<Quoted>& quoted,
-                           const std::function<void()>& refresh, bool read,
-                           const std::optional<BridgeRoom>& bridge,
-                           std::optional<TelegramDelivery> delivery = std::nullopt);
+    // One build of an open timeline's list; quoted holds the replied-to
+    // events found outside the timeline.
+    MessageList messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted, KeptMessages& kept);
     // Index of the newest event another member has read (or written after),
     // into the timeline's events; their number when none.
     std::size_t firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const;
-
-    // Event filters.
-    static bool isMessage(const mx::Event& event);
-    static bool isCallInvite(const mx::Event& event);
 
     // The ids the user hid in a room, oldest first.
     static std::vector<QString> hiddenIn(const mx::Room& room);
@@ -138,19 +215,12 @@ private:
     void dropLocalText(const QString& chatId, const QString& txid);
     mx::EventPtr loadedEvent(const mx::Room& room, const QString& eventId) const;
     mx::RoomPtr roomOrGone(const QString& chatId) const;
-    // mapping helpers
+    // What the one event-to-message mapping needs of a room of this client.
+    MappingContext mappingContext(const mx::RoomPtr& room) const;
     std::vector<mx::EventPtr> edits(const mx::EventPtr& event, const mx::Timeline* timeline) const;
     mx::EventPtr shown(const mx::EventPtr& event, const mx::Timeline* timeline) const;
-    std::optional<ReplyPreview> replyPreview(const mx::EventPtr& event, const mx::Timeline* timeline,
-                                             const mx::RoomPtr& room, const std::shared_ptr<Quoted>& quoted,
-                                             const std::function<void()>& refresh);
-    std::vector<Reaction> reactions(const mx::EventPtr& event, const mx::Timeline* timeline,
-                                    const mx::Room& room) const;
-    std::optional<MemoInputs> madeFrom(const mx::EventPtr& event, const mx::Timeline& timeline,
-                                       const std::map<QString, mx::EventPtr>& byId, const Quoted& quoted,
-                                       bool read, std::optional<TelegramDelivery> delivery,
-                                       const std::optional<BridgeRoom>& bridge) const;
-    bool veiled(const mx::Event& event, const std::vector<QString>& hidden) const;
+    // What the room keeps from the list (hidden, cleared, sponsored).
+    Veil veilOf(const mx::Room& room) const;
     std::shared_ptr<mx::Timeline> openTimeline(const QString& chatId) const;
     QCoro::Task<void> setReadMarkers(mx::RoomPtr room, QString eventId);
 

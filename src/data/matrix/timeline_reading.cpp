@@ -5,6 +5,8 @@
 
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/core.h"
+#include "data/matrix/message_mapping.h"
+#include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
@@ -106,7 +108,7 @@ QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
     auto it = std::find_if(events.begin(), events.end(), [&](const auto& e) { return e->eventId() == eventId; });
     if (it == events.end()) co_return;
     std::size_t n = static_cast<std::size_t>(it - events.begin());
-    while (n > 0 && !isMessage(*events[n - 1]) && !isCallInvite(*events[n - 1])) --n;
+    while (n > 0 && !isShownEvent(*events[n - 1])) --n;
     const mx::EventPtr target = events[n];
     if (target->status() != mx::SendState::synced) co_return;
     const qint64 t = target->originServerTs();
@@ -160,16 +162,16 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
             if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
         bool failed = false;
         for (int pass = 0;; ++pass) {
-            const auto hidden = hiddenIn(*room);
+            const Veil veil = veilOf(*room);
+            const MessageMapper mapper(mappingContext(room));
             std::vector<HistoryEntry> entries;
             entries.reserve(timeline->events().size());
             for (const auto& e : timeline->events()) {
-                const bool countable = (isMessage(*e) || isCallInvite(*e)) && !core.dropped.count(e->localId())
-                                       && !veiled(*e, hidden);
+                const bool countable = isShownEvent(*e) && !mapper.takenBack(*e) && !veil.hides(*e) && !mapper.quietLine(*e);
                 entries.push_back({e->eventId(), e->originServerTs(), me.count(e->senderId()) > 0, countable});
             }
             const bool exhausted = failed || pass >= kUnreadPages || !timeline->canRequestHistory();
-            const auto [found, start] = lookForUnread(entries, 0, mark, count, exhausted);
+            const auto [found, start] = lookForUnread(entries, veil.clearedTs, mark, count, exhausted);
             if (found) co_return start;
             if (auto running = olderRequests_.find(chatId); running != olderRequests_.end()) {
                 auto done = running->second;

@@ -34,6 +34,7 @@ const QString kSyncPath = QStringLiteral("/_matrix/client/v3/sync");
 const QString kMe = QStringLiteral("@me:hs.test");
 const QString kBob = QStringLiteral("@bob:hs.test");
 const QString kRoom = QStringLiteral("!room:hs.test");
+const QString kBot = QStringLiteral("@telegrambot:hs.test");
 const QString kSend = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/*");
 const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
 const QString kMarkers = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/read_markers");
@@ -60,6 +61,28 @@ json reaction(const QString& id, const QString& sender, const QString& target, c
             {"origin_server_ts", ts},
             {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target.toStdString()},
                                            {"key", key.toStdString()}}}}}};
+}
+
+json edit(const QString& id, const QString& sender, const QString& target, const QString& body, qint64 ts) {
+    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts},
+            {"content", {{"msgtype", "m.text"}, {"body", ("* " + body).toStdString()},
+                         {"m.new_content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}},
+                         {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target.toStdString()}}}}}};
+}
+
+json reply(const QString& id, const QString& sender, const QString& target, const QString& body, qint64 ts) {
+    json e = text(id, sender, body, ts);
+    e["content"]["m.relates_to"] = {{"m.in_reply_to", {{"event_id", target.toStdString()}}}};
+    return e;
+}
+
+json namedMember(const QString& user, const QString& name, const QString& id, qint64 ts) {
+    json e = stateEvent(QStringLiteral("m.room.member"), user, {{"membership", "join"}, {"displayname", name.toStdString()}},
+                        user);
+    e["event_id"] = id.toStdString();
+    e["origin_server_ts"] = ts;
+    return e;
 }
 
 json stateChange(const QString& id, qint64 ts) {
@@ -116,8 +139,8 @@ protected:
         wait(client->applySync(std::move(answer)));
     }
 
-    void open(json timeline) {
-        apply(std::move(timeline), json::array(), json::array({member(kMe), member(kBob)}));
+    void open(json timeline, json state = json::array({member(kMe), member(kBob)})) {
+        apply(std::move(timeline), json::array(), std::move(state));
         feed = service->watchMessages(kRoom);
         subs.push_back(feed->listen([this](const MessageList& list) {
             latest = list;
@@ -312,6 +335,143 @@ TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
     const auto sent = http->requestsTo("PUT", kHidden);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(json::parse(sent.back().body.toStdString())["ids"].size(), 2000u);
+}
+
+TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBoth) {
+    open({text(QStringLiteral("$1"), kBob, QStringLiteral("first"), 1000),
+          edit(QStringLiteral("$e1"), kBob, QStringLiteral("$1"), QStringLiteral("second"), 1100),
+          reply(QStringLiteral("$2"), kMe, QStringLiteral("$1"), QStringLiteral("answer"), 1200),
+          text(QStringLiteral("$3"), kBob, QStringLiteral("other"), 1300)});
+    ASSERT_EQ(latest.size(), 3u) << "the edit is not listed by itself";
+    EXPECT_EQ(byId(QStringLiteral("$1"))->text, QStringLiteral("second"));
+    EXPECT_TRUE(byId(QStringLiteral("$1"))->isEdited);
+    ASSERT_TRUE(byId(QStringLiteral("$2"))->replyTo);
+    EXPECT_EQ(byId(QStringLiteral("$2"))->replyTo->text, QStringLiteral("second"));
+    EXPECT_EQ(byId(QStringLiteral("$2"))->text, QStringLiteral("answer"));
+    const auto other = byId(QStringLiteral("$3"));
+
+    apply({edit(QStringLiteral("$e2"), kBob, QStringLiteral("$1"), QStringLiteral("third"), 1400)});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$1"))->text == QStringLiteral("third"); }));
+    ASSERT_TRUE(byId(QStringLiteral("$2"))->replyTo);
+    EXPECT_EQ(byId(QStringLiteral("$2"))->replyTo->text, QStringLiteral("third")) << "the reply's preview follows the edit";
+    EXPECT_EQ(byId(QStringLiteral("$3")), other);
+
+    // An edit by someone else never changes the message.
+    const int before = builds;
+    apply({edit(QStringLiteral("$e3"), kMe, QStringLiteral("$1"), QStringLiteral("forged"), 1500)});
+    ASSERT_TRUE(spinUntil([&] { return builds > before; }));
+    EXPECT_EQ(byId(QStringLiteral("$1"))->text, QStringLiteral("third"));
+    EXPECT_EQ(latest.size(), 3u);
+}
+
+TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
+    const QString carol = QStringLiteral("@carol:hs.test");
+    open({text(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
+          text(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1100)},
+         json::array({member(kMe), member(kBob), member(carol)}));
+    const auto before = byId(QStringLiteral("$m"));
+    const auto untouched = byId(QStringLiteral("$x"));
+    ASSERT_TRUE(before && untouched);
+    EXPECT_TRUE(before->reactions.empty());
+
+    apply({reaction(QStringLiteral("$r1"), carol, QStringLiteral("$m"), QStringLiteral("👍"), 1200)});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
+    const auto reacted = byId(QStringLiteral("$m"));
+    EXPECT_NE(reacted, before);
+    EXPECT_EQ(reacted->reactions[0].count, 1);
+    EXPECT_FALSE(reacted->reactions[0].mine);
+    EXPECT_EQ(byId(QStringLiteral("$x")), untouched) << "a message without changes stays the same object";
+
+    // The reactor takes a name: the reaction's people show it, though the message itself is unchanged.
+    apply({namedMember(carol, QStringLiteral("Caroline"), QStringLiteral("$n1"), 1300)});
+    ASSERT_TRUE(spinUntil([&] {
+        const auto m = byId(QStringLiteral("$m"));
+        return m && !m->reactions.empty() && m->reactions[0].people[0].name == QStringLiteral("Caroline");
+    }));
+    EXPECT_EQ(byId(QStringLiteral("$x")), untouched);
+
+    // A withdrawn reaction leaves the message without it.
+    apply({reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("🔥"), 1400)});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 2u; }));
+    EXPECT_TRUE(byId(QStringLiteral("$m"))->reactions[1].mine);
+    apply({{{"type", "m.room.redaction"}, {"event_id", "$red"}, {"sender", kMe.toStdString()},
+            {"origin_server_ts", 1500}, {"redacts", "$r2"}, {"content", {{"redacts", "$r2"}}}}});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
+}
+
+TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
+    http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
+                   text(QStringLiteral("$old"), kBob, QStringLiteral("the question"), 500));
+    open({reply(QStringLiteral("$r"), kMe, QStringLiteral("$old"), QStringLiteral("the answer"), 1000)});
+    ASSERT_TRUE(spinUntil([&] {
+        const auto m = byId(QStringLiteral("$r"));
+        return m && m->replyTo.has_value();
+    })) << "the fetched event rebuilds the list";
+    EXPECT_EQ(byId(QStringLiteral("$r"))->replyTo->text, QStringLiteral("the question"));
+    EXPECT_EQ(byId(QStringLiteral("$r"))->replyTo->senderId, kBob);
+    core().refreshTimeline(kRoom);
+    EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*")).size(), 1u)
+        << "a quoted event is fetched once per watch";
+}
+
+TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
+    open({text(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000),
+          text(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1500),
+          text(QStringLiteral("$3"), kBob, QStringLiteral("c"), 2000)});
+    ASSERT_EQ(latest.size(), 3u);
+    client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 1500}});
+    core().messageRefreshes.emit(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return latest.size() == 1u; }));
+    EXPECT_TRUE(byId(QStringLiteral("$3")));
+
+    core().dropped.insert(QStringLiteral("$3"));
+    core().refreshTimeline(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return latest.empty(); }));
+}
+
+class PortalTimelineTest : public TimelineTest {
+protected:
+    void openPortal(json timeline) {
+        open(std::move(timeline),
+             json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kBot),
+                          stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
+                                     {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}}}}, kBot),
+                          member(kMe), member(kBot)}));
+    }
+
+    static json status(const QString& id, const QString& target, const char* value, qint64 ts) {
+        return {{"type", "com.beeper.message_send_status"}, {"event_id", id.toStdString()},
+                {"sender", kBot.toStdString()}, {"origin_server_ts", ts},
+                {"content", {{"status", value},
+                             {"m.relates_to", {{"rel_type", "m.reference"}, {"event_id", target.toStdString()}}}}}};
+    }
+
+    qint64 now() const { return clock->now().toMSecsSinceEpoch(); }
+};
+
+TEST_F(PortalTimelineTest, OwnMessagesShowWhatTheBridgeReportedAboutTheirDelivery) {
+    json puppet = text(QStringLiteral("$p"), kMe, QStringLiteral("from the phone"), now() + 30);
+    puppet["content"]["fi.mau.double_puppet_source"] = "mautrix-telegram";
+    openPortal({text(QStringLiteral("$old"), kMe, QStringLiteral("before this session"), 1000),
+                text(QStringLiteral("$1"), kMe, QStringLiteral("one"), now() + 10),
+                text(QStringLiteral("$2"), kMe, QStringLiteral("two"), now() + 20), puppet});
+    ASSERT_EQ(latest.size(), 4u);
+    EXPECT_EQ(byId(QStringLiteral("$2"))->status, MessageStatus::sending) << "no report yet: pending";
+    EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::sending);
+    EXPECT_EQ(byId(QStringLiteral("$old"))->status, MessageStatus::sent) << "sent before the session";
+    EXPECT_EQ(byId(QStringLiteral("$p"))->status, MessageStatus::sent) << "copied from another device";
+
+    apply({status(QStringLiteral("$s1"), QStringLiteral("$1"), "FAIL_PERMANENT", now() + 40),
+           status(QStringLiteral("$s2"), QStringLiteral("$2"), "SUCCESS", now() + 50)});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::sent; }));
+    EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::failed) << "its own report wins over newer ones";
+
+    // A newer report of the same message replaces the failure; unreported older messages count delivered.
+    apply({status(QStringLiteral("$s3"), QStringLiteral("$1"), "SUCCESS", now() + 60),
+           text(QStringLiteral("$3"), kMe, QStringLiteral("three"), now() + 70),
+           status(QStringLiteral("$s4"), QStringLiteral("$3"), "SUCCESS", now() + 80)});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$1"))->status == MessageStatus::sent; }));
+    EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
 }
 
 } // namespace
