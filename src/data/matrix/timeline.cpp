@@ -100,6 +100,7 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
     if (added) {
         f.event = event;
         f.status = int(event->status());
+        f.hasId = !event->eventId().isEmpty();
         f.listed = isShownEvent(*event);
         f.redacted = event->redacted();
         f.call = event->type().startsWith(QLatin1String("m.call."));
@@ -419,7 +420,7 @@ class FlatIndex {
 public:
     explicit FlatIndex(std::size_t count) {
         std::size_t capacity = 16;
-        while (capacity < 2 * count) capacity <<= 1;
+        while (2 * capacity < 3 * count) capacity <<= 1;  // at most two thirds full
         slots_.resize(capacity);
         mask_ = capacity - 1;
     }
@@ -451,9 +452,9 @@ private:
 class Window {
 public:
     Window(const std::vector<EventFacts*>& facts, std::uint64_t build)
-        : build_(build), byId_(2 * facts.size()), byEventId_(facts.size()), orphans_(facts.size()) {
+        : build_(build), byId_(count(facts, true)), byEventId_(facts.size()), orphans_(count(facts, false)) {
         for (EventFacts* f : facts) {
-            if (!f->event->eventId().isEmpty()) {
+            if (f->hasId) {
                 byId_.add(f->idHash, f);
                 byEventId_.add(f->idHash, f);
             }
@@ -500,6 +501,15 @@ public:
     }
 
 private:
+    // The number of ids (event and transaction ids), or of relations.
+    static std::size_t count(const std::vector<EventFacts*>& facts, bool ids) {
+        std::size_t n = 0;
+        for (const EventFacts* f : facts)
+            n += ids ? std::size_t(f->hasId) + std::size_t(!f->transactionId.isEmpty())
+                     : std::size_t(f->relation != EventFacts::Relation::none);
+        return n;
+    }
+
     std::vector<EventFacts*>& relationsOf(EventFacts& target, EventFacts::Relation relation) {
         if (target.relationsBuild != build_) {
             target.relationsBuild = build_;

@@ -74,6 +74,7 @@ struct EventFacts {
 
     mx::EventPtr event;  // held, so that its address is not reused meanwhile
     int status = 0;      // its send state
+    bool hasId = false;  // it has an event id (local echoes may not)
     bool listed = false; // a message or a call invite
     bool redacted = false;
     bool call = false;   // its type starts with "m.call."
