@@ -414,6 +414,24 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
         << "a quoted event is fetched once per watch";
 }
 
+TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
+    open({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    core().preparing[kRoom].push_back(service::Preparing{QStringLiteral("tx-upload")});
+    core().refreshTimeline(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return latest.size() == 2u; }));
+    EXPECT_EQ(latest[0]->id, QStringLiteral("tx-upload"));
+    EXPECT_EQ(latest[0]->status, MessageStatus::sending);
+    EXPECT_TRUE(latest[0]->isMine);
+
+    // The server's event of that transaction takes its place: listed once.
+    json sent = text(QStringLiteral("$up"), kMe, QStringLiteral("photo.jpg"), 2000);
+    sent["unsigned"] = {{"transaction_id", "tx-upload"}};
+    apply({sent});
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$up")) != nullptr; }));
+    EXPECT_EQ(latest.size(), 2u);
+    EXPECT_FALSE(byId(QStringLiteral("tx-upload")));
+}
+
 TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
     open({text(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000),
           text(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1500),
