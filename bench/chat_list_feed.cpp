@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace tolm;
 using nlohmann::json;
@@ -146,9 +147,11 @@ struct FeedRig {
     std::size_t rowCount = 0;
 };
 
+// Never destroyed: at exit the application is gone and the store's thread
+// could no longer be drained.
 FeedRig& rig() {
-    static FeedRig instance;
-    return instance;
+    static FeedRig* instance = new FeedRig;
+    return *instance;
 }
 
 // A new message in one ordinary room: exactly one row is mapped, one list emitted.
@@ -166,9 +169,17 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
         json room = {{"timeline", {{"events", events}}}};
         json answer = {{"next_batch", ""}, {"rooms", {{"join", {{id, room}}}}}};
         state.SetIterationTime(r.apply(std::move(answer)));
-        mapped += r.list().mappedCount() - mappedBefore;
-        emits += r.emits - emitsBefore;
+        const long mappedNow = r.list().mappedCount() - mappedBefore;
+        const long emitsNow = r.emits - emitsBefore;
+        mapped += mappedNow;
+        emits += emitsNow;
         ++n;
+        if (mappedNow != 1 || emitsNow != 1) {
+            const std::string what = "mapped " + std::to_string(mappedNow) + " rows and emitted " +
+                                     std::to_string(emitsNow) + " lists; expected one of each";
+            state.SkipWithError(what.c_str());
+            break;
+        }
     }
     state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
     state.counters["emits"] = benchmark::Counter(double(emits), benchmark::Counter::kAvgIterations);

@@ -21,6 +21,8 @@
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -150,70 +152,141 @@ void ChatList::closeChatsFeed() {
 
 void ChatList::forgetLogin() {
     standIns_.clear();
+    lastTimes_.clear();
     core.mutedUnread.clear();
 }
 
 std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
+    // A side job that asks for the list while the walk runs gets the last one.
+    if (walking_) return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
+    walking_ = true;
+    auto done = qScopeGuard([this] { walking_ = false; });
     const auto saved = savedId();
     if (saved != lastSavedId_) {
         lastSavedId_ = saved;
         keptChats_.clear();
+        walk_.clear();
     }
     const auto forums = core.forums();
     const QDateTime now = core.clock().now();
+    std::unordered_set<QString> touched;
+    touched.swap(core.touchedChats);
+    const auto& rooms = core.client->rooms();
+    const bool sameWalk = walkForums_ == forums && walkVersion_ == core.version && walk_.size() == rooms.size();
+    if (!(sameWalk ? walkChanged(*forums, touched, saved, now) : walkAll(*forums, saved, now)) && lastChats_)
+        return lastChats_;
     Rows rows;
-    rows.reserve(core.client->rooms().size());
-    for (const auto& room : core.client->rooms()) {
-        if (room->membership() != mx::Membership::join) continue;
-        if (strayCopy(*room, saved)) continue;
-        if (room->isSpace()) {
-            if (forums->knowsSpace(room->id())) rows.push_back(keptForum(*room, *forums, saved, now));
-            continue;
-        }
-        rows.push_back(keptSummary(*room, saved, forums->forumOf(room->id()).get(), now));
-    }
-    if (rows.size() < keptChats_.size()) {
-        std::unordered_set<QString> listed;
-        for (const auto& row : rows) listed.insert(row->id);
-        std::erase_if(keptChats_, [&](const auto& entry) { return !listed.count(entry.first); });
-    }
+    rows.reserve(walk_.size());
+    for (const auto& entry : walk_)
+        if (entry.kept) rows.push_back(entry.kept->summary);
     Rows ordered = pinnedFirst(rows);
     if (lastChats_ && *lastChats_ == ordered) return lastChats_;
     lastChats_ = std::make_shared<const Rows>(std::move(ordered));
     return lastChats_;
 }
 
+bool ChatList::walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now) {
+    const auto& rooms = core.client->rooms();
+    walk_.assign(rooms.size(), Visit{});
+    walkIndex_.clear();
+    walkForums_ = core.forums();
+    walkVersion_ = core.version;
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        walk_[i].room = rooms[i].get();
+        walk_[i].id = rooms[i]->id();
+        walkIndex_.emplace(walk_[i].id, i);
+        visit(walk_[i], forums, savedId, now);
+        if (walk_[i].kept) ++listed;
+    }
+    if (listed < keptChats_.size()) {
+        std::unordered_set<QString> ids;
+        for (const auto& entry : walk_)
+            if (entry.kept) ids.insert(entry.id);
+        std::erase_if(keptChats_, [&](const auto& entry) { return !ids.count(entry.first); });
+        std::erase_if(lastTimes_, [&](const auto& entry) { return !ids.count(entry.first); });
+    }
+    return true;
+}
+
+bool ChatList::walkChanged(const Forums& forums, const std::unordered_set<QString>& touched,
+                           const std::optional<QString>& savedId, const QDateTime& now) {
+    const auto& rooms = core.client->rooms();
+    std::vector<std::size_t> dirty;
+    std::vector<char> marked(walk_.size(), 0);
+    auto mark = [&](std::size_t i) {
+        if (!std::exchange(marked[i], 1)) dirty.push_back(i);
+    };
+    auto markId = [&](const QString& id) {
+        if (auto it = walkIndex_.find(id); it != walkIndex_.end()) mark(it->second);
+    };
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const Visit& entry = walk_[i];
+        // Rooms come and go only with a new forum index; this is a cheap guard.
+        if (rooms[i].get() != entry.room) return walkAll(forums, savedId, now);
+        // What moves without a touch: local sends, locally written account
+        // data, an open or closed timeline and a timed mute that ran out.
+        if (entry.kept && !marked[i]
+            && (!entry.kept->sameRoomFacts(*entry.room) || entry.kept->hadTimeline || entry.kept->muteRanOut(now)))
+            mark(i);
+    }
+    for (const auto& id : touched) markId(id);
+    for (const auto& [id, timeline] : core.timelines) markId(id);
+    // A forum row sums up its topics.
+    for (std::size_t n = dirty.size(), k = 0; k < n; ++k)
+        if (auto space = forums.forumOf(walk_[dirty[k]].id)) markId(space->id());
+    bool moved = false;
+    for (std::size_t i : dirty) {
+        const ChatSummaryPtr before = walk_[i].kept ? walk_[i].kept->summary : nullptr;
+        visit(walk_[i], forums, savedId, now);
+        const ChatSummaryPtr after = walk_[i].kept ? walk_[i].kept->summary : nullptr;
+        moved = moved || before != after;
+    }
+    return moved;
+}
+
+void ChatList::visit(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
+                     const QDateTime& now) {
+    const mx::Room& room = *entry.room;
+    entry.kept = nullptr;
+    if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return;
+    if (room.isSpace()) {
+        if (forums.knowsSpace(entry.id)) entry.kept = &keptForum(room, forums, savedId, now);
+        return;
+    }
+    entry.kept = &keptSummary(room, savedId, forums.forumOf(entry.id).get(), now);
+}
+
 // ---------------------------------------------------------------- kept rows
 
-ChatSummaryPtr ChatList::keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
-                                     const mx::Room* forum, const QDateTime& now) {
+KeptChat& ChatList::keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
+                                const mx::Room* forum, const QDateTime& now) {
     const int version = core.versionOf(room.id()) + (forum ? core.versionOf(forum->id()) : 0);
     auto kept = keptChats_.find(room.id());
     if (kept != keptChats_.end() && kept->second.version == version
         && kept->second.holds(core, room, now))
-        return kept->second.summary;
+        return kept->second;
     ++mapped_;
     auto built = summary(room, savedId, forum, now);
-    keptChats_.insert_or_assign(room.id(), KeptChat(core, room, built, version));
-    return built;
+    return keptChats_.insert_or_assign(room.id(), KeptChat(core, room, built, version)).first->second;
 }
 
-ChatSummaryPtr ChatList::keptForum(const mx::Room& space, const Forums& forums,
-                                   const std::optional<QString>& savedId, const QDateTime& now) {
+KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
+                              const std::optional<QString>& savedId, const QDateTime& now) {
     Rows topics;
     int version = core.versionOf(space.id());
     for (const auto& topic : forums.topicsOf(space.id())) {
-        topics.push_back(keptSummary(*topic, savedId, &space, now));
+        topics.push_back(keptSummary(*topic, savedId, &space, now).summary);
         version += core.versionOf(topic->id());
     }
     auto kept = keptChats_.find(space.id());
     if (kept != keptChats_.end() && kept->second.version == version
         && kept->second.holds(core, space, now) && kept->second.topics == topics)
-        return kept->second.summary;
+        return kept->second;
     ++mapped_;
     auto built = forumSummary(space, topics, now);
-    keptChats_.insert_or_assign(space.id(), KeptChat(core, space, built, version, std::move(topics)));
-    return built;
+    return keptChats_.insert_or_assign(space.id(), KeptChat(core, space, built, version, std::move(topics)))
+        .first->second;
 }
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
@@ -231,11 +304,12 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
     s->partnerId = directPartner(room, bridge, serviceMembers);
-    s->title = core.parts.names->titleOf(room, s->partnerId);
+    s->title = core.parts.names->titleOf(room, s->partnerId, bridge);
     s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
-    s->lastMessage = lastMessage(room);
-    s->lastActivity = lastActivity(room);
-    s->unreadCount = unreadCount(room);
+    const auto veil = core.parts.names->veilOf(room, bridge);
+    s->lastMessage = lastMessage(room, bridge, veil);
+    s->lastActivity = lastActivity(room, veil);
+    s->unreadCount = unreadCount(room, veil);
     s->mentionCount = room.highlightCount();
     const auto tags = room.tags();
     if (auto fav = tags.find(QStringLiteral("m.favourite")); fav != tags.end()) {
@@ -437,7 +511,12 @@ mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
-    const auto veil = core.parts.names->veilOf(room);
+    const auto bridge = bridgeRoom(room);
+    return lastMessage(room, bridge, core.parts.names->veilOf(room, bridge));
+}
+
+std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
+                                                 const Veil& veil) {
     mx::EventPtr event = room.lastEvent();
     if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
     if (event && veil.hides(*event)) {
@@ -467,13 +546,16 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
         return line;
     }
     if (event->redacted()) return std::nullopt;
-    auto target = core.client->room(room.id());
-    if (!target) return std::nullopt;
     Names* names = core.parts.names;
-    const MessageMapper mapper(mappingContextFor(core, target, [names, target](const QString& userId) {
-        return names->savedName(userId, target.get());
-    }));
-    const auto& bridge = mapper.context().bridgeRoom;
+    // The kind and the sender need only the portal; a service line needs the
+    // whole room.
+    MappingContext context;
+    context.roomId = room.id();
+    context.ownUserId = me;
+    context.ownServerName = core.settings.serverName;
+    context.agentId = core.settings.agentId();
+    context.bridgeRoom = bridge;
+    const MessageMapper mapper(std::move(context));
     LastMessage last;
     last.kind = mapper.kind(*event);
     last.isMine = mapper.isMine(event->senderId());
@@ -482,7 +564,12 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
     const auto& content = event->shownContent();
     switch (last.kind) {
     case MessageKind::telegramService:
-        last.service = mapper.service(*event);
+        if (auto target = core.client->room(room.id())) {
+            const MessageMapper full(mappingContextFor(core, target, [names, target](const QString& userId) {
+                return names->savedName(userId, target.get());
+            }));
+            last.service = full.service(*event);
+        }
         break;
     case MessageKind::text:
         last.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));
@@ -504,13 +591,23 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
 }
 
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
+    return lastActivity(room, core.parts.names->veilOf(room));
+}
+
+std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil& veil) {
     auto last = room.lastEvent();
     if (!last) {
         auto create = creationOf(room);
         if (!create) return std::nullopt;
         return create->time();
     }
-    if (!core.parts.names->veilOf(room).isAd(*last)) return last->time();
+    if (!veil.isAd(*last)) {
+        // A local time is costly to work out (the time zone is read each
+        // time): kept while the room's last event stays.
+        auto& kept = lastTimes_[room.id()];
+        if (kept.first != last) kept = {last, last->time()};
+        return kept.second;
+    }
     auto substitute = standIn(room, last);
     return substitute ? substitute->time() : last->time();
 }
@@ -544,8 +641,12 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
 // ---------------------------------------------------------------- unread counts
 
 std::int64_t ChatList::unreadCount(const mx::Room& room) {
+    return unreadCount(room, core.parts.names->veilOf(room));
+}
+
+std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
     auto last = room.lastEvent();
-    if (last && core.parts.names->veilOf(room).before(*last)) return 0;
+    if (last && veil.before(*last)) return 0;
     const int n = room.notificationCount();
     if (!core.parts.push->ruleMuted(room)) return std::max(0, n);
     if (n == 0 && !room.hasNewMessages()) return 0;

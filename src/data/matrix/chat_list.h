@@ -19,11 +19,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace tolm {
 struct BridgeRoom;
+struct Veil;
 namespace mx {
 struct SyncUpdate;
 }
@@ -88,16 +91,33 @@ public:
 private:
     struct Shared;
 
+    // One room of the last walk over the client's rooms, in the client's
+    // order; kept is null for a room that is not listed.
+    struct Visit {
+        const mx::Room* room = nullptr;
+        QString id;
+        KeptChat* kept = nullptr;
+    };
+
     std::shared_ptr<const Rows> chatsNow();
-    ChatSummaryPtr keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
-                               const mx::Room* forum, const QDateTime& now);
-    ChatSummaryPtr keptForum(const mx::Room& space, const Forums& forums,
-                             const std::optional<QString>& savedId, const QDateTime& now);
+    // Both answer whether a row may have changed.
+    bool walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
+    bool walkChanged(const Forums& forums, const std::unordered_set<QString>& touched,
+                     const std::optional<QString>& savedId, const QDateTime& now);
+    void visit(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
+    KeptChat& keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
+                          const mx::Room* forum, const QDateTime& now);
+    KeptChat& keptForum(const mx::Room& space, const Forums& forums,
+                        const std::optional<QString>& savedId, const QDateTime& now);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
                                          const std::set<QString>& serviceMembers) const;
     std::vector<QString> typingNames(const mx::Room& room, const std::set<QString>& serviceMembers);
+    std::optional<LastMessage> lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
+                                           const Veil& veil);
+    std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil);
+    std::int64_t unreadCount(const mx::Room& room, const Veil& veil);
     mx::EventPtr newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const;
     QCoro::Task<void> lookUpStandIn(mx::RoomPtr room, QString eventId);
     QCoro::Task<QString> ensureSaved();
@@ -105,7 +125,15 @@ private:
     void unfollowWhenAlone();
 
     std::unique_ptr<Shared> shared_;
-    std::map<QString, KeptChat> keptChats_;
+    // Node-based: the walk points into it.
+    std::unordered_map<QString, KeptChat> keptChats_;
+    std::vector<Visit> walk_;
+    std::unordered_map<QString, std::size_t> walkIndex_;
+    std::shared_ptr<const Forums> walkForums_;
+    int walkVersion_ = -1;
+    bool walking_ = false;
+    // room id -> (its last event, that event's time)
+    std::unordered_map<QString, std::pair<mx::EventPtr, QDateTime>> lastTimes_;
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
     std::optional<QString> lastSavedId_;

@@ -33,6 +33,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -147,7 +149,9 @@ public:
     // ---- shared state
     // change versions of the chat list
     int version = 0;
-    std::map<QString, int> roomVersions;
+    std::unordered_map<QString, int> roomVersions;
+    // chats touched since the chat list last looked (emptied by touchAll)
+    std::unordered_set<QString> touchedChats;
     int roomsVersion = 0;
     std::vector<Subscription> versionWatches;
     ForumsCache forumsCache;

@@ -140,10 +140,16 @@ QString Names::nameOf(const mx::Member& member, const mx::Room& room) {
 }
 
 QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partner) {
+    if (partner) return titleOf(room, partner, std::nullopt);
+    if (auto direct = directOf(room)) return titleOf(room, direct, std::nullopt);
+    return titleOf(room, std::nullopt, bridgeRoom(room));
+}
+
+QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partner,
+                       const std::optional<BridgeRoom>& portal) {
     std::optional<QString> who = partner;
     if (!who) who = directOf(room);
-    if (!who)
-        if (auto portal = bridgeRoom(room); portal && portal->direct) who = portal->dmPartner();
+    if (!who && portal && portal->direct) who = portal->dmPartner();
     if (who)
         if (auto saved = savedName(*who, &room)) return *saved;
     return displayNameOf(room);
@@ -155,11 +161,15 @@ std::set<QString> Names::hiddenIn(const mx::Room& room) const {
 }
 
 Veil Names::veilOf(const mx::Room& room) const {
+    return veilOf(room, bridgeRoom(room));
+}
+
+Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const {
     Veil veil;
     veil.hidden = hiddenIn(room);
     if (!core.hiddenNow.empty()) veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
     if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
-    if (auto portal = bridgeRoom(room); portal && portal->network == ChatNetwork::telegram)
+    if (portal && portal->network == ChatNetwork::telegram)
         if (auto bridge = bridgeOf(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
     return veil;
 }

@@ -5,6 +5,7 @@
 // although the server still has it: messages the user hid, cleared history
 // and Telegram sponsored messages.
 
+#include "data/bridges/bridge_room.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"
 #include "data/telegram/telegram_contacts.h"
@@ -80,6 +81,9 @@ public:
     QString nameOf(const mx::Member& member, const mx::Room& room);
     // A chat's title: the saved name of its partner, else its display name.
     QString titleOf(const mx::Room& room, const std::optional<QString>& partner = std::nullopt);
+    // The same for a room whose bridge portal reading is at hand.
+    QString titleOf(const mx::Room& room, const std::optional<QString>& partner,
+                    const std::optional<BridgeRoom>& portal);
 
     // The parsed "com.vantor.contacts" (parsed again only when its event changes).
     const std::map<QString, ContactName>& contactNames() { return *contactNamesShared(); }
@@ -94,6 +98,8 @@ public:
 
     std::set<QString> hiddenIn(const mx::Room& room) const;
     Veil veilOf(const mx::Room& room) const;
+    // The same for a room whose bridge portal reading is at hand.
+    Veil veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const;
     // The event was sent before the current login state began.
     bool beforeSession(const mx::Event& event) const;
     // An own sent message that the bridge has not carried over yet.

@@ -12,6 +12,16 @@ namespace {
 
 const QString kTyping = QStringLiteral("m.typing");
 
+// The mark types as ready keys: the kept-chat test runs for every row.
+const std::array<QString, kKeptMarkTypes.size()>& markKeys() {
+    static const auto keys = [] {
+        std::array<QString, kKeptMarkTypes.size()> out;
+        for (std::size_t i = 0; i < kKeptMarkTypes.size(); ++i) out[i] = QString::fromLatin1(kKeptMarkTypes[i]);
+        return out;
+    }();
+    return keys;
+}
+
 bool isSpaceRoom(const mx::Room& room) {
     auto create = room.getState(QStringLiteral("m.room.create"));
     return create && mx::jsonText(create->content(), "type") == QLatin1String("m.space");
@@ -49,12 +59,14 @@ Changes& Core::chatsChanged() {
 }
 
 int Core::touch(const QString& chatId) {
+    touchedChats.insert(chatId);
     return ++roomVersions[chatId];
 }
 
 void Core::touchAll() {
     ++version;
     ++roomsVersion;
+    touchedChats.clear();
 }
 
 int Core::versionOf(const QString& chatId) const {
@@ -93,6 +105,7 @@ void Core::watchVersions() {
 KeptChat::KeptChat(const Core& core, const mx::Room& room, ChatSummaryPtr summary_, int version_,
                    std::vector<ChatSummaryPtr> topics_)
     : summary(std::move(summary_)), version(version_), topics(std::move(topics_)) {
+    timedMute = summary && summary->mutedUntil.has_value();
     lastEvent = room.lastEvent();
     if (lastEvent) {
         lastStatus = lastEvent->status();
@@ -105,31 +118,41 @@ KeptChat::KeptChat(const Core& core, const mx::Room& room, ChatSummaryPtr summar
     auto open = openTimelineOf(core, room.id());
     hadTimeline = open != nullptr;
     timeline = open;
-    for (std::size_t i = 0; i < kKeptMarkTypes.size(); ++i)
-        marks[i] = room.accountData(QString::fromLatin1(kKeptMarkTypes[i]));
+    const auto& keys = markKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) marks[i] = room.accountData(keys[i]);
 }
 
 bool KeptChat::sameMarks(const mx::Room& room) const {
-    for (std::size_t i = 0; i < kKeptMarkTypes.size(); ++i)
-        if (room.accountData(QString::fromLatin1(kKeptMarkTypes[i])) != marks[i]) return false;
+    const auto& keys = markKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (room.accountData(keys[i]) != marks[i]) return false;
     return true;
 }
 
-bool KeptChat::holds(const Core& core, const mx::Room& room, const QDateTime& now) const {
+bool KeptChat::sameRoomFacts(const mx::Room& room) const {
+    // An event object never changes: its redaction is read only by holds().
     const auto last = room.lastEvent();
     if (last != lastEvent) return false;
-    if (last && (last->status() != lastStatus || last->redacted() != lastRedacted)) return false;
+    if (last && last->status() != lastStatus) return false;
     if (room.notificationCount() != notificationCount || room.highlightCount() != highlightCount)
         return false;
     if (room.ephemeral(kTyping) != typing) return false;
+    return sameMarks(room);
+}
+
+bool KeptChat::holds(const Core& core, const mx::Room& room, const QDateTime& now) const {
+    if (!sameRoomFacts(room)) return false;
+    if (lastEvent && lastEvent->redacted() != lastRedacted) return false;
     if (mutedUnreadOf(core, room.id()) != mutedUnread) return false;
     const auto open = openTimelineOf(core, room.id());
     if (hadTimeline != (open != nullptr)) return false;
     if (open && (timeline.owner_before(open) || open.owner_before(timeline) || timeline.expired()))
         return false;
-    if (!sameMarks(room)) return false;
-    if (summary && summary->mutedUntil && !(*summary->mutedUntil > now)) return false;
-    return true;
+    return !muteRanOut(now);
+}
+
+bool KeptChat::muteRanOut(const QDateTime& now) const {
+    return timedMute && summary->mutedUntil && !(*summary->mutedUntil > now);
 }
 
 // ---------------------------------------------------------------- forums

@@ -58,6 +58,7 @@ struct KeptChat {
     ChatSummaryPtr summary;
     int version = 0;
     std::vector<ChatSummaryPtr> topics;  // a forum space's topic summaries
+    bool timedMute = false;              // the summary shows a timed mute
 
     mx::EventPtr lastEvent;
     mx::SendState lastStatus = mx::SendState::synced;
@@ -77,6 +78,12 @@ struct KeptChat {
     // has not run out at now. The caller compares the version itself.
     bool holds(const Core& core, const mx::Room& room, const QDateTime& now) const;
     bool sameMarks(const mx::Room& room) const;
+    // The facts the room itself holds (last event and its status, counts,
+    // typing, marks).
+    // Local sends and locally written account data move them without a touch.
+    bool sameRoomFacts(const mx::Room& room) const;
+    // The summary shows a timed mute that has ended by now.
+    bool muteRanOut(const QDateTime& now) const;
 };
 
 // The Telegram forums among the joined rooms: each forum is a space room

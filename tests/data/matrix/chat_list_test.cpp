@@ -7,6 +7,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
+#include "matrix_client/timeline.h"
 #include "matrix_client/wait.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
@@ -283,6 +284,146 @@ TEST(ChatListLastMessage, ASponsoredLastEventGivesWayToTheNewestRealMessage) {
     row = rig.row("!t:hs.test");
     EXPECT_EQ(row->lastMessage->text, "real");
     EXPECT_EQ(row->lastActivity, QDateTime::fromMSecsSinceEpoch(5000));
+}
+
+// Changes that move no version: a locally written mark, an opened timeline
+// and a timed mute that ran out still rebuild their row, and only that row.
+TEST(ChatListFeed, RowsFollowChangesThatMoveNoVersion) {
+    Rig rig;
+    const qint64 soon = rig.clock->now().addSecs(60).toMSecsSinceEpoch();
+    json muted = plainRoom("M", json::array({msg("$m1", "@ann:hs.test", "hush", 1000)}));
+    muted["account_data"] = {{"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", soon}}}}}}};
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
+               {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}))},
+               {"!m:hs.test", muted}});
+    auto feed = rig.service->watchChats();
+    std::vector<ChatList> told;
+    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    rig.know();
+    ASSERT_EQ(told.size(), 1u);
+    const auto first = told.back();
+    ASSERT_TRUE(rig.row("!m:hs.test")->isMuted);
+
+    auto step = [&](const char* what, auto change, const QString& id, auto check) {
+        SCOPED_TRACE(what);
+        const auto before = told.back();
+        const long mapped = rig.list().mappedCount();
+        change();
+        rig.list().tellChats();
+        ASSERT_EQ(rig.list().mappedCount(), mapped + 1) << "only the changed row is rebuilt";
+        const auto& rows = told.back();
+        ASSERT_EQ(rows.size(), before.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->id == id) check(*rows[i]);
+            else EXPECT_EQ(rows[i], before[i]) << rows[i]->id.toStdString();
+        }
+    };
+    step("a mark written locally", [&] { rig.client->room("!b:hs.test")->setAccountDataLocally("m.marked_unread", {{"unread", true}}); },
+         "!b:hs.test", [](const ChatSummary& row) { EXPECT_TRUE(row.markedUnread); });
+    step("an opened timeline", [&] { rig.core().timelines["!a:hs.test"] = mx::test::wait(rig.client->room("!a:hs.test")->getTimeline()); },
+         "!a:hs.test", [](const ChatSummary& row) { EXPECT_EQ(row.lastMessage->text, "hi"); });
+    step("a timed mute that ran out", [&] { rig.clock->advance(std::chrono::minutes(2)); },
+         "!m:hs.test", [](const ChatSummary& row) { EXPECT_FALSE(row.isMuted); });
+
+    told.clear();
+    rig.list().tellChats();
+    EXPECT_TRUE(told.empty()) << "nothing moved since";
+}
+
+TEST(ChatListFeed, ARoomThatIsLeftOrJoinedChangesTheList) {
+    Rig rig;
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array())}, {"!b:hs.test", plainRoom("B", json::array())}});
+    ASSERT_EQ(rig.list().chats()->size(), 2u);
+    mx::test::wait(rig.client->applySync(json{{"next_batch", ""}, {"rooms", {{"leave", {{"!a:hs.test", json::object()}}}}}}));
+    auto rows = *rig.list().chats();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->id, "!b:hs.test");
+    rig.apply({{"!c:hs.test", plainRoom("C", json::array())}});
+    EXPECT_EQ(rig.list().chats()->size(), 2u);
+    EXPECT_TRUE(rig.row("!c:hs.test"));
+}
+
+TEST(ChatListForums, ANewMessageInATopicRebuildsTheTopicAndItsForumOnly) {
+    Rig rig;
+    auto topic = [](const QString& portal, json timeline) {
+        return json{{"state", {{"events", portalState(portal)}}}, {"timeline", {{"events", std::move(timeline)}}}};
+    };
+    rig.apply({{"!space:hs.test", {{"state", {{"events", portalState("channel:777:-1", true)}}}}},
+               {"!general:hs.test", topic("channel:777", json::array({msg("$g", "@ann:hs.test", "general", 5000)}))},
+               {"!topic5:hs.test", topic("channel:777:5", json::array({msg("$f", "@ann:hs.test", "five", 4000)}))},
+               {"!plain:hs.test", plainRoom("P", json::array())}});
+    auto feed = rig.service->watchChats();
+    std::vector<ChatList> told;
+    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    rig.know();
+    ASSERT_EQ(rig.row("!space:hs.test")->lastMessage->text, "general");
+    const auto plain = rig.row("!plain:hs.test");
+    const long mapped = rig.list().mappedCount();
+    rig.apply({{"!topic5:hs.test", {{"timeline", {{"events", {msg("$f2", "@ann:hs.test", "newer", 6000)}}}}}}});
+    EXPECT_EQ(rig.list().mappedCount(), mapped + 2);
+    const auto forum = rig.row("!space:hs.test");
+    ASSERT_TRUE(forum->lastMessage);
+    EXPECT_EQ(forum->lastMessage->text, "newer");
+    EXPECT_FALSE(forum->lastMessage->inGeneralTopic);
+    EXPECT_EQ(rig.row("!plain:hs.test"), plain);
+}
+
+TEST(ChatListLastMessage, TheRowReadsTheMessageAsTheTimelineDoes) {
+    struct Case {
+        const char* name;
+        json event;
+        MessageKind kind;
+        QString text;
+        std::optional<TelegramServiceKind> service;
+    };
+    json reply = msg("$r", "@ann:hs.test", "> <@bob:hs.test> earlier\n\nanswer", 3000,
+                     {{"m.relates_to", {{"m.in_reply_to", {{"event_id", "$earlier"}}}}}});
+    json spoiler = msg("$s", "@ann:hs.test", "the end is near", 3000,
+                       {{"format", "org.matrix.custom.html"},
+                        {"formatted_body", "the end is <span data-mx-spoiler>near</span>"}});
+    json edit = msg("$e", "@ann:hs.test", "* fixed", 3000,
+                    {{"m.new_content", {{"msgtype", "m.text"}, {"body", "fixed"}}},
+                     {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", "$old"}}}});
+    json call = {{"type", "m.call.invite"}, {"event_id", "$call"}, {"sender", "@ann:hs.test"},
+                 {"origin_server_ts", 3000},
+                 {"content", {{"call_id", "c1"}, {"version", "1"}, {"lifetime", 60000},
+                              {"offer", {{"type", "offer"}, {"sdp", "v=0"}}}}}};
+    const std::vector<Case> cases = {
+        {"a reply without its fallback", reply, MessageKind::text, "answer", std::nullopt},
+        {"a spoiler masked", spoiler, MessageKind::text, QString(), std::nullopt},
+        {"an edit without its marker", edit, MessageKind::text, "fixed", std::nullopt},
+        {"a call invite as a call line", call, MessageKind::telegramService, QString(), TelegramServiceKind::call},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.apply({{"!x:hs.test", plainRoom("X", json::array({c.event}))}});
+        auto row = rig.row("!x:hs.test");
+        ASSERT_TRUE(row && row->lastMessage);
+        EXPECT_EQ(row->lastMessage->kind, c.kind);
+        if (c.kind == MessageKind::text && !c.text.isEmpty()) {
+            EXPECT_EQ(row->lastMessage->text, c.text);
+        }
+        if (c.service) {
+            ASSERT_TRUE(row->lastMessage->service);
+            EXPECT_EQ(row->lastMessage->service->kind, *c.service);
+        }
+        if (QString(c.name) == "a spoiler masked") {
+            EXPECT_TRUE(row->lastMessage->text.startsWith("the end is "));
+            EXPECT_FALSE(row->lastMessage->text.contains("near"));
+        }
+    }
+}
+
+TEST(ChatListLastMessage, AClearMarkPastEveryIntegerVeilsTheWholeRoom) {
+    Rig rig;
+    json room = plainRoom("C", json::array({msg("$1", "@ann:hs.test", "old", 1000)}), 4);
+    room["account_data"] = {{"events", {{{"type", "com.vantor.cleared"}, {"content", {{"ts", 1e30}}}}}}};
+    rig.apply({{"!c:hs.test", room}});
+    auto row = rig.row("!c:hs.test");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->lastMessage);
+    EXPECT_EQ(row->unreadCount, 0);
 }
 
 } // namespace
