@@ -241,12 +241,8 @@ QCoro::Task<> Client::completeLogin(nlohmann::json answer) {
     if (!session_.userId.isEmpty() && session_.userId != userId) {
         // Another account: nothing of the old one may show.
         stopSync();
-        co_await worker_->run([](Store& s) { s.clearAll(); });
+        co_await forgetAccount();
         if (!*alive) co_return;
-        for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
-        accountData_.clear();
-        nextBatch_.clear();
-        hadServerSync_ = false;
     }
     session_ = Session{userId, deviceId, api_.homeServer().toString()};
     const Session session = session_;
@@ -288,6 +284,17 @@ QCoro::Task<> Client::logoutAll() {
 
 QCoro::Task<> Client::clearSession() { co_await wipeLocal(); }
 
+// Drops what the store and memory hold of the account (its session aside).
+QCoro::Task<> Client::forgetAccount() {
+    auto alive = alive_;
+    co_await worker_->run([](Store& s) { s.clearAll(); });
+    if (!*alive) co_return;
+    for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
+    accountData_.clear();
+    nextBatch_.clear();
+    hadServerSync_ = false;
+}
+
 QCoro::Task<> Client::wipeLocal() {
     auto alive = alive_;
     stopSync();
@@ -298,12 +305,8 @@ QCoro::Task<> Client::wipeLocal() {
     } catch (const MatrixException&) {
     }
     if (!*alive) co_return;
-    co_await worker_->run([](Store& s) { s.clearAll(); });
+    co_await forgetAccount();
     if (!*alive) co_return;
-    for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
-    accountData_.clear();
-    nextBatch_.clear();
-    hadServerSync_ = false;
     session_ = Session{};
     if (!options_.outboxDir.isEmpty()) {
         QDir outbox(options_.outboxDir);

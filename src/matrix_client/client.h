@@ -197,6 +197,7 @@ private:
     void removeRoom(const QString& roomId);
     void setLoginState(LoginState state);
     void onUnknownToken(bool soft);
+    QCoro::Task<> forgetAccount();
     QCoro::Task<> wipeLocal();
     QCoro::Task<> resendLeftovers();
     QCoro::Task<> completeLogin(nlohmann::json answer);

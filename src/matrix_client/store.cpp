@@ -87,6 +87,24 @@ EventPtr eventFromStored(const char* data, int size, const QString& roomId) {
     return Event::fromJson(std::move(j), roomId);
 }
 
+namespace {
+
+// The JSON text of a column, parsed; null when it is empty or broken.
+nlohmann::json jsonIn(const sql::Statement& q, int column) {
+    int size = 0;
+    const char* data = q.raw(column, &size);
+    return parseText(data, size);
+}
+
+// The stored event of a column; null when it no longer parses.
+EventPtr eventIn(const sql::Statement& q, int column, const QString& roomId) {
+    int size = 0;
+    const char* data = q.raw(column, &size);
+    return eventFromStored(data, size, roomId);
+}
+
+} // namespace
+
 Store::Store(const QString& path) {
     db_ = std::make_unique<sql::Connection>(path);
     db_->exec("PRAGMA journal_mode = WAL");
@@ -148,15 +166,12 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
             r.roomId = q->text(0);
             r.position = q->integer(1);
             r.membership = membershipFromName(q->text(2));
-            int size = 0;
-            const char* data = q->raw(3, &size);
-            r.summary = RoomSummary::fromJson(parseText(data, size));
+            r.summary = RoomSummary::fromJson(jsonIn(*q, 3));
             r.notificationCount = int(q->integer(4));
             r.highlightCount = int(q->integer(5));
             r.historyTokenKnown = true;
             if (!q->isNull(6)) r.prevBatch = q->text(6);
-            data = q->raw(7, &size);
-            r.lastEvent = eventFromStored(data, size, r.roomId);
+            r.lastEvent = eventIn(*q, 7, r.roomId);
             index.emplace(r.roomId, out.rooms.size());
             out.rooms.push_back(std::move(r));
         }
@@ -165,9 +180,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         while (q.step()) {
             auto it = index.find(q.text(0));
             if (it == index.end()) continue;
-            int size = 0;
-            const char* data = q.raw(1, &size);
-            if (auto e = eventFromStored(data, size, it->first)) out.rooms[it->second].state.push_back(e);
+            if (auto e = eventIn(q, 1, it->first)) out.rooms[it->second].state.push_back(e);
         }
     };
     for (const auto& type : importantTypes) {
@@ -191,9 +204,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
                 q->reset();
                 q->bind(1, r.roomId).bind(2, hero);
                 if (q->step()) {
-                    int size = 0;
-                    const char* data = q->raw(0, &size);
-                    if (auto e = eventFromStored(data, size, r.roomId)) r.state.push_back(e);
+                    if (auto e = eventIn(*q, 0, r.roomId)) r.state.push_back(e);
                 }
             }
         }
@@ -203,9 +214,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         while (q->step()) {
             auto it = index.find(q->text(0));
             if (it == index.end()) continue;
-            int size = 0;
-            const char* data = q->raw(1, &size);
-            if (auto e = eventFromStored(data, size, QString())) out.rooms[it->second].accountData.push_back(e);
+            if (auto e = eventIn(*q, 1, QString())) out.rooms[it->second].accountData.push_back(e);
         }
     }
     {
@@ -220,9 +229,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
     {
         Use q(db_->cached("SELECT json FROM account_data"));
         while (q->step()) {
-            int size = 0;
-            const char* data = q->raw(0, &size);
-            if (auto e = eventFromStored(data, size, QString())) out.accountData.push_back(e);
+            if (auto e = eventIn(*q, 0, QString())) out.accountData.push_back(e);
         }
     }
     return out;
@@ -262,9 +269,7 @@ bool Store::redact(const QString& roomId, const Event& redaction, RoomPatch& pat
         Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND event_id = ?2"));
         q->bind(1, roomId).bind(2, target);
         if (q->step()) {
-            int size = 0;
-            const char* data = q->raw(0, &size);
-            if (auto e = eventFromStored(data, size, roomId)) {
+            if (auto e = eventIn(*q, 0, roomId)) {
                 auto red = e->redactedBy(redaction);
                 Use u(db_->cached("UPDATE events SET json = ?3 WHERE room_id = ?1 AND event_id = ?2"));
                 u->bind(1, roomId).bind(2, target).bind(3, dump(red->json())).run();
@@ -278,9 +283,7 @@ bool Store::redact(const QString& roomId, const Event& redaction, RoomPatch& pat
         Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1 AND event_id = ?2"));
         q->bind(1, roomId).bind(2, target);
         if (q->step()) {
-            int size = 0;
-            const char* data = q->raw(0, &size);
-            if (auto e = eventFromStored(data, size, roomId)) {
+            if (auto e = eventIn(*q, 0, roomId)) {
                 auto red = e->redactedBy(redaction);
                 upsertState(roomId, *red);
                 patch.state.push_back(red);
@@ -312,13 +315,10 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         q->bind(1, roomId);
         if (q->step()) {
             patch.position = q->integer(0);
-            int size = 0;
-            const char* data = q->raw(1, &size);
-            summary = RoomSummary::fromJson(parseText(data, size));
+            summary = RoomSummary::fromJson(jsonIn(*q, 1));
             patch.notificationCount = int(q->integer(2));
             patch.highlightCount = int(q->integer(3));
-            data = q->raw(5, &size);
-            patch.lastEvent = eventFromStored(data, size, roomId);
+            patch.lastEvent = eventIn(*q, 5, roomId);
         } else {
             patch.created = true;
             if (!nextRoomPosition_) {
@@ -452,9 +452,7 @@ std::vector<EventPtr> Store::roomState(const QString& roomId) {
     Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1"));
     q->bind(1, roomId);
     while (q->step()) {
-        int size = 0;
-        const char* data = q->raw(0, &size);
-        if (auto e = eventFromStored(data, size, roomId)) out.push_back(e);
+        if (auto e = eventIn(*q, 0, roomId)) out.push_back(e);
     }
     return out;
 }
@@ -463,9 +461,7 @@ EventPtr Store::stateEvent(const QString& roomId, const QString& type, const QSt
     Use q(db_->cached("SELECT json FROM state WHERE room_id = ?1 AND type = ?2 AND state_key = ?3"));
     q->bind(1, roomId).bind(2, type).bind(3, stateKey);
     if (!q->step()) return nullptr;
-    int size = 0;
-    const char* data = q->raw(0, &size);
-    return eventFromStored(data, size, roomId);
+    return eventIn(*q, 0, roomId);
 }
 
 StoredPage Store::page(const QString& roomId, int offset, int limit) {
@@ -479,9 +475,7 @@ StoredPage Store::page(const QString& roomId, int offset, int limit) {
             out.more = true;
             break;
         }
-        int size = 0;
-        const char* data = q->raw(0, &size);
-        if (auto e = eventFromStored(data, size, roomId)) out.events.push_back(e);
+        if (auto e = eventIn(*q, 0, roomId)) out.events.push_back(e);
     }
     return out;
 }
@@ -491,9 +485,7 @@ std::vector<EventPtr> Store::unsynced(const QString& roomId) {
     Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND status < 3 ORDER BY position DESC"));
     q->bind(1, roomId);
     while (q->step()) {
-        int size = 0;
-        const char* data = q->raw(0, &size);
-        if (auto e = eventFromStored(data, size, roomId)) out.push_back(e);
+        if (auto e = eventIn(*q, 0, roomId)) out.push_back(e);
     }
     return out;
 }
@@ -503,9 +495,7 @@ std::vector<UnsentEvent> Store::unsent() {
     Use q(db_->cached("SELECT room_id, json FROM events WHERE status < 2 ORDER BY position"));
     while (q->step()) {
         const QString roomId = q->text(0);
-        int size = 0;
-        const char* data = q->raw(1, &size);
-        if (auto e = eventFromStored(data, size, roomId)) out.push_back({roomId, e});
+        if (auto e = eventIn(*q, 1, roomId)) out.push_back({roomId, e});
     }
     return out;
 }
@@ -514,9 +504,7 @@ EventPtr Store::event(const QString& roomId, const QString& eventId) {
     Use q(db_->cached("SELECT json FROM events WHERE room_id = ?1 AND event_id = ?2"));
     q->bind(1, roomId).bind(2, eventId);
     if (!q->step()) return nullptr;
-    int size = 0;
-    const char* data = q->raw(0, &size);
-    return eventFromStored(data, size, roomId);
+    return eventIn(*q, 0, roomId);
 }
 
 std::vector<EventPtr> Store::storeHistory(const QString& roomId, const std::vector<EventPtr>& events,
@@ -586,9 +574,7 @@ EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QStr
     q->bind(1, roomId);
     while (q->step()) {
         if (!contains(previewTypes, q->text(1))) continue;
-        int size = 0;
-        const char* data = q->raw(0, &size);
-        found = eventFromStored(data, size, roomId);
+        found = eventIn(*q, 0, roomId);
         break;
     }
     setLastEvent(roomId, found);
