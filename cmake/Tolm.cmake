@@ -26,3 +26,22 @@ function(tolm_pch target)
     <QCoroTask>
     <functional> <memory> <optional> <string> <vector> <map> <unordered_map>)
 endfunction()
+
+# One test program of every *.cpp in the calling folder, run against the real
+# home server of the CTest fixture "homeserver" (tests/matrix_client/integration
+# starts it and writes the env file the tests read). SERIAL runs it alone: its
+# waits on a busy server fail under full parallel load.
+function(tolm_live_test name)
+  cmake_parse_arguments(LIVE "SERIAL" "" "" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE TestSupport)
+  tolm_warnings(test_${name})
+  tolm_pch(test_${name})
+  add_test(NAME ${name} COMMAND test_${name})
+  set_tests_properties(${name} PROPERTIES
+    RUN_SERIAL ${LIVE_SERIAL}
+    FIXTURES_REQUIRED homeserver
+    TIMEOUT 900
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TOLM_HOMESERVER_ENV=${CMAKE_BINARY_DIR}/tests/matrix_client/integration/homeserver.env")
+endfunction()
