@@ -174,6 +174,28 @@ constexpr Message kMessages[] = {
      u"Агент Вантор сейчас недоступен. Попробуйте позже"},
     {"errorAgentBusy", u"The agent is still answering in this chat", u"Агент ещё отвечает в этом чате"},
 
+    // ---- Service lines of groups ({actor} is the person who acted, {people}
+    // the names the line is about joined by ", ", {name} a new group name)
+    {"serviceGroupCreatedMine", u"You created the group", u"Вы создали группу"},
+    {"serviceGroupCreated", u"{actor} created the group", u"{actor} создал(а) группу"},
+    {"serviceAddedMine", u"You added {people}", u"Вы добавили {people}"},
+    {"serviceAddedMe", u"{actor} added you", u"{actor} добавил(а) Вас"},
+    {"serviceAdded", u"{actor} added {people}", u"{actor} добавил(а) {people}"},
+    {"serviceJoinedByLinkMe", u"You joined the group via invite link", u"Вы вступили в группу по ссылке-приглашению"},
+    {"serviceJoinedByLink", u"{people} joined the group via invite link",
+     u"{people} вступил(а) в группу по ссылке-приглашению"},
+    {"serviceLeftMe", u"You left the group", u"Вы покинули группу"},
+    {"serviceLeft", u"{people} left the group", u"{people} покинул(а) группу"},
+    {"serviceRemovedMine", u"You removed {people}", u"Вы исключили {people}"},
+    {"serviceRemovedMe", u"{actor} removed you", u"{actor} исключил(а) Вас"},
+    {"serviceRemoved", u"{actor} removed {people}", u"{actor} исключил(а) {people}"},
+    {"serviceTitleChangedMine", u"You changed the group name to {name}", u"Вы изменили название группы на {name}"},
+    {"serviceTitleChanged", u"{actor} changed the group name to {name}", u"{actor} изменил(а) название группы на {name}"},
+    {"servicePhotoChangedMine", u"You changed the group photo", u"Вы изменили фото группы"},
+    {"servicePhotoChanged", u"{actor} changed the group photo", u"{actor} изменил(а) фото группы"},
+    {"servicePhotoRemovedMine", u"You removed the group photo", u"Вы удалили фотографию группы"},
+    {"servicePhotoRemoved", u"{actor} removed the group photo", u"{actor} удалил(а) фото группы"},
+
     // ---- Language names, looked up as "language." + code (whole code first,
     // then the part before "-")
     {"language.en", u"English", u"Английский"},
