@@ -6,11 +6,15 @@
 #include "data/matrix/timeline.h"
 
 #include "data/bridges/bridge_room.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/service_lines.h"
+#include "data/own_group_lines.h"
+#include "data/telegram/content_readers.h"
+#include "data/telegram/sponsored_reader.h"
 #include "features/diagnostics/spans.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
@@ -28,6 +32,8 @@ namespace {
 const QString kReplace = QStringLiteral("m.replace");
 const QString kAnnotation = QStringLiteral("m.annotation");
 const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
+const QString kCreateType = QStringLiteral("m.room.create");
+const QString kJoinRulesType = QStringLiteral("m.room.join_rules");
 
 } // namespace
 
@@ -104,6 +110,7 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
         f.listed = isShownEvent(*event);
         f.redacted = event->redacted();
         f.call = event->type().startsWith(QLatin1String("m.call."));
+        f.state = event->isState();
         f.transactionId = event->transactionId();
         f.replyTo = event->inReplyTo();
         const QString relType = event->relationshipType();
@@ -388,6 +395,124 @@ std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::op
     return service::firstReadIndex(timeline.events(), me, readIds);
 }
 
+// ---- own-group lines and sponsored messages
+
+std::map<QString, TelegramService> Timeline::ownLines(const mx::Room& room, const std::vector<mx::EventPtr>& events,
+                                                      const std::function<QString(const QString&)>& nameOf) const {
+    std::vector<GroupStateEvent> states;
+    for (auto it = events.rbegin(); it != events.rend(); ++it) {
+        const mx::Event& e = **it;
+        if (!e.isState() || e.redacted() || e.status() != mx::SendState::synced) continue;
+        GroupStateEvent state;
+        state.eventId = e.eventId();
+        state.type = e.type();
+        state.sender = e.senderId();
+        state.stateKey = *e.stateKey();
+        state.content = e.content();
+        if (const auto& prev = e.prevContent(); !prev.is_null()) state.previousContent = prev;
+        state.time = e.originServerTs();
+        states.push_back(std::move(state));
+    }
+    std::map<QString, TelegramService> out;
+    if (states.empty()) return out;
+    std::optional<std::int64_t> created;
+    std::optional<QString> creator;
+    if (auto create = room.getState(kCreateType)) {
+        if (!create->eventId().isEmpty()) created = create->originServerTs();  // a full event, not a stripped one
+        creator = create->senderId();
+    }
+    bool isPublic = false;
+    if (auto rules = room.getState(kJoinRulesType))
+        isPublic = mx::jsonText(rules->content(), "join_rule") == QLatin1String("public");
+    for (auto& line : ownGroupLines(states, created, creator, core.client->userId(), nameOf, isPublic))
+        out.insert_or_assign(line.eventId, std::move(line.line));
+    return out;
+}
+
+const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLinesKept(
+    const mx::Room& room, const std::vector<EventFacts*>& facts, const std::function<QString(const QString&)>& nameOf,
+    KeptMessages& kept) const {
+    auto& memo = kept.ownLines;
+    ChatList* chats = core.parts.chatList;
+    if (!chats || !chats->ownGroup(room.id())) {
+        memo = {};
+        return memo.lines;
+    }
+    // What the lines are made from: the state events, the creation and the join rule.
+    std::vector<mx::EventPtr> from;
+    for (const EventFacts* f : facts)
+        if (f->state) from.push_back(f->event);
+    from.push_back(room.getState(kCreateType));
+    from.push_back(room.getState(kJoinRulesType));
+    const QString me = core.client->userId();
+    const bool same = memo.made && memo.ownId == me && memo.from.size() == from.size() &&
+                      std::equal(from.begin(), from.end(), memo.from.begin(),
+                                 [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); }) &&
+                      std::all_of(memo.names.begin(), memo.names.end(),
+                                  [&nameOf](const auto& named) { return nameOf(named.first) == named.second; });
+    if (same) return memo.lines;
+
+    std::vector<std::pair<QString, QString>> names;
+    const auto reading = [&names, &nameOf](const QString& userId) {
+        for (const auto& [id, name] : names)
+            if (id == userId) return name;
+        names.emplace_back(userId, nameOf(userId));
+        return names.back().second;
+    };
+    std::vector<mx::EventPtr> events(from.begin(), from.end() - 2);
+    std::map<QString, std::shared_ptr<const TelegramService>> lines;
+    for (auto& [eventId, line] : ownLines(room, events, reading)) {
+        // An unchanged line stays the same object, so that its message is kept.
+        auto old = memo.lines.find(eventId);
+        if (old != memo.lines.end() && *old->second == line) lines.emplace(eventId, old->second);
+        else lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
+    }
+    memo.made = true;
+    memo.from = std::move(from);
+    memo.ownId = me;
+    memo.names = std::move(names);
+    memo.lines = std::move(lines);
+    return memo.lines;
+}
+
+ChatMessagePtr Timeline::lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,
+                                     const QString& ownId) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = m->localId = event.eventId();
+    m->senderId = event.senderId();
+    m->senderName = senderName;
+    m->time = event.time();
+    m->isMine = !ownId.isEmpty() && event.senderId() == ownId;
+    m->status = MessageStatus::sent;
+    m->kind = MessageKind::telegramService;
+    m->asLine = true;
+    m->service = line;
+    return m;
+}
+
+void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts*>& facts, const Veil& veil) {
+    if (!veil.adSender) return;
+    std::optional<TelegramSponsored> found;
+    for (const EventFacts* f : facts) {
+        if (f->redacted || f->state) continue;
+        const mx::Event& e = *f->event;
+        if (e.senderId() != *veil.adSender || e.type() != QLatin1String("m.room.message")) continue;
+        if (!isTelegramSponsored(e.content()) || veil.before(e)) continue;
+        found = telegramSponsoredOf(e.eventId(), e.content());
+        if (found) break;
+    }
+    const auto idOf = [](const std::optional<TelegramSponsored>& s) -> std::optional<QString> {
+        if (!s) return std::nullopt;
+        return s->eventId;
+    };
+    auto it = core.sponsored.find(chatId);
+    const bool had = it != core.sponsored.end();
+    if (had && idOf(it->second) == idOf(found)) return;
+    const bool tell = found.has_value() || had;
+    core.sponsored.insert_or_assign(chatId, std::move(found));
+    if (tell) core.sponsoredChanges.emit(chatId);
+}
+
 // ---- one build
 
 namespace {
@@ -661,6 +786,9 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);
     const Veil veil = veilOf(*room);
     const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
+    noteSponsored(room->id(), facts, veil);
+    const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
+    const auto& lines = ownLinesKept(*room, facts, nameOf, kept);
     const auto& keptDeliveries = core.deliveries;
     DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
                             [&keptDeliveries](const QString& eventId) -> std::optional<TelegramDelivery> {
@@ -676,6 +804,21 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     for (std::size_t i = 0; i < events.size(); ++i) {
         EventFacts& f = *facts[i];
         const mx::EventPtr& event = f.event;
+        if (f.state && !lines.empty()) {
+            if (auto line = lines.find(event->eventId()); line != lines.end()) {
+                if (veils && veil.hides(*event)) continue;
+                const QString name = mapper.nameOf(event->senderId());
+                const QString key = QLatin1String("line ") + event->eventId();
+                const MemoInputs lineInputs{event.get(), line->second.get(), name};
+                ChatMessagePtr m = kept.same(key, lineInputs);
+                if (!m) {
+                    m = lineMessage(*event, *line->second, name, me);
+                    kept.put(key, lineInputs, m, {event, line->second});
+                }
+                out.push_back(std::move(m));
+                continue;
+            }
+        }
         if (!f.listed) continue;
         if ((!core.dropped.empty() && mapper.takenBack(*event)) || (veils && veil.hides(*event))) continue;
         MessageOptions options;

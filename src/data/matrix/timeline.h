@@ -34,6 +34,7 @@
 namespace tolm {
 struct BridgeRoom;
 struct MessageMarkup;
+struct TelegramService;
 struct Veil;
 namespace mx {
 class Event;
@@ -78,6 +79,7 @@ struct EventFacts {
     bool listed = false; // a message or a call invite
     bool redacted = false;
     bool call = false;   // its type starts with "m.call."
+    bool state = false;  // a state event (it has a state key)
     Relation relation = Relation::none;
     QString transactionId;
     QString replyTo;    // the event id it replies to
@@ -132,6 +134,17 @@ public:
     std::uint64_t build() const { return build_; }
 
     static std::size_t hashOf(const QString& text);
+
+    // The own-group lines of an earlier build and what they were made from,
+    // so that a rebuild without state changes reuses them.
+    struct OwnLines {
+        bool made = false;
+        std::vector<mx::EventPtr> from;  // the state events, then the room's create and join-rules events
+        QString ownId;
+        std::vector<std::pair<QString, QString>> names;  // user id -> the name read
+        std::map<QString, std::shared_ptr<const TelegramService>> lines;  // by event id
+    };
+    OwnLines ownLines;
 
 private:
     struct Entry {
@@ -222,6 +235,18 @@ private:
     mx::EventPtr shown(const mx::EventPtr& event, const mx::Timeline* timeline) const;
     // What the room keeps from the list (hidden, cleared, sponsored).
     Veil veilOf(const mx::Room& room) const;
+    // The service lines of an own group's state events (oldest first among
+    // events, which are newest first), by event id; none for other rooms.
+    std::map<QString, TelegramService> ownLines(const mx::Room& room, const std::vector<mx::EventPtr>& events,
+                                                const std::function<QString(const QString&)>& nameOf) const;
+    // The same, reused from the memo while the state events and names are unchanged.
+    const std::map<QString, std::shared_ptr<const TelegramService>>& ownLinesKept(
+        const mx::Room& room, const std::vector<EventFacts*>& facts,
+        const std::function<QString(const QString&)>& nameOf, KeptMessages& kept) const;
+    static ChatMessagePtr lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,
+                                      const QString& ownId);
+    // Keeps the newest sponsored message of a Telegram portal and tells when it changed.
+    void noteSponsored(const QString& chatId, const std::vector<EventFacts*>& facts, const Veil& veil);
     std::shared_ptr<mx::Timeline> openTimeline(const QString& chatId) const;
     QCoro::Task<void> setReadMarkers(mx::RoomPtr room, QString eventId);
 

@@ -492,5 +492,195 @@ TEST_F(PortalTimelineTest, OwnMessagesShowWhatTheBridgeReportedAboutTheirDeliver
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
 }
 
+// ---- own groups: state changes as service lines
+
+json stateAt(const char* id, const char* type, const QString& key, const QString& sender, qint64 ts, json content,
+             std::optional<json> prev = std::nullopt) {
+    json e = stateEvent(QString::fromLatin1(type), key, std::move(content), sender);
+    e["event_id"] = id;
+    e["origin_server_ts"] = ts;
+    if (prev) e["unsigned"] = {{"prev_content", *prev}};
+    return e;
+}
+
+const QString kCarol = QStringLiteral("@carol:hs.test");
+
+class OwnGroupTimelineTest : public TimelineTest {
+protected:
+    // A group the user made at 1000 ms, named "Team", with Bob invited 20 s
+    // later, a rename and a photo by Bob, the link opened and Carol joining by it.
+    void openGroup() {
+        open({stateAt("$create", "m.room.create", {}, kMe, 1000, {{"room_version", "10"}}),
+              stateAt("$joinMe", "m.room.member", kMe, kMe, 1010, {{"membership", "join"}}),
+              stateAt("$name0", "m.room.name", {}, kMe, 1020, {{"name", "Old"}}),
+              stateAt("$inviteBob", "m.room.member", kBob, kMe, 21000, {{"membership", "invite"}}),
+              stateAt("$joinBob", "m.room.member", kBob, kBob, 22000, {{"membership", "join"}, {"displayname", "Bob"}},
+                      json{{"membership", "invite"}}),
+              text(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000),
+              stateAt("$name1", "m.room.name", {}, kBob, 24000, {{"name", "Team"}}, json{{"name", "Old"}}),
+              stateAt("$photo", "m.room.avatar", {}, kBob, 25000, {{"url", "mxc://hs.test/p"}}),
+              stateAt("$public", "m.room.join_rules", {}, kMe, 26000, {{"join_rule", "public"}},
+                      json{{"join_rule", "invite"}}),
+              stateAt("$joinCarol", "m.room.member", kCarol, kCarol, 27000,
+                      {{"membership", "join"}, {"displayname", "Carol"}})},
+             json::array());
+    }
+
+    std::vector<ChatMessagePtr> lines() const {
+        std::vector<ChatMessagePtr> out;
+        for (const auto& m : latest)
+            if (m->asLine) out.push_back(m);
+        return out;
+    }
+};
+
+TEST_F(OwnGroupTimelineTest, StateChangesShowAsServiceLinesInPlaceOfTheirEvents) {
+    openGroup();
+    using K = TelegramServiceKind;
+    struct Expected {
+        const char* id;
+        K kind;
+        const char* actor;  // null: no actor
+        std::vector<QString> people;
+        bool mine;
+        bool me;
+        const char* text;
+    };
+    // Newest first, like the list.
+    const std::vector<Expected> expected = {
+        {"$joinCarol", K::joinedByLink, nullptr, {QStringLiteral("Carol")}, false, false, ""},
+        {"$photo", K::photoChanged, "Bob", {}, false, false, ""},
+        {"$name1", K::titleChanged, "Bob", {}, false, false, "Team"},
+        {"$inviteBob", K::added, "Me", {QStringLiteral("Bob")}, true, false, ""},
+        {"$create", K::groupCreated, "Me", {}, true, false, ""},
+    };
+    const auto shown = lines();
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& m = *shown[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(m.id, QString::fromLatin1(e.id));
+        EXPECT_EQ(m.localId, m.id);
+        EXPECT_EQ(m.kind, MessageKind::telegramService);
+        EXPECT_EQ(m.status, MessageStatus::sent);
+        EXPECT_TRUE(m.text.isEmpty());
+        ASSERT_TRUE(m.service);
+        const auto& line = *m.service;
+        EXPECT_EQ(line.kind, e.kind);
+        EXPECT_EQ(line.actor.has_value(), e.actor != nullptr);
+        if (line.actor && e.actor) {
+            EXPECT_EQ(line.actor->name, QString::fromLatin1(e.actor));
+            EXPECT_EQ(line.actor->id, m.senderId);
+        }
+        std::vector<QString> people;
+        for (const auto& p : line.people) people.push_back(p.name);
+        EXPECT_EQ(people, e.people);
+        EXPECT_EQ(line.mine, e.mine);
+        EXPECT_EQ(line.targetIsMe, e.me);
+        EXPECT_EQ(line.text, QString::fromLatin1(e.text));
+        EXPECT_EQ(m.isMine, m.senderId == kMe);
+    }
+    // State events without a line are not listed; the message is.
+    EXPECT_FALSE(byId(QStringLiteral("$joinMe")));
+    EXPECT_FALSE(byId(QStringLiteral("$joinBob")));
+    EXPECT_FALSE(byId(QStringLiteral("$public")));
+    ASSERT_TRUE(byId(QStringLiteral("$hi")));
+    EXPECT_FALSE(byId(QStringLiteral("$hi"))->asLine);
+}
+
+TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAndHiddenOnesAreVeiled) {
+    openGroup();
+    const auto photo = byId(QStringLiteral("$photo"));
+    const auto renamed = byId(QStringLiteral("$name1"));
+    ASSERT_TRUE(photo && renamed);
+
+    const int before = builds;
+    apply({text(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)});
+    ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$later")); }));
+    EXPECT_EQ(byId(QStringLiteral("$photo")), photo) << "unchanged line, same object";
+    EXPECT_EQ(byId(QStringLiteral("$name1")), renamed);
+
+    // Bob's new name shows in the lines that name him.
+    apply({stateAt("$bobRenamed", "m.room.member", kBob, kBob, 31000, {{"membership", "join"}, {"displayname", "Robert"}},
+                   json{{"membership", "join"}, {"displayname", "Bob"}})});
+    ASSERT_TRUE(spinUntil([&] {
+        auto m = byId(QStringLiteral("$photo"));
+        return m && m->service && m->service->actor && m->service->actor->name == QStringLiteral("Robert");
+    }));
+    EXPECT_EQ(byId(QStringLiteral("$photo"))->senderName, QStringLiteral("Robert"));
+    EXPECT_EQ(byId(QStringLiteral("$inviteBob"))->service->people.at(0).name, QStringLiteral("Robert"));
+    EXPECT_FALSE(byId(QStringLiteral("$bobRenamed"))) << "a profile change gives no line";
+
+    // A hidden line is not listed.
+    client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", {"$photo"}}});
+    core().messageRefreshes.emit(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$photo")); }));
+    EXPECT_TRUE(byId(QStringLiteral("$name1")));
+}
+
+TEST_F(OwnGroupTimelineTest, ARoomThatIsNoOwnGroupShowsNoLines) {
+    // Without a name the room is not one of the app's own groups.
+    open({stateAt("$create", "m.room.create", {}, kMe, 1000, {{"room_version", "10"}}),
+          stateAt("$inviteBob", "m.room.member", kBob, kMe, 21000, {{"membership", "invite"}}),
+          text(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000)},
+         json::array());
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(byId(QStringLiteral("$create")));
+    EXPECT_TRUE(byId(QStringLiteral("$hi")));
+}
+
+// ---- Telegram portals: the sponsored message
+
+json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
+    json e = text(QString::fromLatin1(id), sender, QStringLiteral("ad"), ts);
+    e["content"]["fi.mau.telegram.sponsored"] = std::move(ad);
+    return e;
+}
+
+TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhenItsIdChanges) {
+    std::vector<QString> changes;
+    subs.push_back(core().sponsoredChanges.listen([&](const QString& id) { changes.push_back(id); }));
+    openPortal({text(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
+                sponsored("$ad1", kBot, 1100, {{"title", "Shop"}, {"url", "https://shop.example"}})});
+    ASSERT_EQ(core().sponsored.count(kRoom), 1u);
+    ASSERT_TRUE(core().sponsored.at(kRoom));
+    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad1"));
+    EXPECT_EQ(core().sponsored.at(kRoom)->title, QStringLiteral("Shop"));
+    EXPECT_EQ(changes, std::vector<QString>{kRoom});
+    EXPECT_FALSE(byId(QStringLiteral("$ad1"))) << "the ad is not a message of the list";
+
+    // Rebuilds without a new ad announce nothing; ads that do not parse or
+    // come from someone else than the bridge bot count for nothing.
+    const int before = builds;
+    apply({text(QStringLiteral("$2"), kBob, QStringLiteral("two"), 1200),
+           sponsored("$bad", kBot, 1300, {{"url", "https://x.example"}}),
+           sponsored("$fake", kBob, 1400, {{"title", "Not an ad"}})});
+    ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));
+    core().messageRefreshes.emit(kRoom);
+    EXPECT_EQ(changes.size(), 1u);
+    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad1"));
+
+    apply({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})});
+    ASSERT_TRUE(spinUntil([&] { return changes.size() == 2u; }));
+    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad2"));
+
+    // Clearing the history past the ad leaves none, announced once.
+    client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 2000}});
+    core().messageRefreshes.emit(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return changes.size() == 3u; }));
+    EXPECT_FALSE(core().sponsored.at(kRoom));
+    core().messageRefreshes.emit(kRoom);
+    EXPECT_EQ(changes.size(), 3u);
+}
+
+TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
+    std::vector<QString> changes;
+    subs.push_back(core().sponsoredChanges.listen([&](const QString& id) { changes.push_back(id); }));
+    open({sponsored("$ad", kBot, 1000, {{"title", "Shop"}})});
+    EXPECT_EQ(core().sponsored.count(kRoom), 0u);
+    EXPECT_TRUE(changes.empty());
+}
+
 } // namespace
 } // namespace tolm::test

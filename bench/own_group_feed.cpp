@@ -1,0 +1,157 @@
+// The message list of an own group with 2,000 messages and 200 membership
+// and name changes among them, shown as service lines: a rebuild after one
+// new message, which should reuse the lines, and one after a new state event,
+// which makes them again.
+
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/message_mapping.h"
+#include "data/matrix/timeline.h"
+#include "data/telegram/telegram_contacts.h"
+#include "features/push/push_handoff.h"
+#include "matrix_client/client.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/secret_store.h"
+#include "matrix_client/timeline.h"
+
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+
+using namespace tolm;
+using nlohmann::json;
+
+namespace {
+
+const std::string kRoom = "!group:hs.test";
+constexpr int kMessages = 2000;
+
+class NoHttp final : public mx::HttpClient {
+public:
+    QCoro::Task<mx::HttpResponse> send(mx::HttpRequest) override {
+        throw std::runtime_error("no network in the benchmark");
+        co_return mx::HttpResponse{};
+    }
+};
+
+std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
+
+json event(const std::string& id, const std::string& sender, qint64 ts, json content,
+           const std::string& type = "m.room.message") {
+    return {{"type", type}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts},
+            {"room_id", kRoom}, {"content", std::move(content)}};
+}
+
+json state(const std::string& id, const std::string& type, const std::string& key, const std::string& sender, qint64 ts,
+           json content, json prev = nullptr) {
+    json e = event(id, sender, ts, std::move(content), type);
+    e["state_key"] = key;
+    if (!prev.is_null()) e["unsigned"] = {{"prev_content", std::move(prev)}};
+    return e;
+}
+
+json joinedAnswer(json timeline, json states = json::array()) {
+    json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(states)}}}};
+    return {{"rooms", {{"join", {{kRoom, std::move(room)}}}}}};
+}
+
+struct Group {
+    QTemporaryDir dir;
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+    std::shared_ptr<mx::Timeline> timeline;
+    qint64 nextTs = 0;
+    int nextId = 0;
+
+    Group() {
+        mx::ClientOptions o;
+        o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.filePath(QStringLiteral("cache/outbox"));
+        o.http = std::make_shared<NoHttp>();
+        o.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(o);
+        QCoro::waitFor(client->init());
+        QCoro::waitFor(client->roomsLoaded());
+        service = std::make_unique<MatrixChatService>(
+            client, dir.filePath(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.filePath(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.filePath(QStringLiteral("push"))), [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.filePath(QStringLiteral("contacts.json"))), ServiceSettings{});
+
+        qint64 ts = 1'700'000'000'000;
+        json states = json::array();
+        states.push_back(state("$create", "m.room.create", "", userOf(0), ts - 1000, {{"room_version", "10"}}));
+        for (int u = 0; u < 25; ++u)
+            states.push_back(state("$m" + std::to_string(u), "m.room.member", userOf(u), userOf(u), ts - 900,
+                                   {{"membership", "join"}, {"displayname", "Name " + std::to_string(u)}}));
+        json events = json::array();
+        for (int i = 0; i < kMessages; ++i) {
+            const std::string id = "$e" + std::to_string(i);
+            events.push_back(event(id, userOf(i), ts++, {{"msgtype", "m.text"}, {"body", "message " + std::to_string(i)}}));
+            if (i % 10 == 3) {
+                const std::string guest = "@guest" + std::to_string(i) + ":hs.test";
+                events.push_back(state(id + "-invite", "m.room.member", guest, userOf(i), ts++, {{"membership", "invite"}}));
+            }
+            if (i % 50 == 7)
+                events.push_back(state(id + "-name", "m.room.name", "", userOf(i), ts++,
+                                       {{"name", "Group " + std::to_string(i)}}, {{"name", "Group"}}));
+        }
+        events.push_back(state("$name", "m.room.name", "", userOf(0), ts++, {{"name", "Group"}}, {{"name", "Old"}}));
+        nextTs = ts;
+        QCoro::waitFor(client->applySync(joinedAnswer(events, states)));
+        auto room = client->room(QString::fromStdString(kRoom));
+        if (!room) throw std::runtime_error("room missing");
+        timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+    }
+
+    void addMessage() {
+        const std::string id = "$new" + std::to_string(nextId++);
+        QCoro::waitFor(client->applySync(joinedAnswer(
+            json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
+    }
+
+    void addInvite() {
+        const std::string id = "$inv" + std::to_string(nextId++);
+        const std::string guest = "@late" + std::to_string(nextId) + ":hs.test";
+        QCoro::waitFor(client->applySync(joinedAnswer(
+            json::array({state(id, "m.room.member", guest, userOf(nextId), nextTs += 100000, {{"membership", "invite"}})}))));
+    }
+
+    service::Timeline& part() { return *service->core().parts.timeline; }
+};
+
+template <class Add>
+void rebuildAfter(benchmark::State& state, Add add) {
+    Group group;
+    service::QuotedEvents quoted;
+    service::KeptMessages kept;
+    auto list = group.part().messages(group.timeline, quoted, kept);
+    std::size_t lines = 0;
+    for (const auto& m : list) lines += m->asLine ? 1 : 0;
+    if (lines < 100) state.SkipWithError("no own-group lines: the room is not an own group");
+    for (auto _ : state) {
+        state.PauseTiming();
+        add(group);
+        state.ResumeTiming();
+        list = group.part().messages(group.timeline, quoted, kept);
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.counters["messages"] = static_cast<double>(list.size());
+    state.counters["lines"] = static_cast<double>(lines);
+}
+
+void BM_OwnGroupRebuildAfterOneMessage(benchmark::State& state) {
+    rebuildAfter(state, [](Group& g) { g.addMessage(); });
+}
+BENCHMARK(BM_OwnGroupRebuildAfterOneMessage)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_OwnGroupRebuildAfterOneInvite(benchmark::State& state) {
+    rebuildAfter(state, [](Group& g) { g.addInvite(); });
+}
+BENCHMARK(BM_OwnGroupRebuildAfterOneInvite)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
