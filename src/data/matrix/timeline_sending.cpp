@@ -5,6 +5,7 @@
 
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/core.h"
+#include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
 #include "data/message_content.h"
 #include "data/message_markup.h"
@@ -257,8 +258,14 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
             const auto bridge = bridgeRoom(*room);
             std::optional<TelegramDelivery> delivery;
             if (bridge) {
-                if (auto it = core.deliveries.find(event->eventId()); it != core.deliveries.end())
-                    delivery = it->second;
+                // The open list's reports are newer than what sync kept.
+                if (timeline) {
+                    const auto reports = deliveriesIn(timeline->events(), bridge->bridge.botUserId);
+                    if (auto it = reports.find(event->eventId()); it != reports.end()) delivery = it->second;
+                }
+                if (!delivery)
+                    if (auto it = core.deliveries.find(event->eventId()); it != core.deliveries.end())
+                        delivery = it->second;
             }
             if (event->isSent() && bridge && delivery == TelegramDelivery::failed) {
                 nlohmann::json content = event->content();

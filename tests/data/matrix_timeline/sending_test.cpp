@@ -311,3 +311,46 @@ TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItB
 
 } // namespace
 } // namespace tolm::test
+
+namespace tolm::test {
+namespace {
+
+// The open list's delivery report of an own portal message decides a retry
+// before what sync kept: a message the list shows failed is sent anew even
+// when an older note says delivered, and one the list shows delivered is not.
+TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
+    const QString bot = QStringLiteral("@telegrambot:hs.test");
+    const auto status = [&](const char* id, const char* target, const char* value, qint64 ts) {
+        return json{{"type", "com.beeper.message_send_status"}, {"event_id", id}, {"sender", bot.toStdString()},
+                    {"origin_server_ts", ts},
+                    {"content", {{"status", value}, {"m.relates_to", {{"rel_type", "m.reference"}, {"event_id", target}}}}}};
+    };
+    apply({text(QStringLiteral("$lost"), kMe, QStringLiteral("lost"), 2000),
+           text(QStringLiteral("$fine"), kMe, QStringLiteral("fine"), 2100), status("$s1", "$lost", "FAIL_PERMANENT", 2200),
+           status("$s2", "$fine", "SUCCESS", 2300)},
+          {{{"type", "m.room.create"}, {"state_key", ""}, {"sender", bot.toStdString()}, {"event_id", "$create"},
+            {"origin_server_ts", 800}, {"content", {{"room_version", "10"}}}},
+           {{"type", "m.bridge"}, {"state_key", "telegram"}, {"sender", bot.toStdString()}, {"event_id", "$bridge"},
+            {"origin_server_ts", 900},
+            {"content", {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}}}}}},
+           member(bot)});
+    ASSERT_TRUE(until([&] { return withText(QStringLiteral("fine")) != nullptr; }));
+    // What sync kept is older than the list here.
+    core().deliveries[QStringLiteral("$lost")] = service::TelegramDelivery::delivered;
+    core().deliveries[QStringLiteral("$fine")] = service::TelegramDelivery::failed;
+
+    finish(service->retrySend(kRoom, QStringLiteral("$fine")));
+    EXPECT_TRUE(http->requestsTo("PUT", kSendText).empty()) << "the list says delivered";
+    EXPECT_TRUE(http->requestsTo("PUT", kRedact).empty());
+
+    finish(service->retrySend(kRoom, QStringLiteral("$lost")));
+    const auto sends = http->requestsTo("PUT", kSendText);
+    ASSERT_EQ(sends.size(), 1u) << "the list says failed: a new copy";
+    EXPECT_EQ(nlohmann::json::parse(sends[0].body.toStdString()).value("body", ""), "lost");
+    const auto redactions = http->requestsTo("PUT", kRedact);
+    ASSERT_EQ(redactions.size(), 1u);
+    EXPECT_EQ(segment(redactions[0], 1), QStringLiteral("$lost"));
+}
+
+} // namespace
+} // namespace tolm::test
