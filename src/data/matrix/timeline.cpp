@@ -34,6 +34,7 @@ const QString kAnnotation = QStringLiteral("m.annotation");
 const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 const QString kCreateType = QStringLiteral("m.room.create");
 const QString kJoinRulesType = QStringLiteral("m.room.join_rules");
+const QString kMemberType = QStringLiteral("m.room.member");
 
 } // namespace
 
@@ -445,19 +446,24 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
     from.push_back(room.getState(kCreateType));
     from.push_back(room.getState(kJoinRulesType));
     const QString me = core.client->userId();
+    std::shared_ptr<const void> contacts;
+    if (core.parts.names) contacts = core.parts.names->contactNamesShared();
     const bool same = memo.made && memo.ownId == me && memo.from.size() == from.size() &&
                       std::equal(from.begin(), from.end(), memo.from.begin(),
                                  [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); }) &&
-                      std::all_of(memo.names.begin(), memo.names.end(),
-                                  [&nameOf](const auto& named) { return nameOf(named.first) == named.second; });
+                      memo.contacts.get() == contacts.get() &&
+                      std::all_of(memo.members.begin(), memo.members.end(), [&room](const auto& member) {
+                          return room.getState(kMemberType, member.first).get() == member.second.get();
+                      });
     if (same) return memo.lines;
 
-    std::vector<std::pair<QString, QString>> names;
-    const auto reading = [&names, &nameOf](const QString& userId) {
-        for (const auto& [id, name] : names)
-            if (id == userId) return name;
-        names.emplace_back(userId, nameOf(userId));
-        return names.back().second;
+    // A shown name is the saved contact name, else the member's display name:
+    // comparing their sources is cheaper than reading every name again.
+    std::vector<std::pair<QString, mx::EventPtr>> members;
+    const auto reading = [&members, &nameOf](const QString& userId) {
+        if (std::none_of(members.begin(), members.end(), [&userId](const auto& m) { return m.first == userId; }))
+            members.emplace_back(userId, nullptr);
+        return nameOf(userId);
     };
     std::vector<mx::EventPtr> events(from.begin(), from.end() - 2);
     std::map<QString, std::shared_ptr<const TelegramService>> lines;
@@ -467,10 +473,12 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
         if (old != memo.lines.end() && *old->second == line) lines.emplace(eventId, old->second);
         else lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
     }
+    for (auto& [id, event] : members) event = room.getState(kMemberType, id);
     memo.made = true;
     memo.from = std::move(from);
     memo.ownId = me;
-    memo.names = std::move(names);
+    memo.contacts = std::move(contacts);
+    memo.members = std::move(members);
     memo.lines = std::move(lines);
     return memo.lines;
 }
@@ -649,6 +657,8 @@ private:
     std::vector<EventFacts*> scratch_;
 };
 
+std::int64_t addressOf(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+
 // The memo inputs of the messages of one build.
 class Memo {
 public:
@@ -704,6 +714,18 @@ public:
         return out;
     }
 
+    // The sender's shown name and picture, as a version number.
+    std::int64_t person(EventFacts& f) {
+        const QString& userId = f.event->senderId();
+        if (!f.sender) f.sender = &kept_.slot(QLatin1String("person ") + userId);
+        VersionSlot& slot = *f.sender;
+        if (slot.checked == kept_.build()) return slot.number;
+        MemoInputs value{mapper_.nameOf(userId)};
+        if (mapper_.context().member)
+            if (auto member = mapper_.context().member(userId)) value.emplace_back(member->avatarUrl);
+        return kept_.version(slot, value);
+    }
+
     // The replied-to event: in the window, else among the quoted events.
     EventFacts* repliedTo(EventFacts& facts) {
         if (EventFacts* found = window_.find(facts.replyTo, facts.replyHash, facts.replyToFacts)) {
@@ -715,24 +737,12 @@ public:
     }
 
 private:
-    static std::int64_t address(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
+    static std::int64_t address(const void* p) { return addressOf(p); }
 
     // Send state, redaction and deletion while being sent, in one number.
     std::int64_t state(const EventFacts& f) const {
         const bool dropped = !dropped_.empty() && mapper_.takenBack(*f.event);
         return std::int64_t(f.status) * 4 + (f.redacted ? 2 : 0) + (dropped ? 1 : 0);
-    }
-
-    // The sender's shown name and picture, as a version number.
-    std::int64_t person(EventFacts& f) {
-        const QString& userId = f.event->senderId();
-        if (!f.sender) f.sender = &kept_.slot(QLatin1String("person ") + userId);
-        VersionSlot& slot = *f.sender;
-        if (slot.checked == kept_.build()) return slot.number;
-        MemoInputs value{mapper_.nameOf(userId)};
-        if (mapper_.context().member)
-            if (auto member = mapper_.context().member(userId)) value.emplace_back(member->avatarUrl);
-        return kept_.version(slot, value);
     }
 
     void related(EventFacts& target, EventFacts::Relation relation, bool people, MemoNumbers& in) {
@@ -807,13 +817,15 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
         if (f.state && !lines.empty()) {
             if (auto line = lines.find(event->eventId()); line != lines.end()) {
                 if (veils && veil.hides(*event)) continue;
-                const QString name = mapper.nameOf(event->senderId());
-                const QString key = QLatin1String("line ") + event->eventId();
-                const MemoInputs lineInputs{event.get(), line->second.get(), name};
-                ChatMessagePtr m = kept.same(key, lineInputs);
+                // A state event is never a message itself: its memo slot holds its line.
+                inputs.clear();
+                inputs.push_back(addressOf(event.get()));
+                inputs.push_back(addressOf(line->second.get()));
+                inputs.push_back(memo.person(f));
+                ChatMessagePtr m = kept.same(f, inputs);
                 if (!m) {
-                    m = lineMessage(*event, *line->second, name, me);
-                    kept.put(key, lineInputs, m, {event, line->second});
+                    m = lineMessage(*event, *line->second, mapper.nameOf(event->senderId()), me);
+                    kept.put(f, inputs, m, {event, line->second});
                 }
                 out.push_back(std::move(m));
                 continue;

@@ -141,7 +141,10 @@ public:
         bool made = false;
         std::vector<mx::EventPtr> from;  // the state events, then the room's create and join-rules events
         QString ownId;
-        std::vector<std::pair<QString, QString>> names;  // user id -> the name read
+        // What the names in the lines come from: the saved contact names and
+        // the member event of each user named (null when none).
+        std::shared_ptr<const void> contacts;  // held, so that its address is not reused meanwhile
+        std::vector<std::pair<QString, mx::EventPtr>> members;
         std::map<QString, std::shared_ptr<const TelegramService>> lines;  // by event id
     };
     OwnLines ownLines;
