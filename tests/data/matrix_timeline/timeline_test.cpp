@@ -619,6 +619,23 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
     EXPECT_TRUE(byId(QStringLiteral("$name1")));
 }
 
+TEST_F(OwnGroupTimelineTest, ASavedContactNameShowsInTheLines) {
+    openGroup();
+    const auto invited = byId(QStringLiteral("$inviteBob"));
+    ASSERT_TRUE(invited);
+    json contacts = {{"contacts", {{kBob.toStdString(), {{"first_name", "Bobby"}, {"last_name", "B"}}}}}};
+    json answer = {{"next_batch", ""},
+                   {"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", contacts}}}}}}};
+    wait(client->applySync(std::move(answer)));
+    core().messageRefreshes.emit(kRoom);
+    ASSERT_TRUE(spinUntil([&] {
+        auto m = byId(QStringLiteral("$inviteBob"));
+        return m && m != invited;
+    }));
+    EXPECT_EQ(byId(QStringLiteral("$inviteBob"))->service->people.at(0).name, QStringLiteral("Bobby B"));
+    EXPECT_EQ(byId(QStringLiteral("$photo"))->service->actor->name, QStringLiteral("Bobby B"));
+}
+
 TEST_F(OwnGroupTimelineTest, ARoomThatIsNoOwnGroupShowsNoLines) {
     // Without a name the room is not one of the app's own groups.
     open({stateAt("$create", "m.room.create", {}, kMe, 1000, {{"room_version", "10"}}),
