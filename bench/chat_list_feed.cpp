@@ -2,11 +2,12 @@
 // topics each), built in the library client from synthetic sync answers.
 // Timed: the feed's recomputation and emission after a sync, from the
 // moment the client hands the sync to its listeners to the list's arrival.
+#include "support/offline_service.h"
+
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "matrix_client/client.h"
-#include "matrix_client/secret_store.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -75,20 +76,14 @@ json roomAnswer(int index, const std::string& portal, bool space) {
     return room;
 }
 
-struct FeedRig {
-    FeedRig() {
-        mx::ClientOptions options;
-        options.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
-        options.outboxDir = dir.filePath(QStringLiteral("outbox"));
-        options.secrets = std::make_shared<mx::MemorySecretStore>();
-        client = std::make_shared<mx::Client>(options);
-        ServiceSettings settings;
-        settings.serverName = QStringLiteral("bench.test");
-        service = std::make_unique<MatrixChatService>(client, dir.filePath(QStringLiteral("cache")), ClientInfo{},
-                                                      dir.filePath(QStringLiteral("media")), nullptr,
-                                                      [] { return true; }, nullptr, settings);
-        runTask(client->init());
-        runTask(client->roomsLoaded());
+ServiceSettings benchSettings() {
+    ServiceSettings settings;
+    settings.serverName = QStringLiteral("bench.test");
+    return settings;
+}
+
+struct FeedRig : bench::OfflineService {
+    FeedRig() : OfflineService(benchSettings()) {
         // Forums first (a space and its topics), then ordinary rooms.
         int index = 0;
         json batch = json::object();
@@ -135,9 +130,6 @@ struct FeedRig {
         return elapsed < 0 ? 0 : double(elapsed) / 1e9;
     }
 
-    QTemporaryDir dir;
-    std::shared_ptr<mx::Client> client;
-    std::unique_ptr<MatrixChatService> service;
     std::shared_ptr<Feed<ChatList>> feed;
     Subscription startWatch;
     Subscription told;

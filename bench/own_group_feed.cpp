@@ -3,19 +3,15 @@
 // new message, which should reuse the lines, and one after a new state event,
 // which makes them again.
 
+#include "support/offline_service.h"
+
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/timeline.h"
-#include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
-#include "matrix_client/http_client.h"
 #include "matrix_client/room.h"
-#include "matrix_client/secret_store.h"
 #include "matrix_client/timeline.h"
-
-#include <QTemporaryDir>
 
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
@@ -29,14 +25,6 @@ namespace {
 
 const std::string kRoom = "!group:hs.test";
 constexpr int kMessages = 2000;
-
-class NoHttp final : public mx::HttpClient {
-public:
-    QCoro::Task<mx::HttpResponse> send(mx::HttpRequest) override {
-        throw std::runtime_error("no network in the benchmark");
-        co_return mx::HttpResponse{};
-    }
-};
 
 std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
 
@@ -59,28 +47,12 @@ json joinedAnswer(json timeline, json states = json::array()) {
     return {{"rooms", {{"join", {{kRoom, std::move(room)}}}}}};
 }
 
-struct Group {
-    QTemporaryDir dir;
-    std::shared_ptr<mx::Client> client;
-    std::unique_ptr<MatrixChatService> service;
+struct Group : bench::OfflineService {
     std::shared_ptr<mx::Timeline> timeline;
     qint64 nextTs = 0;
     int nextId = 0;
 
     Group() {
-        mx::ClientOptions o;
-        o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
-        o.outboxDir = dir.filePath(QStringLiteral("cache/outbox"));
-        o.http = std::make_shared<NoHttp>();
-        o.secrets = std::make_shared<mx::MemorySecretStore>();
-        client = std::make_shared<mx::Client>(o);
-        QCoro::waitFor(client->init());
-        QCoro::waitFor(client->roomsLoaded());
-        service = std::make_unique<MatrixChatService>(
-            client, dir.filePath(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-            dir.filePath(QStringLiteral("cache/media")),
-            std::make_shared<FilePushHandoff>(dir.filePath(QStringLiteral("push"))), [] { return true; },
-            std::make_shared<FileTelegramContactsStore>(dir.filePath(QStringLiteral("contacts.json"))), ServiceSettings{});
 
         qint64 ts = 1'700'000'000'000;
         json states = json::array();
