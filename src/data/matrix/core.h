@@ -307,7 +307,10 @@ public:
     Changes& chatsChanged();
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
     int touch(const QString& chatId);
+    // Every chat's version moves; touchAll also counts the rooms as changed
+    // (the forum index is read again).
     void touchAll();
+    void touchEveryChat();
     int versionOf(const QString& chatId) const;
     void watchVersions();
     std::shared_ptr<const Forums> forums();

@@ -64,8 +64,12 @@ int Core::touch(const QString& chatId) {
 }
 
 void Core::touchAll() {
-    ++version;
+    touchEveryChat();
     ++roomsVersion;
+}
+
+void Core::touchEveryChat() {
+    ++version;
     touchedChats.clear();
 }
 
@@ -77,7 +81,9 @@ int Core::versionOf(const QString& chatId) const {
 void Core::watchVersions() {
     versionWatches.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;
-        if (!update->accountData.empty()) touchAll();
+        // Account data moves every row but no room's make-up, so the forum
+        // index stays.
+        if (!update->accountData.empty()) touchEveryChat();
         for (const auto* list : {&update->join, &update->invite, &update->leave})
             for (const auto& room : *list) touch(room.roomId);
         if (!update->leave.empty() || !update->invite.empty()) ++roomsVersion;

@@ -308,6 +308,8 @@ TEST_F(RoomViewsTest, TheForumIndexIsRebuiltOnlyWhenRoomsChange) {
     EXPECT_EQ(first->forumOf(general)->id(), space);
     EXPECT_FALSE(first->forumOf(orphan)) << "its channel has no space";
     EXPECT_FALSE(first->knowsSpace(orphan));
+    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.contacts"), {{"v", 1}})));
+    EXPECT_EQ(core().forums(), first) << "account data moves no room";
 
     sync(syncAnswer(rooms({joinedRoom(topic, {memberEvent(kMe), createState(kBot), bridgeState(QStringLiteral("channel:9:5"))})})));
     auto second = core().forums();
