@@ -1,5 +1,6 @@
 #include "data/matrix/core.h"
 
+#include "app/async_errors.h"
 #include "data/admin_client.h"
 #include "data/bridges/bridge.h"
 #include "data/bridges/instagram_bridge_client.h"
@@ -173,6 +174,30 @@ GoneCheck Core::goneCheck() {
 
 void Core::refreshTimeline(const QString& chatId) const {
     if (auto it = timelines.find(chatId); it != timelines.end() && it->second) it->second->refresh();
+}
+
+std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status) {
+    if (status == QLatin1String("SUCCESS")) return TelegramDelivery::delivered;
+    if (status == QLatin1String("PENDING")) return TelegramDelivery::pending;
+    if (status == QLatin1String("FAIL_RETRIABLE") || status == QLatin1String("FAIL_PERMANENT"))
+        return TelegramDelivery::failed;
+    return std::nullopt;
+}
+
+namespace {
+
+QCoro::Task<> attempt(QCoro::Task<> step, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        if (*alive && onFailure) onFailure();
+    }
+}
+
+} // namespace
+
+void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure) {
+    runDetached(attempt(std::move(step), core.alive(), std::move(onFailure)));
 }
 
 } // namespace tolm::service

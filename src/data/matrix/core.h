@@ -72,6 +72,13 @@ class Timeline;
 
 // What a bridge reported about an own message sent into a portal.
 enum class TelegramDelivery { delivered, pending, failed };
+// The delivery a bridge's send-status "status" names; none for other values.
+std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status);
+
+class Core;
+// Runs an upkeep step on its own; a failure only runs onFailure (while the
+// service lives), so the step that started it can run again later.
+void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure = {});
 
 // A file still being prepared for sending (before the library has its event).
 struct Preparing {

@@ -679,10 +679,7 @@ std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>
         if (!target || reports.count(*target)) continue;
         const auto status = json::text(e->content(), "status");
         if (!status) continue;
-        if (*status == QLatin1String("SUCCESS")) reports.emplace(*target, TelegramDelivery::delivered);
-        else if (*status == QLatin1String("PENDING")) reports.emplace(*target, TelegramDelivery::pending);
-        else if (*status == QLatin1String("FAIL_RETRIABLE") || *status == QLatin1String("FAIL_PERMANENT"))
-            reports.emplace(*target, TelegramDelivery::failed);
+        if (auto delivery = telegramDeliveryOf(*status)) reports.emplace(*target, *delivery);
     }
     return reports;
 }

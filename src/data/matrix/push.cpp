@@ -145,20 +145,6 @@ namespace tolm::service {
 
 namespace {
 
-// Runs a server write on its own; a failure only runs onFailure (while the
-// service lives), so the step that started it runs again later.
-QCoro::Task<> attempt(QCoro::Task<> write, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
-    try {
-        co_await std::move(write);
-    } catch (...) {
-        if (*alive && onFailure) onFailure();
-    }
-}
-
-void startWrite(Core& core, QCoro::Task<> write, std::function<void()> onFailure = {}) {
-    runDetached(attempt(std::move(write), core.alive(), std::move(onFailure)));
-}
-
 QCoro::Task<> putMode(std::shared_ptr<mx::Client> client, QString roomId, PushRuleMode mode) {
     mx::PushRuleSet current = client->pushRules();
     auto set = mx::setRoomNotificationMode(client->api(), std::move(current), std::move(roomId), mode);
@@ -235,7 +221,7 @@ void Push::watchMuteEnds() {
         if (!end) continue;
         if (*end <= now) {
             room->setAccountDataLocally(QString::fromLatin1(kMuteType), json::object());
-            startWrite(core, clearMute(core.client, room));
+            startStep(core, clearMute(core.client, room));
         } else if (!next || *end < *next) {
             next = end;
         }
@@ -277,7 +263,7 @@ void Push::ensureMentionMutes() {
     for (const auto& room : core.client->rooms())
         if (room->membership() == mx::Membership::join) joined.insert(room->id());
     for (const QString& roomId : overrideMutedChats(core.client->pushRules(), joined))
-        startWrite(core, putMode(core.client, roomId, PushRuleMode::mentionsOnly), [this] { mentionMutesDone = false; });
+        startStep(core, putMode(core.client, roomId, PushRuleMode::mentionsOnly), [this] { mentionMutesDone = false; });
 }
 
 void Push::ensureCallRule() {
@@ -285,7 +271,7 @@ void Push::ensureCallRule() {
     callRuleDone = true;
     for (KeptRule rule : {callRule(), telegramCallRule()})
         if (overrideRuleMissing(core.client->pushRules(), rule.ruleId))
-            startWrite(core, putRule(core.client, std::move(rule)), [this] { callRuleDone = false; });
+            startStep(core, putRule(core.client, std::move(rule)), [this] { callRuleDone = false; });
 }
 
 void Push::ensureStickerRule() {
@@ -297,14 +283,14 @@ void Push::ensureStickerRule() {
     if (!bridged) return;
     stickerRuleDone = true;
     if (core.client->pushRules().find(mx::PushRuleKind::underride, QString::fromLatin1(kStickerRuleId))) return;
-    startWrite(core, putRule(core.client, stickerRule()), [this] { stickerRuleDone = false; });
+    startStep(core, putRule(core.client, stickerRule()), [this] { stickerRuleDone = false; });
 }
 
 void Push::ensureLoudRules() {
     if (loudRulesDone || !knowsRules() || core.client->pushRules().underride.empty()) return;
     loudRulesDone = true;
     for (const QString& ruleId : quietUnderrideRules(core.client->pushRules()))
-        startWrite(core, putLoud(core.client, ruleId), [this] { loudRulesDone = false; });
+        startStep(core, putLoud(core.client, ruleId), [this] { loudRulesDone = false; });
 }
 
 } // namespace tolm::service

@@ -68,19 +68,6 @@ constexpr const char* kClientInfoType = "com.vantor.client_info";
 constexpr const char* kPrivacyType = "com.vantor.privacy";
 constexpr const char* kSendStatusType = "com.beeper.message_send_status";
 
-// Runs a step of its own; a failure only runs onFailure while the service lives.
-QCoro::Task<> attempt(QCoro::Task<> step, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
-    try {
-        co_await std::move(step);
-    } catch (...) {
-        if (*alive && onFailure) onFailure();
-    }
-}
-
-void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure = {}) {
-    runDetached(attempt(std::move(step), core.alive(), std::move(onFailure)));
-}
-
 // Work that touches the disk, off the UI thread.
 QCoro::Task<> offThread(std::function<void()> work) {
     mx::Completion<void> done;
@@ -95,23 +82,9 @@ QCoro::Task<> offThread(std::function<void()> work) {
     co_await done.wait();
 }
 
-QString textOf(const json& object, const char* key) {
-    if (!object.is_object()) return {};
-    const auto it = object.find(key);
-    return it != object.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
-}
-
-std::optional<TelegramDelivery> deliveryOf(const QString& status) {
-    if (status == QLatin1String("SUCCESS")) return TelegramDelivery::delivered;
-    if (status == QLatin1String("PENDING")) return TelegramDelivery::pending;
-    if (status == QLatin1String("FAIL_RETRIABLE") || status == QLatin1String("FAIL_PERMANENT"))
-        return TelegramDelivery::failed;
-    return std::nullopt;
-}
-
 std::optional<GroupInvites> groupInvitesOf(const mx::EventPtr& privacy) {
     if (!privacy) return std::nullopt;
-    const QString value = textOf(privacy->content(), "group_invites");
+    const QString value = mx::jsonText(privacy->content(), "group_invites");
     if (value == QLatin1String("everybody")) return GroupInvites::everybody;
     if (value == QLatin1String("contacts")) return GroupInvites::contacts;
     if (value == QLatin1String("nobody")) return GroupInvites::nobody;
@@ -322,7 +295,7 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
             // Only the portal's own bridge bot may report deliveries.
             if (event->senderId() != bridge->botUserId) continue;
             auto target = sendStatusTarget(event->content());
-            auto delivery = deliveryOf(textOf(event->content(), "status"));
+            auto delivery = telegramDeliveryOf(mx::jsonText(event->content(), "status"));
             if (target && delivery) setDelivery(*target, *delivery);
         }
     }

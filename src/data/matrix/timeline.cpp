@@ -525,25 +525,23 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
 
 namespace {
 
+// A reader that asks read once per user and answers later calls from memory.
+template <class T>
+void readOnce(std::function<T(const QString&)>& reader) {
+    if (!reader) return;
+    auto seen = std::make_shared<QHash<QString, T>>();
+    reader = [seen, read = std::move(reader)](const QString& userId) {
+        auto it = seen->constFind(userId);
+        if (it == seen->constEnd()) it = seen->insert(userId, read(userId));
+        return *it;
+    };
+}
+
 // Makes the context read each user from the room once per build, however
 // many messages name them.
 void lookUpOncePerBuild(MappingContext& context) {
-    if (context.member) {
-        auto members = std::make_shared<QHash<QString, std::optional<RoomMemberView>>>();
-        context.member = [members, read = std::move(context.member)](const QString& userId) {
-            auto it = members->constFind(userId);
-            if (it == members->constEnd()) it = members->insert(userId, read(userId));
-            return *it;
-        };
-    }
-    if (context.savedName) {
-        auto saved = std::make_shared<QHash<QString, std::optional<QString>>>();
-        context.savedName = [saved, read = std::move(context.savedName)](const QString& userId) {
-            auto it = saved->constFind(userId);
-            if (it == saved->constEnd()) it = saved->insert(userId, read(userId));
-            return *it;
-        };
-    }
+    readOnce(context.member);
+    readOnce(context.savedName);
 }
 
 // Events of one build by a hash of an id, found in window order (newest
