@@ -33,18 +33,18 @@ struct ApplySlot {
 constexpr qint64 kSliceMs = 6;
 
 const std::vector<QString> kDefaultImportant = {
-    QString::fromUtf8("m.room.create"),          QString::fromUtf8("m.room.name"),
-    QString::fromUtf8("m.room.avatar"),          QString::fromUtf8("m.room.canonical_alias"),
-    QString::fromUtf8("m.room.encryption"),      QString::fromUtf8("m.room.tombstone"),
-    QString::fromUtf8("m.room.join_rules"),      QString::fromUtf8("m.room.power_levels"),
+    QStringLiteral("m.room.create"),          QStringLiteral("m.room.name"),
+    QStringLiteral("m.room.avatar"),          QStringLiteral("m.room.canonical_alias"),
+    QStringLiteral("m.room.encryption"),      QStringLiteral("m.room.tombstone"),
+    QStringLiteral("m.room.join_rules"),      QStringLiteral("m.room.power_levels"),
 };
 
 const std::vector<QString> kDefaultPreview = {
-    QString::fromUtf8("m.room.message"), QString::fromUtf8("m.room.encrypted"), QString::fromUtf8("m.sticker"),
+    QStringLiteral("m.room.message"), QStringLiteral("m.room.encrypted"), QStringLiteral("m.sticker"),
 };
 
 std::shared_ptr<SecretStore> defaultSecrets(const ClientOptions& o) {
-    const QString folder = QFileInfo(o.databasePath).absolutePath() + QString::fromUtf8("/secrets");
+    const QString folder = QFileInfo(o.databasePath).absolutePath() + QStringLiteral("/secrets");
     return std::make_shared<FallbackSecretStore>(std::make_shared<KeychainSecretStore>(o.secretService),
                                                  std::make_shared<FileSecretStore>(folder));
 }
@@ -100,7 +100,7 @@ void Client::dispose() {
         for (auto& t : room->openTimelines()) t->cancelSubscriptions();
 }
 
-QString Client::tokenKey() const { return QString::fromUtf8("access-token/") + session_.userId; }
+QString Client::tokenKey() const { return QStringLiteral("access-token/") + session_.userId; }
 
 // ---------------------------------------------------------------- start
 
@@ -235,7 +235,7 @@ QCoro::Task<> Client::completeLogin(nlohmann::json answer) {
     const QString token = jsonText(answer, "access_token");
     const QString deviceId = jsonText(answer, "device_id");
     if (userId.isEmpty() || token.isEmpty())
-        throw MatrixException::malformed(QString::fromUtf8("The login answer has no user or token"));
+        throw MatrixException::malformed(QStringLiteral("The login answer has no user or token"));
     co_await roomsLoaded();
     if (!*alive) co_return;
     if (!session_.userId.isEmpty() && session_.userId != userId) {
@@ -385,10 +385,10 @@ QCoro::Task<> Client::syncLoop(int generation) {
             auto job2 = [body, preview](Store& s) {
                 auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
                 if (json.is_discarded())
-                    throw MatrixException::malformed(QString::fromUtf8("The sync answer is not valid JSON"));
+                    throw MatrixException::malformed(QStringLiteral("The sync answer is not valid JSON"));
                 auto update = SyncUpdate::fromJson(std::move(json));
                 if (update->nextBatch.isEmpty())
-                    throw MatrixException::malformed(QString::fromUtf8("The sync answer has no next_batch"));
+                    throw MatrixException::malformed(QStringLiteral("The sync answer has no next_batch"));
                 return std::make_shared<SyncApplied>(s.applySync(update, preview));
             };
             auto applied = co_await worker_->run(std::move(job2));
@@ -500,7 +500,7 @@ void Client::emitNotifications(const SyncUpdate& update) {
         if (auto me = room->member(session_.userId); me && !me->displayName.isEmpty())
             context.displayName = me->displayName;
         context.memberCount = room->joinedMemberCount();
-        if (auto pl = room->getState(QString::fromUtf8("m.room.power_levels"))) context.powerLevels = pl->content();
+        if (auto pl = room->getState(QStringLiteral("m.room.power_levels"))) context.powerLevels = pl->content();
         for (const auto& e : r.timeline) {
             if (e->senderId() == session_.userId) continue;
             auto match = evaluator.match(e->json(), context);
@@ -594,7 +594,7 @@ QCoro::Task<nlohmann::json> Client::fetchAccountData(QString type) {
 }
 
 std::optional<QString> Client::directChatPartner(const QString& roomId) const {
-    auto direct = accountData(QString::fromUtf8("m.direct"));
+    auto direct = accountData(QStringLiteral("m.direct"));
     if (!direct) return std::nullopt;
     if (direct != directSource_) {
         directSource_ = direct;
@@ -617,7 +617,7 @@ std::optional<QString> Client::directChatPartner(const QString& roomId) const {
 }
 
 std::optional<QString> Client::directChatWith(const QString& userId) const {
-    auto direct = accountData(QString::fromUtf8("m.direct"));
+    auto direct = accountData(QStringLiteral("m.direct"));
     if (!direct) return std::nullopt;
     auto it = direct->content().find(userId.toStdString());
     if (it == direct->content().end() || !it->is_array()) return std::nullopt;
@@ -630,7 +630,7 @@ std::optional<QString> Client::directChatWith(const QString& userId) const {
 }
 
 const PushRuleSet& Client::pushRules() const {
-    auto rules = accountData(QString::fromUtf8("m.push_rules"));
+    auto rules = accountData(QStringLiteral("m.push_rules"));
     if (!pushRules_ || rules != pushRulesSource_) {
         pushRulesSource_ = rules;
         pushRules_ = std::make_shared<PushRuleSet>(rules ? PushRuleSet::fromJson(rules->content()) : PushRuleSet{});
@@ -663,7 +663,7 @@ EventPtr Client::decrypted(const EventPtr& event) const {
 }
 
 QString Client::newTransactionId() {
-    return QString::fromUtf8("tolm%1.%2.%3")
+    return QStringLiteral("tolm%1.%2.%3")
         .arg(clock_->now().toMSecsSinceEpoch())
         .arg(++txnCounter_)
         .arg(QRandomGenerator::global()->generate() & 0xffff);

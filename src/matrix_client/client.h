@@ -14,6 +14,7 @@
 #include "matrix_client/api.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
+#include "matrix_client/text_keys.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/types.h"
 
@@ -219,7 +220,7 @@ private:
     EventStream<EventPtr> notifications_;
     EventStream<QString> roomsRemoved_;
     std::vector<RoomPtr> rooms_;
-    std::unordered_map<QString, RoomPtr> roomIndex_;
+    TextMap<RoomPtr> roomIndex_;
     std::map<QString, EventPtr> accountData_;
     std::vector<QString> importantTypes_;
     std::vector<QString> previewTypes_;

@@ -87,14 +87,23 @@ void Event::read() {
         ts_ = it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
     if (auto it = json_.find("content"); it == json_.end() || !it->is_object())
         json_["content"] = nlohmann::json::object();
+    point();
 }
 
-const nlohmann::json& Event::content() const {
-    auto it = json_.find("content");
-    return it != json_.end() ? *it : emptyObject();
+Event::Event(const Event& other)
+    : type_(other.type_), eventId_(other.eventId_), senderId_(other.senderId_), roomId_(other.roomId_),
+      stateKey_(other.stateKey_), ts_(other.ts_), status_(other.status_), json_(other.json_) {
+    point();
 }
 
-const nlohmann::json& Event::unsignedData() const { return jsonObject(json_, "unsigned"); }
+void Event::point() {
+    content_ = &jsonObject(json_, "content");
+    unsigned_ = &jsonObject(json_, "unsigned");
+}
+
+const nlohmann::json& Event::content() const { return content_ ? *content_ : emptyObject(); }
+
+const nlohmann::json& Event::unsignedData() const { return unsigned_ ? *unsigned_ : emptyObject(); }
 
 const nlohmann::json& Event::redactedBecause() const {
     const auto& u = unsignedData();
@@ -163,6 +172,7 @@ EventPtr Event::withStatus(SendState state) const {
     }
     auto e = std::shared_ptr<Event>(new Event(*this));
     e->json_ = std::move(j);
+    e->point();
     e->status_ = state;
     return e;
 }
@@ -171,6 +181,7 @@ EventPtr Event::withEventId(const QString& eventId, SendState state) const {
     auto moved = withStatus(state);
     auto e = std::shared_ptr<Event>(new Event(*moved));
     e->json_["event_id"] = tolm::mx::toJson(eventId);
+    e->point();
     e->eventId_ = eventId;
     return e;
 }
@@ -178,6 +189,7 @@ EventPtr Event::withEventId(const QString& eventId, SendState state) const {
 EventPtr Event::withContent(nlohmann::json content) const {
     auto e = std::shared_ptr<Event>(new Event(*this));
     e->json_["content"] = content.is_object() ? std::move(content) : nlohmann::json::object();
+    e->point();
     return e;
 }
 
@@ -209,18 +221,27 @@ EventPtr Event::redactedBy(const Event& redaction) const {
     u["redacted_because"] = redaction.json();
     auto e = std::shared_ptr<Event>(new Event(*this));
     e->json_ = std::move(j);
+    e->point();
     return e;
 }
 
 QString fallbackNameOf(const QString& userId) {
-    QString local = userId;
+    // One pass: every row without a member name comes here.
+    QStringView local(userId);
     if (local.startsWith(QLatin1Char('@'))) local = local.mid(1);
-    if (int colon = local.indexOf(QLatin1Char(':')); colon >= 0) local = local.left(colon);
-    local.replace(QLatin1Char('_'), QLatin1Char(' '));
-    const auto words = local.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QStringList out;
-    for (const auto& w : words) out << w.left(1).toUpper() + w.mid(1);
-    const QString name = out.join(QLatin1Char(' '));
+    if (const auto colon = local.indexOf(QLatin1Char(':')); colon >= 0) local = local.left(colon);
+    QString name;
+    name.reserve(local.size());
+    bool wordStart = true;
+    for (const QChar c : local) {
+        if (c == QLatin1Char('_') || c == QLatin1Char(' ')) {
+            wordStart = true;
+            continue;
+        }
+        if (wordStart && !name.isEmpty()) name += QLatin1Char(' ');
+        name += wordStart ? c.toUpper() : c;
+        wordStart = false;
+    }
     return name.isEmpty() ? QStringLiteral("Unknown user") : name;
 }
 

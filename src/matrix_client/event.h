@@ -94,9 +94,15 @@ public:
     // The same event with the replacement content of an edit (the shown event).
     EventPtr withContent(nlohmann::json content) const;
 
+    Event(const Event& other);
+    Event& operator=(const Event&) = delete;
+
 private:
     Event() = default;
     void read();
+    // Points the cached content and unsigned data at json_; called after
+    // every change of json_, since both are read for every row and message.
+    void point();
     static nlohmann::json stripForRedaction(const QString& type, const nlohmann::json& content);
 
     QString type_, eventId_, senderId_, roomId_;
@@ -104,6 +110,8 @@ private:
     qint64 ts_ = 0;
     SendState status_ = SendState::synced;
     nlohmann::json json_;
+    const nlohmann::json* content_ = nullptr;
+    const nlohmann::json* unsigned_ = nullptr;
 };
 
 // Text of a JSON value when it is a string, else empty.

@@ -20,6 +20,9 @@ namespace {
 
 using SendDone = Completion<std::optional<QString>>;
 
+const QString kMemberType = QStringLiteral("m.room.member");
+const QString kNameType = QStringLiteral("m.room.name");
+
 SendDone& doneOf(const std::shared_ptr<void>& p) { return *static_cast<SendDone*>(p.get()); }
 
 int intOf(const nlohmann::json& object, const char* key, int fallback) {
@@ -56,7 +59,7 @@ nlohmann::json leaveAnswer(const QString& roomId) {
 
 Query historyQuery(const QString& from, int count) {
     const nlohmann::json filter = {{"lazy_load_members", true}};
-    return {{QString::fromLatin1("dir"), QString::fromUtf8("b")},
+    return {{QString::fromLatin1("dir"), QStringLiteral("b")},
             {QString::fromLatin1("from"), from},
             {QString::fromLatin1("limit"), QString::number(std::max(1, count))},
             {QString::fromLatin1("filter"), QString::fromStdString(filter.dump())}};
@@ -92,6 +95,7 @@ std::vector<EventPtr> Room::statesOf(const QString& type) const {
 void Room::applyStateEvent(const EventPtr& e) {
     if (!e || !e->isState()) return;
     state_[e->type()][*e->stateKey()] = e;
+    if (e->type() == kNameType) name_.reset();
 }
 
 bool Room::keepsInMemory(const EventPtr& e) const {
@@ -115,6 +119,7 @@ QCoro::Task<> Room::loadFullState() {
 }
 
 void Room::releaseState(const std::set<QString>& keepUserIds) {
+    name_.reset();
     for (auto it = state_.begin(); it != state_.end();) {
         if (it->first == QLatin1String("m.room.member")) {
             for (auto m = it->second.begin(); m != it->second.end();)
@@ -155,33 +160,36 @@ bool Room::hasNewMessages() const {
 // ---------------------------------------------------------------- naming
 
 QString Room::name() const {
-    auto e = getState(QString::fromUtf8("m.room.name"));
-    return e ? jsonText(e->content(), "name").trimmed() : QString();
+    if (!name_) {
+        auto e = getState(kNameType);
+        name_ = e ? jsonText(e->content(), "name").trimmed() : QString();
+    }
+    return *name_;
 }
 
 QString Room::topic() const {
-    auto e = getState(QString::fromUtf8("m.room.topic"));
+    auto e = getState(QStringLiteral("m.room.topic"));
     return e ? jsonText(e->content(), "topic") : QString();
 }
 
 QString Room::canonicalAlias() const {
-    auto e = getState(QString::fromUtf8("m.room.canonical_alias"));
+    auto e = getState(QStringLiteral("m.room.canonical_alias"));
     return e ? jsonText(e->content(), "alias") : QString();
 }
 
 QString Room::avatarUrl() const {
-    auto e = getState(QString::fromUtf8("m.room.avatar"));
+    auto e = getState(QStringLiteral("m.room.avatar"));
     return e ? jsonText(e->content(), "url") : QString();
 }
 
 bool Room::isSpace() const {
-    auto e = getState(QString::fromUtf8("m.room.create"));
+    auto e = getState(QStringLiteral("m.room.create"));
     return e && jsonText(e->content(), "type") == QLatin1String("m.space");
 }
 
 std::optional<QString> Room::directChatPartner() const {
     if (membership_ == Membership::invite) {
-        if (auto own = getState(QString::fromUtf8("m.room.member"), client_.userId())) {
+        if (auto own = getState(QStringLiteral("m.room.member"), client_.userId())) {
             auto it = own->content().find("is_direct");
             if (it != own->content().end() && it->is_boolean() && it->get<bool>()
                 && !own->senderId().isEmpty())
@@ -204,11 +212,11 @@ QString Room::displayName(const RoomNameTexts& texts) const {
     for (const auto& h : heroList)
         if (!h.isEmpty() && h != client_.userId()) names << memberDisplayName(h);
     if (!names.isEmpty()) {
-        if (membership_ == Membership::leave && partner) return texts.wasDirectChat(names.join(QString::fromUtf8(", ")));
-        return partner ? names.join(QString::fromUtf8(", ")) : texts.groupWith(names);
+        if (membership_ == Membership::leave && partner) return texts.wasDirectChat(names.join(QStringLiteral(", ")));
+        return partner ? names.join(QStringLiteral(", ")) : texts.groupWith(names);
     }
     if (membership_ == Membership::invite) {
-        if (auto own = getState(QString::fromUtf8("m.room.member"), client_.userId());
+        if (auto own = getState(QStringLiteral("m.room.member"), client_.userId());
             own && own->senderId() != client_.userId() && !own->senderId().isEmpty())
             return texts.invitedBy(memberDisplayName(own->senderId()));
     }
@@ -219,7 +227,7 @@ QString Room::displayName(const RoomNameTexts& texts) const {
 // ---------------------------------------------------------------- members
 
 std::optional<Member> Room::member(const QString& userId) const {
-    auto e = getState(QString::fromUtf8("m.room.member"), userId);
+    auto e = getState(QStringLiteral("m.room.member"), userId);
     if (!e) return std::nullopt;
     Member m;
     m.userId = userId;
@@ -243,14 +251,14 @@ QString Room::memberDisplayName(const QString& userId) const {
 
 std::vector<Member> Room::members(const std::set<Membership>& memberships) const {
     std::vector<Member> out;
-    if (auto t = state_.find(QString::fromUtf8("m.room.member")); t != state_.end())
+    if (auto t = state_.find(kMemberType); t != state_.end())
         for (const auto& [key, e] : t->second)
             if (auto m = member(key); m && memberships.count(m->membership)) out.push_back(*m);
     return out;
 }
 
 int Room::memberStateCount() const {
-    auto t = state_.find(QString::fromUtf8("m.room.member"));
+    auto t = state_.find(kMemberType);
     return t == state_.end() ? 0 : int(t->second.size());
 }
 
@@ -260,7 +268,7 @@ QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
     auto alive = client_.alive();
     const QString id = id_;
     auto job2 = [id, userId](Store& s) {
-        return s.stateEvent(id, QString::fromUtf8("m.room.member"), userId);
+        return s.stateEvent(id, QStringLiteral("m.room.member"), userId);
     };
     EventPtr e = co_await client_.store().run(std::move(job2));
     if (!*alive) co_return std::nullopt;
@@ -279,7 +287,7 @@ QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
         co_await client_.store().run(std::move(job3));
         if (!*alive) co_return std::nullopt;
     }
-    if (!getState(QString::fromUtf8("m.room.member"), userId)) {
+    if (!getState(QStringLiteral("m.room.member"), userId)) {
         applyStateEvent(e);
         client_.roomStates().emit({id_, e});
     }
@@ -293,7 +301,7 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
     const QString id = id_;
     Query query;
     if (memberships.size() == 1) query.push_back({QString::fromLatin1("membership"), membershipName(*memberships.begin())});
-    else if (!memberships.count(Membership::leave)) query.push_back({QString::fromLatin1("not_membership"), QString::fromUtf8("leave")});
+    else if (!memberships.count(Membership::leave)) query.push_back({QString::fromLatin1("not_membership"), QStringLiteral("leave")});
     const auto answer = co_await client_.api().request("GET", ApiPath::v3() / "rooms" / id / "members", query);
     if (!*alive) co_return {};
     std::vector<EventPtr> events;
@@ -317,9 +325,9 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
 // ---------------------------------------------------------------- power levels
 
 int Room::powerLevelOf(const QString& userId) const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     if (!pl) {
-        auto create = getState(QString::fromUtf8("m.room.create"));
+        auto create = getState(QStringLiteral("m.room.create"));
         return create && create->senderId() == userId ? 100 : 0;
     }
     const auto& users = jsonObject(pl->content(), "users");
@@ -332,7 +340,7 @@ int Room::powerLevelOf(const QString& userId) const {
 int Room::ownPowerLevel() const { return powerLevelOf(client_.userId()); }
 
 bool Room::canSendEvent(const QString& type, bool isState) const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     if (!pl) return isState ? ownPowerLevel() >= 0 : true;
     const auto& events = jsonObject(pl->content(), "events");
     int needed = isState ? intOf(pl->content(), "state_default", 50) : intOf(pl->content(), "events_default", 0);
@@ -342,22 +350,22 @@ bool Room::canSendEvent(const QString& type, bool isState) const {
 }
 
 bool Room::canRedact() const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "redact", 50) : 50);
 }
 
 bool Room::canInvite() const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "invite", 0) : 0);
 }
 
 bool Room::canKick() const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "kick", 50) : 50);
 }
 
 bool Room::canBan() const {
-    auto pl = getState(QString::fromUtf8("m.room.power_levels"));
+    auto pl = getState(QStringLiteral("m.room.power_levels"));
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "ban", 50) : 50);
 }
 
@@ -384,7 +392,7 @@ void Room::setAccountDataLocally(const QString& type, nlohmann::json content) {
 
 std::map<QString, RoomTag> Room::tags() const {
     std::map<QString, RoomTag> out;
-    auto e = accountData(QString::fromUtf8("m.tag"));
+    auto e = accountData(QStringLiteral("m.tag"));
     if (!e) return out;
     const auto& tags = jsonObject(e->content(), "tags");
     for (auto it = tags.begin(); it != tags.end(); ++it) {
@@ -397,8 +405,8 @@ std::map<QString, RoomTag> Room::tags() const {
 }
 
 bool Room::markedUnread() const {
-    for (const char* type : {"m.marked_unread", "com.famedly.marked_unread"}) {
-        if (auto e = accountData(QString::fromLatin1(type))) {
+    for (const QString& type : {QStringLiteral("m.marked_unread"), QStringLiteral("com.famedly.marked_unread")}) {
+        if (auto e = accountData(type)) {
             auto it = e->content().find("unread");
             return it != e->content().end() && it->is_boolean() && it->get<bool>();
         }
@@ -415,7 +423,7 @@ EventPtr Room::ephemeral(const QString& type) const {
 
 std::vector<QString> Room::typingUsers() const {
     std::vector<QString> out;
-    auto e = ephemeral(QString::fromUtf8("m.typing"));
+    auto e = ephemeral(QStringLiteral("m.typing"));
     if (!e) return out;
     if (auto it = e->content().find("user_ids"); it != e->content().end() && it->is_array())
         for (const auto& u : *it)
@@ -596,7 +604,7 @@ EventPtr Room::makeEcho(const QString& txid, const QString& type, const nlohmann
 QCoro::Task<std::optional<QString>> Room::sendTextEvent(QString body, QString txid, EventPtr inReplyTo,
                                                         QString editEventId) {
     nlohmann::json content = textContent(body);
-    co_return co_await sendEvent(std::move(content), QString::fromUtf8("m.room.message"), std::move(txid),
+    co_return co_await sendEvent(std::move(content), QStringLiteral("m.room.message"), std::move(txid),
                                  std::move(inReplyTo), std::move(editEventId));
 }
 
@@ -632,7 +640,7 @@ QCoro::Task<std::optional<QString>> Room::sendEvent(nlohmann::json content, QStr
 
 QCoro::Task<std::optional<QString>> Room::sendReaction(QString eventId, QString key, QString txid) {
     nlohmann::json content = reactionContent(eventId, key);
-    co_return co_await sendEvent(std::move(content), QString::fromUtf8("m.reaction"), std::move(txid));
+    co_return co_await sendEvent(std::move(content), QStringLiteral("m.reaction"), std::move(txid));
 }
 
 QString Room::outboxPath(const QString& txid) const {
@@ -645,7 +653,7 @@ void Room::dropOutboxFile(const QString& txid) const {
     if (client_.outboxDir().isEmpty()) return;
     const QString path = outboxPath(txid);
     QFile::remove(path);
-    QFile::remove(path + QString::fromUtf8(".thumb"));
+    QFile::remove(path + QStringLiteral(".thumb"));
 }
 
 namespace {
@@ -658,7 +666,7 @@ nlohmann::json fileInfo(const MatrixFile& file) {
 }
 
 nlohmann::json fileContent(const MatrixFile& file) {
-    return {{"msgtype", toJson(file.msgtype.isEmpty() ? QString::fromUtf8("m.file") : file.msgtype)},
+    return {{"msgtype", toJson(file.msgtype.isEmpty() ? QStringLiteral("m.file") : file.msgtype)},
             {"body", toJson(file.name)},
             {"filename", toJson(file.name)},
             {"info", fileInfo(file)}};
@@ -688,8 +696,8 @@ QCoro::Task<std::optional<QString>> Room::sendFileEvent(MatrixFile file, nlohman
                                                         QString txid) {
     if (const auto limit = client_.maxUploadSize(); limit && file.bytes.size() > *limit)
         throw MatrixException(MatrixException::Kind::local,
-                              QString::fromUtf8("The file is larger than the server accepts (%1 bytes)").arg(*limit),
-                              413, QString::fromUtf8("M_TOO_LARGE"));
+                              QStringLiteral("The file is larger than the server accepts (%1 bytes)").arg(*limit),
+                              413, QStringLiteral("M_TOO_LARGE"));
     if (txid.isEmpty()) txid = client_.newTransactionId();
     nlohmann::json content = fileContent(file);
     if (extraContent.is_object())
@@ -701,15 +709,15 @@ QCoro::Task<std::optional<QString>> Room::sendFileEvent(MatrixFile file, nlohman
     }
     auto send = std::make_shared<QueuedSend>();
     send->txid = txid;
-    send->type = QString::fromUtf8("m.room.message");
+    send->type = QStringLiteral("m.room.message");
     send->content = content;
     nlohmann::json echoJson = makeEcho(txid, send->type, content)->json();
     if (!client_.outboxDir().isEmpty()) {
         const QString path = outboxPath(txid);
         if (!makeFolder(client_.outboxDir(), FileAccess::owner) || !writeFileAtomically(path, file.bytes))
-            throw MatrixException::local(QString::fromUtf8("Cannot keep the file for sending"));
+            throw MatrixException::local(QStringLiteral("Cannot keep the file for sending"));
         echoJson["unsigned"][kOutboxKey] = fileMeta(file);
-        if (thumbnail && writeFileAtomically(path + QString::fromUtf8(".thumb"), thumbnail->bytes))
+        if (thumbnail && writeFileAtomically(path + QStringLiteral(".thumb"), thumbnail->bytes))
             echoJson["unsigned"]["tolm.outbox_thumbnail"] = fileMeta(*thumbnail);
     }
     send->echo = Event::fromJson(std::move(echoJson), id_, SendState::sending);
@@ -750,7 +758,7 @@ void Room::requeue(const std::vector<EventPtr>& events) {
         if (!send->content.contains("url") && e->unsignedData().contains(kOutboxKey)) {
             send->file = fileFromOutbox(outboxPath(txid), e->unsignedData()[kOutboxKey]);
             if (e->unsignedData().contains("tolm.outbox_thumbnail"))
-                send->thumbnail = fileFromOutbox(outboxPath(txid) + QString::fromUtf8(".thumb"),
+                send->thumbnail = fileFromOutbox(outboxPath(txid) + QStringLiteral(".thumb"),
                                                  e->unsignedData()["tolm.outbox_thumbnail"]);
         }
         queue_.push_back(send);
@@ -768,7 +776,7 @@ QCoro::Task<std::optional<QString>> Room::sendAgain(QString txid) {
     EventPtr e = co_await client_.store().run(std::move(job8));
     if (!*alive) co_return std::nullopt;
     if (!e || e->status() == SendState::synced || e->status() == SendState::sent)
-        throw MatrixException::local(QString::fromUtf8("There is no failed send with this id"));
+        throw MatrixException::local(QStringLiteral("There is no failed send with this id"));
     for (const auto& q : queue_)
         if (q->txid == txid) co_return std::nullopt;
     auto send = std::make_shared<QueuedSend>();
@@ -778,9 +786,9 @@ QCoro::Task<std::optional<QString>> Room::sendAgain(QString txid) {
     send->echo = e->withStatus(SendState::sending);
     if (!send->content.contains("url") && e->unsignedData().contains(kOutboxKey)) {
         send->file = fileFromOutbox(outboxPath(txid), e->unsignedData()[kOutboxKey]);
-        if (!send->file) throw MatrixException::local(QString::fromUtf8("The file to send is gone"));
+        if (!send->file) throw MatrixException::local(QStringLiteral("The file to send is gone"));
         if (e->unsignedData().contains("tolm.outbox_thumbnail"))
-            send->thumbnail = fileFromOutbox(outboxPath(txid) + QString::fromUtf8(".thumb"),
+            send->thumbnail = fileFromOutbox(outboxPath(txid) + QStringLiteral(".thumb"),
                                              e->unsignedData()["tolm.outbox_thumbnail"]);
     }
     auto done = std::make_shared<SendDone>();
@@ -900,7 +908,7 @@ QCoro::Task<QString> Room::upload(MatrixFile file) {
     auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
     const QString uri = jsonText(json, "content_uri");
     if (!uri.startsWith(QLatin1String("mxc://")))
-        throw MatrixException::malformed(QString::fromUtf8("The upload answer has no content address"), response.status);
+        throw MatrixException::malformed(QStringLiteral("The upload answer has no content address"), response.status);
     co_return uri;
 }
 
@@ -972,11 +980,11 @@ QCoro::Task<> Room::setReadMarker(QString fullyRead, std::optional<QString> publ
     if (privateReceipt) body["m.read.private"] = toJson(*privateReceipt);
     co_await client_.api().request("POST", ApiPath::v3() / "rooms" / id_ / "read_markers", {}, body);
     if (!*alive) co_return;
-    setAccountDataLocally(QString::fromUtf8("m.fully_read"), replyTarget(fullyRead));
+    setAccountDataLocally(QStringLiteral("m.fully_read"), replyTarget(fullyRead));
     const qint64 now = client_.clock().now().toMSecsSinceEpoch();
     std::vector<ReceiptUpdate> mine;
-    if (publicReceipt) mine.push_back({client_.userId(), QString::fromUtf8("m.read"), {}, {*publicReceipt, now}});
-    if (privateReceipt) mine.push_back({client_.userId(), QString::fromUtf8("m.read.private"), {}, {*privateReceipt, now}});
+    if (publicReceipt) mine.push_back({client_.userId(), QStringLiteral("m.read"), {}, {*publicReceipt, now}});
+    if (privateReceipt) mine.push_back({client_.userId(), QStringLiteral("m.read.private"), {}, {*privateReceipt, now}});
     const QString id = id_;
     for (const auto& r : mine) receipts_.apply(r);
     auto stored = client_.store().run([id, mine](Store& s) {

@@ -5,6 +5,7 @@
 // on change.
 
 #include "matrix_client/event.h"
+#include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
 
 #include <QByteArray>
@@ -71,7 +72,7 @@ struct RoomTag {
 
 class Room : public std::enable_shared_from_this<Room> {
 public:
-    using StateMap = std::map<QString, std::map<QString, EventPtr>>;
+    using StateMap = TextMap<std::map<QString, EventPtr>>;
 
     Room(Client& client, QString id, qint64 position);
     ~Room();
@@ -278,6 +279,8 @@ private:
     Membership membership_ = Membership::join;
     StateMap state_;
     bool partial_ = true;
+    // m.room.name read out, as every list row shows it; reset with that state.
+    mutable std::optional<QString> name_;
     RoomSummary summary_;
     int notificationCount_ = 0;
     int highlightCount_ = 0;

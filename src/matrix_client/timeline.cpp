@@ -71,7 +71,7 @@ std::vector<EventPtr> Timeline::aggregatedEvents(const QString& eventId, const Q
 EventPtr Timeline::getDisplayEvent(const EventPtr& event) const {
     if (!event || event->redacted()) return event;
     EventPtr best;
-    for (const auto& edit : aggregatedEvents(event->eventId(), QString::fromUtf8("m.replace"))) {
+    for (const auto& edit : aggregatedEvents(event->eventId(), QStringLiteral("m.replace"))) {
         if (edit->senderId() != event->senderId() || edit->redacted() || edit->status() == SendState::error)
             continue;
         if (!best || edit->originServerTs() > best->originServerTs()) best = edit;
@@ -122,7 +122,7 @@ QCoro::Task<> Timeline::requestHistory(int count, std::optional<std::chrono::mil
                Clock& clock, std::chrono::milliseconds limit) -> QCoro::Task<> {
                 co_await sleepOn(clock, limit);
                 if (!done->done()) {
-                    *err = std::make_exception_ptr(MatrixException::network(QString::fromUtf8("Request timed out")));
+                    *err = std::make_exception_ptr(MatrixException::network(QStringLiteral("Request timed out")));
                     done->complete();
                 }
             }(state, failure, room_->client().clock(), *timeout);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace tolm::mx;
 using nlohmann::json;
 
@@ -103,10 +105,39 @@ TEST(EventTest, UserIdsAndFallbackNames) {
         {"john:x", false, "John"},
         {"@:x", false, "Unknown user"},
         {"@x", false, "X"},
+        {"@__ann__lee_:x", true, "Ann Lee"},
+        {"@\xc3\xa9mile:x", false, "\xc3\x89mile"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isValidUserId(QString::fromLatin1(c.id)), c.valid) << c.id;
-        EXPECT_EQ(fallbackNameOf(QString::fromLatin1(c.id)), QString::fromLatin1(c.name)) << c.id;
+        EXPECT_EQ(isValidUserId(QString::fromUtf8(c.id)), c.valid) << c.id;
+        EXPECT_EQ(fallbackNameOf(QString::fromUtf8(c.id)), QString::fromUtf8(c.name)) << c.id;
+    }
+}
+
+// A changed copy reads its own content and unsigned data, also once the
+// event it was made from is gone.
+TEST(EventTest, ChangedCopiesOutliveTheirSource) {
+    const auto redaction = Event::fromJson({{"type", "m.room.redaction"}, {"event_id", "$red"}});
+    struct Case {
+        const char* what;
+        std::function<EventPtr(const EventPtr&)> change;
+        json content;
+    };
+    const Case cases[] = {
+        {"status", [](const EventPtr& e) { return e->withStatus(SendState::error); }, {{"body", "b"}}},
+        {"event id", [](const EventPtr& e) { return e->withEventId(QStringLiteral("$2"), SendState::sent); },
+         {{"body", "b"}}},
+        {"content", [](const EventPtr& e) { return e->withContent({{"body", "new"}}); }, {{"body", "new"}}},
+        {"redaction", [&](const EventPtr& e) { return e->redactedBy(*redaction); }, json::object()},
+    };
+    for (const auto& c : cases) {
+        auto source = Event::fromJson({{"type", "m.room.message"}, {"event_id", "tx"},
+                                       {"unsigned", {{"transaction_id", "tx"}}}, {"content", {{"body", "b"}}}});
+        auto changed = c.change(source);
+        source.reset();
+        EXPECT_EQ(changed->content(), c.content) << c.what;
+        EXPECT_EQ(changed->transactionId(), QStringLiteral("tx")) << c.what;
+        EXPECT_EQ(changed->content(), changed->json()["content"]) << c.what;
     }
 }
 

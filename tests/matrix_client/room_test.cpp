@@ -65,6 +65,11 @@ TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
     texts.emptyChat = QString();
     EXPECT_EQ(room("!heroes:hs.test")->displayName(texts), QStringLiteral("Bobby, Alice Smith"));
     EXPECT_EQ(room("!empty:hs.test")->displayName(texts), QString());
+
+    // A new name replaces the one read before.
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!named:hs.test", joinedRoom({stateEvent(
+        QStringLiteral("m.room.name"), {}, {{"name", "Holiday"}}, kMe, QStringLiteral("$rename"))})}}));
+    EXPECT_EQ(room("!named:hs.test")->displayName(), QStringLiteral("Holiday"));
 }
 
 TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {

@@ -18,9 +18,44 @@ std::optional<QString> textOf(const json* value) {
     return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
-const QRegularExpression& forumPattern() {
-    static const QRegularExpression re(QStringLiteral("^channel:([0-9]+)(?::(-?[0-9]+))?$"));
-    return re;
+// A chat or channel portal id: "chat:<id>", "channel:<id>" or
+// "channel:<id>:<topic>" (a topic may be negative). Read by hand: every
+// row of the chat list reads it.
+struct PortalKey {
+    bool channel = false;
+    QStringView id;
+    std::optional<QStringView> topic;
+};
+
+qsizetype digitsAt(QStringView text, qsizetype from) {
+    qsizetype n = 0;
+    while (from + n < text.size() && text[from + n] >= QLatin1Char('0') && text[from + n] <= QLatin1Char('9')) ++n;
+    return n;
+}
+
+std::optional<PortalKey> portalKeyOf(QStringView portalId) {
+    PortalKey key;
+    qsizetype at = 0;
+    if (portalId.startsWith(QLatin1String("channel:"))) {
+        key.channel = true;
+        at = 8;
+    } else if (portalId.startsWith(QLatin1String("chat:"))) {
+        at = 5;
+    } else {
+        return std::nullopt;
+    }
+    const qsizetype idDigits = digitsAt(portalId, at);
+    if (idDigits == 0) return std::nullopt;
+    key.id = portalId.mid(at, idDigits);
+    at += idDigits;
+    if (at == portalId.size()) return key;
+    if (!key.channel || portalId[at] != QLatin1Char(':')) return std::nullopt;
+    const qsizetype topicStart = ++at;
+    if (at < portalId.size() && portalId[at] == QLatin1Char('-')) ++at;
+    const qsizetype topicDigits = digitsAt(portalId, at);
+    if (topicDigits == 0 || at + topicDigits != portalId.size()) return std::nullopt;
+    key.topic = portalId.mid(topicStart);
+    return key;
 }
 
 } // namespace
@@ -34,14 +69,14 @@ QString RoomStateView::creator() const {
 
 std::optional<std::pair<qint64, qint64>> BridgeRoom::forumKey() const {
     if (network != ChatNetwork::telegram) return std::nullopt;
-    const auto m = forumPattern().match(portalId);
-    if (!m.hasMatch()) return std::nullopt;
+    const auto key = portalKeyOf(portalId);
+    if (!key || !key->channel) return std::nullopt;
     bool ok = false;
-    const qint64 channel = m.capturedView(1).toLongLong(&ok);
+    const qint64 channel = key->id.toLongLong(&ok);
     if (!ok) return std::nullopt;
     qint64 topic = 0;
-    if (m.hasCaptured(2)) {
-        topic = m.capturedView(2).toLongLong(&ok);
+    if (key->topic) {
+        topic = key->topic->toLongLong(&ok);
         if (!ok) return std::nullopt;
     }
     return std::pair{channel, topic};
@@ -129,11 +164,11 @@ std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room) {
 // ---- other room rules ----
 
 std::optional<QString> telegramChatIdOf(const QString& portalId) {
-    static const QRegularExpression chat(QStringLiteral("^chat:([0-9]{1,20})$"));
-    static const QRegularExpression channel(QStringLiteral("^channel:([0-9]{1,20})(?::-?[0-9]+)?$"));
-    if (auto m = chat.match(portalId); m.hasMatch()) return QLatin1Char('-') + m.captured(1);
-    if (auto m = channel.match(portalId); m.hasMatch()) return QLatin1String("-100") + m.captured(1);
-    return std::nullopt;
+    const auto key = portalKeyOf(portalId);
+    if (!key || key->id.size() > 20) return std::nullopt;
+    QString chatId = key->channel ? QStringLiteral("-100") : QStringLiteral("-");
+    chatId += key->id;
+    return chatId;
 }
 
 std::set<QString> functionalMembers(const nlohmann::json* content) {

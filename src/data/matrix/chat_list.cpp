@@ -169,7 +169,7 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
     }
     const auto forums = core.forums();
     const QDateTime now = core.clock().now();
-    std::unordered_set<QString> touched;
+    TextSet touched;
     touched.swap(core.touchedChats);
     const auto& rooms = core.client->rooms();
     const bool sameWalk = walkForums_ == forums && walkVersion_ == core.version && walk_.size() == rooms.size();
@@ -187,17 +187,27 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
 
 bool ChatList::walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now) {
     const auto& rooms = core.client->rooms();
-    walk_.assign(rooms.size(), Visit{});
-    walkIndex_.clear();
+    // A change of account data walks the same rooms again: keep the index.
+    const bool sameRooms = walk_.size() == rooms.size()
+        && std::equal(rooms.begin(), rooms.end(), walk_.begin(), [](const mx::RoomPtr& room, const Visit& v) {
+               return room.get() == v.room && room->id() == v.id;
+           });
+    if (!sameRooms) {
+        walk_.assign(rooms.size(), Visit{});
+        walkIndex_.clear();
+        walkIndex_.reserve(rooms.size());
+        for (std::size_t i = 0; i < rooms.size(); ++i) {
+            walk_[i].room = rooms[i].get();
+            walk_[i].id = rooms[i]->id();
+            walkIndex_.emplace(walk_[i].id, i);
+        }
+    }
     walkForums_ = core.forums();
     walkVersion_ = core.version;
     std::size_t listed = 0;
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-        walk_[i].room = rooms[i].get();
-        walk_[i].id = rooms[i]->id();
-        walkIndex_.emplace(walk_[i].id, i);
-        visit(walk_[i], forums, savedId, now);
-        if (walk_[i].kept) ++listed;
+    for (auto& entry : walk_) {
+        visit(entry, forums, savedId, now);
+        if (entry.kept) ++listed;
     }
     if (listed < keptChats_.size()) {
         std::unordered_set<QString> ids;
@@ -209,7 +219,7 @@ bool ChatList::walkAll(const Forums& forums, const std::optional<QString>& saved
     return true;
 }
 
-bool ChatList::walkChanged(const Forums& forums, const std::unordered_set<QString>& touched,
+bool ChatList::walkChanged(const Forums& forums, const TextSet& touched,
                            const std::optional<QString>& savedId, const QDateTime& now) {
     const auto& rooms = core.client->rooms();
     std::vector<std::size_t> dirty;
@@ -268,7 +278,9 @@ KeptChat& ChatList::keptSummary(const mx::Room& room, const std::optional<QStrin
         return kept->second;
     ++mapped_;
     auto built = summary(room, savedId, forum, now);
-    return keptChats_.insert_or_assign(room.id(), KeptChat(core, room, built, version)).first->second;
+    if (kept == keptChats_.end()) return keptChats_.emplace(room.id(), KeptChat(core, room, built, version)).first->second;
+    kept->second = KeptChat(core, room, built, version);
+    return kept->second;
 }
 
 KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
@@ -285,8 +297,10 @@ KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
         return kept->second;
     ++mapped_;
     auto built = forumSummary(space, topics, now);
-    return keptChats_.insert_or_assign(space.id(), KeptChat(core, space, built, version, std::move(topics)))
-        .first->second;
+    KeptChat fresh(core, space, built, version, std::move(topics));
+    if (kept == keptChats_.end()) return keptChats_.emplace(space.id(), std::move(fresh)).first->second;
+    kept->second = std::move(fresh);
+    return kept->second;
 }
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {

@@ -10,6 +10,7 @@
 #include "data/matrix/versions.h"
 #include "data/models.h"
 #include "matrix_client/event.h"
+#include "matrix_client/text_keys.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -102,7 +103,7 @@ private:
     std::shared_ptr<const Rows> chatsNow();
     // Both answer whether a row may have changed.
     bool walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
-    bool walkChanged(const Forums& forums, const std::unordered_set<QString>& touched,
+    bool walkChanged(const Forums& forums, const TextSet& touched,
                      const std::optional<QString>& savedId, const QDateTime& now);
     void visit(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
     KeptChat& keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
@@ -126,14 +127,14 @@ private:
 
     std::unique_ptr<Shared> shared_;
     // Node-based: the walk points into it.
-    std::unordered_map<QString, KeptChat> keptChats_;
+    TextMap<KeptChat> keptChats_;
     std::vector<Visit> walk_;
-    std::unordered_map<QString, std::size_t> walkIndex_;
+    TextMap<std::size_t> walkIndex_;
     std::shared_ptr<const Forums> walkForums_;
     int walkVersion_ = -1;
     bool walking_ = false;
     // room id -> (its last event, that event's time)
-    std::unordered_map<QString, std::pair<mx::EventPtr, QDateTime>> lastTimes_;
+    TextMap<std::pair<mx::EventPtr, QDateTime>> lastTimes_;
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
     std::optional<QString> lastSavedId_;

@@ -19,6 +19,7 @@
 #include "data/stickers.h"
 #include "data/telegram/sponsored.h"
 #include "matrix_client/event.h"
+#include "matrix_client/text_keys.h"
 #include "platform/clock.h"
 
 #include <QCoroTask>
@@ -156,9 +157,9 @@ public:
     // ---- shared state
     // change versions of the chat list
     int version = 0;
-    std::unordered_map<QString, int> roomVersions;
+    TextMap<int> roomVersions;
     // chats touched since the chat list last looked (emptied by touchAll)
-    std::unordered_set<QString> touchedChats;
+    TextSet touchedChats;
     int roomsVersion = 0;
     std::vector<Subscription> versionWatches;
     ForumsCache forumsCache;

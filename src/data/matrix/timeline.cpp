@@ -41,7 +41,7 @@ const QString kMemberType = QStringLiteral("m.room.member");
 // ---- KeptMessages
 
 std::size_t KeptMessages::hashOf(const QString& text) {
-    return qHash(text, std::size_t(0));
+    return TextHash{}(text);
 }
 
 void KeptMessages::begin() {

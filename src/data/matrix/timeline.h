@@ -14,6 +14,7 @@
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "matrix_client/async.h"
+#include "matrix_client/text_keys.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -156,18 +157,14 @@ private:
         std::vector<std::shared_ptr<const void>> holds;
         std::uint64_t build = 0;  // the last build that used or made it
     };
-    struct Hash {
-        std::size_t operator()(const QString& text) const { return hashOf(text); }
-    };
-    // Hash codes are stored with the keys: comparing them spares reading the texts.
     // One map for both builds: an entry counts for the next build only when
     // the last build used it; the others are dropped once they pile up.
-    std::unordered_map<QString, Entry, Hash> entries_;
+    TextMap<Entry> entries_;
     std::size_t used_ = 0, usedFacts_ = 0;
     std::vector<const mx::Event*> windowEvents_;
     std::vector<EventFacts*> windowFacts_;
     std::unordered_map<const mx::Event*, EventFacts> facts_;
-    std::unordered_map<QString, VersionSlot, Hash> slots_;
+    TextMap<VersionSlot> slots_;
     std::int64_t lastVersion_ = 0;
     std::uint64_t build_ = 0;
     std::size_t seenNow_ = 0;

@@ -214,7 +214,7 @@ BridgeRoom roomOf(const Bridge& bridge, const char* portalId,
     BridgeRoom r;
     r.bridge = bridge;
     r.network = bridge.network;
-    r.portalId = QString::fromLatin1(portalId);
+    r.portalId = QString::fromUtf8(portalId);
     r.receiver = std::move(receiver);
     return r;
 }
@@ -237,6 +237,11 @@ TEST_F(BridgeRoomTest, ForumKeysAndTelegramChatIds) {
         {"channel:99999999999999999999", std::nullopt, QStringLiteral("-10099999999999999999999")},
         {"chat:777", std::nullopt, QStringLiteral("-777")},
         {"chat:123456789012345678901", std::nullopt, std::nullopt},
+        {"chat:1:2", std::nullopt, std::nullopt},
+        {"channel:1:-", std::nullopt, std::nullopt},
+        {"channel:1:2x", std::nullopt, std::nullopt},
+        {"channel:1::2", std::nullopt, std::nullopt},
+        {"channel:\xd9\xa3", std::nullopt, std::nullopt},
         {"user:42", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
     };
@@ -246,7 +251,7 @@ TEST_F(BridgeRoomTest, ForumKeysAndTelegramChatIds) {
         EXPECT_EQ(r.topicId(), row.key ? std::optional(row.key->second) : std::nullopt)
             << row.portalId;
         EXPECT_EQ(r.telegramChatId(), row.chatId) << row.portalId;
-        EXPECT_EQ(telegramChatIdOf(QString::fromLatin1(row.portalId)), row.chatId) << row.portalId;
+        EXPECT_EQ(telegramChatIdOf(QString::fromUtf8(row.portalId)), row.chatId) << row.portalId;
     }
     // Other networks have no forums and no Telegram chat ids.
     EXPECT_FALSE(roomOf(whatsapp, "channel:1234").forumKey());
