@@ -1,45 +1,26 @@
 // Sends that fail, are sent again, or are deleted while on the wire, and
 // reactions taken back, over a scripted HTTP client and fake time.
 
-#include "fake_http_client.h"
-#include "wait.h"
+#include "service_fixture.h"
 
 #include "data/chat_exception.h"
-#include "data/matrix/core.h"
-#include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/timeline.h"
-#include "matrix_client/client.h"
-#include "matrix_client/room.h"
-#include "matrix_client/secret_store.h"
 #include "matrix_client/timeline.h"
-#include "support/fake_clock.h"
-#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 namespace tolm::test {
 namespace {
 
-using mx::test::FakeHttpClient;
-using mx::test::spinUntil;
-using mx::test::wait;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const QString kSync = QStringLiteral("/_matrix/client/v3/sync");
-const QString kMe = QStringLiteral("@me:hs.test");
 const QString kBob = QStringLiteral("@bob:hs.test");
 const QString kRoom = QStringLiteral("!room:hs.test");
 const QString kSendText = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/m.room.message/*");
 const QString kSendReaction = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/m.reaction/*");
 const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
 const QString kEvent = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/event/*");
-
-json member(const QString& user) {
-    return {{"type", "m.room.member"}, {"state_key", user.toStdString()}, {"sender", user.toStdString()},
-            {"event_id", "$member-" + user.mid(1, 3).toStdString()}, {"origin_server_ts", 1000},
-            {"content", {{"membership", "join"}}}};
-}
 
 json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
     return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
@@ -57,29 +38,11 @@ QString segment(const mx::HttpRequest& r, int fromEnd) {
     return QUrl::fromPercentEncoding(parts[parts.size() - 1 - fromEnd].toUtf8());
 }
 
-class SendingTest : public ::testing::Test {
+class SendingTest : public ServiceFixture {
 protected:
     void SetUp() override {
-        http->hold("GET", kSync);
-        mx::ClientOptions o;
-        o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
-        o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
-        o.http = http;
-        o.clock = clock;
-        o.secrets = std::make_shared<mx::MemorySecretStore>();
-        client = std::make_shared<mx::Client>(o);
-        wait(client->init());
-        wait(client->roomsLoaded());
-        ServiceSettings settings;
-        settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
-        settings.serverName = QStringLiteral("hs.test");
-        service = std::make_unique<MatrixChatService>(client, dir.file(QStringLiteral("cache")), ClientInfo{},
-                                                      dir.file(QStringLiteral("cache/media")), nullptr,
-                                                      [] { return true; }, nullptr, settings);
-        http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
-                       {{"user_id", kMe.toStdString()}, {"access_token", "tok"}, {"device_id", "DEV1"}});
-        client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
-        wait(client->loginWithJwt(QStringLiteral("jwt"), QStringLiteral("Test")));
+        start();
+        login();
         // The server hands out event ids in order.
         http->on("PUT", kSendText, [this](const mx::HttpRequest&) {
             return FakeHttpClient::json({{"event_id", "$text" + std::to_string(++sent)}});
@@ -91,7 +54,7 @@ protected:
         http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", {kRoom.toStdString()}}});
         http->onJson("GET", kEvent, {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
 
-        apply({text(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {member(kMe), member(kBob)});
+        apply({text(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
         feed = service->watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) { latest = list; });
         ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !latest.empty(); }));
@@ -100,9 +63,6 @@ protected:
     void TearDown() override {
         sub.cancel();
         feed.reset();
-        service.reset();
-        client->dispose();
-        http->abandon();
     }
 
     void apply(json timeline, json state = json::array()) {
@@ -148,13 +108,6 @@ protected:
         return int(std::count_if(latest.begin(), latest.end(), [&](const ChatMessagePtr& m) { return m->text == body; }));
     }
 
-    service::Core& core() { return service->core(); }
-
-    TempDir dir;
-    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<mx::Client> client;
-    std::unique_ptr<MatrixChatService> service;
     FeedPtr<MessageList> feed;
     Subscription sub;
     MessageList latest;
@@ -333,7 +286,7 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
            {{"type", "m.bridge"}, {"state_key", "telegram"}, {"sender", bot.toStdString()}, {"event_id", "$bridge"},
             {"origin_server_ts", 900},
             {"content", {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}}}}}},
-           member(bot)});
+           memberEvent(bot)});
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("fine")) != nullptr; }));
     // What sync kept is older than the list here.
     core().deliveries[QStringLiteral("$lost")] = service::TelegramDelivery::delivered;

@@ -1,21 +1,11 @@
 // The message list of an open chat, the local echo and its hold, read
 // marks, reactions and hiding, over a scripted HTTP client and fake time.
 
-#include "fake_http_client.h"
-#include "wait.h"
+#include "service_fixture.h"
 
 #include "data/chat_exception.h"
-#include "data/matrix/core.h"
-#include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/timeline.h"
-#include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
-#include "matrix_client/client.h"
-#include "matrix_client/room.h"
-#include "matrix_client/secret_store.h"
 #include "matrix_client/timeline.h"
-#include "support/fake_clock.h"
-#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +14,9 @@
 namespace tolm::test {
 namespace {
 
-using mx::test::FakeHttpClient;
-using mx::test::spinUntil;
-using mx::test::wait;
 using nlohmann::json;
 using namespace std::chrono_literals;
 
-const QString kSyncPath = QStringLiteral("/_matrix/client/v3/sync");
-const QString kMe = QStringLiteral("@me:hs.test");
 const QString kBob = QStringLiteral("@bob:hs.test");
 const QString kRoom = QStringLiteral("!room:hs.test");
 const QString kBot = QStringLiteral("@telegrambot:hs.test");
@@ -40,16 +25,6 @@ const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.te
 const QString kMarkers = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/read_markers");
 const QString kHidden =
     QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21room%3Ahs.test/account_data/com.vantor.hidden_messages");
-
-json stateEvent(const QString& type, const QString& key, json content, const QString& sender) {
-    static int n = 0;
-    return {{"type", type.toStdString()}, {"state_key", key.toStdString()}, {"sender", sender.toStdString()},
-            {"event_id", "$s" + std::to_string(++n)}, {"origin_server_ts", 1000}, {"content", std::move(content)}};
-}
-
-json member(const QString& user) {
-    return stateEvent(QStringLiteral("m.room.member"), user, {{"membership", "join"}}, user);
-}
 
 json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
     return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
@@ -92,31 +67,11 @@ json stateChange(const QString& id, qint64 ts) {
     return e;
 }
 
-class TimelineTest : public ::testing::Test {
+class TimelineTest : public ServiceFixture {
 protected:
     void SetUp() override {
-        http->hold("GET", kSyncPath);
-        mx::ClientOptions o;
-        o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
-        o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
-        o.http = http;
-        o.clock = clock;
-        o.secrets = std::make_shared<mx::MemorySecretStore>();
-        client = std::make_shared<mx::Client>(o);
-        wait(client->init());
-        wait(client->roomsLoaded());
-        ServiceSettings settings;
-        settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
-        settings.serverName = QStringLiteral("hs.test");
-        service = std::make_unique<MatrixChatService>(
-            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-            dir.file(QStringLiteral("cache/media")),
-            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
-            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
-        http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
-                       {{"user_id", kMe.toStdString()}, {"access_token", "tok"}, {"device_id", "DEV1"}});
-        client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
-        wait(client->loginWithJwt(QStringLiteral("jwt"), QStringLiteral("Tolm by Vantor Mac")));
+        start();
+        login();
         http->onJson("PUT", kSend, {{"event_id", "$sent"}});
         http->onJson("PUT", kRedact, {{"event_id", "$redaction"}});
         http->onJson("POST", kMarkers, json::object());
@@ -126,9 +81,6 @@ protected:
     void TearDown() override {
         subs.clear();
         feed.reset();
-        service.reset();
-        client->dispose();
-        http->abandon();
     }
 
     void apply(json timeline, json ephemeral = json::array(), json state = json::array()) {
@@ -139,7 +91,7 @@ protected:
         wait(client->applySync(std::move(answer)));
     }
 
-    void open(json timeline, json state = json::array({member(kMe), member(kBob)})) {
+    void open(json timeline, json state = json::array({memberEvent(kMe), memberEvent(kBob)})) {
         apply(std::move(timeline), json::array(), std::move(state));
         feed = service->watchMessages(kRoom);
         subs.push_back(feed->listen([this](const MessageList& list) {
@@ -161,14 +113,8 @@ protected:
         return nullptr;
     }
 
-    service::Core& core() { return service->core(); }
     service::Timeline& part() { return *core().parts.timeline; }
 
-    TempDir dir;
-    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<mx::Client> client;
-    std::unique_ptr<MatrixChatService> service;
     FeedPtr<MessageList> feed;
     std::vector<Subscription> subs;
     MessageList latest;
@@ -255,7 +201,7 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
 }
 
 TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
-    apply({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({member(kMe)}));
+    apply({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
     wait(service->sendText(kRoom, QStringLiteral("quiet")));
     EXPECT_TRUE(core().localEchoes.empty());
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
@@ -368,7 +314,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     const QString carol = QStringLiteral("@carol:hs.test");
     open({text(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
           text(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1100)},
-         json::array({member(kMe), member(kBob), member(carol)}));
+         json::array({memberEvent(kMe), memberEvent(kBob), memberEvent(carol)}));
     const auto before = byId(QStringLiteral("$m"));
     const auto untouched = byId(QStringLiteral("$x"));
     ASSERT_TRUE(before && untouched);
@@ -454,7 +400,7 @@ protected:
              json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kBot),
                           stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
                                      {{"protocol", {{"id", "telegram"}}}, {"channel", {{"id", "chat:7"}}}}, kBot),
-                          member(kMe), member(kBot)}));
+                          memberEvent(kMe), memberEvent(kBot)}));
     }
 
     static json status(const QString& id, const QString& target, const char* value, qint64 ts) {
