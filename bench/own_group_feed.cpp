@@ -23,37 +23,10 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kRoom = "!group:hs.test";
 constexpr int kMessages = 2000;
 
-std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
-
-json event(const std::string& id, const std::string& sender, qint64 ts, json content,
-           const std::string& type = "m.room.message") {
-    return {{"type", type}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts},
-            {"room_id", kRoom}, {"content", std::move(content)}};
-}
-
-json state(const std::string& id, const std::string& type, const std::string& key, const std::string& sender, qint64 ts,
-           json content, json prev = nullptr) {
-    json e = event(id, sender, ts, std::move(content), type);
-    e["state_key"] = key;
-    if (!prev.is_null()) e["unsigned"] = {{"prev_content", std::move(prev)}};
-    return e;
-}
-
-json joinedAnswer(json timeline, json states = json::array()) {
-    json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(states)}}}};
-    return {{"rooms", {{"join", {{kRoom, std::move(room)}}}}}};
-}
-
-struct Group : bench::OfflineService {
-    std::shared_ptr<mx::Timeline> timeline;
-    qint64 nextTs = 0;
-    int nextId = 0;
-
-    Group() {
-
+struct Group : bench::OfflineRoom {
+    Group() : OfflineRoom("!group:hs.test") {
         qint64 ts = 1'700'000'000'000;
         json states = json::array();
         states.push_back(state("$create", "m.room.create", "", userOf(0), ts - 1000, {{"room_version", "10"}}));
@@ -74,16 +47,15 @@ struct Group : bench::OfflineService {
         }
         events.push_back(state("$name", "m.room.name", "", userOf(0), ts++, {{"name", "Group"}}, {{"name", "Old"}}));
         nextTs = ts;
-        QCoro::waitFor(client->applySync(joinedAnswer(events, states)));
-        auto room = client->room(QString::fromStdString(kRoom));
-        if (!room) throw std::runtime_error("room missing");
-        timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+        open(events, states);
     }
 
-    void addMessage() {
-        const std::string id = "$new" + std::to_string(nextId++);
-        QCoro::waitFor(client->applySync(joinedAnswer(
-            json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
+    json state(const std::string& id, const std::string& type, const std::string& key, const std::string& sender,
+               qint64 ts, json content, json prev = nullptr) const {
+        json e = event(id, sender, ts, std::move(content), type);
+        e["state_key"] = key;
+        if (!prev.is_null()) e["unsigned"] = {{"prev_content", std::move(prev)}};
+        return e;
     }
 
     void addInvite() {
@@ -92,8 +64,6 @@ struct Group : bench::OfflineService {
         QCoro::waitFor(client->applySync(joinedAnswer(
             json::array({state(id, "m.room.member", guest, userOf(nextId), nextTs += 100000, {{"membership", "invite"}})}))));
     }
-
-    service::Timeline& part() { return *service->core().parts.timeline; }
 };
 
 template <class Add>

@@ -22,37 +22,15 @@ using nlohmann::json;
 
 namespace {
 
-const std::string kRoom = "!bench:hs.test";
-const std::string kMe = "@me:hs.test";
 constexpr int kMessages = 2000;
-
-// Nothing here goes to the network.
-std::string userOf(int i) {
-    return "@user" + std::to_string(i % 25) + ":hs.test";
-}
-
-json event(const std::string& id, const std::string& sender, qint64 ts, json content,
-           const std::string& type = "m.room.message") {
-    return {{"type", type}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts},
-            {"room_id", kRoom}, {"content", std::move(content)}};
-}
 
 json member(const std::string& user) {
     return {{"type", "m.room.member"}, {"state_key", user}, {"sender", user}, {"event_id", "$m" + user},
             {"origin_server_ts", 1}, {"content", {{"membership", "join"}, {"displayname", "Name " + user}}}};
 }
 
-json joinedAnswer(json timeline, json state = json::array()) {
-    json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(state)}}}};
-    return {{"rooms", {{"join", {{kRoom, std::move(room)}}}}}};
-}
-
-struct Chat : bench::OfflineService {
-    std::shared_ptr<mx::Timeline> timeline;
-    qint64 nextTs = 0;
-    int nextId = 0;
-
-    Chat() {
+struct Chat : bench::OfflineRoom {
+    Chat() : OfflineRoom("!bench:hs.test") {
 
         json state = json::array();
         for (int u = 0; u < 25; ++u) state.push_back(member(userOf(u)));
@@ -80,19 +58,8 @@ struct Chat : bench::OfflineService {
             }
         }
         nextTs = ts;
-        QCoro::waitFor(client->applySync(joinedAnswer(events, state)));
-        auto room = client->room(QString::fromStdString(kRoom));
-        if (!room) throw std::runtime_error("room missing");
-        timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+        open(events, state);
     }
-
-    void addOne() {
-        const std::string id = "$new" + std::to_string(nextId++);
-        QCoro::waitFor(client->applySync(joinedAnswer(
-            json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
-    }
-
-    service::Timeline& part() { return *service->core().parts.timeline; }
 };
 
 void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
@@ -103,7 +70,7 @@ void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
     if (list.size() < kMessages) state.SkipWithError("timeline too short");
     for (auto _ : state) {
         state.PauseTiming();
-        chat.addOne();
+        chat.addMessage();
         state.ResumeTiming();
         list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());

@@ -1,9 +1,12 @@
 #include "offline_service.h"
 
 #include "data/client_info.h"
+#include "data/matrix/core.h"
+#include "data/matrix/timeline.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/push/push_handoff.h"
 #include "matrix_client/http_client.h"
+#include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
 
 #include <QCoroTask>
@@ -41,5 +44,31 @@ OfflineService::OfflineService(ServiceSettings settings) {
 }
 
 OfflineService::~OfflineService() = default;
+
+nlohmann::json OfflineRoom::event(const std::string& id, const std::string& sender, qint64 ts, nlohmann::json content,
+                                  const std::string& type) const {
+    return {{"type", type}, {"event_id", id}, {"sender", sender}, {"origin_server_ts", ts},
+            {"room_id", roomId}, {"content", std::move(content)}};
+}
+
+nlohmann::json OfflineRoom::joinedAnswer(nlohmann::json timeline, nlohmann::json state) const {
+    nlohmann::json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(state)}}}};
+    return {{"rooms", {{"join", {{roomId, std::move(room)}}}}}};
+}
+
+void OfflineRoom::open(nlohmann::json timelineEvents, nlohmann::json state) {
+    QCoro::waitFor(client->applySync(joinedAnswer(std::move(timelineEvents), std::move(state))));
+    auto room = client->room(QString::fromStdString(roomId));
+    if (!room) throw std::runtime_error("room missing");
+    timeline = QCoro::waitFor(room->getTimeline({}, 10000));
+}
+
+void OfflineRoom::addMessage() {
+    const std::string id = "$new" + std::to_string(nextId++);
+    QCoro::waitFor(client->applySync(joinedAnswer(
+        nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
+}
+
+service::Timeline& OfflineRoom::part() const { return *service->core().parts.timeline; }
 
 } // namespace tolm::bench

@@ -8,7 +8,17 @@
 
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
+#include <string>
+
+namespace tolm::mx {
+class Timeline;
+}
+namespace tolm::service {
+class Timeline;
+}
 
 namespace tolm::bench {
 
@@ -20,6 +30,27 @@ struct OfflineService {
     QTemporaryDir dir;
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+};
+
+// One open chat of 25 users on an offline service, fed event by event.
+struct OfflineRoom : OfflineService {
+    explicit OfflineRoom(std::string roomId) : roomId(std::move(roomId)) {}
+
+    static std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
+    nlohmann::json event(const std::string& id, const std::string& sender, qint64 ts, nlohmann::json content,
+                         const std::string& type = "m.room.message") const;
+    // A sync answer with these timeline and state events of the room.
+    nlohmann::json joinedAnswer(nlohmann::json timeline, nlohmann::json state = nlohmann::json::array()) const;
+    // Applies the room's first answer and opens its timeline.
+    void open(nlohmann::json timeline, nlohmann::json state);
+    // One new text message.
+    void addMessage();
+    service::Timeline& part() const;
+
+    std::string roomId;
+    std::shared_ptr<mx::Timeline> timeline;
+    qint64 nextTs = 0;
+    int nextId = 0;
 };
 
 } // namespace tolm::bench

@@ -278,9 +278,7 @@ KeptChat& ChatList::keptSummary(const mx::Room& room, const std::optional<QStrin
         return kept->second;
     ++mapped_;
     auto built = summary(room, savedId, forum, now);
-    if (kept == keptChats_.end()) return keptChats_.emplace(room.id(), KeptChat(core, room, built, version)).first->second;
-    kept->second = KeptChat(core, room, built, version);
-    return kept->second;
+    return keep(kept, room.id(), KeptChat(core, room, built, version));
 }
 
 KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
@@ -297,10 +295,14 @@ KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
         return kept->second;
     ++mapped_;
     auto built = forumSummary(space, topics, now);
-    KeptChat fresh(core, space, built, version, std::move(topics));
-    if (kept == keptChats_.end()) return keptChats_.emplace(space.id(), std::move(fresh)).first->second;
-    kept->second = std::move(fresh);
-    return kept->second;
+    return keep(kept, space.id(), KeptChat(core, space, built, version, std::move(topics)));
+}
+
+KeptChat& ChatList::keep(TextMap<KeptChat>::iterator at, const QString& id, KeptChat fresh) {
+    // at is the look-up already made: no second one for the common case.
+    if (at == keptChats_.end()) return keptChats_.emplace(id, std::move(fresh)).first->second;
+    at->second = std::move(fresh);
+    return at->second;
 }
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
@@ -560,30 +562,19 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
         return line;
     }
     if (event->redacted()) return std::nullopt;
-    Names* names = core.parts.names;
     // The kind and the sender need only the portal; a service line needs the
     // whole room.
-    MappingContext context;
-    context.roomId = room.id();
-    context.ownUserId = me;
-    context.ownServerName = core.settings.serverName;
-    context.agentId = core.settings.agentId();
-    context.bridgeRoom = bridge;
-    const MessageMapper mapper(std::move(context));
+    const MessageMapper mapper(portalContextFor(core, room.id(), bridge));
     LastMessage last;
     last.kind = mapper.kind(*event);
     last.isMine = mapper.isMine(event->senderId());
-    last.senderName = names->nameOf(room.memberOrFallback(event->senderId()), room);
+    last.senderName = core.parts.names->nameOf(room.memberOrFallback(event->senderId()), room);
     last.status = lastStatus(room, *event, bridge);
     const auto& content = event->shownContent();
     switch (last.kind) {
     case MessageKind::telegramService:
-        if (auto target = core.client->room(room.id())) {
-            const MessageMapper full(mappingContextFor(core, target, [names, target](const QString& userId) {
-                return names->savedName(userId, target.get());
-            }));
-            last.service = full.service(*event);
-        }
+        if (auto target = core.client->room(room.id()))
+            last.service = MessageMapper(mappingContextFor(core, target)).service(*event);
         break;
     case MessageKind::text:
         last.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));

@@ -20,8 +20,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -110,6 +108,8 @@ private:
                           const mx::Room* forum, const QDateTime& now);
     KeptChat& keptForum(const mx::Room& space, const Forums& forums,
                         const std::optional<QString>& savedId, const QDateTime& now);
+    // Stores fresh as id's kept row; at is id's entry or the end.
+    KeptChat& keep(TextMap<KeptChat>::iterator at, const QString& id, KeptChat fresh);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,

@@ -4,6 +4,7 @@
 #include "data/link_preview.h"
 #include "app/async_errors.h"
 #include "data/matrix/core.h"
+#include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
@@ -706,20 +707,28 @@ std::optional<TelegramDelivery> DeliveryWalk::next(const mx::Event& event) {
 
 // --- Binding to the chat service ----------------------------------------------------------
 
-MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
-                                 std::function<std::optional<QString>(const QString&)> savedName) {
+MappingContext portalContextFor(const Core& core, const QString& roomId, std::optional<BridgeRoom> bridge) {
     MappingContext c;
-    c.roomId = room->id();
+    c.roomId = roomId;
     c.ownUserId = core.client ? core.client->userId() : QString();
     c.ownServerName = core.settings.serverName;
     c.agentId = core.settings.agentId();
-    c.bridgeRoom = bridgeRoom(*room);
+    c.bridgeRoom = std::move(bridge);
+    return c;
+}
+
+MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
+                                 std::function<std::optional<QString>(const QString&)> savedName) {
+    MappingContext c = portalContextFor(core, room->id(), bridgeRoom(*room));
     c.hasDirectPartner = directOf(*room).has_value();
     c.member = [room](const QString& userId) -> std::optional<RoomMemberView> {
         const auto member = room->member(userId);
         if (!member) return std::nullopt;
         return RoomMemberView{member->calcDisplayName(), member->avatarUrl};
     };
+    if (!savedName)
+        if (Names* names = core.parts.names)
+            savedName = [names, room](const QString& userId) { return names->savedName(userId, room.get()); };
     c.savedName = std::move(savedName);
     std::weak_ptr<mx::Room> weakRoom = room;
     c.loadMember = [weakRoom](const QString& userId) {

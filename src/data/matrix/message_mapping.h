@@ -296,11 +296,14 @@ private:
 class Core;
 
 // What the mapping needs of a room of the signed-in client, read through the
-// chat service's shared state. savedName is the core's saved-name look-up
-// (saved contacts, then the Telegram contact book); without it only the
-// room's display names count.
+// chat service's shared state. savedName defaults to the core's saved-name
+// look-up (saved contacts, then the Telegram contact book); without either
+// only the room's display names count.
 MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
                                  std::function<std::optional<QString>(const QString& userId)> savedName = {});
+// Only what the kind of a message and whether it is the user's own need: the
+// room, the user and the portal.
+MappingContext portalContextFor(const Core& core, const QString& roomId, std::optional<BridgeRoom> bridge);
 
 // Quoted events of one watched chat, looked up through the core; refresh
 // rebuilds the chat's list.

@@ -40,10 +40,6 @@ const QString kMemberType = QStringLiteral("m.room.member");
 
 // ---- KeptMessages
 
-std::size_t KeptMessages::hashOf(const QString& text) {
-    return TextHash{}(text);
-}
-
 void KeptMessages::begin() {
     ++build_;
     seenNow_ = 0;
@@ -120,10 +116,10 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
             if (!f.relatesTo.isEmpty())
                 f.relation = relType == kReplace ? EventFacts::Relation::edit : EventFacts::Relation::reaction;
         }
-        f.idHash = hashOf(event->eventId());
-        f.transactionHash = hashOf(f.transactionId);
-        f.replyHash = hashOf(f.replyTo);
-        f.relatesHash = hashOf(f.relatesTo);
+        f.idHash = TextHash{}(event->eventId());
+        f.transactionHash = TextHash{}(f.transactionId);
+        f.replyHash = TextHash{}(f.replyTo);
+        f.relatesHash = TextHash{}(f.relatesTo);
     }
     if (f.seen != build_) {
         f.seen = build_;
@@ -356,18 +352,11 @@ std::vector<QString> Timeline::hiddenIn(const mx::Room& room) {
     return out;
 }
 
-MappingContext Timeline::mappingContext(const mx::RoomPtr& room) const {
-    std::function<std::optional<QString>(const QString&)> savedName;
-    if (Names* names = core.parts.names)
-        savedName = [names, room](const QString& userId) { return names->savedName(userId, room.get()); };
-    return mappingContextFor(core, room, std::move(savedName));
-}
-
 std::vector<mx::EventPtr> Timeline::edits(const mx::EventPtr& event, const mx::Timeline* timeline) const {
     if (!timeline || !event) return {};
     auto open = std::const_pointer_cast<mx::Timeline>(timeline->shared_from_this());
     const OpenTimelineView view(open);
-    return MessageMapper(mappingContext(open->room())).edits(*event, &view);
+    return MessageMapper(mappingContextFor(core, open->room())).edits(*event, &view);
 }
 
 mx::EventPtr Timeline::shown(const mx::EventPtr& event, const mx::Timeline* timeline) const {
@@ -780,11 +769,11 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
         if (f->call) CallFactsBook::shared().note(*f->event);
     Window window(facts, kept.build());
     const OpenTimelineView view(timeline, [&window](const QString& id) {
-        EventFacts* f = window.find(id, KeptMessages::hashOf(id));
+        EventFacts* f = window.find(id, TextHash{}(id));
         return f ? f->event : mx::EventPtr();
     });
 
-    MappingContext context = mappingContext(room);
+    MappingContext context = mappingContextFor(core, room);
     lookUpOncePerBuild(context);
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));
@@ -847,7 +836,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
 
     const QString chatId = room->id();
     MessageList front;
-    const auto known = [&window](const QString& id) { return window.find(id, KeptMessages::hashOf(id)) != nullptr; };
+    const auto known = [&window](const QString& id) { return window.find(id, TextHash{}(id)) != nullptr; };
     if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end())
         for (auto it = echoes->second.rbegin(); it != echoes->second.rend(); ++it)
             if (!known((*it)->eventId())) front.push_back(mapper.message(*it, &view, &quoted));

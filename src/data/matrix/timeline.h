@@ -134,8 +134,6 @@ public:
     std::int64_t version(VersionSlot& slot, const MemoInputs& value);
     std::uint64_t build() const { return build_; }
 
-    static std::size_t hashOf(const QString& text);
-
     // The own-group lines of an earlier build and what they were made from,
     // so that a rebuild without state changes reuses them.
     struct OwnLines {
@@ -229,8 +227,6 @@ private:
     void dropLocalText(const QString& chatId, const QString& txid);
     mx::EventPtr loadedEvent(const mx::Room& room, const QString& eventId) const;
     mx::RoomPtr roomOrGone(const QString& chatId) const;
-    // What the one event-to-message mapping needs of a room of this client.
-    MappingContext mappingContext(const mx::RoomPtr& room) const;
     std::vector<mx::EventPtr> edits(const mx::EventPtr& event, const mx::Timeline* timeline) const;
     mx::EventPtr shown(const mx::EventPtr& event, const mx::Timeline* timeline) const;
     // What the room keeps from the list (hidden, cleared, sponsored).

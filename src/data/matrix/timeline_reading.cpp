@@ -163,7 +163,7 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
         bool failed = false;
         for (int pass = 0;; ++pass) {
             const Veil veil = veilOf(*room);
-            const MessageMapper mapper(mappingContext(room));
+            const MessageMapper mapper(mappingContextFor(core, room));
             std::vector<HistoryEntry> entries;
             entries.reserve(timeline->events().size());
             for (const auto& e : timeline->events()) {

@@ -113,10 +113,6 @@ KeptChat::KeptChat(const Core& core, const mx::Room& room, ChatSummaryPtr summar
     : summary(std::move(summary_)), version(version_), topics(std::move(topics_)) {
     timedMute = summary && summary->mutedUntil.has_value();
     lastEvent = room.lastEvent();
-    if (lastEvent) {
-        lastStatus = lastEvent->status();
-        lastRedacted = lastEvent->redacted();
-    }
     notificationCount = room.notificationCount();
     highlightCount = room.highlightCount();
     typing = room.ephemeral(kTyping);
@@ -136,10 +132,8 @@ bool KeptChat::sameMarks(const mx::Room& room) const {
 }
 
 bool KeptChat::sameRoomFacts(const mx::Room& room) const {
-    // An event object never changes: its redaction is read only by holds().
-    const auto last = room.lastEvent();
-    if (last != lastEvent) return false;
-    if (last && last->status() != lastStatus) return false;
+    // Event objects never change: a new send state or a redaction is a new object.
+    if (room.lastEvent() != lastEvent) return false;
     if (room.notificationCount() != notificationCount || room.highlightCount() != highlightCount)
         return false;
     if (room.ephemeral(kTyping) != typing) return false;
@@ -148,7 +142,6 @@ bool KeptChat::sameRoomFacts(const mx::Room& room) const {
 
 bool KeptChat::holds(const Core& core, const mx::Room& room, const QDateTime& now) const {
     if (!sameRoomFacts(room)) return false;
-    if (lastEvent && lastEvent->redacted() != lastRedacted) return false;
     if (mutedUnreadOf(core, room.id()) != mutedUnread) return false;
     const auto open = openTimelineOf(core, room.id());
     if (hadTimeline != (open != nullptr)) return false;

@@ -61,8 +61,6 @@ struct KeptChat {
     bool timedMute = false;              // the summary shows a timed mute
 
     mx::EventPtr lastEvent;
-    mx::SendState lastStatus = mx::SendState::synced;
-    bool lastRedacted = false;
     int notificationCount = 0;
     int highlightCount = 0;
     mx::EventPtr typing;
@@ -78,7 +76,7 @@ struct KeptChat {
     // has not run out at now. The caller compares the version itself.
     bool holds(const Core& core, const mx::Room& room, const QDateTime& now) const;
     bool sameMarks(const mx::Room& room) const;
-    // The facts the room itself holds (last event and its status, counts,
+    // The facts the room itself holds (its last event object, counts,
     // typing, marks).
     // Local sends and locally written account data move them without a touch.
     bool sameRoomFacts(const mx::Room& room) const;

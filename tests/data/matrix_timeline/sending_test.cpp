@@ -22,11 +22,6 @@ const QString kSendReaction = QStringLiteral("/_matrix/client/v3/rooms/%21room%3
 const QString kRedact = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
 const QString kEvent = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/event/*");
 
-json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
-    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
-            {"origin_server_ts", ts}, {"content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}}};
-}
-
 json forbidden() {
     return {{"errcode", "M_FORBIDDEN"}, {"error", "You may not speak here"}};
 }
@@ -54,7 +49,7 @@ protected:
         http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", {kRoom.toStdString()}}});
         http->onJson("GET", kEvent, {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
 
-        apply({text(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
+        apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
         feed = service->watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) { latest = list; });
         ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !latest.empty(); }));
@@ -182,7 +177,7 @@ TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     EXPECT_TRUE(until([&] { return !withText(QStringLiteral("oops")); }));
 
     // The server's copy coming down the sync stays out of the list.
-    json remote = text(QStringLiteral("$text1"), kMe, QStringLiteral("oops"), 2000);
+    json remote = message(QStringLiteral("$text1"), kMe, QStringLiteral("oops"), 2000);
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
     apply({remote});
     EXPECT_FALSE(withText(QStringLiteral("oops")));
@@ -278,8 +273,8 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
                     {"origin_server_ts", ts},
                     {"content", {{"status", value}, {"m.relates_to", {{"rel_type", "m.reference"}, {"event_id", target}}}}}};
     };
-    apply({text(QStringLiteral("$lost"), kMe, QStringLiteral("lost"), 2000),
-           text(QStringLiteral("$fine"), kMe, QStringLiteral("fine"), 2100), status("$s1", "$lost", "FAIL_PERMANENT", 2200),
+    apply({message(QStringLiteral("$lost"), kMe, QStringLiteral("lost"), 2000),
+           message(QStringLiteral("$fine"), kMe, QStringLiteral("fine"), 2100), status("$s1", "$lost", "FAIL_PERMANENT", 2200),
            status("$s2", "$fine", "SUCCESS", 2300)},
           {{{"type", "m.room.create"}, {"state_key", ""}, {"sender", bot.toStdString()}, {"event_id", "$create"},
             {"origin_server_ts", 800}, {"content", {{"room_version", "10"}}}},

@@ -26,11 +26,6 @@ const QString kMarkers = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.t
 const QString kHidden =
     QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21room%3Ahs.test/account_data/com.vantor.hidden_messages");
 
-json text(const QString& id, const QString& sender, const QString& body, qint64 ts) {
-    return {{"type", "m.room.message"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
-            {"origin_server_ts", ts}, {"content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}}};
-}
-
 json reaction(const QString& id, const QString& sender, const QString& target, const QString& key, qint64 ts) {
     return {{"type", "m.reaction"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
             {"origin_server_ts", ts},
@@ -47,7 +42,7 @@ json edit(const QString& id, const QString& sender, const QString& target, const
 }
 
 json reply(const QString& id, const QString& sender, const QString& target, const QString& body, qint64 ts) {
-    json e = text(id, sender, body, ts);
+    json e = message(id, sender, body, ts);
     e["content"]["m.relates_to"] = {{"m.in_reply_to", {{"event_id", target.toStdString()}}}};
     return e;
 }
@@ -142,9 +137,9 @@ TEST(KeptMessagesTest, ReusesOnlyWhatTheLastBuildKept) {
 }
 
 TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessagesRead) {
-    open({text(QStringLiteral("$1"), kMe, QStringLiteral("one"), 1000),
-          text(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000),
-          text(QStringLiteral("$3"), kMe, QStringLiteral("three"), 3000)});
+    open({message(QStringLiteral("$1"), kMe, QStringLiteral("one"), 1000),
+          message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000),
+          message(QStringLiteral("$3"), kMe, QStringLiteral("three"), 3000)});
     ASSERT_EQ(latest.size(), 3u);
     EXPECT_EQ(latest[0]->text, QStringLiteral("three"));
     for (const auto& m : latest) EXPECT_EQ(m->status, MessageStatus::sent);
@@ -159,7 +154,7 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
     const auto three = byId(QStringLiteral("$3"));
 
     // A message of bob newer than own ones marks them all read.
-    apply(json::array({text(QStringLiteral("$4"), kBob, QStringLiteral("four"), 4000)}));
+    apply(json::array({message(QStringLiteral("$4"), kBob, QStringLiteral("four"), 4000)}));
     ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$4")) != nullptr; }));
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::read);
     EXPECT_NE(byId(QStringLiteral("$3")), three);
@@ -170,7 +165,7 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
 }
 
 TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
-    open({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
     http->hold("PUT", kSend);
     auto first = service->sendText(kRoom, QStringLiteral("one"));
     ASSERT_EQ(latest.size(), 2u);
@@ -201,7 +196,7 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
 }
 
 TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
-    apply({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
+    apply({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
     wait(service->sendText(kRoom, QStringLiteral("quiet")));
     EXPECT_TRUE(core().localEchoes.empty());
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
@@ -216,8 +211,8 @@ TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGon
 }
 
 TEST_F(TimelineTest, ReadPositionMovesPastTrailingNonMessagesOnceAndRetriesAfterAFailure) {
-    open({text(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000), stateChange(QStringLiteral("$s1"), 1100),
-          stateChange(QStringLiteral("$s2"), 1200), text(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1300)});
+    open({message(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000), stateChange(QStringLiteral("$s1"), 1100),
+          stateChange(QStringLiteral("$s2"), 1200), message(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1300)});
     const auto markerBodies = [&] {
         std::vector<QString> out;
         for (const auto& r : http->requestsTo("POST", kMarkers))
@@ -238,7 +233,7 @@ TEST_F(TimelineTest, ReadPositionMovesPastTrailingNonMessagesOnceAndRetriesAfter
 }
 
 TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionBack) {
-    open({text(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
+    open({message(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
           reaction(QStringLiteral("$r1"), kMe, QStringLiteral("$m"), QStringLiteral("a"), 1100),
           reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("b"), 1200),
           reaction(QStringLiteral("$r3"), kMe, QStringLiteral("$m"), QStringLiteral("c"), 1300)});
@@ -262,8 +257,8 @@ TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionB
 TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
     std::vector<std::string> ids;
     for (int i = 0; i < service::Timeline::hiddenLimit; ++i) ids.push_back("$h" + std::to_string(i));
-    open({text(QStringLiteral("$keep"), kBob, QStringLiteral("k"), 1000),
-          text(QStringLiteral("$h5"), kBob, QStringLiteral("h"), 1100)});
+    open({message(QStringLiteral("$keep"), kBob, QStringLiteral("k"), 1000),
+          message(QStringLiteral("$h5"), kBob, QStringLiteral("h"), 1100)});
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", ids}});
 
     wait(service->hideMessage(kRoom, QStringLiteral("$h5")));
@@ -284,10 +279,10 @@ TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
 }
 
 TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBoth) {
-    open({text(QStringLiteral("$1"), kBob, QStringLiteral("first"), 1000),
+    open({message(QStringLiteral("$1"), kBob, QStringLiteral("first"), 1000),
           edit(QStringLiteral("$e1"), kBob, QStringLiteral("$1"), QStringLiteral("second"), 1100),
           reply(QStringLiteral("$2"), kMe, QStringLiteral("$1"), QStringLiteral("answer"), 1200),
-          text(QStringLiteral("$3"), kBob, QStringLiteral("other"), 1300)});
+          message(QStringLiteral("$3"), kBob, QStringLiteral("other"), 1300)});
     ASSERT_EQ(latest.size(), 3u) << "the edit is not listed by itself";
     EXPECT_EQ(byId(QStringLiteral("$1"))->text, QStringLiteral("second"));
     EXPECT_TRUE(byId(QStringLiteral("$1"))->isEdited);
@@ -312,8 +307,8 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
 
 TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     const QString carol = QStringLiteral("@carol:hs.test");
-    open({text(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
-          text(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1100)},
+    open({message(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
+          message(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1100)},
          json::array({memberEvent(kMe), memberEvent(kBob), memberEvent(carol)}));
     const auto before = byId(QStringLiteral("$m"));
     const auto untouched = byId(QStringLiteral("$x"));
@@ -347,7 +342,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
 
 TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
-                   text(QStringLiteral("$old"), kBob, QStringLiteral("the question"), 500));
+                   message(QStringLiteral("$old"), kBob, QStringLiteral("the question"), 500));
     open({reply(QStringLiteral("$r"), kMe, QStringLiteral("$old"), QStringLiteral("the answer"), 1000)});
     ASSERT_TRUE(spinUntil([&] {
         const auto m = byId(QStringLiteral("$r"));
@@ -361,7 +356,7 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
 }
 
 TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
-    open({text(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
+    open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
     core().preparing[kRoom].push_back(service::Preparing{QStringLiteral("tx-upload")});
     core().refreshTimeline(kRoom);
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 2u; }));
@@ -370,7 +365,7 @@ TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     EXPECT_TRUE(latest[0]->isMine);
 
     // The server's event of that transaction takes its place: listed once.
-    json sent = text(QStringLiteral("$up"), kMe, QStringLiteral("photo.jpg"), 2000);
+    json sent = message(QStringLiteral("$up"), kMe, QStringLiteral("photo.jpg"), 2000);
     sent["unsigned"] = {{"transaction_id", "tx-upload"}};
     apply({sent});
     ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$up")) != nullptr; }));
@@ -379,9 +374,9 @@ TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
 }
 
 TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
-    open({text(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000),
-          text(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1500),
-          text(QStringLiteral("$3"), kBob, QStringLiteral("c"), 2000)});
+    open({message(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000),
+          message(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1500),
+          message(QStringLiteral("$3"), kBob, QStringLiteral("c"), 2000)});
     ASSERT_EQ(latest.size(), 3u);
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 1500}});
     core().messageRefreshes.emit(kRoom);
@@ -414,11 +409,11 @@ protected:
 };
 
 TEST_F(PortalTimelineTest, OwnMessagesShowWhatTheBridgeReportedAboutTheirDelivery) {
-    json puppet = text(QStringLiteral("$p"), kMe, QStringLiteral("from the phone"), now() + 30);
+    json puppet = message(QStringLiteral("$p"), kMe, QStringLiteral("from the phone"), now() + 30);
     puppet["content"]["fi.mau.double_puppet_source"] = "mautrix-telegram";
-    openPortal({text(QStringLiteral("$old"), kMe, QStringLiteral("before this session"), 1000),
-                text(QStringLiteral("$1"), kMe, QStringLiteral("one"), now() + 10),
-                text(QStringLiteral("$2"), kMe, QStringLiteral("two"), now() + 20), puppet});
+    openPortal({message(QStringLiteral("$old"), kMe, QStringLiteral("before this session"), 1000),
+                message(QStringLiteral("$1"), kMe, QStringLiteral("one"), now() + 10),
+                message(QStringLiteral("$2"), kMe, QStringLiteral("two"), now() + 20), puppet});
     ASSERT_EQ(latest.size(), 4u);
     EXPECT_EQ(byId(QStringLiteral("$2"))->status, MessageStatus::sending) << "no report yet: pending";
     EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::sending);
@@ -432,7 +427,7 @@ TEST_F(PortalTimelineTest, OwnMessagesShowWhatTheBridgeReportedAboutTheirDeliver
 
     // A newer report of the same message replaces the failure; unreported older messages count delivered.
     apply({status(QStringLiteral("$s3"), QStringLiteral("$1"), "SUCCESS", now() + 60),
-           text(QStringLiteral("$3"), kMe, QStringLiteral("three"), now() + 70),
+           message(QStringLiteral("$3"), kMe, QStringLiteral("three"), now() + 70),
            status(QStringLiteral("$s4"), QStringLiteral("$3"), "SUCCESS", now() + 80)});
     ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$1"))->status == MessageStatus::sent; }));
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
@@ -462,7 +457,7 @@ protected:
               stateAt("$inviteBob", "m.room.member", kBob, kMe, 21000, {{"membership", "invite"}}),
               stateAt("$joinBob", "m.room.member", kBob, kBob, 22000, {{"membership", "join"}, {"displayname", "Bob"}},
                       json{{"membership", "invite"}}),
-              text(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000),
+              message(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000),
               stateAt("$name1", "m.room.name", {}, kBob, 24000, {{"name", "Team"}}, json{{"name", "Old"}}),
               stateAt("$photo", "m.room.avatar", {}, kBob, 25000, {{"url", "mxc://hs.test/p"}}),
               stateAt("$public", "m.room.join_rules", {}, kMe, 26000, {{"join_rule", "public"}},
@@ -542,7 +537,7 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
     ASSERT_TRUE(photo && renamed);
 
     const int before = builds;
-    apply({text(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)});
+    apply({message(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)});
     ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$later")); }));
     EXPECT_EQ(byId(QStringLiteral("$photo")), photo) << "unchanged line, same object";
     EXPECT_EQ(byId(QStringLiteral("$name1")), renamed);
@@ -586,7 +581,7 @@ TEST_F(OwnGroupTimelineTest, ARoomThatIsNoOwnGroupShowsNoLines) {
     // Without a name the room is not one of the app's own groups.
     open({stateAt("$create", "m.room.create", {}, kMe, 1000, {{"room_version", "10"}}),
           stateAt("$inviteBob", "m.room.member", kBob, kMe, 21000, {{"membership", "invite"}}),
-          text(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000)},
+          message(QStringLiteral("$hi"), kBob, QStringLiteral("hi"), 23000)},
          json::array());
     EXPECT_TRUE(lines().empty());
     EXPECT_FALSE(byId(QStringLiteral("$create")));
@@ -596,7 +591,7 @@ TEST_F(OwnGroupTimelineTest, ARoomThatIsNoOwnGroupShowsNoLines) {
 // ---- Telegram portals: the sponsored message
 
 json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
-    json e = text(QString::fromLatin1(id), sender, QStringLiteral("ad"), ts);
+    json e = message(QString::fromLatin1(id), sender, QStringLiteral("ad"), ts);
     e["content"]["fi.mau.telegram.sponsored"] = std::move(ad);
     return e;
 }
@@ -604,7 +599,7 @@ json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
 TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhenItsIdChanges) {
     std::vector<QString> changes;
     subs.push_back(core().sponsoredChanges.listen([&](const QString& id) { changes.push_back(id); }));
-    openPortal({text(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
+    openPortal({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
                 sponsored("$ad1", kBot, 1100, {{"title", "Shop"}, {"url", "https://shop.example"}})});
     ASSERT_EQ(core().sponsored.count(kRoom), 1u);
     ASSERT_TRUE(core().sponsored.at(kRoom));
@@ -616,7 +611,7 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
     // Rebuilds without a new ad announce nothing; ads that do not parse or
     // come from someone else than the bridge bot count for nothing.
     const int before = builds;
-    apply({text(QStringLiteral("$2"), kBob, QStringLiteral("two"), 1200),
+    apply({message(QStringLiteral("$2"), kBob, QStringLiteral("two"), 1200),
            sponsored("$bad", kBot, 1300, {{"url", "https://x.example"}}),
            sponsored("$fake", kBob, 1400, {{"title", "Not an ad"}})});
     ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));

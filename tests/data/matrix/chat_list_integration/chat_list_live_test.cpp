@@ -25,10 +25,6 @@ using tolm::mx::test::wait;
 
 namespace {
 
-QString enc(const QString& s) {
-    return Homeserver::segment(s);
-}
-
 // One signed-in chat service whose feed is watched from the start.
 struct LiveRig {
     LiveRig(const Homeserver& hs, const QString& localpart) {
@@ -96,7 +92,7 @@ class ChatListLive : public HomeserverTest {};
 
 TEST_F(ChatListLive, TheFeedFollowsTwoUsersChats) {
     const HomeserverLogin bob = hs().loginWithJwt(Homeserver::uniqueLocalpart("bob"));
-    hs().call("PUT", "/_matrix/client/v3/profile/" + enc(bob.userId) + "/displayname", json{{"displayname", "Bob"}},
+    hs().call("PUT", "/_matrix/client/v3/profile/" + Homeserver::segment(bob.userId) + "/displayname", json{{"displayname", "Bob"}},
               bob.accessToken);
     LiveRig rig(hs(), Homeserver::uniqueLocalpart("ann"));
     const json invite = {{"invite", {rig.me.userId.toStdString()}}, {"name", "Talk"}};
@@ -109,7 +105,7 @@ TEST_F(ChatListLive, TheFeedFollowsTwoUsersChats) {
     EXPECT_EQ(rig.row(talk)->title, "Talk");
 
     // Muting "Quiet" through a push rule: the server counts nothing there.
-    hs().call("PUT", "/_matrix/client/v3/pushrules/global/override/" + enc(quiet),
+    hs().call("PUT", "/_matrix/client/v3/pushrules/global/override/" + Homeserver::segment(quiet),
               json{{"actions", json::array({"dont_notify"})},
                    {"conditions", {{{"kind", "event_match"}, {"key", "room_id"}, {"pattern", quiet.toStdString()}}}}},
               rig.me.accessToken);
@@ -132,7 +128,7 @@ TEST_F(ChatListLive, TheFeedFollowsTwoUsersChats) {
     const json mention = {{"msgtype", "m.text"},
                           {"body", ("hey " + rig.me.userId).toStdString()},
                           {"m.mentions", {{"user_ids", {rig.me.userId.toStdString()}}}}};
-    hs().call("PUT", "/_matrix/client/v3/rooms/" + enc(talk) + "/send/m.room.message/m1", mention, bob.accessToken);
+    hs().call("PUT", "/_matrix/client/v3/rooms/" + Homeserver::segment(talk) + "/send/m.room.message/m1", mention, bob.accessToken);
     ASSERT_TRUE(rig.until([&] { return rig.row(talk)->mentionCount == 1 && rig.row(talk)->unreadCount == 2; }));
 
     // Muted chats still show a count, recounted from the stored events.
@@ -150,7 +146,7 @@ TEST_F(ChatListLive, TheFeedFollowsTwoUsersChats) {
         auto r = rig.row(talk);
         return r->lastMessage && r->lastMessage->isMine && r->lastMessage->status == MessageStatus::sent;
     }));
-    hs().call("POST", "/_matrix/client/v3/rooms/" + enc(talk) + "/receipt/m.read/" + enc(mine), json::object(),
+    hs().call("POST", "/_matrix/client/v3/rooms/" + Homeserver::segment(talk) + "/receipt/m.read/" + Homeserver::segment(mine), json::object(),
               bob.accessToken);
     ASSERT_TRUE(rig.until([&] { return rig.row(talk)->lastMessage->status == MessageStatus::read; }));
 
@@ -223,7 +219,7 @@ TEST_F(ChatListLive, TheSavedMessagesChatIsFoundOrCreatedOnce) {
     const QString b = wait(std::move(second));
     EXPECT_FALSE(a.isEmpty());
     EXPECT_EQ(a, b);
-    const json data = hs().call("GET", "/_matrix/client/v3/user/" + enc(rig.me.userId) +
+    const json data = hs().call("GET", "/_matrix/client/v3/user/" + Homeserver::segment(rig.me.userId) +
                                            "/account_data/com.vantor.saved_messages",
                                 std::nullopt, rig.me.accessToken);
     EXPECT_EQ(QString::fromStdString(data.value("room_id", std::string())), a);
@@ -239,13 +235,13 @@ TEST_F(ChatListLive, TheSavedMessagesChatIsFoundOrCreatedOnce) {
 TEST_F(ChatListLive, ADirectChatStartsFromAUserName) {
     const QString bobName = Homeserver::uniqueLocalpart("dm");
     const HomeserverLogin bob = hs().loginWithJwt(bobName);
-    hs().call("PUT", "/_matrix/client/v3/profile/" + enc(bob.userId) + "/displayname",
+    hs().call("PUT", "/_matrix/client/v3/profile/" + Homeserver::segment(bob.userId) + "/displayname",
               json{{"displayname", "Bobby"}}, bob.accessToken);
     LiveRig rig(hs(), Homeserver::uniqueLocalpart("starter"));
 
     const QString room = wait(rig.service->startDirectChat("  " + bobName.toUpper() + " "));
     ASSERT_FALSE(room.isEmpty());
-    const json direct = hs().call("GET", "/_matrix/client/v3/user/" + enc(rig.me.userId) + "/account_data/m.direct",
+    const json direct = hs().call("GET", "/_matrix/client/v3/user/" + Homeserver::segment(rig.me.userId) + "/account_data/m.direct",
                                   std::nullopt, rig.me.accessToken);
     ASSERT_TRUE(direct.contains(bob.userId.toStdString()));
     EXPECT_EQ(direct[bob.userId.toStdString()].back(), room.toStdString());

@@ -14,10 +14,6 @@ using nlohmann::json;
 
 namespace {
 
-QString enc(const QString& s) {
-    return Homeserver::segment(s);
-}
-
 class MutesTest : public HomeserverTest {};
 class ContactNamesTest : public HomeserverTest {};
 
@@ -30,7 +26,7 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
     // Another client muted this chat completely; this one turns that into
     // mentions only, so a mention still reaches the user.
     const QString silenced = hs().createRoom(other);
-    hs().call("PUT", "/_matrix/client/v3/pushrules/global/override/" + enc(silenced),
+    hs().call("PUT", "/_matrix/client/v3/pushrules/global/override/" + Homeserver::segment(silenced),
               json{{"actions", {"dont_notify"}},
                    {"conditions", {{{"kind", "event_match"}, {"key", "room_id"}, {"pattern", silenced.toStdString()}}}}},
               other.accessToken);
@@ -45,7 +41,7 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
         return room ? push.pushRuleStateOf(*room) : PushRuleMode::notify;
     };
     ASSERT_TRUE(rig.until([&] { return stateOf(silenced) == PushRuleMode::mentionsOnly; }));
-    EXPECT_EQ(hs().request("GET", "/_matrix/client/v3/pushrules/global/override/" + enc(silenced), {}, std::nullopt,
+    EXPECT_EQ(hs().request("GET", "/_matrix/client/v3/pushrules/global/override/" + Homeserver::segment(silenced), {}, std::nullopt,
                            other.accessToken)
                   .status,
               404);
@@ -79,7 +75,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     push.watchMuteEnds();
     EXPECT_EQ(push.mutedUntil(*room), end) << "readers see the mute before the server's echo";
     EXPECT_TRUE(push.isMuted(*room));
-    const QString path = "/_matrix/client/v3/user/" + enc(hs().userIdOf(me)) + "/rooms/" + enc(chat) +
+    const QString path = "/_matrix/client/v3/user/" + Homeserver::segment(hs().userIdOf(me)) + "/rooms/" + Homeserver::segment(chat) +
                          "/account_data/com.vantor.mute";
     EXPECT_EQ(hs().call("GET", path, std::nullopt, access), (json{{"until", end.toMSecsSinceEpoch()}}));
 
@@ -110,11 +106,11 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     const QString meId = hs().userIdOf(me);
     const HomeserverLogin other = hs().loginWithJwt(me);
     const HomeserverLogin friendly = hs().loginWithJwt(Homeserver::uniqueLocalpart("pal"));
-    hs().call("PUT", "/_matrix/client/v3/profile/" + enc(friendly.userId) + "/displayname",
+    hs().call("PUT", "/_matrix/client/v3/profile/" + Homeserver::segment(friendly.userId) + "/displayname",
               json{{"displayname", "Server Name"}}, friendly.accessToken);
     const QString chat = hs().createRoom(other, json{{"is_direct", true}, {"invite", {friendly.userId.toStdString()}}});
     hs().join(friendly, chat);
-    hs().call("PUT", "/_matrix/client/v3/user/" + enc(meId) + "/account_data/m.direct",
+    hs().call("PUT", "/_matrix/client/v3/user/" + Homeserver::segment(meId) + "/account_data/m.direct",
               json{{friendly.userId.toStdString(), {chat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
@@ -136,7 +132,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     EXPECT_EQ(names.titleOf(*rig.client().room(chat)), QStringLiteral("Best Friend")) << "at once, before the echo";
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().at(friendly.userId), (ContactName{"Best", "Friend"}));
-    const QString path = "/_matrix/client/v3/user/" + enc(meId) + "/account_data/com.vantor.contacts";
+    const QString path = "/_matrix/client/v3/user/" + Homeserver::segment(meId) + "/account_data/com.vantor.contacts";
     const json stored = hs().call("GET", path, std::nullopt, other.accessToken);
     EXPECT_EQ(stored["v"], 1);
     EXPECT_EQ(stored["contacts"][friendly.userId.toStdString()]["first_name"], "Best");

@@ -41,10 +41,6 @@ private:
     QtMessageHandler previous_ = nullptr;
 };
 
-QString enc(const QString& s) {
-    return Homeserver::segment(s);
-}
-
 } // namespace
 
 TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
@@ -81,13 +77,13 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
         return hs().request("GET", "/_matrix/client/v3/pushrules/global/override/com.vantor.tg_call", {}, std::nullopt,
                             access)
                    .ok() &&
-               hs().request("GET", "/_matrix/client/v3/user/" + enc(userId) + "/account_data/com.vantor.client_info",
+               hs().request("GET", "/_matrix/client/v3/user/" + Homeserver::segment(userId) + "/account_data/com.vantor.client_info",
                             {}, std::nullopt, access)
                    .ok();
     }));
-    EXPECT_EQ(get("/_matrix/client/v3/devices/" + enc(deviceId), access).value("display_name", ""),
+    EXPECT_EQ(get("/_matrix/client/v3/devices/" + Homeserver::segment(deviceId), access).value("display_name", ""),
               "Tolm by Vantor Mac");
-    EXPECT_EQ(get("/_matrix/client/v3/user/" + enc(userId) + "/account_data/com.vantor.client_info", access),
+    EXPECT_EQ(get("/_matrix/client/v3/user/" + Homeserver::segment(userId) + "/account_data/com.vantor.client_info", access),
               (json{{"version", "2.1.64"}, {"build", 112}, {"platform", "macos"}}));
     const json call = get("/_matrix/client/v3/pushrules/global/override/com.vantor.call", access);
     EXPECT_TRUE(call.value("enabled", false));
@@ -217,10 +213,10 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
     const HomeserverLogin other = hs().loginWithJwt(me);
     const HomeserverLogin stranger = hs().loginWithJwt(Homeserver::uniqueLocalpart("stranger"));
     const HomeserverLogin friendly = hs().loginWithJwt(Homeserver::uniqueLocalpart("friend"));
-    hs().call("PUT", "/_matrix/client/v3/user/" + enc(meId) + "/account_data/com.vantor.privacy",
+    hs().call("PUT", "/_matrix/client/v3/user/" + Homeserver::segment(meId) + "/account_data/com.vantor.privacy",
               json{{"group_invites", "contacts"}}, other.accessToken);
     const QString friendChat = hs().createRoom(friendly, json{{"is_direct", true}, {"invite", {meId.toStdString()}}});
-    hs().call("PUT", "/_matrix/client/v3/user/" + enc(meId) + "/account_data/m.direct",
+    hs().call("PUT", "/_matrix/client/v3/user/" + Homeserver::segment(meId) + "/account_data/m.direct",
               json{{friendly.userId.toStdString(), {friendChat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
@@ -238,12 +234,12 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
     const HomeserverLogin bot = hs().loginWithJwt("telegrambot");
     const QString portal = hs().createRoom(bot, json{{"invite", {stranger.userId.toStdString()}}});
     hs().join(stranger, portal);
-    hs().call("POST", "/_matrix/client/v3/rooms/" + enc(portal) + "/invite", json{{"user_id", meId.toStdString()}},
+    hs().call("POST", "/_matrix/client/v3/rooms/" + Homeserver::segment(portal) + "/invite", json{{"user_id", meId.toStdString()}},
               stranger.accessToken);
     const QString botPortal = invite(bot, json::object());
 
     const auto membership = [&](const QString& room) -> std::string {
-        const RawReply r = hs().request("GET", "/_matrix/client/v3/rooms/" + enc(room) + "/state/m.room.member/" + enc(meId),
+        const RawReply r = hs().request("GET", "/_matrix/client/v3/rooms/" + Homeserver::segment(room) + "/state/m.room.member/" + Homeserver::segment(meId),
                                         {}, std::nullopt, other.accessToken);
         // A left room can no longer be read by the user who left it.
         if (r.status == 403) return "leave";

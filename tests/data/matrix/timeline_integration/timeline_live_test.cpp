@@ -20,10 +20,6 @@ using nlohmann::json;
 
 namespace {
 
-QString enc(const QString& s) {
-    return Homeserver::segment(s);
-}
-
 // One user's watch of one chat: the last list the feed gave.
 struct Watch {
     FeedPtr<MessageList> feed;
@@ -150,7 +146,7 @@ protected:
     }
 
     void setEventsLevel(const QString& chat, int level) {
-        const QString path = "/_matrix/client/v3/rooms/" + enc(chat) + "/state/m.room.power_levels/";
+        const QString path = "/_matrix/client/v3/rooms/" + Homeserver::segment(chat) + "/state/m.room.power_levels/";
         json levels = hs().call("GET", path, std::nullopt, bob->accessToken());
         levels["events_default"] = level;
         hs().call("PUT", path, levels, bob->accessToken());
@@ -323,7 +319,7 @@ TEST_F(TimelineLive, ReadMarksDeletionAndHidingReachTheRightSide) {
     finish(bob->service->hideMessage(chat, one));
     ASSERT_TRUE(until([&] { return !bobSees.withId(one); }));
     const json hidden = hs().call("GET",
-                                  "/_matrix/client/v3/user/" + enc(bob->client().userId()) + "/rooms/" + enc(chat)
+                                  "/_matrix/client/v3/user/" + Homeserver::segment(bob->client().userId()) + "/rooms/" + Homeserver::segment(chat)
                                       + "/account_data/com.vantor.hidden_messages",
                                   std::nullopt, bob->accessToken());
     EXPECT_EQ(hidden["ids"], json::array({one.toStdString()}));
