@@ -110,8 +110,8 @@ struct FeedRig : bench::OfflineService {
         // Timing starts when the client hands a sync to its listeners; the
         // feed's own listener comes after this one.
         startWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) { clock.start(); });
-        feed = service->watchChats();
-        told = feed->listen([this](const ChatList& rows) {
+        feed = service->chatList().watchChats();
+        told = feed->listen([this](const ChatRows& rows) {
             elapsed = clock.nsecsElapsed();
             ++emits;
             rowCount = rows.size();
@@ -121,7 +121,7 @@ struct FeedRig : bench::OfflineService {
         if (rowCount != std::size_t(kRooms)) throw std::runtime_error("rows missing");
     }
 
-    service::ChatList& list() const { return *service->core().parts.chatList; }
+    matrix_service::ChatList& list() const { return *service->core().parts.chatList; }
 
     // Applies one answer; answers the feed's time in seconds.
     double apply(json answer) {
@@ -130,7 +130,7 @@ struct FeedRig : bench::OfflineService {
         return elapsed < 0 ? 0 : double(elapsed) / 1e9;
     }
 
-    std::shared_ptr<Feed<ChatList>> feed;
+    std::shared_ptr<Feed<ChatRows>> feed;
     Subscription startWatch;
     Subscription told;
     QElapsedTimer clock;

@@ -69,8 +69,8 @@ struct Group : bench::OfflineRoom {
 template <class Add>
 void rebuildAfter(benchmark::State& state, Add add) {
     Group group;
-    service::QuotedEvents quoted;
-    service::KeptMessages kept;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::KeptMessages kept;
     auto list = group.part().messages(group.timeline, quoted, kept);
     std::size_t lines = 0;
     for (const auto& m : list) lines += m->asLine ? 1 : 0;

@@ -64,8 +64,8 @@ struct Chat : bench::OfflineRoom {
 
 void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
     Chat chat;
-    service::QuotedEvents quoted;
-    service::KeptMessages kept;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::KeptMessages kept;
     auto list = chat.part().messages(chat.timeline, quoted, kept);
     if (list.size() < kMessages) state.SkipWithError("timeline too short");
     for (auto _ : state) {
@@ -81,9 +81,9 @@ BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations
 
 void BM_FirstBuild(benchmark::State& state) {
     Chat chat;
-    service::QuotedEvents quoted;
+    matrix_service::QuotedEvents quoted;
     for (auto _ : state) {
-        service::KeptMessages kept;
+        matrix_service::KeptMessages kept;
         auto list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());
     }

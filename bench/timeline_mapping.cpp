@@ -63,7 +63,7 @@ json contentOf(int i, std::mt19937& random) {
 
 struct Fixture {
     std::vector<mx::EventPtr> events;  // newest first, relations included
-    std::map<QString, service::RoomMemberView> members;
+    std::map<QString, matrix_service::RoomMemberView> members;
     int messages = 0;
 };
 
@@ -106,8 +106,8 @@ Fixture makeWindow(int count) {
     return f;
 }
 
-service::MappingContext contextFor(const Fixture& f, bool telegram) {
-    service::MappingContext c;
+matrix_service::MappingContext contextFor(const Fixture& f, bool telegram) {
+    matrix_service::MappingContext c;
     c.roomId = kRoom;
     c.ownUserId = QStringLiteral("@me:example.org");
     c.ownServerName = QStringLiteral("example.org");
@@ -120,7 +120,7 @@ service::MappingContext contextFor(const Fixture& f, bool telegram) {
         room.receiver = QStringLiteral("1001");
         c.bridgeRoom = room;
     }
-    c.member = [&f](const QString& id) -> std::optional<service::RoomMemberView> {
+    c.member = [&f](const QString& id) -> std::optional<matrix_service::RoomMemberView> {
         auto it = f.members.find(id);
         if (it == f.members.end()) return std::nullopt;
         return it->second;
@@ -138,12 +138,12 @@ const Fixture& window2000() {
 
 void mapAll(benchmark::State& state, bool telegram) {
     const Fixture& f = window2000();
-    const service::EventWindow window(f.events);
-    const service::MessageMapper mapper(contextFor(f, telegram));
-    service::QuotedEvents quoted;
+    const matrix_service::EventWindow window(f.events);
+    const matrix_service::MessageMapper mapper(contextFor(f, telegram));
+    matrix_service::QuotedEvents quoted;
     for (auto _ : state) {
         for (const auto& e : f.events) {
-            if (!service::isShownEvent(*e)) continue;
+            if (!matrix_service::isShownEvent(*e)) continue;
             benchmark::DoNotOptimize(mapper.message(e, &window, &quoted));
         }
     }
@@ -173,9 +173,9 @@ void BM_MapOneNewEvent(benchmark::State& state) {
     events.insert(events.begin(), newest);
     events.insert(events.begin(),
                   mx::Event::fromJson(eventJson("$newr", "@me:example.org", 1'800'000'000'001, rel, "m.reaction"), kRoom));
-    const service::EventWindow window(events);
-    const service::MessageMapper mapper(contextFor(f, false));
-    service::QuotedEvents quoted;
+    const matrix_service::EventWindow window(events);
+    const matrix_service::MessageMapper mapper(contextFor(f, false));
+    matrix_service::QuotedEvents quoted;
     for (auto _ : state) benchmark::DoNotOptimize(mapper.message(newest, &window, &quoted));
 }
 BENCHMARK(BM_MapOneNewEvent)->Unit(benchmark::kMicrosecond);
@@ -184,7 +184,7 @@ BENCHMARK(BM_MapOneNewEvent)->Unit(benchmark::kMicrosecond);
 // itself; lists from search and history pages use the window).
 void BM_IndexWindow(benchmark::State& state) {
     const Fixture& f = window2000();
-    for (auto _ : state) benchmark::DoNotOptimize(service::EventWindow(f.events));
+    for (auto _ : state) benchmark::DoNotOptimize(matrix_service::EventWindow(f.events));
     state.counters["events"] = double(f.events.size());
 }
 BENCHMARK(BM_IndexWindow)->Unit(benchmark::kMillisecond);

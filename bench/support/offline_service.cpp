@@ -69,6 +69,6 @@ void OfflineRoom::addMessage() {
         nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
 }
 
-service::Timeline& OfflineRoom::part() const { return *service->core().parts.timeline; }
+matrix_service::Timeline& OfflineRoom::part() const { return *service->core().parts.timeline; }
 
 } // namespace tolm::bench

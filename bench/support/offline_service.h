@@ -16,7 +16,7 @@
 namespace tolm::mx {
 class Timeline;
 }
-namespace tolm::service {
+namespace tolm::matrix_service {
 class Timeline;
 }
 
@@ -45,7 +45,7 @@ struct OfflineRoom : OfflineService {
     void open(nlohmann::json timeline, nlohmann::json state);
     // One new text message.
     void addMessage();
-    service::Timeline& part() const;
+    matrix_service::Timeline& part() const;
 
     std::string roomId;
     std::shared_ptr<mx::Timeline> timeline;

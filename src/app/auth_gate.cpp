@@ -67,7 +67,7 @@ void AuthGate::watchNetwork(const std::shared_ptr<NetworkMonitor>& monitor) {
     ProviderContainer* container = &container_;
     network_ = monitor->availability([container](bool available) {
         try {
-            container->read(chatServiceProvider)->setNetworkAvailable(available);
+            container->read(chatServiceProvider)->session().setNetworkAvailable(available);
         } catch (const UnimplementedError&) {
         }
     });

@@ -66,10 +66,10 @@ ChatBackEnd signedOutBackEnd(const ChatBackEndInputs&) {
     ChatBackEnd backEnd;
     backEnd.service = service;
     backEnd.start = [service]() -> QCoro::Task<void> {
-        co_await service->setPresenceSharing(false);
-        co_await service->init();
+        co_await service->profile().setPresenceSharing(false);
+        co_await service->session().init();
     };
-    backEnd.dispose = [service]() -> QCoro::Task<void> { co_await service->dispose(); };
+    backEnd.dispose = [service]() -> QCoro::Task<void> { co_await service->session().dispose(); };
     backEnd.calls = std::make_shared<NoCallService>();
     backEnd.notifier = std::make_shared<NoSystemNotifier>();
     backEnd.callSystem = std::make_shared<NoCallSystem>();

@@ -43,10 +43,10 @@ QString deploymentSignInHost() {
 namespace {
 
 QCoro::Task<void> startService(std::shared_ptr<MatrixChatService> service, bool sharePresence) {
-    auto share = service->setPresenceSharing(sharePresence);
+    auto share = service->profile().setPresenceSharing(sharePresence);
     co_await std::move(share);
     // Opens the store and starts the sync loop; does not wait for the network.
-    auto init = service->init();
+    auto init = service->session().init();
     co_await std::move(init);
 }
 
@@ -66,7 +66,7 @@ ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
     backEnd.service = service;
     const bool sharePresence = inputs.settings.showOnline;
     backEnd.start = [service, sharePresence]() { return startService(service, sharePresence); };
-    backEnd.dispose = [service]() { return service->dispose(); };
+    backEnd.dispose = [service]() { return service->session().dispose(); };
     backEnd.calls = std::make_shared<NoCallService>();
     backEnd.notifier = std::make_shared<NoSystemNotifier>();
     backEnd.callSystem = std::make_shared<NoCallSystem>();

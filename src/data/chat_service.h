@@ -1,10 +1,13 @@
 #pragma once
-// The one interface through which the screens reach the chat back end. Its
-// operations are the public operations of the chat service's feature parts,
-// grouped by part below; one object (the Matrix chat service) answers all of
-// them. Every operation that talks to a server completes with its result or
-// fails with a ChatException; chat-scoped operations take the chat's room id
-// first.
+// The one object through which the screens reach the chat back end. Its
+// operations come in groups, one interface per feature (SessionOps,
+// TimelineOps, ...), each operation declared once; ChatService hands out each
+// group (service.mutes().setMuted(...)). The back end's part that is built for
+// a group answers it directly; a group whose part is not built yet answers
+// with its not-built default (data/not_built.h), which fails with NotBuiltYet
+// or answers an empty value. Every operation that talks to a server
+// completes with its result or fails with a ChatException; chat-scoped
+// operations take the chat's room id first.
 //
 // Streams: operations named watch... hand out a fresh feed that gives its
 // listener the current value first (once there is one) and then each change;
@@ -47,15 +50,15 @@ namespace tolm {
 template <class T>
 using FeedPtr = std::shared_ptr<Feed<T>>;
 
-using ChatList = std::vector<ChatSummaryPtr>;
+using ChatRows = std::vector<ChatSummaryPtr>;
 using MessageList = std::vector<ChatMessagePtr>;  // newest first
 using FoldersChange = std::function<std::optional<ChatFolders>(const std::optional<ChatFolders>&)>;
 
-class ChatService {
+// The session: start, sign-in, sign-out and the connection.
+class SessionOps {
 public:
-    virtual ~ChatService() = default;
+    virtual ~SessionOps() = default;
 
-    // ---- session
     // Starts the service on the stored login; does not wait for the first sync.
     virtual QCoro::Task<void> init() = 0;
     virtual QCoro::Task<void> dispose() = 0;
@@ -70,32 +73,57 @@ public:
     virtual Feed<ConnectionStatus>& connectionStatus() = 0;
     // The device's network reachability, as the root view sees it.
     virtual void setNetworkAvailable(bool available) = 0;
+};
 
-    // ---- push
+// The pusher through which the home server pushes to this device.
+class PusherOps {
+public:
+    virtual ~PusherOps() = default;
+
     virtual QCoro::Task<void> registerPusher(QString pushkey, bool replace, QString lang) = 0;
     virtual QCoro::Task<void> unregisterPusher(QString pushkey) = 0;
+};
 
-    // ---- chat list, saved messages and direct chats
-    virtual FeedPtr<ChatList> watchChats() = 0;
+// The chat list, the saved-messages chat, direct chats and people search.
+class ChatListOps {
+public:
+    virtual ~ChatListOps() = default;
+
+    virtual FeedPtr<ChatRows> watchChats() = 0;
     // The saved-messages room id, made when missing.
     virtual QCoro::Task<QString> openSavedMessages() = 0;
     // The room id of the direct chat with the user of that directory name.
     virtual QCoro::Task<QString> startDirectChat(QString username) = 0;
     virtual QCoro::Task<std::vector<Person>> searchPeople(QString query) = 0;
+};
 
-    // ---- folders, pins and archive
+// Folders, pinned chats and the archive.
+class FolderOps {
+public:
+    virtual ~FolderOps() = default;
+
     virtual FeedPtr<std::optional<ChatFolders>> watchFolders() = 0;
     virtual QCoro::Task<void> updateFolders(FoldersChange change) = 0;
     virtual QCoro::Task<void> setPinned(QString chatId, bool pinned) = 0;
     virtual QCoro::Task<void> reorderPinned(std::vector<QString> chatIds) = 0;
     virtual QCoro::Task<void> setArchived(QString chatId, bool archived) = 0;
+};
 
-    // ---- pinned messages
+// Pinned messages of a chat.
+class PinnedMessageOps {
+public:
+    virtual ~PinnedMessageOps() = default;
+
     virtual FeedPtr<PinnedMessages> watchPinnedMessages(QString chatId) = 0;
     virtual QCoro::Task<void> setMessagePinned(QString chatId, QString eventId, bool pinned) = 0;
     virtual QCoro::Task<void> unpinAllMessages(QString chatId) = 0;
+};
 
-    // ---- history marks, link previews and sponsored messages
+// History marks, link previews and sponsored messages.
+class HistoryMarkOps {
+public:
+    virtual ~HistoryMarkOps() = default;
+
     virtual QCoro::Task<void> markUnread(QString chatId, bool unread) = 0;
     // False when it was not done.
     virtual QCoro::Task<bool> clearHistory(QString chatId, bool forEveryone) = 0;
@@ -106,20 +134,32 @@ public:
     virtual QCoro::Task<void> telegramSponsoredClick(QString chatId, QString eventId) = 0;
     virtual QCoro::Task<std::optional<SponsoredReport>> telegramSponsoredReport(
         QString chatId, QString eventId, std::optional<QString> option) = 0;
+};
 
-    // ---- server drafts: room id -> draft of every joined room that has one
+// Server drafts: room id -> draft of every joined room that has one.
+class DraftOps {
+public:
+    virtual ~DraftOps() = default;
+
     virtual FeedPtr<std::map<QString, ChatDraft>> watchDrafts() = 0;
+};
 
-    // ---- leaving and gone chats
+// Leaving chats, and chats that left the account.
+class LeavingOps {
+public:
+    virtual ~LeavingOps() = default;
+
     // Leaves and forgets a chat.
     virtual QCoro::Task<void> deleteChat(QString chatId) = 0;
     // Room ids that left the account.
     virtual EventStream<QString>& goneChats() = 0;
+};
 
-    // ---- chat details: none when signed out, unknown or not joined
-    virtual FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString chatId) = 0;
+// Profiles, photos, devices and presence.
+class ProfileOps {
+public:
+    virtual ~ProfileOps() = default;
 
-    // ---- profile, photos, devices and presence
     virtual QCoro::Task<UserProfile> getProfile(QString userId) = 0;
     virtual FeedPtr<UserProfile> watchOwnProfile() = 0;
     virtual QCoro::Task<void> setDisplayName(QString name) = 0;
@@ -138,8 +178,16 @@ public:
     virtual QCoro::Task<void> renameDevice(QString deviceId, QString name) = 0;
     // False when the device or the route is absent.
     virtual QCoro::Task<bool> endDevice(QString deviceId) = 0;
+};
 
-    // ---- groups, mutes and memory
+// Room-level operations every kind of chat shares: details, members, names, pictures, leaving, and
+// the memory the rooms take.
+class GroupOps {
+public:
+    virtual ~GroupOps() = default;
+
+    // None when signed out, unknown or not joined.
+    virtual FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString chatId) = 0;
     // The new room id.
     virtual QCoro::Task<QString> createGroup(QString name, std::vector<QString> members,
                                              std::optional<OutgoingFile> picture) = 0;
@@ -148,35 +196,74 @@ public:
     virtual QCoro::Task<void> addMember(QString chatId, QString userId) = 0;
     virtual QCoro::Task<void> removeMember(QString chatId, QString userId) = 0;
     virtual QCoro::Task<void> leaveChat(QString chatId) = 0;
-    virtual QCoro::Task<void> setMuted(QString chatId, bool muted) = 0;
-    virtual QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) = 0;
     virtual QCoro::Task<void> deleteTelegramChat(QString chatId, bool forEveryone) = 0;
     virtual ServiceMemory memory() const = 0;
     // Releases every room no watcher holds, at once (memory pressure).
     virtual QCoro::Task<void> trimMemory() = 0;
+};
 
-    // ---- own-network groups
+// Muting chats, for good or for a while.
+class MuteOps {
+public:
+    virtual ~MuteOps() = default;
+
+    virtual QCoro::Task<void> setMuted(QString chatId, bool muted) = 0;
+    virtual QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) = 0;
+};
+
+// Links of the own network's groups.
+class OwnGroupOps {
+public:
+    virtual ~OwnGroupOps() = default;
+
     virtual QCoro::Task<GroupLinkInfo> checkGroupLink(QString token) = 0;
     virtual QCoro::Task<void> closeGroupLink(QString chatId) = 0;
     // The joined room id.
     virtual QCoro::Task<QString> joinGroup(GroupLinkInfo info) = 0;
+};
 
-    // ---- contact names: none removes the name
+// The names the user gave people; none removes the name.
+class ContactOps {
+public:
+    virtual ~ContactOps() = default;
+
     virtual QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) = 0;
     virtual FeedPtr<std::map<QString, ContactName>> watchContactNames() = 0;
+};
 
-    // ---- blocking and privacy
+// Blocked people.
+class BlockingOps {
+public:
+    virtual ~BlockingOps() = default;
+
     virtual QCoro::Task<void> setBlocked(QString userId, bool blocked) = 0;
     virtual FeedPtr<std::set<QString>> watchBlockedUsers() = 0;
+};
+
+// Who may add the user to groups.
+class PrivacyOps {
+public:
+    virtual ~PrivacyOps() = default;
+
     virtual QCoro::Task<void> setGroupInvites(GroupInvites value) = 0;
     virtual FeedPtr<GroupInvites> watchGroupInvites() = 0;
+};
 
-    // ---- rates widget
+// The rates widget of a chat.
+class WidgetOps {
+public:
+    virtual ~WidgetOps() = default;
+
     virtual FeedPtr<std::optional<RatesWidget>> watchRatesWidget(QString chatId) = 0;
     virtual QCoro::Task<void> refreshRatesWidget(QString chatId) = 0;
     virtual QCoro::Task<RateHistory> rateHistory(QString chatId, QString coin, RateRange range) = 0;
+};
 
-    // ---- directory
+// The own network's directory of user names.
+class DirectoryOps {
+public:
+    virtual ~DirectoryOps() = default;
+
     virtual QCoro::Task<UsernameAvailability> checkUsername(QString name) = 0;
     virtual QCoro::Task<UserIdentity> setUsername(QString name) = 0;
     virtual QCoro::Task<std::vector<UserIdentity>> searchUsernames(QString query) = 0;
@@ -185,8 +272,13 @@ public:
     virtual QCoro::Task<UserIdentity> getOwnIdentity() = 0;
     virtual QCoro::Task<std::vector<Person>> everybody() = 0;
     virtual QCoro::Task<std::set<QString>> verifiedPeople() = 0;
+};
 
-    // ---- admin console (person ids are the directory's integer ids)
+// The admin console (person ids are the directory's integer ids).
+class AdminOps {
+public:
+    virtual ~AdminOps() = default;
+
     virtual QCoro::Task<bool> isAdmin() = 0;
     virtual QCoro::Task<AdminSummary> adminSummary() = 0;
     virtual QCoro::Task<AdminPeoplePage> adminPeople(std::optional<QString> cursor, QString query,
@@ -199,8 +291,13 @@ public:
     virtual QCoro::Task<AdminServiceAccount> adminSetServiceHidden(QString accountKey, bool hidden) = 0;
     virtual QCoro::Task<AdminServiceAccount> adminSetServiceAvatar(QString accountKey,
                                                                    std::optional<OutgoingFile> picture) = 0;
+};
 
-    // ---- timeline: messages, sending and changes
+// The messages of an open chat: the feed, sending, changes and reading.
+class TimelineOps {
+public:
+    virtual ~TimelineOps() = default;
+
     virtual FeedPtr<MessageList> watchMessages(QString chatId) = 0;
     virtual QCoro::Task<OlderMessages> loadOlder(QString chatId) = 0;
     // Completes when the send ended; a local echo shows at once.
@@ -214,8 +311,6 @@ public:
     // eventId may be a server event id or a local (transaction) id.
     virtual QCoro::Task<void> deleteMessage(QString chatId, QString eventId) = 0;
     virtual QCoro::Task<void> hideMessage(QString chatId, QString eventId) = 0;
-
-    // ---- reading
     virtual QCoro::Task<void> markRead(QString chatId) = 0;
     // Never fails.
     virtual QCoro::Task<void> markReadUpTo(QString chatId, QString eventId) = 0;
@@ -224,8 +319,13 @@ public:
     virtual QCoro::Task<std::vector<Person>> readers(QString chatId, QString eventId) = 0;
     // Never fails.
     virtual QCoro::Task<void> setTyping(QString chatId, bool typing) = 0;
+};
 
-    // ---- media: receiving (bytes or none for an unusable or missing mxc address)
+// Media: receiving (bytes or none for an unusable or missing mxc address) and sending.
+class MediaOps {
+public:
+    virtual ~MediaOps() = default;
+
     virtual QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) = 0;
     virtual QCoro::Task<std::optional<QByteArray>> loadPicture(QString mxc) = 0;
     virtual QCoro::Task<std::optional<QByteArray>> loadMedia(QString mxc) = 0;
@@ -248,8 +348,6 @@ public:
     virtual QCoro::Task<std::int64_t> trimMediaCache(std::optional<std::chrono::milliseconds> maxAge,
                                                      std::optional<std::int64_t> maxBytes) = 0;
     virtual QCoro::Task<void> clearMediaCache() = 0;
-
-    // ---- media: sending
     virtual QCoro::Task<void> sendImage(QString chatId, OutgoingFile file,
                                         std::optional<QString> replyToId = std::nullopt) = 0;
     virtual QCoro::Task<void> sendFile(QString chatId, OutgoingFile file,
@@ -258,11 +356,21 @@ public:
                                         std::chrono::milliseconds duration,
                                         std::optional<QString> replyToId,
                                         std::vector<int> waveform) = 0;
+};
 
-    // ---- incoming messages for notifications
+// Incoming messages for notifications.
+class IncomingOps {
+public:
+    virtual ~IncomingOps() = default;
+
     virtual EventStream<IncomingMessage>& incomingMessages() = 0;
+};
 
-    // ---- scheduled messages, contacts and locations
+// Scheduled messages, contacts and locations.
+class ScheduledOps {
+public:
+    virtual ~ScheduledOps() = default;
+
     virtual QCoro::Task<void> scheduleText(QString chatId, QString text, ScheduleAt at,
                                            CustomEmojiMap emoji, std::vector<Mention> mentions,
                                            std::optional<QString> replyToId, StyleRanges styles) = 0;
@@ -278,19 +386,36 @@ public:
                                           std::optional<QString> replyToId) = 0;
     virtual QCoro::Task<void> sendLocation(QString chatId, GeoPoint point,
                                            std::optional<QString> replyToId) = 0;
+};
 
-    // ---- search and shared media
+// Search in one chat or in all of them.
+class SearchOps {
+public:
+    virtual ~SearchOps() = default;
+
     virtual QCoro::Task<FoundMessages> searchMessages(QString chatId, QString query,
                                                       std::optional<QString> senderId,
                                                       std::optional<QString> next) = 0;
     virtual QCoro::Task<FoundInChats> searchAllMessages(QString query, std::optional<QString> next) = 0;
     // The event id of the first message at or after the time.
     virtual QCoro::Task<std::optional<QString>> messageSince(QString chatId, QDateTime time) = 0;
+};
+
+// The shared media of a chat.
+class SharedMediaOps {
+public:
+    virtual ~SharedMediaOps() = default;
+
     // links: the links tab; else photos, videos and files together.
     virtual QCoro::Task<SharedPage> loadShared(QString chatId, std::optional<QString> from,
                                                bool links) = 0;
+};
 
-    // ---- stickers, GIFs and translation
+// Stickers, GIFs and translation.
+class StickerOps {
+public:
+    virtual ~StickerOps() = default;
+
     virtual QCoro::Task<StickerShelf> stickerShelf() = 0;
     virtual QCoro::Task<void> saveStickerShelf(StickerShelf shelf) = 0;
     virtual QCoro::Task<StickerCatalog> stickerCatalog() = 0;
@@ -302,6 +427,80 @@ public:
     virtual QCoro::Task<void> sendGif(QString chatId, WebGif gif, std::optional<QString> replyToId) = 0;
     virtual QCoro::Task<GifConfig> gifConfig(bool refresh = false) = 0;
     virtual QCoro::Task<Translation> translate(QString text, QString to) = 0;
+};
+
+// The one chat service object: it hands out every group. A derived service
+// names the groups it answers with answerWith(); the others answer with their
+// not-built defaults.
+class ChatService {
+public:
+    // Who answers each group; null leaves the not-built default.
+    struct Answers {
+        SessionOps* session = nullptr;
+        PusherOps* pushers = nullptr;
+        ChatListOps* chatList = nullptr;
+        FolderOps* folders = nullptr;
+        PinnedMessageOps* pinnedMessages = nullptr;
+        HistoryMarkOps* historyMarks = nullptr;
+        DraftOps* drafts = nullptr;
+        LeavingOps* leaving = nullptr;
+        ProfileOps* profile = nullptr;
+        GroupOps* groups = nullptr;
+        MuteOps* mutes = nullptr;
+        OwnGroupOps* ownGroups = nullptr;
+        ContactOps* contacts = nullptr;
+        BlockingOps* blocking = nullptr;
+        PrivacyOps* privacy = nullptr;
+        WidgetOps* widgets = nullptr;
+        DirectoryOps* directory = nullptr;
+        AdminOps* admin = nullptr;
+        TimelineOps* timeline = nullptr;
+        MediaOps* media = nullptr;
+        IncomingOps* incoming = nullptr;
+        ScheduledOps* scheduled = nullptr;
+        SearchOps* search = nullptr;
+        SharedMediaOps* sharedMedia = nullptr;
+        StickerOps* stickers = nullptr;
+    };
+
+    // A service where every group answers with its not-built default.
+    ChatService();
+    virtual ~ChatService();
+    ChatService(const ChatService&) = delete;
+    ChatService& operator=(const ChatService&) = delete;
+
+    SessionOps& session() const { return *groups_.session; }
+    PusherOps& pushers() const { return *groups_.pushers; }
+    ChatListOps& chatList() const { return *groups_.chatList; }
+    FolderOps& folders() const { return *groups_.folders; }
+    PinnedMessageOps& pinnedMessages() const { return *groups_.pinnedMessages; }
+    HistoryMarkOps& historyMarks() const { return *groups_.historyMarks; }
+    DraftOps& drafts() const { return *groups_.drafts; }
+    LeavingOps& leaving() const { return *groups_.leaving; }
+    ProfileOps& profile() const { return *groups_.profile; }
+    GroupOps& groups() const { return *groups_.groups; }
+    MuteOps& mutes() const { return *groups_.mutes; }
+    OwnGroupOps& ownGroups() const { return *groups_.ownGroups; }
+    ContactOps& contacts() const { return *groups_.contacts; }
+    BlockingOps& blocking() const { return *groups_.blocking; }
+    PrivacyOps& privacy() const { return *groups_.privacy; }
+    WidgetOps& widgets() const { return *groups_.widgets; }
+    DirectoryOps& directory() const { return *groups_.directory; }
+    AdminOps& admin() const { return *groups_.admin; }
+    TimelineOps& timeline() const { return *groups_.timeline; }
+    MediaOps& media() const { return *groups_.media; }
+    IncomingOps& incoming() const { return *groups_.incoming; }
+    ScheduledOps& scheduled() const { return *groups_.scheduled; }
+    SearchOps& search() const { return *groups_.search; }
+    SharedMediaOps& sharedMedia() const { return *groups_.sharedMedia; }
+    StickerOps& stickers() const { return *groups_.stickers; }
+
+protected:
+    // Puts the given groups in place; the others keep what they had.
+    void answerWith(const Answers& answers);
+
+private:
+    Answers groups_;
 };
 
 // Told when the head of a chat's sending queue waited too long and was let

@@ -23,7 +23,7 @@ const StreamProvider<bool> loggedInProvider(QStringLiteral("loggedInProvider"), 
     auto service = ref.watch(chatServiceProvider);
     // The provider keeps the service alive while it listens to its stream.
     return StreamSource<bool>([service](StreamSource<bool>::OnValue onValue, StreamSource<bool>::OnError onError) {
-        return service->loggedIn().listen(std::move(onValue), std::move(onError));
+        return service->session().loggedIn().listen(std::move(onValue), std::move(onError));
     });
 });
 
@@ -32,7 +32,7 @@ const StreamProvider<ConnectionStatus> connectionStatusProvider(
         auto service = ref.watch(chatServiceProvider);
         using Source = StreamSource<ConnectionStatus>;
         return Source([service](Source::OnValue onValue, Source::OnError onError) {
-            return service->connectionStatus().listen(std::move(onValue), std::move(onError));
+            return service->session().connectionStatus().listen(std::move(onValue), std::move(onError));
         });
     });
 
@@ -41,7 +41,7 @@ const StreamProvider<bool> connectedProvider(QStringLiteral("connectedProvider")
     using Source = StreamSource<bool>;
     return Source([service](Source::OnValue onValue, Source::OnError onError) {
         auto last = std::make_shared<std::optional<bool>>();
-        return service->connectionStatus().listen(
+        return service->session().connectionStatus().listen(
             [last, onValue = std::move(onValue)](const ConnectionStatus& status) {
                 const bool connected = status == ConnectionStatus::connected || status == ConnectionStatus::updating;
                 if (*last == connected) return;

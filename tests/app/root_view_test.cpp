@@ -3,7 +3,7 @@
 #include "app/vantor_chat_app.h"
 
 #include "app/registry/provider_scope.h"
-#include "data/null_chat_service.h"
+#include "data/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -33,8 +33,13 @@ using namespace std::chrono_literals;
 namespace {
 
 // A session whose login state the test drives.
-class GateService final : public NullChatService {
+class GateService final : public NotBuiltSession, public ChatService {
 public:
+    GateService() {
+        Answers answers;
+        answers.session = this;
+        answerWith(answers);
+    }
     Feed<bool>& loggedIn() override { return loggedIn_; }
     QCoro::Task<void> loginWithToken(QString token) override {
         tokens.push_back(token);

@@ -1,6 +1,6 @@
 #include "data/providers.h"
 
-#include "data/null_chat_service.h"
+#include "data/not_built.h"
 #include "data/preference_stores.h"
 #include "features/calls/call_service.h"
 #include "platform/clock.h"
@@ -10,14 +10,16 @@
 namespace tolm {
 namespace {
 
-class FakeChatService final : public NullChatService {
+// A service whose session's login state and status the test drives.
+class FakeChatService final : public NotBuiltSession, public ChatService {
 public:
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> dispose() override { co_return; }
+    FakeChatService() {
+        Answers answers;
+        answers.session = this;
+        answerWith(answers);
+    }
     Feed<bool>& loggedIn() override { return loggedIn_; }
     Feed<ConnectionStatus>& connectionStatus() override { return status_; }
-    void setNetworkAvailable(bool) override {}
-    QCoro::Task<void> setPresenceSharing(bool) override { co_return; }
 
     Feed<bool> loggedIn_{false};
     Feed<ConnectionStatus> status_{ConnectionStatus::connecting};

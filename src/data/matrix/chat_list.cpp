@@ -26,7 +26,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -940,4 +940,4 @@ QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
     });
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

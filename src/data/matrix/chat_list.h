@@ -6,6 +6,7 @@
 // chat, direct chats and the people search.
 
 #include "app/feed.h"
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
@@ -31,19 +32,19 @@ struct SyncUpdate;
 }
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
-class ChatList final : public Part {
+class ChatList final : public Part, public ChatListOps {
 public:
     using Rows = std::vector<ChatSummaryPtr>;
 
     explicit ChatList(Core& core);
-    ~ChatList();
+    ~ChatList() override;
 
     // ---- the feed
     // The current list first (once the chats are known), then every list the
     // shared feed emits while the returned feed lives.
-    std::shared_ptr<Feed<Rows>> watchChats();
+    std::shared_ptr<Feed<Rows>> watchChats() override;
     // Recomputes and emits when the list object changed.
     void tellChats();
     // The current list; the same object while no row changed.
@@ -74,12 +75,12 @@ public:
 
     // ---- saved messages, direct chats, people
     std::optional<QString> savedId() const;
-    QCoro::Task<QString> openSavedMessages();
+    QCoro::Task<QString> openSavedMessages() override;
     QCoro::Task<QString> findSaved();
     void lookForSaved();
     void forgetSavedLook();
-    QCoro::Task<QString> startDirectChat(QString username);
-    QCoro::Task<std::vector<Person>> searchPeople(QString query);
+    QCoro::Task<QString> startDirectChat(QString username) override;
+    QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
 
     // Forgets what belongs to one login (stand-ins and muted counts).
     void forgetLogin();
@@ -147,4 +148,4 @@ private:
     std::optional<QDateTime> savedLookAfter_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

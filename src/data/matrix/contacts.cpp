@@ -82,7 +82,7 @@ ContactName splitName(const QString& full) {
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 struct Contacts::Queue {
     // The call that runs last; the next one waits for it.
@@ -200,4 +200,4 @@ std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
     return feed;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -8,6 +8,7 @@
 // rewrite; a document of version 2 or later is read but never written.
 
 #include "app/feed.h"
+#include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"
 
@@ -53,23 +54,23 @@ ContactName splitName(const QString& full);
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
-class Contacts final : public Part {
+class Contacts final : public Part, public ContactOps {
 public:
     using ContactMap = std::map<QString, ContactName>;
 
     explicit Contacts(Core& core);
-    ~Contacts();
+    ~Contacts() override;
 
     // Writes one person's contact name (none removes it). Calls run one after
     // another; each gets its own outcome. Signed out: signInRejected; a
     // document of a later version: notAllowed.
-    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name);
+    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override;
     // The names, once the chats are known: at once for a new listener, then
     // whenever the parsed map changes (after syncs, name changes and chat
     // list changes).
-    std::shared_ptr<Feed<ContactMap>> watchContactNames();
+    std::shared_ptr<Feed<ContactMap>> watchContactNames() override;
 
 private:
     QCoro::Task<void> writeName(QString userId, std::optional<ContactName> name);
@@ -78,4 +79,4 @@ private:
     std::shared_ptr<Queue> queue_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

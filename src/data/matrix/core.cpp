@@ -21,7 +21,10 @@
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
 
-namespace tolm::service {
+#include <initializer_list>
+#include <type_traits>
+
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -52,6 +55,40 @@ QCoro::Task<bool> askGone(Core* core, std::shared_ptr<bool> alive, QString chatI
 
 } // namespace
 
+// The clients of the service's own APIs; none is made before a part asks.
+struct Core::Clients {
+    explicit Clients(mx::Client* c)
+        : token([c]() { return c->api().accessToken(); }), userId([c]() { return c->userId(); }) {}
+
+    // The client in slot, made with args on first use; it starts ended when
+    // the service has ended.
+    template <class C, class... Args>
+    C& get(std::unique_ptr<C>& slot, bool ends, Args&&... args) {
+        if (!slot) {
+            slot = std::make_unique<C>(std::forward<Args>(args)...);
+            ++made;
+            if constexpr (std::is_base_of_v<ServiceClient, C>)
+                if (ends && closed) slot->close();
+        }
+        return *slot;
+    }
+
+    AccessTokenSource token;
+    UserIdSource userId;
+    bool closed = false;
+    int made = 0;
+    std::unique_ptr<PartUploader> partUploader;
+    std::unique_ptr<DirectoryClient> directory;
+    std::unique_ptr<AdminClient> admin;
+    std::unique_ptr<TelegramBridgeClient> telegram;
+    std::unique_ptr<WhatsAppBridgeClient> whatsapp;
+    std::unique_ptr<InstagramBridgeClient> instagram;
+    std::unique_ptr<StickersClient> stickers;
+    std::unique_ptr<HttpAgentService> agent;
+    std::unique_ptr<TranslationClient> translation;
+    std::unique_ptr<TranscriptionClient> transcription;
+};
+
 Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo clientInfo_,
            QString mediaDir_, std::shared_ptr<FilePushHandoff> pushHandoff_,
            std::function<bool()> goesDirect_,
@@ -65,20 +102,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
       contactsStore(std::move(contactsStore_)),
       settings(std::move(settings_)),
       sessionStart(client->clock().now()) {
-    mx::Client* c = client.get();
-    const AccessTokenSource token = [c]() { return c->api().accessToken(); };
-    const UserIdSource userId = [c]() { return c->userId(); };
-    partUploader = std::make_unique<PartUploader>(token);
-    directory = std::make_unique<DirectoryClient>(token);
-    admin = std::make_unique<AdminClient>(token);
-    telegram = std::make_unique<TelegramBridgeClient>(token, userId);
-    whatsapp = std::make_unique<WhatsAppBridgeClient>(token, userId);
-    instagram = std::make_unique<InstagramBridgeClient>(token, userId);
-    stickers = std::make_unique<StickersClient>(token);
-    agent = std::make_unique<HttpAgentService>(token);
-    translation = std::make_unique<TranslationClient>(token);
-    transcription = std::make_unique<TranscriptionClient>(token);
-
+    clients_ = std::make_unique<Clients>(client.get());
     if (!settings.serverName.isEmpty()) BridgeTable::install(settings.serverName);
 
     client->addImportantStateTypes(importantStateTypes());
@@ -100,13 +124,56 @@ Core::~Core() {
     if (connection_) connection_->dispose();
 }
 
+PartUploader& Core::partUploader() {
+    return clients_->get(clients_->partUploader, false, clients_->token);
+}
+
+DirectoryClient& Core::directory() {
+    return clients_->get(clients_->directory, true, clients_->token);
+}
+
+AdminClient& Core::admin() {
+    return clients_->get(clients_->admin, true, clients_->token);
+}
+
+TelegramBridgeClient& Core::telegram() {
+    return clients_->get(clients_->telegram, true, clients_->token, clients_->userId);
+}
+
+WhatsAppBridgeClient& Core::whatsapp() {
+    return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId);
+}
+
+InstagramBridgeClient& Core::instagram() {
+    return clients_->get(clients_->instagram, true, clients_->token, clients_->userId);
+}
+
+StickersClient& Core::stickers() {
+    return clients_->get(clients_->stickers, true, clients_->token);
+}
+
+HttpAgentService& Core::agent() {
+    return clients_->get(clients_->agent, false, clients_->token);
+}
+
+TranslationClient& Core::translation() {
+    return clients_->get(clients_->translation, false, clients_->token);
+}
+
+TranscriptionClient& Core::transcription() {
+    return clients_->get(clients_->transcription, false, clients_->token);
+}
+
+int Core::clientsMade() const {
+    return clients_->made;
+}
+
 void Core::closeClients() {
-    directory->close();
-    admin->close();
-    telegram->close();
-    whatsapp->close();
-    instagram->close();
-    stickers->close();
+    clients_->closed = true;
+    for (ServiceClient* each : std::initializer_list<ServiceClient*>{
+             clients_->directory.get(), clients_->admin.get(), clients_->telegram.get(),
+             clients_->whatsapp.get(), clients_->instagram.get(), clients_->stickers.get()})
+        if (each) each->close();
 }
 
 Clock& Core::clock() const {
@@ -200,4 +267,4 @@ void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure) 
     runDetached(attempt(std::move(step), core.alive(), std::move(onFailure)));
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

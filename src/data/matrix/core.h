@@ -61,7 +61,7 @@ class Timeline;
 using RoomPtr = std::shared_ptr<Room>;
 }
 
-namespace service {
+namespace matrix_service {
 
 class ChatList;
 class Contacts;
@@ -136,22 +136,24 @@ public:
     // The language code of the active locale; set by the root view.
     QString language = QStringLiteral("ru");
 
-    // ---- owned clients of the service's own APIs, in order of creation
-    std::unique_ptr<PartUploader> partUploader;
-    std::unique_ptr<DirectoryClient> directory;
-    std::unique_ptr<AdminClient> admin;
-    std::unique_ptr<TelegramBridgeClient> telegram;
-    std::unique_ptr<WhatsAppBridgeClient> whatsapp;
-    std::unique_ptr<InstagramBridgeClient> instagram;
-    std::unique_ptr<StickersClient> stickers;
-    std::unique_ptr<HttpAgentService> agent;
-    std::unique_ptr<TranslationClient> translation;
-    std::unique_ptr<TranscriptionClient> transcription;
+    // ---- owned clients of the service's own APIs, each made on first use
+    PartUploader& partUploader();
+    DirectoryClient& directory();
+    AdminClient& admin();
+    TelegramBridgeClient& telegram();
+    WhatsAppBridgeClient& whatsapp();
+    InstagramBridgeClient& instagram();
+    StickersClient& stickers();
+    HttpAgentService& agent();
+    TranslationClient& translation();
+    TranscriptionClient& transcription();
+    // How many of them were made.
+    int clientsMade() const;
 
     PartLinks parts;
 
     // Ends the directory, admin, bridge and sticker clients (the service's
-    // end); the others end with the process.
+    // end; one made later starts ended); the others end with the process.
     void closeClients();
 
     // ---- shared state
@@ -330,6 +332,8 @@ public:
     const std::shared_ptr<bool>& alive() const { return alive_; }
 
 private:
+    struct Clients;
+    std::unique_ptr<Clients> clients_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
@@ -357,5 +361,5 @@ std::shared_ptr<Feed<T>> Core::seeded(std::function<T()> current, Changes& chang
     return feed;
 }
 
-} // namespace service
+} // namespace matrix_service
 } // namespace tolm

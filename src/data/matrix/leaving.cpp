@@ -5,7 +5,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -162,4 +162,4 @@ void Leaving::closeGoneChats() {
     goneClosed_ = true;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

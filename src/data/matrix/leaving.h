@@ -4,6 +4,7 @@
 // vanished chats are removed locally and announced on goneChats.
 
 #include "app/feed.h"
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
 
 #include <QCoroTask>
@@ -12,16 +13,16 @@
 #include <set>
 #include <vector>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
-class Leaving final : public Part {
+class Leaving final : public Part, public LeavingOps {
 public:
     explicit Leaving(Core& core);
 
     // Leaves and forgets a chat; a chat that is gone already counts as done.
-    QCoro::Task<void> deleteChat(QString chatId);
+    QCoro::Task<void> deleteChat(QString chatId) override;
     // Room ids that left the account; replays nothing.
-    EventStream<QString>& goneChats() { return goneChats_; }
+    EventStream<QString>& goneChats() override { return goneChats_; }
     // True only when the server no longer lists the chat as joined (the chat
     // is then dropped and announced); false whenever that cannot be told.
     QCoro::Task<bool> isGone(QString chatId);
@@ -49,4 +50,4 @@ private:
     std::vector<Subscription> goneWatches_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

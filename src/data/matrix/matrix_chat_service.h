@@ -1,14 +1,13 @@
 #pragma once
 // The chat service over the Matrix client layer: the one ChatService of the
 // app. It is assembled from feature parts (src/data/matrix/<part>.h) that
-// share one internal state object, Core (core.h); this class owns Core and
-// the parts and answers the ChatService operations by forwarding to them.
-// Operations whose part is not built yet keep NullChatService's harmless
-// answers.
+// share one internal state object, Core (core.h). Each built part implements
+// its groups of the contract itself and is handed out as them; groups
+// without a built part keep their not-built defaults (data/not_built.h).
 
+#include "data/chat_service.h"
 #include "data/client_info.h"
 #include "data/matrix/service_settings.h"
-#include "data/null_chat_service.h"
 
 #include <QString>
 
@@ -25,11 +24,11 @@ namespace mx {
 class Client;
 }
 
-namespace service {
+namespace matrix_service {
 class Core;
 }
 
-class MatrixChatService final : public NullChatService {
+class MatrixChatService final : public ChatService {
 public:
     // Never fails and starts no network traffic; the session starts with init().
     // client: the library client on the store matrix.sqlite; cacheDir: the
@@ -50,59 +49,15 @@ public:
     const QString& language() const;
     void setLanguage(QString code);
 
-    // ---- session
-    QCoro::Task<void> init() override;
-    QCoro::Task<void> dispose() override;
-    QCoro::Task<void> loginWithToken(QString token) override;
-    QCoro::Task<void> logout() override;
-    QCoro::Task<void> logoutEverywhere() override;
-    Feed<bool>& loggedIn() override;
-    Feed<ConnectionStatus>& connectionStatus() override;
-    void setNetworkAvailable(bool available) override;
-
-    // ---- contact names
-    QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override;
-    FeedPtr<std::map<QString, ContactName>> watchContactNames() override;
-
-    // ---- chat list, saved messages, direct chats, people
-    FeedPtr<ChatList> watchChats() override;
-    QCoro::Task<QString> openSavedMessages() override;
-    QCoro::Task<QString> startDirectChat(QString username) override;
-    QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
-
-    // ---- leaving and gone chats
-    QCoro::Task<void> deleteChat(QString chatId) override;
-    EventStream<QString>& goneChats() override;
-
-    // ---- timeline: messages, sending and changes
-    FeedPtr<MessageList> watchMessages(QString chatId) override;
-    QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
-    QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options = {}) override;
-    QCoro::Task<void> editText(QString chatId, QString eventId, QString text, StyleRanges styles) override;
-    QCoro::Task<void> forwardMessage(QString fromChatId, QString eventId, QString toChatId) override;
-    QCoro::Task<void> retrySend(QString chatId, QString eventId) override;
-    QCoro::Task<void> sendAgentCommand(QString chatId, AgentCommand command) override;
-    QCoro::Task<void> toggleReaction(QString chatId, QString eventId, QString key) override;
-    QCoro::Task<void> deleteMessage(QString chatId, QString eventId) override;
-    QCoro::Task<void> hideMessage(QString chatId, QString eventId) override;
-    QCoro::Task<void> markRead(QString chatId) override;
-    QCoro::Task<void> markReadUpTo(QString chatId, QString eventId) override;
-    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString chatId) override;
-    QCoro::Task<std::vector<Person>> readers(QString chatId, QString eventId) override;
-    QCoro::Task<void> setTyping(QString chatId, bool typing) override;
-
-    // ---- memory
-    QCoro::Task<void> trimMemory() override;
-
     // Lets go of send-queue heads that stood still too long; answers how many.
     int unstickSendQueues();
 
     // The shared state, for the parts and for tests of them.
-    service::Core& core() const;
+    matrix_service::Core& core() const;
 
 private:
     struct Parts;
-    std::unique_ptr<service::Core> core_;
+    std::unique_ptr<matrix_service::Core> core_;
     std::unique_ptr<Parts> parts_;
 };
 

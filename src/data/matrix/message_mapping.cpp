@@ -23,7 +23,7 @@
 #include <cmath>
 #include <limits>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 using Json = nlohmann::json;
 
@@ -760,4 +760,4 @@ std::shared_ptr<QuotedEvents> quotedEventsFor(Core& core, std::shared_ptr<mx::Ro
     return fetchingQuotedEvents(std::move(find), std::move(refresh));
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

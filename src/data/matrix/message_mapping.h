@@ -36,7 +36,7 @@ class Room;
 class Timeline;
 }
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 // What a bridge reported about an own message sent into a portal (delivered,
 // pending, failed); defined with the chat service's shared state (core.h).
@@ -310,4 +310,4 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
 std::shared_ptr<QuotedEvents> quotedEventsFor(Core& core, std::shared_ptr<mx::Room> room,
                                               std::function<void()> refresh);
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

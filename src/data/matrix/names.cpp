@@ -73,7 +73,7 @@ std::optional<QString> savedNameIn(const NameBook& book, const QString& userId, 
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 std::shared_ptr<const std::map<QString, ContactName>> Names::contactNamesShared() {
     auto event = core.client->accountData(QString::fromLatin1(kContactsType));
@@ -183,4 +183,4 @@ bool Names::awaitsBridge(const mx::Event& event) const {
            !event.content().contains("fi.mau.double_puppet_source");
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

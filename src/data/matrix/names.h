@@ -66,7 +66,7 @@ std::optional<QString> savedNameIn(const NameBook& book, const QString& userId,
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 // The names and veils of the chat service's core.
 class Names final : public Part {
@@ -113,4 +113,4 @@ private:
     std::optional<std::pair<QString, TelegramContactBook>> telegramBook_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

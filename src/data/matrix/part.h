@@ -2,13 +2,13 @@
 // The base of every feature part of MatrixChatService: a part keeps its own
 // state and reaches the shared state through the one Core.
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 class Core;
 
 class Part {
 public:
-    explicit Part(Core& core) : core(core) {}
+    explicit Part(Core& shared) : core(shared) {}
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
 
@@ -16,4 +16,4 @@ protected:
     Core& core;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

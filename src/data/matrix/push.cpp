@@ -3,8 +3,10 @@
 #include "app/async_errors.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
+#include "data/identity.h"
 #include "matrix_client/api.h"
 #include "matrix_client/client.h"
+#include "matrix_client/pushers.h"
 #include "matrix_client/room.h"
 
 #include <algorithm>
@@ -141,7 +143,7 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -293,4 +295,130 @@ void Push::ensureLoudRules() {
         startStep(core, putLoud(core.client, ruleId), [this] { loudRulesDone = false; });
 }
 
-} // namespace tolm::service
+// ---- the pusher
+
+namespace {
+
+const QString kPushAppId = QStringLiteral("com.vantor.chat");
+
+QCoro::Task<> deletePusherQuietly(std::shared_ptr<mx::Client> client, QString pushkey) {
+    try {
+        auto drop = mx::deletePusher(client->api(), kPushAppId, std::move(pushkey));
+        co_await std::move(drop);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> Push::registerPusher(QString pushkey, bool replace, QString lang) {
+    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
+    auto action = [this, pushkey, replace, lang]() { return postPusher(pushkey, replace, lang); };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await std::move(guarded);
+}
+
+QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) {
+    core.me();
+    const QUrl gateway = core.settings.pushGatewayUrl;
+    if (!gateway.isValid() || gateway.isEmpty())
+        throw ChatException(ChatError::unknown, QStringLiteral("push: no gateway address"));
+    auto alive = core.alive();
+    auto client = core.client;
+    if (replace) {
+        auto drop = deletePusherQuietly(client, pushkey);
+        co_await std::move(drop);
+        if (!*alive) co_return;
+    }
+    mx::Pusher pusher;
+    pusher.appId = kPushAppId;
+    pusher.pushkey = pushkey;
+    pusher.appDisplayName = QStringLiteral("Vantor Chat");
+    pusher.deviceDisplayName = QString::fromUtf16(kDeviceName);
+    pusher.kind = QStringLiteral("http");
+    pusher.lang = std::move(lang);
+    pusher.data = mx::Pusher::httpData(gateway.toString(QUrl::FullyEncoded));
+    auto post = mx::setPusher(client->api(), std::move(pusher), false);
+    co_await std::move(post);
+    if (!*alive) co_return;
+    pushkey_ = std::move(pushkey);
+    ensureLoudRules();
+}
+
+QCoro::Task<void> Push::unregisterPusher(QString pushkey) {
+    auto action = [this, pushkey]() { return dropPusher(pushkey); };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await std::move(guarded);
+}
+
+QCoro::Task<void> Push::dropPusher(QString pushkey) {
+    core.me();
+    auto alive = core.alive();
+    auto client = core.client;
+    auto drop = mx::deletePusher(client->api(), kPushAppId, pushkey);
+    co_await std::move(drop);
+    if (*alive && pushkey_ == pushkey) pushkey_.reset();
+}
+
+// ---- muting
+
+std::vector<mx::RoomPtr> Push::withTopics(mx::RoomPtr room) {
+    std::vector<mx::RoomPtr> rooms;
+    if (room->isSpace()) rooms = core.topicRoomsOf(*room);
+    rooms.insert(rooms.begin(), std::move(room));
+    return rooms;
+}
+
+void Push::mutesChanged() {
+    watchMuteEnds();
+    if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+}
+
+QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
+    auto action = [this, chatId, muted]() { return muteRooms(chatId, muted); };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await std::move(guarded);
+}
+
+QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
+    core.me();
+    auto alive = core.alive();
+    auto client = core.client;
+    for (const auto& room : withTopics(core.room(chatId))) {
+        core.mutedUnread.erase(room->id());
+        auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
+        co_await std::move(put);
+        if (!*alive) co_return;
+        auto clear = setMutedUntil(room, std::nullopt);
+        co_await std::move(clear);
+        if (!*alive) co_return;
+    }
+    mutesChanged();
+}
+
+QCoro::Task<void> Push::muteFor(QString chatId, std::chrono::milliseconds duration) {
+    auto action = [this, chatId, duration]() { return muteRoomFor(chatId, duration); };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await std::move(guarded);
+}
+
+QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds duration) {
+    core.me();
+    auto alive = core.alive();
+    auto client = core.client;
+    auto room = core.room(chatId);
+    const QDateTime end = core.clock().now().addMSecs(duration.count());
+    auto write = setMutedUntil(room, end);
+    co_await std::move(write);
+    if (!*alive) co_return;
+    for (const auto& each : withTopics(room)) {
+        if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
+        core.mutedUnread.erase(each->id());
+        auto put = putMode(client, each->id(), PushRuleMode::notify);
+        co_await std::move(put);
+        if (!*alive) co_return;
+    }
+    mutesChanged();
+}
+
+} // namespace tolm::matrix_service

@@ -4,6 +4,7 @@
 // account data "com.vantor.mute", and the rules the client keeps on the
 // server (ringing calls, sticker sound, loud messages).
 
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "matrix_client/event.h"
 #include "matrix_client/push_rules.h"
@@ -86,18 +87,37 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules);
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
-// Push rules and mutes of the chat service: the push-rule state and timed
-// mute of each room, the single timer that clears timed mutes as they end,
-// and the rules the client keeps on the server. Each keeping step carries a
+// Push rules, mutes and the pusher of the chat service: the push-rule state
+// and timed mute of each room, muting chats, the single timer that clears
+// timed mutes as they end, the rules the client keeps on the server and the
+// http pusher of this device. Each keeping step carries a
 // flag set when it starts and cleared when it fails, so a failed step runs
 // again after a later sync; the session clears them on a login change.
-class Push final : public Part {
+class Push final : public Part, public PusherOps, public MuteOps {
 public:
     static constexpr std::chrono::milliseconds longestMuteWait{86400000};
 
     using Part::Part;
+
+    // ---- the pusher (guarded; signed out: signInRejected)
+    // Posts the http pusher to the deployment's push gateway; replace first
+    // deletes a pusher with the same key (a failure of that is ignored). Then
+    // the message and sticker rules get their sound.
+    QCoro::Task<void> registerPusher(QString pushkey, bool replace, QString lang) override;
+    // Deletes the pusher; the key is forgotten when it is the registered one.
+    QCoro::Task<void> unregisterPusher(QString pushkey) override;
+    // The key of the pusher registered in this run.
+    const std::optional<QString>& pushkey() const { return pushkey_; }
+
+    // ---- muting (guarded; an unknown chat: unknown)
+    // Mutes (mentions only) or unmutes a chat, for a forum space every topic
+    // too; the timed mutes of those rooms end.
+    QCoro::Task<void> setMuted(QString chatId, bool muted) override;
+    // A timed mute of the chat until now + duration; it replaces a mute for
+    // good of the chat and of a forum space's topics.
+    QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) override;
 
     PushRuleMode pushRuleStateOf(const mx::Room& room);
     bool ruleMuted(const mx::Room& room) { return pushRuleStateOf(room) != PushRuleMode::notify; }
@@ -137,8 +157,17 @@ public:
 
 private:
     bool knowsRules() const;
+    QCoro::Task<void> postPusher(QString pushkey, bool replace, QString lang);
+    QCoro::Task<void> dropPusher(QString pushkey);
+    QCoro::Task<void> muteRooms(QString chatId, bool muted);
+    QCoro::Task<void> muteRoomFor(QString chatId, std::chrono::milliseconds duration);
+    // The room, then a forum space's topic rooms.
+    std::vector<mx::RoomPtr> withTopics(mx::RoomPtr room);
+    void mutesChanged();
+
+    std::optional<QString> pushkey_;
     std::weak_ptr<const mx::Event> indexedRules_;
     PushRuleIndex index_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -9,7 +9,7 @@
 #include <QMimeDatabase>
 #include <QStringList>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 std::optional<RoomStateEvent> MxRoomView::stateEvent(const QString& type, const QString& stateKey) const {
     auto e = room_.getState(type, stateKey);
@@ -119,4 +119,4 @@ QCoro::Task<mx::MatrixFile> picture(OutgoingFile file) {
     co_return out;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -24,7 +24,7 @@ class Room;
 struct MatrixFile;
 } // namespace tolm::mx
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 // The bridge rules' view of a library room.
 class MxRoomView final : public RoomStateView {
@@ -77,4 +77,4 @@ bool sameJson(const nlohmann::json& a, const nlohmann::json& b);
 // ChatException(unknown) with the error's text.
 QCoro::Task<mx::MatrixFile> picture(OutgoingFile file);
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -8,7 +8,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 int Core::holdRoom(const QString& chatId) {
     return ++holds[chatId];
@@ -96,4 +96,4 @@ QCoro::Task<mx::RoomPtr> Core::roomOnceKnown(QString chatId, std::function<bool(
     }
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

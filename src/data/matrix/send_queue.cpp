@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -262,4 +262,4 @@ void Core::dropPreparing(const QString& chatId, const QString& txid) {
     refreshTimeline(chatId);
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

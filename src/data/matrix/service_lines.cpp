@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 using Json = nlohmann::json;
 
@@ -108,4 +108,4 @@ std::optional<TelegramService> serviceOf(const mx::Event& event, const ServiceLi
     return std::nullopt;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

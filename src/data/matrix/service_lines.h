@@ -17,7 +17,7 @@
 #include <functional>
 #include <optional>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 // What is known of one own-network call.
 struct CallFacts {
@@ -77,4 +77,4 @@ struct ServiceLineRoom {
 // content of an m.room.message; none otherwise.
 std::optional<TelegramService> serviceOf(const mx::Event& event, const ServiceLineRoom& room);
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

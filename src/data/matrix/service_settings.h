@@ -16,6 +16,9 @@ struct ServiceSettings {
     QString agentUserId;
     // Base address of the service's own APIs (/api/... on the chat host).
     QUrl chatHost;
+    // The push gateway's notify address (ending in /_matrix/push/v1/notify),
+    // which the home server must reach; without it no pusher is registered.
+    QUrl pushGatewayUrl;
 
     bool operator==(const ServiceSettings&) const = default;
 

@@ -58,7 +58,7 @@ bool sameDocument(const nlohmann::json& stored, const nlohmann::json& wanted) {
 
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 using nlohmann::json;
 
@@ -504,4 +504,4 @@ QCoro::Task<void> Session::dispose() {
     co_return;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

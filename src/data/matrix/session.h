@@ -4,6 +4,7 @@
 // end of the service.
 
 #include "app/feed.h"
+#include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"
 #include "data/model_enums.h"
@@ -54,37 +55,37 @@ struct SyncStatusUpdate;
 enum class LoginState;
 }
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 enum class TelegramDelivery;
 
 // The session part of the chat service. The library's sync loop is the main
 // loop: after every sync answer a fixed list of upkeep steps runs; nothing
 // here polls.
-class Session final : public Part {
+class Session final : public Part, public SessionOps {
 public:
     // The bridges' delivery reports kept at most.
     static constexpr std::size_t deliveryLimit = 2000;
 
     explicit Session(Core& core);
-    ~Session();
+    ~Session() override;
 
     // Opens the store and starts the library client without waiting for the
     // network or the stored rooms; fails only when the store cannot be read.
-    QCoro::Task<void> init();
-    QCoro::Task<void> dispose();
+    QCoro::Task<void> init() override;
+    QCoro::Task<void> dispose() override;
     // Signs in with a login token of the browser sign-in. A refused token
     // gives signInRejected. The token never reaches an error text.
-    QCoro::Task<void> loginWithToken(QString token);
+    QCoro::Task<void> loginWithToken(QString token) override;
     // Never fail: whatever the server says, the local session and files go.
-    QCoro::Task<void> logout();
-    QCoro::Task<void> logoutEverywhere();
+    QCoro::Task<void> logout() override;
+    QCoro::Task<void> logoutEverywhere() override;
     // Whether the client holds a login: once the client has started, then at
     // every change of its login state.
-    Feed<bool>& loggedIn() { return loggedIn_; }
+    Feed<bool>& loggedIn() override { return loggedIn_; }
     // The connection monitor's status: its current one, then each change.
-    Feed<ConnectionStatus>& connectionStatus() { return status_; }
-    void setNetworkAvailable(bool available);
+    Feed<ConnectionStatus>& connectionStatus() override { return status_; }
+    void setNetworkAvailable(bool available) override;
 
     // The once-per-login flags (the push-rule steps keep theirs in Push).
     bool uploadLimitAsked = false;
@@ -118,4 +119,4 @@ private:
     std::deque<QString> deliveryOrder_;  // oldest report first
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -25,7 +25,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -382,7 +382,7 @@ std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::op
     for (const auto* receipts : {&room.receipts().global, &room.receipts().mainThread})
         for (const auto& [user, receipt] : *receipts)
             if (!me.count(user)) readIds.insert(receipt.eventId);
-    return service::firstReadIndex(timeline.events(), me, readIds);
+    return matrix_service::firstReadIndex(timeline.events(), me, readIds);
 }
 
 // ---- own-group lines and sponsored messages
@@ -860,4 +860,4 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     return out;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -46,7 +46,7 @@ using RoomPtr = std::shared_ptr<Room>;
 } // namespace mx
 } // namespace tolm
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 enum class TelegramDelivery;
 struct MappingContext;
@@ -168,35 +168,35 @@ private:
     std::size_t seenNow_ = 0;
 };
 
-class Timeline final : public Part {
+class Timeline final : public Part, public TimelineOps {
 public:
     explicit Timeline(Core& core);
-    ~Timeline();
+    ~Timeline() override;
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)
-    FeedPtr<MessageList> watchMessages(QString chatId);
-    QCoro::Task<OlderMessages> loadOlder(QString chatId);
+    FeedPtr<MessageList> watchMessages(QString chatId) override;
+    QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
 
     // ---- sending
     // A chat the client does not know raises ChatException(chatGone), so that
     // typed text is never silently lost.
-    QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options);
-    QCoro::Task<void> editText(QString chatId, QString eventId, QString text, StyleRanges styles);
-    QCoro::Task<void> forwardMessage(QString fromChatId, QString eventId, QString toChatId);
-    QCoro::Task<void> retrySend(QString chatId, QString eventId);
-    QCoro::Task<void> sendAgentCommand(QString chatId, AgentCommand command);
+    QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options = {}) override;
+    QCoro::Task<void> editText(QString chatId, QString eventId, QString text, StyleRanges styles) override;
+    QCoro::Task<void> forwardMessage(QString fromChatId, QString eventId, QString toChatId) override;
+    QCoro::Task<void> retrySend(QString chatId, QString eventId) override;
+    QCoro::Task<void> sendAgentCommand(QString chatId, AgentCommand command) override;
 
     // ---- reactions, deletion and hiding
-    QCoro::Task<void> toggleReaction(QString chatId, QString eventId, QString key);
-    QCoro::Task<void> deleteMessage(QString chatId, QString eventId);
-    QCoro::Task<void> hideMessage(QString chatId, QString eventId);
+    QCoro::Task<void> toggleReaction(QString chatId, QString eventId, QString key) override;
+    QCoro::Task<void> deleteMessage(QString chatId, QString eventId) override;
+    QCoro::Task<void> hideMessage(QString chatId, QString eventId) override;
 
     // ---- read marks, readers and typing (never fail, except readers)
-    QCoro::Task<void> markRead(QString chatId);
-    QCoro::Task<void> markReadUpTo(QString chatId, QString eventId);
-    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString chatId);
-    QCoro::Task<std::vector<Person>> readers(QString chatId, QString eventId);
-    QCoro::Task<void> setTyping(QString chatId, bool typing);
+    QCoro::Task<void> markRead(QString chatId) override;
+    QCoro::Task<void> markReadUpTo(QString chatId, QString eventId) override;
+    QCoro::Task<std::optional<UnreadStart>> unreadStart(QString chatId) override;
+    QCoro::Task<std::vector<Person>> readers(QString chatId, QString eventId) override;
+    QCoro::Task<void> setTyping(QString chatId, bool typing) override;
 
     // ---- the list build (public for the benchmark and the tests)
     // One build of an open timeline's list; quoted holds the replied-to
@@ -252,4 +252,4 @@ private:
     std::map<QString, qint64> readUpTo_;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -9,7 +9,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -153,4 +153,4 @@ QCoro::Task<void> Timeline::hideMessage(QString chatId, QString eventId) {
     co_await std::move(guarded);
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -15,7 +15,7 @@
 
 #include <set>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -240,4 +240,4 @@ QCoro::Task<void> Timeline::setTyping(QString chatId, bool typing) {
     }
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -17,7 +17,7 @@
 
 #include <set>
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -314,4 +314,4 @@ QCoro::Task<void> Timeline::sendAgentCommand(QString chatId, AgentCommand comman
     co_await std::move(guarded);
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -6,7 +6,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 namespace {
 
@@ -227,4 +227,4 @@ mx::RoomPtr Core::forumOfTopic(const mx::Room& room) const {
     return nullptr;
 }
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

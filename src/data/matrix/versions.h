@@ -23,7 +23,7 @@ class Timeline;
 using RoomPtr = std::shared_ptr<Room>;
 } // namespace tolm::mx
 
-namespace tolm::service {
+namespace tolm::matrix_service {
 
 class Core;
 
@@ -108,4 +108,4 @@ struct ForumsCache {
     int roomCount = -1;
 };
 
-} // namespace tolm::service
+} // namespace tolm::matrix_service

@@ -108,7 +108,7 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
         auto obtaining = flow->obtainToken();
         std::optional<QString> token = co_await std::move(obtaining);
         if (token) {
-            auto login = service->loginWithToken(std::move(*token));
+            auto login = service->session().loginWithToken(std::move(*token));
             co_await std::move(login);
         }
     } catch (const ChatException& e) {

@@ -22,7 +22,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     connect(signOut, &QPushButton::clicked, this, [this, signOut] {
         signOut->setEnabled(false);
         // Signing out never fails; the gate shows the login screen after it.
-        runDetached(container_.read(chatServiceProvider)->logout());
+        runDetached(container_.read(chatServiceProvider)->session().logout());
     });
 }
 

@@ -66,8 +66,8 @@ struct Rig {
     }
     ~Rig() { service.reset(); }
 
-    service::Core& core() const { return service->core(); }
-    service::ChatList& list() const { return *core().parts.chatList; }
+    matrix_service::Core& core() const { return service->core(); }
+    matrix_service::ChatList& list() const { return *core().parts.chatList; }
 
     void apply(json rooms, json extra = json::object()) {
         json answer = {{"next_batch", ""}, {"rooms", {{"join", std::move(rooms)}}}};
@@ -110,9 +110,9 @@ TEST(ChatListFeed, EmitsOnlyWhenARowChangedAndRebuildsOnlyThatRow) {
     Rig rig;
     rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
                {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}), 3, 1)}});
-    auto feed = rig.service->watchChats();
-    std::vector<ChatList> told;
-    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    auto feed = rig.service->chatList().watchChats();
+    std::vector<ChatRows> told;
+    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
     EXPECT_TRUE(told.empty()) << "nothing before the chats are known";
     rig.know();
     ASSERT_EQ(told.size(), 1u);
@@ -296,9 +296,9 @@ TEST(ChatListFeed, RowsFollowChangesThatMoveNoVersion) {
     rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
                {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}))},
                {"!m:hs.test", muted}});
-    auto feed = rig.service->watchChats();
-    std::vector<ChatList> told;
-    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    auto feed = rig.service->chatList().watchChats();
+    std::vector<ChatRows> told;
+    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
     rig.know();
     ASSERT_EQ(told.size(), 1u);
     const auto first = told.back();
@@ -352,9 +352,9 @@ TEST(ChatListForums, ANewMessageInATopicRebuildsTheTopicAndItsForumOnly) {
                {"!general:hs.test", topic("channel:777", json::array({msg("$g", "@ann:hs.test", "general", 5000)}))},
                {"!topic5:hs.test", topic("channel:777:5", json::array({msg("$f", "@ann:hs.test", "five", 4000)}))},
                {"!plain:hs.test", plainRoom("P", json::array())}});
-    auto feed = rig.service->watchChats();
-    std::vector<ChatList> told;
-    auto sub = feed->listen([&](const ChatList& rows) { told.push_back(rows); });
+    auto feed = rig.service->chatList().watchChats();
+    std::vector<ChatRows> told;
+    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
     rig.know();
     ASSERT_EQ(rig.row("!space:hs.test")->lastMessage->text, "general");
     const auto plain = rig.row("!plain:hs.test");

@@ -87,7 +87,7 @@ inline mx::EventPtr redacted(const mx::EventPtr& e) {
 }
 
 struct Room {
-    std::map<QString, service::RoomMemberView> members{
+    std::map<QString, matrix_service::RoomMemberView> members{
         {kMe, {QStringLiteral("Me"), QStringLiteral("mxc://s/me")}},
         {kAnna, {QStringLiteral("Anna"), QStringLiteral("mxc://s/anna")}},
         {kBoris, {QStringLiteral("Boris"), QStringLiteral("https://not.mxc/b.png")}},
@@ -97,7 +97,7 @@ struct Room {
     std::set<QString> dropped;
     std::vector<QString> loadRequests;
     std::map<QString, UploadProgress> uploads;
-    service::CallFactsBook calls;
+    matrix_service::CallFactsBook calls;
     std::optional<BridgeRoom> bridgeRoom;
     bool hasDirectPartner = false;
     qint64 now = 1'000'000;
@@ -116,14 +116,14 @@ struct Room {
         members[ghost] = {QStringLiteral("Me on ") + room.bridge.label, QString()};
     }
 
-    service::MappingContext context() {
-        service::MappingContext c;
+    matrix_service::MappingContext context() {
+        matrix_service::MappingContext c;
         c.roomId = kRoom;
         c.ownUserId = kMe;
         c.ownServerName = kServer;
         c.bridgeRoom = bridgeRoom;
         c.hasDirectPartner = hasDirectPartner;
-        c.member = [this](const QString& id) -> std::optional<service::RoomMemberView> {
+        c.member = [this](const QString& id) -> std::optional<matrix_service::RoomMemberView> {
             auto it = members.find(id);
             if (it == members.end()) return std::nullopt;
             return it->second;
@@ -145,14 +145,14 @@ struct Room {
         return c;
     }
 
-    service::MessageMapper mapper() { return service::MessageMapper(context()); }
+    matrix_service::MessageMapper mapper() { return matrix_service::MessageMapper(context()); }
 
     // One message mapped inside a window of the given events (newest first).
     ChatMessagePtr map(const mx::EventPtr& e, std::vector<mx::EventPtr> window = {},
-                       const service::MessageOptions& options = {}) {
+                       const matrix_service::MessageOptions& options = {}) {
         if (window.empty()) window.push_back(e);
-        const service::EventWindow w(std::move(window));
-        service::QuotedEvents quoted;
+        const matrix_service::EventWindow w(std::move(window));
+        matrix_service::QuotedEvents quoted;
         return mapper().message(e, &w, &quoted, options);
     }
 };

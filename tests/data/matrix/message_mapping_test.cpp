@@ -12,7 +12,7 @@
 
 using namespace tolm;
 using namespace tolm::test;
-using service::TelegramDelivery;
+using matrix_service::TelegramDelivery;
 using mx::SendState;
 
 namespace {
@@ -181,7 +181,7 @@ TEST(MessageMapping, TextRules) {
 
 TEST(MessageMapping, AttachmentBoundsAndFallbacks) {
     const json badAudio = {{"duration", "long"}, {"waveform", {2000, -5, "x", 3.6, nullptr, 1024.4}}};
-    const auto bad = service::attachmentOf(*message(QStringLiteral("$1"), kAnna, 1,
+    const auto bad = matrix_service::attachmentOf(*message(QStringLiteral("$1"), kAnna, 1,
         {{"msgtype", "m.audio"}, {"body", ""},
          {"info", {{"w", -3}, {"h", 1e12}, {"size", -1}, {"mimetype", ""}, {"duration", 1500.6},
                    {"thumbnail_file", "x"}}},
@@ -195,13 +195,13 @@ TEST(MessageMapping, AttachmentBoundsAndFallbacks) {
     EXPECT_FALSE(bad.hasThumbnail);
     EXPECT_EQ(bad.name, QStringLiteral("Unknown message format of type \"m.room.message\""));
 
-    const auto noInfo = service::attachmentOf(*message(QStringLiteral("$2"), kAnna, 1,
+    const auto noInfo = matrix_service::attachmentOf(*message(QStringLiteral("$2"), kAnna, 1,
         {{"msgtype", "m.file"}, {"body", "a.bin"}, {"info", "broken"}, {"filename", 7}}));
     EXPECT_EQ(noInfo.name, QStringLiteral("a.bin"));
     EXPECT_FALSE(noInfo.mimeType);
     EXPECT_TRUE(noInfo.waveform.empty());
 
-    const auto thumb = service::attachmentOf(*message(QStringLiteral("$3"), kAnna, 1,
+    const auto thumb = matrix_service::attachmentOf(*message(QStringLiteral("$3"), kAnna, 1,
         {{"msgtype", "m.image"}, {"info", {{"thumbnail_file", {{"url", "mxc://s/t"}}}}}}));
     EXPECT_TRUE(thumb.hasThumbnail);
 }
@@ -224,7 +224,7 @@ TEST(MessageMapping, SpoilerMarks) {
     for (const auto& c : cases) {
         json body = {{"msgtype", "m.image"}, {"body", "p.jpg"}};
         for (auto& [k, v] : c.keys.items()) body[k] = v;
-        EXPECT_EQ(service::isSpoiler(body), c.spoiler) << c.keys.dump();
+        EXPECT_EQ(matrix_service::isSpoiler(body), c.spoiler) << c.keys.dump();
         Room room;
         EXPECT_EQ(room.map(message(QStringLiteral("$1"), kAnna, 1, body))->attachment->spoiler, c.spoiler);
     }
@@ -275,8 +275,8 @@ TEST(MessageMapping, ShownByTheNewestEditThatDidNotFail) {
     EXPECT_FALSE(q->editedAt);
 
     // Search passes the newest edit itself when there is no window.
-    service::QuotedEvents quoted;
-    service::MessageOptions options;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::MessageOptions options;
     options.edits = std::vector<mx::EventPtr>{e1};
     const auto searched = room.mapper().message(original, nullptr, &quoted, options);
     EXPECT_EQ(searched->text, QStringLiteral("second"));
@@ -285,16 +285,16 @@ TEST(MessageMapping, ShownByTheNewestEditThatDidNotFail) {
 
 TEST(MessageMapping, EditEventsAreNeverListed) {
     const auto e = edit(QStringLiteral("$e"), QStringLiteral("$m"), kMe, 1, "x");
-    EXPECT_FALSE(service::isMessageEvent(*e));
-    EXPECT_FALSE(service::isShownEvent(*e));
-    EXPECT_TRUE(service::isMessageEvent(*message(QStringLiteral("$m"), kMe, 1, content("x"))));
-    EXPECT_FALSE(service::isMessageEvent(*redacted(message(QStringLiteral("$m"), kMe, 1, content("x")))));
-    EXPECT_FALSE(service::isMessageEvent(*reaction(QStringLiteral("$r"), QStringLiteral("$m"), kMe, 1, "👍")));
-    EXPECT_TRUE(service::isMessageEvent(*event(eventJson(QStringLiteral("$s"), kMe, 1, json::object(), "m.sticker"))));
-    EXPECT_TRUE(service::isMessageEvent(*event(eventJson(QStringLiteral("$s"), kMe, 1, json::object(), "m.room.encrypted"))));
+    EXPECT_FALSE(matrix_service::isMessageEvent(*e));
+    EXPECT_FALSE(matrix_service::isShownEvent(*e));
+    EXPECT_TRUE(matrix_service::isMessageEvent(*message(QStringLiteral("$m"), kMe, 1, content("x"))));
+    EXPECT_FALSE(matrix_service::isMessageEvent(*redacted(message(QStringLiteral("$m"), kMe, 1, content("x")))));
+    EXPECT_FALSE(matrix_service::isMessageEvent(*reaction(QStringLiteral("$r"), QStringLiteral("$m"), kMe, 1, "👍")));
+    EXPECT_TRUE(matrix_service::isMessageEvent(*event(eventJson(QStringLiteral("$s"), kMe, 1, json::object(), "m.sticker"))));
+    EXPECT_TRUE(matrix_service::isMessageEvent(*event(eventJson(QStringLiteral("$s"), kMe, 1, json::object(), "m.room.encrypted"))));
     // The plain text of an edit drops the edit marker only when asked.
-    EXPECT_EQ(service::plainTextOf(*e, false, true), QStringLiteral("x"));
-    EXPECT_EQ(service::plainTextOf(*e, false, false), QStringLiteral("* x"));
+    EXPECT_EQ(matrix_service::plainTextOf(*e, false, true), QStringLiteral("x"));
+    EXPECT_EQ(matrix_service::plainTextOf(*e, false, false), QStringLiteral("* x"));
 }
 
 // --- Replies ------------------------------------------------------------------------------
@@ -327,9 +327,9 @@ TEST(MessageMapping, ReplyPreviewFromTheWindowWithSpoilersMasked) {
 TEST(MessageMapping, ReplyOutsideTheWindowIsFetchedOnce) {
     Room room;
     std::vector<QString> fetches;
-    service::QuotedEvents quoted([&](const QString& id) { fetches.push_back(id); });
+    matrix_service::QuotedEvents quoted([&](const QString& id) { fetches.push_back(id); });
     const auto reply = message(QStringLiteral("$r"), kMe, 200, withReplyTo(content("ok"), QStringLiteral("$old")));
-    const service::EventWindow window({reply});
+    const matrix_service::EventWindow window({reply});
     const auto mapper = room.mapper();
 
     EXPECT_FALSE(mapper.message(reply, &window, &quoted)->replyTo);
@@ -354,8 +354,8 @@ TEST(MessageMapping, QuotedEventsFetchInTheBackground) {
     // One pending answer per asked id; the test completes them.
     std::map<QString, mx::Completion<mx::EventPtr>> answers;
     int refreshes = 0;
-    const service::EventFinder find = [&answers](QString id) { return answers[id].wait(); };
-    auto quoted = service::fetchingQuotedEvents(find, [&refreshes] { ++refreshes; });
+    const matrix_service::EventFinder find = [&answers](QString id) { return answers[id].wait(); };
+    auto quoted = matrix_service::fetchingQuotedEvents(find, [&refreshes] { ++refreshes; });
     auto settle = [] {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     };
@@ -440,7 +440,7 @@ TEST(MessageMapping, ReactionsAggregatedByDistinctSenders) {
     EXPECT_EQ(room.loadRequests, std::vector<QString>{stranger});
 
     // Without a window there are no reactions.
-    service::QuotedEvents quoted;
+    matrix_service::QuotedEvents quoted;
     EXPECT_TRUE(room.mapper().message(m, nullptr, &quoted)->reactions.empty());
 }
 
@@ -470,7 +470,7 @@ TEST(MessageMapping, StatusFirstRuleWins) {
         const auto m = message(QStringLiteral("$m"), kMe, 1, content("x"), c.state);
         std::vector<mx::EventPtr> window{m};
         if (c.edit) window.insert(window.begin(), edit(QStringLiteral("$e"), QStringLiteral("$m"), kMe, 2, "y", *c.edit));
-        service::MessageOptions options;
+        matrix_service::MessageOptions options;
         options.read = c.read;
         options.delivery = c.delivery;
         EXPECT_EQ(room.map(m, window, options)->status, c.status) << c.name;
@@ -675,15 +675,15 @@ TEST(ReadMarks, FirstReadIndex) {
         message(QStringLiteral("$1"), kMe, 1, content("a")),
     };
     // Another member wrote after $1: it and everything older count as read.
-    EXPECT_EQ(service::firstReadIndex(events, me, {}), 2u);
+    EXPECT_EQ(matrix_service::firstReadIndex(events, me, {}), 2u);
     // A receipt on $3 moves the mark up.
-    EXPECT_EQ(service::firstReadIndex(events, me, {QStringLiteral("$3")}), 1u);
+    EXPECT_EQ(matrix_service::firstReadIndex(events, me, {QStringLiteral("$3")}), 1u);
     // A puppet's message is the user's own and reads nothing.
     const std::vector<mx::EventPtr> own = {message(QStringLiteral("$5"), kPuppet, 5, content("e")), events[0]};
-    EXPECT_EQ(service::firstReadIndex(own, me, {}), 2u);
+    EXPECT_EQ(matrix_service::firstReadIndex(own, me, {}), 2u);
     // A reaction of someone else reads what is older.
     const std::vector<mx::EventPtr> reacted = {reaction(QStringLiteral("$r"), QStringLiteral("$4"), kAnna, 6, "👍"), events[0]};
-    EXPECT_EQ(service::firstReadIndex(reacted, me, {}), 0u);
+    EXPECT_EQ(matrix_service::firstReadIndex(reacted, me, {}), 0u);
 }
 
 TEST(Deliveries, ReportsAndTheWalk) {
@@ -701,7 +701,7 @@ TEST(Deliveries, ReportsAndTheWalk) {
         report("$s1", "$d", "WHATEVER"),
         report("$s0", "$e", "SUCCESS", kAnna),   // not the bridge's bot
     };
-    const auto reports = service::deliveriesIn(events, kTelegramBot);
+    const auto reports = matrix_service::deliveriesIn(events, kTelegramBot);
     EXPECT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports.at(QStringLiteral("$a")), TelegramDelivery::delivered);
     EXPECT_EQ(reports.at(QStringLiteral("$b")), TelegramDelivery::failed);
@@ -711,7 +711,7 @@ TEST(Deliveries, ReportsAndTheWalk) {
     // $b keeps its failure; a double-puppeted message and others' messages get nothing.
     std::map<QString, TelegramDelivery> inList{{QStringLiteral("$n2"), TelegramDelivery::delivered},
                                                {QStringLiteral("$b"), TelegramDelivery::failed}};
-    service::DeliveryWalk walk(inList, [](const QString&) { return std::optional<TelegramDelivery>(); }, 50, kMe, true);
+    matrix_service::DeliveryWalk walk(inList, [](const QString&) { return std::optional<TelegramDelivery>(); }, 50, kMe, true);
     EXPECT_EQ(walk.next(*message(QStringLiteral("$n1"), kMe, 100, content("x"))), TelegramDelivery::pending);
     EXPECT_EQ(walk.next(*message(QStringLiteral("$x"), kAnna, 95, content("x"))), std::nullopt);
     EXPECT_EQ(walk.next(*message(QStringLiteral("$sending"), kMe, 94, content("x"), SendState::sending)), std::nullopt);
@@ -722,16 +722,16 @@ TEST(Deliveries, ReportsAndTheWalk) {
               std::nullopt);
 
     // Before the session started, with nothing newer delivered: delivered.
-    service::DeliveryWalk old({}, {}, 50, kMe, true);
+    matrix_service::DeliveryWalk old({}, {}, 50, kMe, true);
     EXPECT_EQ(old.next(*message(QStringLiteral("$n"), kMe, 60, content("x"))), TelegramDelivery::pending);
     EXPECT_EQ(old.next(*message(QStringLiteral("$o"), kMe, 40, content("x"))), TelegramDelivery::delivered);
     // Kept reports from sync answer before the implied ones.
-    service::DeliveryWalk kept({}, [](const QString& id) -> std::optional<TelegramDelivery> {
+    matrix_service::DeliveryWalk kept({}, [](const QString& id) -> std::optional<TelegramDelivery> {
         return id == QLatin1String("$k") ? std::optional(TelegramDelivery::failed) : std::nullopt;
     }, 0, kMe, true);
     EXPECT_EQ(kept.next(*message(QStringLiteral("$k"), kMe, 60, content("x"))), TelegramDelivery::failed);
     // Outside a portal nothing is delivered by a bridge.
-    service::DeliveryWalk ownNetwork({}, {}, 0, kMe, false);
+    matrix_service::DeliveryWalk ownNetwork({}, {}, 0, kMe, false);
     EXPECT_EQ(ownNetwork.next(*message(QStringLiteral("$n"), kMe, 60, content("x"))), std::nullopt);
 }
 

@@ -6,7 +6,7 @@
 
 using namespace tolm;
 using namespace tolm::test;
-using service::CallFactsBook;
+using matrix_service::CallFactsBook;
 
 namespace {
 
@@ -66,7 +66,7 @@ TEST(CallLines, EndAndDurationFromTheNotedEvents) {
         CallFactsBook book;
         for (const auto& s : c.steps) book.note(*callEvent("$s", s.type, s.sender, kInviteAt + s.at, s.extra));
         const auto invite = callEvent("$i", "m.call.invite", kMe, kInviteAt);
-        const auto line = service::callServiceOf(*invite, kMe, kInviteAt + c.age, book);
+        const auto line = matrix_service::callServiceOf(*invite, kMe, kInviteAt + c.age, book);
         EXPECT_EQ(line.kind, TelegramServiceKind::call) << c.name;
         EXPECT_EQ(line.network, ChatNetwork::vantor) << c.name;
         EXPECT_EQ(line.callEnd, c.end) << c.name;
@@ -106,14 +106,14 @@ TEST(CallLines, IncomingVideoCallAndItsMapping) {
     EXPECT_FALSE(m->service->outgoing);
     EXPECT_EQ(m->service->callEnd, TelegramCallEnd::missed);  // default lifetime of 60 s passed
     EXPECT_FALSE(m->asLine);
-    EXPECT_TRUE(service::isCallInvite(*invite));
+    EXPECT_TRUE(matrix_service::isCallInvite(*invite));
 
     // A group call invite is no call line and not listed.
     const auto group = event(eventJson(QStringLiteral("$g"), kAnna, kInviteAt,
                                        callContent("m.call.invite", {{"conf_id", "conf"}}), "m.call.invite"));
     EXPECT_EQ(room.map(group)->kind, MessageKind::other);
-    EXPECT_FALSE(service::isCallInvite(*group));
-    EXPECT_FALSE(service::isCallInvite(*event(eventJson(QStringLiteral("$n"), kAnna, 1, {{"lifetime", 1}}, "m.call.invite"))));
+    EXPECT_FALSE(matrix_service::isCallInvite(*group));
+    EXPECT_FALSE(matrix_service::isCallInvite(*event(eventJson(QStringLiteral("$n"), kAnna, 1, {{"lifetime", 1}}, "m.call.invite"))));
 }
 
 TEST(ServiceLines, ChosenByThePortalsNetwork) {

@@ -219,7 +219,7 @@ protected:
         login();
         applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)})}));
         ASSERT_TRUE(room(kRoom));
-        sub = service->goneChats().listen([this](const QString& id) { gone.push_back(id); });
+        sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
     }
 
     ChatException guardedFailure(const QString& errcode) {

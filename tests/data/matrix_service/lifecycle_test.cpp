@@ -6,6 +6,7 @@
 #include "data/connection_monitor.h"
 #include "data/directory_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/translation_client.h"
 #include "data/matrix/leaving.h"
 #include "matrix_client/timeline.h"
 
@@ -30,7 +31,7 @@ protected:
         });
         http->onJson("GET", QStringLiteral("/_matrix/client/versions"), {{"versions", {"v1.11"}}});
         core().parts.leaving->watchGoneChats();
-        sub = service->goneChats().listen([this](const QString& id) { gone.push_back(id); });
+        sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
     }
     std::size_t looks() const { return http->requestsTo("GET", kJoined).size(); }
 
@@ -167,14 +168,14 @@ TEST_F(BookkeepingTest, UploadProgressRefreshesAChatAtMostEvery200Ms) {
     clock->advance(200ms);
     EXPECT_EQ(refreshes, 2);
 
-    core().uploads[QStringLiteral("t1")] = service::Upload{kA, UploadProgress{0.5, 100}};
+    core().uploads[QStringLiteral("t1")] = matrix_service::Upload{kA, UploadProgress{0.5, 100}};
     EXPECT_EQ(core().uploadProgressOf(QStringLiteral("t1")), (UploadProgress{0.5, 100}));
     EXPECT_FALSE(core().uploadProgressOf(QStringLiteral("t2")));
 }
 
 TEST_F(BookkeepingTest, DroppingAPreparedFileRefreshesItsChat) {
-    core().preparing[kA] = {service::Preparing{QStringLiteral("p1")}, service::Preparing{QStringLiteral("p2")},
-                            service::Preparing{QStringLiteral("p1")}};
+    core().preparing[kA] = {matrix_service::Preparing{QStringLiteral("p1")}, matrix_service::Preparing{QStringLiteral("p2")},
+                            matrix_service::Preparing{QStringLiteral("p1")}};
     ASSERT_TRUE(core().preparingOf(kA, QStringLiteral("p2")));
     core().dropPreparing(kA, QStringLiteral("p1"));
     EXPECT_FALSE(core().preparingOf(kA, QStringLiteral("p1")));
@@ -212,9 +213,12 @@ TEST_F(BookkeepingTest, TheServerProbeAsksForTheVersionsPastAnyCache) {
 }
 
 TEST_F(BookkeepingTest, TheServiceEndClosesTheClientsItOwns) {
+    EXPECT_EQ(core().clientsMade(), 0) << "no client is made before a part asks for it";
+    core().directory();
     core().closeClients();
-    EXPECT_TRUE(core().directory->isClosed());
-    EXPECT_TRUE(core().telegram->isClosed());
+    EXPECT_TRUE(core().directory().isClosed());
+    EXPECT_TRUE(core().telegram().isClosed()) << "one made after the end starts ended";
+    EXPECT_FALSE(core().translation().isClosed()) << "it ends with the process";
 }
 
 } // namespace

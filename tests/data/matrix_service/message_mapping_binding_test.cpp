@@ -60,8 +60,8 @@ protected:
 
 TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
     int refreshes = 0;
-    auto quoted = service::quotedEventsFor(core(), room(kPortal), [&refreshes] { ++refreshes; });
-    const auto context = service::mappingContextFor(core(), room(kPortal), [](const QString& id) -> std::optional<QString> {
+    auto quoted = matrix_service::quotedEventsFor(core(), room(kPortal), [&refreshes] { ++refreshes; });
+    const auto context = matrix_service::mappingContextFor(core(), room(kPortal), [](const QString& id) -> std::optional<QString> {
         if (id == kPuppet) return QStringLiteral("Saved Me");
         return std::nullopt;
     });
@@ -69,8 +69,8 @@ TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
     EXPECT_EQ(context.ownUserId, kMe);
     EXPECT_EQ(context.nowMs, clock->now().toMSecsSinceEpoch());
 
-    const service::MessageMapper mapper(context);
-    const service::OpenTimelineView view(timeline_);
+    const matrix_service::MessageMapper mapper(context);
+    const matrix_service::OpenTimelineView view(timeline_);
     const auto first = timeline_->find(QStringLiteral("$1"));
     ASSERT_TRUE(first);
 
@@ -96,7 +96,7 @@ TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
 
     // An edit deleted while being sent no longer shows (the core's dropped set).
     core().dropped.insert(QStringLiteral("$2"));
-    EXPECT_EQ(service::MessageMapper(service::mappingContextFor(core(), room(kPortal)))
+    EXPECT_EQ(matrix_service::MessageMapper(matrix_service::mappingContextFor(core(), room(kPortal)))
                   .message(first, &view, quoted.get())
                   ->text,
               QStringLiteral("hello"));
@@ -104,9 +104,9 @@ TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
 
 TEST_F(MappingBindingTest, AFailedFetchIsNotRepeated) {
     int refreshes = 0;
-    auto quoted = service::quotedEventsFor(core(), room(kPortal), [&refreshes] { ++refreshes; });
-    const service::MessageMapper mapper(service::mappingContextFor(core(), room(kPortal)));
-    const service::OpenTimelineView view(timeline_);
+    auto quoted = matrix_service::quotedEventsFor(core(), room(kPortal), [&refreshes] { ++refreshes; });
+    const matrix_service::MessageMapper mapper(matrix_service::mappingContextFor(core(), room(kPortal)));
+    const matrix_service::OpenTimelineView view(timeline_);
     const auto first = timeline_->find(QStringLiteral("$1"));
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
                    {{"errcode", "M_NOT_FOUND"}, {"error", "Event not found"}}, 404);

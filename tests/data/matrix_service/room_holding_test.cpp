@@ -122,7 +122,7 @@ TEST_F(RoomHoldingTest, TrimMemoryReleasesEveryCandidateAtOnce) {
     core().roomRead(kBig);
     core().roomRead(kSmall);
     core().holdRoom(kSmall);
-    wait(service->trimMemory());
+    wait(service->groups().trimMemory());
     EXPECT_TRUE(room(kBig)->isPartial());
     EXPECT_EQ(core().loadedAt.size(), 1u) << "the held room stays a candidate";
 }

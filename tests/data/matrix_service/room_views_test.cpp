@@ -11,7 +11,7 @@
 namespace tolm::test {
 namespace {
 
-using service::KeptChat;
+using matrix_service::KeptChat;
 
 const QString kBot = QStringLiteral("@telegrambot:hs.test");
 const QString kMallory = QStringLiteral("@mallory:hs.test");
@@ -57,14 +57,14 @@ TEST_F(RoomViewsTest, APortalNeedsTheBotAsCreatorAndAsSenderOfItsBridgeState) {
     join(QStringLiteral("!other:hs.test"),
          {createState(kBot), bridgeState(QStringLiteral("chat:7"), kBot, QStringLiteral("whatsapp"))});
 
-    const auto portal = service::bridgeRoom(*room(QStringLiteral("!portal:hs.test")));
+    const auto portal = matrix_service::bridgeRoom(*room(QStringLiteral("!portal:hs.test")));
     ASSERT_TRUE(portal);
     EXPECT_EQ(portal->network, ChatNetwork::telegram);
     EXPECT_EQ(portal->portalId, QStringLiteral("chat:7"));
     EXPECT_EQ(portal->receiver, std::optional<QString>(QStringLiteral("42")));
-    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!fake:hs.test")))) << "made by someone else";
-    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!forged:hs.test")))) << "state from someone else";
-    EXPECT_FALSE(service::bridgeRoom(*room(QStringLiteral("!other:hs.test")))) << "wrong protocol";
+    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!fake:hs.test")))) << "made by someone else";
+    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!forged:hs.test")))) << "state from someone else";
+    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!other:hs.test")))) << "wrong protocol";
 }
 
 TEST_F(RoomViewsTest, BrokenStateReadsAsNoneAndNeverThrows) {
@@ -83,11 +83,11 @@ TEST_F(RoomViewsTest, BrokenStateReadsAsNoneAndNeverThrows) {
     };
     join(QStringLiteral("!broken:hs.test"), broken);
     auto r = room(QStringLiteral("!broken:hs.test"));
-    EXPECT_FALSE(service::bridgeRoom(*r));
-    EXPECT_FALSE(service::isBroadcast(*r, service::bridgeRoom(*r), nullptr));
-    EXPECT_FALSE(service::avatarOf(*r));
-    EXPECT_TRUE(service::functionalMembersOf(*r, service::bridgeRoom(*r)).empty());
-    EXPECT_NO_THROW(service::displayNameOf(*r));
+    EXPECT_FALSE(matrix_service::bridgeRoom(*r));
+    EXPECT_FALSE(matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), nullptr));
+    EXPECT_FALSE(matrix_service::avatarOf(*r));
+    EXPECT_TRUE(matrix_service::functionalMembersOf(*r, matrix_service::bridgeRoom(*r)).empty());
+    EXPECT_NO_THROW(matrix_service::displayNameOf(*r));
     EXPECT_NO_THROW(core().forums());
 
     // A sync answer holding a malformed event still applies the rest.
@@ -103,14 +103,14 @@ TEST_F(RoomViewsTest, BroadcastChannels) {
         join(id, {createState(kBot), bridgeState(portal),
                   stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"events_default", eventsDefault}}, kBot)});
         auto r = room(id);
-        return service::isBroadcast(*r, service::bridgeRoom(*r), nullptr);
+        return matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), nullptr);
     };
     EXPECT_TRUE(channel(QStringLiteral("!c1:hs.test"), QStringLiteral("channel:100"), 50));
     EXPECT_FALSE(channel(QStringLiteral("!c2:hs.test"), QStringLiteral("channel:100:5"), 50)) << "a topic";
     EXPECT_FALSE(channel(QStringLiteral("!c3:hs.test"), QStringLiteral("channel:100"), 0)) << "members post";
     EXPECT_FALSE(channel(QStringLiteral("!c4:hs.test"), QStringLiteral("chat:100"), 50)) << "a group";
     auto r = room(QStringLiteral("!c1:hs.test"));
-    EXPECT_FALSE(service::isBroadcast(*r, service::bridgeRoom(*r), r.get())) << "inside a forum";
+    EXPECT_FALSE(matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), r.get())) << "inside a forum";
 }
 
 // ---------------------------------------------------------------- direct chats, avatars, titles
@@ -120,49 +120,49 @@ TEST_F(RoomViewsTest, DirectPartnersFollowTheFirstListingOfTheNewestDirectData) 
     join(a, {});
     apply(accountData(QStringLiteral("m.direct"), {{"@first:hs.test", {a.toStdString()}},
                                                    {"@second:hs.test", {a.toStdString()}}}));
-    EXPECT_EQ(service::directOf(*room(a)), std::optional<QString>(QStringLiteral("@first:hs.test")));
+    EXPECT_EQ(matrix_service::directOf(*room(a)), std::optional<QString>(QStringLiteral("@first:hs.test")));
 
     nlohmann::json badFirst = nlohmann::json::object();
     badFirst["!not-a-user"] = {a.toStdString()};
     badFirst["@second:hs.test"] = {a.toStdString()};
     apply(accountData(QStringLiteral("m.direct"), badFirst));
-    EXPECT_FALSE(service::directOf(*room(a))) << "the first listing names no user";
+    EXPECT_FALSE(matrix_service::directOf(*room(a))) << "the first listing names no user";
 }
 
 TEST_F(RoomViewsTest, AvatarsAndReferences) {
     const QString https = QStringLiteral("!https:hs.test");
     join(https, {stateEvent(QStringLiteral("m.room.avatar"), {}, {{"url", "https://example.org/a.png"}})});
-    const auto url = service::avatarOf(*room(https));
+    const auto url = matrix_service::avatarOf(*room(https));
     ASSERT_TRUE(url);
-    EXPECT_FALSE(service::avatarRef(url)) << "only mxc addresses are references";
+    EXPECT_FALSE(matrix_service::avatarRef(url)) << "only mxc addresses are references";
 
     const QString dm = QStringLiteral("!dm:hs.test");
     join(dm, {memberEvent(kAnn, QStringLiteral("join"), {{"avatar_url", "mxc://hs.test/ann"}})});
     apply(accountData(QStringLiteral("m.direct"), {{kAnn.toStdString(), {dm.toStdString()}}}));
-    EXPECT_EQ(service::avatarRef(service::avatarOf(*room(dm))), std::optional<QString>(QStringLiteral("mxc://hs.test/ann")));
-    EXPECT_FALSE(service::avatarRef(QUrl(QStringLiteral("mxc:///nohost"))));
+    EXPECT_EQ(matrix_service::avatarRef(matrix_service::avatarOf(*room(dm))), std::optional<QString>(QStringLiteral("mxc://hs.test/ann")));
+    EXPECT_FALSE(matrix_service::avatarRef(QUrl(QStringLiteral("mxc:///nohost"))));
 }
 
 TEST_F(RoomViewsTest, FallbackTitles) {
     const QString named = QStringLiteral("!named:hs.test");
     join(named, {stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}})});
-    EXPECT_EQ(service::displayNameOf(*room(named)), QStringLiteral("Team"));
+    EXPECT_EQ(matrix_service::displayNameOf(*room(named)), QStringLiteral("Team"));
 
     const QString aliased = QStringLiteral("!alias:hs.test");
     join(aliased, {stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#lobby:hs.test"}})});
-    EXPECT_EQ(service::displayNameOf(*room(aliased)), QStringLiteral("lobby"));
+    EXPECT_EQ(matrix_service::displayNameOf(*room(aliased)), QStringLiteral("lobby"));
 
     const QString group = QStringLiteral("!group:hs.test");
     nlohmann::json answer = {{"rooms", rooms({joinedRoom(group, {memberEvent(kMe), memberEvent(kAnn, QStringLiteral("join"), {{"displayname", "Ann"}}), memberEvent(QStringLiteral("@bob_smith:hs.test"))})})}};
     answer["rooms"]["join"][group.toStdString()]["summary"] = {{"m.heroes", {kAnn.toStdString(), "@bob_smith:hs.test"}}};
     apply(answer);
-    EXPECT_EQ(service::displayNameOf(*room(group)), QStringLiteral("Ann, Bob Smith")) << "no \"Group with\"";
+    EXPECT_EQ(matrix_service::displayNameOf(*room(group)), QStringLiteral("Ann, Bob Smith")) << "no \"Group with\"";
 
     const QString alone = QStringLiteral("!alone:hs.test");
     nlohmann::json own = {{"rooms", rooms({joinedRoom(alone, {memberEvent(kMe)})})}};
     own["rooms"]["join"][alone.toStdString()]["summary"] = {{"m.heroes", {kMe.toStdString()}}};
     apply(own);
-    EXPECT_EQ(service::displayNameOf(*room(alone)), QString());
+    EXPECT_EQ(matrix_service::displayNameOf(*room(alone)), QString());
 
     const QString invited = QStringLiteral("!inv:hs.test");
     nlohmann::json invite;
@@ -170,25 +170,25 @@ TEST_F(RoomViewsTest, FallbackTitles) {
         memberEvent(kAnn, QStringLiteral("join"), {{"displayname", "Ann"}}),
         stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kAnn)};
     apply(invite);
-    EXPECT_EQ(service::displayNameOf(*room(invited)), QStringLiteral("Invited by Ann"));
+    EXPECT_EQ(matrix_service::displayNameOf(*room(invited)), QStringLiteral("Invited by Ann"));
 }
 
 TEST(RoomHelpers, DeepJsonEqualityAndPresence) {
     using nlohmann::json;
-    EXPECT_TRUE(service::sameJson(json::parse(R"({"a":[1,{"b":2}],"c":null})"), json::parse(R"({"c":null,"a":[1,{"b":2}]})")));
-    EXPECT_FALSE(service::sameJson(json::parse(R"({"a":[1,2]})"), json::parse(R"({"a":[2,1]})")));
-    EXPECT_FALSE(service::sameJson(json::parse(R"({"a":1})"), json::parse(R"({"a":1,"b":1})")));
-    EXPECT_FALSE(service::sameJson(json(1), json("1")));
+    EXPECT_TRUE(matrix_service::sameJson(json::parse(R"({"a":[1,{"b":2}],"c":null})"), json::parse(R"({"c":null,"a":[1,{"b":2}]})")));
+    EXPECT_FALSE(matrix_service::sameJson(json::parse(R"({"a":[1,2]})"), json::parse(R"({"a":[2,1]})")));
+    EXPECT_FALSE(matrix_service::sameJson(json::parse(R"({"a":1})"), json::parse(R"({"a":1,"b":1})")));
+    EXPECT_FALSE(matrix_service::sameJson(json(1), json("1")));
 
-    EXPECT_EQ(service::presenceOf(service::CachedPresence{QStringLiteral("online"), std::nullopt}),
+    EXPECT_EQ(matrix_service::presenceOf(matrix_service::CachedPresence{QStringLiteral("online"), std::nullopt}),
               std::optional<UserPresence>(UserPresence::onlineNow()));
     const QDateTime seen(QDate(2026, 1, 1), QTime(9, 0));
-    const auto away = service::presenceOf(service::CachedPresence{QStringLiteral("unavailable"), seen});
+    const auto away = matrix_service::presenceOf(matrix_service::CachedPresence{QStringLiteral("unavailable"), seen});
     ASSERT_TRUE(away);
     EXPECT_FALSE(away->online);
     EXPECT_EQ(away->lastSeen, seen);
-    EXPECT_FALSE(service::presenceOf(service::CachedPresence{QStringLiteral("offline"), std::nullopt}));
-    EXPECT_FALSE(service::presenceOf(std::nullopt));
+    EXPECT_FALSE(matrix_service::presenceOf(matrix_service::CachedPresence{QStringLiteral("offline"), std::nullopt}));
+    EXPECT_FALSE(matrix_service::presenceOf(std::nullopt));
 }
 
 TEST(RoomHelpers, PictureReadsTheFileOrFailsWithItsError) {
@@ -202,13 +202,13 @@ TEST(RoomHelpers, PictureReadsTheFileOrFailsWithItsError) {
     OutgoingFile file;
     file.path = path;
     file.name = QStringLiteral("me.png");
-    const auto picture = wait(service::picture(file));
+    const auto picture = wait(matrix_service::picture(file));
     EXPECT_EQ(picture.bytes, QByteArray("PNGDATA"));
     EXPECT_EQ(picture.mimeType, QStringLiteral("image/png"));
 
     file.path = dir.file(QStringLiteral("missing.png"));
     try {
-        wait(service::picture(file));
+        wait(matrix_service::picture(file));
         FAIL();
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::unknown);

@@ -48,7 +48,7 @@ protected:
     // apply() of an answer with only these rooms ({"join": ...}).
     void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
 
-    service::Core& core() { return service->core(); }
+    matrix_service::Core& core() { return service->core(); }
     mx::RoomPtr room(const QString& id) { return client->room(id); }
 
     TempDir dir;

@@ -12,7 +12,7 @@
 using namespace tolm;
 using namespace tolm::test;
 using nlohmann::json;
-using service::TelegramDelivery;
+using matrix_service::TelegramDelivery;
 
 namespace {
 
@@ -49,7 +49,7 @@ protected:
                        {{"state", {{"events", {stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}),
                                                memberEvent(kMe)}}}}}}}}});
     }
-    service::Session& session() { return *core().parts.session; }
+    matrix_service::Session& session() { return *core().parts.session; }
     void reports(const QString& roomId, json events) {
         auto update = mx::SyncUpdate::fromJson(
             json{{"next_batch", "s1"},
@@ -96,7 +96,7 @@ TEST_F(SessionUpkeepTest, TheOldestReportGoesPastTwoThousand) {
 }
 
 TEST_F(SessionUpkeepTest, ClientInfoIsToldOncePerLoginAfterARealAnswer) {
-    wait(service->init());
+    wait(service->session().init());
     http->onJson("PUT", QStringLiteral("/_matrix/client/v3/user/*"), json::object());
     http->onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 1000}});
     http->hold("GET", kSyncPath);
@@ -115,7 +115,7 @@ TEST_F(SessionUpkeepTest, ClientInfoIsToldOncePerLoginAfterARealAnswer) {
 }
 
 TEST_F(SessionUpkeepTest, AStoredEqualClientInfoIsNotWrittenAgain) {
-    wait(service->init());
+    wait(service->session().init());
     http->onJson("PUT", QStringLiteral("/_matrix/client/v3/user/*"), json::object());
     http->hold("GET", kSyncPath);
     login();
@@ -165,7 +165,7 @@ TEST_F(SessionUpkeepTest, CallEventsOfASyncReachTheCallLines) {
     auto update = mx::SyncUpdate::fromJson(
         json{{"next_batch", "s1"}, {"rooms", {{"join", {{kPlain.toStdString(), {{"timeline", {{"events", {hangup}}}}}}}}}}});
     session().afterSync(*update);
-    const auto* facts = service::CallFactsBook::shared().find(kPlain, QStringLiteral("upkeep-call"));
+    const auto* facts = matrix_service::CallFactsBook::shared().find(kPlain, QStringLiteral("upkeep-call"));
     ASSERT_NE(facts, nullptr);
     EXPECT_EQ(facts->endedMs, std::optional<std::int64_t>(5000));
     EXPECT_EQ(facts->endedBy, QStringLiteral("@ann:hs.test"));

@@ -50,7 +50,7 @@ protected:
         http->onJson("GET", kEvent, {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
 
         apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
-        feed = service->watchMessages(kRoom);
+        feed = service->timeline().watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) { latest = list; });
         ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !latest.empty(); }));
     }
@@ -111,18 +111,18 @@ protected:
 
 TEST_F(SendingTest, AFailedTextIsSentAgainUnderItsTransactionAsOften) {
     http->once("PUT", kSendText, [](const mx::HttpRequest&) { return FakeHttpClient::json(forbidden(), 403); });
-    EXPECT_THROW(finish(service->sendText(kRoom, QStringLiteral("hi"))), ChatException);
+    EXPECT_THROW(finish(service->timeline().sendText(kRoom, QStringLiteral("hi"))), ChatException);
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi")) && withText(QStringLiteral("hi"))->status == MessageStatus::error; }));
     const QString txid = withText(QStringLiteral("hi"))->id;
 
     // Refused again: still one failed message under the same id.
     http->once("PUT", kSendText, [](const mx::HttpRequest&) { return FakeHttpClient::json(forbidden(), 403); });
-    EXPECT_THROW(finish(service->retrySend(kRoom, txid)), ChatException);
+    EXPECT_THROW(finish(service->timeline().retrySend(kRoom, txid)), ChatException);
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi"))->status == MessageStatus::error; }));
     ASSERT_EQ(countText(QStringLiteral("hi")), 1);
     EXPECT_EQ(withText(QStringLiteral("hi"))->id, txid);
 
-    finish(service->retrySend(kRoom, txid));
+    finish(service->timeline().retrySend(kRoom, txid));
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("hi"))->status == MessageStatus::sent; }));
     ASSERT_EQ(countText(QStringLiteral("hi")), 1);
     EXPECT_EQ(withText(QStringLiteral("hi"))->id, QStringLiteral("$text1"));
@@ -131,7 +131,7 @@ TEST_F(SendingTest, AFailedTextIsSentAgainUnderItsTransactionAsOften) {
     for (const auto& r : puts) EXPECT_EQ(segment(r, 0), txid) << "every attempt under one transaction id";
 
     // A retry of a sent message sends nothing.
-    finish(service->retrySend(kRoom, QStringLiteral("$text1")));
+    finish(service->timeline().retrySend(kRoom, QStringLiteral("$text1")));
     EXPECT_EQ(http->requestsTo("PUT", kSendText).size(), 3u);
 }
 
@@ -140,16 +140,16 @@ TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
         http->once("PUT", kSendText, [](const mx::HttpRequest&) {
             return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 502);
         });
-    EXPECT_THROW(finish(service->sendText(kRoom, QStringLiteral("first"))), ChatException);
+    EXPECT_THROW(finish(service->timeline().sendText(kRoom, QStringLiteral("first"))), ChatException);
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("first"))->status == MessageStatus::error; }));
     const QString txid = withText(QStringLiteral("first"))->id;
 
     // The retry waits behind a text on the wire, then both go through.
     http->hold("PUT", kSendText);
-    auto second = service->sendText(kRoom, QStringLiteral("second"));
+    auto second = service->timeline().sendText(kRoom, QStringLiteral("second"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
-    auto retry = service->retrySend(kRoom, txid);
-    auto again = service->retrySend(kRoom, txid);
+    auto retry = service->timeline().retrySend(kRoom, txid);
+    auto again = service->timeline().retrySend(kRoom, txid);
     http->unhold("PUT", kSendText);
     http->release("PUT", kSendText);
     finish(std::move(second));
@@ -163,12 +163,12 @@ TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
 
 TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     http->hold("PUT", kSendText);
-    auto sending = service->sendText(kRoom, QStringLiteral("oops"));
+    auto sending = service->timeline().sendText(kRoom, QStringLiteral("oops"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
     ASSERT_TRUE(withText(QStringLiteral("oops")));
     const QString txid = withText(QStringLiteral("oops"))->id;
 
-    finish(service->deleteMessage(kRoom, txid));
+    finish(service->timeline().deleteMessage(kRoom, txid));
     http->unhold("PUT", kSendText);
     http->release("PUT", kSendText);
     finish(std::move(sending));
@@ -191,10 +191,10 @@ TEST_F(SendingTest, ATextDeletedBeforeTheLibraryHasItIsNeverSent) {
     http->hold("GET", kEvent);
     SendTextOptions options;
     options.replyToId = QStringLiteral("$elsewhere");
-    auto sending = service->sendText(kRoom, QStringLiteral("never"), options);
+    auto sending = service->timeline().sendText(kRoom, QStringLiteral("never"), options);
     ASSERT_TRUE(withText(QStringLiteral("never")));
     const QString txid = withText(QStringLiteral("never"))->id;
-    auto deleting = service->deleteMessage(kRoom, txid);
+    auto deleting = service->timeline().deleteMessage(kRoom, txid);
     EXPECT_TRUE(until([&] { return !withText(QStringLiteral("never")); })) << "the echo goes at the end of its hold";
 
     http->unhold("GET", kEvent);
@@ -212,14 +212,14 @@ TEST_F(SendingTest, ATextDeletedBeforeTheLibraryHasItIsNeverSent) {
 }
 
 TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     ASSERT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
     ASSERT_EQ(latest.back()->id, QStringLiteral("$hello"));
     ASSERT_EQ(latest.back()->reactions.size(), 1u);
     EXPECT_TRUE(latest.back()->reactions[0].mine);
 
     // Before the server's copy comes down the sync.
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
     EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
     EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
@@ -233,18 +233,18 @@ TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
                       {"origin_server_ts", 3100}, {"redacts", "$reaction1"}, {"content", json::object()}};
     apply({remote, redaction});
     ASSERT_TRUE(spinUntil([&] { return latest.back()->reactions.empty(); }));
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 2u);
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 2u);
     EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[1], 1), QStringLiteral("$reaction2"));
 }
 
 TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItBack) {
     http->hold("PUT", kSendReaction);
-    auto first = service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍"));
+    auto first = service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendReaction) == 1; }));
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     http->unhold("PUT", kSendReaction);
     http->release("PUT", kSendReaction);
     finish(std::move(first));
@@ -252,7 +252,7 @@ TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItB
     EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 1u);
     ASSERT_TRUE(until([&] { return latest.back()->reactions.size() == 1; }));
 
-    finish(service->toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
+    finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u) << "once sent, a tap takes it back";
     EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$reaction1"));
 }
@@ -284,14 +284,14 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
            memberEvent(bot)});
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("fine")) != nullptr; }));
     // What sync kept is older than the list here.
-    core().deliveries[QStringLiteral("$lost")] = service::TelegramDelivery::delivered;
-    core().deliveries[QStringLiteral("$fine")] = service::TelegramDelivery::failed;
+    core().deliveries[QStringLiteral("$lost")] = matrix_service::TelegramDelivery::delivered;
+    core().deliveries[QStringLiteral("$fine")] = matrix_service::TelegramDelivery::failed;
 
-    finish(service->retrySend(kRoom, QStringLiteral("$fine")));
+    finish(service->timeline().retrySend(kRoom, QStringLiteral("$fine")));
     EXPECT_TRUE(http->requestsTo("PUT", kSendText).empty()) << "the list says delivered";
     EXPECT_TRUE(http->requestsTo("PUT", kRedact).empty());
 
-    finish(service->retrySend(kRoom, QStringLiteral("$lost")));
+    finish(service->timeline().retrySend(kRoom, QStringLiteral("$lost")));
     const auto sends = http->requestsTo("PUT", kSendText);
     ASSERT_EQ(sends.size(), 1u) << "the list says failed: a new copy";
     EXPECT_EQ(nlohmann::json::parse(sends[0].body.toStdString()).value("body", ""), "lost");

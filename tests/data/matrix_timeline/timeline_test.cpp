@@ -88,7 +88,7 @@ protected:
 
     void open(json timeline, json state = json::array({memberEvent(kMe), memberEvent(kBob)})) {
         apply(std::move(timeline), json::array(), std::move(state));
-        feed = service->watchMessages(kRoom);
+        feed = service->timeline().watchMessages(kRoom);
         subs.push_back(feed->listen([this](const MessageList& list) {
             latest = list;
             ++builds;
@@ -108,7 +108,7 @@ protected:
         return nullptr;
     }
 
-    service::Timeline& part() { return *core().parts.timeline; }
+    matrix_service::Timeline& part() { return *core().parts.timeline; }
 
     FeedPtr<MessageList> feed;
     std::vector<Subscription> subs;
@@ -117,9 +117,9 @@ protected:
 };
 
 TEST(KeptMessagesTest, ReusesOnlyWhatTheLastBuildKept) {
-    service::KeptMessages kept;
+    matrix_service::KeptMessages kept;
     auto a = std::make_shared<ChatMessage>();
-    const service::MemoInputs inputs = {std::int64_t{1}, QStringLiteral("x")};
+    const matrix_service::MemoInputs inputs = {std::int64_t{1}, QStringLiteral("x")};
     kept.begin();
     kept.put(QStringLiteral("$a"), inputs, a);
     kept.end();
@@ -167,14 +167,14 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
 TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
     open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
     http->hold("PUT", kSend);
-    auto first = service->sendText(kRoom, QStringLiteral("one"));
+    auto first = service->timeline().sendText(kRoom, QStringLiteral("one"));
     ASSERT_EQ(latest.size(), 2u);
     EXPECT_EQ(latest[0]->text, QStringLiteral("one"));
     EXPECT_EQ(latest[0]->status, MessageStatus::sending);
     EXPECT_TRUE(latest[0]->isMine);
 
     clock->advance(300ms);
-    auto second = service->sendText(kRoom, QStringLiteral("two"));
+    auto second = service->timeline().sendText(kRoom, QStringLiteral("two"));
     ASSERT_GE(latest.size(), 3u) << "a second echo shows at once, cancelling the first hold";
     EXPECT_EQ(latest[0]->text, QStringLiteral("two"));
     EXPECT_EQ(latest[1]->text, QStringLiteral("one"));
@@ -197,12 +197,12 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
 
 TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
     apply({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
-    wait(service->sendText(kRoom, QStringLiteral("quiet")));
+    wait(service->timeline().sendText(kRoom, QStringLiteral("quiet")));
     EXPECT_TRUE(core().localEchoes.empty());
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
 
     try {
-        wait(service->sendText(QStringLiteral("!gone:hs.test"), QStringLiteral("typed")));
+        wait(service->timeline().sendText(QStringLiteral("!gone:hs.test"), QStringLiteral("typed")));
         FAIL() << "sent into nowhere";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::chatGone);
@@ -219,15 +219,15 @@ TEST_F(TimelineTest, ReadPositionMovesPastTrailingNonMessagesOnceAndRetriesAfter
             out.push_back(QString::fromStdString(json::parse(r.body.toStdString()).value("m.fully_read", "")));
         return out;
     };
-    wait(service->markReadUpTo(kRoom, QStringLiteral("$1")));
+    wait(service->timeline().markReadUpTo(kRoom, QStringLiteral("$1")));
     EXPECT_EQ(markerBodies(), std::vector<QString>{QStringLiteral("$s2")});
-    wait(service->markReadUpTo(kRoom, QStringLiteral("$1")));
+    wait(service->timeline().markReadUpTo(kRoom, QStringLiteral("$1")));
     EXPECT_EQ(markerBodies().size(), 1u) << "the same position is not sent twice";
 
     http->onceJson("POST", kMarkers, {{"errcode", "M_UNKNOWN"}}, 500);
-    wait(service->markReadUpTo(kRoom, QStringLiteral("$2")));
+    wait(service->timeline().markReadUpTo(kRoom, QStringLiteral("$2")));
     EXPECT_EQ(markerBodies().size(), 2u);
-    wait(service->markReadUpTo(kRoom, QStringLiteral("$2")));
+    wait(service->timeline().markReadUpTo(kRoom, QStringLiteral("$2")));
     EXPECT_EQ(markerBodies().size(), 3u) << "a failed call lets the next try again";
     EXPECT_EQ(markerBodies().back(), QStringLiteral("$2"));
 }
@@ -240,14 +240,14 @@ TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionB
     ASSERT_EQ(byId(QStringLiteral("$m"))->reactions.size(), 3u);
     EXPECT_TRUE(byId(QStringLiteral("$m"))->reactions[0].mine);
 
-    wait(service->toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("d")));
+    wait(service->timeline().toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("d")));
     auto redactions = http->requestsTo("PUT", kRedact);
     ASSERT_EQ(redactions.size(), 1u);
     EXPECT_TRUE(redactions[0].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/redact/%24r1/")));
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
     EXPECT_TRUE(http->requestsTo("PUT", kSend)[0].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/send/m.reaction/")));
 
-    wait(service->toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("b")));
+    wait(service->timeline().toggleReaction(kRoom, QStringLiteral("$m"), QStringLiteral("b")));
     redactions = http->requestsTo("PUT", kRedact);
     ASSERT_EQ(redactions.size(), 2u);
     EXPECT_TRUE(redactions[1].url.path(QUrl::FullyEncoded).contains(QStringLiteral("/redact/%24r2/")));
@@ -256,19 +256,19 @@ TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionB
 
 TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
     std::vector<std::string> ids;
-    for (int i = 0; i < service::Timeline::hiddenLimit; ++i) ids.push_back("$h" + std::to_string(i));
+    for (int i = 0; i < matrix_service::Timeline::hiddenLimit; ++i) ids.push_back("$h" + std::to_string(i));
     open({message(QStringLiteral("$keep"), kBob, QStringLiteral("k"), 1000),
           message(QStringLiteral("$h5"), kBob, QStringLiteral("h"), 1100)});
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", ids}});
 
-    wait(service->hideMessage(kRoom, QStringLiteral("$h5")));
-    auto stored = service::Timeline::hiddenIn(*client->room(kRoom));
+    wait(service->timeline().hideMessage(kRoom, QStringLiteral("$h5")));
+    auto stored = matrix_service::Timeline::hiddenIn(*client->room(kRoom));
     ASSERT_EQ(stored.size(), 2000u);
     EXPECT_EQ(stored.front(), QStringLiteral("$h0"));
     EXPECT_EQ(stored.back(), QStringLiteral("$h5"));
 
-    wait(service->hideMessage(kRoom, QStringLiteral("$keep")));
-    stored = service::Timeline::hiddenIn(*client->room(kRoom));
+    wait(service->timeline().hideMessage(kRoom, QStringLiteral("$keep")));
+    stored = matrix_service::Timeline::hiddenIn(*client->room(kRoom));
     ASSERT_EQ(stored.size(), 2000u);
     EXPECT_EQ(stored.front(), QStringLiteral("$h1")) << "the oldest id gives way";
     EXPECT_EQ(stored.back(), QStringLiteral("$keep"));
@@ -357,7 +357,7 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
 
 TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
-    core().preparing[kRoom].push_back(service::Preparing{QStringLiteral("tx-upload")});
+    core().preparing[kRoom].push_back(matrix_service::Preparing{QStringLiteral("tx-upload")});
     core().refreshTimeline(kRoom);
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 2u; }));
     EXPECT_EQ(latest[0]->id, QStringLiteral("tx-upload"));

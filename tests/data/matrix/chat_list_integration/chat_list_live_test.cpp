@@ -51,8 +51,8 @@ struct LiveRig {
         wait(client->checkHomeserver(hs.baseUrl()));
         wait(client->loginWithJwt(QString::fromLatin1(hs.mintJwt(localpart)), QStringLiteral("Test")));
         me = HomeserverLogin{client->userId(), client->api().accessToken().value_or(QString()), {}};
-        feed = service->watchChats();
-        watch = feed->listen([this](const ChatList& rows) { told.push_back(rows); });
+        feed = service->chatList().watchChats();
+        watch = feed->listen([this](const ChatRows& rows) { told.push_back(rows); });
         EXPECT_TRUE(spinUntil([&] { return !client->prevBatch().isEmpty(); }, 20000));
         // The chats are known after the first sync (the session's step).
         core().chatsKnown = true;
@@ -64,8 +64,8 @@ struct LiveRig {
         service.reset();
     }
 
-    service::Core& core() const { return service->core(); }
-    service::ChatList& list() const { return *core().parts.chatList; }
+    matrix_service::Core& core() const { return service->core(); }
+    matrix_service::ChatList& list() const { return *core().parts.chatList; }
 
     ChatSummaryPtr row(const QString& id) const {
         if (told.empty()) return nullptr;
@@ -82,8 +82,8 @@ struct LiveRig {
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
     HomeserverLogin me;
-    std::shared_ptr<Feed<ChatList>> feed;
-    std::vector<ChatList> told;
+    std::shared_ptr<Feed<ChatRows>> feed;
+    std::vector<ChatRows> told;
     Subscription watch;
     Subscription upkeep;
 };
@@ -213,8 +213,8 @@ TEST_F(ChatListLive, AForumShowsAsOneRowWithItsTopics) {
 TEST_F(ChatListLive, TheSavedMessagesChatIsFoundOrCreatedOnce) {
     LiveRig rig(hs(), Homeserver::uniqueLocalpart("saver"));
     // Two callers at once share one find-or-create.
-    auto first = rig.service->openSavedMessages();
-    auto second = rig.service->openSavedMessages();
+    auto first = rig.service->chatList().openSavedMessages();
+    auto second = rig.service->chatList().openSavedMessages();
     const QString a = wait(std::move(first));
     const QString b = wait(std::move(second));
     EXPECT_FALSE(a.isEmpty());
@@ -223,7 +223,7 @@ TEST_F(ChatListLive, TheSavedMessagesChatIsFoundOrCreatedOnce) {
                                            "/account_data/com.vantor.saved_messages",
                                 std::nullopt, rig.me.accessToken);
     EXPECT_EQ(QString::fromStdString(data.value("room_id", std::string())), a);
-    EXPECT_EQ(wait(rig.service->openSavedMessages()), a) << "found, not created again";
+    EXPECT_EQ(wait(rig.service->chatList().openSavedMessages()), a) << "found, not created again";
     EXPECT_EQ(rig.list().savedId(), a);
     ASSERT_TRUE(rig.until([&] { return rig.row(a) != nullptr; }));
     EXPECT_TRUE(rig.row(a)->isSaved);
@@ -239,7 +239,7 @@ TEST_F(ChatListLive, ADirectChatStartsFromAUserName) {
               json{{"displayname", "Bobby"}}, bob.accessToken);
     LiveRig rig(hs(), Homeserver::uniqueLocalpart("starter"));
 
-    const QString room = wait(rig.service->startDirectChat("  " + bobName.toUpper() + " "));
+    const QString room = wait(rig.service->chatList().startDirectChat("  " + bobName.toUpper() + " "));
     ASSERT_FALSE(room.isEmpty());
     const json direct = hs().call("GET", "/_matrix/client/v3/user/" + Homeserver::segment(rig.me.userId) + "/account_data/m.direct",
                                   std::nullopt, rig.me.accessToken);
@@ -249,17 +249,17 @@ TEST_F(ChatListLive, ADirectChatStartsFromAUserName) {
     ASSERT_TRUE(rig.until([&] { auto r = rig.row(room); return r && r->title == "Bobby"; }));
     EXPECT_TRUE(rig.row(room)->isDirect);
     EXPECT_EQ(rig.row(room)->partnerId, bob.userId);
-    EXPECT_EQ(wait(rig.service->startDirectChat(bob.userId)), room) << "the existing chat is reused";
+    EXPECT_EQ(wait(rig.service->chatList().startDirectChat(bob.userId)), room) << "the existing chat is reused";
 
     try {
-        wait(rig.service->startDirectChat(Homeserver::uniqueLocalpart("nobody")));
+        wait(rig.service->chatList().startDirectChat(Homeserver::uniqueLocalpart("nobody")));
         ADD_FAILURE() << "an unknown user starts no chat";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::userNotFound);
     }
 
-    EXPECT_TRUE(wait(rig.service->searchPeople("   ")).empty());
-    for (const auto& p : wait(rig.service->searchPeople("starter"))) EXPECT_NE(p.mxid, rig.me.userId);
+    EXPECT_TRUE(wait(rig.service->chatList().searchPeople("   ")).empty());
+    for (const auto& p : wait(rig.service->chatList().searchPeople("starter"))) EXPECT_NE(p.mxid, rig.me.userId);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
     const QString chat = hs().createRoom(other);
 
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     rig.signIn(me);
     auto& push = *rig.core().parts.push;
     const auto stateOf = [&](const QString& id) {
@@ -62,7 +62,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     ServiceRig rig(hs());
     const QString me = Homeserver::uniqueLocalpart("timed");
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     rig.signIn(me);
     const QString access = rig.accessToken();
     const QString chat = hs().createRoom(HomeserverLogin{hs().userIdOf(me), access, {}});
@@ -114,7 +114,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
               json{{friendly.userId.toStdString(), {chat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     rig.signIn(me);
     auto& names = *rig.core().parts.names;
     ASSERT_TRUE(rig.until([&] {
@@ -123,12 +123,12 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     }));
 
     std::vector<std::map<QString, ContactName>> seen;
-    auto feed = service.watchContactNames();
+    auto feed = service.contacts().watchContactNames();
     auto sub = feed->listen([&](const std::map<QString, ContactName>& m) { seen.push_back(m); });
     ASSERT_EQ(seen.size(), 1u) << "the chats are known: the current names at once";
     EXPECT_TRUE(seen.back().empty());
 
-    mx::test::wait(service.setContactName(friendly.userId, ContactName{"Best", "Friend"}));
+    mx::test::wait(service.contacts().setContactName(friendly.userId, ContactName{"Best", "Friend"}));
     EXPECT_EQ(names.titleOf(*rig.client().room(chat)), QStringLiteral("Best Friend")) << "at once, before the echo";
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().at(friendly.userId), (ContactName{"Best", "Friend"}));
@@ -141,7 +141,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     json withExtra = stored;
     withExtra["x_other_client"] = true;
     hs().call("PUT", path, withExtra, other.accessToken);
-    mx::test::wait(service.setContactName(friendly.userId, std::nullopt));
+    mx::test::wait(service.contacts().setContactName(friendly.userId, std::nullopt));
     EXPECT_EQ(names.titleOf(*rig.client().room(chat)), QStringLiteral("Server Name"));
     const json cleared = hs().call("GET", path, std::nullopt, other.accessToken);
     EXPECT_EQ(cleared["x_other_client"], true);
@@ -153,7 +153,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
               other.accessToken);
     ASSERT_TRUE(rig.until([&] { return names.titleOf(*rig.client().room(chat)) == QStringLiteral("Newer"); }));
     try {
-        mx::test::wait(service.setContactName(friendly.userId, ContactName{"Mine", ""}));
+        mx::test::wait(service.contacts().setContactName(friendly.userId, ContactName{"Mine", ""}));
         FAIL() << "a newer document was overwritten";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::notAllowed);

@@ -54,14 +54,14 @@ struct ServiceRig {
         return *service;
     }
 
-    service::Core& core() const { return service->core(); }
+    matrix_service::Core& core() const { return service->core(); }
     mx::Client& client() const { return service->client(); }
     QString accessToken() const { return client().api().accessToken().value_or(QString()); }
 
     // Signs in as localpart with a fresh login token and waits until the
     // chats of the first sync are known.
     void signIn(const QString& localpart) {
-        mx::test::wait(service->loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
+        mx::test::wait(service->session().loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
         ASSERT_TRUE(until([&] { return core().chatsKnown; })) << "the first sync never came";
     }
 

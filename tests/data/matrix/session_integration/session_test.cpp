@@ -51,22 +51,22 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
     touch(rig.outbox() + "/txn1");
     auto& service = rig.make();
     rig.countSyncs();
-    mx::test::wait(service.init());
-    ASSERT_TRUE(service.loggedIn().value());
-    EXPECT_FALSE(*service.loggedIn().value());
+    mx::test::wait(service.session().init());
+    ASSERT_TRUE(service.session().loggedIn().value());
+    EXPECT_FALSE(*service.session().loggedIn().value());
     EXPECT_FALSE(QFile::exists(rig.cache() + "/tones"));
     EXPECT_FALSE(QFile::exists(rig.media()));
     EXPECT_FALSE(QFile::exists(rig.outbox() + "/txn1"));
-    EXPECT_EQ(*service.connectionStatus().value(), ConnectionStatus::connecting);
+    EXPECT_EQ(*service.session().connectionStatus().value(), ConnectionStatus::connecting);
 
     std::vector<bool> states;
-    auto sub = service.loggedIn().listen([&](const bool& v) { states.push_back(v); });
+    auto sub = service.session().loggedIn().listen([&](const bool& v) { states.push_back(v); });
     const QString me = Homeserver::uniqueLocalpart("session");
     const QByteArray token = hs().mintJwt(me);
-    mx::test::wait(service.loginWithToken(QString::fromLatin1(token)));
+    mx::test::wait(service.session().loginWithToken(QString::fromLatin1(token)));
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
     ASSERT_TRUE(rig.until([&] { return rig.core().chatsKnown && rig.syncs >= 1; }));
-    ASSERT_TRUE(rig.until([&] { return *service.connectionStatus().value() == ConnectionStatus::connected; }));
+    ASSERT_TRUE(rig.until([&] { return *service.session().connectionStatus().value() == ConnectionStatus::connected; }));
 
     const QString userId = hs().userIdOf(me);
     const QString deviceId = rig.client().deviceId();
@@ -95,18 +95,18 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
 TEST_F(SessionTest, ARefusedTokenIsSignInRejectedWithoutTheToken) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     // Signed for another server: the home server refuses it.
     const QByteArray forged =
         Homeserver::hs256Jwt("not-the-secret", json{{"sub", "mallory"}, {"exp", QDateTime::currentSecsSinceEpoch() + 600}});
     try {
-        mx::test::wait(service.loginWithToken(QString::fromLatin1(forged)));
+        mx::test::wait(service.session().loginWithToken(QString::fromLatin1(forged)));
         FAIL() << "the forged token was accepted";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::signInRejected) << e.toString().toStdString();
         EXPECT_FALSE(e.toString().contains(QString::fromLatin1(forged)));
     }
-    EXPECT_FALSE(*service.loggedIn().value());
+    EXPECT_FALSE(*service.session().loggedIn().value());
     for (const QString& line : logged) EXPECT_FALSE(line.contains(QString::fromLatin1(forged)));
 }
 
@@ -115,7 +115,7 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     const QString me = Homeserver::uniqueLocalpart("restart");
     {
         auto& service = rig.make();
-        mx::test::wait(service.init());
+        mx::test::wait(service.session().init());
         rig.signIn(me);
         const QString room = hs().createRoom(HomeserverLogin{hs().userIdOf(me), rig.accessToken(), {}});
         ASSERT_TRUE(rig.until([&] { return rig.client().room(room) != nullptr; }));
@@ -127,8 +127,8 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     auto& service = rig.make();
     rig.syncs = 0;
     rig.countSyncs();
-    mx::test::wait(service.init());
-    EXPECT_TRUE(*service.loggedIn().value());
+    mx::test::wait(service.session().init());
+    EXPECT_TRUE(*service.session().loggedIn().value());
     EXPECT_TRUE(rig.client().isSyncing()) << "the sync loop runs";
     EXPECT_EQ(rig.syncs, 0) << "init did not wait for a sync answer";
     // A signed-in start keeps the media and the outbox, nothing else.
@@ -145,29 +145,29 @@ TEST_F(SessionTest, ConnectionStatusFollowsTheSyncAndTheNetwork) {
     ServiceRig rig(hs());
     auto& service = rig.make();
     rig.countSyncs();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     rig.signIn(Homeserver::uniqueLocalpart("status"));
-    ASSERT_TRUE(rig.until([&] { return *service.connectionStatus().value() == ConnectionStatus::connected; }));
+    ASSERT_TRUE(rig.until([&] { return *service.session().connectionStatus().value() == ConnectionStatus::connected; }));
 
     std::vector<ConnectionStatus> shown;
-    auto sub = service.connectionStatus().listen([&](const ConnectionStatus& s) { shown.push_back(s); });
+    auto sub = service.session().connectionStatus().listen([&](const ConnectionStatus& s) { shown.push_back(s); });
     shown.clear();
 
     // A flap shorter than 400 ms shows nothing.
-    service.setNetworkAvailable(false);
+    service.session().setNetworkAvailable(false);
     rig.clock->advance(399ms);
-    service.setNetworkAvailable(true);
+    service.session().setNetworkAvailable(true);
     rig.clock->advance(1000ms);
     EXPECT_TRUE(shown.empty());
 
     // A loss of 400 ms is shown.
-    service.setNetworkAvailable(false);
+    service.session().setNetworkAvailable(false);
     rig.clock->advance(400ms);
     ASSERT_EQ(shown, std::vector<ConnectionStatus>{ConnectionStatus::waitingForNetwork});
 
     // Back: connecting at once; then updating once the server check
     // answers, unless a sync answer makes it connected first.
-    service.setNetworkAvailable(true);
+    service.session().setNetworkAvailable(true);
     EXPECT_EQ(shown.back(), ConnectionStatus::connecting);
     ASSERT_TRUE(rig.until([&] { return shown.back() == ConnectionStatus::connected; }));
     std::vector<ConnectionStatus> withoutUpdating;
@@ -181,7 +181,7 @@ TEST_F(SessionTest, ConnectionStatusFollowsTheSyncAndTheNetwork) {
 TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("leaver");
     rig.signIn(me);
     const QString access = rig.accessToken();
@@ -190,8 +190,8 @@ TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
     touch(rig.media() + "/picture");
     touch(rig.outbox() + "/unsent");
 
-    mx::test::wait(service.logout());
-    EXPECT_FALSE(*service.loggedIn().value());
+    mx::test::wait(service.session().logout());
+    EXPECT_FALSE(*service.session().loggedIn().value());
     EXPECT_FALSE(rig.client().hasAccessToken());
     EXPECT_TRUE(rig.client().rooms().empty());
     EXPECT_FALSE(QFile::exists(rig.media()));
@@ -201,8 +201,8 @@ TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
 
     // A new run starts signed out.
     auto& again = rig.make();
-    mx::test::wait(again.init());
-    EXPECT_FALSE(*again.loggedIn().value());
+    mx::test::wait(again.session().init());
+    EXPECT_FALSE(*again.session().loggedIn().value());
 }
 
 TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
@@ -220,7 +220,7 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
               json{{friendly.userId.toStdString(), {friendChat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     rig.signIn(me);
 
     const auto invite = [&](const HomeserverLogin& from, json body) {

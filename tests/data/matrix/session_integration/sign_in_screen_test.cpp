@@ -28,7 +28,7 @@ class SignInScreenTest : public HomeserverTest {};
 TEST_F(SignInScreenTest, TheCallbackOfTheSignInPageSignsInAndOpensTheHome) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.init());
+    mx::test::wait(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("screen");
 
     auto links = std::make_shared<QueuedAppLinks>();

@@ -80,7 +80,7 @@ protected:
     std::unique_ptr<ServiceRig> start(const QString& prefix) {
         auto rig = std::make_unique<ServiceRig>(hs());
         auto& service = rig->make();
-        mx::test::wait(service.init());
+        mx::test::wait(service.session().init());
         rig->signIn(Homeserver::uniqueLocalpart(prefix));
         rig->client().setSyncSpacing(100ms);
         return rig;
@@ -121,7 +121,7 @@ protected:
 
     Watch& watch(ServiceRig& rig, const QString& chatId) {
         auto w = std::make_unique<Watch>();
-        w->feed = rig.service->watchMessages(chatId);
+        w->feed = rig.service->timeline().watchMessages(chatId);
         Watch* raw = w.get();
         w->sub = w->feed->listen([raw](const MessageList& list) { raw->latest = list; });
         watches.push_back(std::move(w));
@@ -169,7 +169,7 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     const QString bobId = bob->client().userId();
 
     // A text shows in the sender's list before the server has answered.
-    auto sending = ann->service->sendText(chat, QStringLiteral("hello"));
+    auto sending = ann->service->timeline().sendText(chat, QStringLiteral("hello"));
     ASSERT_FALSE(annSees.latest.empty());
     EXPECT_EQ(annSees.latest.front()->text, QStringLiteral("hello"));
     EXPECT_EQ(annSees.latest.front()->status, MessageStatus::sending);
@@ -193,7 +193,7 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     // A reply carries a preview of what it answers.
     SendTextOptions reply;
     reply.replyToId = hello->id;
-    finish(bob->service->sendText(chat, QStringLiteral("hi Ann"), reply));
+    finish(bob->service->timeline().sendText(chat, QStringLiteral("hi Ann"), reply));
     ASSERT_TRUE(until([&] { return annSees.withText(QStringLiteral("hi Ann")) != nullptr; }));
     const auto answer = annSees.withText(QStringLiteral("hi Ann"));
     ASSERT_TRUE(answer->replyTo);
@@ -203,7 +203,7 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     EXPECT_EQ(answer->senderId, bobId);
 
     // An edit changes the message in place, and the preview of the reply.
-    finish(ann->service->editText(chat, hello->id, QStringLiteral("hello there"), {}));
+    finish(ann->service->timeline().editText(chat, hello->id, QStringLiteral("hello there"), {}));
     ASSERT_TRUE(until([&] {
         auto m = bobSees.withId(hello->id);
         return m && m->text == QStringLiteral("hello there");
@@ -216,7 +216,7 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     })) << "the reply preview follows the edit";
 
     // A forwarded reply arrives as a plain copy that names its author.
-    finish(ann->service->forwardMessage(chat, answer->id, chat));
+    finish(ann->service->timeline().forwardMessage(chat, answer->id, chat));
     ASSERT_TRUE(until([&] {
         auto m = bobSees.latest.empty() ? nullptr : bobSees.latest.front();
         return m && m->id != answer->id && m->text == QStringLiteral("hi Ann") && m->senderId == annId;
@@ -232,7 +232,7 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
         auto m = w.withId(hello->id);
         return m ? m->reactions : std::vector<Reaction>{};
     };
-    finish(bob->service->toggleReaction(chat, hello->id, thumbs));
+    finish(bob->service->timeline().toggleReaction(chat, hello->id, thumbs));
     ASSERT_TRUE(until([&] { return reactionsOn(annSees).size() == 1; }));
     EXPECT_EQ(reactionsOn(annSees)[0].key, thumbs);
     EXPECT_EQ(reactionsOn(annSees)[0].count, 1);
@@ -241,11 +241,11 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     EXPECT_EQ(reactionsOn(annSees)[0].people[0].mxid, bobId);
     ASSERT_TRUE(until([&] { return reactionsOn(bobSees).size() == 1 && reactionsOn(bobSees)[0].mine; }));
 
-    finish(ann->service->toggleReaction(chat, hello->id, thumbs));
+    finish(ann->service->timeline().toggleReaction(chat, hello->id, thumbs));
     ASSERT_TRUE(until([&] { return reactionsOn(bobSees).size() == 1 && reactionsOn(bobSees)[0].count == 2; }));
 
     // Bob takes his back at once, while his own copy may still be the echo.
-    finish(bob->service->toggleReaction(chat, hello->id, thumbs));
+    finish(bob->service->timeline().toggleReaction(chat, hello->id, thumbs));
     ASSERT_TRUE(until([&] {
         auto r = reactionsOn(annSees);
         return r.size() == 1 && r[0].count == 1 && r[0].mine;
@@ -255,15 +255,15 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
         return r.size() == 1 && r[0].count == 1 && !r[0].mine;
     }));
 
-    finish(ann->service->toggleReaction(chat, hello->id, thumbs));
+    finish(ann->service->timeline().toggleReaction(chat, hello->id, thumbs));
     ASSERT_TRUE(until([&] { return reactionsOn(bobSees).empty(); })) << "Bob never saw Ann take hers back";
     ASSERT_TRUE(until([&] { return reactionsOn(annSees).empty(); }));
 
     // Taken back right after the send, before the server's copy came back.
     const QString heart = QStringLiteral("❤");
-    finish(ann->service->toggleReaction(chat, hello->id, heart));
-    finish(ann->service->toggleReaction(chat, hello->id, heart));
-    finish(ann->service->sendText(chat, QStringLiteral("marker")));
+    finish(ann->service->timeline().toggleReaction(chat, hello->id, heart));
+    finish(ann->service->timeline().toggleReaction(chat, hello->id, heart));
+    finish(ann->service->timeline().sendText(chat, QStringLiteral("marker")));
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("marker")) && reactionsOn(bobSees).empty(); }))
         << "Bob still sees the heart Ann took back";
     ASSERT_TRUE(until([&] { return annSees.withText(QStringLiteral("marker")) && reactionsOn(annSees).empty(); }));
@@ -271,16 +271,16 @@ TEST_F(TimelineLive, TextsRepliesEditsForwardsAndReactionsReachTheOtherSide) {
     // A tap while the send is still on the wire leaves the reaction; the
     // next one, once it is sent, takes it back.
     const QString party = QStringLiteral("🎉");
-    auto adding = bob->service->toggleReaction(chat, hello->id, party);
-    auto tapping = bob->service->toggleReaction(chat, hello->id, party);
+    auto adding = bob->service->timeline().toggleReaction(chat, hello->id, party);
+    auto tapping = bob->service->timeline().toggleReaction(chat, hello->id, party);
     finish(std::move(tapping));
     finish(std::move(adding));
     ASSERT_TRUE(until([&] {
         auto r = reactionsOn(annSees);
         return r.size() == 1 && r[0].key == party;
     })) << "the reaction still being sent was not left in place";
-    finish(bob->service->toggleReaction(chat, hello->id, party));
-    finish(bob->service->sendText(chat, QStringLiteral("second marker")));
+    finish(bob->service->timeline().toggleReaction(chat, hello->id, party));
+    finish(bob->service->timeline().sendText(chat, QStringLiteral("second marker")));
     ASSERT_TRUE(until([&] { return annSees.withText(QStringLiteral("second marker")) && reactionsOn(annSees).empty(); }))
         << "Ann still sees the reaction Bob took back";
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("second marker")) && reactionsOn(bobSees).empty(); }));
@@ -291,7 +291,7 @@ TEST_F(TimelineLive, ReadMarksDeletionAndHidingReachTheRightSide) {
     Watch& annSees = watch(*ann, chat);
     Watch& bobSees = watch(*bob, chat);
 
-    for (const char* text : {"one", "two", "three"}) finish(ann->service->sendText(chat, QString::fromUtf8(text)));
+    for (const char* text : {"one", "two", "three"}) finish(ann->service->timeline().sendText(chat, QString::fromUtf8(text)));
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("three")) != nullptr; }));
     const QString one = bobSees.withText(QStringLiteral("one"))->id;
     const QString two = bobSees.withText(QStringLiteral("two"))->id;
@@ -303,7 +303,7 @@ TEST_F(TimelineLive, ReadMarksDeletionAndHidingReachTheRightSide) {
         EXPECT_TRUE(!m->isMine || m->status == MessageStatus::sent) << m->text.toStdString() << " is read too early";
 
     // Bob reads the chat: Ann's messages turn read.
-    finish(bob->service->markRead(chat));
+    finish(bob->service->timeline().markRead(chat));
     ASSERT_TRUE(until([&] {
         return std::all_of(annSees.latest.begin(), annSees.latest.end(), [](const ChatMessagePtr& m) {
             return !m->isMine || m->status == MessageStatus::read;
@@ -311,19 +311,19 @@ TEST_F(TimelineLive, ReadMarksDeletionAndHidingReachTheRightSide) {
     })) << "Bob's read mark never reached Ann";
 
     // Deleting for everyone takes the message out of both lists.
-    finish(ann->service->deleteMessage(chat, two));
+    finish(ann->service->timeline().deleteMessage(chat, two));
     ASSERT_TRUE(until([&] { return !bobSees.withId(two) && !annSees.withId(two); }));
     EXPECT_TRUE(bobSees.withId(one));
 
     // Hiding is Bob's own: his list loses the message, Ann's keeps it.
-    finish(bob->service->hideMessage(chat, one));
+    finish(bob->service->timeline().hideMessage(chat, one));
     ASSERT_TRUE(until([&] { return !bobSees.withId(one); }));
     const json hidden = hs().call("GET",
                                   "/_matrix/client/v3/user/" + Homeserver::segment(bob->client().userId()) + "/rooms/" + Homeserver::segment(chat)
                                       + "/account_data/com.vantor.hidden_messages",
                                   std::nullopt, bob->accessToken());
     EXPECT_EQ(hidden["ids"], json::array({one.toStdString()}));
-    finish(ann->service->sendText(chat, QStringLiteral("four")));
+    finish(ann->service->timeline().sendText(chat, QStringLiteral("four")));
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("four")) != nullptr; }));
     EXPECT_TRUE(annSees.withId(one)) << "hiding leaves the other side alone";
     EXPECT_FALSE(bobSees.withId(one));
@@ -337,7 +337,7 @@ TEST_F(TimelineLive, AFailedSendShowsAsAnErrorAndARetrySendsIt) {
     // Bob lets only moderators speak: Ann's send is refused.
     setEventsLevel(chat, 50);
     try {
-        finish(ann->service->sendText(chat, QStringLiteral("let me in")));
+        finish(ann->service->timeline().sendText(chat, QStringLiteral("let me in")));
         ADD_FAILURE() << "the refused send reported success";
     } catch (const ChatException&) {
     }
@@ -352,7 +352,7 @@ TEST_F(TimelineLive, AFailedSendShowsAsAnErrorAndARetrySendsIt) {
 
     // A retry while still refused fails again and keeps the message.
     try {
-        finish(ann->service->retrySend(chat, failed->id));
+        finish(ann->service->timeline().retrySend(chat, failed->id));
         ADD_FAILURE() << "the refused retry reported success";
     } catch (const ChatException&) {
     }
@@ -363,7 +363,7 @@ TEST_F(TimelineLive, AFailedSendShowsAsAnErrorAndARetrySendsIt) {
 
     // Allowed again, the retry sends the very message.
     setEventsLevel(chat, 0);
-    finish(ann->service->retrySend(chat, annSees.withText(QStringLiteral("let me in"))->id));
+    finish(ann->service->timeline().retrySend(chat, annSees.withText(QStringLiteral("let me in"))->id));
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("let me in")) != nullptr; }));
     ASSERT_TRUE(until([&] {
         auto m = annSees.withText(QStringLiteral("let me in"));
@@ -380,13 +380,13 @@ TEST_F(TimelineLive, AMessageDeletedWhileSendingNeverReachesTheOtherSide) {
     Watch& bobSees = watch(*bob, chat);
 
     // The send has started, but no answer can have arrived: the loop has not run.
-    auto sending = ann->service->sendText(chat, QStringLiteral("oops"));
+    auto sending = ann->service->timeline().sendText(chat, QStringLiteral("oops"));
     ASSERT_FALSE(annSees.latest.empty());
     const QString txid = annSees.latest.front()->id;
-    auto deleting = ann->service->deleteMessage(chat, txid);
+    auto deleting = ann->service->timeline().deleteMessage(chat, txid);
     finish(std::move(deleting));
     finish(std::move(sending));
-    finish(ann->service->sendText(chat, QStringLiteral("after")));
+    finish(ann->service->timeline().sendText(chat, QStringLiteral("after")));
     ASSERT_TRUE(until([&] { return bobSees.withText(QStringLiteral("after")) != nullptr; }));
     // The server's copy, if it got one, is redacted: it leaves both lists.
     ASSERT_TRUE(until([&] { return !bobSees.withText(QStringLiteral("oops")); }));
@@ -408,7 +408,7 @@ TEST_F(TimelineLive, OlderHistoryPagesIntoTheList) {
 
     OlderMessages older = OlderMessages::more;
     for (int pages = 0; older == OlderMessages::more && pages < 20; ++pages)
-        older = finish(ann->service->loadOlder(chat));
+        older = finish(ann->service->timeline().loadOlder(chat));
     EXPECT_EQ(older, OlderMessages::end);
     ASSERT_TRUE(until([&] { return countShown() == kCount; })) << countShown() << " of " << kCount;
     int expected = kCount - 1;

@@ -50,7 +50,7 @@ protected:
         wait(client->checkHomeserver(hs().baseUrl()));
         wait(client->loginWithJwt(QString::fromLatin1(hs().mintJwt(localpart)), QStringLiteral("Tolm by Vantor Mac")));
         me = client->userId();
-        sub = service->goneChats().listen([this](const QString& id) { gone.push_back(id); });
+        sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
     }
 
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
         client.reset();
     }
 
-    service::Core& core() { return service->core(); }
+    matrix_service::Core& core() { return service->core(); }
 
     // Waits until the client holds the room as joined with the state type.
     mx::RoomPtr joinedRoom(const QString& id, const QString& stateType = QStringLiteral("m.room.create"),
@@ -121,12 +121,12 @@ TEST_F(ServiceLive, OnlyTheBridgeBotsOwnRoomsArePortals) {
     const auto forgedRoom = joinedRoom(forged, QStringLiteral("m.bridge"), QStringLiteral("telegram"));
     ASSERT_TRUE(portalRoom && fakeRoom && forgedRoom);
 
-    const auto bridged = service::bridgeRoom(*portalRoom);
+    const auto bridged = matrix_service::bridgeRoom(*portalRoom);
     ASSERT_TRUE(bridged);
     EXPECT_EQ(bridged->network, ChatNetwork::telegram);
     EXPECT_EQ(bridged->portalId, QStringLiteral("chat:77"));
-    EXPECT_FALSE(service::bridgeRoom(*fakeRoom)) << "made by someone else";
-    EXPECT_FALSE(service::bridgeRoom(*forgedRoom)) << "its m.bridge state comes from someone else";
+    EXPECT_FALSE(matrix_service::bridgeRoom(*fakeRoom)) << "made by someone else";
+    EXPECT_FALSE(matrix_service::bridgeRoom(*forgedRoom)) << "its m.bridge state comes from someone else";
 }
 
 TEST_F(ServiceLive, AChatLeftOnAnotherDeviceIsGoneAndReportedOnce) {
@@ -139,7 +139,7 @@ TEST_F(ServiceLive, AChatLeftOnAnotherDeviceIsGoneAndReportedOnce) {
 
     auto sendText = [this, room]() -> QCoro::Task<void> {
         const QString txid = client->newTransactionId();
-        service::Core::SendAction action = [room, txid]() {
+        matrix_service::Core::SendAction action = [room, txid]() {
             return room->sendEvent({{"msgtype", "m.text"}, {"body", "hello"}}, QStringLiteral("m.room.message"), txid);
         };
         co_await core().send(room, txid, std::move(action));
@@ -197,14 +197,14 @@ TEST_F(ServiceLive, DeletingAChatLeftElsewhereSucceeds) {
     ASSERT_TRUE(joinedRoom(roomId));
     client->stopSync();
     leaveElsewhere(roomId);
-    wait(service->deleteChat(roomId));
+    wait(service->leaving().deleteChat(roomId));
     EXPECT_FALSE(client->room(roomId));
 
     // And one deleted here: left on the server, gone locally.
     client->startSync();
     const QString second = wait(client->createRoom(json::object()));
     ASSERT_TRUE(joinedRoom(second));
-    wait(service->deleteChat(second));
+    wait(service->leaving().deleteChat(second));
     EXPECT_FALSE(client->room(second));
     const auto joined = wait(client->joinedRooms());
     EXPECT_EQ(std::count(joined.begin(), joined.end(), second), 0);

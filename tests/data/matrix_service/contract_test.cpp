@@ -1,0 +1,314 @@
+// The contract of the Matrix chat service: every operation with the part
+// that answers it. A built part must be reachable through ChatService (a
+// signed-in user never meets a not-built answer from it), and an operation
+// without a part answers with its not-built default, which never claims
+// that the user is signed out.
+
+#include "service_fixture.h"
+
+#include "app/async_errors.h"
+
+#include "data/matrix/chat_list.h"
+#include "data/matrix/contacts.h"
+#include "data/matrix/groups.h"
+#include "data/matrix/leaving.h"
+#include "data/matrix/profile.h"
+#include "data/matrix/push.h"
+#include "data/matrix/session.h"
+#include "data/matrix/timeline.h"
+#include "data/not_built.h"
+
+#include <QCoreApplication>
+
+#include <set>
+
+namespace tolm::test {
+namespace {
+
+const QString id = QStringLiteral("!nowhere:hs.test");
+
+struct Outcome {
+    enum Kind { pending, done, notBuilt, failed } kind = pending;
+    std::optional<ChatError> error;
+};
+using OutcomePtr = std::shared_ptr<Outcome>;
+
+template <class T>
+QCoro::Task<void> observe(QCoro::Task<T> task, OutcomePtr out) {
+    try {
+        co_await std::move(task);
+        out->kind = Outcome::done;
+    } catch (const NotBuiltYet&) {
+        out->kind = Outcome::notBuilt;
+    } catch (const ChatException& e) {
+        out->kind = Outcome::failed;
+        out->error = e.error();
+    } catch (...) {
+        out->kind = Outcome::failed;
+    }
+}
+
+template <class T>
+OutcomePtr probe(QCoro::Task<T> task) {
+    auto out = std::make_shared<Outcome>();
+    runDetached(observe(std::move(task), out));
+    return out;
+}
+
+struct Operation {
+    const char* name;
+    const char* group;
+    // The Matrix part that answers it; empty when none is built yet.
+    const char* answeredBy;
+    // Calls it through the contract; null for feeds, streams and the session.
+    OutcomePtr (*call)(ChatService&);
+};
+
+const std::vector<Operation>& operations() {
+    static const std::vector<Operation> table = {
+        {"init", "session", "Session", nullptr},
+        {"dispose", "session", "Session", nullptr},
+        {"loginWithToken", "session", "Session", nullptr},
+        {"logout", "session", "Session", nullptr},
+        {"logoutEverywhere", "session", "Session", nullptr},
+        {"loggedIn", "session", "Session", nullptr},
+        {"connectionStatus", "session", "Session", nullptr},
+        {"setNetworkAvailable", "session", "Session", nullptr},
+        {"registerPusher", "pushers", "Push", [](ChatService& s) { return probe(s.pushers().registerPusher(id, {}, id)); }},
+        {"unregisterPusher", "pushers", "Push", [](ChatService& s) { return probe(s.pushers().unregisterPusher(id)); }},
+        {"watchChats", "chatList", "ChatList", nullptr},
+        {"openSavedMessages", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().openSavedMessages()); }},
+        {"startDirectChat", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().startDirectChat(id)); }},
+        {"searchPeople", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().searchPeople(id)); }},
+        {"watchFolders", "folders", "", nullptr},
+        {"updateFolders", "folders", "", [](ChatService& s) { return probe(s.folders().updateFolders({})); }},
+        {"setPinned", "folders", "", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
+        {"reorderPinned", "folders", "", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
+        {"setArchived", "folders", "", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
+        {"watchPinnedMessages", "pinnedMessages", "", nullptr},
+        {"setMessagePinned", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
+        {"unpinAllMessages", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
+        {"markUnread", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().markUnread(id, {})); }},
+        {"clearHistory", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().clearHistory(id, {})); }},
+        {"linkPreview", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().linkPreview(id)); }},
+        {"watchSponsored", "historyMarks", "", nullptr},
+        {"telegramSponsoredSeen", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredSeen(id, id)); }},
+        {"telegramSponsoredClick", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredClick(id, id)); }},
+        {"telegramSponsoredReport", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredReport(id, id, {})); }},
+        {"watchDrafts", "drafts", "", nullptr},
+        {"deleteChat", "leaving", "Leaving", [](ChatService& s) { return probe(s.leaving().deleteChat(id)); }},
+        {"goneChats", "leaving", "Leaving", nullptr},
+        {"getProfile", "profile", "Profile", [](ChatService& s) { return probe(s.profile().getProfile(id)); }},
+        {"watchOwnProfile", "profile", "", nullptr},
+        {"setDisplayName", "profile", "", [](ChatService& s) { return probe(s.profile().setDisplayName(id)); }},
+        {"setAbout", "profile", "", [](ChatService& s) { return probe(s.profile().setAbout(id)); }},
+        {"setAvatar", "profile", "", [](ChatService& s) { return probe(s.profile().setAvatar({})); }},
+        {"profilePhotos", "profile", "", [](ChatService& s) { return probe(s.profile().profilePhotos(id)); }},
+        {"setMainProfilePhoto", "profile", "", [](ChatService& s) { return probe(s.profile().setMainProfilePhoto(id)); }},
+        {"deleteProfilePhoto", "profile", "", [](ChatService& s) { return probe(s.profile().deleteProfilePhoto(id)); }},
+        {"setPresenceSharing", "profile", "", [](ChatService& s) { return probe(s.profile().setPresenceSharing({})); }},
+        {"setActive", "profile", "", [](ChatService& s) { return probe(s.profile().setActive({})); }},
+        {"watchPresence", "profile", "", nullptr},
+        {"getDevices", "profile", "", [](ChatService& s) { return probe(s.profile().getDevices()); }},
+        {"renameDevice", "profile", "", [](ChatService& s) { return probe(s.profile().renameDevice(id, id)); }},
+        {"endDevice", "profile", "", [](ChatService& s) { return probe(s.profile().endDevice(id)); }},
+        {"watchChatDetails", "groups", "", nullptr},
+        {"createGroup", "groups", "", [](ChatService& s) { return probe(s.groups().createGroup(id, {}, {})); }},
+        {"renameChat", "groups", "", [](ChatService& s) { return probe(s.groups().renameChat(id, id)); }},
+        {"setChatAvatar", "groups", "", [](ChatService& s) { return probe(s.groups().setChatAvatar(id, {})); }},
+        {"addMember", "groups", "", [](ChatService& s) { return probe(s.groups().addMember(id, id)); }},
+        {"removeMember", "groups", "", [](ChatService& s) { return probe(s.groups().removeMember(id, id)); }},
+        {"leaveChat", "groups", "", [](ChatService& s) { return probe(s.groups().leaveChat(id)); }},
+        {"deleteTelegramChat", "groups", "", [](ChatService& s) { return probe(s.groups().deleteTelegramChat(id, {})); }},
+        {"memory", "groups", "Groups", nullptr},
+        {"trimMemory", "groups", "Groups", [](ChatService& s) { return probe(s.groups().trimMemory()); }},
+        {"setMuted", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().setMuted(id, {})); }},
+        {"muteFor", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
+        {"checkGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
+        {"closeGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
+        {"joinGroup", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
+        {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
+        {"watchContactNames", "contacts", "Contacts", nullptr},
+        {"setBlocked", "blocking", "", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
+        {"watchBlockedUsers", "blocking", "", nullptr},
+        {"setGroupInvites", "privacy", "", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
+        {"watchGroupInvites", "privacy", "", nullptr},
+        {"watchRatesWidget", "widgets", "", nullptr},
+        {"refreshRatesWidget", "widgets", "", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
+        {"rateHistory", "widgets", "", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
+        {"checkUsername", "directory", "", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
+        {"setUsername", "directory", "", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
+        {"searchUsernames", "directory", "", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
+        {"resolveUser", "directory", "", [](ChatService& s) { return probe(s.directory().resolveUser(id)); }},
+        {"getIdentities", "directory", "", [](ChatService& s) { return probe(s.directory().getIdentities({})); }},
+        {"getOwnIdentity", "directory", "", [](ChatService& s) { return probe(s.directory().getOwnIdentity()); }},
+        {"everybody", "directory", "", [](ChatService& s) { return probe(s.directory().everybody()); }},
+        {"verifiedPeople", "directory", "", [](ChatService& s) { return probe(s.directory().verifiedPeople()); }},
+        {"isAdmin", "admin", "", [](ChatService& s) { return probe(s.admin().isAdmin()); }},
+        {"adminSummary", "admin", "", [](ChatService& s) { return probe(s.admin().adminSummary()); }},
+        {"adminPeople", "admin", "", [](ChatService& s) { return probe(s.admin().adminPeople({}, id, {})); }},
+        {"adminPerson", "admin", "", [](ChatService& s) { return probe(s.admin().adminPerson({})); }},
+        {"adminAct", "admin", "", [](ChatService& s) { return probe(s.admin().adminAct({}, {})); }},
+        {"adminJournal", "admin", "", [](ChatService& s) { return probe(s.admin().adminJournal({})); }},
+        {"adminLog", "admin", "", [](ChatService& s) { return probe(s.admin().adminLog({})); }},
+        {"adminServiceAccounts", "admin", "", [](ChatService& s) { return probe(s.admin().adminServiceAccounts()); }},
+        {"adminSetServiceHidden", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceHidden(id, {})); }},
+        {"adminSetServiceAvatar", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceAvatar(id, {})); }},
+        {"watchMessages", "timeline", "Timeline", nullptr},
+        {"loadOlder", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().loadOlder(id)); }},
+        {"sendText", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().sendText(id, id, {})); }},
+        {"editText", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().editText(id, id, id, {})); }},
+        {"forwardMessage", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().forwardMessage(id, id, id)); }},
+        {"retrySend", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().retrySend(id, id)); }},
+        {"sendAgentCommand", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().sendAgentCommand(id, {})); }},
+        {"toggleReaction", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().toggleReaction(id, id, id)); }},
+        {"deleteMessage", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().deleteMessage(id, id)); }},
+        {"hideMessage", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().hideMessage(id, id)); }},
+        {"markRead", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().markRead(id)); }},
+        {"markReadUpTo", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().markReadUpTo(id, id)); }},
+        {"unreadStart", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().unreadStart(id)); }},
+        {"readers", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().readers(id, id)); }},
+        {"setTyping", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().setTyping(id, {})); }},
+        {"loadAvatar", "media", "", [](ChatService& s) { return probe(s.media().loadAvatar(id)); }},
+        {"loadPicture", "media", "", [](ChatService& s) { return probe(s.media().loadPicture(id)); }},
+        {"loadMedia", "media", "", [](ChatService& s) { return probe(s.media().loadMedia(id)); }},
+        {"downloadMedia", "media", "", [](ChatService& s) { return probe(s.media().downloadMedia(id)); }},
+        {"downloadAttachment", "media", "", [](ChatService& s) { return probe(s.media().downloadAttachment(id, id, {})); }},
+        {"cancelDownload", "media", "", nullptr},
+        {"cachedAttachment", "media", "", [](ChatService& s) { return probe(s.media().cachedAttachment(id, id)); }},
+        {"loadImage", "media", "", [](ChatService& s) { return probe(s.media().loadImage(id, id, {}, {})); }},
+        {"videoStream", "media", "", [](ChatService& s) { return probe(s.media().videoStream(id, id)); }},
+        {"transcribeMedia", "media", "", [](ChatService& s) { return probe(s.media().transcribeMedia(id)); }},
+        {"transcribe", "media", "", [](ChatService& s) { return probe(s.media().transcribe(id, id)); }},
+        {"mediaCacheSize", "media", "", [](ChatService& s) { return probe(s.media().mediaCacheSize()); }},
+        {"trimMediaCache", "media", "", [](ChatService& s) { return probe(s.media().trimMediaCache({}, {})); }},
+        {"clearMediaCache", "media", "", [](ChatService& s) { return probe(s.media().clearMediaCache()); }},
+        {"sendImage", "media", "", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
+        {"sendFile", "media", "", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
+        {"sendVoice", "media", "", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
+        {"incomingMessages", "incoming", "", nullptr},
+        {"scheduleText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
+        {"scheduleFile", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},
+        {"scheduledMessages", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduledMessages(id)); }},
+        {"editScheduledText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().editScheduledText(id, id, id)); }},
+        {"rescheduleMessage", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().rescheduleMessage(id, id, {})); }},
+        {"sendScheduledNow", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendScheduledNow(id, {})); }},
+        {"deleteScheduled", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().deleteScheduled(id, {})); }},
+        {"sendContact", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendContact(id, {}, {})); }},
+        {"sendLocation", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendLocation(id, {}, {})); }},
+        {"searchMessages", "search", "", [](ChatService& s) { return probe(s.search().searchMessages(id, id, {}, {})); }},
+        {"searchAllMessages", "search", "", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
+        {"messageSince", "search", "", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
+        {"loadShared", "sharedMedia", "", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
+        {"stickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
+        {"saveStickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
+        {"stickerCatalog", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerCatalog()); }},
+        {"stickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerPack(id)); }},
+        {"addStickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().addStickerPack(id)); }},
+        {"animatedEmojiStickers", "stickers", "", [](ChatService& s) { return probe(s.stickers().animatedEmojiStickers()); }},
+        {"sendSticker", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendSticker(id, {}, {})); }},
+        {"sendGif", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendGif(id, {}, {})); }},
+        {"gifConfig", "stickers", "", [](ChatService& s) { return probe(s.stickers().gifConfig({})); }},
+        {"translate", "stickers", "", [](ChatService& s) { return probe(s.stickers().translate(id, id)); }},
+    };
+    return table;
+}
+
+// A group as the contract hands it out, and the Matrix part behind it
+// (empty for a not-built default).
+struct GroupView {
+    const void* address = nullptr;
+    QString part;
+};
+
+template <class G>
+GroupView viewOf(G& group) {
+    QString part;
+    if (dynamic_cast<matrix_service::Session*>(&group)) part = QStringLiteral("Session");
+    else if (dynamic_cast<matrix_service::Push*>(&group)) part = QStringLiteral("Push");
+    else if (dynamic_cast<matrix_service::ChatList*>(&group)) part = QStringLiteral("ChatList");
+    else if (dynamic_cast<matrix_service::Leaving*>(&group)) part = QStringLiteral("Leaving");
+    else if (dynamic_cast<matrix_service::Contacts*>(&group)) part = QStringLiteral("Contacts");
+    else if (dynamic_cast<matrix_service::Timeline*>(&group)) part = QStringLiteral("Timeline");
+    else if (dynamic_cast<matrix_service::Profile*>(&group)) part = QStringLiteral("Profile");
+    else if (dynamic_cast<matrix_service::Groups*>(&group)) part = QStringLiteral("Groups");
+    return {&group, part};
+}
+
+// The group handed out under that accessor's name; none for an unknown name.
+std::optional<GroupView> groupNamed(ChatService& service, const char* name) {
+    static const std::map<QString, GroupView (*)(ChatService&)> groups = {
+        {QStringLiteral("session"), [](ChatService& c) { return viewOf(c.session()); }},
+        {QStringLiteral("pushers"), [](ChatService& c) { return viewOf(c.pushers()); }},
+        {QStringLiteral("chatList"), [](ChatService& c) { return viewOf(c.chatList()); }},
+        {QStringLiteral("folders"), [](ChatService& c) { return viewOf(c.folders()); }},
+        {QStringLiteral("pinnedMessages"), [](ChatService& c) { return viewOf(c.pinnedMessages()); }},
+        {QStringLiteral("historyMarks"), [](ChatService& c) { return viewOf(c.historyMarks()); }},
+        {QStringLiteral("drafts"), [](ChatService& c) { return viewOf(c.drafts()); }},
+        {QStringLiteral("leaving"), [](ChatService& c) { return viewOf(c.leaving()); }},
+        {QStringLiteral("profile"), [](ChatService& c) { return viewOf(c.profile()); }},
+        {QStringLiteral("groups"), [](ChatService& c) { return viewOf(c.groups()); }},
+        {QStringLiteral("mutes"), [](ChatService& c) { return viewOf(c.mutes()); }},
+        {QStringLiteral("ownGroups"), [](ChatService& c) { return viewOf(c.ownGroups()); }},
+        {QStringLiteral("contacts"), [](ChatService& c) { return viewOf(c.contacts()); }},
+        {QStringLiteral("blocking"), [](ChatService& c) { return viewOf(c.blocking()); }},
+        {QStringLiteral("privacy"), [](ChatService& c) { return viewOf(c.privacy()); }},
+        {QStringLiteral("widgets"), [](ChatService& c) { return viewOf(c.widgets()); }},
+        {QStringLiteral("directory"), [](ChatService& c) { return viewOf(c.directory()); }},
+        {QStringLiteral("admin"), [](ChatService& c) { return viewOf(c.admin()); }},
+        {QStringLiteral("timeline"), [](ChatService& c) { return viewOf(c.timeline()); }},
+        {QStringLiteral("media"), [](ChatService& c) { return viewOf(c.media()); }},
+        {QStringLiteral("incoming"), [](ChatService& c) { return viewOf(c.incoming()); }},
+        {QStringLiteral("scheduled"), [](ChatService& c) { return viewOf(c.scheduled()); }},
+        {QStringLiteral("search"), [](ChatService& c) { return viewOf(c.search()); }},
+        {QStringLiteral("sharedMedia"), [](ChatService& c) { return viewOf(c.sharedMedia()); }},
+        {QStringLiteral("stickers"), [](ChatService& c) { return viewOf(c.stickers()); }},
+    };
+    const auto it = groups.find(QString::fromLatin1(name));
+    if (it == groups.end()) return std::nullopt;
+    return it->second(service);
+}
+
+class ServiceContract : public ServiceFixture {};
+
+TEST_F(ServiceContract, EveryOperationIsListedOnce) {
+    ChatService defaults;
+    std::set<QString> names;
+    for (const auto& op : operations()) {
+        EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
+        EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
+    }
+    EXPECT_EQ(names.size(), 144u);
+}
+
+TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
+    start();
+    login();
+    ChatService& contract = *service;
+    ChatService defaults;
+    for (const auto& op : operations()) {
+        const auto group = groupNamed(contract, op.group);
+        ASSERT_TRUE(group.has_value()) << op.name;
+        const QString expected = QString::fromLatin1(op.answeredBy);
+        if (!expected.isEmpty()) {
+            EXPECT_EQ(group->part.toStdString(), expected.toStdString()) << op.name << ": its part is not handed out";
+        } else {
+            const bool shared = group->address == groupNamed(defaults, op.group)->address;
+            EXPECT_TRUE(shared || !group->part.isEmpty()) << op.name << ": answered by something unknown";
+        }
+        if (!op.call) continue;
+        const auto outcome = op.call(contract);
+        spinUntil([&] { return outcome->kind != Outcome::pending; }, 2000);
+        if (!expected.isEmpty()) {
+            EXPECT_NE(outcome->kind, Outcome::notBuilt) << op.name << " is built but not reachable";
+        } else {
+            EXPECT_TRUE(outcome->kind == Outcome::notBuilt || outcome->kind == Outcome::done)
+                << op.name << " answers as if a part were built";
+        }
+        EXPECT_NE(outcome->error, std::optional<ChatError>(ChatError::signInRejected))
+            << op.name << " claims that the signed-in user is signed out";
+    }
+}
+
+} // namespace
+} // namespace tolm::test

@@ -1,0 +1,74 @@
+#include "data/not_built.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolm;
+
+// The service of a build without a back end: every group answers with its
+// not-built default.
+TEST(NotBuiltTest, ServerOperationsFailAsNotBuiltAndLocalOnesComplete) {
+    ChatService service;
+    try {
+        test::run(service.timeline().sendText(QStringLiteral("!r:s"), QStringLiteral("hi")));
+        FAIL() << "sending has no part to answer it";
+    } catch (const NotBuiltYet& e) {
+        EXPECT_EQ(e.operation(), QStringLiteral("sendText"));
+        EXPECT_NE(e.error(), ChatError::signInRejected) << "a missing part never claims the user is signed out";
+        EXPECT_EQ(e.error(), ChatError::unknown);
+    }
+    EXPECT_THROW(test::run(service.chatList().openSavedMessages()), NotBuiltYet);
+    EXPECT_THROW(test::run(service.mutes().setMuted(QStringLiteral("!r:s"), true)), NotBuiltYet);
+    EXPECT_THROW(test::run(service.session().loginWithToken(QStringLiteral("t"))), NotBuiltYet);
+    EXPECT_NO_THROW(test::run(service.session().logout()));
+    EXPECT_NO_THROW(test::run(service.timeline().markReadUpTo(QStringLiteral("!r:s"), QStringLiteral("$e"))));
+    EXPECT_NO_THROW(test::run(service.profile().setPresenceSharing(false)));
+    EXPECT_FALSE(test::run(service.timeline().unreadStart(QStringLiteral("!r:s"))).has_value());
+    EXPECT_EQ(test::run(service.media().mediaCacheSize()), 0);
+    EXPECT_EQ(service.groups().memory(), ServiceMemory{});
+    EXPECT_EQ(service.session().loggedIn().value(), false);
+    EXPECT_EQ(service.session().connectionStatus().value(), ConnectionStatus::connecting);
+}
+
+TEST(NotBuiltTest, FeedsOfOptionalValuesStartWithNone) {
+    ChatService service;
+    auto details = service.groups().watchChatDetails(QStringLiteral("!r:s"));
+    ASSERT_TRUE(details->value().has_value());
+    EXPECT_FALSE(details->value()->has_value());
+    auto chats = service.chatList().watchChats();
+    EXPECT_FALSE(chats->value().has_value()) << "the chat list is never known";
+}
+
+// A derived service answers the groups it names; the others keep their defaults.
+TEST(NotBuiltTest, AnswerWithReplacesOnlyTheNamedGroups) {
+    struct Mutes final : NotBuiltMute {
+        QCoro::Task<void> setMuted(QString chatId, bool muted) override {
+            calls.push_back(chatId + (muted ? QStringLiteral(":on") : QStringLiteral(":off")));
+            co_return;
+        }
+        std::vector<QString> calls;
+    };
+    struct Service final : ChatService {
+        Service() {
+            Answers answers;
+            answers.mutes = &muting;
+            answerWith(answers);
+        }
+        Mutes muting;
+    } service;
+    test::run(service.mutes().setMuted(QStringLiteral("!r:s"), true));
+    EXPECT_EQ(service.muting.calls, std::vector<QString>{QStringLiteral("!r:s:on")});
+    EXPECT_EQ(&service.session(), &ChatService().session()) << "the others keep the shared default";
+    EXPECT_THROW(test::run(service.mutes().muteFor(QStringLiteral("!r:s"), std::chrono::minutes(1))), NotBuiltYet);
+}
+
+TEST(ChatServiceValuesTest, ContactNamesAndPinnedMessages) {
+    EXPECT_EQ((ContactName{QStringLiteral("Ann"), QString()}).full(), QStringLiteral("Ann"));
+    EXPECT_EQ((ContactName{QStringLiteral("Ann"), QStringLiteral("Lee")}).full(), QStringLiteral("Ann Lee"));
+    auto message = std::make_shared<ChatMessage>();
+    message->id = QStringLiteral("$1");
+    PinnedMessages pins{{message}, true};
+    EXPECT_TRUE(pins.isPinned(QStringLiteral("$1")));
+    EXPECT_FALSE(pins.isPinned(QStringLiteral("$2")));
+    EXPECT_FALSE(PinnedMessages{}.isPinned(QStringLiteral("$1")));
+}
