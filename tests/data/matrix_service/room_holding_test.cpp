@@ -127,6 +127,16 @@ TEST_F(RoomHoldingTest, TrimMemoryReleasesEveryCandidateAtOnce) {
     EXPECT_EQ(core().loadedAt.size(), 1u) << "the held room stays a candidate";
 }
 
+TEST_F(RoomHoldingTest, MemoryCountsRoomsLoadedRoomsAndMemberEvents) {
+    EXPECT_EQ(service->groups().memory(), (ServiceMemory{2, 2, 41, 0}));
+    core().roomRead(kBig);
+    wait(service->groups().trimMemory());
+    const ServiceMemory after = service->groups().memory();
+    EXPECT_EQ(after.rooms, 2);
+    EXPECT_EQ(after.loadedRooms, 1) << "the released room is partial again";
+    EXPECT_LT(after.memberEvents, 41);
+}
+
 TEST_F(RoomHoldingTest, RoomOnceKnownWaitsForTheSyncThatBringsTheRoom) {
     const QString fresh = QStringLiteral("!fresh:hs.test");
     bool gone = false;
