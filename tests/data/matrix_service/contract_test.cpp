@@ -284,6 +284,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
     start();
     login();
+    sync(syncAnswer());  // the chats are known, so nothing waits for them
     ChatService& contract = *service;
     ChatService defaults;
     for (const auto& op : operations()) {
@@ -299,6 +300,7 @@ TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
         if (!op.call) continue;
         const auto outcome = op.call(contract);
         spinUntil([&] { return outcome->kind != Outcome::pending; }, 2000);
+        EXPECT_NE(outcome->kind, Outcome::pending) << op.name << " never ended";
         if (!expected.isEmpty()) {
             EXPECT_NE(outcome->kind, Outcome::notBuilt) << op.name << " is built but not reachable";
         } else {
