@@ -8,7 +8,7 @@ class Core;
 
 class Part {
 public:
-    explicit Part(Core& core) : core(core) {}
+    explicit Part(Core& shared) : core(shared) {}
     Part(const Part&) = delete;
     Part& operator=(const Part&) = delete;
 
