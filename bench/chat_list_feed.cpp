@@ -34,14 +34,14 @@ void runTask(QCoro::Task<> task) {
     QEventLoop loop;
     bool done = false;
     std::exception_ptr error;
-    auto runner = [](QCoro::Task<> t, bool& done, std::exception_ptr& error, QEventLoop& loop) -> QCoro::Task<> {
+    auto runner = [](QCoro::Task<> t, bool& ended, std::exception_ptr& failure, QEventLoop& waiting) -> QCoro::Task<> {
         try {
             co_await std::move(t);
         } catch (...) {
-            error = std::current_exception();
+            failure = std::current_exception();
         }
-        done = true;
-        loop.quit();
+        ended = true;
+        waiting.quit();
     }(std::move(task), done, error, loop);
     if (!done) loop.exec();
     if (error) std::rethrow_exception(error);

@@ -1,8 +1,14 @@
 # Shared build settings for the project's own targets.
 
 # Warnings apply to our code only; third-party headers come in as system includes.
+# CI turns TOLM_WERROR on (scripts/build does when CI=true), so no warning lands.
+option(TOLM_WERROR "Treat compiler warnings in our own code as errors" OFF)
 function(tolm_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wconversion
+    -Wno-missing-field-initializers)
+  if(TOLM_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # One precompiled header set for the heavy, stable headers every file pulls in.

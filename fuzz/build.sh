@@ -9,8 +9,11 @@ cxx=${FUZZ_CXX:-clang++}
 launcher=()
 command -v ccache >/dev/null && launcher=(ccache)
 read -r -a qt <<<"$(pkg-config --cflags Qt6Core gumbo)"
+# Qt's and gumbo's headers are system headers: warnings are for our code only.
+qt=("${qt[@]/#-I/-isystem}")
 read -r -a libs <<<"$(pkg-config --libs Qt6Core gumbo icu-uc)"
-flags=(-std=c++20 -O1 -g -fPIC -DQT_NO_KEYWORDS -fno-omit-frame-pointer -I"$root/src" "${qt[@]}")
+flags=(-std=c++20 -O1 -g -fPIC -DQT_NO_KEYWORDS -fno-omit-frame-pointer -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Werror
+  -Wno-missing-field-initializers -I"$root/src" "${qt[@]}")
 # The sources the readers need; none of them pulls in widgets or the app.
 sources=(
   data/emoji_refs.cpp data/html_fragment.cpp data/json_read.cpp data/link_preview.cpp

@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i + 2 < size && i < 12; i += 3)
         user.push_back({static_cast<tolm::StyleKind>(data[i] % 9), data[i + 1] % 64, data[i + 2] % 64,
                         QStringLiteral("https://e.com")});
-    user = tolm::tidyStyles(user, text.size());
+    user = tolm::tidyStyles(user, tolm::textOffset(text.size()));
     const tolm::MarkedText marked = tolm::telegramMarkdown(text, user);
-    checkRanges(marked.ranges, marked.text.size());
+    checkRanges(marked.ranges, tolm::textOffset(marked.text.size()));
     const QString key(QChar(0xE000));
     const tolm::EmojiMap emoji{{key, {QStringLiteral("mxc://s/e"), QStringLiteral("E"), QStringLiteral("7")}}};
     (void)tolm::messageMarkup(text, emoji, true, {{QStringLiteral("@a"), QStringLiteral("@a:s")}}, user);

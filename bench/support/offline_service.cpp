@@ -51,8 +51,8 @@ nlohmann::json OfflineRoom::event(const std::string& id, const std::string& send
             {"room_id", roomId}, {"content", std::move(content)}};
 }
 
-nlohmann::json OfflineRoom::joinedAnswer(nlohmann::json timeline, nlohmann::json state) const {
-    nlohmann::json room = {{"timeline", {{"events", std::move(timeline)}}}, {"state", {{"events", std::move(state)}}}};
+nlohmann::json OfflineRoom::joinedAnswer(nlohmann::json events, nlohmann::json state) const {
+    nlohmann::json room = {{"timeline", {{"events", std::move(events)}}}, {"state", {{"events", std::move(state)}}}};
     return {{"rooms", {{"join", {{roomId, std::move(room)}}}}}};
 }
 

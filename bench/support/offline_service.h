@@ -34,13 +34,13 @@ struct OfflineService {
 
 // One open chat of 25 users on an offline service, fed event by event.
 struct OfflineRoom : OfflineService {
-    explicit OfflineRoom(std::string roomId) : roomId(std::move(roomId)) {}
+    explicit OfflineRoom(std::string id) : roomId(std::move(id)) {}
 
     static std::string userOf(int i) { return "@user" + std::to_string(i % 25) + ":hs.test"; }
     nlohmann::json event(const std::string& id, const std::string& sender, qint64 ts, nlohmann::json content,
                          const std::string& type = "m.room.message") const;
     // A sync answer with these timeline and state events of the room.
-    nlohmann::json joinedAnswer(nlohmann::json timeline, nlohmann::json state = nlohmann::json::array()) const;
+    nlohmann::json joinedAnswer(nlohmann::json events, nlohmann::json state = nlohmann::json::array()) const;
     // Applies the room's first answer and opens its timeline.
     void open(nlohmann::json timeline, nlohmann::json state);
     // One new text message.

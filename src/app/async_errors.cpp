@@ -29,8 +29,8 @@ QCoro::Task<> guarded(QCoro::Task<> task) {
 // "lib.so(_ZN4tolm3fooEv+0x12) [0x7f..]" -> "lib.so(tolm::foo()+0x12) [0x7f..]"
 QString demangledFrame(const char* frame) {
     QByteArray line(frame);
-    const int open = line.indexOf('(');
-    const int plus = line.indexOf('+', open);
+    const qsizetype open = line.indexOf('(');
+    const qsizetype plus = line.indexOf('+', open);
     if (open < 0 || plus < 0 || plus == open + 1) return QString::fromLocal8Bit(line);
     QByteArray mangled = line.mid(open + 1, plus - open - 1);
     int status = 0;

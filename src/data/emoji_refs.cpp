@@ -26,14 +26,14 @@ std::optional<QString> mxcAddressOf(const std::optional<QString>& text) {
     if (!text) return std::nullopt;
     const QString t = trimmedText(*text);
     if (!t.startsWith(QLatin1String("mxc://"))) return std::nullopt;
-    const int slash = t.indexOf(QLatin1Char('/'), 6);
+    const qsizetype slash = t.indexOf(QLatin1Char('/'), 6);
     if (slash < 0) return std::nullopt;
-    const int serverLen = slash - 6;
-    const int idLen = t.size() - slash - 1;
+    const qsizetype serverLen = slash - 6;
+    const qsizetype idLen = t.size() - slash - 1;
     if (serverLen < 1 || serverLen > 255 || idLen < 1 || idLen > 255) return std::nullopt;
-    for (int i = 6; i < slash; ++i)
+    for (qsizetype i = 6; i < slash; ++i)
         if (!isServerUnit(t[i])) return std::nullopt;
-    for (int i = slash + 1; i < t.size(); ++i)
+    for (qsizetype i = slash + 1; i < t.size(); ++i)
         if (!isMediaIdUnit(t[i])) return std::nullopt;
     return t;
 }

@@ -56,7 +56,7 @@ QByteArray boundedBody(const QString& html, bool* truncated) {
     }
     int tags = 0;
     std::vector<std::string> open;
-    const int n = bytes.size();
+    const int n = static_cast<int>(bytes.size());  // at most kMaxInputBytes
     const char* p = bytes.constData();
     for (int i = 0; i + 1 < n; ++i) {
         if (p[i] != '<') continue;

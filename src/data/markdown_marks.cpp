@@ -14,7 +14,7 @@ struct Marked {
     // Replaces [from, to) by with, carrying every range through the change.
     void replace(int from, int to, const QString& with) {
         text.replace(from, to - from, with);
-        ranges = movedRanges(ranges, from, to, with.size());
+        ranges = movedRanges(ranges, from, to, textOffset(with.size()));
     }
     void add(StyleKind kind, int start, int end, std::optional<QString> url = std::nullopt) {
         if (start < end) ranges.push_back({kind, start, end, std::move(url)});
@@ -58,12 +58,12 @@ void codeMarks(Marked& m) {
     const QChar tick(QLatin1Char('`'));
     int pos = 0;
     while (true) {
-        const int b = m.text.indexOf(tick, pos);
+        const int b = textOffset(m.text.indexOf(tick, pos));
         if (b < 0) return;
         pos = b + 1;
         if (m.covered(b, {StyleKind::mono, StyleKind::pre})) continue;
         if (m.text.mid(b, 3) == QLatin1String("```")) {
-            int c = m.text.indexOf(QLatin1String("```"), b + 3);
+            int c = textOffset(m.text.indexOf(QLatin1String("```"), b + 3));
             if (c < 0) {
                 pos = b + 3;
                 continue;
@@ -73,7 +73,7 @@ void codeMarks(Marked& m) {
             int contentStart = b + 3;
             int contentEnd = c;
             std::optional<QString> language;
-            const int nl = m.text.indexOf(QLatin1Char('\n'), contentStart);
+            const int nl = textOffset(m.text.indexOf(QLatin1Char('\n'), contentStart));
             if (nl >= contentStart + 1 && nl < contentEnd) {
                 const QString first = m.text.mid(contentStart, nl - contentStart);
                 if (isLanguage(first)) {
@@ -96,12 +96,12 @@ void codeMarks(Marked& m) {
             m.replace(contentEnd, to, to < m.text.size() ? QStringLiteral("\n") : QString());
             const QString lead = from > 0 ? QStringLiteral("\n") : QString();
             m.replace(from, contentStart, lead);
-            const int start = from + lead.size();
+            const int start = from + textOffset(lead.size());
             m.add(StyleKind::pre, start, start + length, language);
             pos = start + length + (start + length < m.text.size() ? 1 : 0);
             continue;
         }
-        const int c = m.text.indexOf(tick, b + 1);
+        const int c = textOffset(m.text.indexOf(tick, b + 1));
         if (c < 0) continue;
         if (c == b + 1) {
             pos = b + 2;
@@ -134,7 +134,7 @@ void pairedMarks(Marked& m, QChar mark, StyleKind kind) {
         int i = pos;
         int open = -1;
         int close = -1;
-        const int n = m.text.size();
+        const int n = textOffset(m.text.size());
         while (i + 4 < n + 1) {
             if (m.text[i] != mark || m.text[i + 1] != mark) {
                 ++i;
@@ -183,10 +183,10 @@ MarkedText telegramMarkdown(const QString& text, const StyleRanges& ranges) {
     int lead = 0;
     while (lead < m.text.size() && (m.text[lead] == QLatin1Char(' ') || m.text[lead] == QLatin1Char('\n'))) ++lead;
     if (lead > 0) m.replace(0, lead, QString());
-    int end = m.text.size();
+    int end = textOffset(m.text.size());
     while (end > 0 && (m.text[end - 1] == QLatin1Char(' ') || m.text[end - 1] == QLatin1Char('\n'))) --end;
-    if (end < m.text.size()) m.replace(end, m.text.size(), QString());
-    return {m.text, tidyStyles(m.ranges, m.text.size())};
+    if (end < m.text.size()) m.replace(end, textOffset(m.text.size()), QString());
+    return {m.text, tidyStyles(m.ranges, textOffset(m.text.size()))};
 }
 
 } // namespace tolm

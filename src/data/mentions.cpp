@@ -1,4 +1,5 @@
 #include "data/mentions.h"
+#include "data/text_styles.h"
 
 #include <algorithm>
 #include <map>
@@ -46,7 +47,7 @@ bool isMentionWordBefore(const QString& text, int index) {
 
 std::vector<UsernameMatch> usernamesInText(const QString& text) {
     std::vector<UsernameMatch> out;
-    const int n = text.size();
+    const int n = textOffset(text.size());
     for (int i = 0; i < n; ++i) {
         if (text[i] != QLatin1Char('@')) continue;
         if (i > 0 && !isJsSpace(text[i - 1]) && text[i - 1] != QLatin1Char('(')) continue;
@@ -81,9 +82,9 @@ std::vector<MentionSpan> mentionSpans(const QString& text, const std::vector<Men
         if (m.text.isEmpty()) continue;
         int from = 0;
         while (true) {
-            const int at = text.indexOf(m.text, from);
+            const int at = textOffset(text.indexOf(m.text, from));
             if (at < 0) break;
-            const int end = at + m.text.size();
+            const int end = at + textOffset(m.text.size());
             if (!isMentionWordBefore(text, at) && !isMentionWordAt(text, end) && !overlaps(at, end))
                 spans.emplace(at, MentionSpan{at, end, m});
             from = at + 1;
@@ -115,7 +116,7 @@ std::vector<MentionCandidate> mentionCandidates(const std::vector<MentionCandida
         if (q.isEmpty()) return true;
         if (c.username && c.username->toLower().startsWith(q)) return true;
         const QString name = c.name.toLower();
-        const int space = name.indexOf(QLatin1Char(' '));
+        const qsizetype space = name.indexOf(QLatin1Char(' '));
         const QString first = space < 0 ? name : name.left(space);
         if (first.startsWith(q)) return true;
         if (space >= 0) {

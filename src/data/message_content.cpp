@@ -51,17 +51,17 @@ QString msgtypeOf(const Json& content) { return textOr(content, "msgtype", QStri
 // Length of the reply fallback at the start of body, or -1. Follows
 // "^>( \*)? <[^>]+>[^\n\r]+\r?\n(> [^\n]*\r?\n)*\r?\n" without backtracking:
 // every line of the quote has exactly one way to match.
-int replyFallbackLength(const QString& b) {
-    const int n = b.size();
+qsizetype replyFallbackLength(const QString& b) {
+    const qsizetype n = b.size();
     if (n < 1 || b[0] != QLatin1Char('>')) return -1;
-    int p = 1;
+    qsizetype p = 1;
     if (b.mid(p, 4) == QLatin1String(" * <")) p += 2;
     if (b.mid(p, 2) != QLatin1String(" <")) return -1;
     p += 2;
-    const int close = b.indexOf(QLatin1Char('>'), p);
+    const qsizetype close = b.indexOf(QLatin1Char('>'), p);
     if (close <= p) return -1;
     p = close + 1;
-    int k = p;
+    qsizetype k = p;
     while (k < n && b[k] != QLatin1Char('\n') && b[k] != QLatin1Char('\r')) ++k;
     if (k == p || k >= n) return -1;
     if (b[k] == QLatin1Char('\n')) p = k + 1;
@@ -69,7 +69,7 @@ int replyFallbackLength(const QString& b) {
     else return -1;
     // Quoted lines: "> " and anything up to and including the next line feed.
     while (p + 1 < n && b[p] == QLatin1Char('>') && b[p + 1] == QLatin1Char(' ')) {
-        const int nl = b.indexOf(QLatin1Char('\n'), p + 2);
+        const qsizetype nl = b.indexOf(QLatin1Char('\n'), p + 2);
         if (nl < 0) break;
         p = nl + 1;
     }
@@ -245,7 +245,7 @@ bool kindHasFile(MessageKind kind) {
 
 QString withoutReplyFallback(const QString& body, const Json& content) {
     if (!isReply(content)) return body;
-    const int n = replyFallbackLength(body);
+    const qsizetype n = replyFallbackLength(body);
     return n < 0 ? body : body.mid(n);
 }
 
@@ -329,7 +329,7 @@ std::optional<QString> musicTypeOf(const QString& mime) {
 
 QString localpartName(const QString& userId) {
     QString t = userId.startsWith(QLatin1Char('@')) ? userId.mid(1) : userId;
-    const int colon = t.indexOf(QLatin1Char(':'));
+    const qsizetype colon = t.indexOf(QLatin1Char(':'));
     if (colon >= 0) t.truncate(colon);
     t.replace(QLatin1Char('_'), QLatin1Char(' '));
     QStringList words = t.split(QLatin1Char(' '));
@@ -363,12 +363,12 @@ std::optional<std::pair<Json, ForwardedFrom>> splitForward(const Json& content) 
     const QString linkStart = QStringLiteral("<a href=\"https://") + matrixPermalinkHost() + QStringLiteral("/#/");
     bool matched = false;
     if (rest.startsWith(linkStart)) {
-        const int targetStart = linkStart.size();
-        const int quote = rest.indexOf(QLatin1Char('"'), targetStart);
+        const qsizetype targetStart = linkStart.size();
+        const qsizetype quote = rest.indexOf(QLatin1Char('"'), targetStart);
         if (quote > targetStart && rest.mid(quote, 2) == QLatin1String("\">") &&
             !hasLineBreak(QStringView(rest).mid(targetStart, quote - targetStart))) {
-            const int textStart = quote + 2;
-            const int close = rest.indexOf(QLatin1String("</a>"), textStart);
+            const qsizetype textStart = quote + 2;
+            const qsizetype close = rest.indexOf(QLatin1String("</a>"), textStart);
             if (close >= 0 && !hasLineBreak(QStringView(rest).mid(textStart, close - textStart))) {
                 matched = true;
                 name = unescape(rest.mid(textStart, close - textStart));
@@ -378,7 +378,7 @@ std::optional<std::pair<Json, ForwardedFrom>> splitForward(const Json& content) 
                     if (target->startsWith(QLatin1Char('@'))) {
                         userId = *target;
                     } else if (target->startsWith(QLatin1Char('!'))) {
-                        const int q = target->indexOf(QLatin1Char('?'));
+                        const qsizetype q = target->indexOf(QLatin1Char('?'));
                         roomId = q < 0 ? *target : target->left(q);
                     }
                 }
@@ -386,7 +386,7 @@ std::optional<std::pair<Json, ForwardedFrom>> splitForward(const Json& content) 
         }
     }
     if (!matched && rest.startsWith(QLatin1String("<strong>"))) {
-        const int close = rest.indexOf(QLatin1String("</strong>"), 8);
+        const qsizetype close = rest.indexOf(QLatin1String("</strong>"), 8);
         if (close >= 0 && !hasLineBreak(QStringView(rest).mid(8, close - 8))) {
             matched = true;
             name = unescape(rest.mid(8, close - 8));
@@ -394,7 +394,7 @@ std::optional<std::pair<Json, ForwardedFrom>> splitForward(const Json& content) 
         }
     }
     if (!matched) {
-        const int marker = rest.indexOf(kForwardQuote);
+        const qsizetype marker = rest.indexOf(kForwardQuote);
         name = unescape(marker < 0 ? rest : rest.left(marker));
         tail = marker < 0 ? QString() : rest.mid(marker);
     }
@@ -524,7 +524,7 @@ std::optional<StickerRef> stickerRefOf(const Json& content) {
 
 std::optional<QString> telegramStickerUniqueId(const QString& documentId) {
     const int digitsFrom = documentId.startsWith(QLatin1Char('-')) ? 1 : 0;
-    const int digits = documentId.size() - digitsFrom;
+    const qsizetype digits = documentId.size() - digitsFrom;
     if (digits < 1 || digits > 20) return std::nullopt;
     for (int i = digitsFrom; i < documentId.size(); ++i)
         if (documentId[i] < QLatin1Char('0') || documentId[i] > QLatin1Char('9')) return std::nullopt;

@@ -74,7 +74,7 @@ std::optional<QString> linkAddressOf(const std::optional<QString>& url) {
 MessageMarkup messageMarkup(const QString& input, const EmojiMap& emoji, bool markdown,
                             const std::vector<Mention>& mentions, const StyleRanges& styles) {
     QString text = input;
-    StyleRanges ranges = tidyStyles(styles, text.size());
+    StyleRanges ranges = tidyStyles(styles, textOffset(text.size()));
     if (markdown) {
         MarkedText marked = telegramMarkdown(text, ranges);
         text = std::move(marked.text);
@@ -94,7 +94,7 @@ MessageMarkup messageMarkup(const QString& input, const EmojiMap& emoji, bool ma
         ranges = std::move(kept);
     }
     const std::vector<MentionSpan> spans = mentionSpans(text, mentions);
-    const int length = text.size();
+    const int length = textOffset(text.size());
 
     std::vector<bool> breakAt(static_cast<size_t>(length) + 1, false);
     for (const auto& r : ranges) {

@@ -107,13 +107,13 @@ QString maskSpoilers(const QString& plain, const std::optional<QString>& html) {
     for (const auto& s : segments) anyHidden = anyHidden || s.hidden;
     if (!anyHidden) return plain;
     QString out;
-    int copied = 0;
-    int pos = 0;
+    qsizetype copied = 0;
+    qsizetype pos = 0;
     int missed = 0;
     for (const auto& s : segments) {
         const QString t = trimmedText(s.text);
         if (t.isEmpty()) continue;
-        const int at = plain.indexOf(t, pos);
+        const qsizetype at = plain.indexOf(t, pos);
         if (at < 0) {
             if (s.hidden || ++missed > kMaxMissedSegments) return fromHtml(segments);
             continue;

@@ -22,10 +22,10 @@ QString firstCharacters(const QString& text, int count) {
 }
 
 QString drawable(const QString& text) {
-    const int n = text.size();
+    const qsizetype n = text.size();
     QString out;
     bool changed = false;
-    for (int i = 0; i < n; ++i) {
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         bool lone = false;
         if (c.isHighSurrogate()) {

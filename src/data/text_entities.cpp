@@ -1,6 +1,7 @@
 #include "data/text_entities.h"
 
 #include "data/mentions.h"
+#include "data/text_styles.h"
 
 #include <QSet>
 
@@ -100,7 +101,7 @@ struct Match {
 
 // Labels then a top-level label from p; returns the match end or -1.
 int hostFrom(const QString& t, int p, int minLabels, int* tldStart, int* tldEnd) {
-    const int n = t.size();
+    const qsizetype n = t.size();
     int labelEnds[11];  // position just after each label's dot
     int k = 0;
     int q = p;
@@ -129,7 +130,7 @@ int hostFrom(const QString& t, int p, int minLabels, int* tldStart, int* tldEnd)
 }
 
 Match domainAt(const QString& t, int s, bool explicitProtocol) {
-    const int n = t.size();
+    const qsizetype n = t.size();
     Match m;
     int r = s;
     while (r < n && isAsciiLetter(t[r])) ++r;
@@ -194,7 +195,7 @@ Match ended(int s, int end, bool lead, int tail) {
 // inside the suffix cannot help (an ASCII word character would follow), so
 // either the whole suffix counts or the match ends before the "@".
 Match withSuffix(const QString& t, int s, int p, bool lead, int minSuffix) {
-    const int n = t.size();
+    const qsizetype n = t.size();
     if (p < n && t[p] == QLatin1Char('@')) {
         int q = p + 1;
         while (q < n && q - p - 1 < 32 && isAsciiWord(t[q])) ++q;
@@ -224,7 +225,7 @@ Match hashtagAt(const QString& t, int s) {
     bool lead = false;
     const int hash = sigilAt(t, s, QLatin1Char('#'), true, &lead);
     if (hash < 0) return m;
-    const int n = t.size();
+    const qsizetype n = t.size();
     int p = hash + 1;
     int count = 0;
     while (p < n && count < 64) {
@@ -243,7 +244,7 @@ Match mentionAt(const QString& t, int s) {
     bool lead = false;
     const int at = sigilAt(t, s, QLatin1Char('@'), true, &lead);
     if (at < 0) return m;
-    const int n = t.size();
+    const qsizetype n = t.size();
     int p = at + 1;
     while (p < n && p - at - 1 < 32 && isAsciiWord(t[p])) ++p;
     if (p - at - 1 < 1) return m;
@@ -255,7 +256,7 @@ Match botCommandAt(const QString& t, int s) {
     bool lead = false;
     const int slash = sigilAt(t, s, QLatin1Char('/'), false, &lead);
     if (slash < 0) return m;
-    const int n = t.size();
+    const qsizetype n = t.size();
     int p = slash + 1;
     while (p < n && p - slash - 1 < 64 && isAsciiWord(t[p])) ++p;
     if (p - slash - 1 < 1) return m;
@@ -328,7 +329,7 @@ bool isValidProtocol(const QString& p) {
 }
 
 int extendAddress(const QString& t, int p) {
-    const int n = t.size();
+    const int n = textOffset(t.size());
     std::vector<int> stack;
     while (p < n) {
         char16_t u = t[p].unicode();
@@ -374,7 +375,7 @@ QString FoundEntity::toString() const {
 
 std::vector<FoundEntity> findTextEntities(const QString& text, bool botCommands) {
     std::vector<FoundEntity> out;
-    const int n = text.size();
+    const qsizetype n = text.size();
     int offset = 0;
     int matchOffset = 0;
     int mentionSkip = 0;
@@ -544,7 +545,7 @@ std::optional<QString> botCommandOfLink(const QUrl& link) {
 
 std::vector<TextStretch> webAddressStretches(const QString& text, bool withWww) {
     std::vector<TextStretch> out;
-    const int n = text.size();
+    const qsizetype n = text.size();
     auto stops = [](QChar c) {
         const char16_t u = c.unicode();
         return u == '<' || u == '>' || u == '"' || (u >= 0x09 && u <= 0x0D) || u == 0x20 || u == 0xA0 ||

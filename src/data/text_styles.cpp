@@ -63,15 +63,15 @@ bool isTrimSpace(QChar c) {
 }
 
 int leadingSpaceCount(const QString& text) {
-    int i = 0;
+    qsizetype i = 0;
     while (i < text.size() && isTrimSpace(text[i])) ++i;
-    return i;
+    return textOffset(i);
 }
 
 int trailingSpaceCount(const QString& text) {
-    int i = text.size();
+    qsizetype i = text.size();
     while (i > 0 && isTrimSpace(text[i - 1])) --i;
-    return text.size() - i;
+    return textOffset(text.size() - i);
 }
 
 QString trimmedText(const QString& text) {
@@ -172,13 +172,13 @@ StyleRanges movedRanges(const StyleRanges& ranges, int from, int to, int count) 
 StyleRanges stylesOfTrimmed(const QString& text, const StyleRanges& ranges) {
     if (ranges.empty()) return ranges;
     const int lead = leadingSpaceCount(text);
-    const int trimmedLength = lead == text.size() ? 0 : text.size() - lead - trailingSpaceCount(text);
+    const int trimmedLength = lead == text.size() ? 0 : textOffset(text.size() - lead - trailingSpaceCount(text));
     return stylesIn(ranges, lead, lead + trimmedLength);
 }
 
 TextEdit editBetween(const QString& oldText, const QString& newText, std::optional<int> caret) {
-    const int lo = oldText.size();
-    const int ln = newText.size();
+    const int lo = textOffset(oldText.size());
+    const int ln = textOffset(newText.size());
     const int m = std::min(lo, ln);
     int limit = m;
     if (caret && *caret >= 0 && *caret <= ln) limit = std::min(m, ln - *caret);
@@ -193,8 +193,8 @@ StyleRanges stylesAfterEdit(const StyleRanges& ranges, const QString& oldText,
                             const QString& newText, std::optional<int> caret) {
     if (ranges.empty() || oldText == newText) return ranges;
     const TextEdit edit = editBetween(oldText, newText, caret);
-    return tidyStyles(movedRanges(ranges, edit.start, edit.oldEnd, edit.inserted.size()),
-                      newText.size());
+    return tidyStyles(movedRanges(ranges, edit.start, edit.oldEnd, textOffset(edit.inserted.size())),
+                      textOffset(newText.size()));
 }
 
 bool styleCovers(const StyleRanges& ranges, StyleKind kind, int start, int end) {
@@ -268,7 +268,7 @@ QuotedText quotedText(const QString& text, const StyleRanges& ranges, int start,
         t.insert(end, QLatin1Char('\n'));
         rs = movedRanges(rs, end, end, 1);
     }
-    rs = withStyle(rs, StyleKind::quote, start, end, t.size());
+    rs = withStyle(rs, StyleKind::quote, start, end, textOffset(t.size()));
     return {end, rs, t};
 }
 

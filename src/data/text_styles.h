@@ -3,6 +3,8 @@
 // offsets, end exclusive) and the pure operations the composer applies to
 // them while the user types, pastes, toggles formats and quotes.
 
+#include "base/narrow.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -18,6 +20,10 @@ enum class StyleKind { bold, italic, mono, strike, underline, spoiler, quote, li
 // unknown name).
 QString styleKindName(StyleKind kind);
 std::optional<StyleKind> styleKindNamed(const QString& name);
+
+// Offsets into composed text are int, as in Qt's text layout; a length or
+// index of a QString (qsizetype) becomes one here, held within range.
+inline int textOffset(qsizetype offset) { return clampedTo<int>(offset); }
 
 struct StyleRange {
     StyleKind kind = StyleKind::bold;

@@ -1,4 +1,5 @@
 #include "matrix_client/event.h"
+#include "matrix_client/json_fields.h"
 
 #include <QRegularExpression>
 
@@ -84,7 +85,7 @@ void Event::read() {
     if (auto it = json_.find("state_key"); it != json_.end() && it->is_string())
         stateKey_ = toQString(*it);
     if (auto it = json_.find("origin_server_ts"); it != json_.end() && it->is_number())
-        ts_ = it->is_number_float() ? qint64(it->get<double>()) : it->get<qint64>();
+        ts_ = *fields::clamped<qint64>(*it);
     if (auto it = json_.find("content"); it == json_.end() || !it->is_object())
         json_["content"] = nlohmann::json::object();
     point();

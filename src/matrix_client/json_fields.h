@@ -2,6 +2,8 @@
 // Tolerant readers for fields of server answers: a missing or mistyped field
 // gives none (or the fallback), never an exception.
 
+#include "base/narrow.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -37,6 +39,16 @@ inline std::optional<qint64> integer(const nlohmann::json& object, const char* k
     if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
         return std::nullopt;
     return v->get<qint64>();
+}
+
+// Any JSON number held within To's range (a real loses its fraction): server
+// values may be far wider than the field that keeps them.
+template <std::integral To>
+std::optional<To> clamped(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return clampedTo<To>(v.get<std::uint64_t>());
+    if (v.is_number_integer()) return clampedTo<To>(v.get<std::int64_t>());
+    if (v.is_number_float()) return clampedTo<To>(v.get<double>());
+    return std::nullopt;
 }
 
 inline std::optional<bool> boolean(const nlohmann::json& object, const char* key) {

@@ -2,6 +2,7 @@
 
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
+#include "matrix_client/json_fields.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
@@ -29,7 +30,7 @@ int intOf(const nlohmann::json& object, const char* key, int fallback) {
     if (!object.is_object()) return fallback;
     auto it = object.find(key);
     if (it == object.end() || !it->is_number()) return fallback;
-    return it->is_number_float() ? int(it->get<double>()) : int(it->get<qint64>());
+    return *fields::clamped<int>(*it);
 }
 
 constexpr int kSendAttempts = 4;
@@ -333,7 +334,7 @@ int Room::powerLevelOf(const QString& userId) const {
     const auto& users = jsonObject(pl->content(), "users");
     const std::string key = userId.toStdString();
     if (auto it = users.find(key); it != users.end() && it->is_number())
-        return it->is_number_float() ? int(it->get<double>()) : int(it->get<qint64>());
+        return *fields::clamped<int>(*it);
     return intOf(pl->content(), "users_default", 0);
 }
 
@@ -345,7 +346,7 @@ bool Room::canSendEvent(const QString& type, bool isState) const {
     const auto& events = jsonObject(pl->content(), "events");
     int needed = isState ? intOf(pl->content(), "state_default", 50) : intOf(pl->content(), "events_default", 0);
     if (auto it = events.find(type.toStdString()); it != events.end() && it->is_number())
-        needed = it->is_number_float() ? int(it->get<double>()) : int(it->get<qint64>());
+        needed = *fields::clamped<int>(*it);
     return ownPowerLevel() >= needed;
 }
 

@@ -1,6 +1,7 @@
 #include "matrix_client/sync_update.h"
 
 #include "matrix_client/matrix_error.h"
+#include "matrix_client/json_fields.h"
 
 namespace tolm::mx {
 
@@ -55,9 +56,9 @@ void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
             u.accountData = eventsOf(body, "account_data", QString(), "account_data");
             const auto& unread = jsonObject(body, "unread_notifications");
             if (auto n = unread.find("notification_count"); n != unread.end() && n->is_number_integer())
-                u.notificationCount = n->get<int>();
+                u.notificationCount = *fields::clamped<int>(*n);
             if (auto h = unread.find("highlight_count"); h != unread.end() && h->is_number_integer())
-                u.highlightCount = h->get<int>();
+                u.highlightCount = *fields::clamped<int>(*h);
             if (auto s = body.find("summary"); s != body.end() && s->is_object())
                 u.summary = RoomSummary::fromJson(*s);
         }

@@ -1,4 +1,5 @@
 #include "matrix_client/types.h"
+#include "matrix_client/json_fields.h"
 
 namespace tolm::mx {
 
@@ -30,9 +31,9 @@ RoomSummary RoomSummary::fromJson(const nlohmann::json& json) {
         s.heroes = std::move(heroes);
     }
     if (auto it = json.find("m.joined_member_count"); it != json.end() && it->is_number_integer())
-        s.joinedMemberCount = it->get<int>();
+        s.joinedMemberCount = *fields::clamped<int>(*it);
     if (auto it = json.find("m.invited_member_count"); it != json.end() && it->is_number_integer())
-        s.invitedMemberCount = it->get<int>();
+        s.invitedMemberCount = *fields::clamped<int>(*it);
     return s;
 }
 
@@ -72,7 +73,7 @@ std::vector<ReceiptUpdate> receiptsOf(const nlohmann::json& content) {
                 r.receipt.eventId = QString::fromStdString(ev.key());
                 if (user.value().is_object()) {
                     if (auto ts = user.value().find("ts"); ts != user.value().end() && ts->is_number())
-                        r.receipt.ts = ts->is_number_float() ? qint64(ts->get<double>()) : ts->get<qint64>();
+                        r.receipt.ts = *fields::clamped<qint64>(*ts);
                     r.thread = jsonText(user.value(), "thread_id");
                 }
                 out.push_back(std::move(r));

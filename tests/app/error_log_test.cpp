@@ -56,7 +56,7 @@ TEST(ErrorLog, CutsAFileOverTheLimitAtABlockInItsNewerHalf) {
     const QString newBlock = ErrorLog::blockText(fixedTime, QStringLiteral("async"), QStringLiteral("new"), {});
     // Blocks of 1024 bytes: 128 of them fill the limit exactly.
     QString full;
-    for (int i = 0; i < 128; ++i) full += blockOfSize(1024, QChar(QLatin1Char('a' + i % 26)));
+    for (int i = 0; i < 128; ++i) full += blockOfSize(1024, QChar(QLatin1Char(static_cast<char>('a' + i % 26))));
     ASSERT_EQ(full.toUtf8().size(), ErrorLog::defaultLimit);
     const QString oneMore = full + QLatin1Char('z');
     const qsizetype cut = oneMore.indexOf(QStringLiteral("\n--- "), oneMore.size() / 2);

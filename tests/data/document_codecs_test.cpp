@@ -95,6 +95,9 @@ TEST(SmallDocumentsTest, TelegramDocumentsReadBadTextAsEmpty) {
     f.contacts = {QStringLiteral("!c")};
     f.missing = {{QStringLiteral("tg-1"), 3}};
     EXPECT_EQ(decodeTelegramFolders(encodeTelegramFolders(f)), f);
+    // A count past int is left out, not wrapped (2^32 + 3 once read as 3).
+    const auto wide = decodeTelegramFolders(QStringLiteral(R"({"missing": {"tg-1": 4294967299, "tg-2": -1, "tg-3": 2}})"));
+    EXPECT_EQ(wide.missing, (std::map<QString, int>{{QStringLiteral("tg-3"), 2}}));
     TelegramStories s;
     s.peers = {Json{{"peer", 42}, {"unknown", "kept"}}};
     EXPECT_EQ(decodeTelegramStories(encodeTelegramStories(s)), s);

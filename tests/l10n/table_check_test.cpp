@@ -127,7 +127,7 @@ TEST(MessageTableTest, EveryKeyReadInTheSourcesExists) {
             const QString key = match.captured(2);
             used.insert(key);
             if (!known.contains(key)) {
-                const int line = source.left(match.capturedStart()).count(u'\n') + 1;
+                const qsizetype line = source.left(match.capturedStart()).count(u'\n') + 1;
                 problems << QStringLiteral("%1:%2: no message \"%3\"").arg(path).arg(line).arg(key);
             }
         }

@@ -112,7 +112,7 @@ TEST_F(SingleInstanceTest, MalformedHandOversAreDroppedAndTheNextOneWorks) {
 
     const auto frame = [](const QByteArray& body) {
         QByteArray f(4, Qt::Uninitialized);
-        qToBigEndian<quint32>(body.size(), f.data());
+        qToBigEndian(static_cast<quint32>(body.size()), f.data());
         return f + body;
     };
     QByteArray tooLong(4, Qt::Uninitialized);

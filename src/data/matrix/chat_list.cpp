@@ -83,7 +83,7 @@ struct ChatList::Shared {
     bool again = false;
 };
 
-ChatList::ChatList(Core& core) : Part(core), shared_(std::make_unique<Shared>()) {}
+ChatList::ChatList(Core& shared) : Part(shared), shared_(std::make_unique<Shared>()) {}
 
 ChatList::~ChatList() = default;
 
@@ -387,9 +387,9 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
         s->pinOrder = pin->second.order;
     } else if (generalRoom) {
         const auto generalTags = generalRoom->tags();
-        if (auto pin = generalTags.find(fav); pin != generalTags.end()) {
+        if (auto generalPin = generalTags.find(fav); generalPin != generalTags.end()) {
             s->isPinned = true;
-            s->pinOrder = pin->second.order;
+            s->pinOrder = generalPin->second.order;
         }
     }
     s->isArchived = spaceTags.count(low) > 0 || (generalRoom && generalRoom->tags().count(low) > 0);
@@ -444,14 +444,14 @@ bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
     if (!core.knownMembers.insert(key).second) return false;
     auto target = core.client->room(room.id());
     if (!target) return false;
-    runDetached([](Core* core, mx::RoomPtr room, QString userId) -> QCoro::Task<> {
-        auto alive = core->alive();
+    runDetached([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
+        auto alive = shared->alive();
         try {
-            co_await room->requestMember(userId);
+            co_await inRoom->requestMember(memberId);
         } catch (...) {
             co_return;
         }
-        if (*alive && !core->chatsChanged().isClosed()) core->chatsChanged().add(room->id());
+        if (*alive && !shared->chatsChanged().isClosed()) shared->chatsChanged().add(inRoom->id());
     }(&core, target, userId));
     return false;
 }
@@ -805,15 +805,15 @@ QCoro::Task<QString> ChatList::findSaved() {
         flight = std::make_shared<SavedFlight>();
         shared_->savedSearch = flight;
         runDetached([](ChatList* self, std::shared_ptr<bool> alive,
-                       std::shared_ptr<SavedFlight> flight) -> QCoro::Task<> {
+                       std::shared_ptr<SavedFlight> search) -> QCoro::Task<> {
             try {
                 QString id = co_await self->ensureSaved();
-                flight->id = id;
+                search->id = id;
             } catch (...) {
-                flight->error = std::current_exception();
+                search->error = std::current_exception();
             }
-            flight->done.complete();
-            if (*alive && self->shared_->savedSearch == flight) self->shared_->savedSearch.reset();
+            search->done.complete();
+            if (*alive && self->shared_->savedSearch == search) self->shared_->savedSearch.reset();
         }(this, core.alive(), flight));
     }
     co_await flight->done.wait();

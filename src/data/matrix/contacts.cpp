@@ -89,7 +89,7 @@ struct Contacts::Queue {
     std::optional<mx::Completion<void>> tail;
 };
 
-Contacts::Contacts(Core& core) : Part(core), queue_(std::make_shared<Queue>()) {}
+Contacts::Contacts(Core& shared) : Part(shared), queue_(std::make_shared<Queue>()) {}
 Contacts::~Contacts() = default;
 
 namespace {

@@ -24,18 +24,18 @@ QCoro::Task<void> forgetOnServer(std::shared_ptr<mx::Client> client, QString cha
 
 } // namespace
 
-Leaving::Leaving(Core& core) : Part(core) {}
+Leaving::Leaving(Core& shared) : Part(shared) {}
 
 QCoro::Task<void> Leaving::deleteChat(QString chatId) {
     auto alive = core.alive();
     // Lambdas and arguments of co_await expressions are named: GCC 12 may
     // destroy temporaries of such an expression twice.
     auto leave = [this, chatId]() -> QCoro::Task<void> {
-        auto alive = core.alive();
+        auto leaveAlive = core.alive();
         if (!core.client->room(chatId)) co_return;
         const auto path = roomPath(chatId, "leave");
         co_await core.client->api().request("POST", path, {}, nlohmann::json::object());
-        if (!*alive) co_return;
+        if (!*leaveAlive) co_return;
         co_await forgetLocally(chatId);
     };
     try {

@@ -62,7 +62,7 @@ QString oneLine(const QString& text, int limit) {
 // The text of an mxc address with a server part.
 std::optional<QString> mxcRef(const QString& uri) {
     if (!uri.startsWith(QLatin1String("mxc://"))) return std::nullopt;
-    const int end = uri.indexOf(QLatin1Char('/'), 6);
+    const qsizetype end = uri.indexOf(QLatin1Char('/'), 6);
     if ((end < 0 ? uri.size() : end) <= 6) return std::nullopt;
     return uri;
 }

@@ -157,7 +157,7 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& core) : Part(core) {
+Session::Session(Core& shared) : Part(shared) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });

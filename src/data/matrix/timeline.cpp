@@ -280,7 +280,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& core) : Part(core) {}
+Timeline::Timeline(Core& shared) : Part(shared) {}
 
 Timeline::~Timeline() = default;
 

@@ -91,11 +91,11 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
     }
     auto room = core.client->room(chatId);
     if (!room) co_return;
-    auto timeline = openTimeline(chatId);
+    auto shown = openTimeline(chatId);
     if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end()
         && std::any_of(echoes->second.begin(), echoes->second.end(),
                        [&](const mx::EventPtr& e) { return e->eventId() == eventId; })
-        && !eventIn(timeline.get(), eventId)) {
+        && !eventIn(shown.get(), eventId)) {
         core.hiddenNow.insert(eventId);
         dropLocalText(chatId, eventId);
         // The library's event of that transaction may come later: take it

@@ -22,7 +22,7 @@ bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value
 // "@localpart:server" without blanks; the strict check is the Matrix layer's.
 bool looksLikeUserId(const QString& id) {
     if (id.size() < 4 || id.size() > 255 || !id.startsWith(QLatin1Char('@'))) return false;
-    const int colon = id.indexOf(QLatin1Char(':'));
+    const qsizetype colon = id.indexOf(QLatin1Char(':'));
     if (colon < 2 || colon == id.size() - 1) return false;
     for (QChar c : id)
         if (c.isSpace()) return false;

@@ -46,7 +46,7 @@ TelegramFolders decodeTelegramFolders(const std::optional<QString>& text) {
             if (e.is_string()) folders.contacts.push_back(json::qstr(e.get<std::string>()));
     if (const auto* map = json::member(*doc, "missing"); map && map->is_object())
         for (auto it = map->begin(); it != map->end(); ++it)
-            if (auto n = json::integer(it.value()); n && *n >= 0)
+            if (auto n = json::integer(it.value()); n && *n >= 0 && std::in_range<int>(*n))
                 folders.missing[json::qstr(it.key())] = int(*n);
     return folders;
 }

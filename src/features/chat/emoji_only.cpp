@@ -78,9 +78,9 @@ std::optional<InlineEmoji> BigEmoji::single() const {
 std::optional<int> emojiCountOf(const QString& text) {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     int count = 0;
-    int from = 0;
+    qsizetype from = 0;
     while (from < text.size()) {
-        int to = finder.toNextBoundary();
+        qsizetype to = finder.toNextBoundary();
         if (to < 0 || to <= from) to = text.size();
         const QStringView cluster = QStringView(text).mid(from, to - from);
         bool blank = true;
@@ -105,8 +105,8 @@ std::optional<BigEmoji> bigEmojiOf(const EmojiCandidate& message) {
     bool anyCustom = false;
     for (const auto& r : runs) anyCustom = anyCustom || r.style.emoji.has_value();
     if (anyCustom) {
-        int count = 0;
-        int custom = 0;
+        qsizetype count = 0;
+        qsizetype custom = 0;
         for (const auto& r : runs) {
             const RunStyle& s = r.style;
             if (s.bold || s.italic || s.underline || s.strike || s.code || s.quote || s.bar || s.spoiler || s.link)
@@ -122,7 +122,7 @@ std::optional<BigEmoji> bigEmojiOf(const EmojiCandidate& message) {
                 count += *n;
             }
         }
-        return BigEmoji{count, custom, runs};
+        return BigEmoji{clampedTo<int>(count), clampedTo<int>(custom), runs};
     }
     const int count = emojiOnlyCount(message.body);
     if (count == 0) return std::nullopt;

@@ -34,8 +34,8 @@ std::optional<QString> matrixToUser(const QUrl& link) {
     if (link.host() != matrixPermalinkHost()) return std::nullopt;
     QString fragment = link.fragment(QUrl::FullyDecoded);
     if (fragment.startsWith(QLatin1Char('/'))) fragment = fragment.mid(1);
-    int cut = fragment.size();
-    for (int i = 0; i < fragment.size(); ++i)
+    qsizetype cut = fragment.size();
+    for (qsizetype i = 0; i < fragment.size(); ++i)
         if (fragment[i] == QLatin1Char('/') || fragment[i] == QLatin1Char('?')) {
             cut = i;
             break;
@@ -43,7 +43,7 @@ std::optional<QString> matrixToUser(const QUrl& link) {
     const QString id = fragment.left(cut);
     // "^@[^:\s]+:[^\s]+$"
     if (!id.startsWith(QLatin1Char('@'))) return std::nullopt;
-    const int colon = id.indexOf(QLatin1Char(':'));
+    const qsizetype colon = id.indexOf(QLatin1Char(':'));
     if (colon < 2 || colon == id.size() - 1) return std::nullopt;
     for (QChar c : id)
         if (c.isSpace()) return std::nullopt;

@@ -42,7 +42,7 @@ QString drawnText(const std::vector<TextBlock>& blocks) {
 }
 
 QString copiedText(const std::vector<TextBlock>& blocks, int start, std::optional<int> endOpt, bool expand) {
-    const int end = endOpt ? *endOpt : drawnText(blocks).size();
+    const int end = endOpt ? *endOpt : textOffset(drawnText(blocks).size());
     QString out;
     int p = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
@@ -82,14 +82,14 @@ QString foldedLineBreaks(const QString& text) {
     // feed becomes one space.
     QString out;
     out.reserve(text.size());
-    int i = 0;
-    const int n = text.size();
+    qsizetype i = 0;
+    const qsizetype n = text.size();
     while (i < n) {
         if (!isJsSpace(text[i])) {
             out += text[i++];
             continue;
         }
-        int j = i;
+        qsizetype j = i;
         bool lineFeed = false;
         while (j < n && isJsSpace(text[j])) {
             lineFeed = lineFeed || text[j] == QLatin1Char('\n');
@@ -106,7 +106,7 @@ QString copyReplyPreview(const QString& text) {
     const QString line = foldedLineBreaks(text);
     if (line.size() <= 64) return line;
     QString head = line.left(64);
-    const int space = head.lastIndexOf(QLatin1Char(' '));
+    const qsizetype space = head.lastIndexOf(QLatin1Char(' '));
     if (space > 32) head = head.left(space);
     return trimmedText(head) + QStringLiteral("…");
 }

@@ -145,7 +145,7 @@ public:
         while (!runs_.empty()) {
             TextRun& last = runs_.back();
             if (last.style.bar) return;
-            int i = last.text.size();
+            qsizetype i = last.text.size();
             while (i > 0 && last.text[i - 1] == c) --i;
             if (i == last.text.size()) return;
             written_ -= last.text.size() - i;
@@ -211,7 +211,7 @@ private:
         int count = 0;
         for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
             if (it->style.bar) return count;
-            for (int i = it->text.size() - 1; i >= 0; --i) {
+            for (qsizetype i = it->text.size() - 1; i >= 0; --i) {
                 if (it->text[i] != QLatin1Char('\n')) return count;
                 if (++count >= limit) return count;
             }
@@ -240,7 +240,7 @@ private:
     LinkRules rules_;
     std::vector<TextRun> runs_;
     int pending_ = 0;
-    int written_ = 0;
+    qsizetype written_ = 0;
     bool full_ = false;
 };
 
@@ -540,10 +540,10 @@ std::vector<TextBlock> textBlocks(const std::vector<TextRun>& runs) {
             lines.back().quote = true;
             continue;
         }
-        int from = 0;
+        qsizetype from = 0;
         while (true) {
-            const int nl = r.text.indexOf(QLatin1Char('\n'), from);
-            const int end = nl < 0 ? r.text.size() : nl;
+            const qsizetype nl = r.text.indexOf(QLatin1Char('\n'), from);
+            const qsizetype end = nl < 0 ? r.text.size() : nl;
             if (end > from) lines.back().runs.push_back({r.text.mid(from, end - from), r.style});
             if (nl < 0) break;
             lines.emplace_back();

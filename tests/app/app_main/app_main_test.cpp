@@ -127,9 +127,9 @@ TEST_F(AppMainTest, WindowStaysHiddenOnlyForAMinimisedAutomaticStartWithATray) {
 
 TEST_F(AppMainTest, OrderlyQuitWritesTheRunWatchEnding) {
     run({});
-    auto window = processDesktopWindow();
-    ASSERT_TRUE(window);
-    QCoro::waitFor(window->quit());
+    auto desktopWindow = processDesktopWindow();
+    ASSERT_TRUE(desktopWindow);
+    QCoro::waitFor(desktopWindow->quit());
     EXPECT_EQ(runWatch->ended, 1);
     EXPECT_EQ(windowManager->destroyed, 1);
 }

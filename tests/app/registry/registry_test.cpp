@@ -312,10 +312,10 @@ TEST(Registry, FutureProviderDeliversItsResultUnlessItWasMadeAgain) {
         int v = ref.watch(input);
         auto gate = std::make_shared<Gate>();
         gates.push_back(gate);
-        return [](std::shared_ptr<Gate> g, int v) -> QCoro::Task<int> {
+        return [](std::shared_ptr<Gate> g, int value) -> QCoro::Task<int> {
             co_await Gate(*g);
-            if (v < 0) throw std::runtime_error("bad input");
-            co_return v * 100;
+            if (value < 0) throw std::runtime_error("bad input");
+            co_return value * 100;
         }(gate, v);
     });
     ProviderContainer container;

@@ -89,9 +89,9 @@ TEST_F(CoreTest, ExtraContentOnlyForTheDirectChatWithTheAgent) {
 
     const auto extra = core().extraFor(*room(kRoom));
     ASSERT_TRUE(extra.contains("com.vantor.client")) << extra.dump();
-    const auto& client = extra["com.vantor.client"];
-    EXPECT_EQ(client["lang"], "ru");
-    const QString localTime = QString::fromStdString(client["local_time"].get<std::string>());
+    const auto& clientInfo = extra["com.vantor.client"];
+    EXPECT_EQ(clientInfo["lang"], "ru");
+    const QString localTime = QString::fromStdString(clientInfo["local_time"].get<std::string>());
     EXPECT_TRUE(QDateTime::fromString(localTime, Qt::ISODate).isValid()) << localTime.toStdString();
     EXPECT_TRUE(localTime.endsWith(QLatin1Char('Z')) || localTime.contains(QLatin1Char('+'))
                 || localTime.lastIndexOf(QLatin1Char('-')) > 10)
@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"chatExceptionPasses",
                   [] { return std::make_exception_ptr(ChatException(ChatError::chatGone, QStringLiteral("gone"))); },
                   false, ChatError::chatGone, QStringLiteral("gone"), std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 class GoneGuardTest : public ServiceFixture {
 protected:

@@ -83,7 +83,7 @@ TEST(ParseMessageHtml, CustomEmojiCapAndTrimming) {
     QString many;
     for (int i = 0; i < 101; ++i) many += QStringLiteral("<img data-mx-emoticon src=\"mxc://s/e\" alt=\"E\">");
     const auto runs = parseMessageHtml(many);
-    int emoji = 0;
+    qsizetype emoji = 0;
     for (const auto& r : runs)
         if (r.style.emoji) emoji += r.text.size();
     EXPECT_EQ(emoji, 100);

@@ -15,7 +15,7 @@ namespace {
 // A font file skeleton: the table directory and, when asked, an OS/2 table.
 QByteArray fakeFont(const QList<QByteArray>& tags, int os2Offset = 64) {
     QByteArray font(128, '\0');
-    qToBigEndian<quint16>(tags.size(), font.data() + 4);
+    qToBigEndian(static_cast<quint16>(tags.size()), font.data() + 4);
     for (int i = 0; i < tags.size(); ++i) {
         const int record = 12 + i * 16;
         font.replace(record, 4, tags[i]);

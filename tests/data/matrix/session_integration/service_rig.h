@@ -23,7 +23,7 @@
 namespace tolm::test {
 
 struct ServiceRig {
-    explicit ServiceRig(const Homeserver& hs) : hs(hs) {
+    explicit ServiceRig(const Homeserver& server) : hs(server) {
         QDir().mkpath(cache());
     }
     ~ServiceRig() { service.reset(); }
