@@ -2,16 +2,16 @@
 
 #include "data/http_agent_service.h"
 #include "data/matrix/chat_list.h"
+#include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
 #include "data/matrix/leaving.h"
-#include "data/matrix/contacts.h"
 #include "data/matrix/names.h"
 #include "data/matrix/parts.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
 #include "data/matrix/timeline.h"
+#include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
 
 namespace tolm {
