@@ -29,7 +29,7 @@ QString textOf(const std::vector<TextRun>& runs) {
     return t;
 }
 
-QString show(const std::vector<TextRun>& runs) {
+QString showRuns(const std::vector<TextRun>& runs) {
     QStringList s;
     for (const auto& r : runs) s << r.toString();
     return s.join(QStringLiteral(" | "));
@@ -39,7 +39,7 @@ QString show(const std::vector<TextRun>& runs) {
 
 TEST(ParseMessageHtml, InlineStylesAndWhiteSpace) {
     const auto runs = parseMessageHtml(QStringLiteral("<b>bold</b> and <i>it</i>"));
-    ASSERT_EQ(runs.size(), 3u) << show(runs).toStdString();
+    ASSERT_EQ(runs.size(), 3u) << showRuns(runs).toStdString();
     EXPECT_EQ(runs[0], (TextRun{QStringLiteral("bold"), style({"bold"})}));
     EXPECT_EQ(runs[1], (TextRun{QStringLiteral(" and "), RunStyle{}}));
     EXPECT_EQ(runs[2], (TextRun{QStringLiteral("it"), style({"italic"})}));
@@ -54,7 +54,7 @@ TEST(ParseMessageHtml, BlocksQuotesAndLists) {
     EXPECT_EQ(textOf(parseMessageHtml(QStringLiteral("<blockquote><p>a</p><p>b</p></blockquote>"))),
               QStringLiteral("a\nb"));
     const auto quote = parseMessageHtml(QStringLiteral("<blockquote>q</blockquote>x"));
-    ASSERT_EQ(quote.size(), 3u) << show(quote).toStdString();
+    ASSERT_EQ(quote.size(), 3u) << showRuns(quote).toStdString();
     EXPECT_TRUE(quote[0].style.bar);
     EXPECT_EQ(quote[1], (TextRun{QStringLiteral("q"), style({"quote"})}));
     EXPECT_EQ(quote[2], (TextRun{QStringLiteral("\nx"), RunStyle{}}));

@@ -7,36 +7,36 @@ using namespace tolm;
 
 namespace {
 
-StyleRange R(StyleKind k, int s, int e, std::optional<QString> url = std::nullopt) { return {k, s, e, url}; }
+StyleRange styleRange(StyleKind k, int s, int e, std::optional<QString> url = std::nullopt) { return {k, s, e, url}; }
 
 } // namespace
 
 TEST(TidyStyles, JoinsTouchingInlineRangesButKeepsBlocksApart) {
-    EXPECT_EQ(tidyStyles({R(StyleKind::bold, 0, 3), R(StyleKind::bold, 3, 5)}, 10),
-              (StyleRanges{R(StyleKind::bold, 0, 5)}));
-    EXPECT_EQ(tidyStyles({R(StyleKind::quote, 0, 3), R(StyleKind::quote, 3, 5)}, 10),
-              (StyleRanges{R(StyleKind::quote, 0, 3), R(StyleKind::quote, 3, 5)}));
+    EXPECT_EQ(tidyStyles({styleRange(StyleKind::bold, 0, 3), styleRange(StyleKind::bold, 3, 5)}, 10),
+              (StyleRanges{styleRange(StyleKind::bold, 0, 5)}));
+    EXPECT_EQ(tidyStyles({styleRange(StyleKind::quote, 0, 3), styleRange(StyleKind::quote, 3, 5)}, 10),
+              (StyleRanges{styleRange(StyleKind::quote, 0, 3), styleRange(StyleKind::quote, 3, 5)}));
 }
 
 TEST(TidyStyles, OverlappingLinksSplitAndEmptyLinksDrop) {
-    EXPECT_EQ(tidyStyles({R(StyleKind::link, 0, 3, QStringLiteral("A")), R(StyleKind::link, 2, 5, QStringLiteral("B")),
-                          R(StyleKind::link, 6, 8, QString())},
+    EXPECT_EQ(tidyStyles({styleRange(StyleKind::link, 0, 3, QStringLiteral("A")), styleRange(StyleKind::link, 2, 5, QStringLiteral("B")),
+                          styleRange(StyleKind::link, 6, 8, QString())},
                          10),
-              (StyleRanges{R(StyleKind::link, 0, 3, QStringLiteral("A")), R(StyleKind::link, 3, 5, QStringLiteral("B"))}));
+              (StyleRanges{styleRange(StyleKind::link, 0, 3, QStringLiteral("A")), styleRange(StyleKind::link, 3, 5, QStringLiteral("B"))}));
 }
 
 TEST(TidyStyles, ClampsDropsEmptyAndSortsByStartThenKind) {
-    EXPECT_EQ(tidyStyles({R(StyleKind::bold, -2, 100), R(StyleKind::bold, 4, 4)}, 10),
-              (StyleRanges{R(StyleKind::bold, 0, 10)}));
-    EXPECT_EQ(tidyStyles({R(StyleKind::italic, 2, 4), R(StyleKind::bold, 2, 4)}, 10),
-              (StyleRanges{R(StyleKind::bold, 2, 4), R(StyleKind::italic, 2, 4)}));
+    EXPECT_EQ(tidyStyles({styleRange(StyleKind::bold, -2, 100), styleRange(StyleKind::bold, 4, 4)}, 10),
+              (StyleRanges{styleRange(StyleKind::bold, 0, 10)}));
+    EXPECT_EQ(tidyStyles({styleRange(StyleKind::italic, 2, 4), styleRange(StyleKind::bold, 2, 4)}, 10),
+              (StyleRanges{styleRange(StyleKind::bold, 2, 4), styleRange(StyleKind::italic, 2, 4)}));
 }
 
 TEST(StylesAfterEdit, TypingAtTheEndStaysOutsideTypingInsideWidens) {
-    const StyleRanges bold{R(StyleKind::bold, 0, 3)};
+    const StyleRanges bold{styleRange(StyleKind::bold, 0, 3)};
     EXPECT_EQ(stylesAfterEdit(bold, QStringLiteral("abc"), QStringLiteral("abcd"), 4), bold);
     EXPECT_EQ(stylesAfterEdit(bold, QStringLiteral("abc"), QStringLiteral("abxc"), 3),
-              (StyleRanges{R(StyleKind::bold, 0, 4)}));
+              (StyleRanges{styleRange(StyleKind::bold, 0, 4)}));
 }
 
 TEST(EditBetween, CaretDecidesWhereARepeatedCharacterWent) {
@@ -45,37 +45,37 @@ TEST(EditBetween, CaretDecidesWhereARepeatedCharacterWent) {
 }
 
 TEST(StylesOfTrimmed, ShiftsToTheTrimmedTextAndKeepsAnEmptyList) {
-    EXPECT_EQ(stylesOfTrimmed(QStringLiteral("  hi "), {R(StyleKind::bold, 0, 5)}),
-              (StyleRanges{R(StyleKind::bold, 0, 2)}));
+    EXPECT_EQ(stylesOfTrimmed(QStringLiteral("  hi "), {styleRange(StyleKind::bold, 0, 5)}),
+              (StyleRanges{styleRange(StyleKind::bold, 0, 2)}));
     EXPECT_TRUE(stylesOfTrimmed(QStringLiteral("  hi "), {}).empty());
 }
 
 TEST(ToggledStyle, TouchingRangesCoverAndPartialBecomesWhole) {
-    const StyleRanges touching{R(StyleKind::bold, 0, 2), R(StyleKind::bold, 2, 4)};
+    const StyleRanges touching{styleRange(StyleKind::bold, 0, 2), styleRange(StyleKind::bold, 2, 4)};
     EXPECT_TRUE(toggledStyle(touching, StyleKind::bold, 0, 4, 10).empty());
-    EXPECT_EQ(toggledStyle({R(StyleKind::bold, 0, 2)}, StyleKind::bold, 0, 4, 10),
-              (StyleRanges{R(StyleKind::bold, 0, 4)}));
+    EXPECT_EQ(toggledStyle({styleRange(StyleKind::bold, 0, 2)}, StyleKind::bold, 0, 4, 10),
+              (StyleRanges{styleRange(StyleKind::bold, 0, 4)}));
 }
 
 TEST(QuotedText, PutsTheQuoteOnItsOwnLineOnce) {
     const QuotedText q = quotedText(QStringLiteral("ab"), {}, 1, 2);
     EXPECT_EQ(q.end, 3);
     EXPECT_EQ(q.text, QStringLiteral("a\nb"));
-    EXPECT_EQ(q.ranges, (StyleRanges{R(StyleKind::quote, 2, 3)}));
+    EXPECT_EQ(q.ranges, (StyleRanges{styleRange(StyleKind::quote, 2, 3)}));
     const QuotedText again = quotedText(q.text, {}, 2, 3);
     EXPECT_EQ(again.text, q.text);
 }
 
 TEST(WithoutStyles, RemovesAWholeQuoteAndCutsInlineStyles) {
-    const StyleRanges r{R(StyleKind::quote, 0, 10), R(StyleKind::bold, 0, 10)};
-    EXPECT_EQ(withoutStyles(r, 3, 5), (StyleRanges{R(StyleKind::bold, 0, 3), R(StyleKind::bold, 5, 10)}));
+    const StyleRanges r{styleRange(StyleKind::quote, 0, 10), styleRange(StyleKind::bold, 0, 10)};
+    EXPECT_EQ(withoutStyles(r, 3, 5), (StyleRanges{styleRange(StyleKind::bold, 0, 3), styleRange(StyleKind::bold, 5, 10)}));
 }
 
 TEST(WithStyle, NewLinkSplitsTheOldOne) {
-    const StyleRanges r = withStyle({R(StyleKind::link, 0, 10, QStringLiteral("A"))}, StyleKind::link, 3, 5, 10,
+    const StyleRanges r = withStyle({styleRange(StyleKind::link, 0, 10, QStringLiteral("A"))}, StyleKind::link, 3, 5, 10,
                                     QStringLiteral("B"));
-    EXPECT_EQ(r, (StyleRanges{R(StyleKind::link, 0, 3, QStringLiteral("A")), R(StyleKind::link, 3, 5, QStringLiteral("B")),
-                              R(StyleKind::link, 5, 10, QStringLiteral("A"))}));
+    EXPECT_EQ(r, (StyleRanges{styleRange(StyleKind::link, 0, 3, QStringLiteral("A")), styleRange(StyleKind::link, 3, 5, QStringLiteral("B")),
+                              styleRange(StyleKind::link, 5, 10, QStringLiteral("A"))}));
 }
 
 TEST(TextCut, NeverSplitsASurrogatePair) {
