@@ -1,12 +1,12 @@
 // Message content readers and the formatted-body reader on a realistic mix of
 // events, and on hostile bodies that must stay fast.
-#include "data/link_preview.h"
-#include "data/message_content.h"
-#include "data/shared_contact.h"
-#include "data/spoiler_text.h"
-#include "data/text_entities.h"
-#include "features/chat/message_copy.h"
-#include "features/chat/message_html.h"
+#include "content/link_preview.h"
+#include "content/message_content.h"
+#include "content/message_copy.h"
+#include "content/message_html.h"
+#include "content/shared_contact.h"
+#include "content/spoiler_text.h"
+#include "content/text_entities.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 // The provider registry under app-sized loads: cached reads, selections over a
 // large list, and a sign-in remaking every per-user provider.
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,39 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (AddressSanitizer) into
-# ${FUZZ_BUILD_DIR:-build-fuzz}, apart from the main build's compiler.
+# ${FUZZ_BUILD_DIR:-build-fuzz}, apart from the main build's compiler. Only
+# the content layer's library and the targets are built (fuzz/CMakeLists.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-mkdir -p "$out/obj"
 cxx=${FUZZ_CXX:-clang++}
-launcher=()
-command -v ccache >/dev/null && launcher=(ccache)
-read -r -a qt <<<"$(pkg-config --cflags Qt6Core gumbo)"
-# Qt's and gumbo's headers are system headers: warnings are for our code only.
-qt=("${qt[@]/#-I/-isystem}")
-read -r -a libs <<<"$(pkg-config --libs Qt6Core gumbo icu-uc)"
-flags=(-std=c++20 -O1 -g -fPIC -DQT_NO_KEYWORDS -fno-omit-frame-pointer -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion -Werror
-  -Wno-missing-field-initializers -I"$root/src" "${qt[@]}")
-# The sources the readers need; none of them pulls in widgets or the app.
-sources=(
-  data/emoji_refs.cpp data/html_fragment.cpp data/json_read.cpp data/link_preview.cpp
-  data/markdown_marks.cpp data/mentions.cpp data/message_content.cpp data/message_markup.cpp
-  data/shared_contact.cpp data/spoiler_text.cpp data/text_cut.cpp data/text_entities.cpp
-  data/text_styles.cpp features/chat/message_html.cpp
-)
-objects=()
-pids=()
-for s in "${sources[@]}"; do
-  o="$out/obj/$(echo "$s" | tr '/' '_').o"
-  objects+=("$o")
-  if [ ! -f "$o" ] || [ "$root/src/$s" -nt "$o" ] || [ -n "$(find "$root/src" -name '*.h' -newer "$o" -print -quit)" ]; then
-    "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link,address -c "$root/src/$s" -o "$o" &
-    pids+=($!)
-    if [ ${#pids[@]} -ge "${JOBS:-3}" ]; then wait "${pids[0]}"; pids=("${pids[@]:1}"); fi
-  fi
-done
-for p in "${pids[@]}"; do wait "$p"; done
-for target in fuzz_message_html fuzz_markdown fuzz_content; do
-  "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer,address "$root/fuzz/$target.cpp" "${objects[@]}" \
-    "${libs[@]}" -o "$out/$target"
-done
+if [ ! -f "$out/build.ninja" ]; then
+  cmake -S "$root" -B "$out" -G Ninja -DTOLM_FUZZ=ON -DCMAKE_BUILD_TYPE=Fuzz \
+    -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
+fi
+targets=()
+for f in "$root"/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+cmake --build "$out" -j "${JOBS:-3}" --target "${targets[@]}"

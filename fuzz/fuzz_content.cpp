@@ -1,8 +1,8 @@
 // Any JSON as event content: every content reader gives a result or its
 // fallback, never a crash or an exception.
-#include "data/link_preview.h"
-#include "data/message_content.h"
-#include "data/shared_contact.h"
+#include "content/link_preview.h"
+#include "content/message_content.h"
+#include "content/shared_contact.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 // Any text as composed text: the markdown marks, the formatted-body writer
 // and the entity scanner must give well-formed results.
-#include "data/message_markup.h"
-#include "data/text_entities.h"
+#include "content/message_markup.h"
+#include "content/text_entities.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Any bytes as a formatted body: the reader, its blocks and the spoiler mask
 // must give a result within their bounds.
-#include "data/spoiler_text.h"
-#include "features/chat/message_html.h"
+#include "content/message_html.h"
+#include "content/spoiler_text.h"
 
 #include <cstddef>
 #include <cstdint>

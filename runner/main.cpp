@@ -1,6 +1,6 @@
 // The program "Tolm by Vantor": one instance per user, hosting the app in its
 // main window. The logic lives in the app library's platform layer.
-#include "app/host.h"
+#include "base/host.h"
 #include "platform/desktop_runner.h"
 #include "platform/files.h"
 #include "platform/first_frame.h"

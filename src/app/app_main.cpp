@@ -3,11 +3,9 @@
 
 #include "app/app_main.h"
 
-#include "app/app_places.h"
-#include "app/async_errors.h"
 #include "app/composition_root.h"
-#include "app/error_log.h"
 #include "app/matrix_back_end.h"
+#include "base/async_errors.h"
 #include "data/chat_service.h"
 #include "data/preference_stores.h"
 #include "features/auth/sign_in.h"
@@ -16,6 +14,8 @@
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "platform/app_links.h"
+#include "platform/app_places.h"
+#include "platform/error_log.h"
 
 #include <QLayout>
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 #pragma once
-// The app library's entry (appMain, declared in app/host.h) and the
+// The app library's entry (appMain, declared in base/host.h) and the
 // process-wide values it sets.
 
 #include "app/composition_root.h"
-#include "app/host.h"
+#include "base/host.h"
 #include "data/preferences.h"
 
 #include <QCoroTask>

@@ -7,8 +7,8 @@
 // Element keys: "auth-gate", "auth-loading" (the spinner page),
 // "login-screen", "home-screen".
 
-#include "app/feed.h"
-#include "app/registry/registry.h"
+#include "base/feed.h"
+#include "base/registry/registry.h"
 
 #include <QWidget>
 

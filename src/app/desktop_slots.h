@@ -3,7 +3,7 @@
 // the tray icon. The menu-bar tray comes with the desktop shell; until then
 // the slot holds NoAppTray.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 

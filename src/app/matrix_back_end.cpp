@@ -1,44 +1,20 @@
 #include "app/matrix_back_end.h"
 
-#include "app/app_places.h"
+#include "data/call_service.h"
 #include "data/client_info.h"
+#include "data/deployment.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/push_handoff.h"
 #include "data/settings.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/calls/call_service.h"
 #include "features/calls/call_slots.h"
 #include "features/notifications/system_notifier.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
+#include "platform/app_places.h"
 
 #include <QUrl>
 
-#ifndef TOLM_HOMESERVER_URI
-#define TOLM_HOMESERVER_URI ""
-#endif
-#ifndef TOLM_SERVER_NAME
-#define TOLM_SERVER_NAME ""
-#endif
-#ifndef TOLM_CHAT_HOST
-#define TOLM_CHAT_HOST ""
-#endif
-#ifndef TOLM_SIGN_IN_HOST
-#define TOLM_SIGN_IN_HOST ""
-#endif
-
 namespace tolm {
-
-ServiceSettings deploymentSettings() {
-    ServiceSettings s;
-    s.homeserverUri = QUrl(QString::fromUtf8(TOLM_HOMESERVER_URI));
-    s.serverName = QString::fromUtf8(TOLM_SERVER_NAME);
-    s.chatHost = QUrl(QString::fromUtf8(TOLM_CHAT_HOST));
-    return s;
-}
-
-QString deploymentSignInHost() {
-    return QString::fromUtf8(TOLM_SIGN_IN_HOST);
-}
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/root_view.h"
 
+#include "base/clock.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings.h"
-#include "platform/clock.h"
 
 #include <memory>
 #include <optional>

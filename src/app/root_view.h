@@ -3,7 +3,7 @@
 // preferred locales resolves to, the theme mode at a moment, and the night
 // schedule that makes the root view look again every 20 seconds.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "app/startup_failed.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
 #include "l10n/language_codes.h"
 
 #include <QApplication>
@@ -37,7 +37,7 @@ Texts texts() {
             QStringLiteral("Sign in again")};
 }
 
-QPalette darkPalette() {
+QPalette darkStartupPalette() {
     QPalette p;
     const QColor background(0x17, 0x21, 0x2b), text(0xf5, 0xf5, 0xf5), accent(0x5e, 0xb5, 0xf7);
     p.setColor(QPalette::Window, background);
@@ -60,7 +60,7 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
       error_(std::move(error)) {
     setObjectName(QStringLiteral("startup-failed"));
     setWindowTitle(QStringLiteral("Tolm by Vantor"));
-    setPalette(darkPalette());
+    setPalette(darkStartupPalette());
     setAutoFillBackground(true);
     const Texts t = texts();
 

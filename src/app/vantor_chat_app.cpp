@@ -1,10 +1,10 @@
 #include "app/vantor_chat_app.h"
 
 #include "app/auth_gate.h"
-#include "app/registry/provider_scope.h"
+#include "base/clock.h"
 #include "data/providers.h"
 #include "data/settings.h"
-#include "platform/clock.h"
+#include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -3,8 +3,8 @@
 // scope it builds the app shell around the auth gate and follows the
 // language setting, the theme mode and the night schedule.
 
-#include "app/feed.h"
 #include "app/root_view.h"
+#include "base/feed.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The auto-download setting: one rule for mobile data, one for Wi-Fi.
 
-#include "data/network_kind.h"
+#include "platform/network_kind.h"
 
 #include <nlohmann/json.hpp>
 

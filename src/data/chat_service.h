@@ -17,17 +17,17 @@
 // The bridge parts (Telegram, WhatsApp and Instagram operations) add their
 // groups to the service through their own interfaces.
 
-#include "app/feed.h"
+#include "base/feed.h"
+#include "content/model_enums.h"
+#include "content/stickers.h"
 #include "data/admin.h"
 #include "data/agent_command.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_types.h"
 #include "data/directory.h"
-#include "data/model_enums.h"
 #include "data/models.h"
 #include "data/rates.h"
 #include "data/scheduled.h"
-#include "data/stickers.h"
 #include "data/telegram/sponsored.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
 #pragma once
 // Small values exchanged with the chat service.
 
-#include "data/emoji_refs.h"
-#include "data/mentions.h"
+#include "content/emoji_refs.h"
+#include "content/mentions.h"
+#include "content/text_styles.h"
 #include "data/models.h"
-#include "data/text_styles.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "data/composer_memory.h"
 
-#include "data/json_read.h"
+#include "content/json_read.h"
 
 namespace tolm {
 

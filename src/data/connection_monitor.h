@@ -5,9 +5,9 @@
 // when it lasts 1500 ms, and a long poll that waits quietly for a second
 // with the server reachable counts as connected.
 
-#include "app/feed.h"
-#include "data/model_enums.h"
-#include "platform/clock.h"
+#include "base/clock.h"
+#include "base/feed.h"
+#include "content/model_enums.h"
 
 #include <QCoroTask>
 

@@ -3,7 +3,7 @@
 // queries, batched directory identities, the client's device name, language
 // names and the detected language of each chat.
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/directory.h"
 
 #include <QCoroTask>

@@ -3,14 +3,14 @@
 // routines over them. Every record is immutable once made; the chat models
 // (ChatSummary, ChatMessage) are shared read-only and compared by identity.
 
+#include "content/link_preview.h"
+#include "content/message_content.h"
+#include "content/model_enums.h"
+#include "content/shared_contact.h"
+#include "content/stickers.h"
 #include "data/drafts.h"
-#include "data/link_preview.h"
-#include "data/message_content.h"
-#include "data/model_enums.h"
 #include "data/places.h"
 #include "data/rates.h"
-#include "data/shared_contact.h"
-#include "data/stickers.h"
 #include "data/telegram/telegram_poll.h"
 #include "data/telegram/telegram_service.h"
 #include "data/telegram/telegram_stories.h"

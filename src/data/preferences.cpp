@@ -1,7 +1,7 @@
 #include "data/preferences.h"
 
-#include "app/app_places.h"
-#include "data/json_read.h"
+#include "content/json_read.h"
+#include "platform/app_places.h"
 #include "platform/files.h"
 
 #include <QDir>

@@ -6,8 +6,8 @@
 // Providers that read per-user data of the chat service are made again on
 // every sign-in and sign-out: their factory calls watchLogin(ref) first.
 
-#include "app/registry/registry.h"
-#include "data/model_enums.h"
+#include "base/registry/registry.h"
+#include "content/model_enums.h"
 
 #include <memory>
 

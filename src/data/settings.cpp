@@ -1,6 +1,6 @@
 #include "data/settings.h"
 
-#include "data/json_read.h"
+#include "content/json_read.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // Small coroutine helpers of the client layer: a one-shot completion many
 // coroutines can wait for, and a sleep on the injectable clock.
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 #include <QTimer>
 

@@ -7,13 +7,12 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
 
-std::optional<SessionDescription> descriptionAt(const json& content, const char* key) {
-    const json d = fields::object(content, key);
+std::optional<SessionDescription> descriptionAt(const nlohmann::json& content, const char* key) {
+    const nlohmann::json d = fields::object(content, key);
     const auto sdp = fields::text(d, "sdp");
     if (!sdp)
         return std::nullopt;
@@ -27,19 +26,19 @@ ordered_json descriptionJson(const SessionDescription& d) {
     return out;
 }
 
-void addMetadata(ordered_json& out, const json& metadata) {
+void addMetadata(ordered_json& out, const nlohmann::json& metadata) {
     if (metadata.is_object())
         out[kStreamMetadataKey] = ordered_json(metadata);
 }
 
 } // namespace
 
-std::optional<CallSignal> CallSignal::fromEvent(const json& event, const QString& roomId) {
+std::optional<CallSignal> CallSignal::fromEvent(const nlohmann::json& event, const QString& roomId) {
     CallSignal s;
     s.type = fields::textOr(event, "type");
     if (!s.type.startsWith(QLatin1String("m.call.")))
         return std::nullopt;
-    const json content = fields::object(event, "content");
+    const nlohmann::json content = fields::object(event, "content");
     const auto callId = fields::text(content, "call_id");
     if (!callId)
         return std::nullopt;
@@ -61,7 +60,7 @@ std::optional<CallSignal> CallSignal::fromEvent(const json& event, const QString
         s.description = descriptionAt(content, "answer");
     else if (s.type == QLatin1String(call_type::negotiate))
         s.description = descriptionAt(content, "description");
-    for (const json& c : fields::objects(content, "candidates")) {
+    for (const nlohmann::json& c : fields::objects(content, "candidates")) {
         IceCandidate candidate;
         candidate.candidate = fields::textOr(c, "candidate");
         candidate.sdpMid = fields::text(c, "sdpMid");
@@ -74,19 +73,19 @@ std::optional<CallSignal> CallSignal::fromEvent(const json& event, const QString
     s.invitee = fields::text(content, "invitee");
     s.deviceId = fields::text(content, "device_id");
     s.confId = fields::text(content, "conf_id");
-    if (const json* m = fields::at(content, kStreamMetadataKey); m && m->is_object())
+    if (const nlohmann::json* m = fields::at(content, kStreamMetadataKey); m && m->is_object())
         s.streamMetadata = *m;
-    else if (const json* m2 = fields::at(content, "sdp_stream_metadata"); m2 && m2->is_object())
+    else if (const nlohmann::json* m2 = fields::at(content, "sdp_stream_metadata"); m2 && m2->is_object())
         s.streamMetadata = *m2;
     return s;
 }
 
-std::vector<CallSignal> callSignalsOfSync(const json& sync) {
+std::vector<CallSignal> callSignalsOfSync(const nlohmann::json& sync) {
     std::vector<CallSignal> out;
-    const json joined = fields::object(fields::object(sync, "rooms"), "join");
+    const nlohmann::json joined = fields::object(fields::object(sync, "rooms"), "join");
     for (const auto& [roomId, room] : joined.items()) {
-        const json timeline = fields::object(room, "timeline");
-        for (const json& event : fields::objects(timeline, "events"))
+        const nlohmann::json timeline = fields::object(room, "timeline");
+        for (const nlohmann::json& event : fields::objects(timeline, "events"))
             if (auto signal = CallSignal::fromEvent(event, QString::fromStdString(roomId)))
                 out.push_back(std::move(*signal));
     }
@@ -102,7 +101,7 @@ ordered_json callBaseContent(const QString& callId, const QString& partyId) {
 }
 
 ordered_json callInviteContent(const QString& callId, const QString& partyId, const SessionDescription& offer,
-                               qint64 lifetimeMs, const std::optional<QString>& invitee, const json& streamMetadata) {
+                               qint64 lifetimeMs, const std::optional<QString>& invitee, const nlohmann::json& streamMetadata) {
     ordered_json out = callBaseContent(callId, partyId);
     out["lifetime"] = lifetimeMs;
     out["offer"] = descriptionJson(offer);
@@ -113,7 +112,7 @@ ordered_json callInviteContent(const QString& callId, const QString& partyId, co
 }
 
 ordered_json callAnswerContent(const QString& callId, const QString& partyId, const SessionDescription& answer,
-                               const json& streamMetadata) {
+                               const nlohmann::json& streamMetadata) {
     ordered_json out = callBaseContent(callId, partyId);
     out["answer"] = descriptionJson(answer);
     addMetadata(out, streamMetadata);
@@ -156,7 +155,7 @@ ordered_json callSelectAnswerContent(const QString& callId, const QString& party
 
 ordered_json callNegotiateContent(const QString& callId, const QString& partyId,
                                   const SessionDescription& description, qint64 lifetimeMs,
-                                  const json& streamMetadata) {
+                                  const nlohmann::json& streamMetadata) {
     ordered_json out = callBaseContent(callId, partyId);
     out["lifetime"] = lifetimeMs;
     out["description"] = descriptionJson(description);
@@ -166,7 +165,7 @@ ordered_json callNegotiateContent(const QString& callId, const QString& partyId,
 
 QCoro::Task<QString> sendCallEvent(MatrixApi& api, QString roomId, QString type, ordered_json content,
                                    QString txnId) {
-    const json answer = co_await requestOrdered(
+    const nlohmann::json answer = co_await requestOrdered(
         api, "PUT", ApiPath::v3() / "rooms" / roomId / "send" / type / txnId, {}, std::move(content));
     const QString eventId = fields::textOr(answer, "event_id");
     if (eventId.isEmpty())
@@ -175,7 +174,7 @@ QCoro::Task<QString> sendCallEvent(MatrixApi& api, QString roomId, QString type,
 }
 
 QCoro::Task<std::optional<TurnServer>> getTurnServer(MatrixApi& api) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "voip" / "turnServer");
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "voip" / "turnServer");
     TurnServer turn;
     turn.uris = fields::texts(answer, "uris");
     if (turn.uris.empty())

@@ -1,5 +1,6 @@
 #include "matrix_client/client.h"
 
+#include "base/clock.h"
 #include "matrix_client/async.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
@@ -8,7 +9,6 @@
 #include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
-#include "platform/clock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -10,12 +10,12 @@
 //   co_await client.roomsLoaded();
 //   for (auto& room : client.rooms()) ...
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "matrix_client/api.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
-#include "matrix_client/text_keys.h"
 #include "matrix_client/sync_update.h"
+#include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
 
 #include <QString>

@@ -6,7 +6,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 
@@ -18,19 +17,19 @@ Query delayQuery(std::chrono::milliseconds delay) {
     return {{QString::fromLatin1(kDelayQueryKey), QString::number(std::max<qint64>(0, delay.count()))}};
 }
 
-QString delayIdOf(const json& answer) {
+QString delayIdOf(const nlohmann::json& answer) {
     const QString id = fields::textOr(answer, "delay_id");
     if (id.isEmpty())
         throw MatrixException::malformed(QStringLiteral("The server did not delay the event"));
     return id;
 }
 
-std::vector<DelayedEvent> eventsOf(const json& answer) {
+std::vector<DelayedEvent> eventsOf(const nlohmann::json& answer) {
     std::vector<DelayedEvent> out;
     // "delayed_events" now, "scheduled" in the proposal's older form.
     const char* keys[] = {"delayed_events", "scheduled"};
     for (const char* key : keys) {
-        for (const json& item : fields::objects(answer, key))
+        for (const nlohmann::json& item : fields::objects(answer, key))
             if (auto e = DelayedEvent::fromJson(item))
                 out.push_back(std::move(*e));
         if (!out.empty())
@@ -41,7 +40,7 @@ std::vector<DelayedEvent> eventsOf(const json& answer) {
 
 } // namespace
 
-std::optional<DelayedEvent> DelayedEvent::fromJson(const json& in) {
+std::optional<DelayedEvent> DelayedEvent::fromJson(const nlohmann::json& in) {
     DelayedEvent e;
     e.delayId = fields::textOr(in, "delay_id");
     e.roomId = fields::textOr(in, "room_id");
@@ -55,26 +54,26 @@ std::optional<DelayedEvent> DelayedEvent::fromJson(const json& in) {
     return e;
 }
 
-QCoro::Task<QString> sendDelayedEvent(MatrixApi& api, QString roomId, QString type, json content,
+QCoro::Task<QString> sendDelayedEvent(MatrixApi& api, QString roomId, QString type, nlohmann::json content,
                                       std::chrono::milliseconds delay, QString txnId) {
     // (Arguments are made before co_await: a conditional inside it is freed twice by GCC 12.)
-    json body = content.is_object() ? std::move(content) : json::object();
-    const json answer = co_await api.request(
+    nlohmann::json body = content.is_object() ? std::move(content) : nlohmann::json::object();
+    const nlohmann::json answer = co_await api.request(
         "PUT", ApiPath::v3() / "rooms" / roomId / "send" / type / txnId, delayQuery(delay), std::move(body));
     co_return delayIdOf(answer);
 }
 
 QCoro::Task<QString> sendDelayedStateEvent(MatrixApi& api, QString roomId, QString type,
-                                           QString stateKey, json content,
+                                           QString stateKey, nlohmann::json content,
                                            std::chrono::milliseconds delay) {
-    json body = content.is_object() ? std::move(content) : json::object();
-    const json answer = co_await api.request(
+    nlohmann::json body = content.is_object() ? std::move(content) : nlohmann::json::object();
+    const nlohmann::json answer = co_await api.request(
         "PUT", ApiPath::v3() / "rooms" / roomId / "state" / type / stateKey, delayQuery(delay), std::move(body));
     co_return delayIdOf(answer);
 }
 
 QCoro::Task<std::vector<DelayedEvent>> listDelayedEvents(MatrixApi& api) {
-    std::optional<json> answer;
+    std::optional<nlohmann::json> answer;
     try {
         answer = co_await api.request("GET", delayedEvents());
     } catch (const MatrixException& e) {
@@ -91,7 +90,7 @@ QCoro::Task<void> updateDelayedEvent(MatrixApi& api, QString delayId, DelayedEve
     const char* name = action == DelayedEventAction::cancel    ? "cancel"
                        : action == DelayedEventAction::restart ? "restart"
                                                                : "send";
-    json body = {{"action", name}};
+    nlohmann::json body = {{"action", name}};
     co_await api.request("POST", delayedEvents() / delayId, {}, std::move(body));
 }
 

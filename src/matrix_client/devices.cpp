@@ -6,9 +6,8 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
-std::optional<Device> Device::fromJson(const json& in) {
+std::optional<Device> Device::fromJson(const nlohmann::json& in) {
     Device d;
     d.deviceId = fields::textOr(in, "device_id");
     if (d.deviceId.isEmpty())
@@ -20,16 +19,16 @@ std::optional<Device> Device::fromJson(const json& in) {
 }
 
 QCoro::Task<std::vector<Device>> getDevices(MatrixApi& api) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "devices");
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "devices");
     std::vector<Device> out;
-    for (const json& item : fields::objects(answer, "devices"))
+    for (const nlohmann::json& item : fields::objects(answer, "devices"))
         if (auto d = Device::fromJson(item))
             out.push_back(std::move(*d));
     co_return out;
 }
 
 QCoro::Task<Device> getDevice(MatrixApi& api, QString deviceId) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "devices" / deviceId);
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "devices" / deviceId);
     auto device = Device::fromJson(answer);
     if (!device)
         throw MatrixException::malformed(QStringLiteral("The device answer has no device id"));
@@ -37,22 +36,22 @@ QCoro::Task<Device> getDevice(MatrixApi& api, QString deviceId) {
 }
 
 QCoro::Task<void> renameDevice(MatrixApi& api, QString deviceId, QString displayName) {
-    json body = {{"display_name", displayName.toStdString()}};
+    nlohmann::json body = {{"display_name", displayName.toStdString()}};
     co_await api.request("PUT", ApiPath::v3() / "devices" / deviceId, {}, std::move(body));
 }
 
-QCoro::Task<void> deleteDevice(MatrixApi& api, QString deviceId, std::optional<json> auth) {
-    json body = json::object();
+QCoro::Task<void> deleteDevice(MatrixApi& api, QString deviceId, std::optional<nlohmann::json> auth) {
+    nlohmann::json body = nlohmann::json::object();
     if (auth)
         body["auth"] = *auth;
     co_await api.request("DELETE", ApiPath::v3() / "devices" / deviceId, {}, std::move(body));
 }
 
-QCoro::Task<void> deleteDevices(MatrixApi& api, std::vector<QString> deviceIds, std::optional<json> auth) {
-    json ids = json::array();
+QCoro::Task<void> deleteDevices(MatrixApi& api, std::vector<QString> deviceIds, std::optional<nlohmann::json> auth) {
+    nlohmann::json ids = nlohmann::json::array();
     for (const auto& id : deviceIds)
         ids.push_back(id.toStdString());
-    json body = {{"devices", std::move(ids)}};
+    nlohmann::json body = {{"devices", std::move(ids)}};
     if (auth)
         body["auth"] = *auth;
     co_await api.request("POST", ApiPath::v3() / "delete_devices", {}, std::move(body));

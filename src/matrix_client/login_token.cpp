@@ -6,13 +6,12 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
-QCoro::Task<LoginToken> generateLoginToken(MatrixApi& api, std::optional<json> auth) {
-    json body = json::object();
+QCoro::Task<LoginToken> generateLoginToken(MatrixApi& api, std::optional<nlohmann::json> auth) {
+    nlohmann::json body = nlohmann::json::object();
     if (auth)
         body["auth"] = *auth;
-    const json answer = co_await api.request("POST", ApiPath::v1() / "login" / "get_token", {}, std::move(body));
+    const nlohmann::json answer = co_await api.request("POST", ApiPath::v1() / "login" / "get_token", {}, std::move(body));
     LoginToken token;
     token.token = fields::textOr(answer, "login_token");
     if (token.token.isEmpty())

@@ -11,7 +11,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 
@@ -109,7 +108,7 @@ QCoro::Task<MxcUri> uploadMedia(MatrixApi& api, QByteArray data, QByteArray cont
     const HttpResponse response =
         co_await api.requestRaw("POST", ApiPath("/_matrix/media/v3") / "upload", std::move(query),
                                 std::move(data), contentType, requestOptions(options, true));
-    const json answer = parseAnswer(response);
+    const nlohmann::json answer = parseAnswer(response);
     const QString uri = fields::textOr(answer, "content_uri");
     auto mxc = MxcUri::parse(uri);
     if (!mxc)
@@ -137,13 +136,13 @@ QCoro::Task<MediaConfig> MediaConfigCache::get(MatrixApi& api) {
     co_return config;
 }
 
-QCoro::Task<json> previewUrl(MatrixApi& api, QString url, std::optional<qint64> ts) {
+QCoro::Task<nlohmann::json> previewUrl(MatrixApi& api, QString url, std::optional<qint64> ts) {
     Query query{{QStringLiteral("url"), url}};
     if (ts)
         query.emplace_back(QStringLiteral("ts"), QString::number(*ts));
-    json answer = co_await api.request("GET", ApiPath::media() / "preview_url", std::move(query));
+    nlohmann::json answer = co_await api.request("GET", ApiPath::media() / "preview_url", std::move(query));
     if (!answer.is_object())
-        answer = json::object();
+        answer = nlohmann::json::object();
     co_return answer;
 }
 

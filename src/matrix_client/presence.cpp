@@ -5,9 +5,8 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
-Presence Presence::fromJson(const json& in) {
+Presence Presence::fromJson(const nlohmann::json& in) {
     Presence p;
     p.presence = fields::textOr(in, "presence", QStringLiteral("offline"));
     p.lastActiveAgo = fields::integer(in, "last_active_ago");
@@ -16,7 +15,7 @@ Presence Presence::fromJson(const json& in) {
     return p;
 }
 
-std::optional<std::pair<QString, Presence>> presenceEvent(const json& event) {
+std::optional<std::pair<QString, Presence>> presenceEvent(const nlohmann::json& event) {
     if (fields::textOr(event, "type") != QLatin1String("m.presence"))
         return std::nullopt;
     const auto sender = fields::text(event, "sender");
@@ -32,7 +31,7 @@ QCoro::Task<Presence> getPresence(MatrixApi& api, QString userId) {
 
 QCoro::Task<void> setPresence(MatrixApi& api, QString userId, QString presence,
                               std::optional<QString> statusMsg) {
-    json body = {{"presence", presence.toStdString()}};
+    nlohmann::json body = {{"presence", presence.toStdString()}};
     if (statusMsg)
         body["status_msg"] = statusMsg->toStdString();
     co_await api.request("PUT", ApiPath::v3() / "presence" / userId / "status", {}, std::move(body));

@@ -6,7 +6,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 ApiPath fieldPath(const QString& userId, const QString& field) {
@@ -14,7 +13,7 @@ ApiPath fieldPath(const QString& userId, const QString& field) {
 }
 } // namespace
 
-Profile Profile::fromJson(const json& in) {
+Profile Profile::fromJson(const nlohmann::json& in) {
     Profile p;
     if (!in.is_object())
         return p;
@@ -24,7 +23,7 @@ Profile Profile::fromJson(const json& in) {
     return p;
 }
 
-const json* Profile::field(const QString& name) const {
+const nlohmann::json* Profile::field(const QString& name) const {
     return fields::at(all, name.toStdString().c_str());
 }
 
@@ -32,8 +31,8 @@ QCoro::Task<Profile> getProfile(MatrixApi& api, QString userId) {
     co_return Profile::fromJson(co_await api.request("GET", ApiPath::v3() / "profile" / userId));
 }
 
-QCoro::Task<std::optional<json>> getProfileField(MatrixApi& api, QString userId, QString field) {
-    json answer;
+QCoro::Task<std::optional<nlohmann::json>> getProfileField(MatrixApi& api, QString userId, QString field) {
+    nlohmann::json answer;
     try {
         answer = co_await api.request("GET", fieldPath(userId, field));
     } catch (const MatrixException& e) {
@@ -41,14 +40,14 @@ QCoro::Task<std::optional<json>> getProfileField(MatrixApi& api, QString userId,
             co_return std::nullopt;
         throw;
     }
-    const json* value = fields::at(answer, field.toStdString().c_str());
+    const nlohmann::json* value = fields::at(answer, field.toStdString().c_str());
     if (!value || value->is_null())
         co_return std::nullopt;
     co_return *value;
 }
 
-QCoro::Task<void> setProfileField(MatrixApi& api, QString userId, QString field, json value) {
-    json body = json::object();
+QCoro::Task<void> setProfileField(MatrixApi& api, QString userId, QString field, nlohmann::json value) {
+    nlohmann::json body = nlohmann::json::object();
     body[field.toStdString()] = std::move(value);
     co_await api.request("PUT", fieldPath(userId, field), {}, std::move(body));
 }

@@ -6,7 +6,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 
@@ -91,26 +90,26 @@ bool containsWords(const QString& value, const QString& needle) {
     }
 }
 
-std::optional<QString> stringAt(const json& event, const QString& key) {
-    const json* value = PushRuleEvaluator::property(event, key);
+std::optional<QString> stringAt(const nlohmann::json& event, const QString& key) {
+    const nlohmann::json* value = PushRuleEvaluator::property(event, key);
     if (!value || !value->is_string())
         return std::nullopt;
     return QString::fromStdString(value->get<std::string>());
 }
 
-bool isSimpleValue(const json& v) {
+bool isSimpleValue(const nlohmann::json& v) {
     return v.is_string() || v.is_number_integer() || v.is_boolean() || v.is_null();
 }
 
 // Exact equality of two simple values: no number matches a boolean or a text,
 // and signed and unsigned integers compare by value.
-bool sameSimpleValue(const json& a, const json& b) {
+bool sameSimpleValue(const nlohmann::json& a, const nlohmann::json& b) {
     if (a.is_number_integer() && b.is_number_integer())
         return a == b;
     return a.type() == b.type() && isSimpleValue(a) && a == b;
 }
 
-std::optional<long long> levelOf(const json& v) {
+std::optional<long long> levelOf(const nlohmann::json& v) {
     if (v.is_number_integer())
         return v.get<long long>();
     if (v.is_string()) {
@@ -122,7 +121,7 @@ std::optional<long long> levelOf(const json& v) {
     return std::nullopt;
 }
 
-long long senderLevel(const json& powerLevels, const QString& sender) {
+long long senderLevel(const nlohmann::json& powerLevels, const QString& sender) {
     long long level = 0;
     if (!powerLevels.is_object())
         return level;
@@ -135,7 +134,7 @@ long long senderLevel(const json& powerLevels, const QString& sender) {
     return level;
 }
 
-long long notificationLevel(const json& powerLevels, const QString& key) {
+long long notificationLevel(const nlohmann::json& powerLevels, const QString& key) {
     if (powerLevels.is_object())
         if (const auto n = powerLevels.find("notifications"); n != powerLevels.end() && n->is_object())
             if (const auto it = n->find(key.toStdString()); it != n->end())
@@ -154,7 +153,7 @@ bool PushRuleEvaluator::globMatches(const QString& pattern, const QString& value
     return re.isValid() && re.match(value).hasMatch();
 }
 
-const json* PushRuleEvaluator::property(const json& event, const QString& key) {
+const nlohmann::json* PushRuleEvaluator::property(const nlohmann::json& event, const QString& key) {
     if (key.isEmpty())
         return nullptr;
     std::vector<QString> parts(1);
@@ -169,7 +168,7 @@ const json* PushRuleEvaluator::property(const json& event, const QString& key) {
             parts.back() += c;
         }
     }
-    const json* at = &event;
+    const nlohmann::json* at = &event;
     for (const QString& part : parts) {
         if (!at->is_object())
             return nullptr;
@@ -211,7 +210,7 @@ bool PushRuleEvaluator::memberCountHolds(const QString& is, int memberCount) {
     return memberCount >= n;
 }
 
-bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const json& event,
+bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const nlohmann::json& event,
                                        const PushContext& context) {
     if (c.kind == QLatin1String("event_match")) {
         if (c.raw.is_object() && !c.raw.contains("pattern"))
@@ -223,14 +222,14 @@ bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const json& event
         return globMatches(c.pattern, *value, c.key != QLatin1String("content.body"));
     }
     if (c.kind == QLatin1String("event_property_is")) {
-        const json* value = property(event, c.key);
+        const nlohmann::json* value = property(event, c.key);
         return value && isSimpleValue(c.value) && sameSimpleValue(*value, c.value);
     }
     if (c.kind == QLatin1String("event_property_contains")) {
-        const json* value = property(event, c.key);
+        const nlohmann::json* value = property(event, c.key);
         if (!value || !value->is_array() || !isSimpleValue(c.value))
             return false;
-        for (const json& item : *value)
+        for (const nlohmann::json& item : *value)
             if (sameSimpleValue(item, c.value))
                 return true;
         return false;
@@ -252,7 +251,7 @@ bool PushRuleEvaluator::conditionHolds(const PushCondition& c, const json& event
     return false;
 }
 
-bool PushRuleEvaluator::ruleMatches(PushRuleKind kind, const PushRule& rule, const json& event,
+bool PushRuleEvaluator::ruleMatches(PushRuleKind kind, const PushRule& rule, const nlohmann::json& event,
                                     const PushContext& context) const {
     if (!rule.readable)
         return false;
@@ -307,7 +306,7 @@ PushRuleEvaluator::PushRuleEvaluator(PushRuleSet rules) : rules_(std::move(rules
     }
 }
 
-std::optional<PushMatch> PushRuleEvaluator::match(const json& event, const PushContext& context) const {
+std::optional<PushMatch> PushRuleEvaluator::match(const nlohmann::json& event, const PushContext& context) const {
     if (!event.is_object())
         return std::nullopt;
     const QString roomId = stringAt(event, QStringLiteral("room_id")).value_or(QString());

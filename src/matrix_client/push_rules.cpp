@@ -2,11 +2,10 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 
-QString text(const json& object, const char* key) {
+QString text(const nlohmann::json& object, const char* key) {
     if (!object.is_object())
         return {};
     const auto it = object.find(key);
@@ -14,17 +13,17 @@ QString text(const json& object, const char* key) {
                                                  : QString();
 }
 
-bool flag(const json& object, const char* key, bool fallback) {
+bool flag(const nlohmann::json& object, const char* key, bool fallback) {
     const auto it = object.find(key);
     return it != object.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
-std::vector<PushRule> rulesOf(const json& global, const char* kind) {
+std::vector<PushRule> rulesOf(const nlohmann::json& global, const char* kind) {
     std::vector<PushRule> out;
     const auto it = global.find(kind);
     if (it == global.end() || !it->is_array())
         return out;
-    for (const json& item : *it)
+    for (const nlohmann::json& item : *it)
         if (auto rule = PushRule::fromJson(item))
             out.push_back(std::move(*rule));
     return out;
@@ -50,7 +49,7 @@ std::optional<PushRuleKind> pushRuleKindFromName(const QString& name) {
     return std::nullopt;
 }
 
-PushCondition PushCondition::fromJson(const json& in) {
+PushCondition PushCondition::fromJson(const nlohmann::json& in) {
     PushCondition c;
     if (!in.is_object())
         return c;
@@ -88,12 +87,12 @@ PushCondition PushCondition::eventMatch(const QString& key, const QString& patte
     return c;
 }
 
-PushActions PushActions::fromJson(const json& actions) {
+PushActions PushActions::fromJson(const nlohmann::json& actions) {
     PushActions out;
     if (!actions.is_array())
         return out;
     out.raw = actions;
-    for (const json& action : actions) {
+    for (const nlohmann::json& action : actions) {
         if (action.is_string()) {
             if (action.get<std::string>() == "notify")
                 out.notify = true;
@@ -115,10 +114,10 @@ PushActions PushActions::fromJson(const json& actions) {
     return out;
 }
 
-bool PushActions::isSilent(const json& actions) {
+bool PushActions::isSilent(const nlohmann::json& actions) {
     if (!actions.is_array())
         return true;
-    for (const json& action : actions) {
+    for (const nlohmann::json& action : actions) {
         if (!action.is_string())
             return false;
         const std::string name = action.get<std::string>();
@@ -128,7 +127,7 @@ bool PushActions::isSilent(const json& actions) {
     return true;
 }
 
-std::optional<PushRule> PushRule::fromJson(const json& in) {
+std::optional<PushRule> PushRule::fromJson(const nlohmann::json& in) {
     if (!in.is_object())
         return std::nullopt;
     PushRule rule;
@@ -141,7 +140,7 @@ std::optional<PushRule> PushRule::fromJson(const json& in) {
         rule.actions = *it;
     if (const auto it = in.find("conditions"); it != in.end()) {
         if (it->is_array()) {
-            for (const json& c : *it) {
+            for (const nlohmann::json& c : *it) {
                 if (!c.is_object())
                     rule.readable = false;
                 rule.conditions.push_back(PushCondition::fromJson(c));
@@ -155,16 +154,16 @@ std::optional<PushRule> PushRule::fromJson(const json& in) {
     return rule;
 }
 
-json PushRule::toJson() const {
-    json out = json::object();
+nlohmann::json PushRule::toJson() const {
+    nlohmann::json out = nlohmann::json::object();
     out["rule_id"] = ruleId.toStdString();
     out["enabled"] = enabled;
     out["default"] = isDefault;
     out["actions"] = actions;
     if (!conditions.empty()) {
-        json list = json::array();
+        nlohmann::json list = nlohmann::json::array();
         for (const auto& c : conditions)
-            list.push_back(json(c.toJson()));
+            list.push_back(nlohmann::json(c.toJson()));
         out["conditions"] = std::move(list);
     }
     if (pattern)
@@ -172,11 +171,11 @@ json PushRule::toJson() const {
     return out;
 }
 
-PushRuleSet PushRuleSet::fromJson(const json& in) {
+PushRuleSet PushRuleSet::fromJson(const nlohmann::json& in) {
     PushRuleSet set;
     if (!in.is_object())
         return set;
-    const json* global = &in;
+    const nlohmann::json* global = &in;
     if (const auto it = in.find("global"); it != in.end()) {
         if (!it->is_object())
             return set;
@@ -190,10 +189,10 @@ PushRuleSet PushRuleSet::fromJson(const json& in) {
     return set;
 }
 
-json PushRuleSet::toJson() const {
-    json out = json::object();
+nlohmann::json PushRuleSet::toJson() const {
+    nlohmann::json out = nlohmann::json::object();
     for (PushRuleKind kind : kPushRuleKinds) {
-        json list = json::array();
+        nlohmann::json list = nlohmann::json::array();
         for (const auto& rule : rules(kind))
             list.push_back(rule.toJson());
         out[pushRuleKindName(kind).toStdString()] = std::move(list);

@@ -7,7 +7,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
@@ -24,12 +23,12 @@ bool isNotFound(const MatrixException& e) {
 } // namespace
 
 QCoro::Task<PushRuleSet> getPushRules(MatrixApi& api) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "pushrules" / "");
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "pushrules" / "");
     co_return PushRuleSet::fromJson(answer);
 }
 
 QCoro::Task<std::optional<PushRule>> getPushRule(MatrixApi& api, PushRuleKind kind, QString ruleId) {
-    std::optional<json> answer;
+    std::optional<nlohmann::json> answer;
     try {
         answer = co_await api.request("GET", rulePath(kind, ruleId));
     } catch (const MatrixException& e) {
@@ -41,7 +40,7 @@ QCoro::Task<std::optional<PushRule>> getPushRule(MatrixApi& api, PushRuleKind ki
     co_return PushRule::fromJson(*answer);
 }
 
-QCoro::Task<void> putPushRule(MatrixApi& api, PushRuleKind kind, QString ruleId, json actions,
+QCoro::Task<void> putPushRule(MatrixApi& api, PushRuleKind kind, QString ruleId, nlohmann::json actions,
                               std::vector<PushCondition> conditions, std::optional<QString> pattern,
                               PushRulePlacement placement) {
     ordered_json body = ordered_json::object();
@@ -67,12 +66,12 @@ QCoro::Task<void> deletePushRule(MatrixApi& api, PushRuleKind kind, QString rule
 }
 
 QCoro::Task<void> setPushRuleEnabled(MatrixApi& api, PushRuleKind kind, QString ruleId, bool enabled) {
-    json body = {{"enabled", enabled}};
+    nlohmann::json body = {{"enabled", enabled}};
     co_await api.request("PUT", rulePath(kind, ruleId) / "enabled", {}, std::move(body));
 }
 
-QCoro::Task<void> setPushRuleActions(MatrixApi& api, PushRuleKind kind, QString ruleId, json actions) {
-    json body = {{"actions", actions.is_array() ? actions : json::array()}};
+QCoro::Task<void> setPushRuleActions(MatrixApi& api, PushRuleKind kind, QString ruleId, nlohmann::json actions) {
+    nlohmann::json body = {{"actions", actions.is_array() ? actions : nlohmann::json::array()}};
     co_await api.request("PUT", rulePath(kind, ruleId) / "actions", {}, std::move(body));
 }
 
@@ -96,12 +95,12 @@ QCoro::Task<void> setRoomNotificationMode(MatrixApi& api, PushRuleSet current, Q
         break;
     case RoomNotificationMode::mentionsOnly:
         co_await drop(PushRuleKind::override_);
-        co_await putPushRule(api, PushRuleKind::room, roomId, json::array());
+        co_await putPushRule(api, PushRuleKind::room, roomId, nlohmann::json::array());
         break;
     case RoomNotificationMode::dontNotify: {
         co_await drop(PushRuleKind::room);
         std::vector<PushCondition> inRoom{PushCondition::eventMatch(QStringLiteral("room_id"), roomId)};
-        co_await putPushRule(api, PushRuleKind::override_, roomId, json::array(), std::move(inRoom));
+        co_await putPushRule(api, PushRuleKind::override_, roomId, nlohmann::json::array(), std::move(inRoom));
         break;
     }
     }

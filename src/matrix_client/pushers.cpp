@@ -6,14 +6,13 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 using nlohmann::ordered_json;
 
 namespace {
 ApiPath pushersSet() { return ApiPath::v3() / "pushers" / "set"; }
 } // namespace
 
-std::optional<Pusher> Pusher::fromJson(const json& in) {
+std::optional<Pusher> Pusher::fromJson(const nlohmann::json& in) {
     Pusher p;
     p.pushkey = fields::textOr(in, "pushkey");
     p.appId = fields::textOr(in, "app_id");
@@ -50,9 +49,9 @@ ordered_json Pusher::httpData(const QString& gatewayUrl, const QString& format) 
 }
 
 QCoro::Task<std::vector<Pusher>> getPushers(MatrixApi& api) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "pushers");
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "pushers");
     std::vector<Pusher> out;
-    for (const json& item : fields::objects(answer, "pushers"))
+    for (const nlohmann::json& item : fields::objects(answer, "pushers"))
         if (auto p = Pusher::fromJson(item))
             out.push_back(std::move(*p));
     co_return out;

@@ -1,12 +1,12 @@
 #include "matrix_client/room.h"
 
+#include "base/clock.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/json_fields.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 
 #include <QCryptographicHash>

@@ -6,7 +6,6 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 namespace {
 QString dirText(Direction dir) { return dir == Direction::backward ? QStringLiteral("b") : QStringLiteral("f"); }
@@ -21,7 +20,7 @@ QCoro::Task<MessagesPage> roomMessages(MatrixApi& api, QString roomId, MessagesR
         query.emplace_back(QStringLiteral("to"), *request.to);
     if (request.filter.is_object())
         query.emplace_back(QStringLiteral("filter"), QString::fromStdString(request.filter.dump()));
-    const json answer = co_await api.request("GET", ApiPath::v3() / "rooms" / roomId / "messages", std::move(query));
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "rooms" / roomId / "messages", std::move(query));
     MessagesPage page;
     page.chunk = fields::objects(answer, "chunk");
     page.state = fields::objects(answer, "state");
@@ -30,11 +29,11 @@ QCoro::Task<MessagesPage> roomMessages(MatrixApi& api, QString roomId, MessagesR
     co_return page;
 }
 
-QCoro::Task<EventContext> eventContext(MatrixApi& api, QString roomId, QString eventId, int limit, json filter) {
+QCoro::Task<EventContext> eventContext(MatrixApi& api, QString roomId, QString eventId, int limit, nlohmann::json filter) {
     Query query{{QStringLiteral("limit"), QString::number(std::max(0, limit))}};
     if (filter.is_object())
         query.emplace_back(QStringLiteral("filter"), QString::fromStdString(filter.dump()));
-    const json answer = co_await api.request(
+    const nlohmann::json answer = co_await api.request(
         "GET", ApiPath::v3() / "rooms" / roomId / "context" / eventId, std::move(query));
     EventContext context;
     context.event = fields::object(answer, "event");
@@ -46,8 +45,8 @@ QCoro::Task<EventContext> eventContext(MatrixApi& api, QString roomId, QString e
     co_return context;
 }
 
-QCoro::Task<json> roomEvent(MatrixApi& api, QString roomId, QString eventId) {
-    json answer = co_await api.request("GET", ApiPath::v3() / "rooms" / roomId / "event" / eventId);
+QCoro::Task<nlohmann::json> roomEvent(MatrixApi& api, QString roomId, QString eventId) {
+    nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "rooms" / roomId / "event" / eventId);
     if (!answer.is_object() || !fields::text(answer, "type"))
         throw MatrixException::malformed(QStringLiteral("The server's event has no type"));
     co_return answer;
@@ -55,7 +54,7 @@ QCoro::Task<json> roomEvent(MatrixApi& api, QString roomId, QString eventId) {
 
 QCoro::Task<std::optional<EventAtTime>> timestampToEvent(MatrixApi& api, QString roomId, qint64 ts,
                                                          Direction dir) {
-    json answer;
+    nlohmann::json answer;
     try {
         Query query{{QStringLiteral("ts"), QString::number(ts)}, {QStringLiteral("dir"), dirText(dir)}};
         answer = co_await api.request("GET", ApiPath::v1() / "rooms" / roomId / "timestamp_to_event",
@@ -74,7 +73,7 @@ QCoro::Task<std::optional<EventAtTime>> timestampToEvent(MatrixApi& api, QString
 }
 
 QCoro::Task<std::vector<QString>> joinedRooms(MatrixApi& api) {
-    const json answer = co_await api.request("GET", ApiPath::v3() / "joined_rooms");
+    const nlohmann::json answer = co_await api.request("GET", ApiPath::v3() / "joined_rooms");
     co_return fields::texts(answer, "joined_rooms");
 }
 

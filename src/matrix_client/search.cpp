@@ -5,13 +5,12 @@
 
 namespace tolm::mx {
 
-using nlohmann::json;
 
 QCoro::Task<EventSearchPage> searchRoomEvents(MatrixApi& api, EventSearch search) {
-    json keys = json::array();
+    nlohmann::json keys = nlohmann::json::array();
     for (const auto& key : search.keys)
         keys.push_back(key.toStdString());
-    json criteria = {
+    nlohmann::json criteria = {
         {"search_term", search.term.toStdString()},
         {"keys", std::move(keys)},
         {"order_by", search.orderBy.toStdString()},
@@ -21,13 +20,13 @@ QCoro::Task<EventSearchPage> searchRoomEvents(MatrixApi& api, EventSearch search
     Query query;
     if (search.nextBatch)
         query.emplace_back(QStringLiteral("next_batch"), *search.nextBatch);
-    json body = {{"search_categories", {{"room_events", std::move(criteria)}}}};
-    const json answer = co_await api.request("POST", ApiPath::v3() / "search", std::move(query), std::move(body));
+    nlohmann::json body = {{"search_categories", {{"room_events", std::move(criteria)}}}};
+    const nlohmann::json answer = co_await api.request("POST", ApiPath::v3() / "search", std::move(query), std::move(body));
 
-    const json roomEvents = fields::object(fields::object(answer, "search_categories"), "room_events");
+    const nlohmann::json roomEvents = fields::object(fields::object(answer, "search_categories"), "room_events");
     EventSearchPage page;
-    for (const json& result : fields::objects(roomEvents, "results")) {
-        const json event = fields::object(result, "result");
+    for (const nlohmann::json& result : fields::objects(roomEvents, "results")) {
+        const nlohmann::json event = fields::object(result, "result");
         if (!event.empty())
             page.events.push_back(event);
     }
@@ -38,14 +37,14 @@ QCoro::Task<EventSearchPage> searchRoomEvents(MatrixApi& api, EventSearch search
 }
 
 QCoro::Task<DirectoryPage> searchUserDirectory(MatrixApi& api, QString term, std::optional<int> limit) {
-    json body = {{"search_term", term.toStdString()}};
+    nlohmann::json body = {{"search_term", term.toStdString()}};
     if (limit)
         body["limit"] = *limit;
-    const json answer =
+    const nlohmann::json answer =
         co_await api.request("POST", ApiPath::v3() / "user_directory" / "search", {}, std::move(body));
     DirectoryPage page;
     page.limited = fields::boolean(answer, "limited").value_or(false);
-    for (const json& item : fields::objects(answer, "results")) {
+    for (const nlohmann::json& item : fields::objects(answer, "results")) {
         DirectoryUser user;
         user.userId = fields::textOr(item, "user_id");
         if (user.userId.isEmpty())

@@ -3,7 +3,7 @@
 // given on the command line of the first start, or handed over by a later
 // start of the program to the running one.
 
-#include "app/feed.h"
+#include "base/feed.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Launch at login. The desktop implementation (a launch entry in the user's
 // home folder) comes with the desktop settings; NoAutostart does nothing.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // it), the window channel, the platform facilities and the app's entry. The
 // program's main only wires this to the process.
 
-#include "app/host.h"
+#include "base/host.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 // Whether the device has a network, and of which kind.
 
-#include "app/feed.h"
-#include "data/network_kind.h"
+#include "base/feed.h"
+#include "platform/network_kind.h"
 
 #include <exception>
 #include <functional>

@@ -3,7 +3,7 @@
 // in the fixed order the app library expects. Each one is looked up by its
 // interface type (PlatformPlugins::find); a missing one means "do nothing".
 
-#include "app/host.h"
+#include "base/host.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 // "badge" puts the unread label on the launcher icon, "flash" asks for the
 // user's attention; every other method is not implemented.
 
-#include "app/host.h"
+#include "base/host.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 // program owns, and the list of displays it can lie on. The desktop window of
 // the app drives the window only through these interfaces.
 
-#include "app/feed.h"
+#include "base/feed.h"
 
 #include <QPointF>
 #include <QRectF>

@@ -3,7 +3,7 @@
 // entries. The entry list, its store, the latency probes and the routed HTTP
 // client come with the entry routing; this router always goes direct.
 
-#include "data/network_kind.h"
+#include "platform/network_kind.h"
 
 namespace tolm {
 

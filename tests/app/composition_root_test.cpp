@@ -1,22 +1,22 @@
 #include "app/composition_root.h"
 
-#include "app/app_places.h"
 #include "app/desktop_slots.h"
-#include "app/error_log.h"
-#include "app/registry/provider_scope.h"
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
 #include "data/chat_exception.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
-#include "features/connection/connection_providers.h"
+#include "platform/app_places.h"
+#include "platform/error_log.h"
 #include "platform/files.h"
-#include "vantor_net/vless_controller.h"
 #include "support/temp_home.h"
+#include "vantor_net/vless_controller.h"
+#include "widgets/provider_scope.h"
 
 #include <QFileInfo>
 #include <QLabel>

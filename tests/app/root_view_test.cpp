@@ -2,22 +2,23 @@
 #include "app/root_view.h"
 #include "app/vantor_chat_app.h"
 
-#include "app/registry/provider_scope.h"
+#include "data/matrix/matrix_chat_service.h"
 #include "data/not_built.h"
+#include "widgets/provider_scope.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "data/push_handoff.h"
 #include "data/settings.h"
-#include "data/matrix/matrix_chat_service.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/auth/login_screen.h"
+#include "features/auth/sign_in.h"
 #include "features/connection/connection_providers.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
 #include "platform/network_monitor.h"
-#include "support/temp_home.h"
-#include "features/auth/sign_in.h"
 #include "support/fake_clock.h"
+#include "support/temp_home.h"
+#include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "data/providers.h"
 
+#include "base/clock.h"
+#include "data/call_service.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
-#include "features/calls/call_service.h"
-#include "platform/clock.h"
 
 #include <gtest/gtest.h>
 

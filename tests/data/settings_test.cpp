@@ -1,4 +1,4 @@
-#include "data/json_read.h"
+#include "content/json_read.h"
 #include "data/settings.h"
 
 #include <gtest/gtest.h>

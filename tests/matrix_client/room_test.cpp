@@ -14,7 +14,7 @@ using nlohmann::json;
 namespace {
 
 const QString kAlice = QStringLiteral("@alice_smith:hs.test");
-const QString kBob = QStringLiteral("@bob:hs.test");
+const QString kBobId = QStringLiteral("@bob:hs.test");
 
 json member(const QString& user, const char* membership, const char* name = nullptr, const QString& sender = {}) {
     json content = {{"membership", membership}};
@@ -44,13 +44,13 @@ TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
         {"!named:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "  Trip  "}}),
                                        stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#trip:hs.test"}})})},
         {"!alias:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.canonical_alias"), {}, {{"alias", "#plans:hs.test"}})})},
-        {"!heroes:hs.test", joinedRoom({member(kBob, "join", "Bobby")},
-                                       {{"summary", {{"m.heroes", {kBob.toStdString(), kAlice.toStdString()}}}}})},
+        {"!heroes:hs.test", joinedRoom({member(kBobId, "join", "Bobby")},
+                                       {{"summary", {{"m.heroes", {kBobId.toStdString(), kAlice.toStdString()}}}}})},
         {"!empty:hs.test", joinedRoom(json::array(), {{"summary", {{"m.heroes", {kMe.toStdString()}}}}})},
     };
     json answer = syncAnswer(QStringLiteral("s1"), rooms);
     answer["rooms"]["invite"] = {{"!inv:hs.test", {{"invite_state", {{"events", {
-        member(kMe, "invite", nullptr, kBob), member(kBob, "join", "Bobby")}}}}}}};
+        member(kMe, "invite", nullptr, kBobId), member(kBobId, "join", "Bobby")}}}}}}};
     h.deliver(answer);
 
     EXPECT_EQ(room("!named:hs.test")->displayName(), QStringLiteral("Trip"));
@@ -75,15 +75,15 @@ TEST_F(RoomFixture, DisplayNamesFollowNameAliasHeroesAndInvites) {
 }
 
 TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
-    json levels = {{"users", {{kMe.toStdString(), 50}, {kBob.toStdString(), 100}}},
+    json levels = {{"users", {{kMe.toStdString(), 50}, {kBobId.toStdString(), 100}}},
                    {"events", {{"m.room.name", 100}, {"m.reaction", 60}}},
                    {"events_default", 10}, {"state_default", 50}, {"redact", 50}, {"kick", 75}};
     h.deliver(syncAnswer(QStringLiteral("s1"),
-                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBob)})},
+                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})},
                           {"!none:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)})}}));
     auto r = room("!p:hs.test");
     EXPECT_EQ(r->ownPowerLevel(), 50);
-    EXPECT_EQ(r->powerLevelOf(kBob), 100);
+    EXPECT_EQ(r->powerLevelOf(kBobId), 100);
     EXPECT_EQ(r->powerLevelOf(QStringLiteral("@nobody:hs.test")), 0);
     EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.room.message")));
     EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.reaction")));
@@ -114,10 +114,10 @@ TEST_F(RoomFixture, PowerLevelsPastIntAreHeldAtItsEndsNotWrapped) {
 }
 
 TEST_F(RoomFixture, StateIsPartialAfterARestartAndLoadsInFullOnDemand) {
-    json state = {stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kBob),
+    json state = {stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kBobId),
                   stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "Plans"}}),
-                  member(kMe, "join"), member(kBob, "join", "Bobby"), member(kAlice, "join")};
-    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom(state, {{"summary", {{"m.heroes", {kBob.toStdString()}}}}})}}));
+                  member(kMe, "join"), member(kBobId, "join", "Bobby"), member(kAlice, "join")};
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!r:hs.test", joinedRoom(state, {{"summary", {{"m.heroes", {kBobId.toStdString()}}}}})}}));
     h.restart();
     auto r = room("!r:hs.test");
     ASSERT_TRUE(r);
@@ -125,7 +125,7 @@ TEST_F(RoomFixture, StateIsPartialAfterARestartAndLoadsInFullOnDemand) {
     EXPECT_TRUE(r->getState(QStringLiteral("m.room.create")));
     EXPECT_FALSE(r->getState(QStringLiteral("m.room.topic")));
     EXPECT_TRUE(r->member(kMe));
-    EXPECT_EQ(r->memberDisplayName(kBob), QStringLiteral("Bobby")); // a hero is loaded with the room
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Bobby")); // a hero is loaded with the room
     EXPECT_FALSE(r->member(kAlice));
 
     wait(r->loadFullState());
@@ -155,9 +155,9 @@ TEST_F(RoomFixture, AMemberIsLoadedFromTheStoreOrTheServerOnDemand) {
     // From the server, with the user id encoded in the path.
     h.http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/%21r%3Ahs.test/state/m.room.member/%40bob%3Ahs.test"),
                      {{"membership", "join"}, {"displayname", "Bobby"}});
-    auto bob = wait(r->requestMember(kBob));
+    auto bob = wait(r->requestMember(kBobId));
     ASSERT_TRUE(bob);
-    EXPECT_EQ(r->memberDisplayName(kBob), QStringLiteral("Bobby"));
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Bobby"));
     // Not a member: none, and nothing applied.
     h.http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
                      {{"errcode", "M_NOT_FOUND"}, {"error", "Event not found."}}, 404);

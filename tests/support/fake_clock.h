@@ -1,7 +1,7 @@
 #pragma once
 // A clock whose time moves only when a test says so; due timers fire in order.
 
-#include "platform/clock.h"
+#include "base/clock.h"
 
 #include <map>
 

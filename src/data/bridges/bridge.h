@@ -3,7 +3,7 @@
 // server (Telegram, WhatsApp, Instagram): each bridge's bot, the state key and
 // protocol of its "m.bridge" room state, and the shape of its ghost users.
 
-#include "data/model_enums.h"
+#include "content/model_enums.h"
 
 #include <QRegularExpression>
 #include <QString>

@@ -5,15 +5,13 @@
 namespace tolm {
 namespace {
 
-using json = nlohmann::json;
-
-const json* member(const json* object, const char* key) {
+const nlohmann::json* member(const nlohmann::json* object, const char* key) {
     if (!object || !object->is_object()) return nullptr;
     auto it = object->find(key);
     return it == object->end() ? nullptr : &*it;
 }
 
-std::optional<QString> textOf(const json* value) {
+std::optional<QString> textOf(const nlohmann::json* value) {
     if (!value || !value->is_string()) return std::nullopt;
     return QString::fromStdString(value->get_ref<const std::string&>());
 }
@@ -140,7 +138,7 @@ std::optional<BridgeRoom> trustedBridgeRoom(const Bridge& bridge, const nlohmann
     BridgeRoom room;
     room.bridge = bridge;
     room.network = bridge.network;
-    const json* channel = member(&content, "channel");
+    const nlohmann::json* channel = member(&content, "channel");
     room.portalId = textOf(member(channel, "id")).value_or(QString());
     if (auto receiver = textOf(member(channel, "fi.mau.receiver")); receiver && !receiver->isEmpty())
         room.receiver = std::move(receiver);
@@ -173,9 +171,9 @@ std::optional<QString> telegramChatIdOf(const QString& portalId) {
 
 std::set<QString> functionalMembers(const nlohmann::json* content) {
     std::set<QString> members;
-    const json* list = member(content, "service_members");
+    const nlohmann::json* list = member(content, "service_members");
     if (!list || !list->is_array()) return members;
-    for (const json& entry : *list)
+    for (const nlohmann::json& entry : *list)
         if (auto id = textOf(&entry)) members.insert(*id);
     return members;
 }
@@ -196,7 +194,7 @@ bool isBroadcast(const RoomStateView& room, const std::optional<BridgeRoom>& bri
         if (textOf(member(create->content, "type")) == QStringLiteral("m.space")) return false;
     }
     const auto levels = room.stateEvent(QStringLiteral("m.room.power_levels"));
-    const json* eventsDefault = member(levels ? levels->content : nullptr, "events_default");
+    const nlohmann::json* eventsDefault = member(levels ? levels->content : nullptr, "events_default");
     return eventsDefault && eventsDefault->is_number_integer() && eventsDefault->get<qint64>() > 0;
 }
 

@@ -1,6 +1,8 @@
 #include "data/matrix/chat_list.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
+#include "content/message_content.h"
+#include "content/spoiler_text.h"
 #include "data/bridges/bridge.h"
 #include "data/bridges/bridge_room.h"
 #include "data/identity.h"
@@ -9,8 +11,6 @@
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
-#include "data/message_content.h"
-#include "data/spoiler_text.h"
 #include "data/telegram/content_readers.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
@@ -32,7 +32,7 @@ namespace {
 
 const QString kCreate = QStringLiteral("m.room.create");
 const QString kMessage = QStringLiteral("m.room.message");
-const QString kReplace = QStringLiteral("m.replace");
+const QString kReplaceRelType = QStringLiteral("m.replace");
 const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
 const char* const kSavedKey = "com.vantor.saved";
 
@@ -50,7 +50,7 @@ bool cancelledHere(const mx::Event& e) {
 
 // An edit the library still sends, or a send cancelled on this device.
 bool offServer(const mx::Event& e) {
-    if (e.relationshipType() == kReplace && !e.isSent()) return true;
+    if (e.relationshipType() == kReplaceRelType && !e.isSent()) return true;
     return cancelledHere(e);
 }
 
@@ -485,7 +485,7 @@ mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, c
     }
     if (!message) return nullptr;
     for (const auto& e : events) {
-        if (!e || !e->isSent() || e->redacted() || e->relationshipType() != kReplace) continue;
+        if (!e || !e->isSent() || e->redacted() || e->relationshipType() != kReplaceRelType) continue;
         if (e->relationshipEventId() == message->eventId() && e->senderId() == message->senderId()) return e;
     }
     return message;

@@ -5,7 +5,7 @@
 // counts with the recount of muted chats, forum rows, the saved-messages
 // chat, direct chats and the people search.
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"

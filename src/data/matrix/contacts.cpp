@@ -8,11 +8,9 @@
 
 namespace tolm {
 
-using nlohmann::json;
-
 namespace {
 
-std::optional<QString> trimmedText(const json& object, const char* key) {
+std::optional<QString> trimmedText(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
     return QString::fromStdString(it->get<std::string>()).trimmed();
@@ -20,7 +18,7 @@ std::optional<QString> trimmedText(const json& object, const char* key) {
 
 } // namespace
 
-ContactNames ContactNames::fromJson(const json& content) {
+ContactNames ContactNames::fromJson(const nlohmann::json& content) {
     ContactNames out;
     if (!content.is_object()) return out;
     out.source_ = content;
@@ -36,14 +34,14 @@ ContactNames ContactNames::fromJson(const json& content) {
     return out;
 }
 
-json ContactNames::toJson() const {
-    json out = source_.is_object() ? source_ : json::object();
-    json before = json::object();
+nlohmann::json ContactNames::toJson() const {
+    nlohmann::json out = source_.is_object() ? source_ : nlohmann::json::object();
+    nlohmann::json before = nlohmann::json::object();
     if (const auto it = out.find("contacts"); it != out.end() && it->is_object()) before = *it;
-    json contacts = json::object();
+    nlohmann::json contacts = nlohmann::json::object();
     for (const auto& [userId, name] : names_) {
         const std::string key = userId.toStdString();
-        json entry = json::object();
+        nlohmann::json entry = nlohmann::json::object();
         if (const auto it = before.find(key); it != before.end() && it->is_object()) entry = *it;
         entry["first_name"] = name.firstName.toStdString();
         entry["last_name"] = name.lastName.toStdString();
@@ -95,20 +93,20 @@ Contacts::~Contacts() = default;
 namespace {
 
 // A sync answer that holds only the new document.
-json localAnswer(const json& document) {
-    json event = json::object();
+nlohmann::json localAnswer(const nlohmann::json& document) {
+    nlohmann::json event = nlohmann::json::object();
     event["type"] = kContactsType;
     event["content"] = document;
-    json answer = json::object();
+    nlohmann::json answer = nlohmann::json::object();
     answer["next_batch"] = "";
-    answer["account_data"]["events"] = json::array({event});
+    answer["account_data"]["events"] = nlohmann::json::array({event});
     return answer;
 }
 
 // Answers whether the document changed.
 QCoro::Task<bool> putName(std::shared_ptr<mx::Client> client, QString userId, std::optional<ContactName> name) {
     const QString type = QString::fromLatin1(kContactsType);
-    json content = json::object();
+    nlohmann::json content = nlohmann::json::object();
     try {
         auto read = client->fetchAccountData(type);
         content = co_await std::move(read);
@@ -119,7 +117,7 @@ QCoro::Task<bool> putName(std::shared_ptr<mx::Client> client, QString userId, st
     const auto names = ContactNames::fromJson(content);
     if (!names.writable()) throw ChatException(ChatError::notAllowed, QString::fromLatin1("contacts: newer document"));
     if (names.nameOf(userId) == name) co_return false;
-    const json next = names.withName(userId, name).toJson();
+    const nlohmann::json next = names.withName(userId, name).toJson();
     auto write = client->setAccountData(type, next);
     co_await std::move(write);
     // Every reader sees the new names before the server's own echo.

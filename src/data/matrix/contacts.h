@@ -7,7 +7,7 @@
 // Keys this client does not read (at the top or inside an entry) survive a
 // rewrite; a document of version 2 or later is read but never written.
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"

@@ -8,7 +8,9 @@
 // watchdog), room_holding.cpp (holding and idle release) and versions.cpp
 // (change signal, versions, forum index).
 
-#include "app/feed.h"
+#include "base/clock.h"
+#include "base/feed.h"
+#include "content/stickers.h"
 #include "data/chat_exception.h"
 #include "data/client_info.h"
 #include "data/matrix/error_guard.h"
@@ -16,11 +18,9 @@
 #include "data/matrix/versions.h"
 #include "data/models.h"
 #include "data/service_auth.h"
-#include "data/stickers.h"
 #include "data/telegram/sponsored.h"
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
-#include "platform/clock.h"
 
 #include <QCoroTask>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // server's joined rooms are compared with the local ones at the right moments,
 // vanished chats are removed locally and announced on goneChats.
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 

@@ -11,8 +11,8 @@
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
 #include "data/matrix/timeline.h"
+#include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
 
 namespace tolm {

@@ -1,18 +1,18 @@
 #include "data/matrix/message_mapping.h"
 
-#include "data/json_read.h"
-#include "data/link_preview.h"
-#include "app/async_errors.h"
+#include "base/async_errors.h"
+#include "content/json_read.h"
+#include "content/link_preview.h"
+#include "content/message_content.h"
+#include "content/shared_contact.h"
+#include "content/spoiler_text.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
-#include "matrix_client/client.h"
-#include "matrix_client/room.h"
-#include "data/message_content.h"
-#include "data/shared_contact.h"
-#include "data/spoiler_text.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/service_line_readers.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
 
 #include <QRegularExpression>
@@ -29,12 +29,12 @@ using Json = nlohmann::json;
 
 namespace {
 
-const QLatin1String kMessage("m.room.message");
+const QLatin1String kMessageEvent("m.room.message");
 const QLatin1String kSticker("m.sticker");
 const QLatin1String kEncrypted("m.room.encrypted");
 const QLatin1String kCallInvite("m.call.invite");
-const QLatin1String kReplace("m.replace");
-const QLatin1String kAnnotation("m.annotation");
+const QLatin1String kReplaceRelation("m.replace");
+const QLatin1String kAnnotationRelation("m.annotation");
 
 bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value_or(false); }
 
@@ -168,16 +168,16 @@ EventWindow::EventWindow(std::vector<mx::EventPtr> newestFirst) : events_(std::m
         if (relType.isEmpty()) continue;
         const QString target = e->relationshipEventId();
         if (target.isEmpty()) continue;
-        if (relType == kReplace) edits_[target].push_back(e);
-        else if (relType == kAnnotation) annotations_[target].push_back(e);
+        if (relType == kReplaceRelation) edits_[target].push_back(e);
+        else if (relType == kAnnotationRelation) annotations_[target].push_back(e);
     }
 }
 
 mx::EventPtr EventWindow::find(const QString& eventId) const { return byId_.value(eventId); }
 
 std::vector<mx::EventPtr> EventWindow::related(const QString& eventId, const QString& relType) const {
-    if (relType == kReplace) return edits_.value(eventId);
-    if (relType == kAnnotation) return annotations_.value(eventId);
+    if (relType == kReplaceRelation) return edits_.value(eventId);
+    if (relType == kAnnotationRelation) return annotations_.value(eventId);
     return {};
 }
 
@@ -285,7 +285,7 @@ QString plainTextOf(const mx::Event& event, bool hideReply, bool hideEdit) {
     }
     QString text = libraryBody(event);
     if (hideReply) text = withoutReplyFallback(text, content);
-    if (hideEdit && event.relationshipType() == kReplace && text.startsWith(QLatin1String("* "))) text = text.mid(2);
+    if (hideEdit && event.relationshipType() == kReplaceRelation && text.startsWith(QLatin1String("* "))) text = text.mid(2);
     return text;
 }
 
@@ -367,8 +367,8 @@ std::optional<QString> reactionKeyOf(const mx::Event& event) {
 
 bool isMessageEvent(const mx::Event& event) {
     const QString& type = event.type();
-    if (type != kMessage && type != kEncrypted && type != kSticker) return false;
-    return !event.redacted() && event.relationshipType() != kReplace;
+    if (type != kMessageEvent && type != kEncrypted && type != kSticker) return false;
+    return !event.redacted() && event.relationshipType() != kReplaceRelation;
 }
 
 bool isCallInvite(const mx::Event& event) {
@@ -422,7 +422,7 @@ bool MessageMapper::isTelegramBridgeSide(const QString& senderId) const {
 }
 
 bool MessageMapper::quietLine(const mx::Event& event) const {
-    return isPortalOf(ChatNetwork::telegram) && event.type() == kMessage && telegramQuietLine(event.shownContent());
+    return isPortalOf(ChatNetwork::telegram) && event.type() == kMessageEvent && telegramQuietLine(event.shownContent());
 }
 
 MessageKind MessageMapper::kind(const mx::Event& event) const {
@@ -453,8 +453,8 @@ std::optional<TelegramService> MessageMapper::service(const mx::Event& shown) co
 std::vector<mx::EventPtr> MessageMapper::edits(const mx::Event& event, const TimelineView* window) const {
     std::vector<mx::EventPtr> found;
     if (!window || event.eventId().isEmpty()) return found;
-    for (auto& edit : window->related(event.eventId(), kReplace)) {
-        if (!edit || edit->senderId() != event.senderId() || edit->type() != kMessage || edit->redacted() ||
+    for (auto& edit : window->related(event.eventId(), kReplaceRelation)) {
+        if (!edit || edit->senderId() != event.senderId() || edit->type() != kMessageEvent || edit->redacted() ||
             takenBack(*edit))
             continue;
         found.push_back(std::move(edit));
@@ -498,7 +498,7 @@ std::vector<Reaction> MessageMapper::reactions(const mx::Event& event, const Tim
     std::vector<Reaction> out;
     if (!window || event.eventId().isEmpty()) return out;
     std::vector<mx::EventPtr> given;
-    for (auto& r : window->related(event.eventId(), kAnnotation)) {
+    for (auto& r : window->related(event.eventId(), kAnnotationRelation)) {
         // Reactions still sending count; failed, withdrawn and deleted-while-sending ones do not.
         if (!r || r->redacted() || r->status() == mx::SendState::error || takenBack(*r)) continue;
         given.push_back(std::move(r));
@@ -543,7 +543,7 @@ std::vector<Reaction> MessageMapper::reactions(const mx::Event& event, const Tim
 
 std::pair<std::optional<LinkPreview>, std::optional<QString>> MessageMapper::linkPreviewOf(const mx::Event& shown,
                                                                                            MessageKind kind) const {
-    if (kind != MessageKind::text || shown.type() != kMessage) return {};
+    if (kind != MessageKind::text || shown.type() != kMessageEvent) return {};
     const Json& content = shown.content();
     if (context_.bridgeRoom) return {bridgedLinkPreviewOf(content), std::nullopt};
     if (isTrue(content, "com.vantor.no_preview")) return {};
@@ -565,7 +565,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     const QString& sender = event.senderId();
     const MessageKind kind = this->kind(shown);
     const bool telegram = isPortalOf(ChatNetwork::telegram);
-    const bool shownIsMessage = shown.type() == kMessage;
+    const bool shownIsMessage = shown.type() == kMessageEvent;
 
     m->id = event.eventId();
     m->localId = event.localId();
@@ -641,7 +641,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     if (m->service && m->service->kind == TelegramServiceKind::poll && telegram && shownIsMessage)
         m->poll = TelegramPoll::of(content);
 
-    const bool messageOrSticker = event.type() == kMessage || event.type() == kSticker;
+    const bool messageOrSticker = event.type() == kMessageEvent || event.type() == kSticker;
     const bool bridgeSide = isTelegramBridgeSide(sender);
     if (messageOrSticker && bridgeSide) m->markup = readers.markup(content);
     if (bridgeSide) m->author = readers.author(content);
@@ -665,7 +665,7 @@ std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::s
         if (!e->eventId().isEmpty() && readEventIds.count(e->eventId())) return i;
         if (me.count(e->senderId())) continue;
         const QString& type = e->type();
-        if (type == kMessage || type == kEncrypted || type == kSticker || type == QLatin1String("m.reaction"))
+        if (type == kMessageEvent || type == kEncrypted || type == kSticker || type == QLatin1String("m.reaction"))
             return i;
     }
     return events.size();

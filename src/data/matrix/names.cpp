@@ -1,6 +1,6 @@
 #include "data/matrix/names.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
 #include "data/bridges/bridge.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
@@ -16,9 +16,7 @@
 
 namespace tolm {
 
-using nlohmann::json;
-
-std::set<QString> hiddenIdsOf(const json& content) {
+std::set<QString> hiddenIdsOf(const nlohmann::json& content) {
     std::set<QString> ids;
     if (!content.is_object()) return ids;
     const auto it = content.find("ids");
@@ -28,7 +26,7 @@ std::set<QString> hiddenIdsOf(const json& content) {
     return ids;
 }
 
-qint64 clearedTsOf(const json& content) {
+qint64 clearedTsOf(const nlohmann::json& content) {
     if (!content.is_object()) return 0;
     const auto it = content.find("ts");
     if (it == content.end() || !it->is_number()) return 0;

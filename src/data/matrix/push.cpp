@@ -1,6 +1,6 @@
 #include "data/matrix/push.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
@@ -14,8 +14,6 @@
 #include <limits>
 
 namespace tolm {
-
-using nlohmann::json;
 
 PushRuleIndex pushRuleIndex(const mx::PushRuleSet& rules) {
     PushRuleIndex index;
@@ -50,7 +48,7 @@ std::vector<QString> overrideMutedChats(const mx::PushRuleSet& rules, const std:
     return out;
 }
 
-std::optional<QDateTime> timedMuteEnd(const json& content) {
+std::optional<QDateTime> timedMuteEnd(const nlohmann::json& content) {
     if (!content.is_object()) return std::nullopt;
     const auto it = content.find("until");
     if (it == content.end() || !it->is_number_integer()) return std::nullopt;
@@ -61,7 +59,7 @@ std::optional<QDateTime> timedMuteEnd(const json& content) {
     return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
-std::optional<QDateTime> mutedUntilOf(const json& content, const QDateTime& now) {
+std::optional<QDateTime> mutedUntilOf(const nlohmann::json& content, const QDateTime& now) {
     auto end = timedMuteEnd(content);
     if (end && *end > now) return end;
     return std::nullopt;
@@ -72,25 +70,25 @@ std::optional<QDateTime> laterEnd(const std::optional<QDateTime>& a, const std::
     return a ? a : b;
 }
 
-json muteContent(const std::optional<QDateTime>& end) {
-    if (!end) return json::object();
-    return json{{"until", end->toMSecsSinceEpoch()}};
+nlohmann::json muteContent(const std::optional<QDateTime>& end) {
+    if (!end) return nlohmann::json::object();
+    return nlohmann::json{{"until", end->toMSecsSinceEpoch()}};
 }
 
 namespace {
 
-json tweak(const char* name, json value) {
-    return json{{"set_tweak", name}, {"value", std::move(value)}};
+nlohmann::json tweak(const char* name, nlohmann::json value) {
+    return nlohmann::json{{"set_tweak", name}, {"value", std::move(value)}};
 }
 
-json ringActions() {
-    return json::array({"notify", tweak("sound", "ring"), tweak("highlight", false)});
+nlohmann::json ringActions() {
+    return nlohmann::json::array({"notify", tweak("sound", "ring"), tweak("highlight", false)});
 }
 
 } // namespace
 
-json loudActions() {
-    return json::array({"notify", tweak("sound", "default")});
+nlohmann::json loudActions() {
+    return nlohmann::json::array({"notify", tweak("sound", "default")});
 }
 
 KeptRule callRule() {
@@ -114,7 +112,7 @@ QCoro::Task<void> putKeptRule(mx::MatrixApi& api, KeptRule rule) {
     co_await std::move(put);
 }
 
-bool isSoundAction(const json& action) {
+bool isSoundAction(const nlohmann::json& action) {
     if (!action.is_object()) return false;
     const auto it = action.find("set_tweak");
     return it != action.end() && it->is_string() && it->get<std::string>() == "sound";
@@ -155,7 +153,7 @@ QCoro::Task<> putMode(std::shared_ptr<mx::Client> client, QString roomId, PushRu
 
 // The room needs its client for as long as the write runs.
 QCoro::Task<> clearMute(std::shared_ptr<mx::Client> client, mx::RoomPtr room) {
-    auto clear = room->setAccountData(QString::fromLatin1(kMuteType), json::object());
+    auto clear = room->setAccountData(QString::fromLatin1(kMuteType), nlohmann::json::object());
     co_await std::move(clear);
     client.reset();
 }
@@ -222,7 +220,7 @@ void Push::watchMuteEnds() {
         const auto end = timedMuteEnd(data->content());
         if (!end) continue;
         if (*end <= now) {
-            room->setAccountDataLocally(QString::fromLatin1(kMuteType), json::object());
+            room->setAccountDataLocally(QString::fromLatin1(kMuteType), nlohmann::json::object());
             startStep(core, clearMute(core.client, room));
         } else if (!next || *end < *next) {
             next = end;
@@ -252,7 +250,7 @@ QCoro::Task<void> Push::setMutedUntil(mx::RoomPtr room, std::optional<QDateTime>
     auto data = room->accountData(QString::fromLatin1(kMuteType));
     const auto current = data ? timedMuteEnd(data->content()) : std::nullopt;
     if (current == end) co_return;
-    const json content = muteContent(end);
+    const nlohmann::json content = muteContent(end);
     auto write = room->setAccountData(QString::fromLatin1(kMuteType), content);
     co_await std::move(write);
     room->setAccountDataLocally(QString::fromLatin1(kMuteType), content);

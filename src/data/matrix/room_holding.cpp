@@ -3,8 +3,8 @@
 // of member events.
 
 #include "data/matrix/core.h"
+#include "base/spans.h"
 #include "data/matrix/room_helpers.h"
-#include "features/diagnostics/spans.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 

@@ -1,7 +1,7 @@
 #include "data/matrix/service_lines.h"
 
-#include "data/json_read.h"
-#include "data/message_content.h"
+#include "content/json_read.h"
+#include "content/message_content.h"
 #include "data/telegram/service_line_readers.h"
 
 #include <nlohmann/json.hpp>

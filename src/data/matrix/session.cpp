@@ -1,6 +1,6 @@
 #include "data/matrix/session.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
 #include "data/bridges/bridge.h"
 #include "data/connection_monitor.h"
 #include "data/identity.h"
@@ -60,8 +60,6 @@ bool sameDocument(const nlohmann::json& stored, const nlohmann::json& wanted) {
 
 namespace tolm::matrix_service {
 
-using nlohmann::json;
-
 namespace {
 
 constexpr const char* kClientInfoType = "com.vantor.client_info";
@@ -109,7 +107,7 @@ QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<bool> alive, std::sha
     client.reset();
 }
 
-QCoro::Task<> writeClientInfo(std::shared_ptr<mx::Client> client, json info) {
+QCoro::Task<> writeClientInfo(std::shared_ptr<mx::Client> client, nlohmann::json info) {
     auto write = client->setAccountData(QString::fromLatin1(kClientInfoType), std::move(info));
     co_await std::move(write);
 }
@@ -317,7 +315,7 @@ bool Session::mayJoin(const mx::Room& room) const {
     InviteFacts facts;
     const QString me = core.client->userId();
     if (!me.isEmpty()) facts.ownUserId = me;
-    json ownContent = json::object();
+    nlohmann::json ownContent = nlohmann::json::object();
     if (!me.isEmpty())
         if (auto member = room.getState(QStringLiteral("m.room.member"), me)) {
             if (!member->senderId().isEmpty()) facts.inviter = member->senderId();
@@ -352,7 +350,7 @@ void Session::autoJoinInvites() {
 void Session::tellClientInfo() {
     if (!core.client->hasAccessToken() || clientInfoTold) return;
     clientInfoTold = true;
-    const json info = json(core.clientInfo.toJson());
+    const nlohmann::json info = nlohmann::json(core.clientInfo.toJson());
     auto stored = core.client->accountData(QString::fromLatin1(kClientInfoType));
     if (stored && sameDocument(stored->content(), info)) return;
     startStep(core, writeClientInfo(core.client, info), [this] { clientInfoTold = false; });

@@ -3,11 +3,11 @@
 // login token, the upkeep after every sync answer, invites, sign-out and the
 // end of the service.
 
-#include "app/feed.h"
+#include "base/feed.h"
+#include "content/model_enums.h"
 #include "data/chat_service.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"
-#include "data/model_enums.h"
 
 #include <QCoroTask>
 #include <QString>

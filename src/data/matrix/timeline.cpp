@@ -5,6 +5,7 @@
 
 #include "data/matrix/timeline.h"
 
+#include "base/spans.h"
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
@@ -15,7 +16,6 @@
 #include "data/own_group_lines.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/sponsored_reader.h"
-#include "features/diagnostics/spans.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
@@ -31,7 +31,6 @@ namespace {
 
 const QString kReplace = QStringLiteral("m.replace");
 const QString kAnnotation = QStringLiteral("m.annotation");
-const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 const QString kCreateType = QStringLiteral("m.room.create");
 const QString kJoinRulesType = QStringLiteral("m.room.join_rules");
 const QString kMemberType = QStringLiteral("m.room.member");

@@ -8,7 +8,7 @@
 // sends, timeline_actions.cpp reactions, deletion and hiding, and
 // timeline_reading.cpp read marks, readers and typing.
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/agent_command.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
@@ -47,6 +47,9 @@ using RoomPtr = std::shared_ptr<Room>;
 } // namespace tolm
 
 namespace tolm::matrix_service {
+
+// The room account data that lists the messages hidden on this account.
+inline const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 
 enum class TelegramDelivery;
 struct MappingContext;

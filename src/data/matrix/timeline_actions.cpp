@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kEchoLookTries = 500;
 constexpr std::chrono::milliseconds kEchoLookSpacing{20};
-const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 
 mx::EventPtr eventIn(const mx::Timeline* timeline, const QString& id) {
     if (!timeline) return nullptr;

@@ -3,12 +3,12 @@
 
 #include "data/matrix/timeline.h"
 
+#include "content/message_content.h"
+#include "content/message_markup.h"
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/core.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
-#include "data/message_content.h"
-#include "data/message_markup.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"

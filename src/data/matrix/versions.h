@@ -3,7 +3,7 @@
 // built from, and the index of Telegram forums (a space room and its topic
 // rooms).
 
-#include "app/feed.h"
+#include "base/feed.h"
 #include "data/models.h"
 #include "matrix_client/event.h"
 

@@ -1,7 +1,7 @@
 #include "data/telegram/content_readers.h"
 
-#include "data/json_read.h"
-#include "data/text_styles.h"
+#include "content/json_read.h"
+#include "content/text_styles.h"
 
 #include <QRegularExpression>
 

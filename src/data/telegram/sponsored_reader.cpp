@@ -1,6 +1,6 @@
 #include "data/telegram/sponsored_reader.h"
 
-#include "data/json_read.h"
+#include "content/json_read.h"
 
 #include <QUrl>
 

@@ -3,14 +3,14 @@
 namespace tolm {
 
 bool TelegramService::isLine() const {
-    using K = TelegramServiceKind;
+    using Kind = TelegramServiceKind;
     switch (kind) {
-    case K::groupCreated: case K::upgraded: case K::videoChatScheduled: case K::videoChatInvited:
-    case K::videoChatStarted: case K::videoChatEnded: case K::videoChat: case K::autoDelete:
-    case K::pinned: case K::unpinned: case K::kept: case K::unkept: case K::historySent:
-    case K::joined: case K::joinedByLink: case K::joinedByRequest: case K::added: case K::left:
-    case K::removed: case K::titleChanged: case K::photoChanged: case K::photoRemoved:
-    case K::topicCreated: case K::topicEdited: case K::boost:
+    case Kind::groupCreated: case Kind::upgraded: case Kind::videoChatScheduled: case Kind::videoChatInvited:
+    case Kind::videoChatStarted: case Kind::videoChatEnded: case Kind::videoChat: case Kind::autoDelete:
+    case Kind::pinned: case Kind::unpinned: case Kind::kept: case Kind::unkept: case Kind::historySent:
+    case Kind::joined: case Kind::joinedByLink: case Kind::joinedByRequest: case Kind::added: case Kind::left:
+    case Kind::removed: case Kind::titleChanged: case Kind::photoChanged: case Kind::photoRemoved:
+    case Kind::topicCreated: case Kind::topicEdited: case Kind::boost:
         return true;
     default:
         return false;

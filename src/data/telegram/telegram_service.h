@@ -1,7 +1,7 @@
 #pragma once
 // Service lines of the bridged networks and own groups, as message records.
 
-#include "data/model_enums.h"
+#include "content/model_enums.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,7 +2,7 @@
 // The slot of the assistant's media store (preference key "agent_media");
 // until the assistant exists it holds an in-memory store that keeps nothing.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

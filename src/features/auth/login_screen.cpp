@@ -1,7 +1,7 @@
 #include "features/auth/login_screen.h"
 
-#include "app/async_errors.h"
-#include "app/registry/registry.h"
+#include "base/async_errors.h"
+#include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/auth/sign_in.h"

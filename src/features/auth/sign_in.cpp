@@ -1,6 +1,6 @@
 #include "features/auth/sign_in.h"
 
-#include "app/matrix_back_end.h"
+#include "data/deployment.h"
 #include "platform/app_links.h"
 
 #include <QDesktopServices>

@@ -5,8 +5,8 @@
 // Only a link whose state is the nonce of the running attempt is accepted,
 // so a link made by anyone else cannot sign the user in to their account.
 
-#include "app/registry/registry.h"
-#include "platform/clock.h"
+#include "base/clock.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 #include <QString>

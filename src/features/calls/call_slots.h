@@ -3,7 +3,7 @@
 // their defaults: no Telegram calls, no call system (no tones, no window
 // raise) and the device's permission requests.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

@@ -15,7 +15,7 @@ QString shownName(const TelegramServicePerson& person) {
 } // namespace
 
 QString telegramServiceText(const AppLocalizations& l10n, const TelegramService& service) {
-    using K = TelegramServiceKind;
+    using Kind = TelegramServiceKind;
     const QString actor = service.actor ? shownName(*service.actor) : QString();
     QStringList names;
     for (const auto& person : service.people) names << shownName(person);
@@ -23,26 +23,26 @@ QString telegramServiceText(const AppLocalizations& l10n, const TelegramService&
     const bool mine = service.mine;
     const bool me = service.targetIsMe;
     switch (service.kind) {
-    case K::groupCreated:
+    case Kind::groupCreated:
         return mine ? l10n.text("serviceGroupCreatedMine") : l10n.textWith("serviceGroupCreated", {{"actor", actor}});
-    case K::added:
+    case Kind::added:
         if (mine) return l10n.textWith("serviceAddedMine", {{"people", people}});
         if (me) return l10n.textWith("serviceAddedMe", {{"actor", actor}});
         return l10n.textWith("serviceAdded", {{"actor", actor}, {"people", people}});
-    case K::joinedByLink:
+    case Kind::joinedByLink:
         return me ? l10n.text("serviceJoinedByLinkMe") : l10n.textWith("serviceJoinedByLink", {{"people", people}});
-    case K::left:
+    case Kind::left:
         return me ? l10n.text("serviceLeftMe") : l10n.textWith("serviceLeft", {{"people", people}});
-    case K::removed:
+    case Kind::removed:
         if (mine) return l10n.textWith("serviceRemovedMine", {{"people", people}});
         if (me) return l10n.textWith("serviceRemovedMe", {{"actor", actor}});
         return l10n.textWith("serviceRemoved", {{"actor", actor}, {"people", people}});
-    case K::titleChanged:
+    case Kind::titleChanged:
         return mine ? l10n.textWith("serviceTitleChangedMine", {{"name", service.text}})
                     : l10n.textWith("serviceTitleChanged", {{"actor", actor}, {"name", service.text}});
-    case K::photoChanged:
+    case Kind::photoChanged:
         return mine ? l10n.text("servicePhotoChangedMine") : l10n.textWith("servicePhotoChanged", {{"actor", actor}});
-    case K::photoRemoved:
+    case Kind::photoRemoved:
         return mine ? l10n.text("servicePhotoRemovedMine") : l10n.textWith("servicePhotoRemoved", {{"actor", actor}});
     default:
         return {};

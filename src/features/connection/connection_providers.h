@@ -1,7 +1,7 @@
 #pragma once
 // The slots of the entry routing that the connection screen reads.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "features/desktop/desktop_window.h"
 
+#include "base/clock.h"
 #include "features/desktop/tray_icon.h"
-#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -2,8 +2,8 @@
 // The desktop window: the one object through which the app drives the native
 // main window of the host program (show, hide, bounds, title, badge, quit).
 
-#include "app/feed.h"
-#include "app/host.h"
+#include "base/feed.h"
+#include "base/host.h"
 #include "platform/window_manager.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "features/diagnostics/run_watch.h"
 
-#include "app/error_log.h"
+#include "platform/error_log.h"
 
 namespace tolm {
 

@@ -3,7 +3,7 @@
 // the diagnostics slots. The run journal itself comes with the diagnostics
 // feature; until then startRunWatch starts nothing and answers none.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 #include <QString>

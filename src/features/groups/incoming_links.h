@@ -2,7 +2,7 @@
 // Own-group join links opened from outside. Until the group-link screen
 // exists the slot holds links over an empty stream.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The map-tile source slot; NoMapTiles has no tiles. The tile client with its
 // disk cache comes with the map screens.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // The playback and file slots of the media features, with the defaults they
 // keep until the playback engine and the desktop file handling exist.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QVariantMap>
 

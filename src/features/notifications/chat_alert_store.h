@@ -2,7 +2,7 @@
 // The slot of the per-chat alert store (preference key "chat_alerts"); until
 // the chat alerts exist it holds an in-memory store without entries.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

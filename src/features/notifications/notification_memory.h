@@ -3,7 +3,7 @@
 // in notifications.json) and of the snapshot loaded from it at start.
 // NoNotificationMemory remembers nothing and loads no snapshot.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 

@@ -2,7 +2,7 @@
 // The system notifier slot. The desktop notifier comes with the notification
 // centre; NoSystemNotifier shows nothing.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 

@@ -3,7 +3,7 @@
 // preference key "passcode" come with the passcode lock; until then the slot
 // holds an in-memory store that keeps nothing.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

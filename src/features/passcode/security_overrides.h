@@ -2,7 +2,7 @@
 // The overrides of the security stores, in their order: the passcode store,
 // the chat-alert store, and the passcode at every start.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 

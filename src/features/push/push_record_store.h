@@ -3,7 +3,7 @@
 // "push_registration") and of the record read at start. NoPushRecordStore
 // records nothing.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <QCoroTask>
 

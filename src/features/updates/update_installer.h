@@ -3,7 +3,7 @@
 // an update is under way) comes with the update feature; the default is the
 // phone installer, which installs nothing itself.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

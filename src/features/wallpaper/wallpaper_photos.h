@@ -2,7 +2,7 @@
 // The slot of the wallpaper photo store; until the wallpaper screens exist it
 // holds an in-memory store.
 
-#include "app/registry/registry.h"
+#include "base/registry/registry.h"
 
 #include <memory>
 

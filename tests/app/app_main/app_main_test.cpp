@@ -1,15 +1,15 @@
 // appMain installs process-wide hooks, so it has a test program of its own.
 #include "app/app_main.h"
 
-#include "app/app_places.h"
-#include "app/error_log.h"
-#include "app/registry/provider_scope.h"
 #include "data/chat_service.h"
 #include "data/preferences.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
+#include "platform/app_places.h"
+#include "platform/error_log.h"
 #include "platform/window_manager.h"
 #include "support/temp_home.h"
+#include "widgets/provider_scope.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -18,7 +18,9 @@
 
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
-namespace tolm::test {
+// A namespace of their own: other fixtures in the same test program give
+// kServer, kMe and kRoom other values.
+namespace tolm::test::mapping {
 
 using nlohmann::json;
 
@@ -157,4 +159,8 @@ struct Room {
     }
 };
 
+} // namespace tolm::test::mapping
+
+namespace tolm::test {
+using namespace mapping;
 } // namespace tolm::test

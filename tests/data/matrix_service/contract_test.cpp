@@ -6,7 +6,7 @@
 
 #include "service_fixture.h"
 
-#include "app/async_errors.h"
+#include "base/async_errors.h"
 
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"

@@ -141,9 +141,9 @@ void PrintTo(const GuardCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class GuardTest : public ServiceFixture, public ::testing::WithParamInterface<GuardCase> {};
+class ServiceGuardTest : public ServiceFixture, public ::testing::WithParamInterface<GuardCase> {};
 
-TEST_P(GuardTest, EveryLibraryFailureLeavesAsAChatException) {
+TEST_P(ServiceGuardTest, EveryLibraryFailureLeavesAsAChatException) {
     start();
     const auto& c = GetParam();
     try {
@@ -164,7 +164,7 @@ TEST_P(GuardTest, EveryLibraryFailureLeavesAsAChatException) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, GuardTest,
+    Table, ServiceGuardTest,
     ::testing::Values(
         GuardCase{"forbidden", [] { return serverError(403, {{"errcode", "M_FORBIDDEN"}, {"error", "no"}}); },
                   false, ChatError::notAllowed, QStringLiteral("no"), std::nullopt},

@@ -2,7 +2,7 @@
 
 #include "service_fixture.h"
 
-#include "features/diagnostics/spans.h"
+#include "base/spans.h"
 #include "matrix_client/timeline.h"
 
 namespace tolm::test {

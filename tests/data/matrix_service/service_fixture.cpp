@@ -1,7 +1,7 @@
 #include "service_fixture.h"
 
+#include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
 
 namespace tolm::test {
 

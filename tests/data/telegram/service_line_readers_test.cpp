@@ -1,4 +1,4 @@
-#include "data/message_content.h"
+#include "content/message_content.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/service_line_readers.h"
 

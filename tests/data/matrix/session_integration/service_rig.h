@@ -5,8 +5,8 @@
 
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
-#include "features/push/push_handoff.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/wait.h"

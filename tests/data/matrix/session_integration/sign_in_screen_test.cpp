@@ -1,11 +1,11 @@
 #include "service_rig.h"
 
 #include "app/auth_gate.h"
-#include "app/registry/provider_scope.h"
 #include "app/vantor_chat_app.h"
 #include "data/providers.h"
 #include "features/auth/sign_in.h"
 #include "platform/app_links.h"
+#include "widgets/provider_scope.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,0 +1,52 @@
+# The layers of src/, lowest first: the folders under src/ each one holds and
+# the layers below it that it uses directly. A file may include only files of
+# its own layer and of the layers its layer uses, directly or through another;
+# the CTest test "layers" (cmake/check_layers.cmake) fails on any other include,
+# and src/CMakeLists.txt refuses a layer that uses one above it.
+set(TOLM_LAYERS base platform matrix_client content chat widgets features app)
+
+set(TOLM_LAYER_base_FOLDERS base)                    # feeds, clock, errors, registry
+set(TOLM_LAYER_base_USES)
+
+set(TOLM_LAYER_platform_FOLDERS platform)            # OS facilities behind interfaces
+set(TOLM_LAYER_platform_USES base)
+
+set(TOLM_LAYER_matrix_client_FOLDERS matrix_client)  # Matrix client-server API and store
+set(TOLM_LAYER_matrix_client_USES platform)
+
+set(TOLM_LAYER_content_FOLDERS content l10n)         # message content, formatted text, messages
+set(TOLM_LAYER_content_USES base)
+
+set(TOLM_LAYER_chat_FOLDERS data vantor_net)         # the chat service and its stores
+set(TOLM_LAYER_chat_USES matrix_client content)
+
+set(TOLM_LAYER_widgets_FOLDERS widgets)              # shared screen elements
+set(TOLM_LAYER_widgets_USES base)
+
+set(TOLM_LAYER_features_FOLDERS features)            # screens and their view state
+set(TOLM_LAYER_features_USES chat widgets)
+
+set(TOLM_LAYER_app_FOLDERS app)                      # start-up and the composition root
+set(TOLM_LAYER_app_USES features)
+
+# The layer and every layer it stands on, into the variable out.
+function(tolm_layer_closure layer out)
+  set(todo ${layer})
+  set(done)
+  while(todo)
+    list(POP_FRONT todo next)
+    if(NOT next IN_LIST done)
+      list(APPEND done ${next})
+      list(APPEND todo ${TOLM_LAYER_${next}_USES})
+    endif()
+  endwhile()
+  set(${out} ${done} PARENT_SCOPE)
+endfunction()
+
+# Links target to the objects of a layer and every layer it stands on, for
+# programs that do without App (a program linking App must not call this).
+function(tolm_use_layer target layer)
+  tolm_layer_closure(${layer} layers)
+  list(TRANSFORM layers PREPEND tolm_)
+  target_link_libraries(${target} PRIVATE ${layers})
+endfunction()

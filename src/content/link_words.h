@@ -1,0 +1,23 @@
+#pragma once
+// Small link rules shared by taps, hovers and copying of message text.
+
+#include "content/message_html.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace tolm {
+
+// Each link of a message with the text shown for it (all its runs joined).
+std::map<QString, QString> linkWords(const std::vector<TextRun>& runs);
+// Whether a link's text is its own address (scheme, case and trailing "/"
+// aside); an empty text never is.
+bool linkShownAsItself(const QString& text, const QUrl& link);
+// The Matrix user id of a permalink to a user, or none.
+std::optional<QString> matrixToUser(const QUrl& link);
+
+} // namespace tolm

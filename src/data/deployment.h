@@ -1,0 +1,17 @@
+#pragma once
+// The deployment's addresses. No host is built in: a build for a deployment
+// sets them as CMake settings, e.g.
+//   cmake -B build -DTOLM_HOMESERVER_URI=https://matrix.example.org -DTOLM_SERVER_NAME=example.org
+//         -DTOLM_CHAT_HOST=https://chat.example.org -DTOLM_SIGN_IN_HOST=id.example.org
+// Without them sign-in is not offered and the service stays signed out.
+
+#include "data/matrix/service_settings.h"
+
+#include <QString>
+
+namespace tolm {
+
+ServiceSettings deploymentSettings();
+QString deploymentSignInHost();
+
+} // namespace tolm
