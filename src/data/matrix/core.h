@@ -9,6 +9,7 @@
 // (change signal, versions, forum index).
 
 #include "app/feed.h"
+#include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/client_info.h"
 #include "data/matrix/error_guard.h"
@@ -326,11 +327,12 @@ public:
     mx::RoomPtr forumSpaceOf(const mx::Room& room);
     mx::RoomPtr forumOfTopic(const mx::Room& room) const;
 
-    // False once the service is gone; coroutines check it after each wait.
-    const std::shared_ptr<bool>& alive() const { return alive_; }
+    // The service's coroutines: `co_await core.tasks().run(x)` ends one
+    // quietly when the service went away during the wait.
+    TaskScope& tasks() { return tasks_; }
 
 private:
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_;
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
 };
