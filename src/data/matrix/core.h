@@ -13,6 +13,7 @@
 #include "data/chat_exception.h"
 #include "data/client_info.h"
 #include "data/matrix/error_guard.h"
+#include "data/matrix/service_lines.h"
 #include "data/matrix/service_settings.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
@@ -215,6 +216,8 @@ public:
     bool chatsKnown = false;
     // the bridges' delivery reports, by event id
     std::map<QString, TelegramDelivery> deliveries;
+    // what happened to each call, for the call lines
+    CallFactsBook callFacts;
     // start of the current login state
     QDateTime sessionStart;
     // invites being joined or declined

@@ -714,6 +714,7 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
     c.ownServerName = core.settings.serverName;
     c.agentId = core.settings.agentId();
     c.bridgeRoom = std::move(bridge);
+    c.calls = &core.callFacts;
     return c;
 }
 

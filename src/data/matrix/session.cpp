@@ -297,7 +297,7 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
 void Session::noteCalls(const mx::SyncUpdate& sync) {
     for (const auto& update : sync.join)
         for (const auto& event : update.timeline)
-            if (event && event->type().startsWith(QLatin1String("m.call."))) CallFactsBook::shared().note(*event);
+            if (event && event->type().startsWith(QLatin1String("m.call."))) core.callFacts.note(*event);
 }
 
 void Session::chatsAreKnown() {

@@ -769,7 +769,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const std::vector<EventFacts*>& facts = kept.facts(events);
     // Call lines age with what happened to each call, paged history included.
     for (const EventFacts* f : facts)
-        if (f->call) CallFactsBook::shared().note(*f->event);
+        if (f->call) core.callFacts.note(*f->event);
     Window window(facts, kept.build());
     const OpenTimelineView view(timeline, [&window](const QString& id) {
         EventFacts* f = window.find(id, TextHash{}(id));
