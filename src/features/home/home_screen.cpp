@@ -1,6 +1,5 @@
 #include "features/home/home_screen.h"
 
-#include "app/async_errors.h"
 #include "app/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -22,7 +21,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     connect(signOut, &QPushButton::clicked, this, [this, signOut] {
         signOut->setEnabled(false);
         // Signing out never fails; the gate shows the login screen after it.
-        runDetached(container_.read(chatServiceProvider)->logout());
+        tasks_.spawn(container_.read(chatServiceProvider)->logout());
     });
 }
 
