@@ -6,6 +6,7 @@
 // with the server reachable counts as connected.
 
 #include "app/feed.h"
+#include "base/task_scope.h"
 #include "data/model_enums.h"
 #include "platform/clock.h"
 
@@ -87,7 +88,7 @@ private:
     std::unique_ptr<TimerHandle> holdTimer_;
     std::unique_ptr<TimerHandle> quietTimer_;
     // Answers of a check in flight reach the monitor only while it lives.
-    std::shared_ptr<ConnectionMonitor*> self_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm
