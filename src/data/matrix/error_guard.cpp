@@ -66,6 +66,8 @@ QCoro::Task<ChatException> chatExceptionOfAnswer(MatrixErrorAnswer answer, Guard
         bool gone = false;
         try {
             gone = co_await isGone(*options.chatId);
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (...) {
             gone = false;  // an unanswered check leaves the errcode to decide
         }
