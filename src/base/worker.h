@@ -1,6 +1,8 @@
 #pragma once
 // Work off the calling thread. A Worker owns one thread and runs the jobs
-// given to it there, one after another, in the order given. A coroutine
+// given to it there, one after another, in the order given. Its queue needs
+// no event loop, so it drains and stops even after the application object
+// is gone (a log written at exit). A coroutine
 // that awaits run() resumes on its own thread, on a later turn of that
 // thread's event loop, with the job's value or error; an owner that may go
 // meanwhile awaits it through its TaskScope.
@@ -10,14 +12,17 @@
 
 #include <QObject>
 #include <QString>
-#include <QThread>
 
 #include <QCoroTask>
 
+#include <condition_variable>
 #include <coroutine>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -38,14 +43,18 @@ public:
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F>>;
     // Blocks until every job given so far ran; does nothing on the worker itself.
     void drain();
-    bool isWorkerThread() const { return QThread::currentThread() == &thread_; }
+    bool isWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
     template <class R>
     struct Job;
+    void loop();
 
-    QThread thread_;
-    QObject* context_ = nullptr;  // lives on the worker thread
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;  // last: starts once the queue exists
 };
 
 template <class R>

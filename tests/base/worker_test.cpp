@@ -38,6 +38,9 @@ TEST(WorkerTest, ErrorsReachTheWaiter) {
     EXPECT_THROW(tolm::test::run(worker.run([]() -> int { throw std::runtime_error("disk full"); })),
                  std::runtime_error);
     EXPECT_THROW(tolm::test::run(worker.run([] { throw std::runtime_error("disk full"); })), std::runtime_error);
+    // A posted job that throws leaves the worker running.
+    worker.post([] { throw std::runtime_error("nobody hears this"); });
+    EXPECT_EQ(tolm::test::run(worker.run([] { return 7; })), 7);
 }
 
 TEST(WorkerTest, JobsRunInOrderAndAllRunBeforeTheWorkerGoes) {
