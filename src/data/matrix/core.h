@@ -10,6 +10,7 @@
 
 #include "app/feed.h"
 #include "base/task_scope.h"
+#include "base/worker.h"
 #include "data/chat_exception.h"
 #include "data/client_info.h"
 #include "data/matrix/error_guard.h"
@@ -218,6 +219,8 @@ public:
     std::map<QString, TelegramDelivery> deliveries;
     // what happened to each call, for the call lines
     CallFactsBook callFacts;
+    // disk work of the service (clearing the cache folder)
+    Worker files{QStringLiteral("chat-files")};
     // start of the current login state
     QDateTime sessionStart;
     // invites being joined or declined

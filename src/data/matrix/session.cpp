@@ -20,9 +20,7 @@
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
 
 namespace tolm {
 
@@ -67,18 +65,15 @@ constexpr const char* kClientInfoType = "com.vantor.client_info";
 constexpr const char* kPrivacyType = "com.vantor.privacy";
 constexpr const char* kSendStatusType = "com.beeper.message_send_status";
 
-// Work that touches the disk, off the UI thread.
-QCoro::Task<> offThread(std::function<void()> work) {
-    mx::Completion<void> done;
-    QThreadPool::globalInstance()->start([work = std::move(work), done]() mutable {
+// Work that touches the disk, on the service's file worker; a failure is dropped.
+QCoro::Task<> offThread(Worker& worker, std::function<void()> work) {
+    auto job = [work = std::move(work)] {
         try {
             work();
         } catch (...) {
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done]() mutable { done.complete(); },
-                                  Qt::QueuedConnection);
-    });
-    co_await done.wait();
+    };
+    co_await worker.run(std::move(job));
 }
 
 std::optional<GroupInvites> groupInvitesOf(const mx::EventPtr& privacy) {
@@ -430,7 +425,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
     const QString media = core.mediaDir;
     const QString outbox = core.client->outboxDir();
     if (cache.isEmpty()) co_return;
-    auto work = offThread([cache, media, outbox, everything] {
+    auto work = offThread(core.files, [cache, media, outbox, everything] {
         const QDir folder(cache);
         const auto same = [](const QString& a, const QString& b) {
             return !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
