@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -119,8 +118,8 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
     stack_->addWidget(page_);
     stack_->addWidget(spinner_);
 
-    connect(retryButton, &QPushButton::clicked, this, [this] { runDetached(retry(false)); });
-    connect(resetButton, &QPushButton::clicked, this, [this] { runDetached(retry(true)); });
+    connect(retryButton, &QPushButton::clicked, this, [this] { tasks_.spawn(retry(false)); });
+    connect(resetButton, &QPushButton::clicked, this, [this] { tasks_.spawn(retry(true)); });
     showState();
 }
 
@@ -136,7 +135,7 @@ void StartupFailed::showState() {
 
 QCoro::Task<void> StartupFailed::retry(bool reset) {
     if (busy_) co_return;  // only the spinner shows: no second retry at once
-    QPointer<StartupFailed> self(this);
+    const CancelToken screen = tasks_.token();
     busy_ = true;
     if (replacement_) {
         stack_->removeWidget(replacement_);
@@ -163,7 +162,7 @@ QCoro::Task<void> StartupFailed::retry(bool reset) {
         qDebug().noquote() << "Start-up failed again: " + describeError(failed) + QLatin1Char('\n') + stack;
         if (onError) onError(failed, stack);
     }
-    if (!self) co_return;
+    screen.check();  // the screen went while they ran
     if (failed) error_ = failed;
     busy_ = false;
     if (view) {

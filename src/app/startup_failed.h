@@ -4,6 +4,8 @@
 // runs it shows only a spinner; a retry that succeeds shows the new root
 // view in its place.
 
+#include "base/task_scope.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
@@ -52,6 +54,7 @@ private:
     QWidget* page_ = nullptr;
     QWidget* spinner_ = nullptr;
     QLabel* errorLabel_ = nullptr;
+    TaskScope tasks_;
 };
 
 } // namespace tolm

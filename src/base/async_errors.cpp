@@ -1,5 +1,7 @@
 #include "base/async_errors.h"
 
+#include "base/task_scope.h"
+
 #include <QByteArray>
 #include <QStringList>
 
@@ -21,6 +23,8 @@ UncaughtErrorHandler& handlerSlot() {
 QCoro::Task<> guarded(QCoro::Task<> task) {
     try {
         co_await std::move(task);
+    } catch (const TaskCancelled&) {
+        // Its owner went away: nothing failed.
     } catch (...) {
         reportUncaughtError(std::current_exception());
     }

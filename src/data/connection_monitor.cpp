@@ -27,10 +27,9 @@ QCoro::Task<> runCheck(ConnectionMonitor::ServerCheck check, std::function<void(
 
 ConnectionMonitor::ConnectionMonitor(ServerCheck serverCheck, std::shared_ptr<Clock> clock)
     : serverCheck_(std::move(serverCheck)),
-      clock_(clock ? std::move(clock) : SystemClock::shared()),
-      self_(std::make_shared<ConnectionMonitor*>(this)) {}
+      clock_(clock ? std::move(clock) : SystemClock::shared()) {}
 
-ConnectionMonitor::~ConnectionMonitor() { *self_ = nullptr; }
+ConnectionMonitor::~ConnectionMonitor() = default;
 
 ConnectionStatus ConnectionMonitor::derived() const {
     if (!networkUp_) return ConnectionStatus::waitingForNetwork;
@@ -140,7 +139,8 @@ void ConnectionMonitor::askServer() {
     // The first of the answer and the time-out decides; the other is dropped.
     // The time-out holds the pending check only weakly, so no cycle keeps it.
     struct Pending {
-        std::weak_ptr<ConnectionMonitor*> monitor;
+        ConnectionMonitor* monitor = nullptr;
+        CancelToken alive;  // the answer may come after the monitor went
         std::uint64_t generation = 0;
         bool settled = false;
         std::unique_ptr<TimerHandle> timeout;
@@ -148,11 +148,12 @@ void ConnectionMonitor::askServer() {
             if (settled) return;
             settled = true;
             if (timeout) timeout->cancel();
-            if (auto self = monitor.lock(); self && *self) (*self)->checkAnswered(generation, answer);
+            if (!alive.cancelled()) monitor->checkAnswered(generation, answer);
         }
     };
     auto pending = std::make_shared<Pending>();
-    pending->monitor = self_;
+    pending->monitor = this;
+    pending->alive = tasks_.token();
     pending->generation = generation;
     std::weak_ptr<Pending> weakPending = pending;
     pending->timeout = clock_->startTimer(checkTimeout, [weakPending] {
@@ -163,9 +164,7 @@ void ConnectionMonitor::askServer() {
         return;
     }
     auto settle = [pending](bool answer) { pending->settle(answer); };
-    // A coroutine that has not finished keeps running after its task handle
-    // is dropped, and frees itself at its end.
-    (void)runCheck(serverCheck_, settle);
+    tasks_.spawn(runCheck(serverCheck_, settle));
 }
 
 void ConnectionMonitor::checkAnswered(std::uint64_t generation, bool answer) {

@@ -5,9 +5,13 @@
 // when it lasts 1500 ms, and a long poll that waits quietly for a second
 // with the server reachable counts as connected.
 
+#include "base/feed.h"
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/task_scope.h"
 #include "content/model_enums.h"
+#include "content/model_enums.h"
+#include "base/clock.h"
 
 #include <QCoroTask>
 
@@ -87,7 +91,7 @@ private:
     std::unique_ptr<TimerHandle> holdTimer_;
     std::unique_ptr<TimerHandle> quietTimer_;
     // Answers of a check in flight reach the monitor only while it lives.
-    std::shared_ptr<ConnectionMonitor*> self_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm

@@ -37,7 +37,7 @@ std::optional<ApiPath> ApiPath::fromEncoded(const QString& path) {
 }
 
 MatrixApi::MatrixApi(std::shared_ptr<HttpClient> http) : http_(std::move(http)) {}
-MatrixApi::~MatrixApi() { *alive_ = false; }
+MatrixApi::~MatrixApi() = default;
 
 QUrl MatrixApi::urlFor(const ApiPath& path, const Query& query) const {
     QByteArray text = homeServer_.toEncoded(QUrl::StripTrailingSlash | QUrl::RemoveQuery
@@ -80,10 +80,9 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
         req.headers.emplace_back("Authorization", "Bearer " + token_->toUtf8());
     }
 
-    // The request may outlive this object (a quit while it runs): after the
-    // wait, only locals and the alive flag are touched until it is known alive.
+    // The request may outlive this object (a quit while it runs): the guarded
+    // wait ends the coroutine then, and the error path touches only locals.
     const std::optional<QString> token = token_;
-    auto alive = alive_;
     auto scrubbed = [token](QString text) {
         if (token && !token->isEmpty()) text.replace(*token, QStringLiteral("<redacted>"));
         return text;
@@ -91,11 +90,10 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
     HttpResponse response;
     try {
         auto http = http_; // stays alive while its request runs
-        response = co_await http->send(std::move(req));
+        response = co_await tasks_.run(http->send(std::move(req)));
     } catch (const MatrixException& e) {
         throw MatrixException(e.kind(), scrubbed(e.message()), e.httpStatus(), e.errcode(), e.raw());
     }
-    if (!*alive) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (response.status >= 200 && response.status < 300) co_return response;
 
     auto error = MatrixException::fromResponse(response.status, response.body);

@@ -3,6 +3,7 @@
 // MatrixApi::request, which adds the access token (Authorization header only),
 // encodes the path and query, and turns error answers into MatrixException.
 
+#include "base/task_scope.h"
 #include "matrix_client/http_client.h"
 
 #include <QString>
@@ -116,7 +117,7 @@ private:
     QUrl homeServer_;
     std::optional<QString> token_;
     std::function<void(const MatrixException&)> unknownToken_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_;
 };
 
 } // namespace tolm::mx

@@ -80,14 +80,14 @@ Client::Client(ClientOptions options)
       importantTypes_(kDefaultImportant),
       previewTypes_(kDefaultPreview),
       roomsLoadedSignal_(std::make_shared<LoadedSignal>()) {
-    auto alive = alive_;
-    api_.setUnknownTokenHandler([this, alive](const MatrixException& e) {
-        if (*alive) onUnknownToken(e.softLogout());
+    // The API lives as long as the client, but a disposed client ignores it.
+    api_.setUnknownTokenHandler([this, token = tasks_.token()](const MatrixException& e) {
+        if (!token.cancelled()) onUnknownToken(e.softLogout());
     });
 }
 
 Client::~Client() {
-    *alive_ = false;
+    tasks_.cancel();
     ++syncGeneration_;
     for (auto& room : rooms_)
         for (auto& t : room->openTimelines()) t->cancelSubscriptions();
@@ -95,7 +95,7 @@ Client::~Client() {
 
 void Client::dispose() {
     stopSync();
-    *alive_ = false;
+    tasks_.cancel();
     for (auto& room : rooms_)
         for (auto& t : room->openTimelines()) t->cancelSubscriptions();
 }
@@ -107,9 +107,7 @@ QString Client::tokenKey() const { return QStringLiteral("access-token/") + sess
 QCoro::Task<> Client::init() {
     if (initialised_) co_return;
     initialised_ = true;
-    auto alive = alive_;
-    auto stored = co_await worker_->run([](Store& s) { return s.session(); });
-    if (!*alive) co_return;
+    auto stored = co_await tasks_.run(worker_->run([](Store& s) { return s.session(); }));
     std::optional<QString> token;
     if (stored) {
         session_ = stored->session;
@@ -117,17 +115,16 @@ QCoro::Task<> Client::init() {
         hadServerSync_ = !nextBatch_.isEmpty();
         api_.setHomeServer(QUrl(session_.homeServer));
         try {
-            token = co_await secrets_->read(tokenKey());
+            token = co_await tasks_.run(secrets_->read(tokenKey()));
         } catch (const MatrixException&) {
         }
-        if (!*alive) co_return;
     }
-    loadStoredRooms();
+    tasks_.spawn(loadStoredRooms());
     if (stored && token && !token->isEmpty()) {
         api_.setAccessToken(*token);
         setLoginState(LoginState::loggedIn);
         startSync();
-        resendLeftovers();
+        tasks_.spawn(resendLeftovers());
     }
 }
 
@@ -137,28 +134,26 @@ QCoro::Task<> Client::roomsLoaded() const {
 }
 
 QCoro::Task<> Client::loadStoredRooms() {
-    auto alive = alive_;
     auto signal = std::static_pointer_cast<LoadedSignal>(roomsLoadedSignal_);
     const QString uid = session_.userId;
     const auto important = importantTypes_;
     try {
         auto job = [uid, important](Store& s) { return std::make_shared<StoredStart>(s.loadStart(uid, important)); };
-        std::shared_ptr<StoredStart> start = co_await worker_->run(std::move(job));
-        if (!*alive) co_return;
+        std::shared_ptr<StoredStart> start = co_await tasks_.run(worker_->run(std::move(job)));
         for (const auto& e : start->accountData) accountData_[e->type()] = e;
         QElapsedTimer slice;
         slice.start();
         for (const auto& patch : start->rooms) {
             installRoom(patch, true);
             if (slice.elapsed() >= kSliceMs) {
-                co_await YieldToLoop{};
-                if (!*alive) co_return;
+                co_await tasks_.run(YieldToLoop{});
                 slice.restart();
             }
         }
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         // An unreadable store leaves the client empty; the next sync fills it.
-        if (!*alive) co_return;
     }
     roomsLoaded_ = true;
     signal->complete();
@@ -230,31 +225,26 @@ QCoro::Task<> Client::loginWithJwt(QString token, QString initialDeviceDisplayNa
 }
 
 QCoro::Task<> Client::completeLogin(nlohmann::json answer) {
-    auto alive = alive_;
     const QString userId = jsonText(answer, "user_id");
     const QString token = jsonText(answer, "access_token");
     const QString deviceId = jsonText(answer, "device_id");
     if (userId.isEmpty() || token.isEmpty())
         throw MatrixException::malformed(QStringLiteral("The login answer has no user or token"));
-    co_await roomsLoaded();
-    if (!*alive) co_return;
+    co_await tasks_.run(roomsLoaded());
     if (!session_.userId.isEmpty() && session_.userId != userId) {
         // Another account: nothing of the old one may show.
         stopSync();
-        co_await forgetAccount();
-        if (!*alive) co_return;
+        co_await tasks_.run(forgetAccount());
     }
     session_ = Session{userId, deviceId, api_.homeServer().toString()};
     const Session session = session_;
     auto job1 = [session](Store& s) { s.saveSession(session); };
-    co_await worker_->run(std::move(job1));
-    if (!*alive) co_return;
+    co_await tasks_.run(worker_->run(std::move(job1)));
     try {
-        co_await secrets_->write(tokenKey(), token);
+        co_await tasks_.run(secrets_->write(tokenKey(), token));
     } catch (const MatrixException&) {
         // Kept for this run only; the next start asks for a login again.
     }
-    if (!*alive) co_return;
     api_.setAccessToken(token);
     setLoginState(LoginState::loggedIn);
     startSync();
@@ -286,9 +276,7 @@ QCoro::Task<> Client::clearSession() { co_await wipeLocal(); }
 
 // Drops what the store and memory hold of the account (its session aside).
 QCoro::Task<> Client::forgetAccount() {
-    auto alive = alive_;
-    co_await worker_->run([](Store& s) { s.clearAll(); });
-    if (!*alive) co_return;
+    co_await tasks_.run(worker_->run([](Store& s) { s.clearAll(); }));
     for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
     accountData_.clear();
     nextBatch_.clear();
@@ -296,17 +284,14 @@ QCoro::Task<> Client::forgetAccount() {
 }
 
 QCoro::Task<> Client::wipeLocal() {
-    auto alive = alive_;
     stopSync();
     api_.setAccessToken(std::nullopt);
     const QString key = tokenKey();
     try {
-        co_await secrets_->remove(key);
+        co_await tasks_.run(secrets_->remove(key));
     } catch (const MatrixException&) {
     }
-    if (!*alive) co_return;
-    co_await forgetAccount();
-    if (!*alive) co_return;
+    co_await tasks_.run(forgetAccount());
     session_ = Session{};
     if (!options_.outboxDir.isEmpty()) {
         QDir outbox(options_.outboxDir);
@@ -322,15 +307,16 @@ void Client::onUnknownToken(bool soft) {
     if (soft) {
         // The token is dead: a restart must not believe it is signed in. The
         // cache stays for a new login of the same account.
-        [](std::shared_ptr<SecretStore> secrets, QString key) -> QCoro::Task<> {
+        auto forget = [](std::shared_ptr<SecretStore> secrets, QString key) -> QCoro::Task<> {
             try {
                 co_await secrets->remove(key);
-            } catch (...) {
+            } catch (const MatrixException&) {
             }
-        }(secrets_, tokenKey());
+        };
+        tasks_.spawn(forget(secrets_, tokenKey()));
         setLoginState(LoginState::softLoggedOut);
     } else {
-        wipeLocal();
+        tasks_.spawn(wipeLocal());
     }
 }
 
@@ -339,7 +325,7 @@ void Client::onUnknownToken(bool soft) {
 void Client::startSync() {
     if (syncing_ || !isLogged()) return;
     syncing_ = true;
-    syncLoop(++syncGeneration_);
+    tasks_.spawn(syncLoop(++syncGeneration_));
 }
 
 void Client::stopSync() {
@@ -348,8 +334,7 @@ void Client::stopSync() {
 }
 
 QCoro::Task<> Client::syncLoop(int generation) {
-    auto alive = alive_;
-    auto still = [this, alive, generation] { return *alive && syncGeneration_ == generation && isLogged(); };
+    auto still = [this, generation] { return syncGeneration_ == generation && isLogged(); };
     int failures = 0;
     std::optional<QDateTime> lastStart;
     std::chrono::milliseconds backoff{0};
@@ -363,7 +348,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
         }
         wait = std::max(wait, backoff);
         if (wait.count() > 0) {
-            co_await sleepOn(*clock_, wait);
+            co_await tasks_.run(sleepOn(*clock_, wait));
             if (!still()) break;
         }
         lastStart = clock_->now();
@@ -377,7 +362,8 @@ QCoro::Task<> Client::syncLoop(int generation) {
                              QString::number(longPoll ? options_.syncTimeout.count() : 0)});
             RequestOptions request;
             request.timeout = options_.syncTimeout + std::chrono::seconds(30);
-            HttpResponse response = co_await api_.requestRaw("GET", ApiPath::v3() / "sync", query, {}, {}, request);
+            HttpResponse response =
+                co_await tasks_.run(api_.requestRaw("GET", ApiPath::v3() / "sync", query, {}, {}, request));
             if (!still()) break;
             syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
             const auto preview = previewTypes_;
@@ -391,21 +377,19 @@ QCoro::Task<> Client::syncLoop(int generation) {
                     throw MatrixException::malformed(QStringLiteral("The sync answer has no next_batch"));
                 return std::make_shared<SyncApplied>(s.applySync(update, preview));
             };
-            auto applied = co_await worker_->run(std::move(job2));
-            if (!*alive) co_return;
+            auto applied = co_await tasks_.run(worker_->run(std::move(job2)));
             auto slot = reserveApply();
             if (!still()) {
                 std::static_pointer_cast<ApplySlot>(slot)->mine->complete();
                 break;
             }
-            co_await roomsLoaded();
-            if (!*alive) co_return;
-            co_await applyToMemory(applied, true, slot);
-            if (!*alive) co_return;
+            co_await tasks_.run(roomsLoaded());
+            co_await tasks_.run(applyToMemory(applied, true, slot));
             syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
             failures = 0;
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (...) {
-            if (!*alive) co_return;
             auto error = std::current_exception();
             syncStatus_.emit({SyncStatus::error, std::nullopt, error});
             std::optional<std::chrono::milliseconds> retryAfter;
@@ -425,7 +409,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
             if (retryAfter) backoff = std::max(backoff, *retryAfter);
         }
     }
-    if (*alive && syncGeneration_ == generation) syncing_ = false;
+    if (syncGeneration_ == generation) syncing_ = false;
 }
 
 std::shared_ptr<void> Client::reserveApply() {
@@ -437,17 +421,13 @@ std::shared_ptr<void> Client::reserveApply() {
 
 QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
                                     std::shared_ptr<void> slotHandle) {
-    auto alive = alive_;
     auto slot = std::static_pointer_cast<ApplySlot>(slotHandle);
     // Whatever happens here, the next application may go on afterwards.
     struct Release {
         std::shared_ptr<ApplySlot> slot;
         ~Release() { slot->mine->complete(); }
     } release{slot};
-    if (slot->before) {
-        co_await slot->before->wait();
-        if (!*alive) co_return;
-    }
+    if (slot->before) co_await tasks_.run(slot->before->wait());
     const auto& update = *applied->update;
     for (const auto& e : update.accountData) accountData_[e->type()] = e;
     QElapsedTimer slice;
@@ -457,8 +437,7 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
         installRoom(applied->rooms[i], false);
         if (slice.elapsed() >= kSliceMs && i + 1 < total) {
             syncStatus_.emit({SyncStatus::processing, double(i + 1) / double(total), nullptr});
-            co_await YieldToLoop{};
-            if (!*alive) co_return;
+            co_await tasks_.run(YieldToLoop{});
             slice.restart();
         }
     }
@@ -473,17 +452,14 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
 }
 
 QCoro::Task<> Client::applySync(nlohmann::json answer) {
-    auto alive = alive_;
     const auto preview = previewTypes_;
     auto job3 = [answer = std::move(answer), preview](Store& s) mutable {
         auto update = SyncUpdate::fromJson(std::move(answer));
         return std::make_shared<SyncApplied>(s.applySync(update, preview));
     };
-    auto applied = co_await worker_->run(std::move(job3));
-    if (!*alive) co_return;
+    auto applied = co_await tasks_.run(worker_->run(std::move(job3)));
     auto slot = reserveApply();
-    co_await roomsLoaded();
-    if (!*alive) co_return;
+    co_await tasks_.run(roomsLoaded());
     co_await applyToMemory(applied, false, slot);
 }
 
@@ -510,12 +486,10 @@ void Client::emitNotifications(const SyncUpdate& update) {
 }
 
 QCoro::Task<> Client::resendLeftovers() {
-    auto alive = alive_;
-    co_await roomsLoaded();
-    if (!*alive) co_return;
+    co_await tasks_.run(roomsLoaded());
     try {
-        auto unsent = co_await worker_->run([](Store& s) { return s.unsent(); });
-        if (!*alive || !isLogged()) co_return;
+        auto unsent = co_await tasks_.run(worker_->run([](Store& s) { return s.unsent(); }));
+        if (!isLogged()) co_return;
         std::map<QString, std::vector<EventPtr>> byRoom;
         std::vector<QString> order;
         for (const auto& u : unsent) {
@@ -527,6 +501,8 @@ QCoro::Task<> Client::resendLeftovers() {
             auto room = this->room(id);
             if (room && room->membership() == Membership::join) room->requeue(byRoom[id]);
         }
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
 }
@@ -542,10 +518,8 @@ QCoro::Task<SyncUpdatePtr> Client::waitForNextSync() {
 }
 
 QCoro::Task<RoomPtr> Client::waitForRoomInSync(QString roomId, std::optional<Membership> membership) {
-    auto alive = alive_;
     for (;;) {
-        auto update = co_await waitForNextSync();
-        if (!*alive) co_return {};
+        auto update = co_await tasks_.run(waitForNextSync());
         auto in = [&](const std::vector<SyncRoomUpdate>& list) {
             return std::any_of(list.begin(), list.end(), [&](const SyncRoomUpdate& r) { return r.roomId == roomId; });
         };

@@ -11,6 +11,8 @@
 //   for (auto& room : client.rooms()) ...
 
 #include "base/feed.h"
+#include "base/feed.h"
+#include "base/task_scope.h"
 #include "matrix_client/api.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
@@ -177,7 +179,9 @@ public:
     Clock& clock() const { return *clock_; }
     StoreWorker& store() const { return *worker_; }
     const QString& outboxDir() const { return options_.outboxDir; }
-    const std::shared_ptr<bool>& alive() const { return alive_; }
+    // The coroutines of the client and its rooms; cancelled by dispose() and on destruction.
+    TaskScope& tasks() { return tasks_; }
+    const TaskScope& tasks() const { return tasks_; }
 
     // The sync loop (started by init and login; exposed for tests and tools).
     void startSync();
@@ -206,7 +210,6 @@ private:
     QString tokenKey() const;
 
     ClientOptions options_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<SecretStore> secrets_;
     MatrixApi api_;
@@ -238,6 +241,7 @@ private:
     mutable std::shared_ptr<PushRuleSet> pushRules_;
     mutable EventPtr directSource_;
     mutable std::unordered_map<QString, QString> directIndex_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm::mx

@@ -105,11 +105,9 @@ bool Room::keepsInMemory(const EventPtr& e) const {
 
 QCoro::Task<> Room::loadFullState() {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     auto job1 = [id](Store& s) { return s.roomState(id); };
-    auto events = co_await client_.store().run(std::move(job1));
-    if (!*alive) co_return;
+    auto events = co_await client_.tasks().run(client_.store().run(std::move(job1)));
     for (const auto& e : events) {
         // A state event already held may be newer than what the store gave
         // only when it came from sync after this read; keep it then.
@@ -266,27 +264,23 @@ int Room::memberStateCount() const {
 QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
     if (auto m = member(userId)) co_return m;
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     auto job2 = [id, userId](Store& s) {
         return s.stateEvent(id, QStringLiteral("m.room.member"), userId);
     };
-    EventPtr e = co_await client_.store().run(std::move(job2));
-    if (!*alive) co_return std::nullopt;
+    EventPtr e = co_await client_.tasks().run(client_.store().run(std::move(job2)));
     if (!e) {
         nlohmann::json content;
         try {
-            content = co_await client_.api().request(
-                "GET", ApiPath::v3() / "rooms" / id / "state" / "m.room.member" / userId);
+            content = co_await client_.tasks().run(client_.api().request(
+                "GET", ApiPath::v3() / "rooms" / id / "state" / "m.room.member" / userId));
         } catch (const MatrixException& error) {
             if (error.errcode() == QLatin1String("M_NOT_FOUND")) co_return std::nullopt;
             throw;
         }
-        if (!*alive) co_return std::nullopt;
         e = memberStateEvent(id, userId, std::move(content));
         auto job3 = [id, e](Store& s) { s.putState(id, {e}); };
-        co_await client_.store().run(std::move(job3));
-        if (!*alive) co_return std::nullopt;
+        co_await client_.tasks().run(client_.store().run(std::move(job3)));
     }
     if (!getState(QStringLiteral("m.room.member"), userId)) {
         applyStateEvent(e);
@@ -298,13 +292,12 @@ QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
 QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> memberships, bool refresh) {
     if (participantsLoaded_ && !refresh) co_return members(memberships);
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     Query query;
     if (memberships.size() == 1) query.push_back({QString::fromLatin1("membership"), membershipName(*memberships.begin())});
     else if (!memberships.count(Membership::leave)) query.push_back({QString::fromLatin1("not_membership"), QStringLiteral("leave")});
-    const auto answer = co_await client_.api().request("GET", ApiPath::v3() / "rooms" / id / "members", query);
-    if (!*alive) co_return {};
+    const auto answer =
+        co_await client_.tasks().run(client_.api().request("GET", ApiPath::v3() / "rooms" / id / "members", query));
     std::vector<EventPtr> events;
     if (auto chunk = answer.find("chunk"); chunk != answer.end() && chunk->is_array())
         for (const auto& j : *chunk)
@@ -313,8 +306,7 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
                 if (e->type() == QLatin1String("m.room.member") && e->isState()) events.push_back(e);
             }
     auto job4 = [id, events](Store& s) { s.putState(id, events); };
-    co_await client_.store().run(std::move(job4));
-    if (!*alive) co_return {};
+    co_await client_.tasks().run(client_.store().run(std::move(job4)));
     for (const auto& e : events) {
         applyStateEvent(e);
         client_.roomStates().emit({id_, e});
@@ -387,8 +379,7 @@ void Room::setAccountDataLocally(const QString& type, nlohmann::json content) {
     auto e = Event::basic(type, std::move(content));
     accountData_[type] = e;
     const QString id = id_;
-    auto job = client_.store().run([id, e](Store& s) { s.putRoomAccountData(id, e); });
-    Q_UNUSED(job);
+    client_.tasks_.spawn(client_.store().run([id, e](Store& s) { s.putRoomAccountData(id, e); }));
 }
 
 std::map<QString, RoomTag> Room::tags() const {
@@ -499,7 +490,6 @@ void Room::replaceEvent(const EventPtr& e, const QString& oldId) {
 
 QCoro::Task<> Room::removeLocalEvent(QString id) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     for (const auto& t : openTimelines()) t->removeLocal(id);
     const bool wasLast = lastEvent_ && lastEvent_->eventId() == id;
     if (wasLast) lastEvent_ = nullptr;
@@ -509,8 +499,8 @@ QCoro::Task<> Room::removeLocalEvent(QString id) {
         s.removeLocal(roomId, id);
         return wasLast ? s.recomputeLastEvent(roomId, preview) : EventPtr();
     };
-    EventPtr last = co_await client_.store().run(std::move(job));
-    if (*alive && wasLast && !lastEvent_) lastEvent_ = last;
+    EventPtr last = co_await client_.tasks().run(client_.store().run(std::move(job)));
+    if (wasLast && !lastEvent_) lastEvent_ = last;
 }
 
 // ---------------------------------------------------------------- timeline and history
@@ -524,11 +514,10 @@ QCoro::Task<std::shared_ptr<Timeline>> Room::getTimeline(std::function<void()> o
 
 QCoro::Task<EventPtr> Room::getEventById(QString eventId) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     auto job5 = [id, eventId](Store& s) { return s.event(id, eventId); };
-    EventPtr e = co_await client_.store().run(std::move(job5));
-    if (e || !*alive) co_return e;
+    EventPtr e = co_await client_.tasks().run(client_.store().run(std::move(job5)));
+    if (e) co_return e;
     try {
         auto json = co_await client_.api().request("GET", ApiPath::v3() / "rooms" / id / "event" / eventId);
         co_return Event::fromJson(std::move(json), id);
@@ -558,12 +547,10 @@ QCoro::Task<std::vector<EventPtr>> Room::storedEvents(std::optional<int> limit) 
 QCoro::Task<std::vector<EventPtr>> Room::requestHistory(int count) {
     if (!historyToken_) co_return {};
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     const QString from = *historyToken_;
-    const auto answer = co_await client_.api().request("GET", ApiPath::v3() / "rooms" / id / "messages",
-                                                       historyQuery(from, count));
-    if (!*alive) co_return {};
+    const auto answer = co_await client_.tasks().run(
+        client_.api().request("GET", ApiPath::v3() / "rooms" / id / "messages", historyQuery(from, count)));
     std::vector<EventPtr> events;
     std::vector<EventPtr> state;
     if (auto chunk = answer.find("chunk"); chunk != answer.end() && chunk->is_array())
@@ -581,8 +568,7 @@ QCoro::Task<std::vector<EventPtr>> Room::requestHistory(int count) {
         s.putState(id, members);
         return s.storeHistory(id, events, next);
     };
-    auto stored = co_await client_.store().run(std::move(job7));
-    if (!*alive) co_return {};
+    auto stored = co_await client_.tasks().run(client_.store().run(std::move(job7)));
     historyToken_ = next;
     for (const auto& e : state)
         if (e->isState() && !getState(e->type(), *e->stateKey()) && keepsInMemory(e)) applyStateEvent(e);
@@ -736,8 +722,7 @@ QCoro::Task<std::optional<QString>> Room::enqueue(std::shared_ptr<QueuedSend> se
     const QString id = id_;
     const bool asLast = lastEvent_ == send->echo;
     auto echo = send->echo;
-    auto stored = client_.store().run([id, echo, asLast](Store& s) { s.putLocal(id, echo, QString(), asLast); });
-    Q_UNUSED(stored);
+    client_.tasks_.spawn(client_.store().run([id, echo, asLast](Store& s) { s.putLocal(id, echo, QString(), asLast); }));
     queue_.push_back(send);
     pump();
     co_return co_await done->wait();
@@ -771,11 +756,9 @@ QCoro::Task<std::optional<QString>> Room::sendAgain(QString txid) {
     for (const auto& q : queue_)
         if (q->txid == txid) co_return std::nullopt;
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     auto job8 = [id, txid](Store& s) { return s.event(id, txid); };
-    EventPtr e = co_await client_.store().run(std::move(job8));
-    if (!*alive) co_return std::nullopt;
+    EventPtr e = co_await client_.tasks().run(client_.store().run(std::move(job8)));
     if (!e || e->status() == SendState::synced || e->status() == SendState::sent)
         throw MatrixException::local(QStringLiteral("There is no failed send with this id"));
     for (const auto& q : queue_)
@@ -796,8 +779,7 @@ QCoro::Task<std::optional<QString>> Room::sendAgain(QString txid) {
     send->done = done;
     replaceEvent(send->echo, txid);
     auto echo = send->echo;
-    auto stored = client_.store().run([id, echo, txid](Store& s) { s.putLocal(id, echo, txid, false); });
-    Q_UNUSED(stored);
+    client_.tasks_.spawn(client_.store().run([id, echo, txid](Store& s) { s.putLocal(id, echo, txid, false); }));
     queue_.push_back(send);
     pump();
     co_return co_await done->wait();
@@ -807,11 +789,10 @@ QCoro::Task<> Room::markSendFailed(QString txid) {
     for (const auto& q : queue_)
         if (q->txid == txid) co_return;
     auto self = shared_from_this();
-    auto alive = client_.alive();
     const QString id = id_;
     auto find = [id, txid](Store& s) { return s.event(id, txid); };
-    EventPtr e = co_await client_.store().run(std::move(find));
-    if (!*alive || !e || e->status() != SendState::sending) co_return;
+    EventPtr e = co_await client_.tasks().run(client_.store().run(std::move(find)));
+    if (!e || e->status() != SendState::sending) co_return;
     for (const auto& q : queue_)
         if (q->txid == txid) co_return;
     EventPtr failed = e->withStatus(SendState::error);
@@ -864,20 +845,20 @@ void Room::pump() {
     auto head = queue_.front();
     if (head->started) return;
     head->started = true;
-    runHead(head);
+    client_.tasks_.spawn(runHead(head));
 }
 
 QCoro::Task<> Room::runHead(std::shared_ptr<QueuedSend> send) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     std::optional<QString> eventId;
     std::exception_ptr error;
     try {
-        eventId = co_await transmit(send);
+        eventId = co_await client_.tasks().run(transmit(send));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         error = std::current_exception();
     }
-    if (!*alive) co_return;
     const QString id = id_;
     if (!send->cancelled) {
         EventPtr before = send->echo;
@@ -886,8 +867,7 @@ QCoro::Task<> Room::runHead(std::shared_ptr<QueuedSend> send) {
         send->echo = after;
         replaceEvent(after, before->eventId());
         const QString oldId = before->eventId();
-        auto stored = client_.store().run([id, after, oldId](Store& s) { s.putLocal(id, after, oldId, false); });
-        Q_UNUSED(stored);
+        client_.tasks_.spawn(client_.store().run([id, after, oldId](Store& s) { s.putLocal(id, after, oldId, false); }));
         if (!error) dropOutboxFile(send->txid);
     }
     if (!send->released) {
@@ -915,18 +895,16 @@ QCoro::Task<QString> Room::upload(MatrixFile file) {
 
 QCoro::Task<std::optional<QString>> Room::transmit(std::shared_ptr<QueuedSend> send) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     int attempt = 0;
     std::chrono::milliseconds delay{0};
     for (;;) {
         try {
             if (send->file && !send->content.contains("url")) {
-                const QString url = co_await upload(*send->file);
-                if (!*alive) co_return std::nullopt;
+                const QString url = co_await client_.tasks().run(upload(*send->file));
                 send->content["url"] = toJson(url);
                 if (send->thumbnail) {
                     try {
-                        const QString thumbUrl = co_await upload(*send->thumbnail);
+                        const QString thumbUrl = co_await client_.tasks().run(upload(*send->thumbnail));
                         auto& info = send->content["info"];
                         if (!info.is_object()) info = nlohmann::json::object();
                         info["thumbnail_url"] = toJson(thumbUrl);
@@ -936,28 +914,26 @@ QCoro::Task<std::optional<QString>> Room::transmit(std::shared_ptr<QueuedSend> s
                     }
                 }
                 // Keep the address, so a restart does not upload the file again.
-                if (!*alive) co_return std::nullopt;
                 auto withUrl = send->echo->withContent(send->content);
                 const QString oldId = send->echo->eventId();
                 send->echo = withUrl;
                 replaceEvent(withUrl, oldId);
                 const QString id = id_;
-                auto stored = client_.store().run([id, withUrl, oldId](Store& s) { s.putLocal(id, withUrl, oldId, false); });
-                Q_UNUSED(stored);
+                client_.tasks_.spawn(client_.store().run([id, withUrl, oldId](Store& s) { s.putLocal(id, withUrl, oldId, false); }));
             }
             const auto answer = co_await client_.api().request(
                 "PUT", ApiPath::v3() / "rooms" / id_ / "send" / send->type / send->txid, {}, send->content);
             const QString eventId = jsonText(answer, "event_id");
             co_return eventId.isEmpty() ? std::nullopt : std::optional<QString>(eventId);
         } catch (const MatrixException& e) {
-            if (!e.isTransient() || ++attempt >= kSendAttempts || !*alive || send->cancelled) throw;
+            if (!e.isTransient() || ++attempt >= kSendAttempts || send->cancelled) throw;
             delay = std::chrono::milliseconds(500 << attempt);
             if (e.retryAfter()) delay = std::max(delay, *e.retryAfter());
         }
-        co_await sleepOn(client_.clock(), delay);
+        co_await client_.tasks().run(sleepOn(client_.clock(), delay));
         // Cancelled while waiting to try again: nothing is on the wire, so
         // nothing more is sent.
-        if (!*alive || send->cancelled) co_return std::nullopt;
+        if (send->cancelled) co_return std::nullopt;
     }
 }
 
@@ -975,12 +951,11 @@ QCoro::Task<QString> Room::redactEvent(QString eventId, QString reason, QString 
 QCoro::Task<> Room::setReadMarker(QString fullyRead, std::optional<QString> publicReceipt,
                                   std::optional<QString> privateReceipt) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     nlohmann::json body = oneKey("m.fully_read", toJson(fullyRead));
     if (publicReceipt) body["m.read"] = toJson(*publicReceipt);
     if (privateReceipt) body["m.read.private"] = toJson(*privateReceipt);
-    co_await client_.api().request("POST", ApiPath::v3() / "rooms" / id_ / "read_markers", {}, body);
-    if (!*alive) co_return;
+    co_await client_.tasks().run(
+        client_.api().request("POST", ApiPath::v3() / "rooms" / id_ / "read_markers", {}, body));
     setAccountDataLocally(QStringLiteral("m.fully_read"), replyTarget(fullyRead));
     const qint64 now = client_.clock().now().toMSecsSinceEpoch();
     std::vector<ReceiptUpdate> mine;
@@ -988,25 +963,21 @@ QCoro::Task<> Room::setReadMarker(QString fullyRead, std::optional<QString> publ
     if (privateReceipt) mine.push_back({client_.userId(), QStringLiteral("m.read.private"), {}, {*privateReceipt, now}});
     const QString id = id_;
     for (const auto& r : mine) receipts_.apply(r);
-    auto stored = client_.store().run([id, mine](Store& s) {
+    client_.tasks_.spawn(client_.store().run([id, mine](Store& s) {
         for (const auto& r : mine) s.putReceipt(id, r);
-    });
-    Q_UNUSED(stored);
+    }));
 }
 
 QCoro::Task<> Room::postReceipt(QString eventId, QString receiptType, QString thread) {
     auto self = shared_from_this();
-    auto alive = client_.alive();
     nlohmann::json body = nlohmann::json::object();
     if (!thread.isEmpty()) body["thread_id"] = toJson(thread);
-    co_await client_.api().request("POST", ApiPath::v3() / "rooms" / id_ / "receipt" / receiptType / eventId,
-                                   {}, body);
-    if (!*alive) co_return;
+    co_await client_.tasks().run(client_.api().request(
+        "POST", ApiPath::v3() / "rooms" / id_ / "receipt" / receiptType / eventId, {}, body));
     ReceiptUpdate r{client_.userId(), receiptType, thread, {eventId, client_.clock().now().toMSecsSinceEpoch()}};
     receipts_.apply(r);
     const QString id = id_;
-    auto stored = client_.store().run([id, r](Store& s) { s.putReceipt(id, r); });
-    Q_UNUSED(stored);
+    client_.tasks_.spawn(client_.store().run([id, r](Store& s) { s.putReceipt(id, r); }));
 }
 
 QCoro::Task<> Room::setTyping(bool typing, std::optional<int> timeoutMs) {

@@ -27,7 +27,6 @@ Timeline::~Timeline() = default;
 
 QCoro::Task<> Timeline::loadInitial(int limit) {
     auto self = shared_from_this();
-    auto alive = room_->client().alive();
     const QString id = room_->id();
     struct Loaded {
         std::vector<EventPtr> unsynced;
@@ -36,8 +35,7 @@ QCoro::Task<> Timeline::loadInitial(int limit) {
     auto job1 = [id, limit](Store& s) {
         return Loaded{s.unsynced(id), s.page(id, 0, limit)};
     };
-    Loaded loaded = co_await room_->client().store().run(std::move(job1));
-    if (!*alive) co_return;
+    Loaded loaded = co_await room_->client().tasks().run(room_->client().store().run(std::move(job1)));
     // Events that a sync or a send put here while the store was read stay;
     // the stored ones join them without doubles.
     for (const auto& e : loaded.unsynced) {
@@ -95,45 +93,44 @@ bool Timeline::canRequestHistory() const { return storeMore_ || room_->canReques
 
 QCoro::Task<> Timeline::requestHistory(int count, std::optional<std::chrono::milliseconds> timeout) {
     auto self = shared_from_this();
-    auto alive = room_->client().alive();
     const QString id = room_->id();
+    auto& client = room_->client();
     auto readPage = [&]() {
         const int offset = int(synced_.size());
-        return room_->client().store().run([id, offset, count](Store& s) { return s.page(id, offset, count); });
+        return client.tasks().run(client.store().run([id, offset, count](Store& s) { return s.page(id, offset, count); }));
     };
     StoredPage page = co_await readPage();
-    if (!*alive) co_return;
     if (int(page.events.size()) < count && !page.more && room_->canRequestHistory()) {
         auto request = room_->requestHistory(count - int(page.events.size()));
         if (timeout) {
             // Settles the request or the time-out, whichever comes first.
             auto state = std::make_shared<Completion<void>>();
             auto failure = std::make_shared<std::exception_ptr>();
-            [](QCoro::Task<std::vector<EventPtr>> r, std::shared_ptr<Completion<void>> done,
-               std::shared_ptr<std::exception_ptr> err) -> QCoro::Task<> {
+            auto settle = [](QCoro::Task<std::vector<EventPtr>> r, std::shared_ptr<Completion<void>> done,
+                             std::shared_ptr<std::exception_ptr> err) -> QCoro::Task<> {
                 try {
                     co_await std::move(r);
                 } catch (...) {
                     *err = std::current_exception();
                 }
                 done->complete();
-            }(std::move(request), state, failure);
-            [](std::shared_ptr<Completion<void>> done, std::shared_ptr<std::exception_ptr> err,
-               Clock& clock, std::chrono::milliseconds limit) -> QCoro::Task<> {
+            };
+            auto expire = [](std::shared_ptr<Completion<void>> done, std::shared_ptr<std::exception_ptr> err,
+                             Clock& clock, std::chrono::milliseconds limit) -> QCoro::Task<> {
                 co_await sleepOn(clock, limit);
                 if (!done->done()) {
                     *err = std::make_exception_ptr(MatrixException::network(QStringLiteral("Request timed out")));
                     done->complete();
                 }
-            }(state, failure, room_->client().clock(), *timeout);
-            co_await state->wait();
+            };
+            client.tasks().spawn(settle(std::move(request), state, failure));
+            client.tasks().spawn(expire(state, failure, client.clock(), *timeout));
+            co_await client.tasks().run(state->wait());
             if (*failure) std::rethrow_exception(*failure);
         } else {
-            co_await std::move(request);
+            co_await client.tasks().run(std::move(request));
         }
-        if (!*alive) co_return;
         page = co_await readPage();
-        if (!*alive) co_return;
     }
     for (const auto& e : page.events)
         if (std::none_of(synced_.begin(), synced_.end(), [&](const EventPtr& x) { return x->eventId() == e->eventId(); }))

@@ -3,13 +3,10 @@
 #include "base/async_errors.h"
 #include "platform/files.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPromise>
 #include <QRegularExpression>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -21,7 +18,6 @@ namespace {
 // A note that causes a Qt warning (say, from the file work) must not note
 // that warning again.
 thread_local bool noting = false;
-thread_local bool inChain = false;
 
 struct Installed {
     std::mutex mutex;
@@ -102,18 +98,14 @@ ErrorLog::ErrorLog(std::optional<QString> file, std::function<QDateTime()> clock
     : file_(std::move(file)),
       clock_(clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); }),
       limit_(limit),
-      chain_(std::make_unique<QThreadPool>()) {
-    // One thread: the notes are written one at a time, in order.
-    chain_->setMaxThreadCount(1);
-    chain_->setExpiryTimeout(-1);
-}
+      chain_(std::make_unique<Worker>(QStringLiteral("error-log"))) {}
 
 ErrorLog::~ErrorLog() {
     {
         std::lock_guard lock(installed().mutex);
         if (installed().log == this) installed().log = nullptr;
     }
-    chain_->waitForDone();
+    chain_->drain();
 }
 
 std::shared_ptr<ErrorLog> ErrorLog::inFolder(const std::optional<QString>& folder) {
@@ -172,8 +164,7 @@ QString ErrorLog::maskSecrets(QString text) {
 void ErrorLog::write(const QString& block) {
     const QString path = *file_;
     const qint64 limit = limit_;
-    chain_->start([path, limit, block] {
-        inChain = true;
+    chain_->post([path, limit, block] {
         const bool wasNoting = noting;
         noting = true;
         QFileInfo info(path);
@@ -194,33 +185,30 @@ void ErrorLog::write(const QString& block) {
             file.flush();
         }
         noting = wasNoting;
-        inChain = false;
     });
 }
 
 QCoro::Task<QString> ErrorLog::read() {
     if (!file_) co_return QString();
-    auto promise = std::make_shared<QPromise<QString>>();
-    QFuture<QString> future = promise->future();
-    promise->start();
     const QString path = *file_;
-    chain_->start([promise, path] {
+    // After the notes given before it; touches nothing of this log.
+    auto readAll = [path] {
         QString text;
         if (QFileInfo::exists(path))
             if (auto bytes = readWholeFile(path)) text = QString::fromUtf8(*bytes);
-        promise->addResult(text);
-        promise->finish();
-    });
+        return text;
+    };
     try {
-        co_return co_await future;
+        QString text = co_await chain_->run(std::move(readAll));
+        co_return text;
     } catch (...) {
         co_return QString();
     }
 }
 
 void ErrorLog::flush() {
-    if (inChain) return;  // a note from the writer itself: waiting would never end
-    chain_->waitForDone();
+    if (chain_->isWorkerThread()) return;  // a note from the writer itself: waiting would never end
+    chain_->drain();
 }
 
 } // namespace tolm

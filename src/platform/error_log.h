@@ -8,6 +8,8 @@
 // at a block start. Notes return at once; the file work runs one note at a
 // time, in order, on a worker thread. Nothing here ever throws.
 
+#include "base/worker.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -17,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
 
 namespace tolm {
 
@@ -68,7 +69,7 @@ private:
     std::optional<QString> file_;
     std::function<QDateTime()> clock_;
     qint64 limit_;
-    std::unique_ptr<QThreadPool> chain_;
+    std::unique_ptr<Worker> chain_;  // one thread: the notes are written one at a time, in order
 };
 
 } // namespace tolm

@@ -1,5 +1,6 @@
 #include "client_harness.h"
 
+#include "base/async_errors.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
@@ -394,6 +395,28 @@ TEST_F(SyncedClient, SendStatesFollowTheQueueInOrder) {
     EXPECT_EQ(t->find(QStringLiteral("$one"))->status(), SendState::synced);
     EXPECT_EQ(std::count_if(t->events().begin(), t->events().end(),
                             [&](const EventPtr& e) { return e->localId() == queue[0]; }), 1);
+}
+
+TEST_F(SyncedClient, AClientDestroyedWhileItsRequestsWaitEndsThemQuietly) {
+    std::vector<QString> reported;
+    auto previous = tolm::setUncaughtErrorHandler([&](std::exception_ptr e, const QString&) {
+        reported.push_back(tolm::describeError(e));
+        return true;
+    });
+    const QString roomsPattern = QStringLiteral("/_matrix/client/v3/rooms/*");
+    h.http->onJson("GET", roomsPattern, {{"chunk", json::array()}});
+    h.http->hold("GET", roomsPattern);
+    auto room = roomA();  // the room outlives its client here
+    auto members = room->requestParticipants({Membership::join}, true);
+    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("GET", roomsPattern) == 1; }));
+    h.client.reset();
+    h.http->release();
+    // The waiting caller learns of the cancel; nothing touches the dead client.
+    EXPECT_THROW(wait(std::move(members)), tolm::TaskCancelled);
+    // The sync loop, waiting too, ends without a report.
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
+    tolm::setUncaughtErrorHandler(previous);
 }
 
 TEST_F(SyncedClient, CancellingAndReleasingQueuedSends) {

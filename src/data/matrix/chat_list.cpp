@@ -97,10 +97,10 @@ std::shared_ptr<Feed<ChatList::Rows>> ChatList::watchChats() {
         // A new listener may get the list it was seeded with once more.
         if (auto f = weak.lock()) f->emitIfChanged(rows);
     }));
-    std::weak_ptr<bool> alive = core.alive();
-    out->forward = Subscription([inner, alive, this] {
+    // The feed may outlive the service.
+    out->forward = Subscription([inner, token = core.tasks().token(), this] {
         inner->cancel();
-        if (auto a = alive.lock(); a && *a) unfollowWhenAlone();
+        if (!token.cancelled()) unfollowWhenAlone();
     });
     follow();
     return out;
@@ -444,14 +444,13 @@ bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
     if (!core.knownMembers.insert(key).second) return false;
     auto target = core.client->room(room.id());
     if (!target) return false;
-    runDetached([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
-        auto alive = shared->alive();
+    core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
         try {
-            co_await inRoom->requestMember(memberId);
+            co_await shared->tasks().run(inRoom->requestMember(memberId));
         } catch (...) {
             co_return;
         }
-        if (*alive && !shared->chatsChanged().isClosed()) shared->chatsChanged().add(inRoom->id());
+        if (!shared->chatsChanged().isClosed()) shared->chatsChanged().add(inRoom->id());
     }(&core, target, userId));
     return false;
 }
@@ -498,19 +497,17 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
     standIns_[room.id()] = {lastId, nullptr};
-    if (auto target = core.client->room(room.id())) runDetached(lookUpStandIn(target, lastId));
+    if (auto target = core.client->room(room.id())) core.tasks().spawn(lookUpStandIn(target, lastId));
     return nullptr;
 }
 
 QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
-    auto alive = core.alive();
     std::vector<mx::EventPtr> events;
     try {
-        events = co_await room->storedEvents(kStandInWindow);
+        events = co_await core.tasks().run(room->storedEvents(kStandInWindow));
     } catch (...) {
         co_return;
     }
-    if (!*alive) co_return;
     auto found = newestOnServer(events, *room);
     auto it = standIns_.find(room->id());
     if (!found || it == standIns_.end() || it->second.first != eventId) co_return;
@@ -657,7 +654,7 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
     if (n == 0 && !room.hasNewMessages()) return 0;
     auto kept = core.mutedUnread.find(room.id());
     if (kept == core.mutedUnread.end()) {
-        if (auto target = core.client->room(room.id())) runDetached(recountMuted(target));
+        if (auto target = core.client->room(room.id())) core.tasks().spawn(recountMuted(target));
         return std::max(0, n);
     }
     return std::max(n, kept->second);
@@ -666,7 +663,6 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
 QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     const QString id = room->id();
     if (!recounting_.insert(id).second) co_return;
-    auto alive = core.alive();
     auto store = [this, id](int count) {
         auto kept = core.mutedUnread.find(id);
         if (kept != core.mutedUnread.end() && kept->second == count) return;
@@ -681,11 +677,12 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     std::vector<mx::EventPtr> events;
     bool failed = false;
     try {
-        events = co_await room->storedEvents(kRecountWindow);
+        events = co_await core.tasks().run(room->storedEvents(kRecountWindow));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failed = true;
     }
-    if (!*alive) co_return;
     recounting_.erase(id);
     if (failed) co_return;
     std::stable_sort(events.begin(), events.end(),
@@ -716,7 +713,7 @@ void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
             core.mutedUnread.erase(joined.roomId);
             continue;
         }
-        runDetached(recountMuted(room));
+        core.tasks().spawn(recountMuted(room));
     }
 }
 
@@ -758,20 +755,18 @@ QCoro::Task<bool> joinedOnServer(std::shared_ptr<mx::Client> client, QString roo
 QCoro::Task<QString> ChatList::ensureSaved() {
     const QString me = core.me();
     auto client = core.client;
-    auto alive = core.alive();
-    const auto current = co_await savedOnServer(client);
+    const auto current = co_await core.tasks().run(savedOnServer(client));
     if (current) {
-        const bool joined = co_await joinedOnServer(client, *current);
+        const bool joined = co_await core.tasks().run(joinedOnServer(client, *current));
         if (joined) {
-            if (*alive) core.savedFound = *current;
+            core.savedFound = *current;
             co_return *current;
         }
     }
     nlohmann::json body = {{"preset", "private_chat"},
                            {"name", "Saved Messages"},
                            {"creation_content", {{kSavedKey, true}}}};
-    const QString id = co_await client->createRoom(body);
-    if (!*alive) co_return id;
+    const QString id = co_await core.tasks().run(client->createRoom(body));
     core.savedFound = id;
     nlohmann::json content = {{"room_id", id.toStdString()}};
     co_await client->setAccountData(kSavedType, content);
@@ -780,22 +775,23 @@ QCoro::Task<QString> ChatList::ensureSaved() {
                              {"account_data", {{"events", {{{"type", kSavedType.toStdString()},
                                                             {"content", content}}}}}}};
     co_await client->applySync(answer);
-    co_await mx::sleepOn(client->clock(), std::chrono::seconds(1));
-    if (!*alive) co_return id;
+    co_await core.tasks().run(mx::sleepOn(client->clock(), std::chrono::seconds(1)));
     const auto again = co_await savedOnServer(client);
     if (!again || *again == id) co_return id;
-    const bool otherJoined = co_await joinedOnServer(client, *again);
-    if (!otherJoined || !*alive) co_return id;
+    const bool otherJoined = co_await core.tasks().run(joinedOnServer(client, *again));
+    if (!otherJoined) co_return id;
     // Another device won the race: keep its room and let ours go.
     core.savedFound = *again;
     try {
-        co_await client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "leave", {},
-                                       nlohmann::json::object());
-        co_await client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "forget", {},
-                                       nlohmann::json::object());
+        co_await core.tasks().run(client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "leave", {},
+                                                        nlohmann::json::object()));
+        co_await core.tasks().run(client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "forget", {},
+                                                        nlohmann::json::object()));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
-    if (*alive && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+    if (!core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
     co_return *again;
 }
 
@@ -804,17 +800,18 @@ QCoro::Task<QString> ChatList::findSaved() {
     if (!flight) {
         flight = std::make_shared<SavedFlight>();
         shared_->savedSearch = flight;
-        runDetached([](ChatList* self, std::shared_ptr<bool> alive,
-                       std::shared_ptr<SavedFlight> search) -> QCoro::Task<> {
+        core.tasks().spawn([](ChatList* self, CancelToken token, std::shared_ptr<SavedFlight> search) -> QCoro::Task<> {
             try {
                 QString id = co_await self->ensureSaved();
                 search->id = id;
             } catch (...) {
+                // A cancellation too: the waiters must wake.
                 search->error = std::current_exception();
             }
             search->done.complete();
-            if (*alive && self->shared_->savedSearch == search) self->shared_->savedSearch.reset();
-        }(this, core.alive(), flight));
+            token.check();
+            if (self->shared_->savedSearch == search) self->shared_->savedSearch.reset();
+        }(this, core.tasks().token(), flight));
     }
     co_await flight->done.wait();
     if (flight->error) std::rethrow_exception(flight->error);
@@ -827,17 +824,19 @@ void ChatList::lookForSaved() {
     const QDateTime now = core.clock().now();
     if (savedLookAfter_ && *savedLookAfter_ > now) return;
     lookingForSaved_ = true;
-    runDetached([](ChatList* self, std::shared_ptr<bool> alive) -> QCoro::Task<> {
+    core.tasks().spawn([](ChatList* self) -> QCoro::Task<> {
         bool failed = false;
         try {
-            co_await self->findSaved();
+            co_await self->core.tasks().run(self->findSaved());
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (...) {
             failed = true;
         }
-        if (!*alive || !failed) co_return;
+        if (!failed) co_return;
         self->lookingForSaved_ = false;
         self->savedLookAfter_ = self->core.clock().now().addSecs(30);
-    }(this, core.alive()));
+    }(this));
 }
 
 void ChatList::forgetSavedLook() {
@@ -848,14 +847,12 @@ void ChatList::forgetSavedLook() {
 QCoro::Task<QString> ChatList::openSavedMessages() {
     return core.guard<QString>([this]() -> QCoro::Task<QString> {
         auto client = core.client;
-        auto alive = core.alive();
         if (client->prevBatch().isEmpty()) {
             const QDateTime until = client->clock().now().addSecs(30);
             while (client->prevBatch().isEmpty()) {
                 if (client->clock().now() >= until)
                     throw ChatException(ChatError::network, QStringLiteral("No sync within 30 s"));
-                co_await mx::sleepOn(client->clock(), std::chrono::milliseconds(100));
-                if (!*alive) throw ChatException(ChatError::unknown);
+                co_await core.tasks().run(mx::sleepOn(client->clock(), std::chrono::milliseconds(100)));
             }
         }
         if (auto id = savedId(); id && isJoined(client->room(*id))) co_return *id;
@@ -866,8 +863,7 @@ QCoro::Task<QString> ChatList::openSavedMessages() {
         while (!isJoined(client->room(id))) {
             if (client->clock().now() >= until)
                 throw ChatException(ChatError::network, QStringLiteral("The saved-messages chat did not arrive: ") + id + (client->room(id) ? QStringLiteral(" known") : QStringLiteral(" unknown")));
-            co_await mx::sleepOn(client->clock(), std::chrono::milliseconds(100));
-            if (!*alive) throw ChatException(ChatError::unknown);
+            co_await core.tasks().run(mx::sleepOn(client->clock(), std::chrono::milliseconds(100)));
         }
         co_return id;
     });
@@ -918,10 +914,8 @@ QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
         std::vector<Person> people;
         if (term.isEmpty()) co_return people;
         auto client = core.client;
-        auto alive = core.alive();
         const QString me = core.me();
-        const auto page = co_await mx::searchUserDirectory(client->api(), term);
-        if (!*alive) co_return people;
+        const auto page = co_await core.tasks().run(mx::searchUserDirectory(client->api(), term));
         for (const auto& user : page.results) {
             if (user.userId == me) continue;
             Person person;

@@ -130,13 +130,12 @@ QCoro::Task<bool> putName(std::shared_ptr<mx::Client> client, QString userId, st
 
 QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName> name) {
     auto client = core.client;
-    auto alive = core.alive();
     core.me();
     // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
     auto action = [client, userId, name]() { return putName(client, userId, name); };
     auto guarded = core.guard<bool>(std::move(action));
-    const bool changed = co_await std::move(guarded);
-    if (!changed || !*alive) co_return;
+    const bool changed = co_await core.tasks().run(std::move(guarded));
+    if (!changed) co_return;
     core.chatsChanged().add(std::nullopt);
     core.namesChanged.emit(std::monostate{});
     for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
@@ -144,7 +143,7 @@ QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName>
 
 QCoro::Task<void> Contacts::setContactName(QString userId, std::optional<ContactName> name) {
     auto queue = queue_;
-    auto alive = core.alive();
+    auto token = core.tasks().token();
     std::optional<mx::Completion<void>> previous = queue->tail;
     mx::Completion<void> mine;
     queue->tail = mine;
@@ -157,7 +156,9 @@ QCoro::Task<void> Contacts::setContactName(QString userId, std::optional<Contact
         }
     }
     std::exception_ptr failure;
-    if (*alive) {
+    // The next call waits for this one, so it completes even when the
+    // service went away meanwhile.
+    if (!token.cancelled()) {
         try {
             auto write = writeName(std::move(userId), std::move(name));
             co_await std::move(write);
@@ -181,11 +182,10 @@ struct NamesFeed final : Feed<Contacts::ContactMap> {
 std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
     auto feed = std::make_shared<NamesFeed>();
     std::weak_ptr<NamesFeed> weak = feed;
-    auto alive = core.alive();
     Core* c = &core;
-    auto emit = [weak, alive, c] {
+    auto emit = [weak, token = core.tasks().token(), c] {
         auto f = weak.lock();
-        if (!f || !*alive || !c->chatsKnown || !c->parts.names) return;
+        if (!f || token.cancelled() || !c->chatsKnown || !c->parts.names) return;
         auto names = c->parts.names->contactNamesShared();
         if (names == f->last) return;
         f->last = names;

@@ -43,14 +43,15 @@ constexpr std::chrono::milliseconds kSyncSpacing{1000};
 
 // Coroutines with their arguments in their own frame: a lambda's captures
 // would not outlive the lambda object that made the call.
-QCoro::Task<bool> probe(Core* core, std::shared_ptr<bool> alive) {
-    if (!*alive) co_return false;
-    co_return co_await core->serverAnswers();
+// The callers may outlive the core: the token says whether it is still there.
+QCoro::Task<bool> probe(Core* core, CancelToken token) {
+    if (token.cancelled()) co_return false;
+    co_return co_await token.run(core->serverAnswers());
 }
 
-QCoro::Task<bool> askGone(Core* core, std::shared_ptr<bool> alive, QString chatId) {
-    if (!*alive || !core->parts.leaving) co_return false;
-    co_return co_await core->parts.leaving->isGone(chatId);
+QCoro::Task<bool> askGone(Core* core, CancelToken token, QString chatId) {
+    if (token.cancelled() || !core->parts.leaving) co_return false;
+    co_return co_await token.run(core->parts.leaving->isGone(chatId));
 }
 
 } // namespace
@@ -114,7 +115,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 }
 
 Core::~Core() {
-    *alive_ = false;
+    tasks_.cancel();
     versionWatches.clear();
     idleTimer.reset();
     sendWatchdog.reset();
@@ -226,17 +227,15 @@ QCoro::Task<bool> Core::serverAnswers() {
 
 ConnectionMonitor& Core::connection() {
     if (!connection_) {
-        auto alive = alive_;
         connection_ = std::make_unique<ConnectionMonitor>(
-            [this, alive]() { return probe(this, alive); },
+            [this, token = tasks_.token()]() { return probe(this, token); },
             std::shared_ptr<Clock>(client, &client->clock()));
     }
     return *connection_;
 }
 
 GoneCheck Core::goneCheck() {
-    auto alive = alive_;
-    return [this, alive](QString chatId) { return askGone(this, alive, std::move(chatId)); };
+    return [this, token = tasks_.token()](QString chatId) { return askGone(this, token, std::move(chatId)); };
 }
 
 void Core::refreshTimeline(const QString& chatId) const {
@@ -253,18 +252,20 @@ std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status) {
 
 namespace {
 
-QCoro::Task<> attempt(QCoro::Task<> step, std::shared_ptr<bool> alive, std::function<void()> onFailure) {
+QCoro::Task<> attempt(QCoro::Task<> step, CancelToken token, std::function<void()> onFailure) {
     try {
-        co_await std::move(step);
+        co_await token.run(std::move(step));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
-        if (*alive && onFailure) onFailure();
+        if (onFailure) onFailure();
     }
 }
 
 } // namespace
 
 void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure) {
-    runDetached(attempt(std::move(step), core.alive(), std::move(onFailure)));
+    core.tasks().spawn(attempt(std::move(step), core.tasks().token(), std::move(onFailure)));
 }
 
 } // namespace tolm::matrix_service

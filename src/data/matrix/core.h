@@ -8,12 +8,16 @@
 // watchdog), room_holding.cpp (holding and idle release) and versions.cpp
 // (change signal, versions, forum index).
 
+#include "base/feed.h"
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/task_scope.h"
+#include "base/worker.h"
 #include "content/stickers.h"
 #include "data/chat_exception.h"
 #include "data/client_info.h"
 #include "data/matrix/error_guard.h"
+#include "data/matrix/service_lines.h"
 #include "data/matrix/service_settings.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
@@ -216,6 +220,10 @@ public:
     bool chatsKnown = false;
     // the bridges' delivery reports, by event id
     std::map<QString, TelegramDelivery> deliveries;
+    // what happened to each call, for the call lines
+    CallFactsBook callFacts;
+    // disk work of the service (clearing the cache folder)
+    Worker files{QStringLiteral("chat-files")};
     // start of the current login state
     QDateTime sessionStart;
     // invites being joined or declined
@@ -328,13 +336,14 @@ public:
     mx::RoomPtr forumSpaceOf(const mx::Room& room);
     mx::RoomPtr forumOfTopic(const mx::Room& room) const;
 
-    // False once the service is gone; coroutines check it after each wait.
-    const std::shared_ptr<bool>& alive() const { return alive_; }
+    // The service's coroutines: `co_await core.tasks().run(x)` ends one
+    // quietly when the service went away during the wait.
+    TaskScope& tasks() { return tasks_; }
 
 private:
     struct Clients;
     std::unique_ptr<Clients> clients_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_;
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
 };

@@ -1,5 +1,6 @@
 #include "data/matrix/error_guard.h"
 
+#include "base/task_scope.h"
 #include "matrix_client/matrix_error.h"
 
 #include <limits>
@@ -65,6 +66,8 @@ QCoro::Task<ChatException> chatExceptionOfAnswer(MatrixErrorAnswer answer, Guard
         bool gone = false;
         try {
             gone = co_await isGone(*options.chatId);
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (...) {
             gone = false;  // an unanswered check leaves the errcode to decide
         }
@@ -91,6 +94,8 @@ namespace {
 std::variant<ChatException, MatrixErrorAnswer> sort(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
+    } catch (const TaskCancelled&) {
+        throw;  // the owner is gone: nobody is left to tell
     } catch (const ChatException& e) {
         return e;
     } catch (const mx::MatrixException& e) {

@@ -27,25 +27,21 @@ QCoro::Task<void> forgetOnServer(std::shared_ptr<mx::Client> client, QString cha
 Leaving::Leaving(Core& shared) : Part(shared) {}
 
 QCoro::Task<void> Leaving::deleteChat(QString chatId) {
-    auto alive = core.alive();
     // Lambdas and arguments of co_await expressions are named: GCC 12 may
     // destroy temporaries of such an expression twice.
     auto leave = [this, chatId]() -> QCoro::Task<void> {
-        auto leaveAlive = core.alive();
         if (!core.client->room(chatId)) co_return;
         const auto path = roomPath(chatId, "leave");
-        co_await core.client->api().request("POST", path, {}, nlohmann::json::object());
-        if (!*leaveAlive) co_return;
+        co_await core.tasks().run(core.client->api().request("POST", path, {}, nlohmann::json::object()));
         co_await forgetLocally(chatId);
     };
     try {
-        co_await core.guard<void>(std::move(leave), chatId);
+        co_await core.tasks().run(core.guard<void>(std::move(leave), chatId));
     } catch (const ChatException& e) {
         if (e.error() != ChatError::chatGone) throw;
     }
-    if (!*alive) co_return;
     // The server-side forget is best effort.
-    forgetOnServer(core.client, chatId);
+    core.tasks().spawn(forgetOnServer(core.client, chatId));
 }
 
 QCoro::Task<void> Leaving::forgetLocally(QString chatId) {
@@ -61,34 +57,30 @@ QCoro::Task<void> Leaving::dropGone(QString chatId) {
     auto room = core.client->room(chatId);
     if (!room || room->membership() != mx::Membership::join || dropping_.count(chatId)) co_return;
     dropping_.insert(chatId);
-    auto alive = core.alive();
     std::exception_ptr failure;
     try {
-        co_await forgetLocally(chatId);
+        co_await core.tasks().run(forgetLocally(chatId));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) co_return;
     dropping_.erase(chatId);
     if (failure) std::rethrow_exception(failure);
     if (!goneClosed_) goneChats_.emit(chatId);
 }
 
 QCoro::Task<std::set<QString>> Leaving::dropGoneChats() {
-    auto alive = core.alive();
     auto client = core.client;
-    co_await client->roomsLoaded();
-    if (!*alive) co_return {};
+    co_await core.tasks().run(client->roomsLoaded());
     std::vector<QString> local;
     for (const auto& room : client->rooms())
         if (room->membership() == mx::Membership::join) local.push_back(room->id());
-    const auto joined = co_await client->joinedRooms();
-    if (!*alive) co_return {};
+    const auto joined = co_await core.tasks().run(client->joinedRooms());
     std::set<QString> server(joined.begin(), joined.end());
     for (const auto& id : local) {
         if (server.count(id)) continue;
-        co_await dropGone(id);
-        if (!*alive) co_return server;
+        co_await core.tasks().run(dropGone(id));
     }
     co_return server;
 }
@@ -97,11 +89,12 @@ QCoro::Task<bool> Leaving::isGone(QString chatId) {
     try {
         if (auto room = core.client->room(chatId); room && room->membership() != mx::Membership::join)
             co_return false;
-        auto alive = core.alive();
-        const auto server = co_await dropGoneChats();
-        if (!*alive || server.count(chatId)) co_return false;
+        const auto server = co_await core.tasks().run(dropGoneChats());
+        if (server.count(chatId)) co_return false;
         co_await dropGone(chatId);
         co_return true;
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         co_return false;
     }
@@ -118,14 +111,14 @@ QCoro::Task<void> Leaving::lookForGoneChats() {
     if (core.connection().shown() == ConnectionStatus::waitingForNetwork) co_return;
     goneLookRunning_ = true;
     const int generation = goneGeneration_;
-    auto alive = core.alive();
     bool ok = false;
     try {
-        co_await dropGoneChats();
+        co_await core.tasks().run(dropGoneChats());
         ok = true;
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
-    if (!*alive) co_return;
     if (ok && generation == goneGeneration_) goneLookDone_ = true;
     goneLookRunning_ = false;
 }
@@ -139,7 +132,7 @@ void Leaving::watchGoneChats() {
             --extraGoneLooks_;
             lookAgainForGone();
         }
-        lookForGoneChats();
+        core.tasks().spawn(lookForGoneChats());
     }));
     goneWatches_.push_back(client.syncs().listen([this](const mx::SyncUpdatePtr& u) {
         if (u && !u->isSynthetic() && !u->leave.empty()) extraGoneLooks_ = 2;
@@ -153,7 +146,7 @@ void Leaving::watchGoneChats() {
     goneWatches_.push_back(changes.listen([this](const ConnectionStatus& s) {
         if ((s == ConnectionStatus::connected || s == ConnectionStatus::updating)
             && !core.client->prevBatch().isEmpty())
-            lookForGoneChats();
+            core.tasks().spawn(lookForGoneChats());
     }));
 }
 

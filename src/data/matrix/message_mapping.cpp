@@ -6,6 +6,8 @@
 #include "content/message_content.h"
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
+#include "content/json_read.h"
+#include "content/link_preview.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
@@ -244,11 +246,12 @@ QCoro::Task<> fetchInto(EventFinder find, QString eventId, std::weak_ptr<QuotedE
 
 } // namespace
 
-std::shared_ptr<QuotedEvents> fetchingQuotedEvents(EventFinder find, std::function<void()> refresh) {
+std::shared_ptr<QuotedEvents> fetchingQuotedEvents(EventFinder find, std::function<void()> refresh,
+                                                   CancelToken tasks) {
     auto holder = std::make_shared<std::weak_ptr<QuotedEvents>>();
-    auto quoted = std::make_shared<QuotedEvents>([holder, find = std::move(find), refresh = std::move(refresh)](
-                                                     const QString& id) {
-        runDetached(fetchInto(find, id, *holder, refresh));
+    auto quoted = std::make_shared<QuotedEvents>([holder, find = std::move(find), refresh = std::move(refresh),
+                                                  tasks](const QString& id) {
+        tasks.spawn(fetchInto(find, id, *holder, refresh));
     });
     *holder = quoted;
     return quoted;
@@ -714,6 +717,7 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
     c.ownServerName = core.settings.serverName;
     c.agentId = core.settings.agentId();
     c.bridgeRoom = std::move(bridge);
+    c.calls = &core.callFacts;
     return c;
 }
 
@@ -731,11 +735,11 @@ MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& ro
             savedName = [names, room](const QString& userId) { return names->savedName(userId, room.get()); };
     c.savedName = std::move(savedName);
     std::weak_ptr<mx::Room> weakRoom = room;
-    c.loadMember = [weakRoom](const QString& userId) {
+    c.loadMember = [weakRoom, tasks = core.tasks().token()](const QString& userId) {
         auto held = weakRoom.lock();
         if (!held) return;
         // The member arrives in the room's state; the next build names it.
-        runDetached([](std::shared_ptr<mx::Room> r, QString id) -> QCoro::Task<> {
+        tasks.spawn([](std::shared_ptr<mx::Room> r, QString id) -> QCoro::Task<> {
             try {
                 co_await r->requestMember(id);
             } catch (...) {
@@ -752,12 +756,13 @@ MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& ro
 std::shared_ptr<QuotedEvents> quotedEventsFor(Core& core, std::shared_ptr<mx::Room> room,
                                               std::function<void()> refresh) {
     Core* corePtr = &core;
-    std::shared_ptr<bool> alive = core.alive();
-    EventFinder find = [corePtr, alive, room](QString eventId) -> QCoro::Task<mx::EventPtr> {
-        if (!*alive) co_return mx::EventPtr();
+    const CancelToken tasks = core.tasks().token();
+    // The map may outlive the service.
+    EventFinder find = [corePtr, tasks, room](QString eventId) -> QCoro::Task<mx::EventPtr> {
+        if (tasks.cancelled()) co_return mx::EventPtr();
         co_return co_await corePtr->findEvent(room, std::move(eventId));
     };
-    return fetchingQuotedEvents(std::move(find), std::move(refresh));
+    return fetchingQuotedEvents(std::move(find), std::move(refresh), tasks);
 }
 
 } // namespace tolm::matrix_service

@@ -10,6 +10,7 @@
 // that did not fail (with that edit's id, sender and time); an edit event is
 // never listed by itself.
 
+#include "base/task_scope.h"
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/service_lines.h"
 #include "data/models.h"
@@ -116,8 +117,10 @@ using EventFinder = std::function<QCoro::Task<mx::EventPtr>(QString eventId)>;
 
 // Quoted events fetched in the background with find; each event that
 // arrives is stored and then refresh runs. A failed or empty look-up leaves
-// the entry empty for good. The fetches hold the map only weakly.
-std::shared_ptr<QuotedEvents> fetchingQuotedEvents(EventFinder find, std::function<void()> refresh);
+// the entry empty for good. The fetches hold the map only weakly and run in
+// the scope of tasks.
+std::shared_ptr<QuotedEvents> fetchingQuotedEvents(EventFinder find, std::function<void()> refresh,
+                                                   CancelToken tasks = {});
 
 // --- What the room and the chat service know ----------------------------------------
 
@@ -146,7 +149,7 @@ struct MappingContext {
     std::function<std::optional<UploadProgress>(const QString& localId)> uploadProgress;
     // Milliseconds since the epoch; call lines age with it.
     std::int64_t nowMs = 0;
-    const CallFactsBook* calls = nullptr;  // the shared book when null
+    const CallFactsBook* calls = nullptr;  // no facts when null
 };
 
 // Readers of content keys that other features own (update offers, bot

@@ -48,12 +48,10 @@ QCoro::Task<UserProfile> Profile::getProfile(QString userId) {
 
 QCoro::Task<UserProfile> Profile::fetchProfile(QString userId) {
     core.me();
-    auto alive = core.alive();
     auto client = core.client;
     auto fetch = mx::getProfile(client->api(), userId);
-    const mx::Profile fetched = co_await std::move(fetch);
-    std::optional<QString> saved;
-    if (*alive) saved = core.parts.names->savedName(userId);
+    const mx::Profile fetched = co_await core.tasks().run(std::move(fetch));
+    std::optional<QString> saved = core.parts.names->savedName(userId);
     const nlohmann::json* about = fetched.field(QString::fromLatin1(kAboutField));
     co_return shownProfile(userId, saved, fetched.displayName, fetched.avatarUrl, about ? *about : nlohmann::json());
 }

@@ -321,12 +321,10 @@ QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) 
     const QUrl gateway = core.settings.pushGatewayUrl;
     if (!gateway.isValid() || gateway.isEmpty())
         throw ChatException(ChatError::unknown, QStringLiteral("push: no gateway address"));
-    auto alive = core.alive();
     auto client = core.client;
     if (replace) {
         auto drop = deletePusherQuietly(client, pushkey);
-        co_await std::move(drop);
-        if (!*alive) co_return;
+        co_await core.tasks().run(std::move(drop));
     }
     mx::Pusher pusher;
     pusher.appId = kPushAppId;
@@ -337,8 +335,7 @@ QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) 
     pusher.lang = std::move(lang);
     pusher.data = mx::Pusher::httpData(gateway.toString(QUrl::FullyEncoded));
     auto post = mx::setPusher(client->api(), std::move(pusher), false);
-    co_await std::move(post);
-    if (!*alive) co_return;
+    co_await core.tasks().run(std::move(post));
     pushkey_ = std::move(pushkey);
     ensureLoudRules();
 }
@@ -351,11 +348,10 @@ QCoro::Task<void> Push::unregisterPusher(QString pushkey) {
 
 QCoro::Task<void> Push::dropPusher(QString pushkey) {
     core.me();
-    auto alive = core.alive();
     auto client = core.client;
     auto drop = mx::deletePusher(client->api(), kPushAppId, pushkey);
-    co_await std::move(drop);
-    if (*alive && pushkey_ == pushkey) pushkey_.reset();
+    co_await core.tasks().run(std::move(drop));
+    if (pushkey_ == pushkey) pushkey_.reset();
 }
 
 // ---- muting
@@ -380,16 +376,13 @@ QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
 
 QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
     core.me();
-    auto alive = core.alive();
     auto client = core.client;
     for (const auto& room : withTopics(core.room(chatId))) {
         core.mutedUnread.erase(room->id());
         auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
-        co_await std::move(put);
-        if (!*alive) co_return;
+        co_await core.tasks().run(std::move(put));
         auto clear = setMutedUntil(room, std::nullopt);
-        co_await std::move(clear);
-        if (!*alive) co_return;
+        co_await core.tasks().run(std::move(clear));
     }
     mutesChanged();
 }
@@ -402,19 +395,16 @@ QCoro::Task<void> Push::muteFor(QString chatId, std::chrono::milliseconds durati
 
 QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds duration) {
     core.me();
-    auto alive = core.alive();
     auto client = core.client;
     auto room = core.room(chatId);
     const QDateTime end = core.clock().now().addMSecs(duration.count());
     auto write = setMutedUntil(room, end);
-    co_await std::move(write);
-    if (!*alive) co_return;
+    co_await core.tasks().run(std::move(write));
     for (const auto& each : withTopics(room)) {
         if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
         core.mutedUnread.erase(each->id());
         auto put = putMode(client, each->id(), PushRuleMode::notify);
-        co_await std::move(put);
-        if (!*alive) co_return;
+        co_await core.tasks().run(std::move(put));
     }
     mutesChanged();
 }

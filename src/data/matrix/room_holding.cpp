@@ -77,22 +77,19 @@ bool Core::release(mx::Room& room) {
 }
 
 QCoro::Task<mx::RoomPtr> Core::roomOnceKnown(QString chatId, std::function<bool()> giveUp) {
-    auto alive = alive_;
     auto c = client;
     try {
-        co_await c->roomsLoaded();
-        if (!*alive) co_return mx::RoomPtr();
+        co_await tasks_.run(c->roomsLoaded());
         mx::RoomPtr room = c->room(chatId);
         while (!room) {
             if (giveUp()) break;
-            co_await c->waitForNextSync();
-            if (!*alive) co_return mx::RoomPtr();
+            co_await tasks_.run(c->waitForNextSync());
             room = c->room(chatId);
         }
         if (giveUp()) co_return mx::RoomPtr();
         co_return room;
     } catch (...) {
-        co_return mx::RoomPtr();
+        co_return mx::RoomPtr();  // cancelled too
     }
 }
 

@@ -55,23 +55,20 @@ QCoro::Task<std::optional<QString>> Core::send(mx::RoomPtr room, QString txid, S
     if (sending.count(txid)) co_return std::nullopt;
     // A room the client no longer has cannot take a message: the chat is gone.
     if (!room || client->room(room->id()) != room) throw ChatException(ChatError::chatGone);
-    auto alive = alive_;
     sending.insert(txid);
     watchSendQueues();
 
     std::optional<QString> eventId;
     std::exception_ptr failure;
     try {
-        eventId = co_await action();
+        eventId = co_await tasks_.run(action());
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive) {
-        if (failure) std::rethrow_exception(failure);
-        co_return eventId;
-    }
     if (failure) {
-        if (dropped.count(txid)) co_await dropEcho(room, txid);
+        if (dropped.count(txid)) co_await tasks_.run(dropEcho(room, txid));
         sending.erase(txid);
         std::rethrow_exception(failure);
     }
@@ -83,12 +80,13 @@ QCoro::Task<std::optional<QString>> Core::send(mx::RoomPtr room, QString txid, S
     }
     std::exception_ptr redactFailure;
     try {
-        co_await room->redactEvent(*eventId);
+        co_await tasks_.run(room->redactEvent(*eventId));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         redactFailure = std::current_exception();
     }
     if (redactFailure) {
-        if (!*alive) std::rethrow_exception(redactFailure);
         dropped.erase(txid);
         refreshTimeline(room->id());
         std::rethrow_exception(redactFailure);
@@ -171,15 +169,12 @@ bool Core::onPhone(const QString& chatId) const {
 }
 
 QCoro::Task<void> Core::sendLeftovers() {
-    auto alive = alive_;
     try {
-        co_await client->roomsLoaded();
-        if (!*alive) co_return;
+        co_await tasks_.run(client->roomsLoaded());
         for (const auto& room : std::vector<mx::RoomPtr>(client->rooms())) {
             const QString roomId = room->id();
             auto readUnsynced = [roomId](mx::Store& s) { return s.unsynced(roomId); };
-            auto unsynced = co_await client->store().run(std::move(readUnsynced));
-            if (!*alive) co_return;
+            auto unsynced = co_await tasks_.run(client->store().run(std::move(readUnsynced)));
             const auto queued = room->sendQueueIds();
             std::vector<mx::EventPtr> picked;
             for (auto it = unsynced.rbegin(); it != unsynced.rend(); ++it) {
@@ -190,16 +185,16 @@ QCoro::Task<void> Core::sendLeftovers() {
                     continue;
                 picked.push_back(e);
             }
-            if (!picked.empty()) sendInOrder(room, std::move(picked));
+            if (!picked.empty()) tasks_.spawn(sendInOrder(room, std::move(picked)));
         }
     } catch (...) {
+        // Cancellation too: the rest waits for the next start.
     }
 }
 
 QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> events) {
-    auto alive = alive_;
     for (const auto& event : events) {
-        if (!*alive || !onPhone(room->id())) co_return;
+        if (!onPhone(room->id())) co_return;
         const QString txid = txidOf(*event);
         std::optional<ChatError> failed;
         auto sendOne = [this, room, event, txid]() -> QCoro::Task<void> {
@@ -215,13 +210,13 @@ QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> 
         };
         const QString chatId = room->id();
         try {
-            co_await guard<void>(std::move(sendOne), chatId);
+            co_await tasks_.run(guard<void>(std::move(sendOne), chatId));
         } catch (const ChatException& e) {
             failed = e.error();
         }
         if (!failed) continue;
-        if (*failed == ChatError::chatGone || !*alive) co_return;
-        co_await markFailed(room, event);
+        if (*failed == ChatError::chatGone) co_return;
+        co_await tasks_.run(markFailed(room, event));
     }
 }
 

@@ -23,8 +23,8 @@ bool isGroupCall(const Json& content) {
 
 } // namespace
 
-CallFactsBook& CallFactsBook::shared() {
-    static CallFactsBook book;
+const CallFactsBook& CallFactsBook::none() {
+    static const CallFactsBook book;
     return book;
 }
 
@@ -86,7 +86,7 @@ TelegramService callServiceOf(const mx::Event& invite, const QString& ownUserId,
 
 std::optional<TelegramService> serviceOf(const mx::Event& event, const ServiceLineRoom& room) {
     if (event.type() == QLatin1String("m.call.invite"))
-        return callServiceOf(event, room.ownUserId, room.nowMs, room.calls ? *room.calls : CallFactsBook::shared());
+        return callServiceOf(event, room.ownUserId, room.nowMs, room.calls ? *room.calls : CallFactsBook::none());
     if (!room.bridgeRoom || event.type() != QLatin1String("m.room.message")) return std::nullopt;
     const Json& content = event.shownContent();
     ServiceLineNames names;

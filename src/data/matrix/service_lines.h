@@ -31,11 +31,11 @@ struct CallFacts {
 };
 
 // Call facts by room and call id. Never pruned: the facts of a call stay as
-// long as the process, however often the call's timeline is opened.
+// long as the account's service, however often the call's timeline is opened.
 class CallFactsBook {
 public:
-    // The one book of the process.
-    static CallFactsBook& shared();
+    // A book with no facts (readers given none).
+    static const CallFactsBook& none();
 
     // Notes an m.call.answer, m.call.hangup or m.call.reject (anything else,
     // a call without a text call_id and group calls with a conf_id are
@@ -56,7 +56,7 @@ private:
 // network vantor, video and outgoing flags, the end (missed or busy while
 // unanswered, none while ringing or once answered) and the talk time.
 TelegramService callServiceOf(const mx::Event& invite, const QString& ownUserId, std::int64_t nowMs,
-                              const CallFactsBook& book = CallFactsBook::shared());
+                              const CallFactsBook& book = CallFactsBook::none());
 
 // What choosing a service line needs of the room.
 struct ServiceLineRoom {
@@ -69,7 +69,7 @@ struct ServiceLineRoom {
     // The core's saved name of a user in this room.
     std::function<std::optional<QString>(const QString& userId)> savedName;
     std::int64_t nowMs = 0;
-    const CallFactsBook* calls = nullptr;  // the shared book when null
+    const CallFactsBook* calls = nullptr;  // no facts when null
 };
 
 // The service line of an event: the call line for an m.call.invite in any

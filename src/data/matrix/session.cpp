@@ -21,9 +21,7 @@
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
 
 namespace tolm {
 
@@ -66,18 +64,15 @@ constexpr const char* kClientInfoType = "com.vantor.client_info";
 constexpr const char* kPrivacyType = "com.vantor.privacy";
 constexpr const char* kSendStatusType = "com.beeper.message_send_status";
 
-// Work that touches the disk, off the UI thread.
-QCoro::Task<> offThread(std::function<void()> work) {
-    mx::Completion<void> done;
-    QThreadPool::globalInstance()->start([work = std::move(work), done]() mutable {
+// Work that touches the disk, on the service's file worker; a failure is dropped.
+QCoro::Task<> offThread(Worker& worker, std::function<void()> work) {
+    auto job = [work = std::move(work)] {
         try {
             work();
         } catch (...) {
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done]() mutable { done.complete(); },
-                                  Qt::QueuedConnection);
-    });
-    co_await done.wait();
+    };
+    co_await worker.run(std::move(job));
 }
 
 std::optional<GroupInvites> groupInvitesOf(const mx::EventPtr& privacy) {
@@ -95,15 +90,15 @@ QCoro::Task<> answerInvite(mx::RoomPtr room, bool join) {
 }
 
 // The room needs its client for as long as the answer runs.
-QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<bool> alive, std::shared_ptr<mx::Client> client,
-                               mx::RoomPtr room, bool join) {
+QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<mx::Client> client, mx::RoomPtr room, bool join) {
     try {
-        auto answer = answerInvite(room, join);
-        co_await std::move(answer);
+        co_await core->tasks().run(answerInvite(room, join));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         // Still invited after a later sync: answered again then.
     }
-    if (*alive) core->answeringInvites.erase(room->id());
+    core->answeringInvites.erase(room->id());
     client.reset();
 }
 
@@ -121,18 +116,14 @@ QCoro::Task<> nameDevice(std::shared_ptr<mx::Client> client, QString deviceId) {
     }
 }
 
-QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, std::shared_ptr<bool> alive) {
-    const mx::MediaConfig config = co_await mx::getMediaConfig(client->api());
-    if (*alive) client->setMaxUploadSize(config.uploadSize);
+QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, CancelToken token) {
+    const mx::MediaConfig config = co_await token.run(mx::getMediaConfig(client->api()));
+    client->setMaxUploadSize(config.uploadSize);
 }
 
-QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<bool> alive) {
-    try {
-        co_await core->client->roomsLoaded();
-    } catch (...) {
-        co_return;
-    }
-    if (*alive && core->parts.session) core->parts.session->chatsAreKnown();
+QCoro::Task<> knowChatsOnceLoaded(Core* core) {
+    co_await core->tasks().run(core->client->roomsLoaded());
+    if (core->parts.session) core->parts.session->chatsAreKnown();
 }
 
 // The login token must not travel on inside an error text.
@@ -165,13 +156,11 @@ Session::~Session() = default;
 
 QCoro::Task<void> Session::init() {
     auto client = core.client;
-    auto alive = core.alive();
     core.syncStatusWatch =
         client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) { onSyncStatus(update); });
     // Opens the store and restores a stored login; the sync loop starts
     // behind it, the stored rooms load behind it.
-    co_await client->init();
-    if (!*alive) co_return;
+    co_await core.tasks().run(client->init());
     const bool signedIn = client->hasAccessToken();
     loggedIn_.emit(signedIn);
     // Watched from here on, so no answer of the running sync loop and no
@@ -181,13 +170,13 @@ QCoro::Task<void> Session::init() {
     });
     core.loginWatch = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
     try {
-        auto clearing = clearLocalFiles(!signedIn);
-        co_await std::move(clearing);
+        co_await core.tasks().run(clearLocalFiles(!signedIn));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
-    if (!*alive) co_return;
-    if (signedIn) runDetached(core.sendLeftovers());
-    if (!client->prevBatch().isEmpty()) runDetached(knowChatsOnceLoaded(&core, alive));
+    if (signedIn) core.tasks().spawn(core.sendLeftovers());
+    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core));
     if (core.parts.leaving) core.parts.leaving->watchGoneChats();
 }
 
@@ -234,7 +223,7 @@ void Session::onLoginState(mx::LoginState state) {
         startStep(core, core.client->clearSession());
         break;
     case mx::LoginState::loggedOut:
-        runDetached(wipeLocalFiles());
+        core.tasks().spawn(wipeLocalFiles());
         break;
     case mx::LoginState::loggedIn:
         break;
@@ -302,7 +291,7 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
 void Session::noteCalls(const mx::SyncUpdate& sync) {
     for (const auto& update : sync.join)
         for (const auto& event : update.timeline)
-            if (event && event->type().startsWith(QLatin1String("m.call."))) CallFactsBook::shared().note(*event);
+            if (event && event->type().startsWith(QLatin1String("m.call."))) core.callFacts.note(*event);
 }
 
 void Session::chatsAreKnown() {
@@ -343,7 +332,7 @@ void Session::autoJoinInvites() {
     for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
         if (room->membership() != mx::Membership::invite || core.answeringInvites.contains(room->id())) continue;
         core.answeringInvites.insert(room->id());
-        runDetached(answerThenForget(&core, core.alive(), core.client, room, mayJoin(*room)));
+        core.tasks().spawn(answerThenForget(&core, core.client, room, mayJoin(*room)));
     }
 }
 
@@ -366,7 +355,7 @@ void Session::ensureDeviceName() {
 void Session::learnUploadLimit() {
     if (uploadLimitAsked || !core.client->hasAccessToken()) return;
     uploadLimitAsked = true;
-    startStep(core, askUploadLimit(core.client, core.alive()), [this] { uploadLimitAsked = false; });
+    startStep(core, askUploadLimit(core.client, core.tasks().token()), [this] { uploadLimitAsked = false; });
 }
 
 QCoro::Task<void> Session::loginWithToken(QString token) {
@@ -397,58 +386,37 @@ QCoro::Task<> quietly(QCoro::Task<> step) {
 
 QCoro::Task<void> Session::logout() {
     auto client = core.client;
-    auto alive = core.alive();
-    auto serverLogout = quietly(client->logout());
-    co_await std::move(serverLogout);
-    if (!*alive) co_return;
-    auto rest = forgetLogin();
-    co_await std::move(rest);
+    co_await core.tasks().run(quietly(client->logout()));
+    co_await forgetLogin();
 }
 
 QCoro::Task<void> Session::logoutEverywhere() {
     auto client = core.client;
-    auto alive = core.alive();
     bool done = false;
     try {
-        co_await client->logoutAll();
+        co_await core.tasks().run(client->logoutAll());
         done = true;
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
-    if (!*alive) co_return;
-    if (!done) {
-        auto plain = quietly(client->logout());
-        co_await std::move(plain);
-    }
-    if (!*alive) co_return;
-    auto rest = forgetLogin();
-    co_await std::move(rest);
+    if (!done) co_await core.tasks().run(quietly(client->logout()));
+    co_await forgetLogin();
 }
 
 // The local half of signing out, once the server was told (or could not be).
 QCoro::Task<void> Session::forgetLogin() {
     auto client = core.client;
-    auto alive = core.alive();
-    if (client->hasAccessToken()) {
-        auto clear = quietly(client->clearSession());
-        co_await std::move(clear);
-    }
-    if (!*alive) co_return;
-    auto wipe = wipeLocalFiles();
-    co_await std::move(wipe);
+    if (client->hasAccessToken()) co_await core.tasks().run(quietly(client->clearSession()));
+    co_await wipeLocalFiles();
 }
 
 QCoro::Task<void> Session::wipeLocalFiles() {
-    auto alive = core.alive();
     core.savedFound.reset();
     core.localCopies.clear();
     if (core.parts.names) core.parts.names->forgetTelegramBook();
-    if (core.contactsStore) {
-        auto clearBook = quietly(core.contactsStore->clear());
-        co_await std::move(clearBook);
-    }
-    if (!*alive) co_return;
-    auto clearFiles = quietly(clearLocalFiles(true));
-    co_await std::move(clearFiles);
+    if (core.contactsStore) co_await core.tasks().run(quietly(core.contactsStore->clear()));
+    co_await quietly(clearLocalFiles(true));
 }
 
 QCoro::Task<void> Session::clearLocalFiles(bool everything) {
@@ -456,7 +424,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
     const QString media = core.mediaDir;
     const QString outbox = core.client->outboxDir();
     if (cache.isEmpty()) co_return;
-    auto work = offThread([cache, media, outbox, everything] {
+    auto work = offThread(core.files, [cache, media, outbox, everything] {
         const QDir folder(cache);
         const auto same = [](const QString& a, const QString& b) {
             return !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);

@@ -185,7 +185,7 @@ void KeptMessages::put(EventFacts& facts, const MemoNumbers& inputs, ChatMessage
 struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     Timeline* owner = nullptr;
     Core* core = nullptr;
-    std::shared_ptr<bool> alive;
+    CancelToken service;  // the feed may outlive the service
     QString chatId;
     bool cancelled = false;
     std::shared_ptr<mx::Timeline> timeline;
@@ -198,7 +198,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     std::function<void()> pushFn;
 
     void push() {
-        if (cancelled || !*alive || !timeline || !quoted) return;
+        if (cancelled || service.cancelled() || !timeline || !quoted) return;
         if (core->echoHolds.count(chatId)) return;
         auto f = feed.lock();
         if (!f) return;
@@ -212,7 +212,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         syncWatch.cancel();
         refreshWatch.cancel();
         if (timeline) timeline->cancelSubscriptions();
-        if (!*alive) return;
+        if (service.cancelled()) return;
         core->echoHolds.erase(chatId);
         if (auto it = core->timelines.find(chatId); it != core->timelines.end() && it->second == timeline)
             core->timelines.erase(it);
@@ -231,7 +231,6 @@ struct MessageFeed final : Feed<MessageList> {
 
 QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     Core* core = w->core;
-    auto alive = w->alive;
     mx::RoomPtr room = core->client->room(w->chatId);
     if (!room) {
         if (auto f = w->feed.lock()) f->emit(MessageList{});
@@ -241,20 +240,22 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
             return !s || s->cancelled;
         };
         try {
-            room = co_await core->roomOnceKnown(w->chatId, giveUp);
+            room = co_await core->tasks().run(core->roomOnceKnown(w->chatId, giveUp));
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (...) {
             room = nullptr;
         }
-        if (!*alive || !room || w->cancelled) co_return;
+        if (!room || w->cancelled) co_return;
     }
     std::shared_ptr<mx::Timeline> timeline;
     try {
         std::function<void()> onUpdate = w->pushFn;
-        timeline = co_await room->getTimeline(std::move(onUpdate));
+        timeline = co_await core->tasks().run(room->getTimeline(std::move(onUpdate)));
     } catch (...) {
         co_return;
     }
-    if (!*alive || !timeline) co_return;
+    if (!timeline) co_return;
     if (w->cancelled) {
         timeline->cancelSubscriptions();
         co_return;
@@ -288,7 +289,7 @@ FeedPtr<MessageList> Timeline::watchMessages(QString chatId) {
     auto w = std::make_shared<Watch>();
     w->owner = this;
     w->core = &core;
-    w->alive = core.alive();
+    w->service = core.tasks().token();
     w->chatId = chatId;
     w->feed = feed;
     std::weak_ptr<Watch> weak = w;
@@ -297,7 +298,7 @@ FeedPtr<MessageList> Timeline::watchMessages(QString chatId) {
     };
     feed->watch = w;
     core.holdRoom(chatId);
-    startWatch(w);
+    core.tasks().spawn(startWatch(w));
     return feed;
 }
 
@@ -329,9 +330,11 @@ QCoro::Task<OlderMessages> Timeline::loadOlder(QString chatId) {
     }
     mx::Completion<OlderMessages> done;
     olderRequests_.emplace(chatId, done);
-    auto alive = core.alive();
+    // requestOlder never throws; the waiters learn the result even when the
+    // service went away meanwhile.
+    auto service = core.tasks().token();
     const OlderMessages result = co_await requestOlder(timeline);
-    if (*alive) olderRequests_.erase(chatId);
+    if (!service.cancelled()) olderRequests_.erase(chatId);
     done.complete(result);
     co_return result;
 }
@@ -765,7 +768,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const std::vector<EventFacts*>& facts = kept.facts(events);
     // Call lines age with what happened to each call, paged history included.
     for (const EventFacts* f : facts)
-        if (f->call) CallFactsBook::shared().note(*f->event);
+        if (f->call) core.callFacts.note(*f->event);
     Window window(facts, kept.build());
     const OpenTimelineView view(timeline, [&window](const QString& id) {
         EventFacts* f = window.find(id, TextHash{}(id));

@@ -99,9 +99,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
         dropLocalText(chatId, eventId);
         // The library's event of that transaction may come later: take it
         // back once it shows.
-        auto alive = core.alive();
         for (int i = 0; i < kEchoLookTries; ++i) {
-            if (!*alive) co_return;
             if (auto e = eventIn(openTimeline(chatId).get(), eventId)) {
                 try {
                     if (e->isSent()) co_await room->redactEvent(e->eventId());
@@ -110,7 +108,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
                 }
                 co_return;
             }
-            co_await mx::sleepOn(core.clock(), kEchoLookSpacing);
+            co_await core.tasks().run(mx::sleepOn(core.clock(), kEchoLookSpacing));
         }
         co_return;
     }

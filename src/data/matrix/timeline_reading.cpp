@@ -126,13 +126,14 @@ QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
     if (auto up = readUpTo_.find(chatId); up != readUpTo_.end()) old = up->second;
     readUpTo_[chatId] = t;
     bool failed = false;
-    auto alive = core.alive();
     try {
-        co_await setReadMarkers(room, target->eventId());
+        co_await core.tasks().run(setReadMarkers(room, target->eventId()));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failed = true;
     }
-    if (!failed || !*alive) co_return;
+    if (!failed) co_return;
     // Let the next call for this position try again.
     if (auto up = readUpTo_.find(chatId); up != readUpTo_.end() && up->second == t) {
         if (old) up->second = *old;
@@ -143,19 +144,18 @@ QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
 QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
     auto room = core.client->room(chatId);
     if (!room) co_return std::nullopt;
-    auto alive = core.alive();
     try {
         const std::int64_t count = room->notificationCount();
         if (count == 0 && !room->hasNewMessages()) co_return std::nullopt;
         const auto mark = readMarkOf(*room);
         if (!mark && count == 0) co_return std::nullopt;
         std::shared_ptr<mx::Timeline> timeline;
-        for (int i = 0; i < kTimelineLooks && *alive; ++i) {
+        for (int i = 0; i < kTimelineLooks; ++i) {
             timeline = openTimeline(chatId);
             if (timeline) break;
-            co_await mx::sleepOn(core.clock(), kTimelineLookSpacing);
+            co_await core.tasks().run(mx::sleepOn(core.clock(), kTimelineLookSpacing));
         }
-        if (!*alive || !timeline) co_return std::nullopt;
+        if (!timeline) co_return std::nullopt;
         const auto bridge = bridgeRoom(*room);
         std::set<QString> me = {core.client->userId()};
         if (bridge)
@@ -175,18 +175,19 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
             if (found) co_return start;
             if (auto running = olderRequests_.find(chatId); running != olderRequests_.end()) {
                 auto done = running->second;
-                co_await done.wait();
-                if (!*alive) co_return std::nullopt;
+                co_await core.tasks().run(done.wait());
             }
             try {
                 std::optional<std::chrono::milliseconds> limit = kUnreadPageLimit;
-                co_await timeline->requestHistory(kUnreadPage, limit);
+                co_await core.tasks().run(timeline->requestHistory(kUnreadPage, limit));
+            } catch (const TaskCancelled&) {
+                throw;
             } catch (...) {
                 failed = true;
             }
-            if (!*alive) co_return std::nullopt;
         }
     } catch (...) {
+        // Cancellation too: no start is known then.
     }
     co_return std::nullopt;
 }

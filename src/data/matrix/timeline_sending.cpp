@@ -68,9 +68,8 @@ void Timeline::showLocalText(const mx::Room& room, const QString& txid, const QS
     core.localEchoes[chatId].push_back(mx::Event::fromJson(std::move(json), chatId, mx::SendState::sending));
     core.echoHolds.erase(chatId);
     timeline->refresh();
-    auto alive = core.alive();
-    core.echoHolds[chatId] = core.clock().startTimer(echoHold, [this, alive, chatId] {
-        if (!*alive) return;
+    core.echoHolds[chatId] = core.clock().startTimer(echoHold, [this, service = core.tasks().token(), chatId] {
+        if (service.cancelled()) return;
         auto it = core.echoHolds.find(chatId);
         if (it == core.echoHolds.end()) return;
         // The timer runs this; it goes once the call returned.
@@ -168,7 +167,6 @@ QCoro::Task<void> Timeline::sendText(QString chatId, QString text, SendTextOptio
     if (options.replyToId) replied = loadedEvent(*room, *options.replyToId);
     showLocalText(*room, txid, markup.plain, markup.html, replied);
 
-    auto alive = core.alive();
     std::exception_ptr failure;
     try {
         auto guarded = core.guard<void>(
@@ -176,11 +174,13 @@ QCoro::Task<void> Timeline::sendText(QString chatId, QString text, SendTextOptio
                 return sendTextNow(room, txid, markup, extra, options, replied);
             },
             chatId);
-        co_await std::move(guarded);
+        co_await core.tasks().run(std::move(guarded));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (*alive) dropLocalText(chatId, txid);
+    dropLocalText(chatId, txid);
     if (failure) std::rethrow_exception(failure);
 }
 

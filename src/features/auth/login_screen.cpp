@@ -137,7 +137,7 @@ void LoginScreen::signIn() {
         reportUncaughtError(std::current_exception());
         return;
     }
-    runDetached(runSignIn(
+    tasks_.spawn(runSignIn(
         self, std::move(flow), std::move(service),
         [self](std::optional<ChatError> error) {
             if (self) self->setFailure(error);

@@ -4,6 +4,7 @@
 // succeeds the login state turns true and the auth gate replaces it.
 // Element keys: "login-google" (the button), "login-error" (the failure line).
 
+#include "base/task_scope.h"
 #include "data/chat_exception.h"
 
 #include <QWidget>
@@ -44,6 +45,7 @@ private:
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;
     QProgressBar* spinner_ = nullptr;
+    TaskScope tasks_;
 };
 
 // The login screen's text for a failure of the sign-in.

@@ -1,5 +1,6 @@
 #include "features/home/home_screen.h"
 
+#include "base/registry/registry.h"
 #include "base/async_errors.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
@@ -22,7 +23,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent) : QWidget(
     connect(signOut, &QPushButton::clicked, this, [this, signOut] {
         signOut->setEnabled(false);
         // Signing out never fails; the gate shows the login screen after it.
-        runDetached(container_.read(chatServiceProvider)->session().logout());
+        tasks_.spawn(container_.read(chatServiceProvider)->session().logout());
     });
 }
 

@@ -2,6 +2,8 @@
 // The signed-in home until the desktop home takes its place: an empty page
 // with a way to sign out. Element keys: "home-screen", "home-sign-out".
 
+#include "base/task_scope.h"
+
 #include <QWidget>
 
 namespace tolm {
@@ -15,6 +17,7 @@ public:
 
 private:
     ProviderContainer& container_;
+    TaskScope tasks_;
 };
 
 } // namespace tolm

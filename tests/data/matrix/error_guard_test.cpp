@@ -1,5 +1,7 @@
 #include "data/matrix/error_guard.h"
 
+#include "base/task_scope.h"
+
 #include "matrix_client/matrix_error.h"
 
 #include <QCoroTimer>
@@ -82,6 +84,7 @@ protected:
             asked.push_back(chatId);
             co_await QCoro::sleepFor(1ms);
             if (goneFails) throw std::runtime_error("no connection");
+            if (goneCancelled) throw tolm::TaskCancelled();
             co_return gone;
         };
     }
@@ -98,6 +101,7 @@ protected:
 
     bool gone = false;
     bool goneFails = false;
+    bool goneCancelled = false;
     std::vector<QString> asked;
     const QString chat = QStringLiteral("!room:s");
 };
@@ -234,6 +238,22 @@ TEST_F(GuardTest, FailingGoneCheckCountsAsNotGone) {
     goneFails = true;
     const auto out = runThrowing(serverError(403, R"({"errcode":"M_FORBIDDEN"})"), {chat, false});
     EXPECT_EQ(out.error, ChatError::notAllowed);
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(GuardTest, ACancelIsNoChatErrorAndPassesThrough) {
+    // The owner went away during the action or during the gone-check: the
+    // waiting code must unwind, not go on with a mapped error.
+    const auto out = run([]() -> QCoro::Task<int> {
+        throw tolm::TaskCancelled();
+        co_return 0;
+    }, {chat, false});
+    EXPECT_TRUE(out.foreign);
+    EXPECT_FALSE(out.error);
+
+    goneCancelled = true;
+    const auto late = runThrowing(serverError(403, R"({"errcode":"M_FORBIDDEN"})"), {chat, false});
+    EXPECT_TRUE(late.foreign);
     EXPECT_EQ(asked.size(), 1u);
 }
 

@@ -165,7 +165,7 @@ TEST_F(SessionUpkeepTest, CallEventsOfASyncReachTheCallLines) {
     auto update = mx::SyncUpdate::fromJson(
         json{{"next_batch", "s1"}, {"rooms", {{"join", {{kPlain.toStdString(), {{"timeline", {{"events", {hangup}}}}}}}}}}});
     session().afterSync(*update);
-    const auto* facts = matrix_service::CallFactsBook::shared().find(kPlain, QStringLiteral("upkeep-call"));
+    const auto* facts = core().callFacts.find(kPlain, QStringLiteral("upkeep-call"));
     ASSERT_NE(facts, nullptr);
     EXPECT_EQ(facts->endedMs, std::optional<std::int64_t>(5000));
     EXPECT_EQ(facts->endedBy, QStringLiteral("@ann:hs.test"));
