@@ -17,6 +17,7 @@ sources=(
   data/markdown_marks.cpp data/mentions.cpp data/message_content.cpp data/message_markup.cpp
   data/shared_contact.cpp data/spoiler_text.cpp data/text_cut.cpp data/text_entities.cpp
   data/text_styles.cpp features/chat/message_html.cpp
+  matrix_client/event.cpp matrix_client/matrix_error.cpp matrix_client/sync_update.cpp matrix_client/types.cpp
 )
 objects=()
 pids=()
@@ -30,7 +31,7 @@ for s in "${sources[@]}"; do
   fi
 done
 for p in "${pids[@]}"; do wait "$p"; done
-for target in fuzz_message_html fuzz_markdown fuzz_content; do
+for target in fuzz_message_html fuzz_markdown fuzz_content fuzz_sync_text; do
   "${launcher[@]}" "$cxx" "${flags[@]}" -fsanitize=fuzzer,address "$root/fuzz/$target.cpp" "${objects[@]}" \
     "${libs[@]}" -o "$out/$target"
 done

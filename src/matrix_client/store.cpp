@@ -81,10 +81,9 @@ int statusCode(SendState s) { return int(s); }
 
 } // namespace
 
-EventPtr eventFromStored(const char* data, int size, const QString& roomId) {
-    auto j = parseText(data, size);
-    if (!j.is_object()) return nullptr;
-    return Event::fromJson(std::move(j), roomId);
+EventPtr eventFromStored(const char* data, int size, const QString& roomId, TextPool* pool) {
+    if (!data || size <= 0) return nullptr;
+    return Event::fromText(std::string(data, std::size_t(size)), roomId, pool);
 }
 
 namespace {
@@ -97,10 +96,10 @@ nlohmann::json jsonIn(const sql::Statement& q, int column) {
 }
 
 // The stored event of a column; null when it no longer parses.
-EventPtr eventIn(const sql::Statement& q, int column, const QString& roomId) {
+EventPtr eventIn(const sql::Statement& q, int column, const QString& roomId, TextPool* pool = nullptr) {
     int size = 0;
     const char* data = q.raw(column, &size);
-    return eventFromStored(data, size, roomId);
+    return eventFromStored(data, size, roomId, pool);
 }
 
 } // namespace
@@ -157,6 +156,7 @@ void Store::clearAll() {
 
 StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes) {
     StoredStart out;
+    TextPool pool;
     std::unordered_map<QString, std::size_t> index;
     {
         Use q(db_->cached("SELECT room_id, position, membership, summary, notification_count, "
@@ -171,7 +171,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
             r.highlightCount = int(q->integer(5));
             r.historyTokenKnown = true;
             if (!q->isNull(6)) r.prevBatch = q->text(6);
-            r.lastEvent = eventIn(*q, 7, r.roomId);
+            r.lastEvent = eventIn(*q, 7, r.roomId, &pool);
             index.emplace(r.roomId, out.rooms.size());
             out.rooms.push_back(std::move(r));
         }
@@ -180,7 +180,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         while (q.step()) {
             auto it = index.find(q.text(0));
             if (it == index.end()) continue;
-            if (auto e = eventIn(q, 1, it->first)) out.rooms[it->second].state.push_back(e);
+            if (auto e = eventIn(q, 1, it->first, &pool)) out.rooms[it->second].state.push_back(e);
         }
     };
     for (const auto& type : importantTypes) {
@@ -204,7 +204,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
                 q->reset();
                 q->bind(1, r.roomId).bind(2, hero);
                 if (q->step()) {
-                    if (auto e = eventIn(*q, 0, r.roomId)) r.state.push_back(e);
+                    if (auto e = eventIn(*q, 0, r.roomId, &pool)) r.state.push_back(e);
                 }
             }
         }
@@ -214,7 +214,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         while (q->step()) {
             auto it = index.find(q->text(0));
             if (it == index.end()) continue;
-            if (auto e = eventIn(*q, 1, QString())) out.rooms[it->second].accountData.push_back(e);
+            if (auto e = eventIn(*q, 1, QString(), &pool)) out.rooms[it->second].accountData.push_back(e);
         }
     }
     {
@@ -229,7 +229,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
     {
         Use q(db_->cached("SELECT json FROM account_data"));
         while (q->step()) {
-            if (auto e = eventIn(*q, 0, QString())) out.accountData.push_back(e);
+            if (auto e = eventIn(*q, 0, QString(), &pool)) out.accountData.push_back(e);
         }
     }
     return out;
@@ -251,7 +251,7 @@ void Store::upsertState(const QString& roomId, const Event& e) {
     Use q(db_->cached("INSERT OR REPLACE INTO state(room_id, type, state_key, event_id, json) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)"));
     q->bind(1, roomId).bind(2, e.type()).bind(3, e.stateKey().value_or(QString()))
-        .bind(4, e.eventId()).bind(5, dump(e.json())).run();
+        .bind(4, e.eventId()).bind(5, e.text()).run();
 }
 
 void Store::putState(const QString& roomId, const std::vector<EventPtr>& events) {
@@ -272,7 +272,7 @@ bool Store::redact(const QString& roomId, const Event& redaction, RoomPatch& pat
             if (auto e = eventIn(*q, 0, roomId)) {
                 auto red = e->redactedBy(redaction);
                 Use u(db_->cached("UPDATE events SET json = ?3 WHERE room_id = ?1 AND event_id = ?2"));
-                u->bind(1, roomId).bind(2, target).bind(3, dump(red->json())).run();
+                u->bind(1, roomId).bind(2, target).bind(3, red->text()).run();
                 patch.redacted.push_back(red);
                 if (patch.lastEvent && patch.lastEvent->eventId() == target) patch.lastEvent = red;
                 found = true;
@@ -372,7 +372,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                                     "SET position = excluded.position, status = 3, type = excluded.type, "
                                     "json = excluded.json WHERE events.status < 3"));
                 ins->bind(1, roomBytes).bind(2, e->eventId()).bind(3, position + 1).bind(4, e->type())
-                    .bind(5, dump(e->json())).run();
+                    .bind(5, e->text()).run();
                 if (db_->changes() == 0) continue;
                 ++position;
             }
@@ -405,7 +405,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         q->bind(1, roomId).bind(2, patch.position).bind(3, membershipName(patch.membership))
             .bind(4, dump(summary.toJson())).bind(5, patch.notificationCount)
             .bind(6, patch.highlightCount).bindOptional(7, patch.prevBatch);
-        if (patch.lastEvent) q->bind(8, dump(patch.lastEvent->json()));
+        if (patch.lastEvent) q->bind(8, patch.lastEvent->text());
         else q->bindNull(8);
         q->run();
     } else {
@@ -413,7 +413,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                           "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
         q->bind(1, roomId).bind(2, membershipName(patch.membership)).bind(3, dump(summary.toJson()))
             .bind(4, patch.notificationCount).bind(5, patch.highlightCount);
-        if (patch.lastEvent) q->bind(6, dump(patch.lastEvent->json()));
+        if (patch.lastEvent) q->bind(6, patch.lastEvent->text());
         else q->bindNull(6);
         q->run();
         if (patch.historyTokenKnown) {
@@ -444,6 +444,9 @@ SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& p
         q->bind(1, update->nextBatch).run();
     }
     t.commit();
+    // A large answer filled the page cache with pages that later syncs
+    // rarely read again: give that memory back.
+    if (out.rooms.size() >= 100 && !db_->inTransaction()) db_->exec("PRAGMA shrink_memory");
     return out;
 }
 
@@ -520,7 +523,7 @@ std::vector<EventPtr> Store::storeHistory(const QString& roomId, const std::vect
         Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
                             "VALUES (?1, ?2, ?3, 3, ?4, ?5)"));
         ins->bind(1, roomId).bind(2, e->eventId()).bind(3, --position).bind(4, e->type())
-            .bind(5, dump(e->json())).run();
+            .bind(5, e->text()).run();
         stored.push_back(e);
     }
     Use p(db_->cached("UPDATE rooms SET prev_batch = ?2 WHERE room_id = ?1"));
@@ -543,12 +546,12 @@ void Store::putLocal(const QString& roomId, const EventPtr& event, const QString
         Use u(db_->cached("UPDATE events SET event_id = ?3, status = ?4, json = ?5 "
                           "WHERE room_id = ?1 AND event_id = ?2 AND status < 3"));
         u->bind(1, roomId).bind(2, oldId).bind(3, event->eventId()).bind(4, statusCode(event->status()))
-            .bind(5, dump(event->json())).run();
+            .bind(5, event->text()).run();
     } else {
         Use ins(db_->cached("INSERT OR REPLACE INTO events(room_id, event_id, position, status, type, "
                             "json) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         ins->bind(1, roomId).bind(2, event->eventId()).bind(3, maxPosition(roomId) + 1)
-            .bind(4, statusCode(event->status())).bind(5, event->type()).bind(6, dump(event->json()))
+            .bind(4, statusCode(event->status())).bind(5, event->type()).bind(6, event->text())
             .run();
     }
     if (asLastEvent) setLastEvent(roomId, event);
@@ -563,7 +566,7 @@ void Store::removeLocal(const QString& roomId, const QString& eventId) {
 void Store::setLastEvent(const QString& roomId, const EventPtr& event) {
     Use q(db_->cached("UPDATE rooms SET last_event = ?2 WHERE room_id = ?1"));
     q->bind(1, roomId);
-    if (event) q->bind(2, dump(event->json()));
+    if (event) q->bind(2, event->text());
     else q->bindNull(2);
     q->run();
 }
@@ -583,12 +586,12 @@ EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QStr
 
 void Store::putAccountData(const EventPtr& event) {
     Use q(db_->cached("INSERT OR REPLACE INTO account_data(type, json) VALUES (?1, ?2)"));
-    q->bind(1, event->type()).bind(2, dump(event->json())).run();
+    q->bind(1, event->type()).bind(2, event->text()).run();
 }
 
 void Store::putRoomAccountData(const QString& roomId, const EventPtr& event) {
     Use q(db_->cached("INSERT OR REPLACE INTO room_account_data(room_id, type, json) VALUES (?1, ?2, ?3)"));
-    q->bind(1, roomId).bind(2, event->type()).bind(3, dump(event->json())).run();
+    q->bind(1, roomId).bind(2, event->type()).bind(3, event->text()).run();
 }
 
 void Store::putReceipt(const QString& roomId, const ReceiptUpdate& r) {

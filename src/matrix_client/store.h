@@ -140,7 +140,7 @@ private:
     std::optional<qint64> nextRoomPosition_;
 };
 
-// Parses an event stored as JSON text.
-EventPtr eventFromStored(const char* data, int size, const QString& roomId);
+// Reads an event stored as JSON text; null when it is not a JSON object.
+EventPtr eventFromStored(const char* data, int size, const QString& roomId, TextPool* pool = nullptr);
 
 } // namespace tolm::mx
