@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 
 namespace tolm::mx {
@@ -156,8 +158,22 @@ void Store::clearAll() {
 
 StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes) {
     StoredStart out;
+    // One snapshot and one lock for all the queries below, not one each.
+    sql::Transaction reading(*db_);
     TextPool pool;
-    std::unordered_map<QString, std::size_t> index;
+    // Rooms by the bytes of their id, so that rows are matched without
+    // making a text of each.
+    std::deque<std::string> ids;
+    std::unordered_map<std::string_view, std::size_t> index;
+    auto bytes = [](const sql::Statement& q, int column) {
+        int size = 0;
+        const char* data = q.raw(column, &size);
+        return data ? std::string_view(data, std::size_t(size)) : std::string_view();
+    };
+    auto roomOf = [&](const sql::Statement& q) -> RoomPatch* {
+        auto it = index.find(bytes(q, 0));
+        return it == index.end() ? nullptr : &out.rooms[it->second];
+    };
     {
         Use q(db_->cached("SELECT room_id, position, membership, summary, notification_count, "
                           "highlight_count, prev_batch, last_event FROM rooms ORDER BY position"));
@@ -172,15 +188,14 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
             r.historyTokenKnown = true;
             if (!q->isNull(6)) r.prevBatch = q->text(6);
             r.lastEvent = eventIn(*q, 7, r.roomId, &pool);
-            index.emplace(r.roomId, out.rooms.size());
+            index.emplace(ids.emplace_back(bytes(*q, 0)), out.rooms.size());
             out.rooms.push_back(std::move(r));
         }
     }
     auto addState = [&](sql::Statement& q) {
         while (q.step()) {
-            auto it = index.find(q.text(0));
-            if (it == index.end()) continue;
-            if (auto e = eventIn(q, 1, it->first, &pool)) out.rooms[it->second].state.push_back(e);
+            if (auto* r = roomOf(q))
+                if (auto e = eventIn(q, 1, r->roomId, &pool)) r->state.push_back(e);
         }
     };
     for (const auto& type : importantTypes) {
@@ -212,18 +227,18 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
     {
         Use q(db_->cached("SELECT room_id, json FROM room_account_data"));
         while (q->step()) {
-            auto it = index.find(q->text(0));
-            if (it == index.end()) continue;
-            if (auto e = eventIn(*q, 1, QString(), &pool)) out.rooms[it->second].accountData.push_back(e);
+            if (auto* r = roomOf(*q))
+                if (auto e = eventIn(*q, 1, QString(), &pool)) r->accountData.push_back(e);
         }
     }
     {
         Use q(db_->cached("SELECT room_id, thread, receipt_type, user_id, event_id, ts FROM receipts"));
         while (q->step()) {
-            auto it = index.find(q->text(0));
-            if (it == index.end()) continue;
-            ReceiptUpdate r{q->text(3), q->text(2), q->text(1), {q->text(4), q->integer(5)}};
-            out.rooms[it->second].receipts.push_back(std::move(r));
+            auto* room = roomOf(*q);
+            if (!room) continue;
+            ReceiptUpdate r{pool.get(bytes(*q, 3)), pool.get(bytes(*q, 2)), pool.get(bytes(*q, 1)),
+                            {q->text(4), q->integer(5)}};
+            room->receipts.push_back(std::move(r));
         }
     }
     {
@@ -232,6 +247,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
             if (auto e = eventIn(*q, 0, QString(), &pool)) out.accountData.push_back(e);
         }
     }
+    reading.commit();
     return out;
 }
 

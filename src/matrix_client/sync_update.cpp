@@ -212,6 +212,19 @@ std::string keyText(std::string_view quoted) {
     return smallValue(quoted).get<std::string>();
 }
 
+// The events of one section, found but not read yet.
+struct Found {
+    std::vector<std::string_view> items;
+};
+
+// A room as scanned: its values read, its events still text.
+struct ScannedRoom {
+    std::string key;
+    SyncRoomUpdate update;
+    Found state, timeline, ephemeral, accountData;
+    EventPtr newest; // the last timeline item, made ahead of the others
+};
+
 class TextReader {
 public:
     explicit TextReader(std::string_view text) : s_(text) {}
@@ -223,30 +236,65 @@ public:
             if (!s_.atEnd()) notJson();
             bad("not an object");
         }
+        Found accountData, presence;
+        std::vector<ScannedRoom> join, invite, leave;
         s_.object([&](std::string_view key) {
             if (key == R"("next_batch")") {
                 const auto v = smallValue(s_.value());
                 if (!v.is_string()) bad("next_batch");
                 out->nextBatch = toQString(v);
             } else if (key == R"("account_data")") {
-                out->accountData = events(QString(), "account_data");
+                accountData = events("account_data");
             } else if (key == R"("presence")") {
-                out->presence = events(QString(), "presence");
+                presence = events("presence");
             } else if (key == R"("rooms")") {
-                rooms(*out);
+                rooms(join, invite, leave);
             } else {
                 s_.value();
             }
         });
         if (!s_.atEnd()) notJson();
+        out->accountData = make(accountData, QString());
+        out->presence = make(presence, QString());
+        // The events rooms keep (state, receipts, account data, the newest
+        // message) are made first and the rest after, so that the memory of
+        // the rest, freed with the answer, is not held by kept ones beside it.
+        for (auto* list : {&invite, &join, &leave})
+            for (auto& r : *list) {
+                r.update.state = make(r.state, r.update.roomId);
+                r.update.ephemeral = make(r.ephemeral, r.update.roomId);
+                r.update.accountData = make(r.accountData, QString());
+                if (!r.timeline.items.empty()) {
+                    r.newest = Event::fromText(std::string(r.timeline.items.back()), r.update.roomId, &pool_);
+                    r.timeline.items.pop_back();
+                }
+            }
+        for (auto* list : {&invite, &join, &leave})
+            for (auto& r : *list) {
+                r.update.timeline = make(r.timeline, r.update.roomId);
+                if (r.newest) r.update.timeline.push_back(std::move(r.newest));
+            }
+        for (auto [from, to] : {std::pair{&join, &out->join}, std::pair{&invite, &out->invite}, std::pair{&leave, &out->leave}}) {
+            to->reserve(from->size());
+            for (auto& r : *from) to->push_back(std::move(r.update));
+        }
         return out;
     }
 
 private:
-    // A section such as {"events": [...]}; other members go to other(key).
-    template <class F>
-    std::vector<EventPtr> events(const QString& roomId, const char* what, F other) {
+    std::vector<EventPtr> make(const Found& found, const QString& roomId) {
         std::vector<EventPtr> out;
+        out.reserve(found.items.size());
+        for (const auto item : found.items)
+            if (auto e = Event::fromText(std::string(item), roomId, &pool_)) out.push_back(std::move(e));
+        return out;
+    }
+
+    // A section such as {"events": [...]}: the event objects are noted (an
+    // item that is not an object is skipped); other members go to other(key).
+    template <class F>
+    Found events(const char* what, F other) {
+        Found out;
         if (s_.null()) return out;
         if (s_.peek() != '{') {
             s_.value();
@@ -257,7 +305,7 @@ private:
                 other(key);
                 return;
             }
-            out.clear();
+            out.items.clear();
             if (s_.null()) return;
             if (s_.peek() != '[') {
                 s_.value();
@@ -265,71 +313,74 @@ private:
             }
             s_.array([&] {
                 const std::string_view item = s_.value();
-                if (item.front() != '{') return; // not an object: skipped
-                if (auto e = Event::fromText(std::string(item), roomId, &pool_)) out.push_back(std::move(e));
+                if (item.front() == '{') out.items.push_back(item);
             });
         });
         return out;
     }
-    std::vector<EventPtr> events(const QString& roomId, const char* what) {
-        return events(roomId, what, [&](std::string_view) { s_.value(); });
+    Found events(const char* what) {
+        return events(what, [&](std::string_view) { s_.value(); });
     }
 
-    void rooms(SyncUpdate& out) {
+    void rooms(std::vector<ScannedRoom>& join, std::vector<ScannedRoom>& invite, std::vector<ScannedRoom>& leave) {
         if (s_.null()) return;
         if (s_.peek() != '{') {
             s_.value();
             bad("rooms");
         }
         s_.object([&](std::string_view key) {
-            if (key == R"("join")") roomsOf(Membership::join, out.join);
-            else if (key == R"("invite")") roomsOf(Membership::invite, out.invite);
-            else if (key == R"("leave")") roomsOf(Membership::leave, out.leave);
+            if (key == R"("join")") roomsOf(Membership::join, join);
+            else if (key == R"("invite")") roomsOf(Membership::invite, invite);
+            else if (key == R"("leave")") roomsOf(Membership::leave, leave);
             else s_.value();
         });
     }
 
-    void roomsOf(Membership membership, std::vector<SyncRoomUpdate>& out) {
+    void roomsOf(Membership membership, std::vector<ScannedRoom>& out) {
         if (s_.null()) return;
         if (s_.peek() != '{') {
             s_.value();
             bad("rooms");
         }
-        std::vector<std::pair<std::string, SyncRoomUpdate>> read;
+        std::vector<ScannedRoom> read;
         s_.object([&](std::string_view key) {
             std::string id = keyText(key);
-            read.emplace_back(id, room(QString::fromStdString(id), membership));
+            const QString roomId = QString::fromStdString(id);
+            read.push_back(room(roomId, membership));
+            read.back().key = std::move(id);
         });
         // In the order of the room ids, a repeated room counting once with
         // its last body: as a tree of the answer would give them.
-        std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        out.reserve(out.size() + read.size());
+        std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        out.clear();
+        out.reserve(read.size());
         for (std::size_t i = 0; i < read.size(); ++i) {
-            if (i + 1 < read.size() && read[i + 1].first == read[i].first) continue;
-            out.push_back(std::move(read[i].second));
+            if (i + 1 < read.size() && read[i + 1].key == read[i].key) continue;
+            out.push_back(std::move(read[i]));
         }
     }
 
-    SyncRoomUpdate room(const QString& roomId, Membership membership) {
+    ScannedRoom room(const QString& roomId, Membership membership) {
         if (s_.peek() != '{') {
             s_.value();
             bad("room");
         }
-        SyncRoomUpdate u;
+        ScannedRoom r;
+        SyncRoomUpdate& u = r.update;
         u.roomId = roomId;
         u.membership = membership;
         s_.object([&](std::string_view key) {
             if (membership == Membership::invite) {
-                if (key == R"("invite_state")") u.state = events(roomId, "invite_state");
+                if (key == R"("invite_state")") r.state = events("invite_state");
                 else s_.value();
                 return;
             }
             if (key == R"("state")") {
-                u.state = events(roomId, "state");
+                r.state = events("state");
             } else if (key == R"("timeline")") {
                 u.limited = false;
                 u.prevBatch.clear();
-                u.timeline = events(roomId, "timeline", [&](std::string_view k) {
+                r.timeline = events("timeline", [&](std::string_view k) {
                     const std::string_view v = s_.value();
                     if (k == R"("limited")") {
                         const auto j = smallValue(v);
@@ -339,9 +390,9 @@ private:
                     }
                 });
             } else if (key == R"("ephemeral")") {
-                u.ephemeral = events(roomId, "ephemeral");
+                r.ephemeral = events("ephemeral");
             } else if (key == R"("account_data")") {
-                u.accountData = events(QString(), "account_data");
+                r.accountData = events("account_data");
             } else if (key == R"("unread_notifications")") {
                 const auto unread = smallValue(s_.value());
                 u.notificationCount.reset();
@@ -359,7 +410,7 @@ private:
                 s_.value();
             }
         });
-        return u;
+        return r;
     }
 
     Scanner s_;
