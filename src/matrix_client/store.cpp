@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <deque>
 #include <string_view>
@@ -113,7 +115,22 @@ Store::Store(const QString& path) {
     db_->exec("PRAGMA temp_store = MEMORY");
     // Room for a whole initial sync in one transaction without spilling.
     db_->exec("PRAGMA cache_size = -32768");
+    // Commits only note the log's size (this replaces SQLite's own
+    // checkpoint inside the commit); upkeep() checkpoints afterwards.
+    sqlite3_wal_hook(
+        db_->handle(),
+        [](void* frames, sqlite3*, const char*, int pages) {
+            *static_cast<int*>(frames) = pages;
+            return SQLITE_OK;
+        },
+        &walFrames_);
     migrate();
+}
+
+void Store::upkeep() {
+    if (walFrames_ < 1000 || db_->inTransaction()) return;
+    walFrames_ = 0;
+    sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 Store::~Store() = default;

@@ -125,6 +125,13 @@ void StoreWorker::runBatch(std::deque<Work>::iterator begin, std::deque<Work>::i
         }
     }
     for (auto w = begin; w != end; ++w) w->done();
+    // The callers are on their way; now the store may tidy up.
+    if (store) {
+        try {
+            store->upkeep();
+        } catch (...) {
+        }
+    }
 }
 
 void StoreWorker::release(std::shared_ptr<const void> value, bool trim) {
