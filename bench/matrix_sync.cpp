@@ -1,18 +1,26 @@
 // The Matrix client's heavy paths at account scale: an initial sync of 5,000
 // rooms with 20 events each parsed and stored, a restart that loads those
-// rooms again, and the longest UI-thread stall while the sync is processed.
+// rooms again, the longest UI-thread stall while the sync is processed, and a
+// sync that touches one room of 500, 5,000 and 50,000.
 //
 // Counters: max_ui_stall_ms (longest gap between ticks of a 1 ms timer on the
-// UI thread while the answer is processed), peak_rss_mb (getrusage).
+// UI thread while the answer is processed), max_ui_busy_ms (the most time the
+// UI thread itself ran within one such gap: on a loaded machine a gap also
+// holds time the thread waited for a processor), peak_rss_mb (the most resident
+// memory while the answer was processed; the high-water mark is reset before),
+// settled_rss_mb (resident memory once the client has applied the answer and
+// the store has let go of it), base_rss_mb (resident before the answer).
 
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/secret_store.h"
+#include "matrix_client/store_worker.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,7 +29,11 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/resource.h>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <optional>
+#include <string>
 
 using namespace tolm::mx;
 using nlohmann::json;
@@ -31,50 +43,76 @@ namespace {
 constexpr int kRooms = 5000;
 constexpr int kEventsPerRoom = 20;
 
-QByteArray makeInitialSync() {
-    json join = json::object();
-    for (int r = 0; r < kRooms; ++r) {
-        const std::string room = "!room" + std::to_string(r) + ":bench.test";
-        const std::string other = "@user" + std::to_string(r) + ":bench.test";
-        json state = json::array();
-        auto st = [&](const char* type, const std::string& key, json content, const std::string& sender) {
-            state.push_back({{"type", type}, {"state_key", key}, {"sender", sender},
-                             {"event_id", "$s" + std::to_string(r) + type + key},
-                             {"origin_server_ts", 1000}, {"content", std::move(content)}});
-        };
-        st("m.room.create", "", {{"room_version", "10"}}, other);
-        st("m.room.name", "", {{"name", "Room number " + std::to_string(r)}}, other);
-        st("m.room.power_levels", "", {{"users", {{other, 100}}}, {"events_default", 0}}, other);
-        st("m.room.member", other, {{"membership", "join"}, {"displayname", "User " + std::to_string(r)}}, other);
-        st("m.room.member", "@me:bench.test", {{"membership", "join"}}, "@me:bench.test");
-        json timeline = json::array();
-        for (int e = 0; e < kEventsPerRoom; ++e)
-            timeline.push_back({{"type", "m.room.message"},
-                                {"event_id", "$e" + std::to_string(r) + "_" + std::to_string(e)},
-                                {"sender", e % 2 ? other : std::string("@me:bench.test")},
-                                {"origin_server_ts", 1700000000000LL + e},
-                                {"content", {{"msgtype", "m.text"},
-                                             {"body", "Message " + std::to_string(e) + " of a fairly ordinary chat"}}}});
-        join[room] = {{"state", {{"events", state}}},
-                      {"timeline", {{"events", timeline}, {"limited", true}, {"prev_batch", "p" + std::to_string(r)}}},
-                      {"summary", {{"m.heroes", {other}}, {"m.joined_member_count", 2}}},
-                      {"unread_notifications", {{"notification_count", r % 7}, {"highlight_count", 0}}},
-                      {"ephemeral", {{"events", {{{"type", "m.receipt"},
-                                                   {"content", {{"$e" + std::to_string(r) + "_19", {{"m.read", {{other, {{"ts", 1700000000100LL}}}}}}}}}}}}}}};
+// A joined room as an initial sync gives it: five state events, `events`
+// messages, a summary, counts and a receipt.
+std::string roomBody(int r, int events) {
+    const std::string other = "@user" + std::to_string(r) + ":bench.test";
+    json state = json::array();
+    auto st = [&](const char* type, const std::string& key, json content, const std::string& sender) {
+        state.push_back({{"type", type}, {"state_key", key}, {"sender", sender},
+                         {"event_id", "$s" + std::to_string(r) + type + key},
+                         {"origin_server_ts", 1000}, {"content", std::move(content)}});
+    };
+    st("m.room.create", "", {{"room_version", "10"}}, other);
+    st("m.room.name", "", {{"name", "Room number " + std::to_string(r)}}, other);
+    st("m.room.power_levels", "", {{"users", {{other, 100}}}, {"events_default", 0}}, other);
+    st("m.room.member", other, {{"membership", "join"}, {"displayname", "User " + std::to_string(r)}}, other);
+    st("m.room.member", "@me:bench.test", {{"membership", "join"}}, "@me:bench.test");
+    json timeline = json::array();
+    for (int e = 0; e < events; ++e)
+        timeline.push_back({{"type", "m.room.message"},
+                            {"event_id", "$e" + std::to_string(r) + "_" + std::to_string(e)},
+                            {"sender", e % 2 ? other : std::string("@me:bench.test")},
+                            {"origin_server_ts", 1700000000000LL + e},
+                            {"content", {{"msgtype", "m.text"},
+                                         {"body", "Message " + std::to_string(e) + " of a fairly ordinary chat"}}}});
+    const json body = {
+        {"state", {{"events", state}}},
+        {"timeline", {{"events", timeline}, {"limited", true}, {"prev_batch", "p" + std::to_string(r)}}},
+        {"summary", {{"m.heroes", {other}}, {"m.joined_member_count", 2}}},
+        {"unread_notifications", {{"notification_count", r % 7}, {"highlight_count", 0}}},
+        {"ephemeral", {{"events", {{{"type", "m.receipt"},
+                                    {"content", {{"$e" + std::to_string(r) + "_" + std::to_string(events - 1),
+                                                  {{"m.read", {{other, {{"ts", 1700000000100LL}}}}}}}}}}}}}}};
+    return body.dump();
+}
+
+// The answer text is written room by room, so that making it does not hold a
+// tree of the whole answer (which would count in the peak).
+QByteArray syncAnswer(int firstRoom, int rooms, int events, const std::string& nextBatch) {
+    std::string out = R"({"next_batch":")" + nextBatch + R"(","rooms":{"join":{)";
+    for (int r = firstRoom; r < firstRoom + rooms; ++r) {
+        if (r != firstRoom) out += ',';
+        out += "\"!room" + std::to_string(r) + ":bench.test\":";
+        out += roomBody(r, events);
     }
-    json answer = {{"next_batch", "s1"}, {"rooms", {{"join", join}}}};
-    return QByteArray::fromStdString(answer.dump());
+    out += "}}}";
+    return QByteArray::fromStdString(out);
 }
 
 const QByteArray& initialSync() {
-    static const QByteArray data = makeInitialSync();
+    static const QByteArray data = syncAnswer(0, kRooms, kEventsPerRoom, "s1");
     return data;
 }
 
-// Answers login and the first sync; every later sync waits forever.
+// A new message in one room, as a long poll answers it.
+QByteArray oneRoomAnswer(int room, int n) {
+    const json event = {{"type", "m.room.message"},
+                        {"event_id", "$new" + std::to_string(n)},
+                        {"sender", "@user" + std::to_string(room) + ":bench.test"},
+                        {"origin_server_ts", 1800000000000LL + n},
+                        {"content", {{"msgtype", "m.text"}, {"body", "A new message " + std::to_string(n)}}}};
+    const json body = {{"timeline", {{"events", json::array({event})}, {"limited", false}}},
+                       {"unread_notifications", {{"notification_count", 1}, {"highlight_count", 0}}}};
+    const json answer = {{"next_batch", "n" + std::to_string(n)},
+                         {"rooms", {{"join", {{"!room" + std::to_string(room) + ":bench.test", body}}}}}};
+    return QByteArray::fromStdString(answer.dump());
+}
+
+// Answers login, then each sync with the next queued answer; a sync with
+// nothing queued waits until the bench queues one.
 class BenchHttp final : public HttpClient {
 public:
-    explicit BenchHttp(bool serveSync = true) : served_(!serveSync) {}
     QCoro::Task<HttpResponse> send(HttpRequest request) override {
         QTimer turn;
         turn.setSingleShot(true);
@@ -85,9 +123,10 @@ public:
         const QString path = request.url.path();
         if (path.endsWith(QLatin1String("/login"))) {
             r.body = R"({"user_id":"@me:bench.test","access_token":"tok","device_id":"BENCH"})";
-        } else if (path.endsWith(QLatin1String("/sync")) && !served_) {
-            served_ = true;
-            r.body = initialSync();
+        } else if (path.endsWith(QLatin1String("/sync"))) {
+            while (answers_.empty()) co_await qCoro(&bell_, &QObject::objectNameChanged);
+            r.body = std::move(answers_.front());
+            answers_.pop_front();
         } else {
             QObject never;
             co_await qCoro(&never, &QObject::objectNameChanged);
@@ -95,8 +134,15 @@ public:
         co_return r;
     }
 
+    void queue(QByteArray answer) {
+        answers_.push_back(std::move(answer));
+        bell_.setObjectName(QString::number(++rings_));
+    }
+
 private:
-    bool served_ = false;
+    std::deque<QByteArray> answers_;
+    QObject bell_;
+    int rings_ = 0;
 };
 
 template <class Pred>
@@ -114,66 +160,144 @@ void runTask(QCoro::Task<T> task) {
     spin([&] { return finished; });
 }
 
-ClientOptions optionsFor(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets, bool serveSync = true) {
+// Resident memory now and its high-water mark, in MB (/proc/self/status).
+double statusMb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
+    return 0;
+}
+double rssMb() { return statusMb("VmRSS"); }
+double peakRssMb() { return statusMb("VmHWM"); }
+// Starts a new high-water mark at the current resident size.
+void resetPeakRss() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+ClientOptions optionsFor(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets,
+                         std::shared_ptr<BenchHttp> http) {
     ClientOptions o;
     o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
     o.outboxDir = dir.filePath(QStringLiteral("outbox"));
-    o.http = std::make_shared<BenchHttp>(serveSync);
+    o.http = std::move(http);
     o.secrets = std::move(secrets);
+    o.syncSpacing = std::chrono::milliseconds(0);
     return o;
 }
 
-// Runs login and the first sync; answers the seconds it took and the longest
-// stall of the UI thread meanwhile.
-std::pair<double, double> initialSyncInto(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets) {
-    Client client(optionsFor(dir, std::move(secrets)));
-    runTask(client.init());
-    runTask(client.roomsLoaded());
-    client.api().setHomeServer(QUrl(QStringLiteral("https://bench.test")));
+// A signed-in client whose server answers syncs from a queue.
+struct Rig {
+    explicit Rig(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets)
+        : http(std::make_shared<BenchHttp>()), client(optionsFor(dir, std::move(secrets), http)) {
+        runTask(client.init());
+        runTask(client.roomsLoaded());
+        client.api().setHomeServer(QUrl(QStringLiteral("https://bench.test")));
+        sub = client.syncs().listen([this](const SyncUpdatePtr&) { ++synced; });
+    }
+    ~Rig() { client.dispose(); }
 
-    bool synced = false;
-    auto sub = client.syncs().listen([&](const SyncUpdatePtr&) { synced = true; });
+    void login() { runTask(client.loginWithJwt(QStringLiteral("jwt"), QStringLiteral("bench"))); }
+    // Serves one answer and waits until the client has handed it to its listeners.
+    void serve(QByteArray answer) {
+        const long before = synced;
+        http->queue(std::move(answer));
+        spin([&] { return synced > before; });
+    }
+
+    std::shared_ptr<BenchHttp> http;
+    Client client;
+    tolm::Subscription sub;
+    long synced = 0;
+};
+
+qint64 threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+struct InitialSyncFigures {
+    double seconds = 0;
+    double stallMs = 0;
+    double busyMs = 0;
+    double peakMb = 0;
+    double settledMb = 0;
+    double baseMb = 0;
+};
+
+// Runs login and the first sync; answers the seconds it took, the longest
+// stall of the UI thread meanwhile and the memory it took.
+InitialSyncFigures initialSyncInto(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets) {
+    InitialSyncFigures out;
+    Rig rig(dir, std::move(secrets));
     QElapsedTimer ticks;
     qint64 last = 0;
     qint64 worst = 0;
+    qint64 lastCpu = threadCpuNs();
+    qint64 worstCpu = 0;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = ticks.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         worst = std::max(worst, now - last);
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     });
+    out.baseMb = rssMb();
+    resetPeakRss();
     QElapsedTimer timer;
     timer.start();
     ticks.start();
+    lastCpu = threadCpuNs();
     tick.start();
-    runTask(client.loginWithJwt(QStringLiteral("jwt"), QStringLiteral("bench")));
-    spin([&] { return synced; });
+    rig.login();
+    rig.serve(initialSync());
     tick.stop();
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    if (client.rooms().size() != std::size_t(kRooms)) qFatal("initial sync did not bring every room");
-    client.dispose();
-    return {seconds, double(worst) / 1e6};
-}
-
-double peakRssMb() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
+    out.seconds = double(timer.nsecsElapsed()) / 1e9;
+    out.stallMs = double(worst) / 1e6;
+    out.busyMs = double(worstCpu) / 1e6;
+    if (rig.client.rooms().size() != std::size_t(kRooms)) qFatal("initial sync did not bring every room");
+    // Settled: what the store let go of is gone and the loop is idle.
+    rig.client.store().drain();
+    QElapsedTimer idle;
+    idle.start();
+    spin([&] { return idle.elapsed() >= 300; });
+    rig.client.store().drain();
+    out.settledMb = rssMb();
+    out.peakMb = peakRssMb();
+    return out;
 }
 
 void BM_InitialSync5000Rooms(benchmark::State& state) {
     initialSync(); // made once, outside the timing
-    double worstStall = 0;
+    InitialSyncFigures worst;
+    std::optional<InitialSyncFigures> first;
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto [seconds, stall] = initialSyncInto(dir, std::make_shared<MemorySecretStore>());
-        state.SetIterationTime(seconds);
-        worstStall = std::max(worstStall, stall);
+        auto f = initialSyncInto(dir, std::make_shared<MemorySecretStore>());
+        state.SetIterationTime(f.seconds);
+        worst.stallMs = std::max(worst.stallMs, f.stallMs);
+        worst.busyMs = std::max(worst.busyMs, f.busyMs);
+        if (!first) first = f;
     }
-    state.counters["max_ui_stall_ms"] = worstStall;
-    state.counters["peak_rss_mb"] = peakRssMb();
+    // Memory as a freshly started app has it: later rounds start on a heap
+    // that the rounds before left behind.
+    worst.peakMb = first->peakMb;
+    worst.settledMb = first->settledMb;
+    worst.baseMb = first->baseMb;
+    state.counters["max_ui_stall_ms"] = worst.stallMs;
+    state.counters["max_ui_busy_ms"] = worst.busyMs;
+    state.counters["peak_rss_mb"] = worst.peakMb;
+    state.counters["settled_rss_mb"] = worst.settledMb;
+    // Resident before the answer: the program, Qt and the answer's text.
+    state.counters["base_rss_mb"] = worst.baseMb;
+    state.counters["answer_mb"] = double(initialSync().size()) / (1024.0 * 1024.0);
     state.counters["rooms"] = kRooms;
     state.counters["events"] = double(kRooms) * kEventsPerRoom;
 }
@@ -186,7 +310,8 @@ void BM_Restart5000Rooms(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        Client client(optionsFor(dir, secrets, false));
+        // Nothing queued: the sync loop that starts waits.
+        Client client(optionsFor(dir, secrets, std::make_shared<BenchHttp>()));
         runTask(client.init());
         runTask(client.roomsLoaded());
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
@@ -198,5 +323,33 @@ void BM_Restart5000Rooms(benchmark::State& state) {
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 BENCHMARK(BM_Restart5000Rooms)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A long poll that brings one new message to one room of many: the time from
+// the answer's arrival to the client handing the applied sync to its
+// listeners. Rooms are filled by initial answers of 2,500 rooms with five
+// state events and two messages each.
+void BM_SyncTouchingOneRoom(benchmark::State& state) {
+    const int rooms = int(state.range(0));
+    QTemporaryDir dir;
+    Rig rig(dir, std::make_shared<MemorySecretStore>());
+    rig.login();
+    for (int first = 0; first < rooms; first += 2500)
+        rig.serve(syncAnswer(first, std::min(2500, rooms - first), 2, "i" + std::to_string(first)));
+    if (rig.client.rooms().size() != std::size_t(rooms)) qFatal("the rooms did not all arrive");
+    rig.client.store().drain();
+    int n = 0;
+    for (auto _ : state) {
+        QByteArray answer = oneRoomAnswer((n * 7919) % rooms, n);
+        ++n;
+        QElapsedTimer timer;
+        timer.start();
+        rig.serve(std::move(answer));
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.counters["rooms"] = rooms;
+}
+BENCHMARK(BM_SyncTouchingOneRoom)
+    ->Arg(500)->Arg(5000)->Arg(50000)
+    ->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

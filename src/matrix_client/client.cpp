@@ -29,8 +29,9 @@ struct ApplySlot {
 };
 
 // Work on the UI thread is cut into slices no longer than this, with a turn
-// of the event loop between them.
-constexpr qint64 kSliceMs = 6;
+// of the event loop between them. A turn does not always reach the timers,
+// so two slices may run back to back: together they stay under a frame.
+constexpr qint64 kSliceMs = 3;
 
 const std::vector<QString> kDefaultImportant = {
     QStringLiteral("m.room.create"),          QStringLiteral("m.room.name"),
@@ -367,12 +368,10 @@ QCoro::Task<> Client::syncLoop(int generation) {
             if (!still()) break;
             syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
             const auto preview = previewTypes_;
-            QByteArray body = std::move(response.body);
-            auto job2 = [body, preview](Store& s) {
-                auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
-                if (json.is_discarded())
-                    throw MatrixException::malformed(QStringLiteral("The sync answer is not valid JSON"));
-                auto update = SyncUpdate::fromJson(std::move(json));
+            // The answer's text is let go of on the worker, once read.
+            auto job2 = [body = std::move(response.body), preview](Store& s) mutable {
+                auto update = SyncUpdate::fromText(std::string_view(body.constData(), std::size_t(body.size())));
+                body = QByteArray();
                 if (update->nextBatch.isEmpty())
                     throw MatrixException::malformed(QStringLiteral("The sync answer has no next_batch"));
                 return std::make_shared<SyncApplied>(s.applySync(update, preview));
@@ -384,7 +383,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
                 break;
             }
             co_await tasks_.run(roomsLoaded());
-            co_await tasks_.run(applyToMemory(applied, true, slot));
+            co_await tasks_.run(applyToMemory(std::move(applied), true, slot));
             syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
             failures = 0;
         } catch (const TaskCancelled&) {
@@ -448,7 +447,8 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
         hadServerSync_ = true;
     }
     // A large answer holds many events: free them on the worker thread.
-    worker_->release(std::move(applied));
+    const bool large = applied->rooms.size() >= 100;
+    worker_->release(std::move(applied), large);
 }
 
 QCoro::Task<> Client::applySync(nlohmann::json answer) {
@@ -460,7 +460,7 @@ QCoro::Task<> Client::applySync(nlohmann::json answer) {
     auto applied = co_await tasks_.run(worker_->run(std::move(job3)));
     auto slot = reserveApply();
     co_await tasks_.run(roomsLoaded());
-    co_await applyToMemory(applied, false, slot);
+    co_await applyToMemory(std::move(applied), false, slot);
 }
 
 void Client::emitNotifications(const SyncUpdate& update) {

@@ -3,6 +3,10 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
+#include <climits>
+#include <cstdint>
+
 namespace tolm::mx {
 
 namespace {
@@ -55,16 +59,506 @@ std::optional<SendState> sendStateFromName(const QString& name) {
     return std::nullopt;
 }
 
-EventPtr Event::fromJson(nlohmann::json json, const QString& roomId) {
+// ---------------------------------------------------------------- shared texts
+
+namespace {
+
+// Types seen in nearly every answer: one copy for the whole process. The
+// keys view string literals, so they outlive every pool.
+const std::pair<const std::string_view, QString>* commonEntry(std::string_view t) {
+    static const std::unordered_map<std::string_view, QString> common = [] {
+        std::unordered_map<std::string_view, QString> m;
+        for (const char* type :
+             {"m.room.message", "m.room.member", "m.room.create", "m.room.name", "m.room.topic",
+              "m.room.avatar", "m.room.power_levels", "m.room.join_rules", "m.room.history_visibility",
+              "m.room.guest_access", "m.room.canonical_alias", "m.room.encryption", "m.room.encrypted",
+              "m.room.redaction", "m.room.tombstone", "m.room.pinned_events", "m.reaction", "m.sticker",
+              "m.receipt", "m.typing", "m.fully_read", "m.tag", "m.direct", "m.push_rules", "m.bridge",
+              "m.presence", "m.space.child", "m.space.parent", "uk.half-shot.bridge", "m.call.invite",
+              "m.call.hangup", "m.call.answer", "m.call.candidates"})
+            m.emplace(type, QString::fromLatin1(type));
+        return m;
+    }();
+    auto it = common.find(t);
+    return it == common.end() ? nullptr : &*it;
+}
+
+const QString* commonType(std::string_view t) {
+    const auto* entry = commonEntry(t);
+    return entry ? &entry->second : nullptr;
+}
+
+QString utf8Text(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+} // namespace
+
+QString TextPool::get(std::string_view utf8) {
+    if (auto it = texts_.find(utf8); it != texts_.end()) return it->second;
+    // A common type joins the pool under the process-wide copy, so that the
+    // next look-up is one.
+    if (const auto* c = commonEntry(utf8)) return texts_.emplace(c->first, c->second).first->second;
+    // A pool lives for one answer; a runaway answer must not make it grow
+    // without end, so past a bound texts are no longer shared.
+    if (texts_.size() >= 200000) return utf8Text(utf8);
+    const std::string& key = keys_.emplace_back(utf8);
+    return texts_.emplace(std::string_view(key), utf8Text(utf8)).first->second;
+}
+
+// ---------------------------------------------------------------- reading text
+
+namespace {
+
+// Deeper nesting is refused: the trees made later are walked recursively.
+constexpr std::size_t kMaxDepth = 512;
+
+// Reads one event's text strictly (RFC 8259: strings, escapes, UTF-8,
+// numbers, literals) and picks out the fields an event is listed by: the
+// top-level type, ids, sender, state key and time, and the send state and
+// transaction id in "unsigned". Makes no tree; nests without recursion.
+class EventTextReader {
+public:
+    EventTextReader(std::string_view text, TextPool* pool)
+        : p_(text.data()), end_(text.data() + text.size()), pool_(pool) {}
+
+    QString type, eventId, sender, roomId, transactionId;
+    std::optional<QString> stateKey;
+    std::optional<SendState> sendState;
+    qint64 ts = 0;
+
+    // False unless the text is exactly one well-formed JSON object.
+    bool read() {
+        ws();
+        if (!at('{')) return false;
+        ++p_;
+        ws();
+        if (at('}')) {
+            ++p_;
+            return end();
+        }
+        for (;;) {
+            std::string_view key;
+            bool escaped = false;
+            if (!keyAndColon(&key, &escaped)) return false;
+            if (escaped && !decode(&key)) return false;
+            if (!topMember(key)) return false;
+            ws();
+            if (at(',')) {
+                ++p_;
+                continue;
+            }
+            if (!at('}')) return false;
+            ++p_;
+            return end();
+        }
+    }
+
+private:
+    bool at(char c) const { return p_ < end_ && *p_ == c; }
+    void ws() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    bool end() {
+        ws();
+        return p_ == end_;
+    }
+
+    bool topMember(std::string_view key) {
+        // A repeated key counts with its last value, as in a tree; a value
+        // of another kind clears the field.
+        if (key == "type") return textField(&type, true);
+        if (key == "event_id") return textField(&eventId, false);
+        if (key == "sender") return textField(&sender, true);
+        if (key == "room_id") return textField(&roomId, true);
+        if (key == "state_key") {
+            stateKey.reset();
+            QString v;
+            bool isText = false;
+            if (!textValue(&v, true, &isText)) return false;
+            if (isText) stateKey = std::move(v);
+            return true;
+        }
+        if (key == "origin_server_ts") return time();
+        if (key == "unsigned") return unsignedData();
+        return skipValue(1);
+    }
+
+    bool textField(QString* field, bool share) {
+        *field = QString();
+        bool isText = false;
+        return textValue(field, share, &isText);
+    }
+
+    // A text value into out; any other value is checked and skipped.
+    bool textValue(QString* out, bool share, bool* isText) {
+        ws();
+        if (!at('"')) return skipValue(2);
+        std::string_view raw;
+        bool escaped = false;
+        if (!string(&raw, &escaped)) return false;
+        if (escaped && !decode(&raw)) return false;
+        *isText = true;
+        *out = share ? shared(raw) : utf8Text(raw);
+        return true;
+    }
+
+    bool time() {
+        ts = 0;
+        ws();
+        if (!(at('-') || (p_ < end_ && *p_ >= '0' && *p_ <= '9'))) return skipValue(1);
+        const char* begin = p_;
+        bool integral = true;
+        if (!number(&integral)) return false;
+        const std::string_view token(begin, std::size_t(p_ - begin));
+        if (integral) {
+            const bool negative = token.front() == '-';
+            std::uint64_t v = 0;
+            bool overflow = false;
+            for (char c : token.substr(negative ? 1 : 0)) {
+                const auto digit = std::uint64_t(c - '0');
+                if (v > (UINT64_MAX - digit) / 10) overflow = true;
+                else v = v * 10 + digit;
+            }
+            // Out of range reads as 0, as a mistyped field does.
+            if (overflow) ts = 0;
+            else if (negative) ts = v <= std::uint64_t(INT64_MAX) + 1 ? qint64(0 - v) : 0;
+            else ts = v <= std::uint64_t(INT64_MAX) ? qint64(v) : 0;
+        } else {
+            double v = 0;
+            std::from_chars(token.data(), token.data() + token.size(), v);
+            ts = v > -9.2e18 && v < 9.2e18 ? qint64(v) : 0;
+        }
+        return true;
+    }
+
+    bool unsignedData() {
+        transactionId = QString();
+        sendState.reset();
+        ws();
+        if (!at('{')) return skipValue(1);
+        ++p_;
+        ws();
+        if (at('}')) {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            std::string_view key;
+            bool escaped = false;
+            if (!keyAndColon(&key, &escaped)) return false;
+            if (escaped && !decode(&key)) return false;
+            if (key == "transaction_id") {
+                if (!textField(&transactionId, false)) return false;
+            } else if (key == kSendStateKey) {
+                sendState.reset();
+                QString name;
+                bool isText = false;
+                if (!textValue(&name, false, &isText)) return false;
+                if (isText) sendState = sendStateFromName(name);
+            } else if (!skipValue(2)) {
+                return false;
+            }
+            ws();
+            if (at(',')) {
+                ++p_;
+                continue;
+            }
+            if (!at('}')) return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool keyAndColon(std::string_view* key, bool* escaped) {
+        ws();
+        if (!at('"') || !string(key, escaped)) return false;
+        ws();
+        if (!at(':')) return false;
+        ++p_;
+        return true;
+    }
+
+    // Checks and skips one value of any kind; depth is the nesting around it.
+    bool skipValue(std::size_t depth) {
+        std::string open; // the closer of each container entered here
+        for (;;) {
+            ws();
+            if (p_ >= end_) return false;
+            const char c = *p_;
+            bool done = true; // a whole value was read
+            if (c == '{' || c == '[') {
+                if (depth + open.size() + 1 >= kMaxDepth) return false;
+                ++p_;
+                ws();
+                const char close = c == '{' ? '}' : ']';
+                if (at(close)) {
+                    ++p_;
+                } else {
+                    open.push_back(close);
+                    if (close == '}') {
+                        std::string_view key;
+                        bool escaped = false;
+                        if (!keyAndColon(&key, &escaped)) return false;
+                    }
+                    done = false;
+                }
+            } else if (c == '"') {
+                std::string_view raw;
+                bool escaped = false;
+                if (!string(&raw, &escaped)) return false;
+            } else if (c == '-' || (c >= '0' && c <= '9')) {
+                bool integral = true;
+                if (!number(&integral)) return false;
+            } else if (!literal()) {
+                return false;
+            }
+            if (!done) continue;
+            // After a value: close containers or go on to the next item.
+            for (;;) {
+                if (open.empty()) return true;
+                ws();
+                if (at(',')) {
+                    ++p_;
+                    if (open.back() == '}') {
+                        std::string_view key;
+                        bool escaped = false;
+                        if (!keyAndColon(&key, &escaped)) return false;
+                    }
+                    break;
+                }
+                if (!at(open.back())) return false;
+                ++p_;
+                open.pop_back();
+            }
+        }
+    }
+
+    // A string at p_; raw is its bytes between the quotes.
+    bool string(std::string_view* raw, bool* escaped) {
+        ++p_;
+        const char* begin = p_;
+        *escaped = false;
+        while (p_ < end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                *raw = std::string_view(begin, std::size_t(p_ - begin));
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                *escaped = true;
+                if (!escape()) return false;
+            } else if (c < 0x80) {
+                ++p_;
+            } else if (!utf8Sequence()) {
+                return false;
+            }
+        }
+        return false;
+    }
+
+    bool escape() {
+        ++p_;
+        if (p_ >= end_) return false;
+        const char e = *p_++;
+        switch (e) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            return true;
+        case 'u': {
+            unsigned unit = 0;
+            if (!hex4(&unit)) return false;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                if (end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') return false;
+                p_ += 2;
+                unsigned low = 0;
+                if (!hex4(&low) || low < 0xDC00 || low > 0xDFFF) return false;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    bool hex4(unsigned* out) {
+        if (end_ - p_ < 4) return false;
+        unsigned v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char h = *p_++;
+            v <<= 4;
+            if (h >= '0' && h <= '9') v |= unsigned(h - '0');
+            else if (h >= 'a' && h <= 'f') v |= unsigned(h - 'a' + 10);
+            else if (h >= 'A' && h <= 'F') v |= unsigned(h - 'A' + 10);
+            else return false;
+        }
+        *out = v;
+        return true;
+    }
+
+    // One multi-byte UTF-8 sequence: no overlong forms, no surrogates,
+    // nothing above U+10FFFF.
+    bool utf8Sequence() {
+        const auto b0 = static_cast<unsigned char>(*p_);
+        int more = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (b0 >= 0xC2 && b0 <= 0xDF) more = 1;
+        else if (b0 == 0xE0) more = 2, lo = 0xA0;
+        else if ((b0 >= 0xE1 && b0 <= 0xEC) || b0 == 0xEE || b0 == 0xEF) more = 2;
+        else if (b0 == 0xED) more = 2, hi = 0x9F;
+        else if (b0 == 0xF0) more = 3, lo = 0x90;
+        else if (b0 >= 0xF1 && b0 <= 0xF3) more = 3;
+        else if (b0 == 0xF4) more = 3, hi = 0x8F;
+        else return false;
+        if (end_ - p_ <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            const auto b = static_cast<unsigned char>(p_[i]);
+            if (b < (i == 1 ? lo : 0x80) || b > (i == 1 ? hi : 0xBF)) return false;
+        }
+        p_ += more + 1;
+        return true;
+    }
+
+    bool number(bool* integral) {
+        if (at('-')) ++p_;
+        if (at('0')) {
+            ++p_;
+        } else if (p_ < end_ && *p_ >= '1' && *p_ <= '9') {
+            while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        } else {
+            return false;
+        }
+        if (at('.')) {
+            *integral = false;
+            ++p_;
+            if (!digits()) return false;
+        }
+        if (at('e') || at('E')) {
+            *integral = false;
+            ++p_;
+            if (at('+') || at('-')) ++p_;
+            if (!digits()) return false;
+        }
+        return true;
+    }
+
+    bool digits() {
+        const char* begin = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') ++p_;
+        return p_ != begin;
+    }
+
+    bool literal() {
+        for (std::string_view word : {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
+            if (std::size_t(end_ - p_) >= word.size() && std::string_view(p_, word.size()) == word) {
+                p_ += word.size();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The text of a string with escapes (checked already), decoded.
+    bool decode(std::string_view* raw) {
+        const std::string_view quoted(raw->data() - 1, raw->size() + 2);
+        auto j = nlohmann::json::parse(quoted.begin(), quoted.end(), nullptr, false);
+        if (!j.is_string()) return false;
+        decoded_.push_back(j.get<std::string>());
+        *raw = decoded_.back();
+        return true;
+    }
+
+    QString shared(std::string_view v) {
+        if (pool_) return pool_->get(v);
+        if (const QString* c = commonType(v)) return *c;
+        return utf8Text(v);
+    }
+
+    const char* p_;
+    const char* end_;
+    TextPool* pool_;
+    std::deque<std::string> decoded_;
+};
+
+} // namespace
+
+EventPtr Event::fromText(std::string text, const QString& roomId, TextPool* pool) {
+    EventTextReader h(text, pool);
+    if (!h.read()) return nullptr;
     auto e = std::shared_ptr<Event>(new Event());
-    if (!json.is_object()) json = nlohmann::json::object();
-    e->json_ = std::move(json);
-    if (!roomId.isEmpty() && !e->json_.contains("room_id")) e->json_["room_id"] = tolm::mx::toJson(roomId);
-    e->read();
-    e->status_ = SendState::synced;
-    if (auto mark = sendStateFromName(jsonText(e->unsignedData(), kSendStateKey))) e->status_ = *mark;
+    e->type_ = std::move(h.type);
+    e->eventId_ = std::move(h.eventId);
+    e->senderId_ = std::move(h.sender);
+    e->roomId_ = h.roomId.isNull() ? roomId : (h.roomId == roomId ? roomId : std::move(h.roomId));
+    e->stateKey_ = std::move(h.stateKey);
+    e->ts_ = h.ts;
+    e->transactionId_ = std::move(h.transactionId);
+    e->status_ = h.sendState.value_or(SendState::synced);
+    e->text_ = std::move(text);
     return e;
 }
+
+// ---------------------------------------------------------------- trees
+
+const nlohmann::json& Event::tree() const {
+    std::call_once(treeMade_, [this] {
+        auto j = nlohmann::json::parse(text_, nullptr, false);
+        if (!j.is_object()) j = nlohmann::json::object();
+        if (!roomId_.isEmpty() && !j.contains("room_id")) j["room_id"] = tolm::mx::toJson(roomId_);
+        if (auto it = j.find("content"); it == j.end() || !it->is_object()) j["content"] = nlohmann::json::object();
+        setTree(std::move(j));
+    });
+    return json_;
+}
+
+void Event::setTree(nlohmann::json json) const {
+    json_ = std::move(json);
+    content_ = &jsonObject(json_, "content");
+    unsigned_ = &jsonObject(json_, "unsigned");
+}
+
+void Event::readTree() {
+    type_ = jsonText(json_, "type");
+    eventId_ = jsonText(json_, "event_id");
+    senderId_ = jsonText(json_, "sender");
+    roomId_ = jsonText(json_, "room_id");
+    stateKey_.reset();
+    if (auto it = json_.find("state_key"); it != json_.end() && it->is_string())
+        stateKey_ = toQString(*it);
+    ts_ = 0;
+    if (auto it = json_.find("origin_server_ts"); it != json_.end() && it->is_number()) {
+        if (it->is_number_float()) {
+            const double v = it->get<double>();
+            ts_ = v > -9.2e18 && v < 9.2e18 ? qint64(v) : 0;
+        } else if (it->is_number_unsigned()) {
+            const auto v = it->get<std::uint64_t>();
+            ts_ = v <= std::uint64_t(INT64_MAX) ? qint64(v) : 0;
+        } else {
+            ts_ = it->get<qint64>();
+        }
+    }
+    if (auto it = json_.find("content"); it == json_.end() || !it->is_object())
+        json_["content"] = nlohmann::json::object();
+    content_ = &jsonObject(json_, "content");
+    unsigned_ = &jsonObject(json_, "unsigned");
+    transactionId_ = jsonText(*unsigned_, "transaction_id");
+    status_ = SendState::synced;
+    if (auto mark = sendStateFromName(jsonText(*unsigned_, kSendStateKey))) status_ = *mark;
+}
+
+EventPtr Event::ofTree(nlohmann::json json, const QString& roomId) {
+    auto e = std::shared_ptr<Event>(new Event());
+    if (!json.is_object()) json = nlohmann::json::object();
+    if (!roomId.isEmpty() && !json.contains("room_id")) json["room_id"] = tolm::mx::toJson(roomId);
+    e->json_ = std::move(json);
+    e->readTree();
+    e->text_ = e->json_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The tree is already there: mark it made.
+    std::call_once(e->treeMade_, [] {});
+    return e;
+}
+
+EventPtr Event::fromJson(nlohmann::json json, const QString& roomId) { return ofTree(std::move(json), roomId); }
 
 EventPtr Event::fromJson(nlohmann::json json, const QString& roomId, SendState state) {
     auto base = fromJson(std::move(json), roomId);
@@ -77,34 +571,15 @@ EventPtr Event::basic(const QString& type, nlohmann::json content) {
     return fromJson(std::move(j));
 }
 
-void Event::read() {
-    type_ = jsonText(json_, "type");
-    eventId_ = jsonText(json_, "event_id");
-    senderId_ = jsonText(json_, "sender");
-    roomId_ = jsonText(json_, "room_id");
-    if (auto it = json_.find("state_key"); it != json_.end() && it->is_string())
-        stateKey_ = toQString(*it);
-    if (auto it = json_.find("origin_server_ts"); it != json_.end() && it->is_number())
-        ts_ = *fields::clamped<qint64>(*it);
-    if (auto it = json_.find("content"); it == json_.end() || !it->is_object())
-        json_["content"] = nlohmann::json::object();
-    point();
+const nlohmann::json& Event::content() const {
+    tree();
+    return content_ ? *content_ : emptyObject();
 }
 
-Event::Event(const Event& other)
-    : type_(other.type_), eventId_(other.eventId_), senderId_(other.senderId_), roomId_(other.roomId_),
-      stateKey_(other.stateKey_), ts_(other.ts_), status_(other.status_), json_(other.json_) {
-    point();
+const nlohmann::json& Event::unsignedData() const {
+    tree();
+    return unsigned_ ? *unsigned_ : emptyObject();
 }
-
-void Event::point() {
-    content_ = &jsonObject(json_, "content");
-    unsigned_ = &jsonObject(json_, "unsigned");
-}
-
-const nlohmann::json& Event::content() const { return content_ ? *content_ : emptyObject(); }
-
-const nlohmann::json& Event::unsignedData() const { return unsigned_ ? *unsigned_ : emptyObject(); }
 
 const nlohmann::json& Event::redactedBecause() const {
     const auto& u = unsignedData();
@@ -115,7 +590,7 @@ const nlohmann::json& Event::redactedBecause() const {
 bool Event::redacted() const { return !redactedBecause().is_null(); }
 
 QString Event::redacts() const {
-    QString r = jsonText(json_, "redacts");
+    QString r = jsonText(json(), "redacts");
     return r.isEmpty() ? jsonText(content(), "redacts") : r;
 }
 
@@ -136,19 +611,15 @@ QString Event::annotationKey() const {
     return jsonText(rel, "rel_type") == QLatin1String("m.annotation") ? jsonText(rel, "key") : QString();
 }
 
-QString Event::transactionId() const { return jsonText(unsignedData(), "transaction_id"); }
-
-QString Event::localId() const {
-    QString t = transactionId();
-    return t.isEmpty() ? eventId_ : t;
-}
+QString Event::localId() const { return transactionId_.isEmpty() ? eventId_ : transactionId_; }
 
 const nlohmann::json& Event::prevContent() const {
     const auto& u = unsignedData();
     auto it = u.find("prev_content");
     if (it != u.end()) return *it;
-    auto top = json_.find("prev_content");
-    return top != json_.end() ? *top : nullJson();
+    const auto& j = json();
+    auto top = j.find("prev_content");
+    return top != j.end() ? *top : nullJson();
 }
 
 QString Event::body() const { return jsonText(content(), "body"); }
@@ -164,33 +635,32 @@ const nlohmann::json& Event::shownContent() const {
 }
 
 EventPtr Event::withStatus(SendState state) const {
-    nlohmann::json j = json_;
+    nlohmann::json j = json();
     if (state == SendState::synced) {
         if (auto it = j.find("unsigned"); it != j.end() && it->is_object()) it->erase(kSendStateKey);
     } else {
         if (!j["unsigned"].is_object()) j["unsigned"] = nlohmann::json::object();
         j["unsigned"][kSendStateKey] = tolm::mx::toJson(sendStateName(state));
     }
-    auto e = std::shared_ptr<Event>(new Event(*this));
-    e->json_ = std::move(j);
-    e->point();
-    e->status_ = state;
+    auto e = ofTree(std::move(j), roomId_);
+    // A mark of another kind in unsigned data does not decide here.
+    std::const_pointer_cast<Event>(e)->status_ = state;
     return e;
 }
 
 EventPtr Event::withEventId(const QString& eventId, SendState state) const {
-    auto moved = withStatus(state);
-    auto e = std::shared_ptr<Event>(new Event(*moved));
-    e->json_["event_id"] = tolm::mx::toJson(eventId);
-    e->point();
-    e->eventId_ = eventId;
+    nlohmann::json j = withStatus(state)->json();
+    j["event_id"] = tolm::mx::toJson(eventId);
+    auto e = ofTree(std::move(j), roomId_);
+    std::const_pointer_cast<Event>(e)->status_ = state;
     return e;
 }
 
 EventPtr Event::withContent(nlohmann::json content) const {
-    auto e = std::shared_ptr<Event>(new Event(*this));
-    e->json_["content"] = content.is_object() ? std::move(content) : nlohmann::json::object();
-    e->point();
+    nlohmann::json j = json();
+    j["content"] = content.is_object() ? std::move(content) : nlohmann::json::object();
+    auto e = ofTree(std::move(j), roomId_);
+    std::const_pointer_cast<Event>(e)->status_ = status_;
     return e;
 }
 
@@ -213,16 +683,15 @@ nlohmann::json Event::stripForRedaction(const QString& type, const nlohmann::jso
 }
 
 EventPtr Event::redactedBy(const Event& redaction) const {
-    nlohmann::json j = json_;
+    nlohmann::json j = json();
     j["content"] = stripForRedaction(type_, content());
     if (!j["unsigned"].is_object()) j["unsigned"] = nlohmann::json::object();
     auto& u = j["unsigned"];
     for (const char* key : {"prev_content", "m.relations"}) u.erase(key);
     j.erase("prev_content");
     u["redacted_because"] = redaction.json();
-    auto e = std::shared_ptr<Event>(new Event(*this));
-    e->json_ = std::move(j);
-    e->point();
+    auto e = ofTree(std::move(j), roomId_);
+    std::const_pointer_cast<Event>(e)->status_ = status_;
     return e;
 }
 

@@ -3,19 +3,41 @@
 // (send state, redaction, new content) makes a new object, so holders can
 // tell a change by comparing pointers. The same type carries account data
 // and ephemeral events (type and content only).
+//
+// An event keeps its JSON text once; the fields every list reads (type, ids,
+// sender, state key, time, send state, transaction id) are read out at once,
+// the tree behind content() and json() only when first asked for. Most
+// synced events are stored and never shown, so they never get a tree.
 
 #include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace tolm::mx {
 
 class Event;
 using EventPtr = std::shared_ptr<const Event>;
+
+// Hands out one shared QString per distinct text, so that the event types,
+// senders and room ids repeated across thousands of events are held once.
+// Common event types are shared by every pool. One thread at a time.
+class TextPool {
+public:
+    QString get(std::string_view utf8);
+
+private:
+    std::deque<std::string> keys_; // the keys' bytes, which texts_ views
+    std::unordered_map<std::string_view, QString> texts_;
+};
 
 // Where a send stands; events from the server are synced. Sent and synced,
 // and events known only from room state, count as sent.
@@ -39,6 +61,10 @@ public:
     static EventPtr fromJson(nlohmann::json json, const QString& roomId, SendState state);
     // An account-data or ephemeral event: {"type", "content"}.
     static EventPtr basic(const QString& type, nlohmann::json content);
+    // An event from its JSON text (as received or stored), read as fromJson
+    // reads a tree; null when the text is not a well-formed JSON object.
+    // Repeated texts come from pool when one is given.
+    static EventPtr fromText(std::string text, const QString& roomId = {}, TextPool* pool = nullptr);
 
     const QString& type() const { return type_; }
     const QString& eventId() const { return eventId_; }
@@ -57,8 +83,11 @@ public:
     // Always an object.
     const nlohmann::json& unsignedData() const;
     // The whole event as stored (with the send-state mark when not synced).
-    const nlohmann::json& json() const { return json_; }
-    nlohmann::json toJson() const { return json_; }
+    const nlohmann::json& json() const { return tree(); }
+    nlohmann::json toJson() const { return tree(); }
+    // The same as compact JSON text, as the store keeps it (room_id may be
+    // left out when it is the room's).
+    const std::string& text() const { return text_; }
 
     bool redacted() const;
     // The redaction event that redacted this one (unsigned.redacted_because), or null.
@@ -72,7 +101,7 @@ public:
     // m.annotation key.
     QString annotationKey() const;
     // unsigned.transaction_id, or empty.
-    QString transactionId() const;
+    const QString& transactionId() const { return transactionId_; }
     // The transaction id when present, else the event id.
     QString localId() const;
     // unsigned.prev_content (null when absent).
@@ -94,24 +123,29 @@ public:
     // The same event with the replacement content of an edit (the shown event).
     EventPtr withContent(nlohmann::json content) const;
 
-    Event(const Event& other);
+    Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
 private:
     Event() = default;
-    void read();
-    // Points the cached content and unsigned data at json_; called after
-    // every change of json_, since both are read for every row and message.
-    void point();
+    // Makes an event of a changed tree: fields read again, text written.
+    static EventPtr ofTree(nlohmann::json json, const QString& roomId);
+    void readTree();
+    // The tree, made from the text on first use (any thread).
+    const nlohmann::json& tree() const;
+    void setTree(nlohmann::json json) const;
     static nlohmann::json stripForRedaction(const QString& type, const nlohmann::json& content);
 
-    QString type_, eventId_, senderId_, roomId_;
+    QString type_, eventId_, senderId_, roomId_, transactionId_;
     std::optional<QString> stateKey_;
     qint64 ts_ = 0;
     SendState status_ = SendState::synced;
-    nlohmann::json json_;
-    const nlohmann::json* content_ = nullptr;
-    const nlohmann::json* unsigned_ = nullptr;
+    std::string text_;
+    mutable std::once_flag treeMade_;
+    mutable nlohmann::json json_;
+    // Content and unsigned data inside json_, both read for every row.
+    mutable const nlohmann::json* content_ = nullptr;
+    mutable const nlohmann::json* unsigned_ = nullptr;
 };
 
 // Text of a JSON value when it is a string, else empty.

@@ -5,7 +5,11 @@
 
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <deque>
+#include <string_view>
 #include <unordered_map>
 
 namespace tolm::mx {
@@ -81,10 +85,9 @@ int statusCode(SendState s) { return int(s); }
 
 } // namespace
 
-EventPtr eventFromStored(const char* data, int size, const QString& roomId) {
-    auto j = parseText(data, size);
-    if (!j.is_object()) return nullptr;
-    return Event::fromJson(std::move(j), roomId);
+EventPtr eventFromStored(const char* data, int size, const QString& roomId, TextPool* pool) {
+    if (!data || size <= 0) return nullptr;
+    return Event::fromText(std::string(data, std::size_t(size)), roomId, pool);
 }
 
 namespace {
@@ -97,10 +100,10 @@ nlohmann::json jsonIn(const sql::Statement& q, int column) {
 }
 
 // The stored event of a column; null when it no longer parses.
-EventPtr eventIn(const sql::Statement& q, int column, const QString& roomId) {
+EventPtr eventIn(const sql::Statement& q, int column, const QString& roomId, TextPool* pool = nullptr) {
     int size = 0;
     const char* data = q.raw(column, &size);
-    return eventFromStored(data, size, roomId);
+    return eventFromStored(data, size, roomId, pool);
 }
 
 } // namespace
@@ -112,7 +115,22 @@ Store::Store(const QString& path) {
     db_->exec("PRAGMA temp_store = MEMORY");
     // Room for a whole initial sync in one transaction without spilling.
     db_->exec("PRAGMA cache_size = -32768");
+    // Commits only note the log's size (this replaces SQLite's own
+    // checkpoint inside the commit); upkeep() checkpoints afterwards.
+    sqlite3_wal_hook(
+        db_->handle(),
+        [](void* frames, sqlite3*, const char*, int pages) {
+            *static_cast<int*>(frames) = pages;
+            return SQLITE_OK;
+        },
+        &walFrames_);
     migrate();
+}
+
+void Store::upkeep() {
+    if (walFrames_ < 1000 || db_->inTransaction()) return;
+    walFrames_ = 0;
+    sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 Store::~Store() = default;
@@ -157,7 +175,22 @@ void Store::clearAll() {
 
 StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes) {
     StoredStart out;
-    std::unordered_map<QString, std::size_t> index;
+    // One snapshot and one lock for all the queries below, not one each.
+    sql::Transaction reading(*db_);
+    TextPool pool;
+    // Rooms by the bytes of their id, so that rows are matched without
+    // making a text of each.
+    std::deque<std::string> ids;
+    std::unordered_map<std::string_view, std::size_t> index;
+    auto bytes = [](const sql::Statement& q, int column) {
+        int size = 0;
+        const char* data = q.raw(column, &size);
+        return data ? std::string_view(data, std::size_t(size)) : std::string_view();
+    };
+    auto roomOf = [&](const sql::Statement& q) -> RoomPatch* {
+        auto it = index.find(bytes(q, 0));
+        return it == index.end() ? nullptr : &out.rooms[it->second];
+    };
     {
         Use q(db_->cached("SELECT room_id, position, membership, summary, notification_count, "
                           "highlight_count, prev_batch, last_event FROM rooms ORDER BY position"));
@@ -171,16 +204,15 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
             r.highlightCount = int(q->integer(5));
             r.historyTokenKnown = true;
             if (!q->isNull(6)) r.prevBatch = q->text(6);
-            r.lastEvent = eventIn(*q, 7, r.roomId);
-            index.emplace(r.roomId, out.rooms.size());
+            r.lastEvent = eventIn(*q, 7, r.roomId, &pool);
+            index.emplace(ids.emplace_back(bytes(*q, 0)), out.rooms.size());
             out.rooms.push_back(std::move(r));
         }
     }
     auto addState = [&](sql::Statement& q) {
         while (q.step()) {
-            auto it = index.find(q.text(0));
-            if (it == index.end()) continue;
-            if (auto e = eventIn(q, 1, it->first)) out.rooms[it->second].state.push_back(e);
+            if (auto* r = roomOf(q))
+                if (auto e = eventIn(q, 1, r->roomId, &pool)) r->state.push_back(e);
         }
     };
     for (const auto& type : importantTypes) {
@@ -204,7 +236,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
                 q->reset();
                 q->bind(1, r.roomId).bind(2, hero);
                 if (q->step()) {
-                    if (auto e = eventIn(*q, 0, r.roomId)) r.state.push_back(e);
+                    if (auto e = eventIn(*q, 0, r.roomId, &pool)) r.state.push_back(e);
                 }
             }
         }
@@ -212,26 +244,27 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
     {
         Use q(db_->cached("SELECT room_id, json FROM room_account_data"));
         while (q->step()) {
-            auto it = index.find(q->text(0));
-            if (it == index.end()) continue;
-            if (auto e = eventIn(*q, 1, QString())) out.rooms[it->second].accountData.push_back(e);
+            if (auto* r = roomOf(*q))
+                if (auto e = eventIn(*q, 1, QString(), &pool)) r->accountData.push_back(e);
         }
     }
     {
         Use q(db_->cached("SELECT room_id, thread, receipt_type, user_id, event_id, ts FROM receipts"));
         while (q->step()) {
-            auto it = index.find(q->text(0));
-            if (it == index.end()) continue;
-            ReceiptUpdate r{q->text(3), q->text(2), q->text(1), {q->text(4), q->integer(5)}};
-            out.rooms[it->second].receipts.push_back(std::move(r));
+            auto* room = roomOf(*q);
+            if (!room) continue;
+            ReceiptUpdate r{pool.get(bytes(*q, 3)), pool.get(bytes(*q, 2)), pool.get(bytes(*q, 1)),
+                            {q->text(4), q->integer(5)}};
+            room->receipts.push_back(std::move(r));
         }
     }
     {
         Use q(db_->cached("SELECT json FROM account_data"));
         while (q->step()) {
-            if (auto e = eventIn(*q, 0, QString())) out.accountData.push_back(e);
+            if (auto e = eventIn(*q, 0, QString(), &pool)) out.accountData.push_back(e);
         }
     }
+    reading.commit();
     return out;
 }
 
@@ -251,7 +284,7 @@ void Store::upsertState(const QString& roomId, const Event& e) {
     Use q(db_->cached("INSERT OR REPLACE INTO state(room_id, type, state_key, event_id, json) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)"));
     q->bind(1, roomId).bind(2, e.type()).bind(3, e.stateKey().value_or(QString()))
-        .bind(4, e.eventId()).bind(5, dump(e.json())).run();
+        .bind(4, e.eventId()).bind(5, e.text()).run();
 }
 
 void Store::putState(const QString& roomId, const std::vector<EventPtr>& events) {
@@ -272,7 +305,7 @@ bool Store::redact(const QString& roomId, const Event& redaction, RoomPatch& pat
             if (auto e = eventIn(*q, 0, roomId)) {
                 auto red = e->redactedBy(redaction);
                 Use u(db_->cached("UPDATE events SET json = ?3 WHERE room_id = ?1 AND event_id = ?2"));
-                u->bind(1, roomId).bind(2, target).bind(3, dump(red->json())).run();
+                u->bind(1, roomId).bind(2, target).bind(3, red->text()).run();
                 patch.redacted.push_back(red);
                 if (patch.lastEvent && patch.lastEvent->eventId() == target) patch.lastEvent = red;
                 found = true;
@@ -372,7 +405,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                                     "SET position = excluded.position, status = 3, type = excluded.type, "
                                     "json = excluded.json WHERE events.status < 3"));
                 ins->bind(1, roomBytes).bind(2, e->eventId()).bind(3, position + 1).bind(4, e->type())
-                    .bind(5, dump(e->json())).run();
+                    .bind(5, e->text()).run();
                 if (db_->changes() == 0) continue;
                 ++position;
             }
@@ -405,7 +438,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         q->bind(1, roomId).bind(2, patch.position).bind(3, membershipName(patch.membership))
             .bind(4, dump(summary.toJson())).bind(5, patch.notificationCount)
             .bind(6, patch.highlightCount).bindOptional(7, patch.prevBatch);
-        if (patch.lastEvent) q->bind(8, dump(patch.lastEvent->json()));
+        if (patch.lastEvent) q->bind(8, patch.lastEvent->text());
         else q->bindNull(8);
         q->run();
     } else {
@@ -413,7 +446,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                           "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
         q->bind(1, roomId).bind(2, membershipName(patch.membership)).bind(3, dump(summary.toJson()))
             .bind(4, patch.notificationCount).bind(5, patch.highlightCount);
-        if (patch.lastEvent) q->bind(6, dump(patch.lastEvent->json()));
+        if (patch.lastEvent) q->bind(6, patch.lastEvent->text());
         else q->bindNull(6);
         q->run();
         if (patch.historyTokenKnown) {
@@ -444,6 +477,9 @@ SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& p
         q->bind(1, update->nextBatch).run();
     }
     t.commit();
+    // A large answer filled the page cache with pages that later syncs
+    // rarely read again: give that memory back.
+    if (out.rooms.size() >= 100 && !db_->inTransaction()) db_->exec("PRAGMA shrink_memory");
     return out;
 }
 
@@ -520,7 +556,7 @@ std::vector<EventPtr> Store::storeHistory(const QString& roomId, const std::vect
         Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
                             "VALUES (?1, ?2, ?3, 3, ?4, ?5)"));
         ins->bind(1, roomId).bind(2, e->eventId()).bind(3, --position).bind(4, e->type())
-            .bind(5, dump(e->json())).run();
+            .bind(5, e->text()).run();
         stored.push_back(e);
     }
     Use p(db_->cached("UPDATE rooms SET prev_batch = ?2 WHERE room_id = ?1"));
@@ -543,12 +579,12 @@ void Store::putLocal(const QString& roomId, const EventPtr& event, const QString
         Use u(db_->cached("UPDATE events SET event_id = ?3, status = ?4, json = ?5 "
                           "WHERE room_id = ?1 AND event_id = ?2 AND status < 3"));
         u->bind(1, roomId).bind(2, oldId).bind(3, event->eventId()).bind(4, statusCode(event->status()))
-            .bind(5, dump(event->json())).run();
+            .bind(5, event->text()).run();
     } else {
         Use ins(db_->cached("INSERT OR REPLACE INTO events(room_id, event_id, position, status, type, "
                             "json) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
         ins->bind(1, roomId).bind(2, event->eventId()).bind(3, maxPosition(roomId) + 1)
-            .bind(4, statusCode(event->status())).bind(5, event->type()).bind(6, dump(event->json()))
+            .bind(4, statusCode(event->status())).bind(5, event->type()).bind(6, event->text())
             .run();
     }
     if (asLastEvent) setLastEvent(roomId, event);
@@ -563,7 +599,7 @@ void Store::removeLocal(const QString& roomId, const QString& eventId) {
 void Store::setLastEvent(const QString& roomId, const EventPtr& event) {
     Use q(db_->cached("UPDATE rooms SET last_event = ?2 WHERE room_id = ?1"));
     q->bind(1, roomId);
-    if (event) q->bind(2, dump(event->json()));
+    if (event) q->bind(2, event->text());
     else q->bindNull(2);
     q->run();
 }
@@ -583,12 +619,12 @@ EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QStr
 
 void Store::putAccountData(const EventPtr& event) {
     Use q(db_->cached("INSERT OR REPLACE INTO account_data(type, json) VALUES (?1, ?2)"));
-    q->bind(1, event->type()).bind(2, dump(event->json())).run();
+    q->bind(1, event->type()).bind(2, event->text()).run();
 }
 
 void Store::putRoomAccountData(const QString& roomId, const EventPtr& event) {
     Use q(db_->cached("INSERT OR REPLACE INTO room_account_data(room_id, type, json) VALUES (?1, ?2, ?3)"));
-    q->bind(1, roomId).bind(2, event->type()).bind(3, dump(event->json())).run();
+    q->bind(1, roomId).bind(2, event->type()).bind(3, event->text()).run();
 }
 
 void Store::putReceipt(const QString& roomId, const ReceiptUpdate& r) {

@@ -128,6 +128,11 @@ public:
 
     sql::Connection& connection() { return *db_; }
 
+    // Work that may wait until the callers have their answers: copies the
+    // write-ahead log back into the database once it has grown (instead of
+    // in the commit that happens to cross the limit).
+    void upkeep();
+
 private:
     void migrate();
     void applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previewTypes, RoomPatch& patch);
@@ -138,9 +143,10 @@ private:
 
     std::unique_ptr<sql::Connection> db_;
     std::optional<qint64> nextRoomPosition_;
+    int walFrames_ = 0; // pages in the write-ahead log, as the last commit left it
 };
 
-// Parses an event stored as JSON text.
-EventPtr eventFromStored(const char* data, int size, const QString& roomId);
+// Reads an event stored as JSON text; null when it is not a JSON object.
+EventPtr eventFromStored(const char* data, int size, const QString& roomId, TextPool* pool = nullptr);
 
 } // namespace tolm::mx

@@ -1,8 +1,15 @@
 #include "matrix_client/store_worker.h"
 
 #include "matrix_client/matrix_error.h"
+#include "matrix_client/sqlite.h"
 
 #include <QSemaphore>
+
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tolm::mx {
 
@@ -22,26 +29,121 @@ StoreWorker::~StoreWorker() {
     thread_.wait();
 }
 
+// Plain work that needs no store (releasing, draining) goes through the same
+// queue, so that it keeps its place among the jobs.
 void StoreWorker::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(workerContext_, std::move(fn), Qt::QueuedConnection);
+    Work work;
+    work.run = [fn = std::move(fn)](Store*) {
+        fn();
+        return true;
+    };
+    queue(std::move(work));
 }
 
-Store& StoreWorker::store() {
-    if (!store_) {
-        if (openError_) std::rethrow_exception(openError_);
+void StoreWorker::queue(Work work) {
+    bool schedule = false;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+        schedule = !scheduled_;
+        scheduled_ = true;
+    }
+    if (schedule) QMetaObject::invokeMethod(workerContext_, [this] { runQueued(); }, Qt::QueuedConnection);
+}
+
+Store* StoreWorker::openStore() {
+    if (!store_ && !openError_) {
         try {
             store_ = std::make_unique<Store>(path_);
         } catch (...) {
             openError_ = std::current_exception();
-            throw;
         }
     }
-    return *store_;
+    return store_.get();
 }
 
-void StoreWorker::release(std::shared_ptr<const void> value) {
+void StoreWorker::runQueued() {
+    std::deque<Work> queued;
+    {
+        std::lock_guard lock(mutex_);
+        queued.swap(queue_);
+        scheduled_ = false;
+    }
+    // Runs of jobs side by side form one batch each; plain work (releasing,
+    // draining) runs between batches, outside any transaction.
+    auto it = queued.begin();
+    while (it != queued.end()) {
+        if (!it->fail) {
+            it->run(nullptr);
+            ++it;
+            continue;
+        }
+        auto end = std::find_if(it, queued.end(), [](const Work& w) { return !w.fail; });
+        runBatch(it, end);
+        it = end;
+    }
+}
+
+void StoreWorker::runBatch(std::deque<Work>::iterator begin, std::deque<Work>::iterator end) {
+    Store* store = openStore();
+    bool grouped = false;
+    if (store && std::distance(begin, end) > 1 && !store->connection().inTransaction()) {
+        try {
+            store->connection().exec("BEGIN IMMEDIATE");
+            grouped = true;
+        } catch (...) {
+        }
+    }
+    for (auto w = begin; w != end; ++w) {
+        if (!grouped) {
+            w->run(store);
+            continue;
+        }
+        try {
+            store->connection().exec("SAVEPOINT job");
+        } catch (...) {
+            w->fail(std::current_exception());
+            continue;
+        }
+        const bool ok = w->run(store);
+        try {
+            if (!ok) store->connection().exec("ROLLBACK TO job");
+            store->connection().exec("RELEASE job");
+        } catch (...) {
+        }
+    }
+    if (grouped) {
+        try {
+            store->connection().exec("COMMIT");
+        } catch (...) {
+            const auto error = std::current_exception();
+            try {
+                store->connection().exec("ROLLBACK");
+            } catch (...) {
+            }
+            for (auto w = begin; w != end; ++w) w->fail(error);
+        }
+    }
+    for (auto w = begin; w != end; ++w) w->done();
+    // The callers are on their way; now the store may tidy up.
+    if (store) {
+        try {
+            store->upkeep();
+        } catch (...) {
+        }
+    }
+}
+
+void StoreWorker::release(std::shared_ptr<const void> value, bool trim) {
     if (!value) return;
-    post([value = std::move(value)]() mutable { value.reset(); });
+    post([value = std::move(value), trim]() mutable {
+        value.reset();
+#if defined(__GLIBC__)
+        // Thousands of small freed events leave the heap full of holes that
+        // the allocator would otherwise keep.
+        if (trim) malloc_trim(0);
+#endif
+    });
 }
 
 void StoreWorker::drain() {

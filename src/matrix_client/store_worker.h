@@ -3,6 +3,11 @@
 // worker's own SQLite connection; the caller's coroutine resumes on its own
 // thread with the finished value. Parsing and writing sync answers happen
 // there, so the UI thread only receives finished values.
+//
+// Jobs that queue up while the worker is busy run as one batch in one
+// transaction (each job in a savepoint of its own, so a failing job takes
+// back its own writes only); their callers resume once the batch is
+// committed, and all of them see the error when the commit fails.
 
 #include "matrix_client/store.h"
 
@@ -13,7 +18,9 @@
 #include <QCoroTask>
 
 #include <coroutine>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,16 +40,31 @@ public:
     // Blocks the calling thread until every queued job ran (tests, shutdown).
     void drain();
     // Lets go of a large value on the worker thread, so that freeing it does
-    // not hold up the caller's thread.
-    void release(std::shared_ptr<const void> value);
+    // not hold up the caller's thread. With trim, the memory it held goes
+    // back to the system afterwards (worth it after a large answer only).
+    void release(std::shared_ptr<const void> value, bool trim = false);
 
 private:
     template <class R>
     struct Job;
+    // One queued piece of work: run (on the worker, with the store or null
+    // when it cannot open) answers false when it failed; fail marks it
+    // failed afterwards (the batch did not commit); done resumes the caller.
+    struct Work {
+        std::function<bool(Store*)> run;
+        std::function<void(std::exception_ptr)> fail;
+        std::function<void()> done;
+    };
     void post(std::function<void()> fn);
-    Store& store();
+    void queue(Work work);
+    void runQueued();
+    void runBatch(std::deque<Work>::iterator begin, std::deque<Work>::iterator end);
+    Store* openStore();
 
     QString path_;
+    std::mutex mutex_;
+    std::deque<Work> queue_;   // guarded by mutex_
+    bool scheduled_ = false;   // guarded by mutex_
     QThread thread_;
     QObject* workerContext_ = nullptr;         // lives on the worker thread
     std::unique_ptr<QObject> resumeContext_;   // lives on the creating thread
@@ -60,19 +82,30 @@ struct StoreWorker::Job {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) {
         QPointer<QObject> back = worker->resumeContext_.get();
-        worker->post([this, handle, back] {
+        Work work;
+        work.run = [this](Store* store) {
             try {
+                if (!store) std::rethrow_exception(worker->openError_);
                 if constexpr (std::is_void_v<R>) {
-                    fn(worker->store());
+                    fn(*store);
                     result.emplace(true);
                 } else {
-                    result.emplace(fn(worker->store()));
+                    result.emplace(fn(*store));
                 }
+                return true;
             } catch (...) {
                 error = std::current_exception();
+                return false;
             }
+        };
+        work.fail = [this](std::exception_ptr e) {
+            result.reset();
+            error = std::move(e);
+        };
+        work.done = [handle, back] {
             if (back) QMetaObject::invokeMethod(back, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        });
+        };
+        worker->queue(std::move(work));
     }
     R await_resume() {
         if (error) std::rethrow_exception(error);

@@ -3,6 +3,9 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/json_fields.h"
 
+#include <algorithm>
+#include <string>
+
 namespace tolm::mx {
 
 namespace {
@@ -66,7 +69,358 @@ void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
     }
 }
 
+[[noreturn]] void notJson() {
+    throw MatrixException::malformed(QStringLiteral("The sync answer is not valid JSON"));
+}
+
+// Walks the text of an answer: finds where each value starts and ends,
+// checks the structure (brackets, strings) and leaves the reading of values
+// to nlohmann, one small value at a time. Never recurses, so deep nesting
+// cannot exhaust the stack.
+class Scanner {
+public:
+    explicit Scanner(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    char peek() {
+        ws();
+        return p_ < end_ ? *p_ : '\0';
+    }
+    bool atEnd() {
+        ws();
+        return p_ == end_;
+    }
+    bool take(char c) {
+        ws();
+        if (p_ < end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c) {
+        if (!take(c)) notJson();
+    }
+
+    // One string with its quotes.
+    std::string_view string() {
+        ws();
+        if (p_ >= end_ || *p_ != '"') notJson();
+        const char* begin = p_;
+        skipString();
+        return {begin, std::size_t(p_ - begin)};
+    }
+
+    // One value of any kind, as text. Scalars are not checked here.
+    std::string_view value() {
+        ws();
+        if (p_ >= end_) notJson();
+        const char* begin = p_;
+        const char c = *p_;
+        if (c == '"') {
+            skipString();
+        } else if (c == '{' || c == '[') {
+            std::string open;
+            while (true) {
+                if (p_ >= end_) notJson();
+                const char d = *p_;
+                if (d == '"') {
+                    skipString();
+                    continue;
+                }
+                ++p_;
+                if (d == '{' || d == '[') {
+                    open.push_back(d == '{' ? '}' : ']');
+                } else if (d == '}' || d == ']') {
+                    if (open.empty() || open.back() != d) notJson();
+                    open.pop_back();
+                    if (open.empty()) break;
+                }
+            }
+        } else {
+            while (p_ < end_ && !isDelimiter(*p_)) ++p_;
+            if (p_ == begin) notJson();
+        }
+        return {begin, std::size_t(p_ - begin)};
+    }
+
+    // A null value; false (nothing taken) when the value is something else.
+    bool null() {
+        if (peek() != 'n') return false;
+        if (value() != "null") notJson();
+        return true;
+    }
+
+    // Calls member(key) for each member of an object, the key with its
+    // quotes; member must take the value.
+    template <class F>
+    void object(F member) {
+        expect('{');
+        if (take('}')) return;
+        do {
+            const std::string_view key = string();
+            expect(':');
+            member(key);
+        } while (take(','));
+        expect('}');
+    }
+
+    template <class F>
+    void array(F item) {
+        expect('[');
+        if (take(']')) return;
+        do {
+            item();
+        } while (take(','));
+        expect(']');
+    }
+
+private:
+    static bool isDelimiter(char c) {
+        return c == ',' || c == '}' || c == ']' || c == ':' || c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+    void ws() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+    void skipString() {
+        ++p_;
+        while (p_ < end_) {
+            const char c = *p_++;
+            if (c == '"') return;
+            if (c == '\\') {
+                if (p_ >= end_) break;
+                ++p_;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                notJson();
+            }
+        }
+        notJson();
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+// A small value read as a tree.
+nlohmann::json smallValue(std::string_view text) {
+    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded()) notJson();
+    return j;
+}
+
+// The text of a key (given with its quotes).
+std::string keyText(std::string_view quoted) {
+    if (quoted.find('\\') == std::string_view::npos) return std::string(quoted.substr(1, quoted.size() - 2));
+    return smallValue(quoted).get<std::string>();
+}
+
+// The events of one section, found but not read yet.
+struct Found {
+    std::vector<std::string_view> items;
+};
+
+// A room as scanned: its values read, its events still text.
+struct ScannedRoom {
+    std::string key;
+    SyncRoomUpdate update;
+    Found state, timeline, ephemeral, accountData;
+    EventPtr newest; // the last timeline item, made ahead of the others
+};
+
+class TextReader {
+public:
+    explicit TextReader(std::string_view text) : s_(text) {}
+
+    std::shared_ptr<SyncUpdate> read() {
+        auto out = std::make_shared<SyncUpdate>();
+        if (s_.peek() != '{') {
+            s_.value();
+            if (!s_.atEnd()) notJson();
+            bad("not an object");
+        }
+        Found accountData, presence;
+        std::vector<ScannedRoom> join, invite, leave;
+        s_.object([&](std::string_view key) {
+            if (key == R"("next_batch")") {
+                const auto v = smallValue(s_.value());
+                if (!v.is_string()) bad("next_batch");
+                out->nextBatch = toQString(v);
+            } else if (key == R"("account_data")") {
+                accountData = events("account_data");
+            } else if (key == R"("presence")") {
+                presence = events("presence");
+            } else if (key == R"("rooms")") {
+                rooms(join, invite, leave);
+            } else {
+                s_.value();
+            }
+        });
+        if (!s_.atEnd()) notJson();
+        out->accountData = make(accountData, QString());
+        out->presence = make(presence, QString());
+        // The events rooms keep (state, receipts, account data, the newest
+        // message) are made first and the rest after, so that the memory of
+        // the rest, freed with the answer, is not held by kept ones beside it.
+        for (auto* list : {&invite, &join, &leave})
+            for (auto& r : *list) {
+                r.update.state = make(r.state, r.update.roomId);
+                r.update.ephemeral = make(r.ephemeral, r.update.roomId);
+                r.update.accountData = make(r.accountData, QString());
+                if (!r.timeline.items.empty()) {
+                    r.newest = Event::fromText(std::string(r.timeline.items.back()), r.update.roomId, &pool_);
+                    r.timeline.items.pop_back();
+                }
+            }
+        for (auto* list : {&invite, &join, &leave})
+            for (auto& r : *list) {
+                r.update.timeline = make(r.timeline, r.update.roomId);
+                if (r.newest) r.update.timeline.push_back(std::move(r.newest));
+            }
+        for (auto [from, to] : {std::pair{&join, &out->join}, std::pair{&invite, &out->invite}, std::pair{&leave, &out->leave}}) {
+            to->reserve(from->size());
+            for (auto& r : *from) to->push_back(std::move(r.update));
+        }
+        return out;
+    }
+
+private:
+    std::vector<EventPtr> make(const Found& found, const QString& roomId) {
+        std::vector<EventPtr> out;
+        out.reserve(found.items.size());
+        for (const auto item : found.items)
+            if (auto e = Event::fromText(std::string(item), roomId, &pool_)) out.push_back(std::move(e));
+        return out;
+    }
+
+    // A section such as {"events": [...]}: the event objects are noted (an
+    // item that is not an object is skipped); other members go to other(key).
+    template <class F>
+    Found events(const char* what, F other) {
+        Found out;
+        if (s_.null()) return out;
+        if (s_.peek() != '{') {
+            s_.value();
+            bad(what);
+        }
+        s_.object([&](std::string_view key) {
+            if (key != R"("events")") {
+                other(key);
+                return;
+            }
+            out.items.clear();
+            if (s_.null()) return;
+            if (s_.peek() != '[') {
+                s_.value();
+                bad(what);
+            }
+            s_.array([&] {
+                const std::string_view item = s_.value();
+                if (item.front() == '{') out.items.push_back(item);
+            });
+        });
+        return out;
+    }
+    Found events(const char* what) {
+        return events(what, [&](std::string_view) { s_.value(); });
+    }
+
+    void rooms(std::vector<ScannedRoom>& join, std::vector<ScannedRoom>& invite, std::vector<ScannedRoom>& leave) {
+        if (s_.null()) return;
+        if (s_.peek() != '{') {
+            s_.value();
+            bad("rooms");
+        }
+        s_.object([&](std::string_view key) {
+            if (key == R"("join")") roomsOf(Membership::join, join);
+            else if (key == R"("invite")") roomsOf(Membership::invite, invite);
+            else if (key == R"("leave")") roomsOf(Membership::leave, leave);
+            else s_.value();
+        });
+    }
+
+    void roomsOf(Membership membership, std::vector<ScannedRoom>& out) {
+        if (s_.null()) return;
+        if (s_.peek() != '{') {
+            s_.value();
+            bad("rooms");
+        }
+        std::vector<ScannedRoom> read;
+        s_.object([&](std::string_view key) {
+            std::string id = keyText(key);
+            const QString roomId = QString::fromStdString(id);
+            read.push_back(room(roomId, membership));
+            read.back().key = std::move(id);
+        });
+        // In the order of the room ids, a repeated room counting once with
+        // its last body: as a tree of the answer would give them.
+        std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+        out.clear();
+        out.reserve(read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            if (i + 1 < read.size() && read[i + 1].key == read[i].key) continue;
+            out.push_back(std::move(read[i]));
+        }
+    }
+
+    ScannedRoom room(const QString& roomId, Membership membership) {
+        if (s_.peek() != '{') {
+            s_.value();
+            bad("room");
+        }
+        ScannedRoom r;
+        SyncRoomUpdate& u = r.update;
+        u.roomId = roomId;
+        u.membership = membership;
+        s_.object([&](std::string_view key) {
+            if (membership == Membership::invite) {
+                if (key == R"("invite_state")") r.state = events("invite_state");
+                else s_.value();
+                return;
+            }
+            if (key == R"("state")") {
+                r.state = events("state");
+            } else if (key == R"("timeline")") {
+                u.limited = false;
+                u.prevBatch.clear();
+                r.timeline = events("timeline", [&](std::string_view k) {
+                    const std::string_view v = s_.value();
+                    if (k == R"("limited")") {
+                        const auto j = smallValue(v);
+                        if (j.is_boolean()) u.limited = j.get<bool>();
+                    } else if (k == R"("prev_batch")") {
+                        u.prevBatch = toQString(smallValue(v));
+                    }
+                });
+            } else if (key == R"("ephemeral")") {
+                r.ephemeral = events("ephemeral");
+            } else if (key == R"("account_data")") {
+                r.accountData = events("account_data");
+            } else if (key == R"("unread_notifications")") {
+                const auto unread = smallValue(s_.value());
+                u.notificationCount.reset();
+                u.highlightCount.reset();
+                if (!unread.is_object()) return;
+                if (auto n = unread.find("notification_count"); n != unread.end() && n->is_number_integer())
+                    u.notificationCount = n->get<int>();
+                if (auto h = unread.find("highlight_count"); h != unread.end() && h->is_number_integer())
+                    u.highlightCount = h->get<int>();
+            } else if (key == R"("summary")") {
+                const auto summary = smallValue(s_.value());
+                u.summary.reset();
+                if (summary.is_object()) u.summary = RoomSummary::fromJson(summary);
+            } else {
+                s_.value();
+            }
+        });
+        return r;
+    }
+
+    Scanner s_;
+    TextPool pool_;
+};
+
 } // namespace
+
+std::shared_ptr<const SyncUpdate> SyncUpdate::fromText(std::string_view text) { return TextReader(text).read(); }
 
 const SyncRoomUpdate* SyncUpdate::joined(const QString& roomId) const {
     for (const auto& r : join)

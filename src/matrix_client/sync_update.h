@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tolm::mx {
@@ -45,6 +46,11 @@ struct SyncUpdate {
     // is not a JSON object or its known parts have the wrong shape; single
     // events that are not objects are skipped.
     static std::shared_ptr<const SyncUpdate> fromJson(nlohmann::json answer);
+    // Reads a sync answer from its text without a tree of the whole answer:
+    // each event keeps its own text. The same shapes are malformed as for
+    // fromJson, and text that is not JSON; a single event that is not a
+    // well-formed object is skipped.
+    static std::shared_ptr<const SyncUpdate> fromText(std::string_view text);
 };
 
 using SyncUpdatePtr = std::shared_ptr<const SyncUpdate>;
