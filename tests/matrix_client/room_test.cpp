@@ -98,14 +98,14 @@ TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
 TEST_F(RoomFixture, PowerLevelsPastIntAreHeldAtItsEndsNotWrapped) {
     // Matrix allows levels up to 2^53; cut to 32 bits, 2^32 read as 0 and
     // 2^31 as a large negative level.
-    json levels = {{"users", {{kMe.toStdString(), 50}, {kBob.toStdString(), 2147483648LL},
+    json levels = {{"users", {{kMe.toStdString(), 50}, {kBobId.toStdString(), 2147483648LL},
                               {kAlice.toStdString(), -4294967196LL}}},
                    {"events", {{"m.room.tombstone", 4294967296LL}, {"m.room.topic", 1e300}}},
                    {"users_default", 9007199254740991LL}, {"events_default", 0}, {"state_default", 50}};
     h.deliver(syncAnswer(QStringLiteral("s1"),
-                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBob)})}}));
+                         {{"!p:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})}}));
     auto r = room("!p:hs.test");
-    EXPECT_EQ(r->powerLevelOf(kBob), std::numeric_limits<int>::max());
+    EXPECT_EQ(r->powerLevelOf(kBobId), std::numeric_limits<int>::max());
     EXPECT_EQ(r->powerLevelOf(kAlice), std::numeric_limits<int>::min());
     EXPECT_EQ(r->powerLevelOf(QStringLiteral("@nobody:hs.test")), std::numeric_limits<int>::max());
     EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.room.tombstone"), true));
