@@ -1,8 +1,6 @@
 #include "features/home/home_screen.h"
 
 #include "base/registry/registry.h"
-#include "base/async_errors.h"
-#include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "l10n/app_localizations.h"
