@@ -174,6 +174,49 @@ constexpr Message kMessages[] = {
      u"Агент Вантор сейчас недоступен. Попробуйте позже"},
     {"errorAgentBusy", u"The agent is still answering in this chat", u"Агент ещё отвечает в этом чате"},
 
+    // ---- Shared texts: chat titles, people, presence and typing
+    {"chatSavedMessages", u"Saved Messages", u"Избранное"},
+    {"chatGeneralTopic", u"General", u"Общее"},
+    {"chatUntitled", u"Untitled chat", u"Без названия"},
+    {"presenceOnline", u"online", u"в сети"},
+    {"typingDirect", u"typing…", u"печатает…"},
+    {"typingOne", u"{name} is typing…", u"{name} печатает…"},
+    {"typingSeveral", u"{names} are typing…", u"{names} печатают…"},
+    {"bridgeLeaveGroupTelegram", u"You will also leave the group in Telegram.", u"Вы выйдете из группы и в Telegram."},
+    {"bridgeLeaveGroup", u"You will also leave the group in {label}.", u"Вы выйдете из группы и в {label}."},
+    {"bridgeSendFailed", u"Not sent to {label}", u"Не отправлено в {label}"},
+
+    // ---- Shared texts: badges
+    {"networkBadgeTelegram", u"Telegram chat", u"Чат Telegram"},
+    {"networkBadge", u"{label} chat", u"Чат {label}"},
+    {"verifiedOfficial", u"Official account", u"Официальный аккаунт"},
+    {"verifiedAccount", u"Verified account", u"Подтверждённый аккаунт"},
+
+    // ---- Shared texts: what a message is (previews and chat-list lines)
+    {"previewPhoto", u"Photo", u"Фото"},
+    {"previewFile", u"File", u"Файл"},
+    {"previewVoice", u"Voice message", u"Голосовое сообщение"},
+    {"previewMusic", u"Music", u"Музыка"},
+    {"previewMessage", u"Message", u"Сообщение"},
+    {"previewEncrypted", u"This message is encrypted and can't be shown",
+     u"Сообщение зашифровано и не может быть показано"},
+    {"previewSticker", u"Sticker", u"Стикер"},
+    {"previewStickerWithEmoji", u"{emoji} Sticker", u"{emoji} Стикер"},
+    {"previewGif", u"GIF", u"GIF"},
+    {"previewVideo", u"Video", u"Видео"},
+    {"previewRoundVideo", u"Video message", u"Видеосообщение"},
+    {"previewLocation", u"Location", u"Геопозиция"},
+    {"previewUnsupportedTelegram", u"This message can only be viewed in Telegram.",
+     u"Это сообщение можно посмотреть только в Telegram."},
+    {"previewSenderYou", u"You", u"Вы"},
+
+    // ---- Shared texts: days and last seen ({time} is HH:mm, {date} a short date)
+    {"dayToday", u"Today", u"Сегодня"},
+    {"dayYesterday", u"Yesterday", u"Вчера"},
+    {"lastSeenToday", u"last seen at {time}", u"был(а) в {time}"},
+    {"lastSeenYesterday", u"last seen yesterday at {time}", u"был(а) вчера в {time}"},
+    {"lastSeenDate", u"last seen {date}", u"был(а) {date}"},
+
     // ---- Service lines of groups ({actor} is the person who acted, {people}
     // the names the line is about joined by ", ", {name} a new group name)
     {"serviceGroupCreatedMine", u"You created the group", u"Вы создали группу"},

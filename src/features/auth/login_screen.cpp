@@ -6,6 +6,7 @@
 #include "data/providers.h"
 #include "features/auth/sign_in.h"
 #include "l10n/app_localizations.h"
+#include "widgets/texts/error_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,12 +19,7 @@
 namespace tolm {
 
 QString loginFailureText(const QWidget* widget, ChatError error) {
-    const auto l10n = AppLocalizations::of(widget);
-    QString name = chatErrorName(error);
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
-    const std::string key = "error" + name.toStdString();
-    if (auto text = l10n.optionalText(key)) return *text;
-    return l10n.text("errorUnknown");
+    return chatErrorText(AppLocalizations::of(widget), error);
 }
 
 LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {

@@ -1,4 +1,4 @@
-#include "features/chat/service_text.h"
+#include "widgets/texts/service_text.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

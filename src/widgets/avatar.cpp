@@ -1,0 +1,250 @@
+#include "widgets/avatar.h"
+
+#include "content/text_cut.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/provider_scope.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+namespace {
+
+QCoro::Task<> loadInto(std::shared_ptr<ChatService> service, std::shared_ptr<AvatarCache> cache, QPointer<Avatar> view,
+                       QString address) {
+    std::optional<QByteArray> bytes;
+    try {
+        auto load = service->media().loadAvatar(address);
+        bytes = co_await std::move(load);
+    } catch (const ChatException&) {
+        co_return;  // no picture: the initials stay
+    }
+    if (!bytes || bytes->isEmpty()) co_return;
+    // The cache keeps them for the next view even when this one has gone.
+    cache->put(address, *bytes);
+    if (view) view->takeBytes(address, *bytes);
+}
+
+} // namespace
+
+int avatarColorIndex(const QString& text) {
+    std::int64_t h = 0;
+    for (QChar c : text) h = (h * 31 + c.unicode()) & 0x7FFFFFFF;
+    return static_cast<int>(h % 7);
+}
+
+QString initialsOf(const QString& name) {
+    QString cleaned = name;
+    cleaned.remove(QLatin1Char('@')).remove(QLatin1Char('!')).remove(QLatin1Char('#'));
+    static const QRegularExpression separators(QStringLiteral("[\\s:._-]+"));
+    const QStringList words = cleaned.split(separators, Qt::SkipEmptyParts);
+    if (words.isEmpty()) return QStringLiteral("?");
+    QString out;
+    if (words.size() >= 2 && !name.startsWith(QLatin1Char('@'))) {
+        out = firstCharacters(words[0], 1) + firstCharacters(words[1], 1);
+    } else {
+        out = firstCharacters(words[0], 2);
+    }
+    return out.toUpper();
+}
+
+void paintAvatarPlaceholder(QPainter& painter, const QRectF& box, const Theme& theme, const QString& id,
+                            const QString& name) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.colors.avatarGradient(avatarColorIndex(id)).over(box));
+    painter.drawEllipse(box);
+    const TextStyle style = theme.text.avatarInitials.withSize(0.35 * box.width());
+    painter.setFont(style.font());
+    painter.setPen(style.colorOr(theme.colors.onAccent));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, initialsOf(name));
+    painter.restore();
+}
+
+void paintAvatar(QPainter& painter, const QRectF& box, const Theme& theme, const QString& id, const QString& name,
+                 const QImage& image) {
+    if (image.isNull()) {
+        paintAvatarPlaceholder(painter, box, theme, id, name);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(box);
+    painter.setClipPath(circle, Qt::IntersectClip);
+    painter.drawImage(box, image);
+    painter.restore();
+}
+
+void paintBookmarkGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
+    const double x = std::min(box.width(), box.height());
+    const QPointF origin(box.center().x() - x / 2, box.center().y() - x / 2);
+    const double c = 0.025 * x;
+    const double r = x * 3 / 104;
+    const double left = (x - 0.39 * x) / 2 + c;
+    const double right = (x + 0.39 * x) / 2 - c;
+    const double top = (x - 0.48 * x) / 2 + c;
+    const double bottom = (x + 0.48 * x) / 2 - c;
+    QPainterPath path;
+    path.moveTo(left, bottom);
+    path.lineTo(left, top + r);
+    path.arcTo(QRectF(left, top, 2 * r, 2 * r), 180, -90);
+    path.lineTo(right - r, top);
+    path.arcTo(QRectF(right - 2 * r, top, 2 * r, 2 * r), 90, -90);
+    path.lineTo(right, bottom);
+    path.lineTo(x / 2, bottom - (right - left) / 2 * 0.46);
+    path.closeSubpath();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(origin);
+    QPen pen(color, 0.05 * x, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintSavedAvatar(QPainter& painter, const QRectF& box, const Theme& theme) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(VerticalGradient{theme.colors.savedGradientTop, theme.colors.savedGradientBottom}.over(box));
+    painter.drawEllipse(box);
+    painter.restore();
+    paintBookmarkGlyph(painter, box, theme.colors.onAccent);
+}
+
+QRectF onlineDotRect(double size, bool desktop) {
+    if (desktop) return QRectF(size - 11, size - 13, 12, 12);
+    const double d = (size / 2) * 1.7071067811865475 - 8.5;
+    return QRectF(d, d, 17, 17);
+}
+
+void paintOnlineDot(QPainter& painter, const QPointF& avatarTopLeft, double size, const Theme& theme) {
+    const QRectF dot = onlineDotRect(size, theme.desktop).translated(avatarTopLeft);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.colors.background);
+    painter.drawEllipse(dot);
+    painter.setBrush(theme.desktop ? QColor::fromRgba(0xFF4DC920u) : theme.colors.onlineDot);
+    painter.drawEllipse(dot.adjusted(2, 2, -2, -2));
+    painter.restore();
+}
+
+int avatarDecodeSide(double size, double devicePixelRatio) {
+    const double side = std::round(size * devicePixelRatio * 2);
+    return static_cast<int>(std::clamp(side, 1.0, 1024.0));
+}
+
+Avatar::Avatar(QString id, QString name, double size, std::optional<QString> address, QWidget* parent)
+    : QWidget(parent), id_(std::move(id)), name_(std::move(name)), size_(size), address_(std::move(address)) {
+    setObjectName(QStringLiteral("avatar"));
+    const int side = static_cast<int>(std::ceil(size_));
+    setFixedSize(side, side);
+    // A cached picture shows in the first frame, never its initials first.
+    if (address_) {
+        if (AvatarCache* c = cache()) {
+            if (auto img = c->image(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) image_ = *img;
+        }
+    }
+}
+
+AvatarCache* Avatar::cache() const {
+    ProviderContainer* container = ProviderScope::containerOf(this);
+    if (!container) return nullptr;
+    return container->read(avatarCacheProvider).get();
+}
+
+void Avatar::setName(const QString& name) {
+    if (name == name_) return;
+    name_ = name;
+    update();
+}
+
+void Avatar::setAddress(std::optional<QString> address) {
+    if (address == address_) return;
+    address_ = std::move(address);
+    image_ = QImage();
+    loadStarted_ = false;
+    update();
+    if (isVisible()) load();
+}
+
+void Avatar::takeBytes(const QString& address, const QByteArray& bytes) {
+    if (!address_ || *address_ != address) return;
+    const int side = avatarDecodeSide(size_, devicePixelRatioF());
+    QImage img;
+    if (AvatarCache* c = cache()) img = c->image(address, side).value_or(QImage());
+    else img = decodeCoverSquare(bytes, side);
+    // A picture that does not decode leaves the placeholder.
+    if (img.isNull()) return;
+    image_ = img;
+    update();
+}
+
+void Avatar::setOnline(bool online) {
+    if (online == online_) return;
+    online_ = online;
+    update();
+}
+
+QSize Avatar::sizeHint() const { return QSize(width(), height()); }
+
+void Avatar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    load();
+}
+
+void Avatar::load() {
+    if (loadStarted_ || !address_ || !image_.isNull()) return;
+    loadStarted_ = true;
+    ProviderContainer* container = ProviderScope::containerOf(this);
+    if (!container) return;
+    auto sharedCache = container->read(avatarCacheProvider);
+    if (auto img = sharedCache->image(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) {
+        image_ = *img;
+        update();
+        return;
+    }
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container->read(chatServiceProvider);
+    } catch (const std::exception&) {
+        return;  // no service bound (fixtures): the initials stay
+    }
+    if (!service) return;
+    scope_.spawn(loadInto(std::move(service), std::move(sharedCache), QPointer<Avatar>(this), *address_));
+}
+
+void Avatar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const Theme& theme = Theme::of(this);
+    const QRectF box(0, 0, size_, size_);
+    paintAvatar(painter, box, theme, id_, name_, image_);
+    if (online_) paintOnlineDot(painter, QPointF(0, 0), size_, theme);
+}
+
+ChatAvatarLook chatAvatarLook(const ChatSummary& summary, bool showOnline, const ServiceAccountIds& ids) {
+    ChatAvatarLook look;
+    look.saved = summary.isSaved || summary.isTelegramSaved;
+    look.id = summary.partnerId.value_or(summary.id);
+    look.name = summary.title;
+    look.address = summary.avatarUrl;
+    look.mayShowOnline = showOnline && summary.isDirect && summary.partnerId.has_value() && !summary.isOfficial(ids) &&
+                         !summary.isAgent(ids) && summary.network == ChatNetwork::vantor;
+    if (summary.network != ChatNetwork::vantor) look.badge = summary.network;
+    return look;
+}
+
+} // namespace tolm

@@ -1,0 +1,67 @@
+#include "widgets/avatar_cache.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+const Provider<std::shared_ptr<AvatarCache>> avatarCacheProvider(
+    QStringLiteral("avatarCacheProvider"), [](Ref&) { return std::make_shared<AvatarCache>(); });
+
+AvatarCache::AvatarCache() : bytes_(kBytesCap), images_(kImagesCap) {}
+
+const QByteArray* AvatarCache::bytes(const QString& address) { return bytes_.object(address); }
+
+void AvatarCache::put(const QString& address, const QByteArray& data) {
+    if (data.isEmpty()) return;
+    const qsizetype cost = std::max<qsizetype>(1, data.size());
+    if (cost > kBytesCap) return;
+    bytes_.insert(address, new QByteArray(data), cost);
+    // New bytes make earlier decodes of the address stale.
+    const auto keys = images_.keys();
+    const QString prefix = address + QLatin1Char('#');
+    for (const QString& key : keys) {
+        if (key.startsWith(prefix)) images_.remove(key);
+    }
+}
+
+std::optional<QImage> AvatarCache::image(const QString& address, int side) {
+    const QString key = address + QLatin1Char('#') + QString::number(side);
+    if (const QImage* hit = images_.object(key)) return *hit;
+    const QByteArray* data = bytes_.object(address);
+    if (!data) return std::nullopt;
+    QImage decoded = decodeCoverSquare(*data, side);
+    if (decoded.isNull()) return std::nullopt;
+    images_.insert(key, new QImage(decoded), std::max<qsizetype>(1, decoded.sizeInBytes()));
+    return decoded;
+}
+
+QImage decodeCoverSquare(const QByteArray& bytes, int side) {
+    if (bytes.isEmpty() || side < 1) return {};
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && stored.width() > 0 && stored.height() > 0) {
+        // Decode no larger than needed to cover the square.
+        const double scale = std::max(static_cast<double>(side) / stored.width(),
+                                      static_cast<double>(side) / stored.height());
+        if (scale < 1) {
+            reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(stored.width() * scale))),
+                                       std::max(1, static_cast<int>(std::lround(stored.height() * scale)))));
+        }
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const int x = (image.width() - side) / 2;
+    const int y = (image.height() - side) / 2;
+    return image.copy(x, y, side, side).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace tolm

@@ -1,0 +1,89 @@
+#include "widgets/theme/theme.h"
+
+#include "platform/app_places.h"
+
+#include <QLinearGradient>
+
+#include <optional>
+
+namespace tolm {
+namespace {
+
+Theme build(ThemeBrightness brightness, bool desktop) {
+    Theme t;
+    t.brightness = brightness;
+    t.desktop = desktop;
+    t.colors = ThemeColors::of(brightness, desktop);
+    t.text = desktop ? ThemeText::desktop(t.colors) : ThemeText::phone(t.colors);
+    return t;
+}
+
+// Assigned in place, so references handed out earlier stay valid.
+std::optional<Theme>& appThemeSlot() {
+    static std::optional<Theme> slot;
+    return slot;
+}
+
+void repaintTree(QWidget* root) {
+    root->update();
+    const auto children = root->findChildren<QWidget*>();
+    for (QWidget* w : children) w->update();
+}
+
+} // namespace
+
+const Theme& Theme::light(bool desktop) {
+    static const Theme phone = build(ThemeBrightness::light, false);
+    static const Theme desk = build(ThemeBrightness::light, true);
+    return desktop ? desk : phone;
+}
+
+const Theme& Theme::dark(bool desktop) {
+    static const Theme phone = build(ThemeBrightness::dark, false);
+    static const Theme desk = build(ThemeBrightness::dark, true);
+    return desktop ? desk : phone;
+}
+
+const Theme& Theme::of(ThemeBrightness brightness, bool desktop) {
+    return brightness == ThemeBrightness::dark ? dark(desktop) : light(desktop);
+}
+
+const Theme& Theme::of(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* scope = qobject_cast<const ThemeScope*>(w)) return scope->theme();
+    }
+    return ThemeScope::appTheme();
+}
+
+Theme Theme::lerp(const Theme& other, double t) const {
+    Theme out = t < 0.5 ? *this : other;
+    out.colors = colors.lerp(other.colors, t);
+    out.text = text.lerp(other.text, t);
+    return out;
+}
+
+QBrush brandActionBrush(const QRectF& rect, bool pressed) {
+    if (pressed) return QBrush(QColor::fromRgba(kBrandActionBottom));
+    QLinearGradient g(rect.topLeft(), rect.bottomRight());
+    g.setColorAt(0, QColor::fromRgba(kBrandActionTop));
+    g.setColorAt(1, QColor::fromRgba(kBrandActionBottom));
+    return QBrush(g);
+}
+
+ThemeScope::ThemeScope(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {}
+
+void ThemeScope::setTheme(const Theme& theme) {
+    if (theme == theme_) return;
+    theme_ = theme;
+    repaintTree(this);
+    Q_EMIT themeChanged();
+}
+
+const Theme& ThemeScope::appTheme() {
+    if (auto& slot = appThemeSlot()) return *slot;
+    return Theme::light(platformIsDesktop);
+}
+
+void ThemeScope::setAppTheme(const Theme& theme) { appThemeSlot() = theme; }
+
+} // namespace tolm

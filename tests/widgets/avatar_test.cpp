@@ -1,0 +1,142 @@
+#include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+using namespace tolm;
+
+namespace {
+
+TEST(AvatarTest, ColourSlotOfAnId) {
+    struct Case {
+        QString text;
+        int slot;
+    } const cases[] = {
+        {"", 0},
+        {"a", 6},      // 97 mod 7
+        {"ab", 4},     // 3105 mod 7
+        {"Anna", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(avatarColorIndex(c.text), c.slot) << c.text.toStdString();
+    // Long ids keep the hash within 31 bits instead of overflowing.
+    std::int64_t h = 0;
+    const QString id = QStringLiteral("@someone.with.a.very.long.name:example.org");
+    for (QChar ch : id) h = (h * 31 + ch.unicode()) % 2147483648LL;
+    EXPECT_EQ(avatarColorIndex(id), static_cast<int>(h % 7));
+    for (int i = 0; i < 200; ++i) {
+        const int slot = avatarColorIndex(QString::number(i * 7919));
+        EXPECT_GE(slot, 0);
+        EXPECT_LT(slot, 7);
+    }
+}
+
+TEST(AvatarTest, InitialsOfAName) {
+    struct Case {
+        QString name;
+        QString initials;
+    } const cases[] = {
+        {"Anna Smith", "AS"},
+        {"anna", "AN"},
+        {"john_doe", "JD"},
+        {"@bob:example.org", "BO"},
+        {"@!#", "?"},
+        {"", "?"},
+        {"   ", "?"},
+        {QString::fromUtf8("ж"), QString::fromUtf8("Ж")},
+        {"mary-jane.watson", "MJ"},
+        {QString::fromUtf8("😀 Party"), QString::fromUtf8("😀P")},
+        {QString::fromUtf8("𝔘nicode"), QString::fromUtf8("𝔘N")},
+        {"#room:server", "RS"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(initialsOf(c.name), c.initials) << c.name.toStdString();
+}
+
+TEST(AvatarTest, DecodeSide) {
+    EXPECT_EQ(avatarDecodeSide(40, 1), 80);
+    EXPECT_EQ(avatarDecodeSide(40, 2), 160);
+    EXPECT_EQ(avatarDecodeSide(800, 1), 1024);
+    EXPECT_EQ(avatarDecodeSide(0, 1), 1);
+}
+
+TEST(AvatarTest, OnlineDotPlacement) {
+    EXPECT_EQ(onlineDotRect(48, true), QRectF(37, 35, 12, 12));
+    const QRectF phone = onlineDotRect(54, false);
+    EXPECT_NEAR(phone.x(), 27 * 1.7071067811865475 - 8.5, 1e-9);
+    EXPECT_EQ(phone.size(), QSizeF(17, 17));
+}
+
+QByteArray png(const QSize& size, QColor color) {
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(color);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return out;
+}
+
+TEST(AvatarCacheTest, DecodesAtTheAskedSideAndSurvivesBadBytes) {
+    AvatarCache cache;
+    cache.put("mxc://a/1", png(QSize(400, 200), Qt::red));
+    auto img = cache.image("mxc://a/1", 80);
+    ASSERT_TRUE(img.has_value());
+    EXPECT_EQ(img->size(), QSize(80, 80));
+    EXPECT_EQ(QColor(img->pixel(40, 40)), QColor(Qt::red));
+
+    cache.put("mxc://a/bad", QByteArray("not a picture"));
+    EXPECT_FALSE(cache.image("mxc://a/bad", 80).has_value());
+    EXPECT_FALSE(cache.image("mxc://a/missing", 80).has_value());
+    EXPECT_TRUE(decodeCoverSquare(QByteArray(), 10).isNull());
+    EXPECT_TRUE(decodeCoverSquare(png(QSize(4, 4), Qt::red), 0).isNull());
+}
+
+TEST(AvatarCacheTest, NewBytesReplaceTheDecodedPicture) {
+    AvatarCache cache;
+    cache.put("mxc://a/1", png(QSize(10, 10), Qt::red));
+    ASSERT_EQ(QColor(cache.image("mxc://a/1", 8)->pixel(4, 4)), QColor(Qt::red));
+    cache.put("mxc://a/1", png(QSize(10, 10), Qt::blue));
+    EXPECT_EQ(QColor(cache.image("mxc://a/1", 8)->pixel(4, 4)), QColor(Qt::blue));
+}
+
+TEST(AvatarCacheTest, KeepsWithinItsCap) {
+    AvatarCache cache;
+    const QByteArray chunk(3 * 1024 * 1024, 'x');
+    for (int i = 0; i < 10; ++i) cache.put(QStringLiteral("mxc://a/%1").arg(i), chunk);
+    EXPECT_LE(cache.bytesCost(), AvatarCache::kBytesCap);
+    EXPECT_EQ(cache.bytes("mxc://a/0"), nullptr);
+    EXPECT_NE(cache.bytes("mxc://a/9"), nullptr);
+}
+
+TEST(AvatarTest, PlaceholderPaintsTheSlotGradient) {
+    QImage canvas(40, 40, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter p(&canvas);
+        paintAvatarPlaceholder(p, QRectF(0, 0, 40, 40), Theme::dark(false), "a", "");
+    }
+    // Slot 6 of the dark set runs from 0xFFFF8AAC at the top to 0xFFD95574.
+    const QColor top(canvas.pixel(20, 1));
+    EXPECT_NEAR(top.red(), 0xFF, 8);
+    EXPECT_EQ(qAlpha(canvas.pixel(0, 0)), 0);  // outside the circle
+}
+
+TEST(AvatarTest, WidgetWithoutScopeShowsThePlaceholder) {
+    Avatar avatar("@a:x", "Anna", 40, QStringLiteral("mxc://x/1"));
+    avatar.show();
+    EXPECT_FALSE(avatar.showsPicture());
+    // Bytes for another address are ignored; bytes that do not decode too.
+    avatar.takeBytes("mxc://x/2", png(QSize(4, 4), Qt::red));
+    EXPECT_FALSE(avatar.showsPicture());
+    avatar.takeBytes("mxc://x/1", QByteArray("junk"));
+    EXPECT_FALSE(avatar.showsPicture());
+    avatar.takeBytes("mxc://x/1", png(QSize(4, 4), Qt::red));
+    EXPECT_TRUE(avatar.showsPicture());
+    avatar.setAddress(QStringLiteral("mxc://x/3"));
+    EXPECT_FALSE(avatar.showsPicture());
+}
+
+} // namespace
