@@ -192,6 +192,9 @@ constexpr Message kMessages[] = {
     {"verifiedOfficial", u"Official account", u"Официальный аккаунт"},
     {"verifiedAccount", u"Verified account", u"Подтверждённый аккаунт"},
 
+    // ---- Shared elements
+    {"searchClear", u"Clear", u"Очистить"},
+
     // ---- Shared texts: what a message is (previews and chat-list lines)
     {"previewPhoto", u"Photo", u"Фото"},
     {"previewFile", u"File", u"Файл"},

@@ -1,0 +1,274 @@
+#include "widgets/panels.h"
+
+#include "widgets/glyphs.h"
+#include "widgets/power_saving.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+QColor glassFill(const QColor& color, bool blur) {
+    QColor c = color;
+    c.setAlphaF(blur ? 0.85f : 0.96f);
+    return c;
+}
+
+void paintGlassPanel(QPainter& p, const QRectF& box, double radius, const QColor& color, const Theme& theme,
+                     bool blur) {
+    const auto& c = theme.colors;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (c.glassShadow.alpha() > 0) {
+        // A soft shadow just below the panel, never inside it.
+        QPainterPath outside;
+        outside.addRect(box.adjusted(-8, -8, 8, 8));
+        QPainterPath panel;
+        panel.addRoundedRect(box, radius, radius);
+        p.setClipPath(outside.subtracted(panel));
+        p.setPen(Qt::NoPen);
+        for (int i = 3; i >= 1; --i) {
+            QColor s = c.glassShadow;
+            s.setAlphaF(s.alphaF() / static_cast<float>(i + 1));
+            p.setBrush(s);
+            p.drawRoundedRect(box.translated(0, 0.85).adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), radius + i * 0.7,
+                              radius + i * 0.7);
+        }
+        p.setClipping(false);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(glassFill(color, blur));
+    p.drawRoundedRect(box, radius, radius);
+    QLinearGradient rim(box.topLeft(), box.bottomLeft());
+    rim.setColorAt(0, c.glassRimTop);
+    rim.setColorAt(1, c.glassRimBottom);
+    p.setPen(QPen(QBrush(rim), 0.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(0.2, 0.2, -0.2, -0.2), radius, radius);
+    p.restore();
+}
+
+void paintPill(QPainter& p, const QRectF& box, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRoundedRect(box, kPillRadius, kPillRadius);
+    p.restore();
+}
+
+ServicePill::ServicePill(QString text, std::optional<double> fontSize, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)), fontSize_(fontSize) {
+    setObjectName(QStringLiteral("service-pill"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ServicePill::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+TextStyle ServicePill::style() const {
+    TextStyle s = Theme::of(this).text.datePill;
+    if (fontSize_) s.size = *fontSize_;
+    return s;
+}
+
+QRectF ServicePill::pillRect(double width) const {
+    const QFontMetricsF metrics(style().font());
+    const double maxWidth = std::max(0.0, width - 60);
+    const double textWidth = std::min(metrics.horizontalAdvance(text_), std::max(0.0, maxWidth - 20));
+    const QRectF bounds =
+        metrics.boundingRect(QRectF(0, 0, textWidth, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text_);
+    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
+    const double h = std::ceil(bounds.height()) + 6;
+    return {(width - w) / 2, 0, w, h};
+}
+
+QSize ServicePill::sizeHint() const {
+    const QFontMetricsF metrics(style().font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text_) + 80)), heightForWidth(10000)};
+}
+
+int ServicePill::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(pillRect(width).height()));
+}
+
+void ServicePill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    const QRectF pill = pillRect(width());
+    paintPill(p, pill, theme.colors.servicePill);
+    const TextStyle s = style();
+    p.setFont(s.font());
+    p.setPen(s.colorOr(theme.colors.onServicePill));
+    p.drawText(pill.adjusted(10, 3, -10, -3), Qt::AlignCenter | Qt::TextWordWrap, text_);
+}
+
+VantorSwitch::VantorSwitch(bool value, QWidget* parent)
+    : QWidget(parent), value_(value), controller_(value ? 1 : 0), ticker_(new QTimer(this)) {
+    setObjectName(QStringLiteral("switch"));
+    setFixedSize(48, 48);
+    ticker_->setInterval(16);
+    connect(ticker_, &QTimer::timeout, this, &VantorSwitch::tick);
+}
+
+void VantorSwitch::setValue(bool value) {
+    if (value == value_) return;
+    value_ = value;
+    // Runs from wherever it is, so a quick double flip reverses smoothly.
+    frameClock_.start();
+    ticker_->start();
+}
+
+void VantorSwitch::setOnChanged(std::function<void(bool)> onChanged) {
+    onChanged_ = std::move(onChanged);
+    update();
+}
+
+double VantorSwitch::position() const {
+    const double t = controller_;
+    return 1 - (1 - t) * (1 - t);  // ease out
+}
+
+void VantorSwitch::advance(double ms) {
+    const double step = ms / 200;
+    controller_ = value_ ? std::min(1.0, controller_ + step) : std::max(0.0, controller_ - step);
+    if (controller_ == (value_ ? 1.0 : 0.0)) ticker_->stop();
+    update();
+}
+
+void VantorSwitch::tick() {
+    const double ms = static_cast<double>(frameClock_.restart());
+    advance(std::min(ms, 17.0));
+}
+
+void VantorSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    const QRectF area((width() - 37) / 2.0, (height() - 20) / 2.0, 37, 20);
+    paintSwitch(p, area, position(), theme.colors.switchTrackOff, theme.colors.switchTrackOn,
+                theme.colors.switchThumb);
+}
+
+void VantorSwitch::mouseReleaseEvent(QMouseEvent* event) {
+    if (onChanged_ && rect().contains(event->position().toPoint())) onChanged_(!value_);
+}
+
+SwitchRow::SwitchRow(QString title, std::optional<QString> subtitle, bool value, QWidget* parent)
+    : QWidget(parent), title_(std::move(title)), subtitle_(std::move(subtitle)), switch_(new VantorSwitch(value, this)) {
+    setObjectName(QStringLiteral("switch-row"));
+    // The row takes the taps; the switch only shows the state.
+    switch_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setOnChanged({});
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SwitchRow::setValue(bool value) { switch_->setValue(value); }
+
+void SwitchRow::setOnChanged(std::function<void(bool)> onChanged) {
+    onChanged_ = std::move(onChanged);
+    auto* fade = new QGraphicsOpacityEffect(switch_);
+    fade->setOpacity(onChanged_ ? 1.0 : 0.38);
+    switch_->setGraphicsEffect(fade);
+    update();
+}
+
+void SwitchRow::setIcon(std::function<void(QPainter&, const QRectF&, const QColor&)> glyph, int index) {
+    glyph_ = std::move(glyph);
+    iconIndex_ = index;
+    update();
+}
+
+QSize SwitchRow::sizeHint() const { return {320, subtitle_ ? 64 : 48}; }
+
+void SwitchRow::resizeEvent(QResizeEvent*) {
+    switch_->move(width() - 48 - static_cast<int>(14.5 - 5.5), (height() - 48) / 2);
+}
+
+void SwitchRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    p.setOpacity(onChanged_ ? 1.0 : 0.38);
+    double x = 16;
+    if (glyph_) {
+        paintIconSquare(p, QPointF(x, (height() - 28) / 2.0), iconIndex_, theme, glyph_);
+        x += 28 + 16;
+    }
+    const double textRight = width() - 48 - 14.5;
+    const TextStyle& titleStyle = theme.text.rowTitle;
+    p.setFont(titleStyle.font());
+    p.setPen(titleStyle.colorOr(theme.colors.text));
+    const QFontMetricsF tm(titleStyle.font());
+    if (subtitle_) {
+        const TextStyle& subStyle = theme.text.rowSubtitle;
+        const QFontMetricsF sm(subStyle.font());
+        const double block = titleStyle.lineHeight() + subStyle.lineHeight() + 2;
+        const double top = (height() - block) / 2;
+        p.drawText(QRectF(x, top, textRight - x, titleStyle.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(title_, Qt::ElideRight, textRight - x));
+        p.setFont(subStyle.font());
+        p.setPen(subStyle.colorOr(theme.colors.textSecondary));
+        p.drawText(QRectF(x, top + titleStyle.lineHeight() + 2, textRight - x, subStyle.lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(*subtitle_, Qt::ElideRight, textRight - x));
+    } else {
+        p.drawText(QRectF(x, 0, textRight - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   tm.elidedText(title_, Qt::ElideRight, textRight - x));
+    }
+}
+
+void SwitchRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (onChanged_ && rect().contains(event->position().toPoint())) onChanged_(!switch_->value());
+}
+
+void paintIconSquare(QPainter& p, const QPointF& topLeft, int index, const Theme& theme,
+                     const std::function<void(QPainter&, const QRectF&, const QColor&)>& glyph) {
+    const QRectF box(topLeft, QSizeF(28, 28));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.avatarGradient(index).over(box));
+    p.drawRoundedRect(box, 10, 10);
+    if (glyph) glyph(p, QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)), theme.colors.onAccent);
+    const QColor& top = theme.colors.iconSquareRimTop;
+    const QColor& bottom = theme.colors.iconSquareRimBottom;
+    if (top.alpha() > 0 || bottom.alpha() > 0) {
+        QLinearGradient rim(box.topLeft(), box.bottomLeft());
+        rim.setColorAt(0, top);
+        rim.setColorAt(1, bottom);
+        p.setPen(QPen(QBrush(rim), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 9.5, 9.5);
+    }
+    p.restore();
+}
+
+QRectF hairlineRect(double width, double height, double screenTop, double d) {
+    if (d <= 0) d = 1;
+    const double y = (std::round((height + screenTop) * d) - 1) / d - screenTop;
+    return {0, y, width, 1 / d};
+}
+
+Hairline::Hairline(std::optional<QColor> color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+    setObjectName(QStringLiteral("hairline"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(1);
+}
+
+QSize Hairline::sizeHint() const { return {100, 1}; }
+
+void Hairline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const double d = devicePixelRatioF();
+    const double top = mapTo(window(), QPointF(0, 0)).y();
+    p.fillRect(hairlineRect(width(), height(), top, d), color_.value_or(Theme::of(this).colors.divider));
+}
+
+} // namespace tolm
