@@ -1,5 +1,10 @@
-// Renders every screen built so far offscreen into PNG files, so anyone can
-// look at the app without signing in: render_screens OUT_DIR.
+// Renders every screen and shared element built so far offscreen into PNG
+// files, so anyone can look at the app without signing in:
+//   render_screens OUT_DIR          writes the pictures
+//   render_screens --check OUT_DIR  checks that each expected picture exists
+//                                   and is not one uniform colour
+#include "element_gallery.h"
+
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
 #include "features/auth/login_screen.h"
@@ -7,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QPixmap>
 
@@ -14,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 using namespace tolm;
 
@@ -37,17 +45,65 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
     return ok;
 }
 
+const char* const kScreenNames[] = {"login", "home", "startup-failed"};
+
+std::vector<QString> expectedFiles() {
+    std::vector<QString> files;
+    for (const char* name : kScreenNames)
+        for (const Width& size : kWidths)
+            files.push_back(QStringLiteral("%1-%2.png").arg(QLatin1String(name), QLatin1String(size.name)));
+    for (const QString& file : elementGalleryFiles()) files.push_back(file);
+    return files;
+}
+
+bool notBlank(const QImage& image) {
+    if (image.isNull()) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+int check(const QDir& out) {
+    int failures = 0;
+    for (const QString& file : expectedFiles()) {
+        const QString path = out.filePath(file);
+        const QImage image(path);
+        const char* problem = !QFileInfo::exists(path) ? "missing" : image.isNull() ? "unreadable" : !notBlank(image) ? "blank" : nullptr;
+        if (problem) {
+            std::fprintf(stderr, "%s: %s\n", problem, qPrintable(path));
+            ++failures;
+        }
+    }
+    std::printf("%d of %zu pictures failed\n", failures, expectedFiles().size());
+    return failures == 0 ? 0 : 1;
+}
+
+bool saveElement(const GalleryEntry& entry, const Theme& theme, const char* variant, const QDir& out) {
+    auto sheet = entry.make(theme);
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->show();
+    QApplication::processEvents();
+    const QString file = out.filePath(QStringLiteral("element-%1-%2.png").arg(entry.name, QLatin1String(variant)));
+    const bool ok = sheet->grab().save(file);
+    std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "could not write", qPrintable(file));
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
+    const bool checkOnly = argc == 3 && QByteArray(argv[1]) == "--check";
+    if (argc != 2 && !checkOnly) {
+        std::fprintf(stderr, "usage: %s [--check] OUT_DIR\n", argv[0]);
         return 2;
     }
     // The machine's locale must not pick the language of the pictures.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir out(QString::fromLocal8Bit(argv[argc - 1]));
+    if (checkOnly) return check(out);
     if (!out.mkpath(QStringLiteral("."))) return 1;
 
     // The screens read their providers only when used, so an empty container serves.
@@ -68,5 +124,10 @@ int main(int argc, char** argv) {
             auto screen = make();
             ok = save(*screen, out, name, size) && ok;
         }
+    // Shared elements in the desktop look, light and night.
+    for (const GalleryEntry& entry : elementGallery()) {
+        ok = saveElement(entry, Theme::light(true), "light", out) && ok;
+        ok = saveElement(entry, Theme::dark(true), "night", out) && ok;
+    }
     return ok ? 0 : 1;
 }
