@@ -48,6 +48,9 @@ QImage decodeCoverSquare(const QByteArray& bytes, int side) {
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
     if (stored.isValid() && stored.width() > 0 && stored.height() > 0) {
+        // Never enlarged: a small picture is kept at its own size and scaled
+        // when drawn, so the decoded cache holds no more pixels than stored.
+        side = std::min(side, std::min(stored.width(), stored.height()));
         // Decode no larger than needed to cover the square.
         const double scale = std::max(static_cast<double>(side) / stored.width(),
                                       static_cast<double>(side) / stored.height());
@@ -58,6 +61,7 @@ QImage decodeCoverSquare(const QByteArray& bytes, int side) {
     }
     QImage image = reader.read();
     if (image.isNull()) return {};
+    side = std::min(side, std::min(image.width(), image.height()));
     image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     const int x = (image.width() - side) / 2;
     const int y = (image.height() - side) / 2;

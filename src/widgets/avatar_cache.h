@@ -39,8 +39,9 @@ private:
     QCache<QString, QImage> images_;
 };
 
-// Decodes encoded picture bytes into a side x side square, scaled to cover
-// and centred; a null image when they do not decode. Never throws.
+// Decodes encoded picture bytes into a square of side pixels (or of the
+// picture's shorter side when that is smaller: never enlarged), scaled to
+// cover and centred; a null image when they do not decode. Never throws.
 QImage decodeCoverSquare(const QByteArray& bytes, int side);
 
 // The run's avatar cache.

@@ -91,6 +91,8 @@ TEST(AvatarCacheTest, DecodesAtTheAskedSideAndSurvivesBadBytes) {
     EXPECT_FALSE(cache.image("mxc://a/bad", 80).has_value());
     EXPECT_FALSE(cache.image("mxc://a/missing", 80).has_value());
     EXPECT_TRUE(decodeCoverSquare(QByteArray(), 10).isNull());
+    // A small picture is never enlarged.
+    EXPECT_EQ(decodeCoverSquare(png(QSize(30, 50), Qt::red), 160).size(), QSize(30, 30));
     EXPECT_TRUE(decodeCoverSquare(png(QSize(4, 4), Qt::red), 0).isNull());
 }
 
