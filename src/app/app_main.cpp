@@ -16,6 +16,7 @@
 #include "platform/app_links.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
+#include "widgets/theme/app_fonts.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -136,6 +137,9 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
             });
         }
     }
+    // 11. The font families are scanned on a pool thread once the first
+    // frame is on its way, never before it.
+    QTimer::singleShot(0, [] { warmAppFontsInBackground(); });
 }
 
 } // namespace tolm

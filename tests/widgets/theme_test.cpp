@@ -296,3 +296,17 @@ TEST(ThemeTest, BrandActionBrush) {
 }
 
 } // namespace
+
+#include "widgets/theme/app_fonts.h"
+
+namespace {
+
+// The families come from the system's font packages (scripts/packages.txt).
+TEST(AppFontsTest, ThemeFamiliesAreInstalled) {
+    EXPECT_EQ(appFontFamilies(), (QStringList{"Roboto", "Open Sans", "Noto Color Emoji"}));
+    EXPECT_TRUE(missingAppFontFamilies().isEmpty()) << missingAppFontFamilies().join(", ").toStdString();
+    warmAppFontsInBackground();
+    warmAppFontsInBackground();  // a second call does nothing
+}
+
+} // namespace
