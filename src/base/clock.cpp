@@ -2,6 +2,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
+
 namespace tolm {
 namespace {
 
@@ -11,7 +14,9 @@ public:
         timer_.setSingleShot(!repeating);
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [f = std::move(fire)] { f(); });
-        timer_.start(delay);
+        // QTimer counts in int: a longer delay would wrap and never fire.
+        timer_.start(std::clamp(delay, std::chrono::milliseconds(0),
+                                std::chrono::milliseconds(std::numeric_limits<int>::max())));
     }
     void cancel() override { timer_.stop(); }
     bool isActive() const override { return timer_.isActive(); }

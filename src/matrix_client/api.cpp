@@ -1,5 +1,6 @@
 #include "matrix_client/api.h"
 
+#include "base/json_read.h"
 #include "matrix_client/matrix_error.h"
 
 namespace tolm::mx {
@@ -69,6 +70,10 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
     req.url = urlFor(path, query);
     req.body = std::move(body);
     req.timeout = options.timeout;
+    req.deadline = options.deadline;
+    req.maxBodySize = options.maxBodySize;
+    req.saveTo = std::move(options.saveTo);
+    const qint64 maxBody = options.maxBodySize > 0 ? options.maxBodySize : kMaxJsonBody;
     req.uploadProgress = std::move(options.uploadProgress);
     req.downloadProgress = std::move(options.downloadProgress);
     req.abort = std::move(options.abort);
@@ -94,6 +99,8 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
     } catch (const MatrixException& e) {
         throw MatrixException(e.kind(), scrubbed(e.message()), e.httpStatus(), e.errcode(), e.raw());
     }
+    // Held here too, whatever client carried the request.
+    if (response.body.size() > maxBody) throw MatrixException::network(QStringLiteral("The answer is too large"));
     if (response.status >= 200 && response.status < 300) co_return response;
 
     auto error = MatrixException::fromResponse(response.status, response.body);
@@ -118,11 +125,13 @@ QCoro::Task<nlohmann::json> MatrixApi::request(QByteArray method, ApiPath path, 
                                                       std::move(query), std::move(bytes),
                                                       std::move(contentType), std::move(options));
     if (response.body.trimmed().isEmpty()) co_return nlohmann::json::object();
-    auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
-    if (json.is_discarded())
+    // Nesting past any real answer's is refused with the text that is not JSON.
+    auto parsed = json::parse(response.body);
+    if (!parsed)
         throw MatrixException::malformed(QStringLiteral("The server's answer is not valid JSON"),
                                          response.status);
-    co_return json;
+    nlohmann::json answer = std::move(*parsed);
+    co_return answer;
 }
 
 } // namespace tolm::mx

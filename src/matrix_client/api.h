@@ -64,6 +64,13 @@ struct RequestOptions {
     bool authenticated = true;
     // Transfer time-out; zero means none.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    // The whole request ends within this, however slowly its answer comes;
+    // zero means none.
+    std::chrono::milliseconds deadline{std::chrono::minutes(5)};
+    // The largest answer body taken (see HttpRequest).
+    qint64 maxBodySize = kMaxJsonBody;
+    // When set, the answer body is written to this file (see HttpRequest).
+    QString saveTo;
     HttpHeaders headers;
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;

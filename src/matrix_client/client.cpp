@@ -153,11 +153,21 @@ QCoro::Task<> Client::loadStoredRooms() {
         }
     } catch (const TaskCancelled&) {
         throw;
+    } catch (const MatrixException& e) {
+        // A damaged store must not pass for an empty account, nor be synced into.
+        if (e.isStoreDamaged()) noteStoreDamage(std::current_exception());
     } catch (...) {
         // An unreadable store leaves the client empty; the next sync fills it.
     }
     roomsLoaded_ = true;
     signal->complete();
+}
+
+void Client::noteStoreDamage(std::exception_ptr error) {
+    if (storeDamage_) return;
+    storeDamage_ = error;
+    stopSync();
+    syncStatus_.emit({SyncStatus::error, std::nullopt, error});
 }
 
 void Client::installRoom(const RoomPatch& patch, bool fromStart) {
@@ -324,7 +334,7 @@ void Client::onUnknownToken(bool soft) {
 // ---------------------------------------------------------------- sync loop
 
 void Client::startSync() {
-    if (syncing_ || !isLogged()) return;
+    if (syncing_ || !isLogged() || storeDamage_) return;
     syncing_ = true;
     tasks_.spawn(syncLoop(++syncGeneration_));
 }
@@ -363,6 +373,10 @@ QCoro::Task<> Client::syncLoop(int generation) {
                              QString::number(longPoll ? options_.syncTimeout.count() : 0)});
             RequestOptions request;
             request.timeout = options_.syncTimeout + std::chrono::seconds(30);
+            // A long poll ends within its time-out; an answer dripping in
+            // slower than that is given up.
+            request.deadline = options_.syncTimeout + std::chrono::minutes(2);
+            request.maxBodySize = kMaxSyncBody;
             HttpResponse response =
                 co_await tasks_.run(api_.requestRaw("GET", ApiPath::v3() / "sync", query, {}, {}, request));
             if (!still()) break;
@@ -393,12 +407,18 @@ QCoro::Task<> Client::syncLoop(int generation) {
             syncStatus_.emit({SyncStatus::error, std::nullopt, error});
             std::optional<std::chrono::milliseconds> retryAfter;
             bool unknownToken = false;
+            bool damaged = false;
             try {
                 std::rethrow_exception(error);
             } catch (const MatrixException& e) {
                 retryAfter = e.retryAfter();
                 unknownToken = e.isUnknownToken();
+                damaged = e.isStoreDamaged();
             } catch (...) {
+            }
+            if (damaged) {
+                noteStoreDamage(error);
+                break;
             }
             if (unknownToken) break;
             ++failures;
@@ -533,7 +553,10 @@ QCoro::Task<RoomPtr> Client::waitForRoomInSync(QString roomId, std::optional<Mem
 
 QCoro::Task<QString> Client::createRoom(nlohmann::json body) {
     auto answer = co_await api_.request("POST", ApiPath::v3() / "createRoom", {}, std::move(body));
-    co_return jsonText(answer, "room_id");
+    // Callers keep the id (in account data, too): an answer without one is no room.
+    QString id = jsonText(answer, "room_id");
+    if (id.isEmpty()) throw MatrixException::malformed(QStringLiteral("The createRoom answer has no room_id"));
+    co_return id;
 }
 
 QCoro::Task<QString> Client::joinRoom(QString roomIdOrAlias) {

@@ -113,6 +113,10 @@ public:
     bool hasAccessToken() const { return api_.hasAccessToken(); }
     // The sync position ("since"); empty before the first sync.
     const QString& prevBatch() const { return nextBatch_; }
+    // The store turned out damaged (at loading or at a sync): its rooms are
+    // not shown as if they were all, and nothing syncs into it any more.
+    // The error is the store's; null while it reads fine.
+    std::exception_ptr storeDamage() const { return storeDamage_; }
 
     // ---- streams (UI thread) ----
     EventStream<SyncStatusUpdate>& syncStatus() { return syncStatus_; }
@@ -134,6 +138,7 @@ public:
     QCoro::Task<RoomPtr> waitForRoomInSync(QString roomId,
                                            std::optional<Membership> membership = std::nullopt);
     QCoro::Task<SyncUpdatePtr> waitForNextSync();
+    // POST /createRoom; answers the new room's id (an answer without one fails as malformed).
     QCoro::Task<QString> createRoom(nlohmann::json body);
     QCoro::Task<QString> joinRoom(QString roomIdOrAlias);
     // GET /joined_rooms.
@@ -199,6 +204,7 @@ private:
     QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
                                 std::shared_ptr<void> slot);
     void installRoom(const RoomPatch& patch, bool fromStart);
+    void noteStoreDamage(std::exception_ptr error);
     void removeRoom(const QString& roomId);
     void setLoginState(LoginState state);
     void onUnknownToken(bool soft);
@@ -230,6 +236,7 @@ private:
     std::function<EventPtr(const EventPtr&)> decrypt_;
     std::optional<qint64> maxUploadSize_;
     bool roomsLoaded_ = false;
+    std::exception_ptr storeDamage_;
     std::shared_ptr<void> roomsLoadedSignal_;
     std::shared_ptr<void> lastApply_;
     bool initialised_ = false;

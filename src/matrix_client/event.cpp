@@ -109,7 +109,7 @@ QString TextPool::get(std::string_view utf8) {
 namespace {
 
 // Deeper nesting is refused: the trees made later are walked recursively.
-constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kMaxDepth = json::kMaxEventDepth;
 
 // Reads one event's text strictly (RFC 8259: strings, escapes, UTF-8,
 // numbers, literals) and picks out the fields an event is listed by: the
@@ -208,25 +208,8 @@ private:
         const char* begin = p_;
         bool integral = true;
         if (!number(&integral)) return false;
-        const std::string_view token(begin, std::size_t(p_ - begin));
-        if (integral) {
-            const bool negative = token.front() == '-';
-            std::uint64_t v = 0;
-            bool overflow = false;
-            for (char c : token.substr(negative ? 1 : 0)) {
-                const auto digit = std::uint64_t(c - '0');
-                if (v > (UINT64_MAX - digit) / 10) overflow = true;
-                else v = v * 10 + digit;
-            }
-            // Out of range reads as 0, as a mistyped field does.
-            if (overflow) ts = 0;
-            else if (negative) ts = v <= std::uint64_t(INT64_MAX) + 1 ? qint64(0 - v) : 0;
-            else ts = v <= std::uint64_t(INT64_MAX) ? qint64(v) : 0;
-        } else {
-            double v = 0;
-            std::from_chars(token.data(), token.data() + token.size(), v);
-            ts = v > -9.2e18 && v < 9.2e18 ? qint64(v) : 0;
-        }
+        // Out of range reads as 0, as a mistyped field does.
+        ts = json::checkedNumber<qint64>(std::string_view(begin, std::size_t(p_ - begin))).value_or(0);
         return true;
     }
 
@@ -526,17 +509,8 @@ void Event::readTree() {
     if (auto it = json_.find("state_key"); it != json_.end() && it->is_string())
         stateKey_ = toQString(*it);
     ts_ = 0;
-    if (auto it = json_.find("origin_server_ts"); it != json_.end() && it->is_number()) {
-        if (it->is_number_float()) {
-            const double v = it->get<double>();
-            ts_ = v > -9.2e18 && v < 9.2e18 ? qint64(v) : 0;
-        } else if (it->is_number_unsigned()) {
-            const auto v = it->get<std::uint64_t>();
-            ts_ = v <= std::uint64_t(INT64_MAX) ? qint64(v) : 0;
-        } else {
-            ts_ = it->get<qint64>();
-        }
-    }
+    if (auto it = json_.find("origin_server_ts"); it != json_.end())
+        ts_ = json::checked<qint64>(*it).value_or(0);
     if (auto it = json_.find("content"); it == json_.end() || !it->is_object())
         json_["content"] = nlohmann::json::object();
     content_ = &jsonObject(json_, "content");
@@ -646,6 +620,15 @@ EventPtr Event::withStatus(SendState state) const {
     // A mark of another kind in unsigned data does not decide here.
     std::const_pointer_cast<Event>(e)->status_ = state;
     return e;
+}
+
+EventPtr fromServer(EventPtr event) {
+    if (!event || event->status() == SendState::synced) return event;
+    nlohmann::json j = event->json();
+    if (auto u = j.find("unsigned"); u != j.end() && u->is_object())
+        for (auto it = u->begin(); it != u->end();)
+            it = it.key().starts_with("tolm.") ? u->erase(it) : std::next(it);
+    return Event::fromJson(std::move(j), event->roomId());
 }
 
 EventPtr Event::withEventId(const QString& eventId, SendState state) const {

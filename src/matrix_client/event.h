@@ -148,6 +148,11 @@ private:
     mutable const nlohmann::json* unsigned_ = nullptr;
 };
 
+// An event as a server sent it: the marks that only this client may set
+// (send state, outbox) are dropped, so a server cannot make another user's
+// message look like a failed send of ours. The same event when it has none.
+EventPtr fromServer(EventPtr event);
+
 // Text of a JSON value when it is a string, else empty.
 QString jsonText(const nlohmann::json& object, const char* key);
 // The object at key, or a shared empty object.

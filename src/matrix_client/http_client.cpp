@@ -2,10 +2,17 @@
 
 #include "matrix_client/matrix_error.h"
 
+#include <algorithm>
+#include <limits>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QCoroNetworkReply>
 
 namespace tolm::mx {
@@ -72,9 +79,75 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
             if (reply) reply->abort();
         });
 
+    // The body is taken as it comes, so that its size is known all along:
+    // past the cap the request stops, in memory or on disk.
+    struct Intake {
+        qint64 max = kMaxJsonBody;
+        qint64 taken = 0;
+        QByteArray body;
+        std::unique_ptr<QFile> file;
+        bool tooLarge = false;
+        bool failedWrite = false;
+        bool pastDeadline = false;
+    };
+    auto intake = std::make_shared<Intake>();
+    if (request.maxBodySize > 0) intake->max = request.maxBodySize;
+    if (!request.saveTo.isEmpty()) {
+        QDir().mkpath(QFileInfo(request.saveTo).absolutePath());
+        intake->file = std::make_unique<QFile>(request.saveTo + QStringLiteral(".part"));
+        if (!intake->file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw MatrixException::local(QStringLiteral("Cannot write the download"));
+    }
+    auto take = [intake, r = reply.data()] {
+        if (intake->tooLarge || intake->failedWrite) return;
+        const QByteArray chunk = r->readAll();
+        intake->taken += chunk.size();
+        if (intake->taken > intake->max) {
+            intake->tooLarge = true;
+            r->abort();
+            return;
+        }
+        if (!intake->file) {
+            intake->body.append(chunk);
+        } else if (intake->file->write(chunk) != chunk.size()) {
+            intake->failedWrite = true;
+            r->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [intake, r = reply.data()] {
+        const QVariant length = r->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > intake->max) {
+            intake->tooLarge = true;
+            r->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    if (request.deadline.count() > 0) {
+        auto* deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [intake, r = reply.data()] {
+            intake->pastDeadline = true;
+            r->abort();
+        });
+        deadline->start(std::clamp(request.deadline, std::chrono::milliseconds(1),
+                                   std::chrono::milliseconds(std::numeric_limits<int>::max())));
+    }
+    // The part file goes unless the request succeeds.
+    struct PartFile {
+        Intake* intake;
+        bool keep = false;
+        ~PartFile() {
+            if (intake->file && !keep) intake->file->remove();
+        }
+    } part{intake.get()};
+
     co_await reply.data();
     if (!reply) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (request.abort) request.abort->onAbort(nullptr);
+    if (reply->isOpen() && !intake->tooLarge && !intake->failedWrite) take();
+    if (intake->tooLarge) throw MatrixException::network(QStringLiteral("The answer is too large"));
+    if (intake->failedWrite) throw MatrixException::local(QStringLiteral("Cannot write the download"));
+    if (intake->pastDeadline) throw MatrixException::network(QStringLiteral("Request timed out"));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || reply->error() == QNetworkReply::OperationCanceledError
@@ -96,8 +169,22 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
 
     HttpResponse response;
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = std::move(intake->body);
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.push_back(pair);
+    if (intake->file) {
+        // Only a whole answer takes the file's name; an error answer's
+        // body stays in memory for its reader.
+        intake->file->close();
+        if (response.status >= 200 && response.status < 300) {
+            QFile::remove(request.saveTo);
+            if (!intake->file->rename(request.saveTo))
+                throw MatrixException::local(QStringLiteral("Cannot write the download"));
+            part.keep = true;
+        } else {
+            QFile partial(intake->file->fileName());
+            if (partial.open(QIODevice::ReadOnly)) response.body = partial.read(kMaxJsonBody);
+        }
+    }
     co_return response;
 }
 

@@ -3,6 +3,7 @@
 // QtHttpClient (QNetworkAccessManager); tests put a fake in its place.
 
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -18,6 +19,14 @@ class QNetworkAccessManager;
 namespace tolm::mx {
 
 using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// The largest answer bodies taken by kind; a longer one fails the request,
+// so a server cannot make the process grow without end.
+inline constexpr qint64 kMaxJsonBody = qint64(32) << 20;
+inline constexpr qint64 kMaxSyncBody = qint64(512) << 20;
+inline constexpr qint64 kMaxMediaBody = qint64(100) << 20;
+// A media download written to a file as it comes.
+inline constexpr qint64 kMaxMediaFile = qint64(4) << 30;
 
 // Lets a caller stop a running request; the request then fails as a network
 // error with the text "Request cancelled".
@@ -38,8 +47,17 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
-    // Zero: no transfer time-out.
+    // Zero: no transfer time-out. It measures inactivity only.
     std::chrono::milliseconds timeout{0};
+    // The whole request, however slowly its answer drips, ends within this
+    // (a network error "Request timed out"); zero: no deadline.
+    std::chrono::milliseconds deadline{0};
+    // The largest body taken; a longer answer fails as a network error
+    // "The answer is too large". Zero: kMaxJsonBody.
+    qint64 maxBodySize = 0;
+    // When set, the body goes to this file as it arrives and is not kept in
+    // memory; the file is removed when the request fails.
+    QString saveTo;
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;
     std::shared_ptr<HttpAbort> abort;

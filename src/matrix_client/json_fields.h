@@ -1,8 +1,9 @@
 #pragma once
 // Tolerant readers for fields of server answers: a missing or mistyped field
-// gives none (or the fallback), never an exception.
+// gives none (or the fallback), never an exception. They are the readers of
+// base/json_read.h under the names the client layer uses.
 
-#include "base/narrow.h"
+#include "base/json_read.h"
 
 #include <QString>
 
@@ -14,17 +15,11 @@
 namespace tolm::mx::fields {
 
 inline const nlohmann::json* at(const nlohmann::json& object, const char* key) {
-    if (!object.is_object())
-        return nullptr;
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return ::tolm::json::member(object, key);
 }
 
 inline std::optional<QString> text(const nlohmann::json& object, const char* key) {
-    const nlohmann::json* v = at(object, key);
-    if (!v || !v->is_string())
-        return std::nullopt;
-    return QString::fromStdString(v->get<std::string>());
+    return ::tolm::json::text(object, key);
 }
 
 inline QString textOr(const nlohmann::json& object, const char* key, const QString& fallback = {}) {
@@ -36,26 +31,14 @@ inline std::optional<qint64> integer(const nlohmann::json& object, const char* k
     const nlohmann::json* v = at(object, key);
     if (!v || !v->is_number_integer())
         return std::nullopt;
-    if (v->is_number_unsigned() && v->get<std::uint64_t>() > std::uint64_t(INT64_MAX))
-        return std::nullopt;
-    return v->get<qint64>();
+    return ::tolm::json::checked<qint64>(*v);
 }
 
-// Any JSON number held within To's range (a real loses its fraction): server
-// values may be far wider than the field that keeps them.
-template <std::integral To>
-std::optional<To> clamped(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return clampedTo<To>(v.get<std::uint64_t>());
-    if (v.is_number_integer()) return clampedTo<To>(v.get<std::int64_t>());
-    if (v.is_number_float()) return clampedTo<To>(v.get<double>());
-    return std::nullopt;
-}
+using ::tolm::json::checked;
+using ::tolm::json::clamped;
 
 inline std::optional<bool> boolean(const nlohmann::json& object, const char* key) {
-    const nlohmann::json* v = at(object, key);
-    if (!v || !v->is_boolean())
-        return std::nullopt;
-    return v->get<bool>();
+    return ::tolm::json::boolean(object, key);
 }
 
 // The object at key, or an empty object.

@@ -1,8 +1,15 @@
 #include "matrix_client/matrix_error.h"
 
+#include "base/json_read.h"
+
 #include <QByteArray>
 
 namespace tolm::mx {
+
+std::optional<std::chrono::milliseconds> serverDelay(std::optional<std::int64_t> ms) {
+    if (!ms || *ms < 0) return std::nullopt;
+    return std::min(std::chrono::milliseconds(*ms), std::chrono::milliseconds(kMaxServerDelay));
+}
 
 MatrixException::MatrixException(Kind kind, QString message, int httpStatus, QString errcode,
                                  nlohmann::json raw)
@@ -12,9 +19,8 @@ MatrixException::MatrixException(Kind kind, QString message, int httpStatus, QSt
       message_(std::move(message)),
       raw_(std::move(raw)) {
     if (raw_.is_object()) {
-        if (auto it = raw_.find("retry_after_ms"); it != raw_.end() && it->is_number_integer()
-            && it->get<std::int64_t>() >= 0)
-            retryAfter_ = std::chrono::milliseconds(it->get<std::int64_t>());
+        if (auto it = raw_.find("retry_after_ms"); it != raw_.end() && it->is_number_integer())
+            retryAfter_ = serverDelay(json::clamped<std::int64_t>(*it));
         if (auto it = raw_.find("soft_logout"); it != raw_.end() && it->is_boolean())
             softLogout_ = it->get<bool>();
     }
@@ -26,7 +32,7 @@ MatrixException::MatrixException(Kind kind, QString message, int httpStatus, QSt
 }
 
 MatrixException MatrixException::fromResponse(int httpStatus, const QByteArray& body) {
-    auto raw = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+    auto raw = json::parse(body).value_or(nlohmann::json::object());
     if (!raw.is_object()) raw = nlohmann::json::object();
     QString errcode;
     QString message;

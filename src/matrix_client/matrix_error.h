@@ -6,11 +6,21 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
 
 namespace tolm::mx {
+
+// The longest wait a server can ask for: a larger one (2^31 ms and more
+// would not even fit a timer) is held to it, so a loop that honours it
+// always wakes again.
+inline constexpr std::chrono::hours kMaxServerDelay{1};
+
+// A delay the server gave in milliseconds, held within kMaxServerDelay;
+// none when absent or negative.
+std::optional<std::chrono::milliseconds> serverDelay(std::optional<std::int64_t> ms);
 
 class MatrixException : public std::exception {
 public:
@@ -31,6 +41,11 @@ public:
         return {Kind::malformed, std::move(message), httpStatus};
     }
     static MatrixException local(QString message) { return {Kind::local, std::move(message)}; }
+    // The local database is damaged (its pages no longer read as a database).
+    static MatrixException storeDamaged(QString message) {
+        return {Kind::local, std::move(message), 0, QString::fromLatin1(kStoreDamaged)};
+    }
+    static constexpr const char* kStoreDamaged = "TOLM_STORE_DAMAGED";
 
     Kind kind() const { return kind_; }
     int httpStatus() const { return httpStatus_; }
@@ -40,11 +55,13 @@ public:
     const QString& message() const { return message_; }
     // The parsed error answer (null when there was none).
     const nlohmann::json& raw() const { return raw_; }
-    // "retry_after_ms" of the answer when it is a non-negative integer.
+    // "retry_after_ms" of the answer when it is a non-negative integer, at
+    // most kMaxServerDelay.
     std::optional<std::chrono::milliseconds> retryAfter() const { return retryAfter_; }
     // The answer's "soft_logout" flag (with M_UNKNOWN_TOKEN).
     bool softLogout() const { return softLogout_; }
     bool isUnknownToken() const { return errcode_ == QLatin1String("M_UNKNOWN_TOKEN"); }
+    bool isStoreDamaged() const { return kind_ == Kind::local && errcode_ == QLatin1String(kStoreDamaged); }
     bool isRateLimited() const {
         return errcode_ == QLatin1String("M_LIMIT_EXCEEDED") || httpStatus_ == 429;
     }

@@ -17,6 +17,12 @@ namespace {
 RequestOptions requestOptions(MediaOptions& options, bool upload) {
     RequestOptions out;
     out.timeout = options.timeout;
+    // Files are large and may come slowly; they have their own caps.
+    out.deadline = std::chrono::hours(1);
+    if (!upload) {
+        out.saveTo = std::move(options.saveTo);
+        out.maxBodySize = out.saveTo.isEmpty() ? kMaxMediaBody : kMaxMediaFile;
+    }
     if (upload)
         out.uploadProgress = std::move(options.progress);
     else

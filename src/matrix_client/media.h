@@ -36,9 +36,13 @@ struct MediaOptions {
     std::chrono::milliseconds timeout{0};
     std::function<void(qint64 done, qint64 total)> progress;
     std::shared_ptr<HttpAbort> abort;
+    // A download goes to this file as it comes (data stays empty), within
+    // kMaxMediaFile; else it is kept in memory within kMaxMediaBody.
+    QString saveTo;
 };
 
 struct MediaFile {
+    // Empty when the file was saved (MediaOptions::saveTo).
     QByteArray data;
     QByteArray contentType;
     // The name the server gave (Content-Disposition), reduced to a safe base

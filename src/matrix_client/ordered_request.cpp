@@ -1,5 +1,6 @@
 #include "matrix_client/ordered_request.h"
 
+#include "base/json_read.h"
 #include "matrix_client/matrix_error.h"
 
 namespace tolm::mx {
@@ -7,13 +8,11 @@ namespace tolm::mx {
 nlohmann::json parseAnswer(const HttpResponse& response) {
     if (response.body.trimmed().isEmpty())
         return nlohmann::json::object();
-    nlohmann::json json = nlohmann::json::parse(response.body.constData(),
-                                                response.body.constData() + response.body.size(),
-                                                nullptr, false);
-    if (json.is_discarded())
+    auto parsed = json::parse(response.body);
+    if (!parsed)
         throw MatrixException::malformed(QStringLiteral("The server's answer is not JSON"),
                                          response.status);
-    return json;
+    return std::move(*parsed);
 }
 
 QCoro::Task<nlohmann::json> requestOrdered(MatrixApi& api, QByteArray method, ApiPath path,

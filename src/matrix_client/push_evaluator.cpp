@@ -1,5 +1,7 @@
 #include "matrix_client/push_evaluator.h"
 
+#include "matrix_client/json_fields.h"
+
 #include <QRegularExpression>
 
 #include <unordered_map>
@@ -111,7 +113,7 @@ bool sameSimpleValue(const nlohmann::json& a, const nlohmann::json& b) {
 
 std::optional<long long> levelOf(const nlohmann::json& v) {
     if (v.is_number_integer())
-        return v.get<long long>();
+        return fields::clamped<long long>(v);
     if (v.is_string()) {
         bool ok = false;
         const long long n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);

@@ -302,7 +302,7 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
     if (auto chunk = answer.find("chunk"); chunk != answer.end() && chunk->is_array())
         for (const auto& j : *chunk)
             if (j.is_object()) {
-                auto e = Event::fromJson(j, id);
+                auto e = fromServer(Event::fromJson(j, id));
                 if (e->type() == QLatin1String("m.room.member") && e->isState()) events.push_back(e);
             }
     auto job4 = [id, events](Store& s) { s.putState(id, events); };
@@ -520,7 +520,7 @@ QCoro::Task<EventPtr> Room::getEventById(QString eventId) {
     if (e) co_return e;
     try {
         auto json = co_await client_.api().request("GET", ApiPath::v3() / "rooms" / id / "event" / eventId);
-        co_return Event::fromJson(std::move(json), id);
+        co_return fromServer(Event::fromJson(std::move(json), id));
     } catch (const MatrixException& error) {
         if (error.errcode() == QLatin1String("M_NOT_FOUND")) co_return {};
         throw;
@@ -555,10 +555,10 @@ QCoro::Task<std::vector<EventPtr>> Room::requestHistory(int count) {
     std::vector<EventPtr> state;
     if (auto chunk = answer.find("chunk"); chunk != answer.end() && chunk->is_array())
         for (const auto& j : *chunk)
-            if (j.is_object()) events.push_back(Event::fromJson(j, id));
+            if (j.is_object()) events.push_back(fromServer(Event::fromJson(j, id)));
     if (auto st = answer.find("state"); st != answer.end() && st->is_array())
         for (const auto& j : *st)
-            if (j.is_object()) state.push_back(Event::fromJson(j, id));
+            if (j.is_object()) state.push_back(fromServer(Event::fromJson(j, id)));
     std::optional<QString> next;
     if (QString end = jsonText(answer, "end"); !end.isEmpty() && !(events.empty() && end == from)) next = end;
     auto job7 = [id, events, state, next](Store& s) {
@@ -882,12 +882,13 @@ QCoro::Task<> Room::runHead(std::shared_ptr<QueuedSend> send) {
 QCoro::Task<QString> Room::upload(MatrixFile file) {
     RequestOptions options;
     options.timeout = std::chrono::minutes(2);
+    options.deadline = std::chrono::hours(1);
     const QByteArray type = file.mimeType.isEmpty() ? QByteArray("application/octet-stream") : file.mimeType.toUtf8();
     Query query{{QString::fromLatin1("filename"), file.name}};
     const ApiPath path = ApiPath("/_matrix/media/v3") / "upload";
     const auto response = co_await client_.api().requestRaw("POST", path, query, file.bytes, type, options);
-    auto json = nlohmann::json::parse(response.body.begin(), response.body.end(), nullptr, false);
-    const QString uri = jsonText(json, "content_uri");
+    const auto answer = json::parse(response.body).value_or(nullptr);
+    const QString uri = jsonText(answer, "content_uri");
     if (!uri.startsWith(QLatin1String("mxc://")))
         throw MatrixException::malformed(QStringLiteral("The upload answer has no content address"), response.status);
     co_return uri;

@@ -10,10 +10,17 @@ namespace tolm::mx::sql {
 
 namespace {
 
+bool damaged(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 [[noreturn]] void fail(sqlite3* db, const char* what) {
-    throw MatrixException::local(QStringLiteral("Database error (%1): %2")
-                                     .arg(QString::fromLatin1(what),
-                                          QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database")));
+    const QString text = QStringLiteral("Database error (%1): %2")
+                             .arg(QString::fromLatin1(what),
+                                  QString::fromUtf8(db ? sqlite3_errmsg(db) : "no database"));
+    if (db && damaged(sqlite3_extended_errcode(db))) throw MatrixException::storeDamaged(text);
+    throw MatrixException::local(text);
 }
 
 } // namespace
@@ -108,9 +115,10 @@ Connection::~Connection() {
 
 void Connection::exec(const char* sqlText) {
     char* err = nullptr;
-    if (sqlite3_exec(db_, sqlText, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sqlText, nullptr, nullptr, &err); rc != SQLITE_OK) {
         QString msg = QString::fromUtf8(err ? err : "unknown");
         sqlite3_free(err);
+        if (damaged(rc)) throw MatrixException::storeDamaged(QStringLiteral("Database error (exec): ") + msg);
         throw MatrixException::local(QStringLiteral("Database error (exec): ") + msg);
     }
 }

@@ -3,12 +3,16 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/json_fields.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <string>
 
 namespace tolm::mx {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSync, "tolm.sync")
 
 [[noreturn]] void bad(const char* what) {
     throw MatrixException::malformed(QStringLiteral("The sync answer is malformed: %1")
@@ -34,6 +38,8 @@ std::vector<EventPtr> eventsOf(nlohmann::json& parent, const char* key, const QS
     return out;
 }
 
+SyncRoomUpdate readRoom(const std::string& key, nlohmann::json& body, Membership membership);
+
 void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
                std::vector<SyncRoomUpdate>& out) {
     auto it = rooms.find(key);
@@ -41,10 +47,21 @@ void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
     if (!it->is_object()) bad("rooms");
     out.reserve(it->size());
     for (auto r = it->begin(); r != it->end(); ++r) {
-        auto& body = r.value();
+        try {
+            out.push_back(readRoom(r.key(), r.value(), membership));
+        } catch (const MatrixException& e) {
+            // One room of the wrong shape costs that room only: the server
+            // would send the same answer again and nothing else would move.
+            qCWarning(lcSync) << "Skipped a room of the wrong shape:" << e.message();
+        }
+    }
+}
+
+SyncRoomUpdate readRoom(const std::string& key, nlohmann::json& body, Membership membership) {
+    {
         if (!body.is_object()) bad("room");
         SyncRoomUpdate u;
-        u.roomId = QString::fromStdString(r.key());
+        u.roomId = QString::fromStdString(key);
         u.membership = membership;
         if (membership == Membership::invite) {
             u.state = eventsOf(body, "invite_state", u.roomId, "invite_state");
@@ -65,7 +82,7 @@ void readRooms(nlohmann::json& rooms, const char* key, Membership membership,
             if (auto s = body.find("summary"); s != body.end() && s->is_object())
                 u.summary = RoomSummary::fromJson(*s);
         }
-        out.push_back(std::move(u));
+        return u;
     }
 }
 
@@ -202,9 +219,9 @@ private:
 
 // A small value read as a tree.
 nlohmann::json smallValue(std::string_view text) {
-    auto j = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) notJson();
-    return j;
+    auto j = json::parse(text);
+    if (!j) notJson();
+    return std::move(*j);
 }
 
 // The text of a key (given with its quotes).
@@ -266,7 +283,8 @@ public:
                 r.update.ephemeral = make(r.ephemeral, r.update.roomId);
                 r.update.accountData = make(r.accountData, QString());
                 if (!r.timeline.items.empty()) {
-                    r.newest = Event::fromText(std::string(r.timeline.items.back()), r.update.roomId, &pool_);
+                    r.newest = fromServer(Event::fromText(std::string(r.timeline.items.back()), r.update.roomId, &pool_));
+                    if (!r.newest) ++skippedEvents_;
                     r.timeline.items.pop_back();
                 }
             }
@@ -279,6 +297,8 @@ public:
             to->reserve(from->size());
             for (auto& r : *from) to->push_back(std::move(r.update));
         }
+        if (skippedEvents_ > 0)
+            qCWarning(lcSync) << "Skipped" << skippedEvents_ << "events that are not well-formed JSON objects";
         return out;
     }
 
@@ -286,8 +306,10 @@ private:
     std::vector<EventPtr> make(const Found& found, const QString& roomId) {
         std::vector<EventPtr> out;
         out.reserve(found.items.size());
-        for (const auto item : found.items)
-            if (auto e = Event::fromText(std::string(item), roomId, &pool_)) out.push_back(std::move(e));
+        for (const auto item : found.items) {
+            if (auto e = Event::fromText(std::string(item), roomId, &pool_)) out.push_back(fromServer(std::move(e)));
+            else ++skippedEvents_;
+        }
         return out;
     }
 
@@ -345,10 +367,23 @@ private:
         }
         std::vector<ScannedRoom> read;
         s_.object([&](std::string_view key) {
-            std::string id = keyText(key);
-            const QString roomId = QString::fromStdString(id);
-            read.push_back(room(roomId, membership));
-            read.back().key = std::move(id);
+            // Each room is read from its own checked text, so that one of
+            // the wrong shape (or with a key that is no text) is skipped
+            // alone: the server would repeat the answer and nothing would move.
+            const std::string_view body = s_.value();
+            const Scanner outer = s_;
+            s_ = Scanner(body);
+            try {
+                std::string id = keyText(key);
+                const QString roomId = QString::fromStdString(id);
+                ScannedRoom r = room(roomId, membership);
+                if (!s_.atEnd()) notJson();
+                r.key = std::move(id);
+                read.push_back(std::move(r));
+            } catch (const MatrixException& e) {
+                qCWarning(lcSync) << "Skipped a room of the wrong shape:" << e.message();
+            }
+            s_ = outer;
         });
         // In the order of the room ids, a repeated room counting once with
         // its last body: as a tree of the answer would give them.
@@ -400,9 +435,9 @@ private:
                 u.highlightCount.reset();
                 if (!unread.is_object()) return;
                 if (auto n = unread.find("notification_count"); n != unread.end() && n->is_number_integer())
-                    u.notificationCount = n->get<int>();
+                    u.notificationCount = fields::clamped<int>(*n);
                 if (auto h = unread.find("highlight_count"); h != unread.end() && h->is_number_integer())
-                    u.highlightCount = h->get<int>();
+                    u.highlightCount = fields::clamped<int>(*h);
             } else if (key == R"("summary")") {
                 const auto summary = smallValue(s_.value());
                 u.summary.reset();
@@ -416,6 +451,7 @@ private:
 
     Scanner s_;
     TextPool pool_;
+    std::size_t skippedEvents_ = 0;
 };
 
 } // namespace

@@ -44,12 +44,13 @@ struct SyncUpdate {
 
     // Reads a sync answer (its events are moved out of it). Throws MatrixException (malformed) when the answer
     // is not a JSON object or its known parts have the wrong shape; single
-    // events that are not objects are skipped.
+    // events that are not objects, and rooms of the wrong shape, are skipped.
     static std::shared_ptr<const SyncUpdate> fromJson(nlohmann::json answer);
     // Reads a sync answer from its text without a tree of the whole answer:
     // each event keeps its own text. The same shapes are malformed as for
     // fromJson, and text that is not JSON; a single event that is not a
-    // well-formed object is skipped.
+    // well-formed object is skipped, and so is a room of the wrong shape.
+    // This is the server's answer: marks only the client sets are dropped.
     static std::shared_ptr<const SyncUpdate> fromText(std::string_view text);
 };
 

@@ -22,8 +22,13 @@ Subscription QueuedAppLinks::listen(std::function<void(const QString&)> onLink) 
 }
 
 void QueuedAppLinks::deliver(const QString& link) {
-    if (stream_.hasListeners()) stream_.emit(link);
-    else pending_ << link;
+    if (link.size() > kMaxLinkLength) return;
+    if (stream_.hasListeners()) {
+        stream_.emit(link);
+        return;
+    }
+    pending_ << link;
+    while (pending_.size() > kMaxPending) pending_.removeFirst();
 }
 
 } // namespace tolm

@@ -33,9 +33,13 @@ public:
 };
 
 // The desktop implementation: the host program feeds it; links are held
-// until someone listens.
+// until someone listens. Any local program may hand links over, so what is
+// held is bounded: the newest kMaxPending links of at most kMaxLinkLength.
 class QueuedAppLinks final : public AppLinks {
 public:
+    static constexpr int kMaxPending = 16;
+    static constexpr int kMaxLinkLength = 8192;
+
     Subscription listen(std::function<void(const QString&)> onLink) override;
     void deliver(const QString& link);
     QStringList pending() const { return pending_; }

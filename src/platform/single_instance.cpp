@@ -1,7 +1,10 @@
 #include "platform/single_instance.h"
 
+#include "platform/files.h"
+
 #include <QCoroSignal>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -59,9 +62,19 @@ SingleInstance::SingleInstance(QString serverPath, QObject* parent)
 SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultServerPath() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) return {};
-    return runtime + QStringLiteral("/com.vantor.chat.instance");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return serverPathIn(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation),
+                        data.isEmpty() ? QString() : data + QStringLiteral("/com.vantor.chat"));
+}
+
+QString SingleInstance::serverPathIn(const QString& runtime, const QString& privateFolder) {
+    const QFileInfo info(runtime);
+    if (!runtime.isEmpty() && info.isDir() && info.isWritable())
+        return runtime + QStringLiteral("/com.vantor.chat.instance");
+    if (privateFolder.isEmpty() || !makeFolder(privateFolder, FileAccess::owner)) return {};
+    // A folder that was there already must still be ours alone.
+    QFile::setPermissions(privateFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return privateFolder + QStringLiteral("/instance");
 }
 
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }

@@ -29,8 +29,13 @@ public:
     ~SingleInstance() override;
 
     // <runtime folder>/com.vantor.chat.instance; the runtime folder is the
-    // user's private one (XDG_RUNTIME_DIR). Empty when there is none.
+    // user's private one (XDG_RUNTIME_DIR). When it cannot be used, a
+    // private folder of the app's in the user's data folder holds the socket,
+    // so that a second start still finds the first. Empty when neither can.
     static QString defaultServerPath();
+    // The same choice between the given folders (privateFolder is made with
+    // mode 0700 when used).
+    static QString serverPathIn(const QString& runtime, const QString& privateFolder);
 
     // Becomes the running instance, recovering the socket a crashed instance
     // left behind, or hands the arguments to the instance that runs.

@@ -179,8 +179,6 @@ TEST(SyncUpdateTest, WrongShapesAreMalformed) {
         R"([])",
         R"({"next_batch": 5})",
         R"({"next_batch": "s", "rooms": []})",
-        R"({"next_batch": "s", "rooms": {"join": {"!r:x": []}}})",
-        R"({"next_batch": "s", "rooms": {"join": {"!r:x": {"timeline": {"events": {}}}}}})",
         R"({"next_batch": "s", "account_data": {"events": "x"}})",
     };
     for (const char* text : bad) {
@@ -190,6 +188,20 @@ TEST(SyncUpdateTest, WrongShapesAreMalformed) {
         } catch (const MatrixException& e) {
             EXPECT_EQ(e.kind(), MatrixException::Kind::malformed) << text;
         }
+    }
+}
+
+// A room of the wrong shape is left out; the other rooms are read.
+TEST(SyncUpdateTest, ARoomOfTheWrongShapeIsSkipped) {
+    const char* rooms[] = {
+        R"({"!r:x": [], "!s:x": {}})",
+        R"({"!r:x": {"timeline": {"events": {}}}, "!s:x": {}})",
+        R"({"!r:x": {"state": 5}, "!s:x": {}})",
+    };
+    for (const char* text : rooms) {
+        const auto u = SyncUpdate::fromJson({{"next_batch", "s"}, {"rooms", {{"join", json::parse(text)}}}});
+        ASSERT_EQ(u->join.size(), 1u) << text;
+        EXPECT_EQ(u->join[0].roomId, QStringLiteral("!s:x"));
     }
 }
 

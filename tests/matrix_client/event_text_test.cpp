@@ -229,10 +229,7 @@ TEST(SyncTextTest, WrongShapesAndBrokenTextAreMalformed) {
     const std::string bad[] = {
         // shapes
         R"([])", R"(5)", R"({"next_batch": 5})", R"({"next_batch": "s", "rooms": []})",
-        R"({"next_batch": "s", "rooms": {"join": {"!r:x": []}}})",
-        R"({"next_batch": "s", "rooms": {"join": {"!r:x": {"timeline": {"events": {}}}}}})",
         R"({"next_batch": "s", "rooms": {"join": []}})",
-        R"({"next_batch": "s", "rooms": {"invite": {"!r:x": {"invite_state": 5}}}})",
         R"({"next_batch": "s", "account_data": {"events": "x"}})",
         R"({"next_batch": "s", "presence": 7})",
         // text
@@ -240,7 +237,6 @@ TEST(SyncTextTest, WrongShapesAndBrokenTextAreMalformed) {
         R"({"next_batch" "s"})", R"({"next_batch": "s", "rooms": {"join": {"!r:x": {]}}})",
         R"({"next_batch": "s", "x": [1, 2})", R"({"next_batch": "s", "x": "unterminated})",
         "{\"next_batch\": \"a\nb\"}", R"({"next_batch": "\q"})", R"({"next_batch": "s", "rooms": nul})",
-        R"({"next_batch": "s", "rooms": {"join": {"!r\q": {}}}})",
         "{\"next_batch\": \"s\", \"x\": " + deep + "}",
         "{\"next_batch\": \"s\", \"rooms\": {\"join\": {\"!r:x\": {\"timeline\": {\"events\": [" + deep + "]}}}}}",
     };
@@ -251,6 +247,25 @@ TEST(SyncTextTest, WrongShapesAndBrokenTextAreMalformed) {
         } catch (const MatrixException& e) {
             EXPECT_EQ(e.kind(), MatrixException::Kind::malformed) << text.substr(0, 80);
         }
+    }
+}
+
+// A room of the wrong shape, or whose id is no text, costs that room only.
+TEST(SyncTextTest, ARoomOfTheWrongShapeIsSkippedAndTheRestRead) {
+    const std::string rooms[] = {
+        R"("join": {"!r:x": [], "!s:x": {}})",
+        R"("join": {"!r:x": {"timeline": {"events": {}}}, "!s:x": {}})",
+        R"("join": {"!r:x": {"timeline": {"prev_batch": "\ud800"}}, "!s:x": {}})",
+        R"("join": {"!r\q": {}, "!s:x": {}})",
+        R"("join": {"!r\udc00": {}, "!s:x": {}})",
+        R"("invite": {"!r:x": {"invite_state": 5}, "!s:x": {}})",
+    };
+    for (const auto& text : rooms) {
+        const auto u = SyncUpdate::fromText(R"({"next_batch": "s", "rooms": {)" + text + "}}");
+        const auto& list = u->join.empty() ? u->invite : u->join;
+        ASSERT_EQ(list.size(), 1u) << text;
+        EXPECT_EQ(list[0].roomId, QStringLiteral("!s:x"));
+        EXPECT_EQ(u->nextBatch, QStringLiteral("s"));
     }
 }
 

@@ -7,7 +7,11 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
+#include "support/temp_home.h"
+
+#include <QFile>
 #include <QTcpServer>
+#include <QTimer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
@@ -155,4 +159,83 @@ TEST(QtHttpClientTest, ARedirectToAnotherHostIsNotFollowed) {
     }
     tolm::mx::test::spinUntil([] { return false; }, 50);
     EXPECT_TRUE(elsewhere.received.empty());
+}
+
+namespace {
+
+// Writes chunk every interval until the client goes.
+void keepWriting(QTcpSocket* s, QByteArray chunk, int intervalMs) {
+    auto* timer = new QTimer(s);
+    QObject::connect(timer, &QTimer::timeout, s, [s, chunk] {
+        if (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < (1 << 20)) s->write(chunk);
+    });
+    timer->start(intervalMs);
+}
+
+} // namespace
+
+// A server cannot make an answer grow without end or last for ever: each
+// request has a size cap and a deadline, whatever pace the bytes come at.
+TEST(QtHttpClientTest, EndlessOrSlowAnswersStopAtTheirCapOrDeadline) {
+    struct Case {
+        const char* name;
+        std::function<void(QTcpSocket*)> respond;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"endless body", [](QTcpSocket* s) {
+             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"x\":\"");
+             keepWriting(s, QByteArray(64 * 1024, 'a'), 1);
+         }, QStringLiteral("The answer is too large")},
+        {"huge declared length", [](QTcpSocket* s) {
+             s->write("HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n{");
+         }, QStringLiteral("The answer is too large")},
+        {"one byte at a time", [](QTcpSocket* s) {
+             s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n");
+             keepWriting(s, "a", 20);
+         }, QStringLiteral("Request timed out")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServer server;
+        server.respond = [&](QTcpSocket* s, const QByteArray&) { c.respond(s); };
+        QtHttpClient http;
+        auto request = get(server.url(QStringLiteral("/sync")));
+        request.maxBodySize = 1 << 20;
+        request.deadline = std::chrono::milliseconds(400);
+        const auto e = failureOf(http.send(std::move(request)));
+        EXPECT_EQ(e.kind(), MatrixException::Kind::network);
+        EXPECT_EQ(e.message(), c.failure);
+    }
+}
+
+// A download to a file streams there within its cap; a failed one leaves no file.
+TEST(QtHttpClientTest, ADownloadToAFileStreamsWithinItsCap) {
+    tolm::test::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/media/file.bin");
+    const QByteArray body(3 << 20, 'b');
+    LocalServer server;
+    server.respond = [&](QTcpSocket* s, const QByteArray&) {
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+        s->write(body);
+        s->disconnectFromHost();
+    };
+    QtHttpClient http;
+    auto request = get(server.url(QStringLiteral("/media")));
+    request.saveTo = path;
+    request.maxBodySize = 4 << 20;
+    const auto response = wait(http.send(request));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.isEmpty());
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), body);
+    saved.close();
+
+    request.maxBodySize = 1 << 20;
+    request.saveTo = path + QStringLiteral(".2");
+    const auto e = failureOf(http.send(request));
+    EXPECT_EQ(e.message(), QStringLiteral("The answer is too large"));
+    EXPECT_FALSE(QFile::exists(request.saveTo));
+    EXPECT_FALSE(QFile::exists(request.saveTo + QStringLiteral(".part")));
 }

@@ -41,6 +41,22 @@ TEST(AppLinksTest, HoldsLinksUntilSomeoneListens) {
     EXPECT_EQ(got.size(), 3);
 }
 
+// Any local program may hand links over: what waits for a listener is bounded.
+TEST(AppLinksTest, HeldLinksAreCappedInNumberAndSize) {
+    QueuedAppLinks links;
+    links.deliver("com.vantor.chat://" + QString(QueuedAppLinks::kMaxLinkLength, QLatin1Char('x')));
+    EXPECT_TRUE(links.pending().isEmpty()) << "too long";
+    for (int i = 0; i < 1000; ++i) links.deliver(QStringLiteral("com.vantor.chat://%1").arg(i));
+    ASSERT_EQ(links.pending().size(), QueuedAppLinks::kMaxPending);
+    EXPECT_EQ(links.pending().back(), QStringLiteral("com.vantor.chat://999")) << "the newest are kept";
+
+    QStringList got;
+    auto sub = links.listen([&](const QString& l) { got << l; });
+    EXPECT_EQ(got.size(), QueuedAppLinks::kMaxPending);
+    links.deliver("com.vantor.chat://" + QString(QueuedAppLinks::kMaxLinkLength, QLatin1Char('y')));
+    EXPECT_EQ(got.size(), QueuedAppLinks::kMaxPending) << "too long, even with a listener";
+}
+
 TEST(AppLinksTest, NoAppLinksDeliversNothing) {
     NoAppLinks links;
     bool called = false;

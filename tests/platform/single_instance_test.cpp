@@ -3,7 +3,9 @@
 
 #include <QCoroLocalSocket>
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
@@ -92,6 +94,30 @@ TEST_F(SingleInstanceTest, EmptyPathRunsWithoutTheCheck) {
     SingleInstance alone{QString()};
     EXPECT_EQ(QCoro::waitFor(alone.claim({})), Outcome::primary);
     EXPECT_FALSE(alone.isListening());
+}
+
+// Without a usable runtime folder the check still holds, in a private folder.
+TEST_F(SingleInstanceTest, AnUnusableRuntimeFolderFallsBackToAPrivateOne) {
+    const QString readOnly = dir.file(QStringLiteral("read-only"));
+    ASSERT_TRUE(QDir().mkpath(readOnly));
+    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString fallback = dir.file(QStringLiteral("data/com.vantor.chat"));
+    for (const QString& runtime : {QString(), dir.file(QStringLiteral("missing")), readOnly}) {
+        SCOPED_TRACE(runtime.toStdString());
+        if (runtime == readOnly && QFileInfo(readOnly).isWritable()) continue;  // root writes anywhere
+        const QString path = SingleInstance::serverPathIn(runtime, fallback);
+        EXPECT_EQ(path, fallback + QStringLiteral("/instance"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(fallback).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        SingleInstance first(path);
+        EXPECT_EQ(QCoro::waitFor(first.claim({})), Outcome::primary);
+        SingleInstance second(path);
+        EXPECT_EQ(QCoro::waitFor(second.claim({QStringLiteral("com.vantor.chat://x")})), Outcome::handedOver);
+    }
+    const QString usable = dir.file(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(usable));
+    EXPECT_EQ(SingleInstance::serverPathIn(usable, fallback), usable + QStringLiteral("/com.vantor.chat.instance"));
 }
 
 TEST_F(SingleInstanceTest, AnInstanceThatHangsUpWithoutAnswerFails) {
