@@ -105,14 +105,14 @@ TEST_F(SingleInstanceTest, AnUnusableRuntimeFolderFallsBackToAPrivateOne) {
     for (const QString& runtime : {QString(), dir.file(QStringLiteral("missing")), readOnly}) {
         SCOPED_TRACE(runtime.toStdString());
         if (runtime == readOnly && QFileInfo(readOnly).isWritable()) continue;  // root writes anywhere
-        const QString path = SingleInstance::serverPathIn(runtime, fallback);
-        EXPECT_EQ(path, fallback + QStringLiteral("/instance"));
+        const QString serverPath = SingleInstance::serverPathIn(runtime, fallback);
+        EXPECT_EQ(serverPath, fallback + QStringLiteral("/instance"));
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(fallback).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0700u);
-        SingleInstance first(path);
+        SingleInstance first(serverPath);
         EXPECT_EQ(QCoro::waitFor(first.claim({})), Outcome::primary);
-        SingleInstance second(path);
+        SingleInstance second(serverPath);
         EXPECT_EQ(QCoro::waitFor(second.claim({QStringLiteral("com.vantor.chat://x")})), Outcome::handedOver);
     }
     const QString usable = dir.file(QStringLiteral("run"));
