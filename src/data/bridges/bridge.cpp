@@ -1,6 +1,5 @@
 #include "data/bridges/bridge.h"
 
-#include <mutex>
 
 namespace tolm {
 namespace {
@@ -26,16 +25,6 @@ constexpr Row kRows[3] = {
     {ChatNetwork::instagram, "Instagram", "instagrambot", "instagram", "instagram",
      "@instagram=_", "[0-9]{1,24}"},
 };
-
-std::mutex& tableLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<const BridgeTable>& installed() {
-    static std::shared_ptr<const BridgeTable> table = std::make_shared<BridgeTable>(QString());
-    return table;
-}
 
 } // namespace
 
@@ -88,28 +77,5 @@ std::optional<Bridge> BridgeTable::ofGhost(const QString& userId) const {
         if (b.isGhost(userId)) return b;
     return std::nullopt;
 }
-
-std::shared_ptr<const BridgeTable> BridgeTable::current() {
-    std::lock_guard guard(tableLock());
-    return installed();
-}
-
-void BridgeTable::install(const QString& serverName) {
-    auto table = std::make_shared<const BridgeTable>(serverName);
-    std::lock_guard guard(tableLock());
-    installed() = std::move(table);
-}
-
-std::optional<Bridge> bridgeOf(ChatNetwork network) { return BridgeTable::current()->of(network); }
-
-std::optional<Bridge> bridgeOfBot(const QString& userId) {
-    return BridgeTable::current()->ofBot(userId);
-}
-
-std::optional<Bridge> bridgeOfGhost(const QString& userId) {
-    return BridgeTable::current()->ofGhost(userId);
-}
-
-bool isBridgeGhost(const QString& userId) { return bridgeOfGhost(userId).has_value(); }
 
 } // namespace tolm

@@ -49,22 +49,9 @@ public:
     // The first row, in table order, whose ghost shape the id has.
     std::optional<Bridge> ofGhost(const QString& userId) const;
 
-    // The table of this run. Until install() is called it is bound to no
-    // server, so no id is a bot or a ghost and no room is a portal.
-    static std::shared_ptr<const BridgeTable> current();
-    // Binds the run's table to the home server's name (once the chat
-    // service knows it).
-    static void install(const QString& serverName);
-
 private:
     QString serverName_;
     std::array<Bridge, 3> rows_;
 };
-
-// The same look-ups on the table of this run.
-std::optional<Bridge> bridgeOf(ChatNetwork network);
-std::optional<Bridge> bridgeOfBot(const QString& userId);
-std::optional<Bridge> bridgeOfGhost(const QString& userId);
-bool isBridgeGhost(const QString& userId);
 
 } // namespace tolm

@@ -155,10 +155,6 @@ std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room, const BridgeTa
     return trustedBridgeRoom(*bridge, *state->content, state->sender, creator);
 }
 
-std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room) {
-    return bridgeRoomOf(room, *BridgeTable::current());
-}
-
 // ---- other room rules ----
 
 std::optional<QString> telegramChatIdOf(const QString& portalId) {

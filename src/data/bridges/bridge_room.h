@@ -69,7 +69,6 @@ std::optional<BridgeRoom> trustedBridgeRoom(const Bridge& bridge, const nlohmann
 // The portal test of a room: the creator must be a bridge's bot, and that
 // bridge's m.bridge state must be trusted.
 std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room, const BridgeTable& table);
-std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room);
 
 // Telegram chat id of a portal id: "chat:<digits>" gives "-" + digits,
 // "channel:<digits>[:<topic>]" gives "-100" + digits (up to 20 digits).

@@ -11,6 +11,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/telegram/content_readers.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
@@ -315,7 +316,7 @@ bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& sav
 
 ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QString>& savedId,
                                  const mx::Room* forum, const QDateTime& now) {
-    const auto bridge = bridgeRoom(room);
+    const auto bridge = core.bridgeRoom(room);
     const auto serviceMembers = functionalMembersOf(room, bridge);
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
@@ -361,7 +362,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
 }
 
 ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now) {
-    const auto bridge = bridgeRoom(space);
+    const auto bridge = core.bridgeRoom(space);
     auto s = std::make_shared<ChatSummary>();
     s->id = space.id();
     s->title = core.parts.names->titleOf(space);
@@ -459,14 +460,14 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     auto room = core.client->room(chatId);
     if (!isJoined(room) || room->isSpace()) return nullptr;
     if (const auto saved = savedId(); saved && *saved == chatId) return nullptr;
-    if (bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
+    if (core.bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
     if (directOf(*room)) return nullptr;
     auto create = room->getState(kCreate);
     if (!create || savedFlagged(*create)) return nullptr;
     const QString creator = create->senderId();
     const auto ids = ServiceAccountIds::forDomain(core.settings.serverName);
     if (creator == ids.officialBot || creator == ids.agent || creator == core.settings.agentId()) return nullptr;
-    if (isBridgeGhost(creator) || creator.startsWith(QLatin1String("@vantor="))) return nullptr;
+    if (core.bridges().ofGhost(creator).has_value() || creator.startsWith(QLatin1String("@vantor="))) return nullptr;
     if (room->name().trimmed().isEmpty()) return nullptr;
     return room;
 }
@@ -478,7 +479,7 @@ mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, c
     mx::EventPtr message;
     for (const auto& e : events) {
         if (!e || !e->isSent() || !isMessageEvent(*e) || veil.isAd(*e)) continue;
-        if (core.dropped.count(Core::txidOf(*e))) continue;
+        if (core.sendQueue().isDropped(SendQueue::txidOf(*e))) continue;
         message = e;
         break;
     }
@@ -524,7 +525,7 @@ mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
-    const auto bridge = bridgeRoom(room);
+    const auto bridge = core.bridgeRoom(room);
     return lastMessage(room, bridge, core.parts.names->veilOf(room, bridge));
 }
 
@@ -624,7 +625,7 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
     const Names& names = *core.parts.names;
     if (bridge && names.awaitsBridge(event)) {
         TelegramDelivery delivery = TelegramDelivery::pending;
-        if (auto it = core.deliveries.find(event.eventId()); it != core.deliveries.end()) delivery = it->second;
+        if (auto kept = core.deliveries.of(event.eventId())) delivery = *kept;
         else if (names.beforeSession(event)) delivery = TelegramDelivery::delivered;
         if (delivery == TelegramDelivery::failed) return MessageStatus::failed;
         if (delivery == TelegramDelivery::pending) return MessageStatus::sending;
@@ -652,21 +653,19 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
     const int n = room.notificationCount();
     if (!core.parts.push->ruleMuted(room)) return std::max(0, n);
     if (n == 0 && !room.hasNewMessages()) return 0;
-    auto kept = core.mutedUnread.find(room.id());
-    if (kept == core.mutedUnread.end()) {
+    const auto kept = core.mutedUnread.of(room.id());
+    if (!kept) {
         if (auto target = core.client->room(room.id())) core.tasks().spawn(recountMuted(target));
         return std::max(0, n);
     }
-    return std::max(n, kept->second);
+    return std::max(n, *kept);
 }
 
 QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     const QString id = room->id();
     if (!recounting_.insert(id).second) co_return;
     auto store = [this, id](int count) {
-        auto kept = core.mutedUnread.find(id);
-        if (kept != core.mutedUnread.end() && kept->second == count) return;
-        core.mutedUnread[id] = count;
+        if (!core.mutedUnread.keep(id, count)) return;
         if (!core.chatsChanged().isClosed()) core.chatsChanged().add(id);
     };
     if (!room->hasNewMessages()) {
@@ -710,7 +709,7 @@ void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
     for (const auto& joined : update.join) {
         auto room = core.client->room(joined.roomId);
         if (!room || !core.parts.push->ruleMuted(*room)) {
-            core.mutedUnread.erase(joined.roomId);
+            core.mutedUnread.forget(joined.roomId);
             continue;
         }
         core.tasks().spawn(recountMuted(room));

@@ -87,7 +87,7 @@ struct Contacts::Queue {
     std::optional<mx::Completion<void>> tail;
 };
 
-Contacts::Contacts(Core& shared) : Part(shared), queue_(std::make_shared<Queue>()) {}
+Contacts::Contacts(Core& shared, Names& names) : Part(shared), names_(names), queue_(std::make_shared<Queue>()) {}
 Contacts::~Contacts() = default;
 
 namespace {
@@ -137,8 +137,7 @@ QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName>
     const bool changed = co_await core.tasks().run(std::move(guarded));
     if (!changed) co_return;
     core.chatsChanged().add(std::nullopt);
-    core.namesChanged.emit(std::monostate{});
-    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+    names_.tellChanged();
 }
 
 QCoro::Task<void> Contacts::setContactName(QString userId, std::optional<ContactName> name) {
@@ -183,17 +182,18 @@ std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
     auto feed = std::make_shared<NamesFeed>();
     std::weak_ptr<NamesFeed> weak = feed;
     Core* c = &core;
-    auto emit = [weak, token = core.tasks().token(), c] {
+    Names* book = &names_;
+    auto emit = [weak, token = core.tasks().token(), c, book] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->chatsKnown || !c->parts.names) return;
-        auto names = c->parts.names->contactNamesShared();
+        if (!f || token.cancelled() || !c->chatsKnown) return;
+        auto names = book->contactNamesShared();
         if (names == f->last) return;
         f->last = names;
         f->emit(*names);
     };
     emit();
     feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
-    feed->watches.push_back(core.namesChanged.listen([emit](const std::monostate&) { emit(); }));
+    feed->watches.push_back(names_.changes().listen([emit](const std::monostate&) { emit(); }));
     feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
     return feed;
 }

@@ -56,11 +56,13 @@ ContactName splitName(const QString& full);
 
 namespace tolm::matrix_service {
 
+class Names;
+
 class Contacts final : public Part, public ContactOps {
 public:
     using ContactMap = std::map<QString, ContactName>;
 
-    explicit Contacts(Core& core);
+    Contacts(Core& core, Names& names);
     ~Contacts() override;
 
     // Writes one person's contact name (none removes it). Calls run one after
@@ -74,6 +76,8 @@ public:
 
 private:
     QCoro::Task<void> writeName(QString userId, std::optional<ContactName> name);
+
+    Names& names_;
 
     struct Queue;
     std::shared_ptr<Queue> queue_;

@@ -10,7 +10,9 @@
 #include "data/directory_client.h"
 #include "data/http_agent_service.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/part_uploader.h"
 #include "data/push_handoff.h"
 #include "data/stickers_client.h"
@@ -102,15 +104,16 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
       goesDirect(std::move(goesDirect_)),
       contactsStore(std::move(contactsStore_)),
       settings(std::move(settings_)),
-      sessionStart(client->clock().now()) {
+      sessionStart(client->clock().now()),
+      bridges_(settings.serverName) {
     clients_ = std::make_unique<Clients>(client.get());
-    if (!settings.serverName.isEmpty()) BridgeTable::install(settings.serverName);
 
     client->addImportantStateTypes(importantStateTypes());
     client->addPreviewTypes({QStringLiteral("m.call.invite")});
     client->setSyncSpacing(kSyncSpacing);
 
-    sendAgain = defaultSendAgain();
+    sendQueue_ = std::make_unique<SendQueue>(*this);
+    fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
     watchVersions();
 }
 
@@ -118,10 +121,7 @@ Core::~Core() {
     tasks_.cancel();
     versionWatches.clear();
     idleTimer.reset();
-    sendWatchdog.reset();
-    muteEndTimer.reset();
-    echoHolds.clear();
-    progressTimers.clear();
+    sendQueue_->stop();
     if (connection_) connection_->dispose();
 }
 
@@ -175,6 +175,14 @@ void Core::closeClients() {
              clients_->directory.get(), clients_->admin.get(), clients_->telegram.get(),
              clients_->whatsapp.get(), clients_->instagram.get(), clients_->stickers.get()})
         if (each) each->close();
+}
+
+std::optional<BridgeRoom> Core::bridgeRoom(const mx::Room& room) const {
+    return matrix_service::bridgeRoom(room, bridges_);
+}
+
+void Core::setFieldReaders(MessageFieldReaders readers) {
+    fieldReaders_ = std::make_shared<const MessageFieldReaders>(completedFieldReaders(std::move(readers)));
 }
 
 Clock& Core::clock() const {
@@ -240,14 +248,6 @@ GoneCheck Core::goneCheck() {
 
 void Core::refreshTimeline(const QString& chatId) const {
     if (auto it = timelines.find(chatId); it != timelines.end() && it->second) it->second->refresh();
-}
-
-std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status) {
-    if (status == QLatin1String("SUCCESS")) return TelegramDelivery::delivered;
-    if (status == QLatin1String("PENDING")) return TelegramDelivery::pending;
-    if (status == QLatin1String("FAIL_RETRIABLE") || status == QLatin1String("FAIL_PERMANENT"))
-        return TelegramDelivery::failed;
-    return std::nullopt;
 }
 
 namespace {

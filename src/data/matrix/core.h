@@ -1,21 +1,24 @@
 #pragma once
 // The shared state of the Matrix chat service. Every feature part of
-// MatrixChatService holds a reference to the one Core and reads and writes
-// its fields directly; Core itself is internal to src/data/matrix.
+// MatrixChatService holds a reference to the one Core; Core itself is
+// internal to src/data/matrix. State with an owner of its own (the send
+// queue, the books in books.h) changes only through that owner's methods.
 //
 // Core's own pieces are spread over several sources: core.cpp (construction,
-// small look-ups), guard (error guard), send_queue.cpp (sending and the send
-// watchdog), room_holding.cpp (holding and idle release) and versions.cpp
-// (change signal, versions, forum index).
+// small look-ups), guard (error guard), room_holding.cpp (holding and idle
+// release) and versions.cpp (change signal, versions, forum index). Sending
+// has its own owner, SendQueue (send_queue.h).
 
-#include "base/feed.h"
 #include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "base/worker.h"
 #include "content/stickers.h"
+#include "data/bridges/bridge.h"
+#include "data/bridges/bridge_room.h"
 #include "data/chat_exception.h"
 #include "data/client_info.h"
+#include "data/matrix/books.h"
 #include "data/matrix/error_guard.h"
 #include "data/matrix/service_lines.h"
 #include "data/matrix/service_settings.h"
@@ -72,38 +75,16 @@ class Contacts;
 class Leaving;
 class Names;
 class Push;
+class SendQueue;
 class Session;
 class Timeline;
 
-// What a bridge reported about an own message sent into a portal.
-enum class TelegramDelivery { delivered, pending, failed };
-// The delivery a bridge's send-status "status" names; none for other values.
-std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status);
+struct MessageFieldReaders;
 
 class Core;
 // Runs an upkeep step on its own; a failure only runs onFailure (while the
 // service lives), so the step that started it can run again later.
 void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure = {});
-
-// A file still being prepared for sending (before the library has its event).
-struct Preparing {
-    QString txid;
-};
-
-// An upload in flight.
-struct Upload {
-    QString chatId;
-    UploadProgress progress;
-};
-
-// The own profile and presence of the signed-in user.
-struct OwnProfileState {
-    std::optional<UserProfile> profile;
-    EventStream<UserProfile> changes;
-    bool loading = false;
-    bool sharePresence = true;
-    bool inFront = true;
-};
 
 // The parts other parts call into; set by MatrixChatService once all exist.
 struct PartLinks {
@@ -118,8 +99,6 @@ struct PartLinks {
 
 class Core {
 public:
-    using SendAction = std::function<QCoro::Task<std::optional<QString>>()>;
-
     Core(std::shared_ptr<mx::Client> client, QString cacheDir, ClientInfo clientInfo,
          QString mediaDir, std::shared_ptr<FilePushHandoff> pushHandoff,
          std::function<bool()> goesDirect,
@@ -176,15 +155,6 @@ public:
     std::map<QString, int> holds;
     std::map<QString, QDateTime> loadedAt;
     std::unique_ptr<TimerHandle> idleTimer;
-    // sends in flight; sends deleted while in flight
-    std::set<QString> sending;
-    std::set<QString> dropped;
-    // the send watchdog: when each queue head was first seen
-    std::map<std::weak_ptr<const void>, QDateTime, std::owner_less<>> queueHeadSeen;
-    std::unique_ptr<TimerHandle> sendWatchdog;
-    // local echoes of texts and their 450 ms hold
-    std::map<QString, std::vector<mx::EventPtr>> localEchoes;
-    std::map<QString, std::unique_ptr<TimerHandle>> echoHolds;
     // events loaded outside a timeline
     std::map<QString, mx::EventPtr> eventCache;
     // chats whose message list must be rebuilt
@@ -192,51 +162,35 @@ public:
     // messages hidden during this run
     std::set<QString> hiddenNow;
     // Telegram sponsored messages
-    EventStream<QString> sponsoredChanges;
-    std::map<QString, std::optional<TelegramSponsored>> sponsored;
-    // files still being prepared for sending
-    std::map<QString, std::vector<Preparing>> preparing;
-    // uploads in flight
-    std::map<QString, Upload> uploads;
-    std::map<const void*, QString> uploadBodies;
-    std::map<QString, std::unique_ptr<TimerHandle>> progressTimers;
-    // local copies of media being sent
-    std::map<QString, QString> localCopies;
-    // media downloads in flight, by media key
-    std::map<QString, std::shared_ptr<void>> downloads;
-    std::map<QString, std::function<void()>> downloadCancels;
-    // the sticker shelf last saved and the account-data event current then
-    std::optional<std::pair<StickerShelf, mx::EventPtr>> stickerShelf;
+    SponsoredBook sponsored;
     // member look-ups of the chat list
     std::set<QString> knownMembers;
     // recounted unread count of muted chats
-    std::map<QString, int> mutedUnread;
+    MutedUnreadCounts mutedUnread;
     // the saved-messages chat found during this run
     std::optional<QString> savedFound;
-    OwnProfileState ownProfile;
-    // the next end of a timed mute
-    std::unique_ptr<TimerHandle> muteEndTimer;
     // the chats of this login are known
     bool chatsKnown = false;
     // the bridges' delivery reports, by event id
-    std::map<QString, TelegramDelivery> deliveries;
+    DeliveryBook deliveries;
     // what happened to each call, for the call lines
     CallFactsBook callFacts;
     // disk work of the service (clearing the cache folder)
     Worker files{QStringLiteral("chat-files")};
     // start of the current login state
     QDateTime sessionStart;
-    // invites being joined or declined
-    std::set<QString> answeringInvites;
-    Subscription afterSyncWatch;
-    Subscription syncStatusWatch;
-    Subscription profileWatch;
-    Subscription loginWatch;
-    // fired when contact names change
-    EventStream<std::monostate> namesChanged;
+
+    // Readers of content keys that other features own (the defaults until
+    // those features put theirs in place); a reader left empty keeps the default.
+    std::shared_ptr<const MessageFieldReaders> fieldReaders() const { return fieldReaders_; }
+    void setFieldReaders(MessageFieldReaders readers);
 
     // ---- look-ups every part uses
     Clock& clock() const;
+    // The bridges of this service's home server.
+    const BridgeTable& bridges() const { return bridges_; }
+    // The room as a portal of one of those bridges.
+    std::optional<BridgeRoom> bridgeRoom(const mx::Room& room) const;
     // The signed-in user's id; ChatException(signInRejected) when there is none.
     QString me() const;
     // The client's room with that id, whatever its membership;
@@ -272,41 +226,12 @@ public:
     }
     GoneCheck goneCheck();
 
-    // ---- sending (send_queue.cpp)
-    // Runs one library send under its transaction id; a second send of a
-    // transaction in flight answers none without sending. A message deleted
-    // while its send ran is redacted (or its echo cancelled) afterwards.
-    QCoro::Task<std::optional<QString>> send(mx::RoomPtr room, QString txid, SendAction action);
-    // The user deleted a message that is not sent yet.
-    QCoro::Task<void> drop(mx::EventPtr event);
-    // Cancels the unsent event with that local id; never fails.
-    QCoro::Task<void> dropEcho(mx::RoomPtr room, QString txid);
-    // Makes sure the watchdog runs (every 30 s while a send may wait).
-    void watchSendQueues();
-    // Lets go of queue heads that stood still for 180 s; answers how many.
-    int unstickSendQueues();
-    // After start: sends again, in order, the events the store keeps as sending.
-    QCoro::Task<void> sendLeftovers();
-    QCoro::Task<void> sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> events);
-    // Shows a stored sending event as failed; never fails.
-    QCoro::Task<void> markFailed(mx::RoomPtr room, mx::EventPtr event);
-    // The client has the room and it is joined.
-    bool onPhone(const QString& chatId) const;
-    static QString txidOf(const mx::Event& event);
-    std::optional<UploadProgress> uploadProgressOf(const QString& txid) const;
-    // Refreshes the chat's open timeline no more than once every 200 ms.
-    void uploadProgressed(const QString& chatId);
-    const Preparing* preparingOf(const QString& chatId, const QString& txid) const;
-    void dropPreparing(const QString& chatId, const QString& txid);
+
     // Rebuilds the message list of an open chat.
     void refreshTimeline(const QString& chatId) const;
-    // Sends a stored message again (a leftover after start); the media part
-    // puts its own in place. The default sends it under its transaction id.
-    std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)> sendAgain;
-    std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)> defaultSendAgain();
 
-    static constexpr std::chrono::milliseconds watchdogTick{30000};
-    static constexpr std::chrono::milliseconds stallLimit{180000};
+    // Sends, local echoes, files being prepared and uploads (send_queue.h).
+    SendQueue& sendQueue() { return *sendQueue_; }
 
     // ---- room holding and idle release (room_holding.cpp)
     int holdRoom(const QString& chatId);
@@ -341,11 +266,16 @@ public:
     TaskScope& tasks() { return tasks_; }
 
 private:
+    // Bound to this service's home server: two services in one process may
+    // talk to different servers.
+    BridgeTable bridges_;
     struct Clients;
     std::unique_ptr<Clients> clients_;
     TaskScope tasks_;
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
+    std::unique_ptr<SendQueue> sendQueue_;
+    std::shared_ptr<const MessageFieldReaders> fieldReaders_;
 };
 
 namespace detail {

@@ -9,6 +9,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
+#include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
 #include "data/matrix/timeline.h"
 #include "data/push_handoff.h"
@@ -19,11 +20,12 @@ namespace tolm {
 
 using namespace matrix_service;
 
-// The built parts, in the order of assembly; only these are made.
+// The built parts, in the order of assembly (a part comes after those it
+// is given); only these are made.
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
-        : chatList(core), timeline(core), profile(core), groups(core), leaving(core), push(core),
-          session(core), contacts(core), names(core) {
+        : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
+          groups(core), contacts(core, names), session(core, leaving, chatList, push, names) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -33,16 +35,16 @@ struct MatrixChatService::Parts {
         core.parts.names = &names;
     }
 
+    // Names and veils are pieces of the core that the parts share.
+    Names names;
+    Push push;
+    Leaving leaving;
     ChatList chatList;
     Timeline timeline;
     Profile profile;
     matrix_service::Groups groups;
-    Leaving leaving;
-    Push push;
-    Session session;
     Contacts contacts;
-    // Names and veils are pieces of the core that the parts share.
-    Names names;
+    Session session;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -95,7 +97,7 @@ matrix_service::Core& MatrixChatService::core() const {
 }
 
 int MatrixChatService::unstickSendQueues() {
-    return core_->unstickSendQueues();
+    return core_->sendQueue().unstickSendQueues();
 }
 
 } // namespace tolm

@@ -11,6 +11,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/service_line_readers.h"
 #include "matrix_client/client.h"
@@ -74,8 +75,8 @@ const ServiceLineReaders& lineRecognisers() {
     return readers;
 }
 
-MessageFieldReaders& installedFieldReaders() {
-    static MessageFieldReaders readers = defaultMessageFieldReaders();
+const MessageFieldReaders& defaultFieldReaders() {
+    static const MessageFieldReaders readers = defaultMessageFieldReaders();
     return readers;
 }
 
@@ -141,9 +142,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
     return r;
 }
 
-const MessageFieldReaders& messageFieldReaders() { return installedFieldReaders(); }
-
-void setMessageFieldReaders(MessageFieldReaders readers) {
+MessageFieldReaders completedFieldReaders(MessageFieldReaders readers) {
     // A reader left empty keeps the default.
     const MessageFieldReaders d = defaultMessageFieldReaders();
     if (!readers.update) readers.update = d.update;
@@ -155,7 +154,7 @@ void setMessageFieldReaders(MessageFieldReaders readers) {
     if (!readers.venue) readers.venue = d.venue;
     if (!readers.mentionsUser) readers.mentionsUser = d.mentionsUser;
     if (!readers.agentPill) readers.agentPill = d.agentPill;
-    installedFieldReaders() = std::move(readers);
+    return readers;
 }
 
 // --- Windows ------------------------------------------------------------------------------
@@ -255,6 +254,10 @@ std::shared_ptr<QuotedEvents> fetchingQuotedEvents(EventFinder find, std::functi
     });
     *holder = quoted;
     return quoted;
+}
+
+const MessageFieldReaders& MessageMapper::fieldReaders() const {
+    return context_.readers ? *context_.readers : defaultFieldReaders();
 }
 
 // --- Pure readers -------------------------------------------------------------------------
@@ -489,7 +492,7 @@ std::optional<ReplyPreview> MessageMapper::replyPreview(const mx::Event& event, 
     preview.text = shownTextOf(*shownReplied, repliedKind);
     if (repliedKind == MessageKind::text) preview.text = maskSpoilers(preview.text, formattedHtmlOf(shownReplied->content()));
     if (repliedKind == MessageKind::telegramService) preview.service = service(*shownReplied);
-    if (isPortalOf(ChatNetwork::telegram)) preview.quote = messageFieldReaders().quote(event.shownContent());
+    if (isPortalOf(ChatNetwork::telegram)) preview.quote = fieldReaders().quote(event.shownContent());
     preview.eventId = id;
     preview.senderId = replied->senderId();
     preview.senderName = nameOf(replied->senderId());
@@ -559,7 +562,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     auto m = std::make_shared<ChatMessage>();
     if (!eventPtr) return m;
     const mx::Event& event = *eventPtr;
-    const MessageFieldReaders& readers = messageFieldReaders();
+    const MessageFieldReaders& readers = fieldReaders();
 
     const std::vector<mx::EventPtr> editList = options.edits ? *options.edits : edits(event, window);
     const mx::EventPtr shownPtr = displayedEvent(eventPtr, editList);
@@ -718,12 +721,13 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
     c.agentId = core.settings.agentId();
     c.bridgeRoom = std::move(bridge);
     c.calls = &core.callFacts;
+    c.readers = core.fieldReaders();
     return c;
 }
 
 MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
                                  std::function<std::optional<QString>(const QString&)> savedName) {
-    MappingContext c = portalContextFor(core, room->id(), bridgeRoom(*room));
+    MappingContext c = portalContextFor(core, room->id(), core.bridgeRoom(*room));
     c.hasDirectPartner = directOf(*room).has_value();
     c.member = [room](const QString& userId) -> std::optional<RoomMemberView> {
         const auto member = room->member(userId);
@@ -746,9 +750,9 @@ MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& ro
             }
         }(std::move(held), userId));
     };
-    Core* corePtr = &core;
-    c.dropped = [corePtr](const QString& localId) { return corePtr->dropped.count(localId) > 0; };
-    c.uploadProgress = [corePtr](const QString& localId) { return corePtr->uploadProgressOf(localId); };
+    SendQueue* queue = &core.sendQueue();
+    c.dropped = [queue](const QString& localId) { return queue->isDropped(localId); };
+    c.uploadProgress = [queue](const QString& localId) { return queue->uploadProgressOf(localId); };
     c.nowMs = core.clock().now().toMSecsSinceEpoch();
     return c;
 }

@@ -129,6 +129,8 @@ struct RoomMemberView {
     QString avatarUrl;    // as the member state has it; may be empty
 };
 
+struct MessageFieldReaders;
+
 struct MappingContext {
     QString roomId;
     QString ownUserId;      // empty when signed out
@@ -150,6 +152,9 @@ struct MappingContext {
     // Milliseconds since the epoch; call lines age with it.
     std::int64_t nowMs = 0;
     const CallFactsBook* calls = nullptr;  // no facts when null
+    // The service's readers of content keys other features own; the
+    // defaults when null.
+    std::shared_ptr<const MessageFieldReaders> readers;
 };
 
 // Readers of content keys that other features own (update offers, bot
@@ -171,8 +176,8 @@ struct MessageFieldReaders {
     std::function<bool(const QString& sender, const QString& agentId, const nlohmann::json& content)> agentPill;
 };
 MessageFieldReaders defaultMessageFieldReaders();
-const MessageFieldReaders& messageFieldReaders();
-void setMessageFieldReaders(MessageFieldReaders readers);
+// readers, each one left empty taken from the defaults.
+MessageFieldReaders completedFieldReaders(MessageFieldReaders readers);
 
 // --- Mapping ---------------------------------------------------------------------------
 
@@ -224,6 +229,7 @@ public:
     bool isMine(const QString& senderId) const;
 
 private:
+    const MessageFieldReaders& fieldReaders() const;
     bool isPortalOf(ChatNetwork network) const { return context_.bridgeRoom && context_.bridgeRoom->network == network; }
     bool isTelegramBridgeSide(const QString& senderId) const;
     ServiceLineRoom serviceRoom() const;

@@ -111,13 +111,17 @@ QCoro::Task<> saveBook(std::shared_ptr<FileTelegramContactsStore> store, Telegra
 
 } // namespace
 
+void Names::tellChanged() {
+    changes_.emit(std::monostate{});
+    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+}
+
 QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
     const QString userId = core.client->userId();
     if (userId.isEmpty() || book == telegramBook()) co_return;
     telegramBook_.emplace(userId, book);
     if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
-    core.namesChanged.emit(std::monostate{});
-    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+    tellChanged();
     if (core.contactsStore) {
         auto save = saveBook(core.contactsStore, std::move(book), userId);
         co_await std::move(save);
@@ -140,7 +144,7 @@ QString Names::nameOf(const mx::Member& member, const mx::Room& room) {
 QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partner) {
     if (partner) return titleOf(room, partner, std::nullopt);
     if (auto direct = directOf(room)) return titleOf(room, direct, std::nullopt);
-    return titleOf(room, std::nullopt, bridgeRoom(room));
+    return titleOf(room, std::nullopt, core.bridgeRoom(room));
 }
 
 QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partner,
@@ -159,7 +163,7 @@ std::set<QString> Names::hiddenIn(const mx::Room& room) const {
 }
 
 Veil Names::veilOf(const mx::Room& room) const {
-    return veilOf(room, bridgeRoom(room));
+    return veilOf(room, core.bridgeRoom(room));
 }
 
 Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const {
@@ -168,7 +172,7 @@ Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal
     if (!core.hiddenNow.empty()) veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
     if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
     if (portal && portal->network == ChatNetwork::telegram)
-        if (auto bridge = bridgeOf(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
+        if (auto bridge = core.bridges().of(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
     return veil;
 }
 

@@ -5,6 +5,7 @@
 // although the server still has it: messages the user hid, cleared history
 // and Telegram sponsored messages.
 
+#include "base/feed.h"
 #include "data/bridges/bridge_room.h"
 #include "data/chat_service_types.h"
 #include "data/matrix/part.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <variant>
 
 namespace tolm::mx {
 class Event;
@@ -95,6 +97,10 @@ public:
     // book is saved. Nothing happens for a book equal to the current one.
     QCoro::Task<void> useTelegramBook(TelegramContactBook book);
     void forgetTelegramBook();
+    // Fired when contact names change.
+    EventStream<std::monostate>& changes() { return changes_; }
+    // Contact names changed: tells the listeners and rebuilds the open chats.
+    void tellChanged();
 
     std::set<QString> hiddenIn(const mx::Room& room) const;
     Veil veilOf(const mx::Room& room) const;
@@ -111,6 +117,7 @@ private:
     std::shared_ptr<const std::map<QString, ContactName>> contactNames_ =
         std::make_shared<const std::map<QString, ContactName>>();
     std::optional<std::pair<QString, TelegramContactBook>> telegramBook_;
+    EventStream<std::monostate> changes_;
 };
 
 } // namespace tolm::matrix_service

@@ -51,7 +51,7 @@ QCoro::Task<UserProfile> Profile::fetchProfile(QString userId) {
     auto client = core.client;
     auto fetch = mx::getProfile(client->api(), userId);
     const mx::Profile fetched = co_await core.tasks().run(std::move(fetch));
-    std::optional<QString> saved = core.parts.names->savedName(userId);
+    std::optional<QString> saved = names_.savedName(userId);
     const nlohmann::json* about = fetched.field(QString::fromLatin1(kAboutField));
     co_return shownProfile(userId, saved, fetched.displayName, fetched.avatarUrl, about ? *about : nlohmann::json());
 }

@@ -29,15 +29,19 @@ UserProfile shownProfile(const QString& userId, const std::optional<QString>& sa
 
 namespace tolm::matrix_service {
 
+class Names;
+
 class Profile final : public Part, public NotBuiltProfile {
 public:
-    using Part::Part;
+    Profile(Core& shared, Names& names) : Part(shared), names_(names) {}
 
     // Always asks the server; guarded (signed out: signInRejected).
     QCoro::Task<UserProfile> getProfile(QString userId) override;
 
 private:
     QCoro::Task<UserProfile> fetchProfile(QString userId);
+
+    Names& names_;
 };
 
 } // namespace tolm::matrix_service

@@ -209,8 +209,14 @@ bool Push::isMuted(const mx::Room& room, const mx::Room* forum) {
     return ruleMuted(room) || mutedUntil(room, forum).has_value();
 }
 
+void Push::forgetLogin() {
+    muteEndTimer_.reset();
+    stickerRuleDone = false;
+    mentionMutesDone = false;
+}
+
 void Push::watchMuteEnds() {
-    core.muteEndTimer.reset();
+    muteEndTimer_.reset();
     if (core.client->userId().isEmpty()) return;
     const QDateTime now = core.clock().now();
     std::optional<QDateTime> next;
@@ -229,7 +235,7 @@ void Push::watchMuteEnds() {
     if (!next) return;
     const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(now.msecsTo(*next)),
                                                           longestMuteWait);
-    core.muteEndTimer = core.clock().startTimer(wait, [this] {
+    muteEndTimer_ = core.clock().startTimer(wait, [this] {
         watchMuteEnds();
         if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
     });
@@ -277,8 +283,8 @@ void Push::ensureCallRule() {
 void Push::ensureStickerRule() {
     if (stickerRuleDone || !knowsRules()) return;
     const auto& rooms = core.client->rooms();
-    const bool bridged = std::any_of(rooms.begin(), rooms.end(), [](const mx::RoomPtr& room) {
-        return room->membership() == mx::Membership::join && bridgeRoom(*room).has_value();
+    const bool bridged = std::any_of(rooms.begin(), rooms.end(), [this](const mx::RoomPtr& room) {
+        return room->membership() == mx::Membership::join && core.bridgeRoom(*room).has_value();
     });
     if (!bridged) return;
     stickerRuleDone = true;
@@ -378,7 +384,7 @@ QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
     core.me();
     auto client = core.client;
     for (const auto& room : withTopics(core.room(chatId))) {
-        core.mutedUnread.erase(room->id());
+        core.mutedUnread.forget(room->id());
         auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
         auto clear = setMutedUntil(room, std::nullopt);
@@ -402,7 +408,7 @@ QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds du
     co_await core.tasks().run(std::move(write));
     for (const auto& each : withTopics(room)) {
         if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
-        core.mutedUnread.erase(each->id());
+        core.mutedUnread.forget(each->id());
         auto put = putMode(client, each->id(), PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
     }

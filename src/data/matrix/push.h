@@ -4,6 +4,7 @@
 // account data "com.vantor.mute", and the rules the client keeps on the
 // server (ringing calls, sticker sound, loud messages).
 
+#include "base/clock.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "matrix_client/event.h"
@@ -134,6 +135,11 @@ public:
     // Clears the timed mutes that have ended and arms the one timer for the
     // next end (no further ahead than a day).
     void watchMuteEnds();
+    bool watchesMuteEnds() const { return muteEndTimer_ && muteEndTimer_->isActive(); }
+    void stopMuteEnds() { muteEndTimer_.reset(); }
+    // A login change: the timer stops and the per-login steps run again
+    // (the call rules stay ensured for the whole run).
+    void forgetLogin();
 
     // Sets a room's push-rule state on the server (the rule of the other
     // kind goes). Guarded.
@@ -168,6 +174,8 @@ private:
     std::optional<QString> pushkey_;
     std::weak_ptr<const mx::Event> indexedRules_;
     PushRuleIndex index_;
+    // the next end of a timed mute
+    std::unique_ptr<TimerHandle> muteEndTimer_;
 };
 
 } // namespace tolm::matrix_service

@@ -17,8 +17,8 @@ std::optional<RoomStateEvent> MxRoomView::stateEvent(const QString& type, const 
     return RoomStateEvent{e->senderId(), &e->content()};
 }
 
-std::optional<BridgeRoom> bridgeRoom(const mx::Room& room) {
-    return bridgeRoomOf(MxRoomView(room));
+std::optional<BridgeRoom> bridgeRoom(const mx::Room& room, const BridgeTable& table) {
+    return bridgeRoomOf(MxRoomView(room), table);
 }
 
 std::optional<QString> directOf(const mx::Room& room) {

@@ -39,7 +39,7 @@ private:
 
 // The room as a bridge portal: only when the bridge's bot created it and
 // wrote its m.bridge state.
-std::optional<BridgeRoom> bridgeRoom(const mx::Room& room);
+std::optional<BridgeRoom> bridgeRoom(const mx::Room& room, const BridgeTable& table);
 
 // The partner of a direct chat: for an invite flagged is_direct the inviter,
 // else the m.direct account data (first listing wins; keys that are not

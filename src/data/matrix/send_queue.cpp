@@ -2,6 +2,8 @@
 // flight, messages deleted while they are sent, the watchdog that lets go of
 // a queue head that stands still, and the events left unsent at the last quit.
 
+#include "data/matrix/send_queue.h"
+
 #include "data/chat_service.h"
 #include "data/matrix/core.h"
 #include "matrix_client/client.h"
@@ -11,6 +13,7 @@
 #include "matrix_client/timeline.h"
 
 #include <QStringList>
+#include <QTimer>
 
 #include <execinfo.h>
 
@@ -33,80 +36,95 @@ QString stackTrace() {
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<void> sendStoredAgain(Core* core, mx::RoomPtr room, mx::EventPtr event) {
-    const QString txid = Core::txidOf(*event);
-    Core::SendAction again = [room, txid]() { return room->sendAgain(txid); };
-    co_await core->send(room, txid, std::move(again));
+QCoro::Task<void> sendStoredAgain(SendQueue* queue, mx::RoomPtr room, mx::EventPtr event) {
+    const QString txid = SendQueue::txidOf(*event);
+    SendQueue::SendAction again = [room, txid]() { return room->sendAgain(txid); };
+    co_await queue->send(room, txid, std::move(again));
 }
 
 } // namespace
 
-std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)> Core::defaultSendAgain() {
-    return [this](mx::RoomPtr room, mx::EventPtr event) {
-        return sendStoredAgain(this, std::move(room), std::move(event));
-    };
+SendQueue::SendQueue(Core& core)
+    : core_(core), sendAgain_([this](mx::RoomPtr room, mx::EventPtr event) {
+          return sendStoredAgain(this, std::move(room), std::move(event));
+      }) {}
+
+SendQueue::~SendQueue() {
+    stop();
 }
 
-QString Core::txidOf(const mx::Event& event) {
+void SendQueue::stop() {
+    watchdog_.reset();
+    echoHolds_.clear();
+    progressTimers_.clear();
+}
+
+QString SendQueue::txidOf(const mx::Event& event) {
     return event.localId();
 }
 
-QCoro::Task<std::optional<QString>> Core::send(mx::RoomPtr room, QString txid, SendAction action) {
-    if (sending.count(txid)) co_return std::nullopt;
+QCoro::Task<void> SendQueue::sendAgain(mx::RoomPtr room, mx::EventPtr event) {
+    // A copy: the media part may put another in place while this one runs.
+    SendAgain again = sendAgain_;
+    co_await again(std::move(room), std::move(event));
+}
+
+QCoro::Task<std::optional<QString>> SendQueue::send(mx::RoomPtr room, QString txid, SendAction action) {
+    if (sending_.count(txid)) co_return std::nullopt;
     // A room the client no longer has cannot take a message: the chat is gone.
-    if (!room || client->room(room->id()) != room) throw ChatException(ChatError::chatGone);
-    sending.insert(txid);
+    if (!room || core_.client->room(room->id()) != room) throw ChatException(ChatError::chatGone);
+    sending_.insert(txid);
     watchSendQueues();
 
     std::optional<QString> eventId;
     std::exception_ptr failure;
     try {
-        eventId = co_await tasks_.run(action());
+        eventId = co_await core_.tasks().run(action());
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (dropped.count(txid)) co_await tasks_.run(dropEcho(room, txid));
-        sending.erase(txid);
+        if (dropped_.count(txid)) co_await core_.tasks().run(dropEcho(room, txid));
+        sending_.erase(txid);
         std::rethrow_exception(failure);
     }
-    sending.erase(txid);
-    if (!dropped.count(txid)) co_return eventId;
+    sending_.erase(txid);
+    if (!dropped_.count(txid)) co_return eventId;
     if (!eventId) {
         co_await dropEcho(room, txid);
         co_return std::nullopt;
     }
     std::exception_ptr redactFailure;
     try {
-        co_await tasks_.run(room->redactEvent(*eventId));
+        co_await core_.tasks().run(room->redactEvent(*eventId));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         redactFailure = std::current_exception();
     }
     if (redactFailure) {
-        dropped.erase(txid);
-        refreshTimeline(room->id());
+        dropped_.erase(txid);
+        core_.refreshTimeline(room->id());
         std::rethrow_exception(redactFailure);
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<void> Core::drop(mx::EventPtr event) {
+QCoro::Task<void> SendQueue::drop(mx::EventPtr event) {
     if (!event) co_return;
     const QString txid = txidOf(*event);
-    if (sending.count(txid)) dropped.insert(txid);
-    auto room = client->room(event->roomId());
+    if (sending_.count(txid)) markDropped(txid);
+    auto room = core_.client->room(event->roomId());
     if (!room) co_return;
     co_await room->cancelSend(txid);
 }
 
-QCoro::Task<void> Core::dropEcho(mx::RoomPtr room, QString txid) {
+QCoro::Task<void> SendQueue::dropEcho(mx::RoomPtr room, QString txid) {
     try {
         mx::EventPtr event;
-        if (auto it = timelines.find(room->id()); it != timelines.end() && it->second) {
+        if (auto it = core_.timelines.find(room->id()); it != core_.timelines.end() && it->second) {
             for (const auto& e : it->second->events())
                 if (e->eventId() == txid || e->transactionId() == txid) {
                     event = e;
@@ -118,40 +136,40 @@ QCoro::Task<void> Core::dropEcho(mx::RoomPtr room, QString txid) {
             // Named, not a temporary: GCC 12 may destroy temporaries of a
             // co_await expression twice.
             auto lookUp = [roomId, txid](mx::Store& s) { return s.event(roomId, txid); };
-            event = co_await client->store().run(std::move(lookUp));
+            event = co_await core_.client->store().run(std::move(lookUp));
         }
         if (event && !event->isSent()) co_await room->cancelSend(txid);
     } catch (...) {
     }
 }
 
-void Core::watchSendQueues() {
-    if (sendWatchdog && sendWatchdog->isActive()) return;
-    sendWatchdog = clock().startTimer(
+void SendQueue::watchSendQueues() {
+    if (watchdog_ && watchdog_->isActive()) return;
+    watchdog_ = core_.clock().startTimer(
         watchdogTick,
         [this] {
             if (unstickSendQueues() > 0) return;
-            for (const auto& room : client->rooms())
+            for (const auto& room : core_.client->rooms())
                 if (!room->sendQueueEmpty()) return;
             // Cancelled, not destroyed: this runs inside the timer's own call.
-            sendWatchdog->cancel();
+            watchdog_->cancel();
         },
         true);
 }
 
-int Core::unstickSendQueues() {
-    const QDateTime now = clock().now();
-    std::erase_if(queueHeadSeen, [](const auto& entry) { return entry.first.expired(); });
+int SendQueue::unstickSendQueues() {
+    const QDateTime now = core_.clock().now();
+    std::erase_if(queueHeadSeen_, [](const auto& entry) { return entry.first.expired(); });
     int count = 0;
-    for (const auto& room : std::vector<mx::RoomPtr>(client->rooms())) {
+    for (const auto& room : std::vector<mx::RoomPtr>(core_.client->rooms())) {
         if (room->sendQueueEmpty()) continue;
         const auto head = room->sendQueueHead();
         if (!head) continue;
-        auto [it, fresh] = queueHeadSeen.try_emplace(head, now);
+        auto [it, fresh] = queueHeadSeen_.try_emplace(head, now);
         const QDateTime seen = it->second;
         if (seen.msecsTo(now) < stallLimit.count()) continue;
         room->releaseSendQueueHead();
-        queueHeadSeen.erase(it);
+        queueHeadSeen_.erase(it);
         if (const auto& hook = sendQueueStallHook()) {
             const qint64 seconds = seen.secsTo(now);
             const auto error = std::make_exception_ptr(std::runtime_error(
@@ -163,36 +181,36 @@ int Core::unstickSendQueues() {
     return count;
 }
 
-bool Core::onPhone(const QString& chatId) const {
-    auto room = client->room(chatId);
+bool SendQueue::onPhone(const QString& chatId) const {
+    auto room = core_.client->room(chatId);
     return room && room->membership() == mx::Membership::join;
 }
 
-QCoro::Task<void> Core::sendLeftovers() {
+QCoro::Task<void> SendQueue::sendLeftovers() {
     try {
-        co_await tasks_.run(client->roomsLoaded());
-        for (const auto& room : std::vector<mx::RoomPtr>(client->rooms())) {
+        co_await core_.tasks().run(core_.client->roomsLoaded());
+        for (const auto& room : std::vector<mx::RoomPtr>(core_.client->rooms())) {
             const QString roomId = room->id();
             auto readUnsynced = [roomId](mx::Store& s) { return s.unsynced(roomId); };
-            auto unsynced = co_await tasks_.run(client->store().run(std::move(readUnsynced)));
+            auto unsynced = co_await core_.tasks().run(core_.client->store().run(std::move(readUnsynced)));
             const auto queued = room->sendQueueIds();
             std::vector<mx::EventPtr> picked;
             for (auto it = unsynced.rbegin(); it != unsynced.rend(); ++it) {
                 const auto& e = *it;
                 if (!e || e->status() != mx::SendState::sending) continue;
                 const QString txid = txidOf(*e);
-                if (std::find(queued.begin(), queued.end(), txid) != queued.end() || sending.count(txid))
+                if (std::find(queued.begin(), queued.end(), txid) != queued.end() || sending_.count(txid))
                     continue;
                 picked.push_back(e);
             }
-            if (!picked.empty()) tasks_.spawn(sendInOrder(room, std::move(picked)));
+            if (!picked.empty()) core_.tasks().spawn(sendInOrder(room, std::move(picked)));
         }
     } catch (...) {
         // Cancellation too: the rest waits for the next start.
     }
 }
 
-QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> events) {
+QCoro::Task<void> SendQueue::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> events) {
     for (const auto& event : events) {
         if (!onPhone(room->id())) co_return;
         const QString txid = txidOf(*event);
@@ -210,17 +228,17 @@ QCoro::Task<void> Core::sendInOrder(mx::RoomPtr room, std::vector<mx::EventPtr> 
         };
         const QString chatId = room->id();
         try {
-            co_await tasks_.run(guard<void>(std::move(sendOne), chatId));
+            co_await core_.tasks().run(core_.guard<void>(std::move(sendOne), chatId));
         } catch (const ChatException& e) {
             failed = e.error();
         }
         if (!failed) continue;
         if (*failed == ChatError::chatGone) co_return;
-        co_await tasks_.run(markFailed(room, event));
+        co_await core_.tasks().run(markFailed(room, event));
     }
 }
 
-QCoro::Task<void> Core::markFailed(mx::RoomPtr room, mx::EventPtr event) {
+QCoro::Task<void> SendQueue::markFailed(mx::RoomPtr room, mx::EventPtr event) {
     if (!onPhone(room->id())) co_return;
     try {
         const QString txid = txidOf(*event);
@@ -229,32 +247,78 @@ QCoro::Task<void> Core::markFailed(mx::RoomPtr room, mx::EventPtr event) {
     }
 }
 
-std::optional<UploadProgress> Core::uploadProgressOf(const QString& txid) const {
-    auto it = uploads.find(txid);
-    if (it == uploads.end()) return std::nullopt;
+std::optional<UploadProgress> SendQueue::uploadProgressOf(const QString& txid) const {
+    auto it = uploads_.find(txid);
+    if (it == uploads_.end()) return std::nullopt;
     return it->second.progress;
 }
 
-void Core::uploadProgressed(const QString& chatId) {
-    auto& timer = progressTimers[chatId];
+void SendQueue::uploadProgressed(const QString& chatId) {
+    auto& timer = progressTimers_[chatId];
     if (timer && timer->isActive()) return;
-    timer = clock().startTimer(std::chrono::milliseconds(200), [this, chatId] { refreshTimeline(chatId); });
+    timer = core_.clock().startTimer(std::chrono::milliseconds(200), [this, chatId] { core_.refreshTimeline(chatId); });
 }
 
-const Preparing* Core::preparingOf(const QString& chatId, const QString& txid) const {
-    auto it = preparing.find(chatId);
-    if (it == preparing.end()) return nullptr;
+const Preparing* SendQueue::preparingOf(const QString& chatId, const QString& txid) const {
+    auto it = preparing_.find(chatId);
+    if (it == preparing_.end()) return nullptr;
     for (const auto& p : it->second)
         if (p.txid == txid) return &p;
     return nullptr;
 }
 
-void Core::dropPreparing(const QString& chatId, const QString& txid) {
-    auto it = preparing.find(chatId);
-    if (it == preparing.end()) return;
+void SendQueue::dropPreparing(const QString& chatId, const QString& txid) {
+    auto it = preparing_.find(chatId);
+    if (it == preparing_.end()) return;
     std::erase_if(it->second, [&](const Preparing& p) { return p.txid == txid; });
-    if (it->second.empty()) preparing.erase(it);
-    refreshTimeline(chatId);
+    if (it->second.empty()) preparing_.erase(it);
+    core_.refreshTimeline(chatId);
+}
+
+void SendQueue::prepare(const QString& chatId, Preparing file) {
+    preparing_[chatId].push_back(std::move(file));
+    core_.refreshTimeline(chatId);
+}
+
+const std::vector<Preparing>& SendQueue::preparingIn(const QString& chatId) const {
+    static const std::vector<Preparing> none;
+    auto it = preparing_.find(chatId);
+    return it == preparing_.end() ? none : it->second;
+}
+
+void SendQueue::uploadStarted(const QString& txid, const QString& chatId, UploadProgress progress) {
+    uploads_.insert_or_assign(txid, Upload{chatId, progress});
+}
+
+void SendQueue::addLocalEcho(const QString& chatId, mx::EventPtr echo) {
+    localEchoes_[chatId].push_back(std::move(echo));
+}
+
+bool SendQueue::removeLocalEcho(const QString& chatId, const QString& txid) {
+    auto it = localEchoes_.find(chatId);
+    if (it == localEchoes_.end()) return false;
+    const auto gone = std::erase_if(it->second, [&](const mx::EventPtr& e) { return e->eventId() == txid; });
+    if (it->second.empty()) localEchoes_.erase(it);
+    return gone > 0;
+}
+
+const std::vector<mx::EventPtr>& SendQueue::localEchoesOf(const QString& chatId) const {
+    static const std::vector<mx::EventPtr> none;
+    auto it = localEchoes_.find(chatId);
+    return it == localEchoes_.end() ? none : it->second;
+}
+
+void SendQueue::holdEcho(const QString& chatId, std::chrono::milliseconds hold) {
+    echoHolds_.erase(chatId);
+    echoHolds_[chatId] = core_.clock().startTimer(hold, [this, chatId] {
+        auto it = echoHolds_.find(chatId);
+        if (it == echoHolds_.end()) return;
+        // The timer runs this; it goes once the call returned.
+        std::shared_ptr<TimerHandle> done(std::move(it->second));
+        echoHolds_.erase(it);
+        QTimer::singleShot(0, [done] {});
+        core_.refreshTimeline(chatId);
+    });
 }
 
 } // namespace tolm::matrix_service

@@ -10,6 +10,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/matrix/service_lines.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/telegram_contacts.h"
@@ -90,7 +91,8 @@ QCoro::Task<> answerInvite(mx::RoomPtr room, bool join) {
 }
 
 // The room needs its client for as long as the answer runs.
-QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<mx::Client> client, mx::RoomPtr room, bool join) {
+QCoro::Task<> answerThenForget(Core* core, std::set<QString>* answering, std::shared_ptr<mx::Client> client,
+                               mx::RoomPtr room, bool join) {
     try {
         co_await core->tasks().run(answerInvite(room, join));
     } catch (const TaskCancelled&) {
@@ -98,7 +100,7 @@ QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<mx::Client> client, m
     } catch (...) {
         // Still invited after a later sync: answered again then.
     }
-    core->answeringInvites.erase(room->id());
+    answering->erase(room->id());
     client.reset();
 }
 
@@ -121,9 +123,9 @@ QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, CancelToken tok
     client->setMaxUploadSize(config.uploadSize);
 }
 
-QCoro::Task<> knowChatsOnceLoaded(Core* core) {
+QCoro::Task<> knowChatsOnceLoaded(Core* core, Session* session) {
     co_await core->tasks().run(core->client->roomsLoaded());
-    if (core->parts.session) core->parts.session->chatsAreKnown();
+    session->chatsAreKnown();
 }
 
 // The login token must not travel on inside an error text.
@@ -146,7 +148,8 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& shared) : Part(shared) {
+Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names)
+    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
@@ -156,7 +159,7 @@ Session::~Session() = default;
 
 QCoro::Task<void> Session::init() {
     auto client = core.client;
-    core.syncStatusWatch =
+    syncStatusWatch_ =
         client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) { onSyncStatus(update); });
     // Opens the store and restores a stored login; the sync loop starts
     // behind it, the stored rooms load behind it.
@@ -165,19 +168,19 @@ QCoro::Task<void> Session::init() {
     loggedIn_.emit(signedIn);
     // Watched from here on, so no answer of the running sync loop and no
     // change of the login slips by while the files are cleared.
-    core.afterSyncWatch = client->syncs().listen([this](const mx::SyncUpdatePtr& sync) {
+    afterSyncWatch_ = client->syncs().listen([this](const mx::SyncUpdatePtr& sync) {
         if (sync) afterSync(*sync);
     });
-    core.loginWatch = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
+    loginWatch_ = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
     try {
         co_await core.tasks().run(clearLocalFiles(!signedIn));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
     }
-    if (signedIn) core.tasks().spawn(core.sendLeftovers());
-    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core));
-    if (core.parts.leaving) core.parts.leaving->watchGoneChats();
+    if (signedIn) core.tasks().spawn(core.sendQueue().sendLeftovers());
+    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, this));
+    leaving_.watchGoneChats();
 }
 
 void Session::onSyncStatus(const mx::SyncStatusUpdate& update) {
@@ -200,24 +203,16 @@ void Session::onLoginState(mx::LoginState state) {
     const bool change = loginState_.has_value() && *loginState_ != state;
     loginState_ = state;
     if (!change) return;
-    core.ownProfile.profile.reset();
     core.mutedUnread.clear();
-    core.muteEndTimer.reset();
-    if (core.parts.chatList) core.parts.chatList->forgetLogin();
+    push_.forgetLogin();
+    chatList_.forgetLogin();
     core.chatsKnown = false;
     uploadLimitAsked = false;
     clientInfoTold = false;
     deviceNameDone = false;
-    if (core.parts.push) {
-        // The call rules stay ensured for the whole run.
-        core.parts.push->stickerRuleDone = false;
-        core.parts.push->mentionMutesDone = false;
-    }
-    core.stickerShelf.reset();
     core.deliveries.clear();
-    deliveryOrder_.clear();
     core.sessionStart = core.clock().now();
-    if (core.parts.chatList) core.parts.chatList->forgetSavedLook();
+    chatList_.forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
         startStep(core, core.client->clearSession());
@@ -236,33 +231,25 @@ void Session::afterSync(const mx::SyncUpdate& sync) {
     noteCalls(sync);
     if (!core.chatsKnown) chatsAreKnown();
     autoJoinInvites();
-    if (core.parts.chatList) core.parts.chatList->recountMutedAfter(sync);
+    chatList_.recountMutedAfter(sync);
     const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
         return std::any_of(r.accountData.begin(), r.accountData.end(),
                            [](const mx::EventPtr& e) { return e && e->type() == QLatin1String(kMuteType); });
     });
-    if (touchesTimedMute && core.parts.push) core.parts.push->watchMuteEnds();
+    if (touchesTimedMute) push_.watchMuteEnds();
     learnUploadLimit();
     if (!sync.isSynthetic()) {
         tellClientInfo();
-        if (core.parts.chatList) core.parts.chatList->lookForSaved();
-        if (core.parts.push) {
-            core.parts.push->ensureStickerRule();
-            core.parts.push->ensureCallRule();
-            core.parts.push->ensureMentionMutes();
-        }
+        chatList_.lookForSaved();
+        push_.ensureStickerRule();
+        push_.ensureCallRule();
+        push_.ensureMentionMutes();
         ensureDeviceName();
     }
 }
 
 void Session::setDelivery(const QString& eventId, TelegramDelivery delivery) {
-    if (core.deliveries.erase(eventId)) std::erase(deliveryOrder_, eventId);
-    core.deliveries[eventId] = delivery;
-    deliveryOrder_.push_back(eventId);
-    while (deliveryOrder_.size() > deliveryLimit) {
-        core.deliveries.erase(deliveryOrder_.front());
-        deliveryOrder_.pop_front();
-    }
+    core.deliveries.note(eventId, delivery);
 }
 
 void Session::noteDeliveries(const mx::SyncUpdate& sync) {
@@ -273,9 +260,9 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
         if (!reports) continue;
         auto room = core.client->room(update.roomId);
         if (!room) continue;
-        auto portal = bridgeRoom(*room);
+        auto portal = core.bridgeRoom(*room);
         if (!portal) continue;
-        auto bridge = bridgeOf(portal->network);
+        auto bridge = core.bridges().of(portal->network);
         if (!bridge) continue;
         for (const auto& event : update.timeline) {
             if (!event || event->type() != QLatin1String(kSendStatusType)) continue;
@@ -296,7 +283,7 @@ void Session::noteCalls(const mx::SyncUpdate& sync) {
 
 void Session::chatsAreKnown() {
     core.chatsKnown = true;
-    if (core.parts.push) core.parts.push->watchMuteEnds();
+    push_.watchMuteEnds();
     core.chatsChanged().add(std::nullopt);
 }
 
@@ -321,7 +308,7 @@ bool Session::mayJoin(const mx::Room& room) const {
     const QString serverName = core.settings.serverName;
     const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;
     const QString agent = core.settings.agentId();
-    InviteJudges judges{[](const QString& id) { return bridgeOfBot(id).has_value(); },
+    InviteJudges judges{[this](const QString& id) { return core.bridges().ofBot(id).has_value(); },
                         [official, agent](const QString& id) {
                             return (!official.isEmpty() && id == official) || (!agent.isEmpty() && id == agent);
                         }};
@@ -330,9 +317,9 @@ bool Session::mayJoin(const mx::Room& room) const {
 
 void Session::autoJoinInvites() {
     for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
-        if (room->membership() != mx::Membership::invite || core.answeringInvites.contains(room->id())) continue;
-        core.answeringInvites.insert(room->id());
-        core.tasks().spawn(answerThenForget(&core, core.client, room, mayJoin(*room)));
+        if (room->membership() != mx::Membership::invite || answering_.contains(room->id())) continue;
+        answering_.insert(room->id());
+        core.tasks().spawn(answerThenForget(&core, &answering_, core.client, room, mayJoin(*room)));
     }
 }
 
@@ -413,8 +400,7 @@ QCoro::Task<void> Session::forgetLogin() {
 
 QCoro::Task<void> Session::wipeLocalFiles() {
     core.savedFound.reset();
-    core.localCopies.clear();
-    if (core.parts.names) core.parts.names->forgetTelegramBook();
+    names_.forgetTelegramBook();
     if (core.contactsStore) co_await core.tasks().run(quietly(core.contactsStore->clear()));
     co_await quietly(clearLocalFiles(true));
 }
@@ -450,16 +436,15 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
 
 QCoro::Task<void> Session::dispose() {
     auto client = core.client;
-    core.muteEndTimer.reset();
+    push_.stopMuteEnds();
     core.idleTimer.reset();
-    core.sendWatchdog.reset();
-    core.afterSyncWatch.cancel();
+    core.sendQueue().stopWatching();
+    afterSyncWatch_.cancel();
     core.versionWatches.clear();
-    if (core.parts.chatList) core.parts.chatList->closeChatsFeed();
-    core.syncStatusWatch.cancel();
-    core.profileWatch.cancel();
-    core.loginWatch.cancel();
-    if (core.parts.leaving) core.parts.leaving->closeGoneChats();
+    chatList_.closeChatsFeed();
+    syncStatusWatch_.cancel();
+    loginWatch_.cancel();
+    leaving_.closeGoneChats();
     core.chatsChanged().close();
     statusForward_.cancel();
     core.connection().dispose();

@@ -15,9 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace tolm {
 
@@ -58,16 +58,18 @@ enum class LoginState;
 namespace tolm::matrix_service {
 
 enum class TelegramDelivery;
+class ChatList;
+class Leaving;
+class Names;
+class Push;
 
 // The session part of the chat service. The library's sync loop is the main
 // loop: after every sync answer a fixed list of upkeep steps runs; nothing
 // here polls.
 class Session final : public Part, public SessionOps {
 public:
-    // The bridges' delivery reports kept at most.
-    static constexpr std::size_t deliveryLimit = 2000;
 
-    explicit Session(Core& core);
+    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names);
     ~Session() override;
 
     // Opens the store and starts the library client without waiting for the
@@ -100,6 +102,8 @@ public:
     void chatsAreKnown();
     void autoJoinInvites();
     bool mayJoin(const mx::Room& room) const;
+    // Whether an invite is being joined or declined.
+    bool answersInvites() const { return !answering_.empty(); }
 
 private:
     void onSyncStatus(const mx::SyncStatusUpdate& update);
@@ -112,11 +116,19 @@ private:
     QCoro::Task<void> clearLocalFiles(bool everything);
     void setDelivery(const QString& eventId, TelegramDelivery delivery);
 
+    Leaving& leaving_;
+    ChatList& chatList_;
+    Push& push_;
+    Names& names_;
     Feed<bool> loggedIn_;
     Feed<ConnectionStatus> status_;
     Subscription statusForward_;
+    Subscription syncStatusWatch_;
+    Subscription afterSyncWatch_;
+    Subscription loginWatch_;
+    // invites being joined or declined
+    std::set<QString> answering_;
     std::optional<mx::LoginState> loginState_;
-    std::deque<QString> deliveryOrder_;  // oldest report first
 };
 
 } // namespace tolm::matrix_service

@@ -12,6 +12,7 @@
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/matrix/service_lines.h"
 #include "data/own_group_lines.h"
 #include "data/telegram/content_readers.h"
@@ -199,7 +200,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
 
     void push() {
         if (cancelled || service.cancelled() || !timeline || !quoted) return;
-        if (core->echoHolds.count(chatId)) return;
+        if (core->sendQueue().holdsEcho(chatId)) return;
         auto f = feed.lock();
         if (!f) return;
         Spans::shared().count(QStringLiteral("messages"));
@@ -213,7 +214,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         refreshWatch.cancel();
         if (timeline) timeline->cancelSubscriptions();
         if (service.cancelled()) return;
-        core->echoHolds.erase(chatId);
+        core->sendQueue().endEchoHold(chatId);
         if (auto it = core->timelines.find(chatId); it != core->timelines.end() && it->second == timeline)
             core->timelines.erase(it);
         core->letRoomGo(chatId);
@@ -500,16 +501,7 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
         found = telegramSponsoredOf(e.eventId(), e.content());
         if (found) break;
     }
-    const auto idOf = [](const std::optional<TelegramSponsored>& s) -> std::optional<QString> {
-        if (!s) return std::nullopt;
-        return s->eventId;
-    };
-    auto it = core.sponsored.find(chatId);
-    const bool had = it != core.sponsored.end();
-    if (had && idOf(it->second) == idOf(found)) return;
-    const bool tell = found.has_value() || had;
-    core.sponsored.insert_or_assign(chatId, std::move(found));
-    if (tell) core.sponsoredChanges.emit(chatId);
+    core.sponsored.note(chatId, std::move(found));
 }
 
 // ---- one build
@@ -780,7 +772,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));
     const void* contacts = core.parts.names ? core.parts.names->contactNamesShared().get() : nullptr;
-    Memo memo(mapper, kept, window, quoted, core.dropped, contacts);
+    Memo memo(mapper, kept, window, quoted, core.sendQueue().dropped(), contacts);
 
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);
     const Veil veil = veilOf(*room);
@@ -790,11 +782,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const auto& lines = ownLinesKept(*room, facts, nameOf, kept);
     const auto& keptDeliveries = core.deliveries;
     DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
-                            [&keptDeliveries](const QString& eventId) -> std::optional<TelegramDelivery> {
-                                auto it = keptDeliveries.find(eventId);
-                                if (it == keptDeliveries.end()) return std::nullopt;
-                                return it->second;
-                            },
+                            [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
                             msOf(core.sessionStart), me, bridge.has_value());
 
     MessageList out;
@@ -821,7 +809,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             }
         }
         if (!f.listed) continue;
-        if ((!core.dropped.empty() && mapper.takenBack(*event)) || (veils && veil.hides(*event))) continue;
+        if ((!core.sendQueue().dropped().empty() && mapper.takenBack(*event)) || (veils && veil.hides(*event))) continue;
         MessageOptions options;
         options.delivery = deliveries.next(*event);
         options.read = i >= firstRead;
@@ -839,11 +827,11 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const QString chatId = room->id();
     MessageList front;
     const auto known = [&window](const QString& id) { return window.find(id, TextHash{}(id)) != nullptr; };
-    if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end())
-        for (auto it = echoes->second.rbegin(); it != echoes->second.rend(); ++it)
+    if (const auto& echoes = core.sendQueue().localEchoesOf(chatId); !echoes.empty())
+        for (auto it = echoes.rbegin(); it != echoes.rend(); ++it)
             if (!known((*it)->eventId())) front.push_back(mapper.message(*it, &view, &quoted));
-    if (auto prep = core.preparing.find(chatId); prep != core.preparing.end()) {
-        for (auto it = prep->second.rbegin(); it != prep->second.rend(); ++it) {
+    if (const auto& prep = core.sendQueue().preparingIn(chatId); !prep.empty()) {
+        for (auto it = prep.rbegin(); it != prep.rend(); ++it) {
             if (known(it->txid)) continue;
             auto m = std::make_shared<ChatMessage>();
             m->id = m->localId = it->txid;
@@ -854,7 +842,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             m->status = MessageStatus::sending;
             m->kind = MessageKind::file;
             m->time = core.clock().now();
-            m->progress = core.uploadProgressOf(it->txid);
+            m->progress = core.sendQueue().uploadProgressOf(it->txid);
             front.push_back(std::move(m));
         }
     }

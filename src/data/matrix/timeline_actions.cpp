@@ -4,6 +4,7 @@
 #include "data/matrix/timeline.h"
 
 #include "data/matrix/core.h"
+#include "data/matrix/send_queue.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
@@ -73,7 +74,7 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
             }
             if (failure || !sent) {
                 // A failed reaction leaves no echo behind.
-                co_await core.dropEcho(room, txid);
+                co_await core.sendQueue().dropEcho(room, txid);
                 if (failure) std::rethrow_exception(failure);
                 throw ChatException(ChatError::network);
             }
@@ -83,16 +84,16 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
 }
 
 QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
-    if (core.preparingOf(chatId, eventId)) {
-        core.uploads.erase(eventId);
-        core.dropPreparing(chatId, eventId);
+    if (core.sendQueue().preparingOf(chatId, eventId)) {
+        core.sendQueue().uploadEnded(eventId);
+        core.sendQueue().dropPreparing(chatId, eventId);
         co_return;
     }
     auto room = core.client->room(chatId);
     if (!room) co_return;
     auto shown = openTimeline(chatId);
-    if (auto echoes = core.localEchoes.find(chatId); echoes != core.localEchoes.end()
-        && std::any_of(echoes->second.begin(), echoes->second.end(),
+    if (const auto& echoes = core.sendQueue().localEchoesOf(chatId);
+        std::any_of(echoes.begin(), echoes.end(),
                        [&](const mx::EventPtr& e) { return e->eventId() == eventId; })
         && !eventIn(shown.get(), eventId)) {
         core.hiddenNow.insert(eventId);
@@ -103,7 +104,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
             if (auto e = eventIn(openTimeline(chatId).get(), eventId)) {
                 try {
                     if (e->isSent()) co_await room->redactEvent(e->eventId());
-                    else co_await core.drop(e);
+                    else co_await core.sendQueue().drop(e);
                 } catch (...) {
                 }
                 co_return;
@@ -120,9 +121,9 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
             if (!event) throw ChatException(ChatError::unknown);
             if (timeline)
                 for (const auto& edit : edits(event, timeline.get()))
-                    if (!edit->isSent()) co_await core.drop(edit);
+                    if (!edit->isSent()) co_await core.sendQueue().drop(edit);
             if (event->isSent()) co_await room->redactEvent(event->eventId());
-            else co_await core.drop(event);
+            else co_await core.sendQueue().drop(event);
         },
         chatId);
     co_await std::move(guarded);

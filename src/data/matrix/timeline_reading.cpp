@@ -156,7 +156,7 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
             co_await core.tasks().run(mx::sleepOn(core.clock(), kTimelineLookSpacing));
         }
         if (!timeline) co_return std::nullopt;
-        const auto bridge = bridgeRoom(*room);
+        const auto bridge = core.bridgeRoom(*room);
         std::set<QString> me = {core.client->userId()};
         if (bridge)
             if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
@@ -199,7 +199,7 @@ QCoro::Task<std::vector<Person>> Timeline::readers(QString chatId, QString event
             const mx::EventPtr event = co_await room->getEventById(eventId);
             std::vector<Person> out;
             if (!event) co_return out;
-            const auto bridge = bridgeRoom(*room);
+            const auto bridge = core.bridgeRoom(*room);
             std::set<QString> me = functionalMembersOf(*room, bridge);
             me.insert(core.client->userId());
             if (bridge)

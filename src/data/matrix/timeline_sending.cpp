@@ -9,6 +9,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
@@ -65,27 +66,14 @@ void Timeline::showLocalText(const mx::Room& room, const QString& txid, const QS
                            {"content", std::move(content)},
                            {"unsigned", {{"transaction_id", txid.toStdString()}}}};
     const QString chatId = room.id();
-    core.localEchoes[chatId].push_back(mx::Event::fromJson(std::move(json), chatId, mx::SendState::sending));
-    core.echoHolds.erase(chatId);
+    core.sendQueue().addLocalEcho(chatId, mx::Event::fromJson(std::move(json), chatId, mx::SendState::sending));
+    core.sendQueue().endEchoHold(chatId);
     timeline->refresh();
-    core.echoHolds[chatId] = core.clock().startTimer(echoHold, [this, service = core.tasks().token(), chatId] {
-        if (service.cancelled()) return;
-        auto it = core.echoHolds.find(chatId);
-        if (it == core.echoHolds.end()) return;
-        // The timer runs this; it goes once the call returned.
-        std::shared_ptr<TimerHandle> done(std::move(it->second));
-        core.echoHolds.erase(it);
-        QTimer::singleShot(0, [done] {});
-        core.refreshTimeline(chatId);
-    });
+    core.sendQueue().holdEcho(chatId, echoHold);
 }
 
 void Timeline::dropLocalText(const QString& chatId, const QString& txid) {
-    auto it = core.localEchoes.find(chatId);
-    if (it != core.localEchoes.end()) {
-        std::erase_if(it->second, [&](const mx::EventPtr& e) { return e->eventId() == txid; });
-        if (it->second.empty()) core.localEchoes.erase(it);
-    }
+    core.sendQueue().removeLocalEcho(chatId, txid);
     auto timeline = openTimeline(chatId);
     if (timeline && !timeline->find(txid)) timeline->refresh();
 }
@@ -96,7 +84,7 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
     if (options.replyToId && !repliedTo) repliedTo = co_await core.findEvent(room, *options.replyToId);
     nlohmann::json extras = extra;
     if (options.quote && repliedTo) {
-        const auto bridge = bridgeRoom(*room);
+        const auto bridge = core.bridgeRoom(*room);
         if (bridge && bridge->network == ChatNetwork::telegram)
             extras["com.vantor.tg_quote"] = {{"text", options.quote->text.toStdString()},
                                              {"offset", options.quote->offset.value_or(0)}};
@@ -138,23 +126,23 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
                                   {"formatted_body", markup.html->toStdString()},
                                   {"m.mentions", std::move(mentions)}};
         mergeInto(content, extras);
-        Core::SendAction action = [room, content, txid, repliedTo]() {
+        SendQueue::SendAction action = [room, content, txid, repliedTo]() {
             return room->sendEvent(content, kMessageType, txid, repliedTo);
         };
-        co_await core.send(room, txid, std::move(action));
+        co_await core.sendQueue().send(room, txid, std::move(action));
     } else if (extras.empty()) {
         const QString body = markup.plain;
-        Core::SendAction action = [room, body, txid, repliedTo]() {
+        SendQueue::SendAction action = [room, body, txid, repliedTo]() {
             return room->sendTextEvent(body, txid, repliedTo);
         };
-        co_await core.send(room, txid, std::move(action));
+        co_await core.sendQueue().send(room, txid, std::move(action));
     } else {
         nlohmann::json content = {{"msgtype", "m.text"}, {"body", markup.plain.toStdString()}};
         mergeInto(content, extras);
-        Core::SendAction action = [room, content, txid, repliedTo]() {
+        SendQueue::SendAction action = [room, content, txid, repliedTo]() {
             return room->sendEvent(content, kMessageType, txid, repliedTo);
         };
-        co_await core.send(room, txid, std::move(action));
+        co_await core.sendQueue().send(room, txid, std::move(action));
     }
 }
 
@@ -192,20 +180,20 @@ QCoro::Task<void> Timeline::editText(QString chatId, QString eventId, QString te
             const MessageMarkup markup = messageMarkup(text, {}, core.extraFor(*room).empty(), {}, styles);
             if (!markup.html) {
                 const QString body = markup.plain;
-                Core::SendAction action = [room, body, txid, eventId]() {
+                SendQueue::SendAction action = [room, body, txid, eventId]() {
                     return room->sendTextEvent(body, txid, nullptr, eventId);
                 };
-                co_await core.send(room, txid, std::move(action));
+                co_await core.sendQueue().send(room, txid, std::move(action));
                 co_return;
             }
             const nlohmann::json content = {{"msgtype", "m.text"},
                                             {"body", markup.plain.toStdString()},
                                             {"format", "org.matrix.custom.html"},
                                             {"formatted_body", markup.html->toStdString()}};
-            Core::SendAction action = [room, content, txid, eventId]() {
+            SendQueue::SendAction action = [room, content, txid, eventId]() {
                 return room->sendEvent(content, kMessageType, txid, nullptr, eventId);
             };
-            co_await core.send(room, txid, std::move(action));
+            co_await core.sendQueue().send(room, txid, std::move(action));
         },
         chatId);
     co_await std::move(guarded);
@@ -236,10 +224,10 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
             }
             const QString txid = core.client->newTransactionId();
             const QString type = s->type();
-            Core::SendAction action = [target, content, type, txid]() {
+            SendQueue::SendAction action = [target, content, type, txid]() {
                 return target->sendEvent(content, type, txid);
             };
-            co_await core.send(target, txid, std::move(action));
+            co_await core.sendQueue().send(target, txid, std::move(action));
         },
         toChatId);
     co_await std::move(guarded);
@@ -251,11 +239,11 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId]() -> QCoro::Task<void> {
             // An upload still being prepared is started again by the uploads.
-            if (core.preparingOf(chatId, eventId)) co_return;
+            if (core.sendQueue().preparingOf(chatId, eventId)) co_return;
             mx::EventPtr event = co_await core.findEvent(room, eventId);
             if (!event) co_return;
             auto timeline = openTimeline(chatId);
-            const auto bridge = bridgeRoom(*room);
+            const auto bridge = core.bridgeRoom(*room);
             std::optional<TelegramDelivery> delivery;
             if (bridge) {
                 // The open list's reports are newer than what sync kept.
@@ -264,18 +252,17 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
                     if (auto it = reports.find(event->eventId()); it != reports.end()) delivery = it->second;
                 }
                 if (!delivery)
-                    if (auto it = core.deliveries.find(event->eventId()); it != core.deliveries.end())
-                        delivery = it->second;
+                    if (auto kept = core.deliveries.of(event->eventId())) delivery = *kept;
             }
             if (event->isSent() && bridge && delivery == TelegramDelivery::failed) {
                 nlohmann::json content = event->content();
                 content.erase("fi.mau.double_puppet_source");
                 const QString txid = core.client->newTransactionId();
                 const QString type = event->type();
-                Core::SendAction action = [room, content, type, txid]() {
+                SendQueue::SendAction action = [room, content, type, txid]() {
                     return room->sendEvent(content, type, txid);
                 };
-                co_await core.send(room, txid, std::move(action));
+                co_await core.sendQueue().send(room, txid, std::move(action));
                 co_await room->redactEvent(event->eventId());
                 co_return;
             }
@@ -290,7 +277,7 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
                         break;
                     }
             }
-            if (again) co_await core.sendAgain(room, again);
+            if (again) co_await core.sendQueue().sendAgain(room, again);
         },
         chatId);
     co_await std::move(guarded);
@@ -305,10 +292,10 @@ QCoro::Task<void> Timeline::sendAgentCommand(QString chatId, AgentCommand comman
                                       {"com.vantor.agent.command", command.value}};
             mergeInto(content, core.extraFor(*room));
             const QString txid = core.client->newTransactionId();
-            Core::SendAction action = [room, content, txid]() {
+            SendQueue::SendAction action = [room, content, txid]() {
                 return room->sendEvent(content, kMessageType, txid);
             };
-            co_await core.send(room, txid, std::move(action));
+            co_await core.sendQueue().send(room, txid, std::move(action));
         },
         chatId);
     co_await std::move(guarded);

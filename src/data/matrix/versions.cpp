@@ -33,9 +33,7 @@ std::shared_ptr<const mx::Timeline> openTimelineOf(const Core& core, const QStri
 }
 
 std::optional<int> mutedUnreadOf(const Core& core, const QString& chatId) {
-    auto it = core.mutedUnread.find(chatId);
-    if (it == core.mutedUnread.end()) return std::nullopt;
-    return it->second;
+    return core.mutedUnread.of(chatId);
 }
 
 } // namespace
@@ -156,10 +154,10 @@ bool KeptChat::muteRanOut(const QDateTime& now) const {
 
 // ---------------------------------------------------------------- forums
 
-Forums::Forums(const std::vector<mx::RoomPtr>& joinedRooms) {
+Forums::Forums(const std::vector<mx::RoomPtr>& joinedRooms, const BridgeTable& bridges) {
     std::map<qint64, std::vector<mx::RoomPtr>> topicsByChannel;
     for (const auto& room : joinedRooms) {
-        const auto bridge = bridgeRoom(*room);
+        const auto bridge = bridgeRoom(*room, bridges);
         const auto key = bridge ? bridge->forumKey() : std::nullopt;
         if (!key) continue;
         const bool space = isSpaceRoom(*room);
@@ -199,7 +197,7 @@ std::shared_ptr<const Forums> Core::forums() {
     std::vector<mx::RoomPtr> joined;
     for (const auto& room : client->rooms())
         if (room->membership() == mx::Membership::join) joined.push_back(room);
-    forumsCache.index = std::make_shared<const Forums>(joined);
+    forumsCache.index = std::make_shared<const Forums>(joined, bridges_);
     forumsCache.version = roomsVersion;
     forumsCache.roomCount = roomCount;
     return forumsCache.index;

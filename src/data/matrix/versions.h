@@ -17,6 +17,10 @@
 #include <optional>
 #include <vector>
 
+namespace tolm {
+class BridgeTable;
+}
+
 namespace tolm::mx {
 class Room;
 class Timeline;
@@ -91,7 +95,7 @@ struct Forums {
     std::map<QString, std::vector<mx::RoomPtr>> topicsBySpace;
     std::map<QString, mx::RoomPtr> forumOfTopic;
 
-    explicit Forums(const std::vector<mx::RoomPtr>& joinedRooms);
+    Forums(const std::vector<mx::RoomPtr>& joinedRooms, const BridgeTable& bridges);
 
     // The forum space of a topic room, or null.
     mx::RoomPtr forumOf(const QString& roomId) const;

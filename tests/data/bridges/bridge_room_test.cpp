@@ -116,17 +116,16 @@ TEST_F(BridgeRoomTest, UnboundTableKnowsNoBotAndNoGhost) {
     EXPECT_FALSE(bridgeRoomOf(room, unbound));
 }
 
-TEST_F(BridgeRoomTest, InstalledTableServesTheFreeLookups) {
-    BridgeTable::install(kServer);
-    EXPECT_EQ(bridgeOf(ChatNetwork::whatsapp), whatsapp);
-    EXPECT_FALSE(bridgeOf(ChatNetwork::vantor));
-    EXPECT_EQ(bridgeOfBot(instagram.botUserId), instagram);
-    EXPECT_TRUE(isBridgeGhost(QStringLiteral("@telegram=_5:chat.example.org")));
-    EXPECT_FALSE(isBridgeGhost(QStringLiteral("@bob:chat.example.org")));
+TEST_F(BridgeRoomTest, ABoundTableAnswersTheLookUps) {
+    const BridgeTable bound{kServer};
+    EXPECT_EQ(bound.of(ChatNetwork::whatsapp), whatsapp);
+    EXPECT_FALSE(bound.of(ChatNetwork::vantor));
+    EXPECT_EQ(bound.ofBot(instagram.botUserId), instagram);
+    EXPECT_TRUE(bound.ofGhost(QStringLiteral("@telegram=_5:chat.example.org")));
+    EXPECT_FALSE(bound.ofGhost(QStringLiteral("@bob:chat.example.org")));
     MapRoom room = portal(telegram, bridgeContent("telegram", {{"id", "chat:1"}}));
-    EXPECT_TRUE(bridgeRoomOf(room));
-    BridgeTable::install(QString());
-    EXPECT_FALSE(bridgeRoomOf(room));
+    EXPECT_TRUE(bridgeRoomOf(room, bound));
+    EXPECT_FALSE(bridgeRoomOf(room, BridgeTable{QStringLiteral("elsewhere.example.org")}));
 }
 
 // Safety: only a room that the bridge's bot made, with m.bridge state the

@@ -249,7 +249,7 @@ TEST(ChatListUnread, AMutedChatIsRecountedFromStoredEvents) {
         auto row = rig.row("!m:hs.test");
         ASSERT_TRUE(row);
         EXPECT_TRUE(row->isMuted);
-        ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.count("!m:hs.test") > 0; }));
+        ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.of("!m:hs.test").has_value(); }));
         EXPECT_EQ(rig.row("!m:hs.test")->unreadCount, c.expected);
     }
 }

@@ -109,14 +109,14 @@ TEST_F(RestartTest, AMessageLeftSendingIsSentOnceAfterARestart) {
     http->hold("PUT", sendPattern);
     auto r = room(kA);
     const QString txid = QStringLiteral("left1");
-    auto pending = core().send(r, txid, [r, txid]() {
+    auto pending = queue().send(r, txid, [r, txid]() {
         return r->sendEvent({{"msgtype", "m.text"}, {"body", "later"}}, QStringLiteral("m.room.message"), txid);
     });
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", sendPattern) == 1; }));
 
     restart();
     ASSERT_TRUE(client->isLogged());
-    wait(core().sendLeftovers());
+    wait(queue().sendLeftovers());
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", sendPattern) >= 1; }));
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(http->heldCount("PUT", sendPattern), 1u) << "sent again once, not twice";
@@ -139,7 +139,7 @@ TEST_F(RestartTest, LeftoversOfALeftRoomAreNotSent) {
          {"content", {{"msgtype", "m.text"}, {"body", "x"}}}},
         kA, mx::SendState::sending);
     apply({{"rooms", {{"leave", {{kA.toStdString(), nlohmann::json::object()}}}}}});
-    wait(core().sendInOrder(r, {echo}));
+    wait(queue().sendInOrder(r, {echo}));
     EXPECT_TRUE(http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/rooms/*")).empty());
 }
 
@@ -159,30 +159,31 @@ protected:
 
 TEST_F(BookkeepingTest, UploadProgressRefreshesAChatAtMostEvery200Ms) {
     for (int i = 0; i < 50; ++i) {
-        core().uploadProgressed(kA);
+        queue().uploadProgressed(kA);
         clock->advance(2ms);
     }
     clock->advance(100ms);
     EXPECT_EQ(refreshes, 1);
-    core().uploadProgressed(kA);
+    queue().uploadProgressed(kA);
     clock->advance(200ms);
     EXPECT_EQ(refreshes, 2);
 
-    core().uploads[QStringLiteral("t1")] = matrix_service::Upload{kA, UploadProgress{0.5, 100}};
-    EXPECT_EQ(core().uploadProgressOf(QStringLiteral("t1")), (UploadProgress{0.5, 100}));
-    EXPECT_FALSE(core().uploadProgressOf(QStringLiteral("t2")));
+    queue().uploadStarted(QStringLiteral("t1"), kA, UploadProgress{0.5, 100});
+    EXPECT_EQ(queue().uploadProgressOf(QStringLiteral("t1")), (UploadProgress{0.5, 100}));
+    EXPECT_FALSE(queue().uploadProgressOf(QStringLiteral("t2")));
 }
 
 TEST_F(BookkeepingTest, DroppingAPreparedFileRefreshesItsChat) {
-    core().preparing[kA] = {matrix_service::Preparing{QStringLiteral("p1")}, matrix_service::Preparing{QStringLiteral("p2")},
-                            matrix_service::Preparing{QStringLiteral("p1")}};
-    ASSERT_TRUE(core().preparingOf(kA, QStringLiteral("p2")));
-    core().dropPreparing(kA, QStringLiteral("p1"));
-    EXPECT_FALSE(core().preparingOf(kA, QStringLiteral("p1")));
+    for (const char* txid : {"p1", "p2", "p1"}) queue().prepare(kA, matrix_service::Preparing{QString::fromLatin1(txid)});
+    ASSERT_EQ(refreshes, 3) << "each prepared file shows at once";
+    refreshes = 0;
+    ASSERT_TRUE(queue().preparingOf(kA, QStringLiteral("p2")));
+    queue().dropPreparing(kA, QStringLiteral("p1"));
+    EXPECT_FALSE(queue().preparingOf(kA, QStringLiteral("p1")));
     EXPECT_EQ(refreshes, 1);
-    core().dropPreparing(kA, QStringLiteral("p2"));
-    EXPECT_FALSE(core().preparing.count(kA)) << "an empty list goes";
-    core().dropPreparing(kA, QStringLiteral("p2"));
+    queue().dropPreparing(kA, QStringLiteral("p2"));
+    EXPECT_FALSE(queue().isPreparingIn(kA)) << "an empty list goes";
+    queue().dropPreparing(kA, QStringLiteral("p2"));
     EXPECT_EQ(refreshes, 2) << "nothing to drop: no refresh";
 }
 

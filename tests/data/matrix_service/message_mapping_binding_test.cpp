@@ -95,7 +95,7 @@ TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
     EXPECT_EQ(again->replyTo->senderName, QStringLiteral("Seven"));
 
     // An edit deleted while being sent no longer shows (the core's dropped set).
-    core().dropped.insert(QStringLiteral("$2"));
+    core().sendQueue().markDropped(QStringLiteral("$2"));
     EXPECT_EQ(matrix_service::MessageMapper(matrix_service::mappingContextFor(core(), room(kPortal)))
                   .message(first, &view, quoted.get())
                   ->text,

@@ -6,6 +6,7 @@
 
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/versions.h"
+#include "data/push_handoff.h"
 #include "matrix_client/timeline.h"
 
 namespace tolm::test {
@@ -46,9 +47,25 @@ protected:
         applyRooms(rooms({joinedRoom(id, std::move(state))}));
         ASSERT_TRUE(room(id)) << id.toStdString();
     }
+    std::optional<BridgeRoom> portalOf(const mx::Room& r) { return core().bridgeRoom(r); }
 };
 
 // ---------------------------------------------------------------- portals
+
+TEST_F(RoomViewsTest, TwoServicesInOneProcessKeepTheBridgesOfTheirOwnServer) {
+    join(QStringLiteral("!portal:hs.test"), {createState(kBot), bridgeState(QStringLiteral("chat:7"))});
+    ServiceSettings settings;
+    settings.serverName = QStringLiteral("other.test");
+    const MatrixChatService other(client, dir.file(QStringLiteral("other")), ClientInfo{}, dir.file(QStringLiteral("other/media")),
+                                  std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("other/push"))), [] { return true; },
+                                  nullptr, settings);
+    const auto& portal = *room(QStringLiteral("!portal:hs.test"));
+    EXPECT_FALSE(other.core().bridgeRoom(portal)) << "the bot of hs.test is no bot on other.test";
+    EXPECT_TRUE(other.core().bridges().ofBot(QStringLiteral("@telegrambot:other.test")));
+    EXPECT_TRUE(portalOf(portal)) << "the second service does not change the first one's bridges";
+    EXPECT_TRUE(core().bridges().ofGhost(QStringLiteral("@telegram=_5:hs.test")));
+    EXPECT_FALSE(core().bridges().ofGhost(QStringLiteral("@telegram=_5:other.test")));
+}
 
 TEST_F(RoomViewsTest, APortalNeedsTheBotAsCreatorAndAsSenderOfItsBridgeState) {
     join(QStringLiteral("!portal:hs.test"), {createState(kBot), bridgeState(QStringLiteral("chat:7"))});
@@ -57,14 +74,14 @@ TEST_F(RoomViewsTest, APortalNeedsTheBotAsCreatorAndAsSenderOfItsBridgeState) {
     join(QStringLiteral("!other:hs.test"),
          {createState(kBot), bridgeState(QStringLiteral("chat:7"), kBot, QStringLiteral("whatsapp"))});
 
-    const auto portal = matrix_service::bridgeRoom(*room(QStringLiteral("!portal:hs.test")));
+    const auto portal = portalOf(*room(QStringLiteral("!portal:hs.test")));
     ASSERT_TRUE(portal);
     EXPECT_EQ(portal->network, ChatNetwork::telegram);
     EXPECT_EQ(portal->portalId, QStringLiteral("chat:7"));
     EXPECT_EQ(portal->receiver, std::optional<QString>(QStringLiteral("42")));
-    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!fake:hs.test")))) << "made by someone else";
-    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!forged:hs.test")))) << "state from someone else";
-    EXPECT_FALSE(matrix_service::bridgeRoom(*room(QStringLiteral("!other:hs.test")))) << "wrong protocol";
+    EXPECT_FALSE(portalOf(*room(QStringLiteral("!fake:hs.test")))) << "made by someone else";
+    EXPECT_FALSE(portalOf(*room(QStringLiteral("!forged:hs.test")))) << "state from someone else";
+    EXPECT_FALSE(portalOf(*room(QStringLiteral("!other:hs.test")))) << "wrong protocol";
 }
 
 TEST_F(RoomViewsTest, BrokenStateReadsAsNoneAndNeverThrows) {
@@ -83,10 +100,10 @@ TEST_F(RoomViewsTest, BrokenStateReadsAsNoneAndNeverThrows) {
     };
     join(QStringLiteral("!broken:hs.test"), broken);
     auto r = room(QStringLiteral("!broken:hs.test"));
-    EXPECT_FALSE(matrix_service::bridgeRoom(*r));
-    EXPECT_FALSE(matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), nullptr));
+    EXPECT_FALSE(portalOf(*r));
+    EXPECT_FALSE(matrix_service::isBroadcast(*r, portalOf(*r), nullptr));
     EXPECT_FALSE(matrix_service::avatarOf(*r));
-    EXPECT_TRUE(matrix_service::functionalMembersOf(*r, matrix_service::bridgeRoom(*r)).empty());
+    EXPECT_TRUE(matrix_service::functionalMembersOf(*r, portalOf(*r)).empty());
     EXPECT_NO_THROW(matrix_service::displayNameOf(*r));
     EXPECT_NO_THROW(core().forums());
 
@@ -103,14 +120,14 @@ TEST_F(RoomViewsTest, BroadcastChannels) {
         join(id, {createState(kBot), bridgeState(portal),
                   stateEvent(QStringLiteral("m.room.power_levels"), {}, {{"events_default", eventsDefault}}, kBot)});
         auto r = room(id);
-        return matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), nullptr);
+        return matrix_service::isBroadcast(*r, portalOf(*r), nullptr);
     };
     EXPECT_TRUE(channel(QStringLiteral("!c1:hs.test"), QStringLiteral("channel:100"), 50));
     EXPECT_FALSE(channel(QStringLiteral("!c2:hs.test"), QStringLiteral("channel:100:5"), 50)) << "a topic";
     EXPECT_FALSE(channel(QStringLiteral("!c3:hs.test"), QStringLiteral("channel:100"), 0)) << "members post";
     EXPECT_FALSE(channel(QStringLiteral("!c4:hs.test"), QStringLiteral("chat:100"), 50)) << "a group";
     auto r = room(QStringLiteral("!c1:hs.test"));
-    EXPECT_FALSE(matrix_service::isBroadcast(*r, matrix_service::bridgeRoom(*r), r.get())) << "inside a forum";
+    EXPECT_FALSE(matrix_service::isBroadcast(*r, portalOf(*r), r.get())) << "inside a forum";
 }
 
 // ---------------------------------------------------------------- direct chats, avatars, titles
@@ -286,9 +303,9 @@ TEST_F(RoomViewsTest, KeptSummariesHoldUntilTheirFactsMove) {
     EXPECT_FALSE(keptB.holds(core(), *room(b), clock->now()));
     const KeptChat open(core(), *room(b), std::make_shared<ChatSummary>(), core().versionOf(b));
     EXPECT_TRUE(open.holds(core(), *room(b), clock->now()));
-    core().mutedUnread[b] = 3;
+    core().mutedUnread.keep(b, 3);
     EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
-    core().mutedUnread.erase(b);
+    core().mutedUnread.forget(b);
     room(b)->setAccountDataLocally(QStringLiteral("m.marked_unread"), {{"unread", true}});
     EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
 }

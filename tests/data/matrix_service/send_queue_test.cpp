@@ -37,7 +37,7 @@ protected:
 
     QCoro::Task<std::optional<QString>> sendText(const QString& txid, const QString& body) {
         auto r = room(kRoom);
-        return core().send(r, txid, [r, txid, body]() {
+        return queue().send(r, txid, [r, txid, body]() {
             return r->sendEvent({{"msgtype", "m.text"}, {"body", body.toStdString()}},
                                 QStringLiteral("m.room.message"), txid);
         });
@@ -54,7 +54,7 @@ TEST_F(SendQueueTest, ASecondSendOfATransactionInFlightDoesNothing) {
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     bool ran = false;
     auto r = room(kRoom);
-    const auto second = wait(core().send(r, QStringLiteral("t1"), [&ran]() -> QCoro::Task<std::optional<QString>> {
+    const auto second = wait(queue().send(r, QStringLiteral("t1"), [&ran]() -> QCoro::Task<std::optional<QString>> {
         ran = true;
         co_return QStringLiteral("$other");
     }));
@@ -63,7 +63,7 @@ TEST_F(SendQueueTest, ASecondSendOfATransactionInFlightDoesNothing) {
     http->unhold("PUT", kSendPattern);
     http->release();
     EXPECT_EQ(wait(std::move(first)), std::optional<QString>(QStringLiteral("$sent")));
-    EXPECT_TRUE(core().sending.empty());
+    EXPECT_TRUE(queue().sendsNone());
 }
 
 TEST_F(SendQueueTest, AMessageDeletedWhileItsSendRunsIsRedactedOnceSent) {
@@ -77,7 +77,7 @@ TEST_F(SendQueueTest, AMessageDeletedWhileItsSendRunsIsRedactedOnceSent) {
     auto echo = timeline->find(QStringLiteral("t1"));
     ASSERT_TRUE(echo);
 
-    wait(core().drop(echo));
+    wait(queue().drop(echo));
     EXPECT_FALSE(timeline->find(QStringLiteral("t1"))) << "the echo goes at once";
     http->unhold("PUT", kSendPattern);
     http->release();
@@ -86,27 +86,31 @@ TEST_F(SendQueueTest, AMessageDeletedWhileItsSendRunsIsRedactedOnceSent) {
     const auto redactions = http->requestsTo("PUT", kRedactPattern);
     ASSERT_EQ(redactions.size(), 1u);
     EXPECT_TRUE(redactions[0].url.path().contains(QStringLiteral("/redact/$sent/")));
-    EXPECT_TRUE(core().dropped.count(QStringLiteral("t1"))) << "stays hidden for the run";
-    EXPECT_TRUE(core().sending.empty());
+    EXPECT_TRUE(queue().isDropped(QStringLiteral("t1"))) << "stays hidden for the run";
+    EXPECT_TRUE(queue().sendsNone());
 }
 
 TEST_F(SendQueueTest, AFailedRedactionShowsTheMessageAgainAndFails) {
     http->hold("PUT", kSendPattern);
     http->onJson("PUT", kSendPattern, {{"event_id", "$sent"}});
     http->onJson("PUT", kRedactPattern, {{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403);
+    auto timeline = wait(room(kRoom)->getTimeline());
     auto send = sendText(QStringLiteral("t1"), QStringLiteral("oops"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
-    core().dropped.insert(QStringLiteral("t1"));
+    auto echo = timeline->find(QStringLiteral("t1"));
+    ASSERT_TRUE(echo);
+    wait(queue().drop(echo));
+    ASSERT_TRUE(queue().isDropped(QStringLiteral("t1")));
     http->unhold("PUT", kSendPattern);
     http->release();
     EXPECT_THROW(wait(std::move(send)), MatrixException);
-    EXPECT_FALSE(core().dropped.count(QStringLiteral("t1")));
+    EXPECT_FALSE(queue().isDropped(QStringLiteral("t1")));
 }
 
 TEST_F(SendQueueTest, ASendThatFailsAfterADeleteCancelsItsEchoAndStillFails) {
     http->onJson("PUT", kSendPattern, {{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403);
     auto r = room(kRoom);
-    core().dropped.insert(QStringLiteral("t1"));
+    queue().markDropped(QStringLiteral("t1"));
     EXPECT_THROW(wait(sendText(QStringLiteral("t1"), QStringLiteral("x"))), MatrixException);
     const auto stored = wait(r->storedEvents());
     for (const auto& e : stored) EXPECT_NE(e->localId(), QStringLiteral("t1"));
@@ -118,7 +122,7 @@ TEST_F(SendQueueTest, SendingIntoARoomTheClientNoLongerHasMeansTheChatIsGone) {
     ASSERT_FALSE(room(kRoom));
     bool ran = false;
     try {
-        wait(core().send(r, QStringLiteral("t9"), [&ran]() -> QCoro::Task<std::optional<QString>> {
+        wait(queue().send(r, QStringLiteral("t9"), [&ran]() -> QCoro::Task<std::optional<QString>> {
             ran = true;
             co_return std::nullopt;
         }));
@@ -127,7 +131,7 @@ TEST_F(SendQueueTest, SendingIntoARoomTheClientNoLongerHasMeansTheChatIsGone) {
         EXPECT_EQ(e.error(), ChatError::chatGone);
     }
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(core().sending.empty());
+    EXPECT_TRUE(queue().sendsNone());
 }
 
 TEST_F(SendQueueTest, TheWatchdogLetsGoOfAHeadThatStoodStillForThreeMinutes) {
@@ -158,9 +162,9 @@ TEST_F(SendQueueTest, TheWatchdogLetsGoOfAHeadThatStoodStillForThreeMinutes) {
     EXPECT_EQ(wait(std::move(next)), std::optional<QString>(QStringLiteral("$n")));
 
     // No queue waits any more: the watchdog stops on its next tick.
-    ASSERT_TRUE(core().sendWatchdog && core().sendWatchdog->isActive());
+    ASSERT_TRUE(queue().watching());
     clock->advance(std::chrono::seconds(30));
-    EXPECT_FALSE(core().sendWatchdog->isActive());
+    EXPECT_FALSE(queue().watching());
 }
 
 TEST_F(SendQueueTest, AHeadThatKeepsMovingIsNeverLetGo) {
@@ -214,7 +218,7 @@ TEST_F(SendQueueTest, ALeftoverThatFailsIsShownAsFailedAndTheNextStillGoes) {
     });
     http->onJson("PUT", kSendPattern, {{"event_id", "$b"}});
     http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", {kRoom.toStdString()}}});
-    wait(core().sendInOrder(r, echoes));
+    wait(queue().sendInOrder(r, echoes));
 
     const auto sent = http->requestsTo("PUT", kSendPattern);
     ASSERT_GE(sent.size(), 2u);

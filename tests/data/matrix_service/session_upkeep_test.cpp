@@ -57,9 +57,7 @@ protected:
         session().noteDeliveries(*update);
     }
     std::optional<TelegramDelivery> delivery(const QString& eventId) {
-        auto it = core().deliveries.find(eventId);
-        if (it == core().deliveries.end()) return std::nullopt;
-        return it->second;
+        return core().deliveries.of(eventId);
     }
 };
 
@@ -147,10 +145,10 @@ TEST_F(SessionUpkeepTest, TimedMutesThatEndedAreClearedWhenTheChatsAreKnown) {
     auto& push = *core().parts.push;
     EXPECT_TRUE(push.mutedUntil(*room(kPortal)));
     // Three days ahead: the timer waits a day, finds it still running and waits again.
-    ASSERT_TRUE(core().muteEndTimer);
+    ASSERT_TRUE(push.watchesMuteEnds());
     clock->advance(std::chrono::hours(24));
     EXPECT_TRUE(push.mutedUntil(*room(kPortal)));
-    ASSERT_TRUE(core().muteEndTimer && core().muteEndTimer->isActive());
+    ASSERT_TRUE(push.watchesMuteEnds());
     clock->advance(std::chrono::hours(48));
     EXPECT_FALSE(push.mutedUntil(*room(kPortal)));
     EXPECT_EQ(room(kPortal)->accountData(QStringLiteral("com.vantor.mute"))->content(), json::object());

@@ -181,7 +181,7 @@ TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
     apply({remote});
     EXPECT_FALSE(withText(QStringLiteral("oops")));
-    EXPECT_TRUE(core().localEchoes.empty());
+    EXPECT_FALSE(queue().hasLocalEchoes());
     EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
 }
 
@@ -284,8 +284,8 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
            memberEvent(bot)});
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("fine")) != nullptr; }));
     // What sync kept is older than the list here.
-    core().deliveries[QStringLiteral("$lost")] = matrix_service::TelegramDelivery::delivered;
-    core().deliveries[QStringLiteral("$fine")] = matrix_service::TelegramDelivery::failed;
+    core().deliveries.note(QStringLiteral("$lost"), matrix_service::TelegramDelivery::delivered);
+    core().deliveries.note(QStringLiteral("$fine"), matrix_service::TelegramDelivery::failed);
 
     finish(service->timeline().retrySend(kRoom, QStringLiteral("$fine")));
     EXPECT_TRUE(http->requestsTo("PUT", kSendText).empty()) << "the list says delivered";

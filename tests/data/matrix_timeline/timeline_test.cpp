@@ -192,13 +192,13 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
     http->release("PUT", kSend);
     wait(std::move(first));
     wait(std::move(second));
-    EXPECT_TRUE(core().localEchoes.empty());
+    EXPECT_FALSE(queue().hasLocalEchoes());
 }
 
 TEST_F(TimelineTest, SendingWithoutAnOpenChatShowsNoEchoAndUnknownChatsFailAsGone) {
     apply({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)}, json::array(), json::array({memberEvent(kMe)}));
     wait(service->timeline().sendText(kRoom, QStringLiteral("quiet")));
-    EXPECT_TRUE(core().localEchoes.empty());
+    EXPECT_FALSE(queue().hasLocalEchoes());
     ASSERT_EQ(http->requestsTo("PUT", kSend).size(), 1u);
 
     try {
@@ -357,8 +357,7 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
 
 TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
-    core().preparing[kRoom].push_back(matrix_service::Preparing{QStringLiteral("tx-upload")});
-    core().refreshTimeline(kRoom);
+    queue().prepare(kRoom, matrix_service::Preparing{QStringLiteral("tx-upload")});
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 2u; }));
     EXPECT_EQ(latest[0]->id, QStringLiteral("tx-upload"));
     EXPECT_EQ(latest[0]->status, MessageStatus::sending);
@@ -383,7 +382,7 @@ TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 1u; }));
     EXPECT_TRUE(byId(QStringLiteral("$3")));
 
-    core().dropped.insert(QStringLiteral("$3"));
+    queue().markDropped(QStringLiteral("$3"));
     core().refreshTimeline(kRoom);
     ASSERT_TRUE(spinUntil([&] { return latest.empty(); }));
 }
@@ -598,13 +597,13 @@ json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
 
 TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhenItsIdChanges) {
     std::vector<QString> changes;
-    subs.push_back(core().sponsoredChanges.listen([&](const QString& id) { changes.push_back(id); }));
+    subs.push_back(core().sponsored.changes().listen([&](const QString& id) { changes.push_back(id); }));
     openPortal({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
                 sponsored("$ad1", kBot, 1100, {{"title", "Shop"}, {"url", "https://shop.example"}})});
-    ASSERT_EQ(core().sponsored.count(kRoom), 1u);
-    ASSERT_TRUE(core().sponsored.at(kRoom));
-    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad1"));
-    EXPECT_EQ(core().sponsored.at(kRoom)->title, QStringLiteral("Shop"));
+    ASSERT_TRUE(core().sponsored.knows(kRoom));
+    ASSERT_TRUE(core().sponsored.of(kRoom));
+    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad1"));
+    EXPECT_EQ(core().sponsored.of(kRoom)->title, QStringLiteral("Shop"));
     EXPECT_EQ(changes, std::vector<QString>{kRoom});
     EXPECT_FALSE(byId(QStringLiteral("$ad1"))) << "the ad is not a message of the list";
 
@@ -617,26 +616,27 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
     ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));
     core().messageRefreshes.emit(kRoom);
     EXPECT_EQ(changes.size(), 1u);
-    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad1"));
+    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad1"));
 
     apply({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})});
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 2u; }));
-    EXPECT_EQ(core().sponsored.at(kRoom)->eventId, QStringLiteral("$ad2"));
+    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad2"));
 
     // Clearing the history past the ad leaves none, announced once.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 2000}});
     core().messageRefreshes.emit(kRoom);
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 3u; }));
-    EXPECT_FALSE(core().sponsored.at(kRoom));
+    EXPECT_TRUE(core().sponsored.knows(kRoom));
+    EXPECT_FALSE(core().sponsored.of(kRoom));
     core().messageRefreshes.emit(kRoom);
     EXPECT_EQ(changes.size(), 3u);
 }
 
 TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
     std::vector<QString> changes;
-    subs.push_back(core().sponsoredChanges.listen([&](const QString& id) { changes.push_back(id); }));
+    subs.push_back(core().sponsored.changes().listen([&](const QString& id) { changes.push_back(id); }));
     open({sponsored("$ad", kBot, 1000, {{"title", "Shop"}})});
-    EXPECT_EQ(core().sponsored.count(kRoom), 0u);
+    EXPECT_FALSE(core().sponsored.knows(kRoom));
     EXPECT_TRUE(changes.empty());
 }
 

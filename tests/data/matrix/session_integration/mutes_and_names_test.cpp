@@ -91,8 +91,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     push.watchMuteEnds();
     rig.clock->advance(std::chrono::hours(24));
     EXPECT_EQ(push.mutedUntil(*room), far);
-    ASSERT_NE(rig.core().muteEndTimer, nullptr);
-    EXPECT_TRUE(rig.core().muteEndTimer->isActive()) << "armed again for the next day";
+    EXPECT_TRUE(push.watchesMuteEnds()) << "armed again for the next day";
     rig.clock->advance(std::chrono::hours(48));
     EXPECT_FALSE(push.mutedUntil(*room));
 

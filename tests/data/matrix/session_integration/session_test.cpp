@@ -253,6 +253,6 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
         << "stranger group " << membership(strangerGroup) << ", stranger direct " << membership(strangerDirect)
         << ", friend group " << membership(friendGroup) << ", portal by stranger " << membership(portal)
         << ", portal by bot " << membership(botPortal);
-    EXPECT_TRUE(rig.core().answeringInvites.empty() ||
-                rig.until([&] { return rig.core().answeringInvites.empty(); }));
+    auto& session = *rig.core().parts.session;
+    EXPECT_TRUE(!session.answersInvites() || rig.until([&] { return !session.answersInvites(); }));
 }

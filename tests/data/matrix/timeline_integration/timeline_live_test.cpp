@@ -5,6 +5,7 @@
 
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
+#include "data/matrix/send_queue.h"
 #include "matrix_client/room.h"
 
 #include <QElapsedTimer>
@@ -391,7 +392,7 @@ TEST_F(TimelineLive, AMessageDeletedWhileSendingNeverReachesTheOtherSide) {
     // The server's copy, if it got one, is redacted: it leaves both lists.
     ASSERT_TRUE(until([&] { return !bobSees.withText(QStringLiteral("oops")); }));
     ASSERT_TRUE(until([&] { return !annSees.withText(QStringLiteral("oops")); }));
-    EXPECT_TRUE(ann->core().localEchoes.empty());
+    EXPECT_FALSE(ann->core().sendQueue().hasLocalEchoes());
 }
 
 TEST_F(TimelineLive, OlderHistoryPagesIntoTheList) {

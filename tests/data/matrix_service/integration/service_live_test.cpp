@@ -7,6 +7,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
@@ -121,12 +122,12 @@ TEST_F(ServiceLive, OnlyTheBridgeBotsOwnRoomsArePortals) {
     const auto forgedRoom = joinedRoom(forged, QStringLiteral("m.bridge"), QStringLiteral("telegram"));
     ASSERT_TRUE(portalRoom && fakeRoom && forgedRoom);
 
-    const auto bridged = matrix_service::bridgeRoom(*portalRoom);
+    const auto bridged = core().bridgeRoom(*portalRoom);
     ASSERT_TRUE(bridged);
     EXPECT_EQ(bridged->network, ChatNetwork::telegram);
     EXPECT_EQ(bridged->portalId, QStringLiteral("chat:77"));
-    EXPECT_FALSE(matrix_service::bridgeRoom(*fakeRoom)) << "made by someone else";
-    EXPECT_FALSE(matrix_service::bridgeRoom(*forgedRoom)) << "its m.bridge state comes from someone else";
+    EXPECT_FALSE(core().bridgeRoom(*fakeRoom)) << "made by someone else";
+    EXPECT_FALSE(core().bridgeRoom(*forgedRoom)) << "its m.bridge state comes from someone else";
 }
 
 TEST_F(ServiceLive, AChatLeftOnAnotherDeviceIsGoneAndReportedOnce) {
@@ -139,10 +140,10 @@ TEST_F(ServiceLive, AChatLeftOnAnotherDeviceIsGoneAndReportedOnce) {
 
     auto sendText = [this, room]() -> QCoro::Task<void> {
         const QString txid = client->newTransactionId();
-        matrix_service::Core::SendAction action = [room, txid]() {
+        matrix_service::SendQueue::SendAction action = [room, txid]() {
             return room->sendEvent({{"msgtype", "m.text"}, {"body", "hello"}}, QStringLiteral("m.room.message"), txid);
         };
-        co_await core().send(room, txid, std::move(action));
+        co_await core().sendQueue().send(room, txid, std::move(action));
     };
     try {
         wait(core().guard<void>(sendText, roomId));

@@ -1,0 +1,70 @@
+#pragma once
+// Small pieces of the chat service's state, each kept by one owner: the parts
+// change them only through these methods.
+
+#include "base/feed.h"
+#include "data/telegram/sponsored.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <optional>
+
+namespace tolm::matrix_service {
+
+// What a bridge reported about an own message sent into a portal.
+enum class TelegramDelivery { delivered, pending, failed };
+// The delivery a bridge's send-status "status" names; none for other values.
+std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status);
+
+// The bridges' delivery reports of this login, by event id; the oldest go
+// past the limit.
+class DeliveryBook {
+public:
+    static constexpr std::size_t limit = 2000;
+
+    // A newer report of an event replaces the older and counts as the newest.
+    void note(const QString& eventId, TelegramDelivery delivery);
+    std::optional<TelegramDelivery> of(const QString& eventId) const;
+    std::size_t size() const { return deliveries_.size(); }
+    void clear();
+
+private:
+    std::map<QString, TelegramDelivery> deliveries_;
+    std::deque<QString> order_;  // oldest report first
+};
+
+// The recounted unread count of muted chats, by chat id.
+class MutedUnreadCounts {
+public:
+    std::optional<int> of(const QString& chatId) const;
+    // Keeps the count; answers whether it changed.
+    bool keep(const QString& chatId, int count);
+    // The chat's count is recounted on its next read.
+    void forget(const QString& chatId) { counts_.erase(chatId); }
+    void clear() { counts_.clear(); }
+
+private:
+    std::map<QString, int> counts_;
+};
+
+// The newest sponsored message of each Telegram portal looked at.
+class SponsoredBook {
+public:
+    // Keeps what the chat's list holds now (none: no ad); changes() tells
+    // when the ad's id changed, or a chat is first looked at with an ad.
+    void note(const QString& chatId, std::optional<TelegramSponsored> found);
+    // Whether the chat was looked at.
+    bool knows(const QString& chatId) const { return sponsored_.count(chatId) > 0; }
+    // The chat's ad; none when it has none or was not looked at.
+    std::optional<TelegramSponsored> of(const QString& chatId) const;
+    EventStream<QString>& changes() { return changes_; }
+
+private:
+    std::map<QString, std::optional<TelegramSponsored>> sponsored_;
+    EventStream<QString> changes_;
+};
+
+} // namespace tolm::matrix_service
