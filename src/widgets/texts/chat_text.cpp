@@ -66,9 +66,11 @@ std::optional<QString> networkLabel(ChatNetwork network) {
     case ChatNetwork::vantor: return std::nullopt;
     case ChatNetwork::telegram: return QStringLiteral("Telegram");
     case ChatNetwork::whatsapp:
-    case ChatNetwork::instagram:
-        if (auto row = bridgeOf(network)) return row->label;
-        return network == ChatNetwork::whatsapp ? QStringLiteral("WhatsApp") : QStringLiteral("Instagram");
+    case ChatNetwork::instagram: {
+        // Labels don't depend on the home server.
+        static const BridgeTable labels{QString()};
+        return labels.of(network)->label;
+    }
     }
     return std::nullopt;
 }
@@ -88,8 +90,8 @@ QString chatTitle(const AppLocalizations& l10n, const ChatSummary& summary) {
     return summary.title;
 }
 
-QString personName(const QString& userId, const QString& displayName) {
-    if (auto row = bridgeOfGhost(userId); row && looksLikeVantor(displayName))
+QString personName(const BridgeTable& bridges, const QString& userId, const QString& displayName) {
+    if (auto row = bridges.ofGhost(userId); row && looksLikeVantor(displayName))
         return displayName + QStringLiteral(" · ") + networkLabel(row->network).value_or(row->label);
     return displayName;
 }

@@ -4,6 +4,7 @@
 // bridge notes, message previews and the chat-list line. Pure functions of
 // the message table and their arguments.
 
+#include "data/bridges/bridge.h"
 #include "data/models.h"
 
 #include <QDateTime>
@@ -27,7 +28,7 @@ QString networkNameSuffix(const AppLocalizations& l10n, ChatNetwork network, con
 // "Telegram", "WhatsApp", "Instagram"; none for the own network.
 std::optional<QString> networkLabel(ChatNetwork network);
 // A bridge ghost whose name looks like the maker's gets its network mark.
-QString personName(const QString& userId, const QString& displayName);
+QString personName(const BridgeTable& bridges, const QString& userId, const QString& displayName);
 
 struct PresenceLine {
     std::optional<QString> line;

@@ -73,12 +73,13 @@ TEST(ChatTextTest, NetworkLabelsAndSuffix) {
 }
 
 TEST(ChatTextTest, PersonNameMarksOnlyGhosts) {
-    BridgeTable::install("example.org");
-    const auto table = BridgeTable::current();
-    const QString ghost = table->of(ChatNetwork::telegram)->ghostOf("12345");
-    EXPECT_EQ(personName(ghost, "Vantor Bot"), QString::fromUtf8("Vantor Bot · Telegram"));
-    EXPECT_EQ(personName(ghost, "Anna"), "Anna");
-    EXPECT_EQ(personName("@vantor:example.org", "Vantor Bot"), "Vantor Bot");
+    const BridgeTable table("example.org");
+    const QString ghost = table.of(ChatNetwork::telegram)->ghostOf("12345");
+    EXPECT_EQ(personName(table, ghost, "Vantor Bot"), QString::fromUtf8("Vantor Bot · Telegram"));
+    EXPECT_EQ(personName(table, ghost, "Anna"), "Anna");
+    EXPECT_EQ(personName(table, "@vantor:example.org", "Vantor Bot"), "Vantor Bot");
+    // Another server's ghost shape is a person like any other.
+    EXPECT_EQ(personName(BridgeTable("other.org"), ghost, "Vantor Bot"), "Vantor Bot");
 }
 
 TEST(ChatTextTest, PresenceLine) {
