@@ -91,14 +91,17 @@ QCoro::Task<> answerInvite(mx::RoomPtr room, bool join) {
 
 // The room needs its client for as long as the answer runs.
 QCoro::Task<> answerThenForget(Core* core, std::shared_ptr<mx::Client> client, mx::RoomPtr room, bool join) {
+    bool answered = true;
     try {
         co_await core->tasks().run(answerInvite(room, join));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         // Still invited after a later sync: answered again then.
+        answered = false;
     }
     core->answeringInvites.erase(room->id());
+    if (core->parts.session) core->parts.session->inviteAnswered(room->id(), answered);
     client.reset();
 }
 
@@ -329,11 +332,47 @@ bool Session::mayJoin(const mx::Room& room) const {
 }
 
 void Session::autoJoinInvites() {
+    const QDateTime now = core.clock().now();
+    std::erase_if(inviteRetry_, [this](const auto& entry) {
+        auto room = core.client->room(entry.first);
+        return !room || room->membership() != mx::Membership::invite;
+    });
     for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
         if (room->membership() != mx::Membership::invite || core.answeringInvites.contains(room->id())) continue;
+        if (auto retry = inviteRetry_.find(room->id()); retry != inviteRetry_.end() && now < retry->second.notBefore)
+            continue;
         core.answeringInvites.insert(room->id());
+        inviteQueue_.push_back(room->id());
+    }
+    answerNextInvites();
+}
+
+void Session::answerNextInvites() {
+    while (invitesAnswering_ < inviteAnswersAtOnce && !inviteQueue_.empty()) {
+        const QString id = inviteQueue_.front();
+        inviteQueue_.pop_front();
+        auto room = core.client->room(id);
+        if (!room || room->membership() != mx::Membership::invite) {
+            core.answeringInvites.erase(id);
+            continue;
+        }
+        ++invitesAnswering_;
         core.tasks().spawn(answerThenForget(&core, core.client, room, mayJoin(*room)));
     }
+}
+
+void Session::inviteAnswered(const QString& roomId, bool answered) {
+    --invitesAnswering_;
+    if (answered) {
+        inviteRetry_.erase(roomId);
+    } else {
+        // Each failure doubles the wait before the next try, up to an hour.
+        auto& retry = inviteRetry_[roomId];
+        retry.step = std::min<std::chrono::milliseconds>(
+            retry.step.count() > 0 ? retry.step * 2 : inviteRetryStep, std::chrono::hours(1));
+        retry.notBefore = core.clock().now().addMSecs(retry.step.count());
+    }
+    answerNextInvites();
 }
 
 void Session::tellClientInfo() {

@@ -10,12 +10,15 @@
 #include "data/matrix/part.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -98,8 +101,15 @@ public:
     // Own-network call events for the call lines.
     void noteCalls(const mx::SyncUpdate& sync);
     void chatsAreKnown();
+    // Answers the invites waiting for an answer, a few at a time, so that a
+    // flood of them never crowds out the sync; one whose answer failed waits
+    // (longer after each failure) before it is tried again.
     void autoJoinInvites();
     bool mayJoin(const mx::Room& room) const;
+    // An invite's answer ended; answered is false when it failed.
+    void inviteAnswered(const QString& roomId, bool answered);
+    static constexpr int inviteAnswersAtOnce = 3;
+    static constexpr std::chrono::milliseconds inviteRetryStep{std::chrono::seconds(30)};
 
 private:
     void onSyncStatus(const mx::SyncStatusUpdate& update);
@@ -111,12 +121,21 @@ private:
     QCoro::Task<void> wipeLocalFiles();
     QCoro::Task<void> clearLocalFiles(bool everything);
     void setDelivery(const QString& eventId, TelegramDelivery delivery);
+    void answerNextInvites();
+
+    struct InviteRetry {
+        QDateTime notBefore;
+        std::chrono::milliseconds step{0};
+    };
 
     Feed<bool> loggedIn_;
     Feed<ConnectionStatus> status_;
     Subscription statusForward_;
     std::optional<mx::LoginState> loginState_;
     std::deque<QString> deliveryOrder_;  // oldest report first
+    std::deque<QString> inviteQueue_;    // invites waiting for an answer, in order
+    int invitesAnswering_ = 0;
+    std::map<QString, InviteRetry> inviteRetry_;
 };
 
 } // namespace tolm::matrix_service
