@@ -227,6 +227,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
 QCoro::Task<void> CompositionRoot::reset() {
     const AppPlaces places = co_await AppPlaces::find();
     SqliteDatabase::remove(places.databasePath);
+    // The access token kept beside the store would outlive it otherwise.
+    removeFolder(QFileInfo(places.databasePath).absolutePath() + QStringLiteral("/secrets"));
     removeFolder(places.media);
     removeFolder(places.outbox);
     removeFolder(places.push);

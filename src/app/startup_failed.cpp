@@ -2,6 +2,7 @@
 
 #include "base/async_errors.h"
 #include "l10n/language_codes.h"
+#include "matrix_client/matrix_error.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace tolm {
 namespace {
 
 struct Texts {
-    QString heading, retry, note, reset;
+    QString heading, retry, note, reset, damaged;
 };
 
 // The app speaks Russian and English; a system language that is neither
@@ -29,11 +30,13 @@ Texts texts() {
         return {QStringLiteral("Не удалось запустить приложение"), QStringLiteral("Повторить"),
                 QStringLiteral("Данные на этом телефоне будут очищены. История чатов хранится на сервере и "
                                "появится после входа."),
-                QStringLiteral("Войти заново")};
+                QStringLiteral("Войти заново"),
+                QStringLiteral("Данные чатов на этом компьютере повреждены. Войдите заново, чтобы загрузить их с сервера.")};
     return {QStringLiteral("The app could not start"), QStringLiteral("Retry"),
             QStringLiteral("The data on this phone will be cleared. Chat history is kept on the server and "
                            "comes back after sign-in."),
-            QStringLiteral("Sign in again")};
+            QStringLiteral("Sign in again"),
+            QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.")};
 }
 
 QPalette darkStartupPalette() {
@@ -125,7 +128,16 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
 
 StartupFailed::~StartupFailed() = default;
 
-QString StartupFailed::errorText() const { return describeError(error_); }
+QString StartupFailed::errorText() const {
+    // A damaged store is said plainly: only signing in again mends it.
+    try {
+        if (error_) std::rethrow_exception(error_);
+    } catch (const mx::MatrixException& e) {
+        if (e.isStoreDamaged()) return texts().damaged;
+    } catch (...) {
+    }
+    return describeError(error_);
+}
 
 void StartupFailed::showState() {
     errorLabel_->setText(errorText());

@@ -229,6 +229,9 @@ TEST_F(CompositionRootTest, RetryFailsAgainAndSignInAgainClearsTheLocalChatData)
     ASSERT_TRUE(writeFileAtomically(folders.places.notifications, "{}"));
     ASSERT_TRUE(writeFileAtomically(folders.places.telegramContacts, "{}"));
     ASSERT_TRUE(makeFolder(folders.places.wallpapers));
+    // The access token kept beside the store.
+    const QString secrets = QFileInfo(folders.places.databasePath).absolutePath() + "/secrets";
+    ASSERT_TRUE(writeFileAtomically(secrets + "/token", "tok"));
 
     CompositionRoot root({log, window, runWatch});
     auto onError = [&](std::exception_ptr e, const QString& stack) { log->note(e, stack, QStringLiteral("start-up")); };
@@ -246,7 +249,7 @@ TEST_F(CompositionRootTest, RetryFailsAgainAndSignInAgainClearsTheLocalChatData)
     // The broken database went; the start after the reset made a fresh one.
     EXPECT_FALSE(readWholeFile(folders.places.databasePath).value_or(QByteArray("x")).startsWith('x'));
     for (const QString& gone : {folders.places.media, folders.places.outbox + "/pending.bin",
-                                folders.places.push, folders.places.notifications})
+                                folders.places.push, folders.places.notifications, secrets})
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     EXPECT_TRUE(QFileInfo::exists(folders.places.telegramContacts));
     EXPECT_TRUE(QFileInfo(folders.places.wallpapers).isDir());

@@ -1,4 +1,5 @@
 #include "app/startup_failed.h"
+#include "matrix_client/matrix_error.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -67,6 +68,16 @@ TEST_F(StartupFailedTest, ShowsTheErrorAndItsTexts) {
     EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-note"))->text(),
               QStringLiteral("The data on this phone will be cleared. Chat history is kept on the server and "
                              "comes back after sign-in."));
+}
+
+// A damaged store is said plainly, with the way out beside it.
+TEST_F(StartupFailedTest, ADamagedStoreIsSaidPlainly) {
+    auto s = screen(std::make_exception_ptr(
+        mx::MatrixException::storeDamaged(QStringLiteral("Database error (step): database disk image is malformed"))));
+    s->show();
+    EXPECT_EQ(s->findChild<QLabel*>(QStringLiteral("startup-error"))->text(),
+              QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server."));
+    EXPECT_TRUE(s->findChild<QPushButton*>(QStringLiteral("startup-reset"))->isVisible());
 }
 
 TEST_F(StartupFailedTest, SpeaksRussianInARussianLocale) {

@@ -1,6 +1,7 @@
 #include "data/matrix/error_guard.h"
 
 #include "base/task_scope.h"
+#include "base/json_read.h"
 #include "matrix_client/matrix_error.h"
 
 #include <limits>
@@ -40,14 +41,7 @@ std::optional<std::chrono::milliseconds> MatrixErrorAnswer::retryAfter() const {
     if (!raw.is_object()) return std::nullopt;
     auto it = raw.find("retry_after_ms");
     if (it == raw.end() || !it->is_number_integer()) return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto ms = it->get<std::uint64_t>();
-        if (ms > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-        return std::chrono::milliseconds(std::int64_t(ms));
-    }
-    const auto ms = it->get<std::int64_t>();
-    if (ms < 0) return std::nullopt;
-    return std::chrono::milliseconds(ms);
+    return mx::serverDelay(json::clamped<std::int64_t>(*it));
 }
 
 MatrixErrorAnswer MatrixErrorAnswer::of(const mx::MatrixException& error) {

@@ -47,7 +47,7 @@ struct MatrixErrorAnswer {
     // The answer's "error" text, else "Require additional authentication" or
     // "Unknown error".
     QString errorText() const;
-    // "retry_after_ms" when it is a non-negative integer.
+    // "retry_after_ms" when it is a non-negative integer, at most an hour.
     std::optional<std::chrono::milliseconds> retryAfter() const;
 
     static MatrixErrorAnswer of(const mx::MatrixException& error);

@@ -1,6 +1,7 @@
 #include "data/matrix/push.h"
 
 #include "base/async_errors.h"
+#include "base/json_read.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
@@ -52,9 +53,7 @@ std::optional<QDateTime> timedMuteEnd(const nlohmann::json& content) {
     if (!content.is_object()) return std::nullopt;
     const auto it = content.find("until");
     if (it == content.end() || !it->is_number_integer()) return std::nullopt;
-    const auto ms = it->is_number_unsigned() ? static_cast<qint64>(std::min<std::uint64_t>(
-                                                   it->get<std::uint64_t>(), std::numeric_limits<qint64>::max()))
-                                             : it->get<qint64>();
+    const qint64 ms = json::clamped<qint64>(*it).value_or(0);
     if (ms <= 0) return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(ms);
 }

@@ -91,16 +91,18 @@ QCoro::Task<> answerInvite(mx::RoomPtr room, bool join) {
 }
 
 // The room needs its client for as long as the answer runs.
-QCoro::Task<> answerThenForget(Core* core, std::set<QString>* answering, std::shared_ptr<mx::Client> client,
-                               mx::RoomPtr room, bool join) {
+QCoro::Task<> answerThenForget(Core* core, Session* session, std::shared_ptr<mx::Client> client, mx::RoomPtr room,
+                               bool join) {
+    bool answered = true;
     try {
         co_await core->tasks().run(answerInvite(room, join));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         // Still invited after a later sync: answered again then.
+        answered = false;
     }
-    answering->erase(room->id());
+    session->inviteAnswered(room->id(), answered);
     client.reset();
 }
 
@@ -316,11 +318,48 @@ bool Session::mayJoin(const mx::Room& room) const {
 }
 
 void Session::autoJoinInvites() {
+    const QDateTime now = core.clock().now();
+    std::erase_if(inviteRetry_, [this](const auto& entry) {
+        auto room = core.client->room(entry.first);
+        return !room || room->membership() != mx::Membership::invite;
+    });
     for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
         if (room->membership() != mx::Membership::invite || answering_.contains(room->id())) continue;
+        if (auto retry = inviteRetry_.find(room->id()); retry != inviteRetry_.end() && now < retry->second.notBefore)
+            continue;
         answering_.insert(room->id());
-        core.tasks().spawn(answerThenForget(&core, &answering_, core.client, room, mayJoin(*room)));
+        inviteQueue_.push_back(room->id());
     }
+    answerNextInvites();
+}
+
+void Session::answerNextInvites() {
+    while (invitesAnswering_ < inviteAnswersAtOnce && !inviteQueue_.empty()) {
+        const QString id = inviteQueue_.front();
+        inviteQueue_.pop_front();
+        auto room = core.client->room(id);
+        if (!room || room->membership() != mx::Membership::invite) {
+            answering_.erase(id);
+            continue;
+        }
+        ++invitesAnswering_;
+        core.tasks().spawn(answerThenForget(&core, this, core.client, room, mayJoin(*room)));
+    }
+}
+
+void Session::inviteAnswered(const QString& roomId, bool answered) {
+    --invitesAnswering_;
+    answering_.erase(roomId);
+    if (answered) {
+        inviteRetry_.erase(roomId);
+    } else {
+        // Each failure doubles the wait before the next try, up to an hour.
+        auto& retry = inviteRetry_[roomId];
+        retry.step = std::min<std::chrono::milliseconds>(
+            retry.step.count() > 0 ? retry.step * 2 : inviteRetryStep, std::chrono::hours(1));
+        retry.notBefore = core.clock().now().addMSecs(retry.step.count());
+    }
+    answerNextInvites();
 }
 
 void Session::tellClientInfo() {

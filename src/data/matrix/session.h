@@ -10,11 +10,15 @@
 #include "data/matrix/part.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -100,10 +104,17 @@ public:
     // Own-network call events for the call lines.
     void noteCalls(const mx::SyncUpdate& sync);
     void chatsAreKnown();
+    // Answers the invites waiting for an answer, a few at a time, so that a
+    // flood of them never crowds out the sync; one whose answer failed waits
+    // (longer after each failure) before it is tried again.
     void autoJoinInvites();
     bool mayJoin(const mx::Room& room) const;
     // Whether an invite is being joined or declined.
     bool answersInvites() const { return !answering_.empty(); }
+    // An invite's answer ended; answered is false when it failed.
+    void inviteAnswered(const QString& roomId, bool answered);
+    static constexpr int inviteAnswersAtOnce = 3;
+    static constexpr std::chrono::milliseconds inviteRetryStep{std::chrono::seconds(30)};
 
 private:
     void onSyncStatus(const mx::SyncStatusUpdate& update);
@@ -115,6 +126,12 @@ private:
     QCoro::Task<void> wipeLocalFiles();
     QCoro::Task<void> clearLocalFiles(bool everything);
     void setDelivery(const QString& eventId, TelegramDelivery delivery);
+    void answerNextInvites();
+
+    struct InviteRetry {
+        QDateTime notBefore;
+        std::chrono::milliseconds step{0};
+    };
 
     Leaving& leaving_;
     ChatList& chatList_;
@@ -129,6 +146,9 @@ private:
     // invites being joined or declined
     std::set<QString> answering_;
     std::optional<mx::LoginState> loginState_;
+    std::deque<QString> inviteQueue_;  // invites waiting for an answer, in order
+    int invitesAnswering_ = 0;
+    std::map<QString, InviteRetry> inviteRetry_;
 };
 
 } // namespace tolm::matrix_service
