@@ -2,7 +2,10 @@
 
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_source_sheet.h"
 #include "widgets/badges.h"
+#include "widgets/dialogs.h"
+#include "widgets/snack_bar.h"
 #include "widgets/glyphs.h"
 #include "widgets/menu_backdrop.h"
 #include "widgets/panels.h"
@@ -296,6 +299,28 @@ std::unique_ptr<QWidget> texts(const Theme& theme, bool russian) {
     });
 }
 
+// Dialogs are top-level windows; the sheet shows them as its children so
+// that one picture holds them.
+std::unique_ptr<QWidget> dialogs(const Theme& theme) {
+    auto sheet = std::make_unique<WidgetSheet>(theme, 420);
+    sheet->setLocale(QLocale(QLocale::English));
+    auto* confirmDialog = new ConfirmDialog(QStringLiteral("Delete"), QStringLiteral("Delete the chat?"),
+                                            ConfirmOptions{QStringLiteral("confirm"), true, QStringLiteral("This cannot be undone.")});
+    confirmDialog->setWindowFlags(Qt::Widget);
+    sheet->add(confirmDialog);
+    PromptOptions prompt;
+    prompt.initial = QStringLiteral("Weekend plans");
+    auto* promptDialog = new TextPromptDialog(QStringLiteral("Group name"), prompt);
+    promptDialog->setWindowFlags(Qt::Widget);
+    sheet->add(promptDialog);
+    auto* sourceSheet = new AvatarSourceSheet(true);
+    sourceSheet->setWindowFlags(Qt::Widget);
+    sheet->add(sourceSheet);
+    sheet->setFixedHeight(640);
+    showChatError(sheet.get(), ChatError::network);
+    return sheet;
+}
+
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
@@ -309,6 +334,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("progress-ring"), progress},
         {QStringLiteral("menu-backdrop"), backdrop},
         {QStringLiteral("glyphs"), glyphs},
+        {QStringLiteral("dialogs"), dialogs},
         {QStringLiteral("texts-en"), [](const Theme& t) { return texts(t, false); }},
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
     };

@@ -194,6 +194,11 @@ constexpr Message kMessages[] = {
 
     // ---- Shared elements
     {"searchClear", u"Clear", u"Очистить"},
+    {"dialogCancel", u"Cancel", u"Отмена"},
+    {"dialogSave", u"Save", u"Сохранить"},
+    {"avatarFromGallery", u"Choose from gallery", u"Выбрать из галереи"},
+    {"avatarTakePhoto", u"Take a photo", u"Сделать фото"},
+    {"avatarRemove", u"Remove photo", u"Удалить фото"},
 
     // ---- Shared texts: what a message is (previews and chat-list lines)
     {"previewPhoto", u"Photo", u"Фото"},

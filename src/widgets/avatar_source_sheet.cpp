@@ -1,0 +1,125 @@
+#include "widgets/avatar_source_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QCoroSignal>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+namespace {
+
+class SheetRow : public QPushButton {
+public:
+    SheetRow(const QString& text, bool destructive, QWidget* parent)
+        : QPushButton(text, parent), destructive_(destructive) {
+        setFlat(true);
+        setMinimumHeight(48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Theme& theme = Theme::of(this);
+        if (isDown()) p.fillRect(rect(), theme.colors.splash);
+        const TextStyle& style = theme.text.menuItem;
+        p.setFont(style.font());
+        p.setPen(destructive_ ? theme.colors.danger : style.colorOr(theme.colors.menuText));
+        p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    bool destructive_;
+};
+
+} // namespace
+
+AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("avatar-source-sheet"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlag(Qt::FramelessWindowHint);
+    const auto l10n = AppLocalizations::of(parent ? parent : this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 20, 0, 12);
+    column->setSpacing(0);
+    auto add = [&](const char* key, const char* name, AvatarSource source, bool destructive) {
+        auto* row = new SheetRow(l10n.text(key), destructive, this);
+        row->setObjectName(QString::fromLatin1(name));
+        connect(row, &QPushButton::clicked, this, [this, source] { choose(source); });
+        column->addWidget(row);
+        ++rows_;
+    };
+    add("avatarFromGallery", "avatar-gallery", AvatarSource::gallery, false);
+    add("avatarTakePhoto", "avatar-camera", AvatarSource::camera, false);
+    if (hasPicture) add("avatarRemove", "avatar-remove", AvatarSource::remove, true);
+    setMinimumWidth(300);
+}
+
+void AvatarSourceSheet::choose(AvatarSource source) {
+    chosen_ = source;
+    accept();
+}
+
+void AvatarSourceSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    const double r = theme.metrics.sheetTopRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
+    p.fillPath(shape, theme.colors.sheetBackground);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.dragHandle);
+    const QRectF handle((width() - theme.metrics.dragHandleWidth) / 2, 8, theme.metrics.dragHandleWidth,
+                        theme.metrics.dragHandleHeight);
+    p.drawRoundedRect(handle, 2, 2);
+}
+
+QCoro::Task<std::optional<AvatarChoice>> followAvatarSource(QWidget* parent, AvatarSource source,
+                                                            AvatarPicking& picking) {
+    if (source == AvatarSource::remove) co_return AvatarChoice{};
+    QPointer<QWidget> screen = parent;
+    std::optional<OutgoingFile> picked;
+    bool failed = false;
+    try {
+        auto pick = picking.pick(source);
+        picked = co_await std::move(pick);
+    } catch (...) {
+        failed = true;
+    }
+    // Only a picture whose size could be read can be cropped.
+    if (failed || (picked && (!picked->width || !picked->height))) {
+        if (screen) showChatError(screen, ChatError::unknown);
+        co_return std::nullopt;
+    }
+    if (!picked || !screen) co_return std::nullopt;
+    auto crop = picking.crop(*picked);
+    std::optional<OutgoingFile> cropped = co_await std::move(crop);
+    if (!cropped) co_return std::nullopt;
+    co_return AvatarChoice{std::move(cropped)};
+}
+
+QCoro::Task<std::optional<AvatarChoice>> chooseAvatar(QWidget* parent, bool hasPicture, AvatarPicking& picking) {
+    auto* sheet = new AvatarSourceSheet(hasPicture, parent);
+    QPointer<AvatarSourceSheet> guard = sheet;
+    sheet->open();
+    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
+    auto finished = qCoro(sheet, &QDialog::finished);
+    co_await std::move(finished);
+    std::optional<AvatarSource> source;
+    if (guard) {
+        source = guard->chosen();
+        guard->deleteLater();
+    }
+    if (!source) co_return std::nullopt;
+    auto follow = followAvatarSource(parent, *source, picking);
+    std::optional<AvatarChoice> choice = co_await std::move(follow);
+    co_return choice;
+}
+
+} // namespace tolm

@@ -1,0 +1,93 @@
+#include "widgets/snack_bar.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace tolm {
+
+SnackHost::SnackHost(QWidget* window) : QWidget(window), timer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("snack-bar"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &SnackHost::next);
+    window->installEventFilter(this);
+    hide();
+}
+
+SnackHost* SnackHost::of(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (auto* host = window->findChild<SnackHost*>(QString(), Qt::FindDirectChildrenOnly)) return host;
+    return new SnackHost(window);
+}
+
+void SnackHost::show(const QString& text) {
+    if (current_) {
+        queue_.push_back(text);
+        return;
+    }
+    current_ = text;
+    place();
+    QWidget::show();
+    raise();
+    update();
+    timer_->start(kShownMs);
+}
+
+void SnackHost::next() {
+    current_.reset();
+    if (queue_.empty()) {
+        hide();
+        return;
+    }
+    const QString text = queue_.front();
+    queue_.pop_front();
+    show(text);
+}
+
+void SnackHost::place() {
+    QWidget* window = parentWidget();
+    const Theme& theme = Theme::of(this);
+    const double inset = theme.metrics.snackInset;
+    const QFontMetricsF m(theme.text.toast.font());
+    const int width = static_cast<int>(window->width() - 2 * inset);
+    const QRectF text = m.boundingRect(QRectF(0, 0, width - 32, 1e6), Qt::TextWordWrap, current_.value_or(QString()));
+    const int height = static_cast<int>(std::ceil(text.height())) + 28;
+    setGeometry(static_cast<int>(inset), window->height() - height - static_cast<int>(inset), width, height);
+}
+
+bool SnackHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && current_) place();
+    return false;
+}
+
+void SnackHost::paintEvent(QPaintEvent*) {
+    if (!current_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.toastBackground);
+    p.drawRoundedRect(QRectF(rect()), theme.metrics.snackRadius, theme.metrics.snackRadius);
+    const TextStyle& style = theme.text.toast;
+    p.setFont(style.font());
+    p.setPen(style.colorOr(theme.colors.toastText));
+    p.drawText(QRectF(rect()).adjusted(16, 14, -16, -14), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
+               *current_);
+}
+
+void showSnack(QWidget* widget, const QString& text) {
+    if (!widget) return;
+    SnackHost::of(widget)->show(text);
+}
+
+void showChatError(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter) {
+    if (!widget) return;
+    showSnack(widget, chatErrorText(AppLocalizations::of(widget), error, retryAfter));
+}
+
+} // namespace tolm

@@ -1,0 +1,50 @@
+#pragma once
+// Snack bars: a toast at the bottom of the window, one at a time; a new one
+// queues behind the one showing. showChatError words a chat-service failure
+// and shows it this way.
+
+#include "data/chat_exception.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <deque>
+#include <optional>
+
+class QTimer;
+
+namespace tolm {
+
+class SnackHost : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kShownMs = 4000;
+
+    // The host of widget's window, made on first use.
+    static SnackHost* of(QWidget* widget);
+
+    void show(const QString& text);
+    // The text showing, or none.
+    std::optional<QString> current() const { return current_; }
+    std::size_t queued() const { return queue_.size(); }
+    // Ends the snack showing and brings the next (its timer calls it).
+    void next();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit SnackHost(QWidget* window);
+    void place();
+    std::optional<QString> current_;
+    std::deque<QString> queue_;
+    QTimer* timer_;
+};
+
+void showSnack(QWidget* widget, const QString& text);
+void showChatError(QWidget* widget, ChatError error,
+                   std::optional<std::chrono::milliseconds> retryAfter = std::nullopt);
+
+} // namespace tolm
