@@ -21,7 +21,7 @@ set(TOLM_LAYER_chat_FOLDERS data vantor_net)         # the chat service and its 
 set(TOLM_LAYER_chat_USES matrix_client content)
 
 set(TOLM_LAYER_widgets_FOLDERS widgets)              # shared screen elements
-set(TOLM_LAYER_widgets_USES base)
+set(TOLM_LAYER_widgets_USES content)
 
 set(TOLM_LAYER_features_FOLDERS features)            # screens and their view state
 set(TOLM_LAYER_features_USES chat widgets)
