@@ -6,6 +6,8 @@
 #include "content/text_entities.h"
 
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
@@ -70,6 +72,51 @@ QFont runFont(const QFont& base, const RunStyle& s, const QStringList& codeFamil
     if (s.italic) f.setItalic(true);
     if (s.code) f.setFamilies(codeFamilies);
     return f;
+}
+
+// The dust particle drawn once per colour, at kDotScale times its size.
+constexpr int kDotScale = 4;
+const QPixmap& dustDot(const QColor& color) {
+    static QHash<QRgb, QPixmap> dots;
+    auto it = dots.find(color.rgba());
+    if (it == dots.end()) {
+        if (dots.size() > 64) dots.clear();
+        QPixmap dot(2 * kDotScale, 2 * kDotScale);
+        dot.fill(Qt::transparent);
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QPointF(kDotScale, kDotScale), 0.65 * kDotScale, 0.65 * kDotScale);
+        p.end();
+        it = dots.insert(color.rgba(), dot);
+    }
+    return *it;
+}
+
+// The alt text of a custom emoji whose picture is not at hand, drawn once
+// per text, size and colour.
+const QPixmap& emojiAltPicture(const QString& alt, const QFont& base, qreal side, const QColor& color, qreal dpr) {
+    static QHash<QString, QPixmap> pictures;
+    const QString key = alt + QLatin1Char('/') + QString::number(side) + QLatin1Char('/') +
+                        QString::number(color.rgba(), 16) + QLatin1Char('/') + QString::number(dpr);
+    auto it = pictures.find(key);
+    if (it == pictures.end()) {
+        if (pictures.size() > 256) pictures.clear();
+        const int px = static_cast<int>(std::ceil(side * dpr));
+        QPixmap picture(px, px);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        QFont f = base;
+        f.setPixelSize(std::max(1, static_cast<int>(side * 0.8)));
+        p.setFont(f);
+        p.setPen(color);
+        p.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, alt);
+        p.end();
+        it = pictures.insert(key, picture);
+    }
+    return *it;
 }
 
 } // namespace
@@ -144,19 +191,18 @@ void paintSpoilerDust(QPainter& painter, const std::vector<QRectF>& areas, const
             continue;
         shades[static_cast<int>(std::floor(unit(seed ^ (8 * K)) * 3))].emplace_back(x, y);
     }
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
+    // Each particle is a blit of one pre-drawn round dot (a 1.3 wide round
+    // point), all in one call: far cheaper than stroking points one by one.
+    const QPixmap& dot = dustDot(color);
     constexpr double kAlpha[3] = {0.3, 0.6, 1.0};
-    for (int s = 0; s < 3; ++s) {
-        if (shades[s].empty()) continue;
-        QColor c = color;
-        c.setAlphaF(static_cast<float>(color.alphaF() * kAlpha[s]));
-        QPen pen(c, 1.3);
-        pen.setCapStyle(Qt::RoundCap);
-        painter.setPen(pen);
-        painter.drawPoints(shades[s].data(), static_cast<int>(shades[s].size()));
-    }
-    painter.restore();
+    std::vector<QPainter::PixmapFragment> fragments;
+    fragments.reserve(shades[0].size() + shades[1].size() + shades[2].size());
+    for (int s = 0; s < 3; ++s)
+        for (const QPointF& pt : shades[s])
+            fragments.push_back(QPainter::PixmapFragment::create(pt, QRectF(0, 0, dot.width(), dot.height()),
+                                                                 1.0 / kDotScale, 1.0 / kDotScale, 0, kAlpha[s]));
+    if (!fragments.empty())
+        painter.drawPixmapFragments(fragments.data(), static_cast<int>(fragments.size()), dot);
 }
 
 FormattedText::FormattedText(std::vector<TextBlock> blocks, FormattedTextStyle style, LinkRules rules)
@@ -529,11 +575,8 @@ void FormattedText::paintEmoji(QPainter& p, const Block& b, QPointF at, bool spo
         if (emojiPainter_) {
             emojiPainter_(p, box, *run->style.emoji);
         } else {
-            QFont f = st.font;
-            f.setPixelSize(std::max(1, static_cast<int>(side * 0.8)));
-            p.setFont(f);
-            p.setPen(st.text);
-            p.drawText(box, Qt::AlignCenter, run->style.emoji->alt);
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            p.drawPixmap(box.topLeft(), emojiAltPicture(run->style.emoji->alt, st.font, side, st.text, dpr));
         }
     }
 }
@@ -554,6 +597,7 @@ void FormattedText::paintBlock(QPainter& p, const Block& b, QPointF origin, cons
         p.fillRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()), style_.quoteLine);
         p.restore();
         p.fillPath(quoteMarkPath().translated(box.right() - 3 - kQuoteMarkSlot, box.top() + 3), style_.quoteLine);
+        p.setPen(st.text);  // the text below is drawn with the pen
     }
     const QPointF at = origin + b.textPos;
     auto fillRange = [&](int s, int e, const QColor& color) {

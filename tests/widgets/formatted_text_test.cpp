@@ -195,6 +195,26 @@ TEST(FormattedText, QuoteBlocksFollowTheQuoteGeometry) {
     EXPECT_DOUBLE_EQ(wide.rangeRects(0, 1)[0].top(), 8);  // first of several: 8 above
 }
 
+TEST(FormattedText, QuoteTextIsPaintedInsideItsBox) {
+    FormattedTextStyle style;
+    style.text = Qt::black;
+    style.quoteLine = Qt::blue;
+    style.quoteFill = Qt::white;
+    FormattedText t({TextBlock{{plain(QStringLiteral("MMMM quoted"))}, true}}, style);
+    const QSizeF size = t.layout(kWidth);
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    t.paint(p, {});
+    p.end();
+    // Dark glyph pixels inside the box, beside the bar.
+    const QRect text = t.rangeRects(0, 4)[0].toAlignedRect();
+    int dark = 0;
+    for (int y = text.top(); y <= text.bottom(); ++y)
+        for (int x = text.left(); x <= text.right(); ++x) dark += qGray(image.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 10);
+}
+
 TEST(FormattedText, BadRangesAreDroppedOrClippedNeverACrash) {
     const QString text = QStringLiteral("hello world");
     StyleRanges ranges = {

@@ -201,7 +201,7 @@ void WallpaperPreviewScreen::resizeEvent(QResizeEvent*) {
     const int applyWidth = std::min(420, w - 24);
     apply_->setGeometry((w - applyWidth) / 2, h - 12 - 48, applyWidth, 48);
     int bottom = h - 72;
-    if (pill_->isVisible()) {
+    if (!shown_.isVantor()) {
         const QSize ps = pill_->sizeHint();
         pill_->setGeometry((w - ps.width()) / 2, h - 72 - 60 + (60 - ps.height()) / 2, ps.width(), ps.height());
         bottom -= 60;
