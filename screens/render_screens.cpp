@@ -9,6 +9,7 @@
 #include "base/registry/registry.h"
 #include "features/auth/login_screen.h"
 #include "features/home/home_screen.h"
+#include "ftv_samples.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +118,10 @@ int main(int argc, char** argv) {
                  []() -> QCoro::Task<void> { co_return; }, [](std::exception_ptr, const QString&) {},
                  std::make_exception_ptr(std::runtime_error("The database could not be opened")));
          }},
+        {QStringLiteral("formatted-text-light"), [] { return screens::formattedTextSample(false); }},
+        {QStringLiteral("formatted-text-night"), [] { return screens::formattedTextSample(true); }},
+        {QStringLiteral("wallpaper-preview-light"), [] { return screens::wallpaperPreviewSample(false); }},
+        {QStringLiteral("wallpaper-preview-night"), [] { return screens::wallpaperPreviewSample(true); }},
     };
     bool ok = true;
     for (const auto& [name, make] : screens)

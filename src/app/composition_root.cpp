@@ -215,7 +215,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<SystemFileOpener>()));
         overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<ChannelMediaSaver>()));
     }
-    overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<MemoryWallpaperPhotos>()));
+    overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));

@@ -2,8 +2,8 @@
 
 #include "data/deployment.h"
 #include "platform/app_links.h"
+#include "widgets/link_opener.h"
 
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -48,7 +48,11 @@ std::optional<QString> tokenFromCallback(const QString& link, const QString& non
 SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString host) {
     SignInPlatform p;
     p.links = std::move(links);
-    p.openBrowser = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // Nobody to ask during sign-in: a page of a scheme that needs asking stays shut.
+    p.openBrowser = [](const QUrl& url) {
+        ExternalLinkOpener opener;
+        return launchLink(opener, url, {}) == LinkLaunchResult::opened;
+    };
     p.resumes = [](std::function<void()> onResume) {
         auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
         if (!app) return Subscription();
