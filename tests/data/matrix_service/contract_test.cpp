@@ -112,7 +112,7 @@ const std::vector<Operation>& operations() {
         {"getDevices", "profile", "", [](ChatService& s) { return probe(s.profile().getDevices()); }},
         {"renameDevice", "profile", "", [](ChatService& s) { return probe(s.profile().renameDevice(id, id)); }},
         {"endDevice", "profile", "", [](ChatService& s) { return probe(s.profile().endDevice(id)); }},
-        {"watchChatDetails", "groups", "", nullptr},
+        {"watchChatDetails", "groups", "Groups", nullptr},
         {"createGroup", "groups", "", [](ChatService& s) { return probe(s.groups().createGroup(id, {}, {})); }},
         {"renameChat", "groups", "", [](ChatService& s) { return probe(s.groups().renameChat(id, id)); }},
         {"setChatAvatar", "groups", "", [](ChatService& s) { return probe(s.groups().setChatAvatar(id, {})); }},
