@@ -18,6 +18,7 @@
 #include "matrix_client/store_worker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -145,9 +146,14 @@ private:
     int rings_ = 0;
 };
 
+// Runs the event loop until done. The loop sleeps while nothing is due, as
+// a UI thread does, rather than spinning on a processor that the threads it
+// waits for could use; a timer wakes it now and then to look at done.
 template <class Pred>
 void spin(Pred done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QTimer look;
+    look.start(5);
+    while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 template <class T>
@@ -217,6 +223,22 @@ qint64 threadCpuNs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Processor time a thread of this process named name has had, in ns
+// (/proc/self/task/*/schedstat); 0 when there is none.
+qint64 namedThreadCpuNs(const std::string& name) {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const auto& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream comm(tasks.filePath(tid + QStringLiteral("/comm")).toStdString());
+        std::string line;
+        if (!std::getline(comm, line) || line != name) continue;
+        std::ifstream stat(tasks.filePath(tid + QStringLiteral("/schedstat")).toStdString());
+        qint64 ns = 0;
+        stat >> ns;
+        return ns;
+    }
+    return 0;
 }
 
 struct InitialSyncFigures {
@@ -338,15 +360,24 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
     if (rig.client.rooms().size() != std::size_t(rooms)) qFatal("the rooms did not all arrive");
     rig.client.store().drain();
     int n = 0;
+    qint64 uiCpu = 0;
+    const qint64 storeCpuBefore = namedThreadCpuNs("matrix-store");
     for (auto _ : state) {
         QByteArray answer = oneRoomAnswer((n * 7919) % rooms, n);
         ++n;
         QElapsedTimer timer;
+        const qint64 cpu = threadCpuNs();
         timer.start();
         rig.serve(std::move(answer));
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        uiCpu += threadCpuNs() - cpu;
     }
+    rig.client.store().drain();
     state.counters["rooms"] = rooms;
+    // Processor time per sync: the UI thread's while it waited for the sync
+    // (its own part and the loop's), and the store thread's (parsing, writing).
+    state.counters["ui_cpu_us"] = double(uiCpu) / 1e3 / std::max(1, n);
+    state.counters["store_cpu_us"] = double(namedThreadCpuNs("matrix-store") - storeCpuBefore) / 1e3 / std::max(1, n);
 }
 BENCHMARK(BM_SyncTouchingOneRoom)
     ->Arg(500)->Arg(5000)->Arg(50000)

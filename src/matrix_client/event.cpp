@@ -6,6 +6,7 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
+#include <forward_list>
 
 namespace tolm::mx {
 
@@ -446,8 +447,8 @@ private:
         const std::string_view quoted(raw->data() - 1, raw->size() + 2);
         auto j = nlohmann::json::parse(quoted.begin(), quoted.end(), nullptr, false);
         if (!j.is_string()) return false;
-        decoded_.push_back(j.get<std::string>());
-        *raw = decoded_.back();
+        decoded_.push_front(j.get<std::string>());
+        *raw = decoded_.front();
         return true;
     }
 
@@ -460,7 +461,9 @@ private:
     const char* p_;
     const char* end_;
     TextPool* pool_;
-    std::deque<std::string> decoded_;
+    // Stable addresses (views point into them); unlike a deque, an empty
+    // list allocates nothing, and most events have no escaped names.
+    std::forward_list<std::string> decoded_;
 };
 
 } // namespace

@@ -32,6 +32,12 @@ Statement& Statement::bind(int index, const QString& text) {
     return *this;
 }
 
+Statement& Statement::bindKept(int index, std::string_view text) {
+    if (sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_STATIC) != SQLITE_OK)
+        fail(db_, "bind");
+    return *this;
+}
+
 Statement& Statement::bind(int index, const std::string& text) {
     if (sqlite3_bind_text(stmt_, index, text.data(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
         fail(db_, "bind");
@@ -123,6 +129,11 @@ void Connection::exec(const char* sqlText) {
     }
 }
 
+void Connection::run(const char* sqlText) {
+    Use q(cached(sqlText));
+    q->run();
+}
+
 Statement& Connection::cached(const char* sqlText) {
     auto it = cache_.find(sqlText);
     if (it != cache_.end()) return *it->second;
@@ -148,7 +159,7 @@ bool Connection::inTransaction() const { return !sqlite3_get_autocommit(db_); }
 
 Transaction::Transaction(Connection& c) : c_(c) {
     if (!c_.inTransaction()) {
-        c_.exec("BEGIN IMMEDIATE");
+        c_.run("BEGIN IMMEDIATE");
         owner_ = true;
     }
 }
@@ -156,14 +167,14 @@ Transaction::Transaction(Connection& c) : c_(c) {
 Transaction::~Transaction() {
     if (owner_ && !done_) {
         try {
-            c_.exec("ROLLBACK");
+            c_.run("ROLLBACK");
         } catch (...) {
         }
     }
 }
 
 void Transaction::commit() {
-    if (owner_ && !done_) c_.exec("COMMIT");
+    if (owner_ && !done_) c_.run("COMMIT");
     done_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 struct sqlite3;
@@ -27,6 +28,9 @@ public:
     Statement& bind(int index, const QByteArray& utf8);
     Statement& bind(int index, qint64 value);
     Statement& bind(int index, int value) { return bind(index, qint64(value)); }
+    // Text that stays alive and unchanged until the statement is reset (an
+    // event's text while it is written): bound without a copy.
+    Statement& bindKept(int index, std::string_view text);
     Statement& bindNull(int index);
     Statement& bindOptional(int index, const std::optional<QString>& text);
 
@@ -68,6 +72,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     void exec(const char* sql);
+    // One statement, prepared once and kept (transaction control that runs
+    // with every write: parsing it each time costs more than running it).
+    void run(const char* sql);
     // A statement prepared once per connection and kept.
     Statement& cached(const char* sql);
     int userVersion();

@@ -128,7 +128,7 @@ Store::Store(const QString& path) {
 }
 
 void Store::upkeep() {
-    if (walFrames_ < 1000 || db_->inTransaction()) return;
+    if (walFrames_ < kCheckpointFrames || db_->inTransaction()) return;
     walFrames_ = 0;
     sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
@@ -284,7 +284,7 @@ void Store::upsertState(const QString& roomId, const Event& e) {
     Use q(db_->cached("INSERT OR REPLACE INTO state(room_id, type, state_key, event_id, json) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)"));
     q->bind(1, roomId).bind(2, e.type()).bind(3, e.stateKey().value_or(QString()))
-        .bind(4, e.eventId()).bind(5, e.text()).run();
+        .bind(4, e.eventId()).bindKept(5, e.text()).run();
 }
 
 void Store::putState(const QString& roomId, const std::vector<EventPtr>& events) {
@@ -361,7 +361,12 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             patch.position = (*nextRoomPosition_)++;
         }
     }
-    if (u.summary) summary = summary.mergedWith(*u.summary);
+    bool summaryChanged = patch.created;
+    if (u.summary) {
+        RoomSummary merged = summary.mergedWith(*u.summary);
+        summaryChanged = summaryChanged || !(merged == summary);
+        summary = std::move(merged);
+    }
     patch.summary = summary;
     if (u.notificationCount) patch.notificationCount = *u.notificationCount;
     if (u.highlightCount) patch.highlightCount = *u.highlightCount;
@@ -405,7 +410,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                                     "SET position = excluded.position, status = 3, type = excluded.type, "
                                     "json = excluded.json WHERE events.status < 3"));
                 ins->bind(1, roomBytes).bind(2, e->eventId()).bind(3, position + 1).bind(4, e->type())
-                    .bind(5, e->text()).run();
+                    .bindKept(5, e->text()).run();
                 if (db_->changes() == 0) continue;
                 ++position;
             }
@@ -442,10 +447,15 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         else q->bindNull(8);
         q->run();
     } else {
-        Use q(db_->cached("UPDATE rooms SET membership = ?2, summary = ?3, notification_count = ?4, "
-                          "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
-        q->bind(1, roomId).bind(2, membershipName(patch.membership)).bind(3, dump(summary.toJson()))
-            .bind(4, patch.notificationCount).bind(5, patch.highlightCount);
+        // Most syncs leave the summary as it was: it is not written again then.
+        Use q(db_->cached(summaryChanged
+                              ? "UPDATE rooms SET membership = ?2, summary = ?3, notification_count = ?4, "
+                                "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"
+                              : "UPDATE rooms SET membership = ?2, notification_count = ?4, "
+                                "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
+        q->bind(1, roomId).bind(2, membershipName(patch.membership));
+        if (summaryChanged) q->bind(3, dump(summary.toJson()));
+        q->bind(4, patch.notificationCount).bind(5, patch.highlightCount);
         if (patch.lastEvent) q->bind(6, patch.lastEvent->text());
         else q->bindNull(6);
         q->run();

@@ -128,9 +128,16 @@ public:
 
     sql::Connection& connection() { return *db_; }
 
-    // Work that may wait until the callers have their answers: copies the
-    // write-ahead log back into the database once it has grown (instead of
-    // in the commit that happens to cross the limit).
+    // Pages in the write-ahead log, as the last commit left it. Past
+    // kCheckpointFrames the log is due to be copied back into the database
+    // (by the store worker's second connection, beside this one); past
+    // kCheckpointFramesHere this connection does it itself (upkeep).
+    int walFrames() const { return walFrames_; }
+    static constexpr int kCheckpointFrames = 1000;
+    static constexpr int kCheckpointFramesHere = 50000;
+    // Copies the write-ahead log back into the database now, when it has
+    // grown and no transaction is open (instead of in the commit that
+    // happens to cross the limit).
     void upkeep();
 
 private:

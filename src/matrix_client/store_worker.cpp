@@ -5,6 +5,8 @@
 
 #include <QSemaphore>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 #if defined(__GLIBC__)
@@ -13,20 +15,43 @@
 
 namespace tolm::mx {
 
+// A connection of its own that copies the write-ahead log back into the
+// database while the store's connection goes on writing (WAL lets a passive
+// checkpoint run beside a writer).
+class StoreWorker::Checkpointer {
+public:
+    explicit Checkpointer(QString path) : path_(std::move(path)) {}
+
+    void run() {
+        try {
+            if (!db_) {
+                db_ = std::make_unique<sql::Connection>(path_);
+                // A connection finds the log only once it has read something.
+                db_->run("SELECT count(*) FROM sqlite_master");
+            }
+            sqlite3_wal_checkpoint_v2(db_->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        } catch (...) {
+            // The store's connection checkpoints itself once the log grows too long.
+        }
+    }
+
+private:
+    QString path_;
+    std::unique_ptr<sql::Connection> db_;
+};
+
 StoreWorker::StoreWorker(QString path)
-    : path_(std::move(path)), resumeContext_(std::make_unique<QObject>()) {
-    thread_.setObjectName(QStringLiteral("matrix-store"));
-    workerContext_ = new QObject();
-    workerContext_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, workerContext_, &QObject::deleteLater);
-    thread_.start();
-}
+    : path_(std::move(path)),
+      resumeContext_(std::make_unique<QObject>()),
+      checkpointer_(std::make_unique<Checkpointer>(path_)),
+      checkpoints_(std::make_unique<tolm::Worker>(QStringLiteral("matrix-wal"))),
+      thread_(std::make_unique<tolm::Worker>(QStringLiteral("matrix-store"))) {}
 
 StoreWorker::~StoreWorker() {
     drain();
     post([this] { store_.reset(); });
-    thread_.quit();
-    thread_.wait();
+    thread_.reset(); // runs what is queued, then stops
+    checkpoints_.reset();
 }
 
 // Plain work that needs no store (releasing, draining) goes through the same
@@ -48,7 +73,7 @@ void StoreWorker::queue(Work work) {
         schedule = !scheduled_;
         scheduled_ = true;
     }
-    if (schedule) QMetaObject::invokeMethod(workerContext_, [this] { runQueued(); }, Qt::QueuedConnection);
+    if (schedule) thread_->post([this] { runQueued(); });
 }
 
 Store* StoreWorker::openStore() {
@@ -126,12 +151,34 @@ void StoreWorker::runBatch(std::deque<Work>::iterator begin, std::deque<Work>::i
     }
     for (auto w = begin; w != end; ++w) w->done();
     // The callers are on their way; now the store may tidy up.
-    if (store) {
+    if (store) checkpointIfDue(*store);
+}
+
+void StoreWorker::checkpointIfDue(Store& store) {
+    const int frames = store.walFrames();
+    // Once per so many new pages: a checkpoint that could not catch up with
+    // the writes (the log then goes on growing) is not started again at once.
+    if (frames >= lastCheckpointFrames_ && frames - lastCheckpointFrames_ < Store::kCheckpointFrames) return;
+    if (frames < Store::kCheckpointFrames) {
+        lastCheckpointFrames_ = 0;
+        return;
+    }
+    if (frames >= Store::kCheckpointFramesHere) {
+        // Writes came faster than the other thread could copy them: copy
+        // here, between jobs, so that the log can start over.
         try {
-            store->upkeep();
+            store.upkeep();
         } catch (...) {
         }
+        lastCheckpointFrames_ = 0;
+        return;
     }
+    if (checkpointing_.exchange(true)) return;
+    lastCheckpointFrames_ = frames;
+    checkpoints_->post([this] {
+        checkpointer_->run();
+        checkpointing_ = false;
+    });
 }
 
 void StoreWorker::release(std::shared_ptr<const void> value, bool trim) {
@@ -147,7 +194,7 @@ void StoreWorker::release(std::shared_ptr<const void> value, bool trim) {
 }
 
 void StoreWorker::drain() {
-    if (QThread::currentThread() == &thread_) return;
+    if (thread_->isWorkerThread()) return;
     QSemaphore done;
     post([&done] { done.release(); });
     done.acquire();

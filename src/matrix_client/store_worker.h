@@ -1,22 +1,25 @@
 #pragma once
-// Runs store jobs on a thread of their own, one after another, with the
-// worker's own SQLite connection; the caller's coroutine resumes on its own
-// thread with the finished value. Parsing and writing sync answers happen
-// there, so the UI thread only receives finished values.
+// Runs store jobs on a thread of their own (a Worker), one after another,
+// with the worker's own SQLite connection; the caller's coroutine resumes on
+// its own thread with the finished value. Parsing and writing sync answers
+// happen there, so the UI thread only receives finished values. Copying the
+// write-ahead log back into the database runs on a second thread with a
+// connection of its own, so that no job waits for it.
 //
 // Jobs that queue up while the worker is busy run as one batch in one
 // transaction (each job in a savepoint of its own, so a failing job takes
 // back its own writes only); their callers resume once the batch is
 // committed, and all of them see the error when the commit fails.
 
+#include "base/worker.h"
 #include "matrix_client/store.h"
 
 #include <QObject>
 #include <QPointer>
-#include <QThread>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -55,21 +58,26 @@ private:
         std::function<void(std::exception_ptr)> fail;
         std::function<void()> done;
     };
+    class Checkpointer;
     void post(std::function<void()> fn);
     void queue(Work work);
     void runQueued();
     void runBatch(std::deque<Work>::iterator begin, std::deque<Work>::iterator end);
+    void checkpointIfDue(Store& store);
     Store* openStore();
 
     QString path_;
     std::mutex mutex_;
     std::deque<Work> queue_;   // guarded by mutex_
     bool scheduled_ = false;   // guarded by mutex_
-    QThread thread_;
-    QObject* workerContext_ = nullptr;         // lives on the worker thread
     std::unique_ptr<QObject> resumeContext_;   // lives on the creating thread
     std::unique_ptr<Store> store_;             // touched only on the worker thread
     std::exception_ptr openError_;
+    std::unique_ptr<Checkpointer> checkpointer_;  // touched only on the checkpoint thread
+    std::atomic<bool> checkpointing_ = false;     // a checkpoint is queued or running
+    int lastCheckpointFrames_ = 0;                // the log's size at the last one (worker thread)
+    std::unique_ptr<tolm::Worker> checkpoints_;   // after the checkpointer it uses
+    std::unique_ptr<tolm::Worker> thread_;        // last: jobs use everything above
 };
 
 template <class R>

@@ -213,6 +213,35 @@ TEST(SyncTextTest, ReadsAsTheTreeReads) {
     EXPECT_TRUE(u->invite[0].timeline.empty());
 }
 
+// A large answer has its events made on several threads: every room still
+// gets its own events, in order, with broken items skipped, as a tree of the
+// answer gives them.
+TEST(SyncTextTest, ALargeAnswerReadsAsItsTreeDoes) {
+    json join = json::object();
+    for (int r = 0; r < 700; ++r) {
+        const std::string id = "!r" + std::to_string(r) + ":x";
+        json timeline = json::array();
+        for (int e = 0; e < 6; ++e)
+            timeline.push_back({{"type", "m.room.message"}, {"event_id", "$" + std::to_string(r) + "_" + std::to_string(e)},
+                                {"sender", "@u" + std::to_string(r % 13) + ":x"}, {"content", {{"body", "b"}}}});
+        if (r % 50 == 0) timeline.push_back("junk");
+        join[id] = {{"timeline", {{"events", timeline}}},
+                    {"state", {{"events", {{{"type", "m.room.name"}, {"state_key", ""}, {"event_id", "$n" + std::to_string(r)},
+                                            {"content", {{"name", id}}}}}}}},
+                    {"ephemeral", {{"events", {{{"type", "m.typing"}, {"content", json::object()}}}}}}};
+    }
+    const json answer = {{"next_batch", "s"}, {"rooms", {{"join", join}}}};
+    auto fromText = SyncUpdate::fromText(answer.dump());
+    expectSameUpdate(*fromText, *SyncUpdate::fromJson(answer));
+    ASSERT_EQ(fromText->join.size(), 700u);
+    for (const auto& r : fromText->join) {
+        ASSERT_EQ(r.timeline.size(), 6u) << r.roomId.toStdString();
+        for (const auto& e : r.timeline) EXPECT_EQ(e->roomId(), r.roomId);
+        ASSERT_EQ(r.state.size(), 1u);
+        EXPECT_EQ(r.state[0]->content()["name"], r.roomId.toStdString());
+    }
+}
+
 TEST(SyncTextTest, ARepeatedRoomCountsWithItsLastBody) {
     const std::string text =
         R"({"next_batch":"s","rooms":{"join":{"!b:x":{"timeline":{"events":[{"event_id":"$old"}]}},)"

@@ -143,6 +143,40 @@ TEST_F(StoreFixture, StartLoadsImportantStateOwnMemberAndHeroesOnly) {
     EXPECT_EQ(store->roomState(QStringLiteral("!r:x")).size(), 5u);
 }
 
+// A start of many rooms has its events parsed on several threads: each room
+// still gets its own last event and state, and a stored event that no longer
+// parses is left out without taking others with it.
+TEST_F(StoreFixture, ALargeStartGivesEachRoomItsOwnEvents) {
+    json join = json::object();
+    for (int r = 0; r < 1200; ++r) {
+        const std::string id = "!r" + std::to_string(r) + ":x";
+        const std::string n = std::to_string(r);
+        json st = {state("m.room.create", "", {{"creator", id}}, ("$c" + n).c_str()),
+                   state("m.room.name", "", {{"name", id}}, ("$n" + n).c_str()),
+                   state("m.room.member", "@me:x", {{"membership", "join"}}, ("$m" + n).c_str())};
+        join[id] = room({msg(("$" + n).c_str(), id.c_str())}, st);
+    }
+    apply(*store, QStringLiteral("s1"), join);
+    store->connection().exec("UPDATE state SET json = '{broken' WHERE event_id = '$n7'");
+    const auto start = store->loadStart(QStringLiteral("@me:x"),
+                                        {QStringLiteral("m.room.create"), QStringLiteral("m.room.name")});
+    ASSERT_EQ(start.rooms.size(), 1200u);
+    for (const auto& r : start.rooms) {
+        ASSERT_TRUE(r.lastEvent) << r.roomId.toStdString();
+        EXPECT_EQ(r.lastEvent->roomId(), r.roomId);
+        EXPECT_EQ(r.lastEvent->body(), r.roomId);
+        const bool broken = r.roomId == QStringLiteral("!r7:x");
+        EXPECT_EQ(r.state.size(), broken ? 2u : 3u) << r.roomId.toStdString();
+        for (const auto& e : r.state) {
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->roomId(), r.roomId);
+            if (e->type() == QLatin1String("m.room.name")) {
+                EXPECT_EQ(e->content()["name"], r.roomId.toStdString());
+            }
+        }
+    }
+}
+
 TEST_F(StoreFixture, HistoryGoesBelowEverythingAndPagesByOffset) {
     const QString r = QStringLiteral("!r:x");
     apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$5", "e"), msg("$6", "f")})}});

@@ -9,6 +9,7 @@
 #include "qt_print.h"
 #include "wait.h"
 
+#include <QFileInfo>
 #include <QSemaphore>
 
 #include <gtest/gtest.h>
@@ -101,4 +102,27 @@ TEST(StoreWorkerTest, DrainReturnsAfterTheBatchIsCommitted) {
     EXPECT_EQ(accountTypes(other), (std::set<QString>{QStringLiteral("x.1"), QStringLiteral("x.2"), QStringLiteral("x.3")}));
     wait(std::move(blocker));
     for (auto& j : jobs) wait(std::move(j));
+}
+
+// A write that grows the write-ahead log past its limit gets the log copied
+// back into the database file while the store stays open, and the store
+// goes on taking jobs meanwhile.
+TEST(StoreWorkerTest, AGrownLogIsCopiedBackWhileTheStoreStaysOpen) {
+    tolm::test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("m.sqlite"));
+    StoreWorker worker(path);
+    wait(worker.run([](Store&) {}));
+    const qint64 before = QFileInfo(path).size();
+    // About 1,500 pages of account data in one commit.
+    wait(worker.run([](Store& s) {
+        sql::Transaction t(s.connection());
+        const std::string filler(3000, 'x');
+        for (int i = 0; i < 1500; ++i)
+            s.putAccountData(Event::basic(QStringLiteral("x.%1").arg(i), {{"filler", filler}}));
+        t.commit();
+    }));
+    EXPECT_TRUE(tolm::mx::test::spinUntil([&] { return QFileInfo(path).size() > before + 3'000'000; }, 10000))
+        << "the database file stayed at " << QFileInfo(path).size() << " bytes";
+    const auto kept = wait(worker.run([](Store& s) { return accountTypes(s); }));
+    EXPECT_EQ(kept.size(), 1500u);
 }
