@@ -107,7 +107,7 @@ AppLocalizations AppLocalizations::forLanguageTag(QStringView tag) {
 }
 
 QString AppLocalizations::localeName() const {
-    return language_ == AppLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en");
+    return language_ == TextLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en");
 }
 
 QString AppLocalizations::text(std::string_view key) const {

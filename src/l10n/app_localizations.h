@@ -40,8 +40,8 @@ public:
 
     // "en" or "ru": the locale that plural rules and locale-aware formats use.
     QString localeName() const;
-    AppLanguage language() const { return language_; }
-    bool isRussian() const { return language_ == AppLanguage::russian; }
+    TextLanguage language() const { return language_; }
+    bool isRussian() const { return language_ == TextLanguage::russian; }
 
     // A plain text. An unknown key answers the key itself and logs a warning.
     QString text(std::string_view key) const;
@@ -171,20 +171,20 @@ public:
     bool operator==(const AppLocalizations&) const = default;
 
 protected:
-    explicit AppLocalizations(AppLanguage language) : language_(language) {}
+    explicit AppLocalizations(TextLanguage language) : language_(language) {}
 
 private:
-    AppLanguage language_;
+    TextLanguage language_;
 };
 
 class AppLocalizationsEn final : public AppLocalizations {
 public:
-    AppLocalizationsEn() : AppLocalizations(AppLanguage::english) {}
+    AppLocalizationsEn() : AppLocalizations(TextLanguage::english) {}
 };
 
 class AppLocalizationsRu final : public AppLocalizations {
 public:
-    AppLocalizationsRu() : AppLocalizations(AppLanguage::russian) {}
+    AppLocalizationsRu() : AppLocalizations(TextLanguage::russian) {}
 };
 
 // Raised by lookupAppLocalizations for a language the tables do not have.

@@ -44,7 +44,7 @@ struct Forms {
 
     // The text for a count: an exact-count form first, then the category's
     // form, then `other` where the category's form is missing.
-    std::u16string_view pick(AppLanguage language, std::int64_t count) const;
+    std::u16string_view pick(TextLanguage language, std::int64_t count) const;
 };
 
 // English counted forms.
@@ -84,8 +84,8 @@ struct Message {
     // A counted message.
     constexpr Message(std::string_view k, Forms en, Forms ru) : key(k), english(en), russian(ru) {}
 
-    const Forms& forms(AppLanguage language) const {
-        return language == AppLanguage::russian ? russian : english;
+    const Forms& forms(TextLanguage language) const {
+        return language == TextLanguage::russian ? russian : english;
     }
 };
 

@@ -595,7 +595,7 @@ const Message* findMessage(std::string_view key) {
     return it == index.end() ? nullptr : it->second;
 }
 
-std::u16string_view Forms::pick(AppLanguage language, std::int64_t count) const {
+std::u16string_view Forms::pick(TextLanguage language, std::int64_t count) const {
     if (!counted) return other;
     if (count == 0 && !zero.empty()) return zero;
     if (count == 1 && !exactOne.empty()) return exactOne;

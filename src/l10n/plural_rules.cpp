@@ -2,10 +2,10 @@
 
 namespace tolm {
 
-PluralCategory pluralCategory(AppLanguage language, std::int64_t count) {
+PluralCategory pluralCategory(TextLanguage language, std::int64_t count) {
     // Unsigned so that the smallest int64 has an absolute value too.
     const std::uint64_t n = count < 0 ? 0 - static_cast<std::uint64_t>(count) : static_cast<std::uint64_t>(count);
-    if (language == AppLanguage::english) return n == 1 ? PluralCategory::one : PluralCategory::other;
+    if (language == TextLanguage::english) return n == 1 ? PluralCategory::one : PluralCategory::other;
     const std::uint64_t mod10 = n % 10;
     const std::uint64_t mod100 = n % 100;
     if (mod10 == 1 && mod100 != 11) return PluralCategory::one;

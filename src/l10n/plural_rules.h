@@ -5,7 +5,7 @@
 
 namespace tolm {
 
-enum class AppLanguage { english, russian };
+enum class TextLanguage { english, russian };
 
 enum class PluralCategory { zero, one, two, few, many, other };
 
@@ -13,7 +13,7 @@ enum class PluralCategory { zero, one, two, few, many, other };
 // value, as CLDR does. English: one for 1, other otherwise. Russian: one for
 // n%10 == 1 except n%100 == 11; few for n%10 in 2..4 except n%100 in 12..14;
 // many for everything else (other is only for fractions, which never occur).
-PluralCategory pluralCategory(AppLanguage language, std::int64_t count);
+PluralCategory pluralCategory(TextLanguage language, std::int64_t count);
 
 const char* pluralCategoryName(PluralCategory category);
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-using tolm::AppLanguage;
+using tolm::TextLanguage;
 using tolm::PluralCategory;
 using tolm::pluralCategory;
 
@@ -34,7 +34,7 @@ TEST(PluralRulesTest, RussianWholeNumbers) {
         {std::numeric_limits<std::int64_t>::max(), PluralCategory::many},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pluralCategory(AppLanguage::russian, c.count), c.expected) << "count " << c.count;
+        EXPECT_EQ(pluralCategory(TextLanguage::russian, c.count), c.expected) << "count " << c.count;
 }
 
 TEST(PluralRulesTest, EnglishOnlyOneIsOne) {
@@ -44,12 +44,12 @@ TEST(PluralRulesTest, EnglishOnlyOneIsOne) {
         {-1, PluralCategory::one},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(pluralCategory(AppLanguage::english, c.count), c.expected) << "count " << c.count;
+        EXPECT_EQ(pluralCategory(TextLanguage::english, c.count), c.expected) << "count " << c.count;
 }
 
 // Our integer rules must agree with the CLDR data that ICU ships.
 TEST(PluralRulesTest, AgreesWithIcuForWholeNumbers) {
-    for (const auto& [language, tag] : {std::pair{AppLanguage::english, "en"}, std::pair{AppLanguage::russian, "ru"}}) {
+    for (const auto& [language, tag] : {std::pair{TextLanguage::english, "en"}, std::pair{TextLanguage::russian, "ru"}}) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icu::Locale(tag), status));
         ASSERT_TRUE(U_SUCCESS(status)) << tag;
@@ -70,24 +70,24 @@ TEST(PluralRulesTest, FormChoiceFallsBackToOther) {
     sparse.one = u"one";
     sparse.other = u"other";
     sparse.counted = true;
-    EXPECT_EQ(sparse.pick(AppLanguage::russian, 21), u"one");
-    EXPECT_EQ(sparse.pick(AppLanguage::russian, 3), u"other");  // no few form
-    EXPECT_EQ(sparse.pick(AppLanguage::russian, 5), u"other");  // no many form
+    EXPECT_EQ(sparse.pick(TextLanguage::russian, 21), u"one");
+    EXPECT_EQ(sparse.pick(TextLanguage::russian, 3), u"other");  // no few form
+    EXPECT_EQ(sparse.pick(TextLanguage::russian, 5), u"other");  // no many form
 
     const Forms exact = tolm::l10n::ru(u"one", u"few", u"many", u"other")
                             .exactlyOne(u"=1")
                             .exactlyZero(u"=0")
                             .exactlyTwo(u"=2");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 1), u"=1");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 21), u"one");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 0), u"=0");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 10), u"many");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 2), u"=2");
-    EXPECT_EQ(exact.pick(AppLanguage::russian, 22), u"few");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 1), u"=1");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 21), u"one");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 0), u"=0");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 10), u"many");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 2), u"=2");
+    EXPECT_EQ(exact.pick(TextLanguage::russian, 22), u"few");
 
     Forms plain;
     plain.other = u"text";
-    EXPECT_EQ(plain.pick(AppLanguage::english, 1), u"text");
+    EXPECT_EQ(plain.pick(TextLanguage::english, 1), u"text");
 }
 
 }  // namespace

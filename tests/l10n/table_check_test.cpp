@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using tolm::AppLanguage;
+using tolm::TextLanguage;
 using tolm::l10n::allMessages;
 using tolm::l10n::Forms;
 using tolm::l10n::Message;

@@ -88,7 +88,7 @@ void DetailsWatch::start() {
     watches_.push_back(client.syncs().listen([weak](const mx::SyncUpdatePtr& u) {
         if (auto w = weak.lock()) w->synced(u);
     }));
-    watches_.push_back(core_.namesChanged.listen([weak](const std::monostate&) {
+    watches_.push_back(core_.parts.names->changes().listen([weak](const std::monostate&) {
         if (auto w = weak.lock()) w->namesChanged();
     }));
     watches_.push_back(core_.chatsChanged().stream().listen([weak](const std::optional<QString>& id) {
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
 
     auto plEvent = room->getState(kPowerLevels);
     const nlohmann::json* pl = plEvent && plEvent->content().is_object() ? &plEvent->content() : nullptr;
-    const auto bridge = bridgeRoom(*room);
+    const auto bridge = core_.bridgeRoom(*room);
     auto forum = core_.forumSpaceOf(*room);
     forumId_ = forum ? std::optional<QString>(forum->id()) : std::nullopt;
 
