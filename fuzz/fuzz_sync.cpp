@@ -6,12 +6,19 @@
 #include "matrix_client/store.h"
 #include "matrix_client/sync_update.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+
+// Skipped rooms are logged; at fuzzing speed that is only noise.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    QLoggingCategory::setFilterRules(QStringLiteral("tolm.sync.warning=false"));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One store for the run: a fresh one per input would cost more than the input.
