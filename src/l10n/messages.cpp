@@ -218,6 +218,19 @@ constexpr Message kMessages[] = {
      u"Это сообщение можно посмотреть только в Telegram."},
     {"previewSenderYou", u"You", u"Вы"},
 
+    // ---- Shared texts: call notices of bridged chats (Russian tells video
+    // calls apart only when declined)
+    {"callCancelled", u"Cancelled Call", u"Отменённый звонок"},
+    {"callCancelledVideo", u"Cancelled Video Call", u"Отменённый звонок"},
+    {"callOutgoing", u"Outgoing Call", u"Исходящий звонок"},
+    {"callOutgoingVideo", u"Outgoing Video Call", u"Исходящий звонок"},
+    {"callMissedTitle", u"Missed Call", u"Пропущенный звонок"},
+    {"callMissedVideo", u"Missed Video Call", u"Пропущенный звонок"},
+    {"callDeclined", u"Declined Call", u"Отклонённый звонок"},
+    {"callDeclinedVideo", u"Declined Video Call", u"Отклонённый видеозвонок"},
+    {"callIncoming", u"Incoming Call", u"Входящий звонок"},
+    {"callIncomingVideo", u"Incoming Video Call", u"Входящий звонок"},
+
     // ---- Shared texts: days and last seen ({time} is HH:mm, {date} a short date)
     {"dayToday", u"Today", u"Сегодня"},
     {"dayYesterday", u"Yesterday", u"Вчера"},
