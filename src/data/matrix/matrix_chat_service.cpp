@@ -7,6 +7,7 @@
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
+#include "data/matrix/own_groups.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
@@ -23,7 +24,7 @@ using namespace matrix_service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : chatList(core), timeline(core), profile(core), groups(core), leaving(core), push(core),
-          session(core), contacts(core), names(core) {
+          session(core), contacts(core), names(core), ownGroups(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -43,6 +44,7 @@ struct MatrixChatService::Parts {
     Contacts contacts;
     // Names and veils are pieces of the core that the parts share.
     Names names;
+    OwnGroups ownGroups;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -64,6 +66,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.groups = &parts_->groups;
     answers.mutes = &parts_->push;
     answers.contacts = &parts_->contacts;
+    answers.ownGroups = &parts_->ownGroups;
     answers.timeline = &parts_->timeline;
     answerWith(answers);
 }

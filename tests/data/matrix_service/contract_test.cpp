@@ -12,6 +12,7 @@
 #include "data/matrix/contacts.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/own_groups.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
@@ -126,7 +127,7 @@ const std::vector<Operation>& operations() {
         {"muteFor", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
         {"checkGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
         {"closeGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
-        {"joinGroup", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
+        {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
         {"setBlocked", "blocking", "", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
@@ -232,6 +233,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Timeline*>(&group)) part = QStringLiteral("Timeline");
     else if (dynamic_cast<matrix_service::Profile*>(&group)) part = QStringLiteral("Profile");
     else if (dynamic_cast<matrix_service::Groups*>(&group)) part = QStringLiteral("Groups");
+    else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
     return {&group, part};
 }
 
