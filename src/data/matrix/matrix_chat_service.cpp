@@ -3,6 +3,7 @@
 #include "data/http_agent_service.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/folders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
@@ -24,7 +25,7 @@ using namespace matrix_service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : chatList(core), timeline(core), profile(core), groups(core), leaving(core), push(core),
-          session(core), contacts(core), names(core), ownGroups(core) {
+          session(core), contacts(core), names(core), ownGroups(core), folders(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -45,6 +46,7 @@ struct MatrixChatService::Parts {
     // Names and veils are pieces of the core that the parts share.
     Names names;
     OwnGroups ownGroups;
+    Folders folders;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -67,6 +69,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.mutes = &parts_->push;
     answers.contacts = &parts_->contacts;
     answers.ownGroups = &parts_->ownGroups;
+    answers.folders = &parts_->folders;
     answers.timeline = &parts_->timeline;
     answerWith(answers);
 }

@@ -10,6 +10,7 @@
 
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/folders.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/own_groups.h"
@@ -81,11 +82,11 @@ const std::vector<Operation>& operations() {
         {"openSavedMessages", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().openSavedMessages()); }},
         {"startDirectChat", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().startDirectChat(id)); }},
         {"searchPeople", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().searchPeople(id)); }},
-        {"watchFolders", "folders", "", nullptr},
-        {"updateFolders", "folders", "", [](ChatService& s) { return probe(s.folders().updateFolders({})); }},
-        {"setPinned", "folders", "", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
-        {"reorderPinned", "folders", "", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
-        {"setArchived", "folders", "", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
+        {"watchFolders", "folders", "Folders", nullptr},
+        {"updateFolders", "folders", "Folders", [](ChatService& s) { return probe(s.folders().updateFolders({})); }},
+        {"setPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
+        {"reorderPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
+        {"setArchived", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
         {"watchPinnedMessages", "pinnedMessages", "", nullptr},
         {"setMessagePinned", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
         {"unpinAllMessages", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
@@ -234,6 +235,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Profile*>(&group)) part = QStringLiteral("Profile");
     else if (dynamic_cast<matrix_service::Groups*>(&group)) part = QStringLiteral("Groups");
     else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
+    else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
     return {&group, part};
 }
 
