@@ -9,6 +9,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
+#include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
@@ -25,7 +26,7 @@ using namespace matrix_service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : chatList(core), timeline(core), profile(core), groups(core), leaving(core), push(core),
-          session(core), contacts(core), names(core), ownGroups(core), folders(core) {
+          session(core), contacts(core), names(core), ownGroups(core), folders(core), pinned(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -47,6 +48,7 @@ struct MatrixChatService::Parts {
     Names names;
     OwnGroups ownGroups;
     Folders folders;
+    Pinned pinned;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -70,6 +72,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.contacts = &parts_->contacts;
     answers.ownGroups = &parts_->ownGroups;
     answers.folders = &parts_->folders;
+    answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
     answerWith(answers);
 }

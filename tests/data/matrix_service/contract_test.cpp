@@ -14,6 +14,7 @@
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/own_groups.h"
+#include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
@@ -87,9 +88,9 @@ const std::vector<Operation>& operations() {
         {"setPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
         {"reorderPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
         {"setArchived", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
-        {"watchPinnedMessages", "pinnedMessages", "", nullptr},
-        {"setMessagePinned", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
-        {"unpinAllMessages", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
+        {"watchPinnedMessages", "pinnedMessages", "Pinned", nullptr},
+        {"setMessagePinned", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
+        {"unpinAllMessages", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
         {"markUnread", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().markUnread(id, {})); }},
         {"clearHistory", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().clearHistory(id, {})); }},
         {"linkPreview", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().linkPreview(id)); }},
@@ -236,6 +237,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Groups*>(&group)) part = QStringLiteral("Groups");
     else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
     else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
+    else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
     return {&group, part};
 }
 
