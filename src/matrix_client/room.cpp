@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace tolm::mx {
 
@@ -317,12 +318,33 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
 
 // ---------------------------------------------------------------- power levels
 
+namespace {
+
+// From room version 12 on the creators stand above every level and are not
+// listed among the users of the power levels.
+bool isVersion12Creator(const EventPtr& create, const QString& userId) {
+    if (!create || !create->content().is_object()) return false;
+    const auto& content = create->content();
+    auto version = content.find("room_version");
+    if (version == content.end() || !version->is_string()) return false;
+    bool ok = false;
+    const int number = QString::fromStdString(version->get<std::string>()).toInt(&ok);
+    if (!ok || number < 12) return false;
+    if (create->senderId() == userId) return true;
+    auto extra = content.find("additional_creators");
+    if (extra == content.end() || !extra->is_array()) return false;
+    const std::string key = userId.toStdString();
+    return std::any_of(extra->begin(), extra->end(),
+                       [&](const nlohmann::json& id) { return id.is_string() && id.get<std::string>() == key; });
+}
+
+} // namespace
+
 int Room::powerLevelOf(const QString& userId) const {
+    auto create = getState(QStringLiteral("m.room.create"));
+    if (isVersion12Creator(create, userId)) return std::numeric_limits<int>::max();
     auto pl = getState(QStringLiteral("m.room.power_levels"));
-    if (!pl) {
-        auto create = getState(QStringLiteral("m.room.create"));
-        return create && create->senderId() == userId ? 100 : 0;
-    }
+    if (!pl) return create && create->senderId() == userId ? 100 : 0;
     const auto& users = jsonObject(pl->content(), "users");
     const std::string key = userId.toStdString();
     if (auto it = users.find(key); it != users.end() && it->is_number())

@@ -3,10 +3,13 @@
 #include "data/http_agent_service.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/folders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
+#include "data/matrix/own_groups.h"
+#include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/send_queue.h"
@@ -25,7 +28,8 @@ using namespace matrix_service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
-          groups(core), contacts(core, names), session(core, leaving, chatList, push, names) {
+          groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
+          folders(core), pinned(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -45,6 +49,9 @@ struct MatrixChatService::Parts {
     matrix_service::Groups groups;
     Contacts contacts;
     Session session;
+    OwnGroups ownGroups;
+    Folders folders;
+    Pinned pinned;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -66,6 +73,9 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.groups = &parts_->groups;
     answers.mutes = &parts_->push;
     answers.contacts = &parts_->contacts;
+    answers.ownGroups = &parts_->ownGroups;
+    answers.folders = &parts_->folders;
+    answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
     answerWith(answers);
 }

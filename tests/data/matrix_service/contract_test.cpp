@@ -10,8 +10,11 @@
 
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/folders.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/own_groups.h"
+#include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
@@ -80,14 +83,14 @@ const std::vector<Operation>& operations() {
         {"openSavedMessages", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().openSavedMessages()); }},
         {"startDirectChat", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().startDirectChat(id)); }},
         {"searchPeople", "chatList", "ChatList", [](ChatService& s) { return probe(s.chatList().searchPeople(id)); }},
-        {"watchFolders", "folders", "", nullptr},
-        {"updateFolders", "folders", "", [](ChatService& s) { return probe(s.folders().updateFolders({})); }},
-        {"setPinned", "folders", "", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
-        {"reorderPinned", "folders", "", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
-        {"setArchived", "folders", "", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
-        {"watchPinnedMessages", "pinnedMessages", "", nullptr},
-        {"setMessagePinned", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
-        {"unpinAllMessages", "pinnedMessages", "", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
+        {"watchFolders", "folders", "Folders", nullptr},
+        {"updateFolders", "folders", "Folders", [](ChatService& s) { return probe(s.folders().updateFolders({})); }},
+        {"setPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setPinned(id, {})); }},
+        {"reorderPinned", "folders", "Folders", [](ChatService& s) { return probe(s.folders().reorderPinned({})); }},
+        {"setArchived", "folders", "Folders", [](ChatService& s) { return probe(s.folders().setArchived(id, {})); }},
+        {"watchPinnedMessages", "pinnedMessages", "Pinned", nullptr},
+        {"setMessagePinned", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
+        {"unpinAllMessages", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
         {"markUnread", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().markUnread(id, {})); }},
         {"clearHistory", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().clearHistory(id, {})); }},
         {"linkPreview", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().linkPreview(id)); }},
@@ -113,20 +116,20 @@ const std::vector<Operation>& operations() {
         {"renameDevice", "profile", "", [](ChatService& s) { return probe(s.profile().renameDevice(id, id)); }},
         {"endDevice", "profile", "", [](ChatService& s) { return probe(s.profile().endDevice(id)); }},
         {"watchChatDetails", "groups", "Groups", nullptr},
-        {"createGroup", "groups", "", [](ChatService& s) { return probe(s.groups().createGroup(id, {}, {})); }},
-        {"renameChat", "groups", "", [](ChatService& s) { return probe(s.groups().renameChat(id, id)); }},
-        {"setChatAvatar", "groups", "", [](ChatService& s) { return probe(s.groups().setChatAvatar(id, {})); }},
-        {"addMember", "groups", "", [](ChatService& s) { return probe(s.groups().addMember(id, id)); }},
-        {"removeMember", "groups", "", [](ChatService& s) { return probe(s.groups().removeMember(id, id)); }},
-        {"leaveChat", "groups", "", [](ChatService& s) { return probe(s.groups().leaveChat(id)); }},
-        {"deleteTelegramChat", "groups", "", [](ChatService& s) { return probe(s.groups().deleteTelegramChat(id, {})); }},
+        {"createGroup", "groups", "Groups", [](ChatService& s) { return probe(s.groups().createGroup(id, {}, {})); }},
+        {"renameChat", "groups", "Groups", [](ChatService& s) { return probe(s.groups().renameChat(id, id)); }},
+        {"setChatAvatar", "groups", "Groups", [](ChatService& s) { return probe(s.groups().setChatAvatar(id, {})); }},
+        {"addMember", "groups", "Groups", [](ChatService& s) { return probe(s.groups().addMember(id, id)); }},
+        {"removeMember", "groups", "Groups", [](ChatService& s) { return probe(s.groups().removeMember(id, id)); }},
+        {"leaveChat", "groups", "Groups", [](ChatService& s) { return probe(s.groups().leaveChat(id)); }},
+        {"deleteTelegramChat", "groups", "Groups", [](ChatService& s) { return probe(s.groups().deleteTelegramChat(id, {})); }},
         {"memory", "groups", "Groups", nullptr},
         {"trimMemory", "groups", "Groups", [](ChatService& s) { return probe(s.groups().trimMemory()); }},
         {"setMuted", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().setMuted(id, {})); }},
         {"muteFor", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
         {"checkGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
         {"closeGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
-        {"joinGroup", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
+        {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
         {"setBlocked", "blocking", "", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
@@ -232,6 +235,9 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Timeline*>(&group)) part = QStringLiteral("Timeline");
     else if (dynamic_cast<matrix_service::Profile*>(&group)) part = QStringLiteral("Profile");
     else if (dynamic_cast<matrix_service::Groups*>(&group)) part = QStringLiteral("Groups");
+    else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
+    else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
+    else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
     return {&group, part};
 }
 

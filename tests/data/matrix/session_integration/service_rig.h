@@ -3,6 +3,7 @@
 // fake clock for every timer of the service and the library, and helpers
 // that let fake time pass while the server answers in real time.
 
+#include "base/async_errors.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "data/push_handoff.h"
@@ -19,8 +20,35 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 
 namespace tolm::test {
+
+namespace rig_detail {
+
+template <class T>
+QCoro::Task<void> settle(QCoro::Task<T> task, std::shared_ptr<std::optional<T>> result,
+                         std::shared_ptr<std::exception_ptr> error, std::shared_ptr<bool> done) {
+    try {
+        result->emplace(co_await std::move(task));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+
+inline QCoro::Task<void> settle(QCoro::Task<void> task, std::shared_ptr<std::exception_ptr> error,
+                                std::shared_ptr<bool> done) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    *done = true;
+}
+
+} // namespace rig_detail
 
 struct ServiceRig {
     explicit ServiceRig(const Homeserver& server) : hs(server) {
@@ -76,6 +104,27 @@ struct ServiceRig {
             if (step.count() > 0) clock->advance(step);
         }
         return true;
+    }
+    // Runs the task to its end while fake time passes (the sync loop's
+    // waits run on it); its failure is passed on.
+    template <class T>
+    T finish(QCoro::Task<T> task, int limitMs = 60000) {
+        auto result = std::make_shared<std::optional<T>>();
+        auto error = std::make_shared<std::exception_ptr>();
+        auto done = std::make_shared<bool>(false);
+        runDetached(rig_detail::settle(std::move(task), result, error, done));
+        if (!until([&] { return *done; }, std::chrono::milliseconds(50), limitMs))
+            throw std::runtime_error("the operation never ended");
+        if (*error) std::rethrow_exception(*error);
+        return std::move(**result);
+    }
+    void finish(QCoro::Task<void> task, int limitMs = 60000) {
+        auto error = std::make_shared<std::exception_ptr>();
+        auto done = std::make_shared<bool>(false);
+        runDetached(rig_detail::settle(std::move(task), error, done));
+        if (!until([&] { return *done; }, std::chrono::milliseconds(50), limitMs))
+            throw std::runtime_error("the operation never ended");
+        if (*error) std::rethrow_exception(*error);
     }
     // Real time only: fake time stands still.
     template <class Pred>

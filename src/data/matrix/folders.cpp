@@ -1,0 +1,300 @@
+#include "data/matrix/folders.h"
+
+#include "data/chat_exception.h"
+#include "data/matrix/core.h"
+#include "data/pin_orders.h"
+#include "matrix_client/async.h"
+#include "matrix_client/client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/room.h"
+#include "matrix_client/tags.h"
+
+namespace tolm::matrix_service {
+
+namespace {
+
+using nlohmann::json;
+
+const QString kFavourite = QStringLiteral("m.favourite");
+const QString kLowPriority = QStringLiteral("m.lowpriority");
+
+// A sync answer (empty next_batch) that holds only the folder document.
+json foldersAnswer(const json& document) {
+    json answer = json::object();
+    answer["next_batch"] = "";
+    answer["account_data"]["events"] = json::array({{{"type", kChatFoldersType}, {"content", document}}});
+    return answer;
+}
+
+// A sync answer that gives the room these tags.
+json tagsAnswer(const QString& roomId, const json& tags) {
+    json answer = json::object();
+    answer["next_batch"] = "";
+    json room = {{"account_data", {{"events", json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
+    answer["rooms"]["join"][roomId.toStdString()] = std::move(room);
+    return answer;
+}
+
+bool has(const json& tags, const QString& tag) {
+    return tags.is_object() && tags.contains(tag.toStdString());
+}
+
+// The time of the last sent or synced event, else now.
+qint64 newestTime(const mx::Room& room, const QDateTime& now) {
+    auto last = room.lastEvent();
+    if (last && last->isSent()) return last->originServerTs();
+    return now.toMSecsSinceEpoch();
+}
+
+} // namespace
+
+json tagsOf(const mx::Room& room) {
+    json out = json::object();
+    auto event = room.accountData(QStringLiteral("m.tag"));
+    if (!event || !event->content().is_object()) return out;
+    auto tags = event->content().find("tags");
+    if (tags == event->content().end() || !tags->is_object()) return out;
+    for (auto it = tags->begin(); it != tags->end(); ++it) out[it.key()] = it->is_object() ? *it : json::object();
+    return out;
+}
+
+std::optional<double> pinOrderOf(const mx::Room& room) {
+    const json tags = tagsOf(room);
+    auto tag = tags.find(kFavourite.toStdString());
+    if (tag == tags.end()) return std::nullopt;
+    auto order = tag->find("order");
+    if (order == tag->end() || !order->is_number()) return std::nullopt;
+    return order->get<double>();
+}
+
+bool isArchived(const mx::Room& room) {
+    return has(tagsOf(room), kLowPriority);
+}
+
+struct Folders::Queue {
+    // The update that runs last; the next one waits for it.
+    std::optional<mx::Completion<void>> tail;
+};
+
+Folders::Folders(Core& shared) : Part(shared), queue_(std::make_shared<Queue>()) {}
+Folders::~Folders() = default;
+
+namespace {
+
+struct FoldersFeed final : Feed<std::optional<ChatFolders>> {
+    // Held, so that a new event is never mistaken for it.
+    mx::EventPtr last;
+    bool emitted = false;
+    std::vector<Subscription> watches;
+};
+
+} // namespace
+
+FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
+    auto feed = std::make_shared<FoldersFeed>();
+    std::weak_ptr<FoldersFeed> weak = feed;
+    Core* c = &core;
+    auto emit = [weak, token = tasks_.token(), c] {
+        auto f = weak.lock();
+        if (!f || token.cancelled() || !c->chatsKnown) return;
+        auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
+        if (f->emitted && f->last == event) return;
+        f->emitted = true;
+        f->last = event;
+        if (!event) f->emit(std::nullopt);
+        else f->emit(chatFoldersOf(event->content()));
+    };
+    emit();
+    feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
+    feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
+    return feed;
+}
+
+QCoro::Task<void> Folders::updateFolders(FoldersChange change) {
+    auto queue = queue_;
+    auto token = tasks_.token();
+    std::optional<mx::Completion<void>> previous = queue->tail;
+    mx::Completion<void> mine;
+    queue->tail = mine;
+    if (previous) {
+        try {
+            auto waiting = previous->wait();
+            co_await std::move(waiting);
+        } catch (...) {
+            // Each update has its own outcome.
+        }
+    }
+    std::exception_ptr failure;
+    // The next update waits for this one, so it completes even when the
+    // service went away meanwhile.
+    if (!token.cancelled()) {
+        try {
+            auto action = [this, change]() { return writeFolders(change); };
+            auto guarded = core.guard<void>(std::move(action));
+            co_await tasks_.run(std::move(guarded));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    mine.complete();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
+    core.me();
+    auto client = core.client;
+    const QString type = QString::fromLatin1(kChatFoldersType);
+    json stored = json::object();
+    bool exists = true;
+    try {
+        auto read = client->fetchAccountData(type);
+        stored = co_await tasks_.run(std::move(read));
+    } catch (const mx::MatrixException& e) {
+        if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
+        exists = false;
+    }
+    std::optional<ChatFolders> current;
+    if (exists) {
+        current = chatFoldersOf(stored);
+        if (current->version > 1)
+            throw ChatException(ChatError::notAllowed, QStringLiteral("folders: newer document"));
+    }
+    const std::optional<ChatFolders> next = change ? change(current) : current;
+    if (!next) co_return;
+    const json document = chatFoldersJson(*next, stored);
+    if (exists && document == stored) co_return;
+    auto write = client->setAccountData(type, document);
+    co_await tasks_.run(std::move(write));
+    // Every reader sees the new document before the server's own echo.
+    auto apply = client->applySync(foldersAnswer(document));
+    co_await tasks_.run(std::move(apply));
+}
+
+// ---- tags
+
+QCoro::Task<void> Folders::putTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag, json content) {
+    const QString me = core.me();
+    auto put = mx::putRoomTag(core.client->api(), me, room->id(), tag, content);
+    co_await tasks_.run(std::move(put));
+    tags[tag.toStdString()] = content.is_object() ? content : json::object();
+}
+
+QCoro::Task<void> Folders::dropTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag) {
+    const QString me = core.me();
+    auto drop = mx::deleteRoomTag(core.client->api(), me, room->id(), tag);
+    co_await tasks_.run(std::move(drop));
+    tags.erase(tag.toStdString());
+}
+
+QCoro::Task<void> Folders::showTags(std::shared_ptr<mx::Room> room, Tags tags) {
+    auto apply = core.client->applySync(tagsAnswer(room->id(), tags));
+    co_await tasks_.run(std::move(apply));
+}
+
+std::vector<std::shared_ptr<mx::Room>> Folders::pinnedBeside(const mx::Room& room) const {
+    const bool archived = isArchived(room);
+    std::vector<std::shared_ptr<mx::Room>> out;
+    for (const auto& other : core.client->rooms()) {
+        if (other.get() == &room || other->membership() != mx::Membership::join) continue;
+        const json tags = tagsOf(*other);
+        if (has(tags, kFavourite) && has(tags, kLowPriority) == archived) out.push_back(other);
+    }
+    return out;
+}
+
+QCoro::Task<void> Folders::setPinned(QString chatId, bool pinned) {
+    auto action = [this, chatId, pinned]() { return pin(chatId, pinned); };
+    auto guarded = core.guard<void>(std::move(action), chatId);
+    co_await tasks_.run(std::move(guarded));
+}
+
+QCoro::Task<void> Folders::pin(QString chatId, bool pinned) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    json tags = tagsOf(*room);
+    if (!pinned) {
+        if (!has(tags, kFavourite)) co_return;
+        co_await dropTag(room, tags, kFavourite);
+        co_await showTags(room, tags);
+        co_return;
+    }
+    const auto others = pinnedBeside(*room);
+    std::vector<std::optional<double>> orders;
+    for (const auto& other : others) orders.push_back(pinOrderOf(*other));
+    if (const auto order = topPinOrder(orders)) {
+        json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : json::object();
+        content["order"] = *order;
+        co_await putTag(room, tags, kFavourite, content);
+        co_await showTags(room, tags);
+        co_return;
+    }
+    // The orders came too close to 0: this chat first, then the others by order.
+    std::vector<std::pair<std::optional<double>, QString>> sorted;
+    for (const auto& other : others) sorted.emplace_back(pinOrderOf(*other), other->id());
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        if (a.first && b.first) return *a.first < *b.first;
+        return a.first.has_value() && !b.first.has_value();
+    });
+    std::vector<QString> ids{chatId};
+    std::vector<std::optional<double>> known{std::nullopt};
+    for (const auto& [order, id] : sorted) {
+        ids.push_back(id);
+        known.push_back(order);
+    }
+    co_await writePinOrders(std::move(ids), std::move(known));
+}
+
+QCoro::Task<void> Folders::writePinOrders(std::vector<QString> chatIds, std::vector<std::optional<double>> known) {
+    for (const auto& [id, order] : pinOrdersFor(chatIds, known)) {
+        auto room = core.client->room(id);
+        if (!room) continue;
+        json tags = tagsOf(*room);
+        json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : json::object();
+        content["order"] = order;
+        co_await putTag(room, tags, kFavourite, content);
+        co_await showTags(room, tags);
+    }
+}
+
+QCoro::Task<void> Folders::reorderPinned(std::vector<QString> chatIds) {
+    auto action = [this, chatIds]() { return reorder(chatIds); };
+    auto guarded = core.guard<void>(std::move(action));
+    co_await tasks_.run(std::move(guarded));
+}
+
+QCoro::Task<void> Folders::reorder(std::vector<QString> chatIds) {
+    core.me();
+    std::vector<QString> ids;
+    std::vector<std::optional<double>> known;
+    for (const auto& id : chatIds) {
+        auto room = core.client->room(id);
+        if (!room || !has(tagsOf(*room), kFavourite)) continue;
+        ids.push_back(id);
+        known.push_back(pinOrderOf(*room));
+    }
+    co_await writePinOrders(std::move(ids), std::move(known));
+}
+
+QCoro::Task<void> Folders::setArchived(QString chatId, bool archived) {
+    auto action = [this, chatId, archived]() { return archive(chatId, archived); };
+    auto guarded = core.guard<void>(std::move(action), chatId);
+    co_await tasks_.run(std::move(guarded));
+}
+
+QCoro::Task<void> Folders::archive(QString chatId, bool archived) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    json tags = tagsOf(*room);
+    if (has(tags, kLowPriority) == archived) co_return;
+    if (archived) {
+        json content = json::object();
+        content[kArchivedAtKey] = newestTime(*room, core.clock().now());
+        co_await putTag(room, tags, kLowPriority, content);
+    } else {
+        co_await dropTag(room, tags, kLowPriority);
+    }
+    if (has(tags, kFavourite)) co_await dropTag(room, tags, kFavourite);
+    co_await showTags(room, tags);
+}
+
+} // namespace tolm::matrix_service

@@ -1,0 +1,252 @@
+#include "data/matrix/own_groups.h"
+
+#include "data/matrix/chat_list.h"
+#include "data/matrix/core.h"
+#include "data/matrix/room_helpers.h"
+#include "matrix_client/api.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+
+namespace tolm::matrix_service {
+
+namespace {
+
+using nlohmann::json;
+
+const QString kPowerLevels = QStringLiteral("m.room.power_levels");
+
+const json* contentOf(const mx::EventPtr& event) {
+    return event && event->content().is_object() ? &event->content() : nullptr;
+}
+
+OwnLevels levelsOf(const mx::Room& room) {
+    auto event = room.getState(kPowerLevels);
+    return OwnLevels(contentOf(event));
+}
+
+QString joinRuleOf(const mx::Room& room) {
+    auto event = room.getState(QStringLiteral("m.room.join_rules"));
+    if (!event) return {};
+    return mx::jsonText(event->content(), "join_rule");
+}
+
+} // namespace
+
+QString ownMemberId(const QString& id) {
+    if (!id.startsWith(QLatin1Char('@')) || !id.contains(QLatin1Char(':')))
+        throw ChatException(ChatError::userNotFound, QStringLiteral("not a user id"));
+    return id;
+}
+
+bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
+    auto create = room.getState(QStringLiteral("m.room.create"));
+    if (!create || !create->content().is_object()) return false;
+    const json& content = create->content();
+    std::int64_t version = 0;
+    if (auto v = content.find("room_version"); v != content.end()) {
+        if (v->is_number_integer()) version = v->get<std::int64_t>();
+        else if (v->is_string()) version = QString::fromStdString(v->get<std::string>()).toLongLong();
+    }
+    if (version <= 11) return false;
+    if (create->senderId() == userId) return true;
+    auto extra = content.find("additional_creators");
+    if (extra == content.end() || !extra->is_array()) return false;
+    const std::string key = userId.toStdString();
+    for (const auto& id : *extra)
+        if (id.is_string() && id.get<std::string>() == key) return true;
+    return false;
+}
+
+std::shared_ptr<mx::Room> OwnGroups::ownGroup(const QString& chatId, const char* operation) const {
+    auto room = core.parts.chatList->ownGroup(chatId);
+    // Any other chat is the Telegram bridge's to manage.
+    if (!room) throw NotBuiltYet(operation);
+    return room;
+}
+
+std::optional<TelegramChatRights> OwnGroups::ownRights(const QString& chatId) const {
+    auto room = core.parts.chatList->ownGroup(chatId);
+    if (!room) return std::nullopt;
+    return levelsOf(*room).myRights(room->ownPowerLevel());
+}
+
+std::optional<TelegramMemberRights> OwnGroups::memberRights(const QString& chatId) const {
+    auto room = core.parts.chatList->ownGroup(chatId);
+    if (!room) return std::nullopt;
+    return levelsOf(*room).memberRights();
+}
+
+std::optional<TelegramAdminRights> OwnGroups::adminRightsOf(const QString& chatId, const QString& userId) const {
+    auto room = core.parts.chatList->ownGroup(chatId);
+    if (!room) return std::nullopt;
+    using R = TelegramAdminRight;
+    const int level = room->powerLevelOf(userId);
+    if (isCreator(*room, userId) || level > 99)
+        return TelegramAdminRights{R::changeInfo, R::deleteMessages, R::ban, R::invite, R::pin, R::promote};
+    if (level < 50) return TelegramAdminRights{};
+    return levelsOf(*room).adminRights(level);
+}
+
+std::optional<QString> OwnGroups::adminTitle(const QString& chatId, const QString& userId) const {
+    auto room = core.client->room(chatId);
+    if (!room) return std::nullopt;
+    auto event = room->getState(QString::fromLatin1(kAdminTitleType), userId);
+    return event ? adminTitleOf(event->content()) : std::nullopt;
+}
+
+QCoro::Task<void> OwnGroups::loaded(std::shared_ptr<mx::Room> room) {
+    core.roomRead(room->id());
+    try {
+        co_await core.tasks().run(room->loadFullState());
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // What the client holds is read instead.
+    }
+}
+
+QCoro::Task<void> OwnGroups::writeLevels(std::shared_ptr<mx::Room> room, json content) {
+    auto current = room->getState(kPowerLevels);
+    if (current && sameJson(current->content(), content)) co_return;
+    auto put = room->sendStateEvent(kPowerLevels, {}, std::move(content));
+    co_await core.tasks().run(std::move(put));
+}
+
+QCoro::Task<void> OwnGroups::forChat(QString chatId, std::function<QCoro::Task<void>()> action) {
+    auto guarded = core.guard<void>(std::move(action), chatId);
+    co_await core.tasks().run(std::move(guarded));
+}
+
+QCoro::Task<void> OwnGroups::setAdmin(QString chatId, QString userId, std::optional<TelegramAdminRights> rights,
+                                      std::optional<QString> rank) {
+    ownGroup(chatId, "telegramSetAdmin");
+    auto action = [this, chatId, userId, rights, rank]() { return putAdmin(chatId, userId, rights, rank); };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<void> OwnGroups::putAdmin(QString chatId, QString userId, std::optional<TelegramAdminRights> rights,
+                                      std::optional<QString> rank) {
+    auto room = ownGroup(chatId, "telegramSetAdmin");
+    co_await loaded(room);
+    const QString id = ownMemberId(userId);
+    const QString me = core.me();
+    const std::int64_t mine = room->ownPowerLevel();
+    const std::int64_t theirs = room->powerLevelOf(id);
+    const OwnLevels levels = levelsOf(*room);
+    if (id == me || theirs >= mine || mine < levels.promoteLevel())
+        throw ChatException(ChatError::notAllowed, QStringLiteral("may not change this admin"));
+    const bool full = rights && rights->count(TelegramAdminRight::promote) > 0;
+    json content = levels.withAdmin(id, rights.has_value(), mine, full);
+    // Nobody is raised above the writer, whatever the levels say.
+    if (rights && OwnLevels(&content).levelOf(id) > mine)
+        throw ChatException(ChatError::notAllowed, QStringLiteral("may not raise above oneself"));
+    co_await writeLevels(room, std::move(content));
+
+    std::optional<QString> wanted;
+    if (rights && !rank) co_return;
+    if (rights) wanted = foldedTitle(*rank);
+    auto current = room->getState(QString::fromLatin1(kAdminTitleType), id);
+    const std::optional<QString> now = current ? adminTitleOf(current->content()) : std::nullopt;
+    if (now == wanted) co_return;
+    json title = json::object();
+    if (wanted) title["title"] = wanted->toStdString();
+    auto put = room->sendStateEvent(QString::fromLatin1(kAdminTitleType), id, std::move(title));
+    co_await core.tasks().run(std::move(put));
+}
+
+QCoro::Task<void> OwnGroups::setPermissions(QString chatId, TelegramMemberRights rights) {
+    ownGroup(chatId, "telegramSetPermissions");
+    auto action = [this, chatId, rights]() { return putPermissions(chatId, rights); };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<void> OwnGroups::putPermissions(QString chatId, TelegramMemberRights rights) {
+    auto room = ownGroup(chatId, "telegramSetPermissions");
+    co_await loaded(room);
+    core.me();
+    const std::int64_t mine = room->ownPowerLevel();
+    const OwnLevels levels = levelsOf(*room);
+    if (mine < levels.promoteLevel())
+        throw ChatException(ChatError::notAllowed, QStringLiteral("may not change the rights"));
+    co_await writeLevels(room, levels.withMemberRights(rights, mine));
+}
+
+QCoro::Task<void> OwnGroups::removeMember(QString chatId, QString userId, bool ban) {
+    ownGroup(chatId, "telegramRemoveMember");
+    auto action = [this, chatId, userId, ban]() { return dropMember(chatId, userId, ban); };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<void> OwnGroups::dropMember(QString chatId, QString userId, bool ban) {
+    auto room = ownGroup(chatId, "telegramRemoveMember");
+    co_await loaded(room);
+    const QString id = ownMemberId(userId);
+    // Who left a group anyone may join by link would come straight back.
+    if (ban || joinRuleOf(*room) == QLatin1String("public")) {
+        auto banned = room->ban(id);
+        co_await core.tasks().run(std::move(banned));
+    } else {
+        auto kicked = room->kick(id);
+        co_await core.tasks().run(std::move(kicked));
+    }
+}
+
+QCoro::Task<void> OwnGroups::restrictMember(QString chatId, QString userId, TelegramMemberRights rights,
+                                            std::optional<QDateTime> until) {
+    ownGroup(chatId, "telegramRestrictMember");
+    if (rights != allMemberRights() || until)
+        throw ChatException(ChatError::notAllowed, QStringLiteral("own groups only lift restrictions"));
+    const QString id = ownMemberId(userId);
+    auto action = [this, chatId, id]() -> QCoro::Task<void> {
+        const auto path = mx::ApiPath::v3() / "rooms" / chatId / "unban";
+        auto unban = core.client->api().request("POST", path, {}, json{{"user_id", id.toStdString()}});
+        co_await core.tasks().run(std::move(unban));
+    };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<void> OwnGroups::editChat(QString chatId, std::optional<QString> about, std::optional<QString> username) {
+    ownGroup(chatId, "telegramEditChat");
+    if (username) throw ChatException(ChatError::notAllowed, QStringLiteral("own groups have no user name"));
+    if (!about) co_return;
+    const QString topic = about->trimmed();
+    auto action = [this, chatId, topic]() -> QCoro::Task<void> {
+        auto room = core.room(chatId);
+        auto put = room->sendStateEvent(QStringLiteral("m.room.topic"), {}, json{{"topic", topic.toStdString()}});
+        co_await core.tasks().run(std::move(put));
+    };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<QString> OwnGroups::joinGroup(GroupLinkInfo info) {
+    auto action = [this, info]() { return join(info); };
+    auto guarded = core.guard<QString>(std::move(action));
+    QString id = co_await core.tasks().run(std::move(guarded));
+    co_return id;
+}
+
+QCoro::Task<QString> OwnGroups::join(GroupLinkInfo info) {
+    core.me();
+    const QString id = info.roomId;
+    if (!id.startsWith(QLatin1Char('!')) || !id.contains(QLatin1Char(':')))
+        throw ChatException(ChatError::unknown, QStringLiteral("not a room id"));
+    const auto joined = [this, id] {
+        auto room = core.client->room(id);
+        return room && room->membership() == mx::Membership::join;
+    };
+    if (!joined()) {
+        const auto path = mx::ApiPath::v3() / "rooms" / id / "join";
+        auto request = core.client->api().request("POST", path, {}, json::object());
+        co_await core.tasks().run(std::move(request));
+        const QDateTime limit = core.clock().now().addSecs(30);
+        while (!joined()) {
+            if (core.clock().now() >= limit) throw ChatException(ChatError::network, QStringLiteral("the group never came"));
+            auto next = core.client->waitForNextSync();
+            co_await core.tasks().run(std::move(next));
+        }
+    }
+    if (!core.hasChatsChanged() || !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+    co_return id;
+}
+
+} // namespace tolm::matrix_service

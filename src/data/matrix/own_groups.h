@@ -1,0 +1,78 @@
+#pragma once
+// The own network's groups managed Telegram style: the rights read from and
+// written to the room's power levels, admins and their titles, members out
+// and back in, the group's about text, and joining a group from its link.
+// Every operation here works on an own-network group only; for any other
+// chat it is the Telegram bridge's operation, which is not built yet and
+// answers NotBuiltYet. The invite-link operations need the directory client
+// and keep their not-built defaults.
+
+#include "data/matrix/part.h"
+#include "data/not_built.h"
+#include "data/own_levels.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace tolm::mx {
+class Room;
+}
+
+namespace tolm::matrix_service {
+
+class OwnGroups final : public Part, public NotBuiltOwnGroup {
+public:
+    using Part::Part;
+
+    // Joins the group of a link the directory confirmed (guarded); waits up
+    // to 30 s for a sync that brings it as joined.
+    QCoro::Task<QString> joinGroup(GroupLinkInfo info) override;
+
+    // ---- reading the rights (none: not an own-network group)
+    std::optional<TelegramChatRights> ownRights(const QString& chatId) const;
+    std::optional<TelegramMemberRights> memberRights(const QString& chatId) const;
+    // The admin rights of a member, by role: creators hold every right an
+    // admin can, admins what their level reaches, members none.
+    std::optional<TelegramAdminRights> adminRightsOf(const QString& chatId, const QString& userId) const;
+    std::optional<QString> adminTitle(const QString& chatId, const QString& userId) const;
+
+    // ---- changing them (guarded for the chat)
+    // Makes the member an admin (rights given; with promote the admin may
+    // name admins too) or dismisses one (none). The user may not change
+    // oneself, a member of the same or a higher level, or anyone without
+    // the right to change the power levels: notAllowed, nothing written.
+    // rank: the admin title, folded; none leaves a new admin's title alone.
+    QCoro::Task<void> setAdmin(QString chatId, QString userId, std::optional<TelegramAdminRights> rights,
+                               std::optional<QString> rank);
+    // What ordinary members may do (send, invite, pin, changeInfo).
+    QCoro::Task<void> setPermissions(QString chatId, TelegramMemberRights rights);
+    // Kicks the member, or bans when asked or when anyone may join by link.
+    QCoro::Task<void> removeMember(QString chatId, QString userId, bool ban);
+    // Own groups only lift restrictions: the full rights, no end time.
+    QCoro::Task<void> restrictMember(QString chatId, QString userId, TelegramMemberRights rights,
+                                     std::optional<QDateTime> until);
+    // The about text (the room topic); own groups have no user name.
+    QCoro::Task<void> editChat(QString chatId, std::optional<QString> about, std::optional<QString> username);
+
+    // The user is among the room's creators and the room version is above 11.
+    static bool isCreator(const mx::Room& room, const QString& userId);
+
+private:
+    std::shared_ptr<mx::Room> ownGroup(const QString& chatId, const char* operation) const;
+    QCoro::Task<void> loaded(std::shared_ptr<mx::Room> room);
+    QCoro::Task<void> writeLevels(std::shared_ptr<mx::Room> room, nlohmann::json content);
+    QCoro::Task<void> forChat(QString chatId, std::function<QCoro::Task<void>()> action);
+    QCoro::Task<void> putAdmin(QString chatId, QString userId, std::optional<TelegramAdminRights> rights,
+                               std::optional<QString> rank);
+    QCoro::Task<void> putPermissions(QString chatId, TelegramMemberRights rights);
+    QCoro::Task<void> dropMember(QString chatId, QString userId, bool ban);
+    QCoro::Task<QString> join(GroupLinkInfo info);
+};
+
+// The member id of a peer: it must look like a Matrix user id ("@…:…"),
+// else ChatException(userNotFound).
+QString ownMemberId(const QString& id);
+
+} // namespace tolm::matrix_service
