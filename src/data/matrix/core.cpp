@@ -111,12 +111,12 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
     client->setSyncSpacing(kSyncSpacing);
 
     sendAgain = defaultSendAgain();
-    watchVersions();
+    watchChanges();
 }
 
 Core::~Core() {
     tasks_.cancel();
-    versionWatches.clear();
+    changeWatches.clear();
     idleTimer.reset();
     sendWatchdog.reset();
     muteEndTimer.reset();

@@ -454,7 +454,7 @@ QCoro::Task<void> Session::dispose() {
     core.idleTimer.reset();
     core.sendWatchdog.reset();
     core.afterSyncWatch.cancel();
-    core.versionWatches.clear();
+    core.changeWatches.clear();
     if (core.parts.chatList) core.parts.chatList->closeChatsFeed();
     core.syncStatusWatch.cancel();
     core.profileWatch.cancel();
