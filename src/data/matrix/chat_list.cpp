@@ -110,6 +110,19 @@ struct ChatList::Shared {
     Subscription changesFollow;
     // the one running find-or-create of the saved-messages chat
     std::shared_ptr<SavedFlight> savedSearch;
+    // The last list and the one before it, writable: once nobody else holds
+    // the older one it takes the next list. Assigning a list over one that
+    // differs in a few rows only writes those rows, where a fresh copy would
+    // touch every row's count (a cache miss each at 50,000 rows).
+    std::shared_ptr<Rows> last;
+    std::shared_ptr<Rows> spare;
+
+    std::shared_ptr<Rows> nextList() {
+        auto out = std::exchange(spare, std::move(last));
+        if (!out || out.use_count() != 1) out = std::make_shared<Rows>();
+        last = out;
+        return out;
+    }
 };
 
 namespace {
@@ -282,9 +295,12 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
         }
         if (orderKept) {
             if (at.empty()) return lastChats_;
-            Rows rows = *lastChats_;
-            for (std::size_t k = 0; k < at.size(); ++k) rows[at[k]] = rows_.find(changed[k])->second.summary;
-            changesBase_ = std::exchange(lastChats_, std::make_shared<const Rows>(std::move(rows)));
+            // The list two back is free once the one before it is the base.
+            changesBase_ = lastChats_;
+            auto rows = shared_->nextList();
+            *rows = *lastChats_;
+            for (std::size_t k = 0; k < at.size(); ++k) (*rows)[at[k]] = rows_.find(changed[k])->second.summary;
+            lastChats_ = rows;
             lastChanges_ = RowChanges::updatedAt(std::move(at));
             return lastChats_;
         }
@@ -296,7 +312,10 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
     Rows ordered = pinnedFirst(rows);
     if (lastChats_ && *lastChats_ == ordered) return lastChats_;
     lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, rowKey) : RowChanges::everything(ordered.size());
-    changesBase_ = std::exchange(lastChats_, std::make_shared<const Rows>(std::move(ordered)));
+    changesBase_ = lastChats_;
+    auto list = shared_->nextList();
+    *list = std::move(ordered);
+    lastChats_ = list;
     order_.clear();
     order_.reserve(lastChats_->size());
     for (std::size_t i = 0; i < lastChats_->size(); ++i) order_.emplace((*lastChats_)[i]->id, i);
