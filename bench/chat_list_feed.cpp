@@ -206,6 +206,8 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
     const auto kind = state.range(0);
     int n = 0;
     long mapped = 0;
+    // The first m.direct the list sees builds every row: not what is timed.
+    if (kind == 2) r.apply(json{{"next_batch", ""}, {"account_data", {{"events", json::array({{{"type", "m.direct"}, {"content", json::object()}}})}}}});
     for (auto _ : state) {
         const long mappedBefore = r.list().mappedCount();
         const std::string room = "!r" + std::to_string(r.firstPlain() + 2000 + n % 1000) + ":bench.test";

@@ -62,26 +62,35 @@ struct RowChanges {
 template <class Row, class KeyOf>
 RowChanges diffRows(const std::vector<Row>& before, const std::vector<Row>& after, KeyOf keyOf) {
     RowChanges out;
+    // Equal rows at both ends stay where they are: most changes touch a few
+    // rows, and comparing rows is cheaper than hashing their keys.
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const std::size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
     using Key = std::decay_t<decltype(keyOf(before.front()))>;
     std::unordered_map<Key, std::size_t> oldIndex;
-    oldIndex.reserve(before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) oldIndex.emplace(keyOf(before[i]), i);
-    std::vector<char> stays(before.size(), 0);
+    oldIndex.reserve(oldEnd - head);
+    for (std::size_t i = head; i < oldEnd; ++i) oldIndex.emplace(keyOf(before[i]), i);
+    std::vector<char> stays(oldEnd - head, 0);
     // (old index, new index) of the staying rows, in new order.
     std::vector<std::pair<std::size_t, std::size_t>> staying;
-    staying.reserve(after.size());
-    for (std::size_t j = 0; j < after.size(); ++j) {
+    staying.reserve(newEnd - head);
+    for (std::size_t j = head; j < newEnd; ++j) {
         auto it = oldIndex.find(keyOf(after[j]));
         if (it == oldIndex.end()) {
             out.inserted.push_back(j);
             continue;
         }
-        stays[it->second] = 1;
+        stays[it->second - head] = 1;
         staying.emplace_back(it->second, j);
         if (!(before[it->second] == after[j])) out.updated.push_back(j);
     }
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (!stays[i]) out.removed.push_back(i);
+    for (std::size_t i = head; i < oldEnd; ++i)
+        if (!stays[i - head]) out.removed.push_back(i);
     // Longest increasing run of old indices (patience sorting with back links).
     std::vector<std::size_t> tails;  // positions in staying
     std::vector<std::size_t> back(staying.size(), SIZE_MAX);
