@@ -1,7 +1,9 @@
-// The chat-list feed over 5,000 rooms (50 of them Telegram forums with 20
-// topics each), built in the library client from synthetic sync answers.
+// The chat-list feed over 500, 5,000 and 50,000 rooms (one in a hundred a
+// Telegram forum space with 20 topics), built in the library client from
+// synthetic sync answers.
 // Timed: the feed's recomputation and emission after a sync, from the
-// moment the client hands the sync to its listeners to the list's arrival.
+// moment the client hands the sync to its listeners to the list's arrival
+// (or, when no row changed, to the end of the listeners).
 #include "support/offline_service.h"
 
 #include "data/matrix/chat_list.h"
@@ -16,6 +18,8 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,8 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int kRooms = 5000;
-constexpr int kForums = 50;
 constexpr int kTopics = 20;
 const char* kBot = "@telegrambot:bench.test";
 
@@ -83,7 +85,7 @@ ServiceSettings benchSettings() {
 }
 
 struct FeedRig : bench::OfflineService {
-    FeedRig() : OfflineService(benchSettings()) {
+    explicit FeedRig(int roomCount) : OfflineService(benchSettings()), rooms(roomCount), forums(roomCount / 100) {
         // Forums first (a space and its topics), then ordinary rooms.
         int index = 0;
         json batch = json::object();
@@ -97,14 +99,14 @@ struct FeedRig : bench::OfflineService {
             ++index;
             if (batch.size() >= 250) flush();
         };
-        for (int f = 0; f < kForums; ++f) {
+        for (int f = 0; f < forums; ++f) {
             const std::string channel = "channel:" + std::to_string(1000 + f);
             add(channel + ":-1", true);
             for (int t = 0; t < kTopics; ++t) add(t == 0 ? channel : channel + ":" + std::to_string(t), false);
         }
-        while (index < kRooms) add({}, false);
+        while (index < rooms) add({}, false);
         flush();
-        if (int(client->rooms().size()) != kRooms) throw std::runtime_error("rooms missing");
+        if (int(client->rooms().size()) != rooms) throw std::runtime_error("rooms missing");
 
         auto& core = service->core();
         // Timing starts when the client hands a sync to its listeners; the
@@ -116,10 +118,17 @@ struct FeedRig : bench::OfflineService {
             ++emits;
             rowCount = rows.size();
         });
+        // A sync that changes no row ends when its last listener is done.
+        endWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) {
+            if (elapsed < 0) elapsed = clock.nsecsElapsed();
+        });
         core.chatsKnown = true;
         core.chatsChanged().add(std::nullopt);
-        if (rowCount != std::size_t(kRooms)) throw std::runtime_error("rows missing");
+        if (rowCount != std::size_t(rooms)) throw std::runtime_error("rows missing");
     }
+
+    // The first ordinary room (after the forums).
+    int firstPlain() const { return forums * (kTopics + 1); }
 
     matrix_service::ChatList& list() const { return *service->core().parts.chatList; }
 
@@ -130,8 +139,11 @@ struct FeedRig : bench::OfflineService {
         return elapsed < 0 ? 0 : double(elapsed) / 1e9;
     }
 
+    const int rooms;
+    const int forums;
     std::shared_ptr<Feed<ChatRows>> feed;
     Subscription startWatch;
+    Subscription endWatch;
     Subscription told;
     QElapsedTimer clock;
     qint64 elapsed = -1;
@@ -141,19 +153,21 @@ struct FeedRig : bench::OfflineService {
 
 // Never destroyed: at exit the application is gone and the store's thread
 // could no longer be drained.
-FeedRig& rig() {
-    static FeedRig* instance = new FeedRig;
+FeedRig& rig(int rooms) {
+    static std::map<int, FeedRig*> made;
+    auto& instance = made[rooms];
+    if (!instance) instance = new FeedRig(rooms);
     return *instance;
 }
 
 // A new message in one ordinary room: exactly one row is mapped, one list emitted.
 void BM_SyncTouchingOneRoom(benchmark::State& state) {
-    auto& r = rig();
+    auto& r = rig(int(state.range(0)));
     int n = 0;
     long mapped = 0;
     long emits = 0;
     for (auto _ : state) {
-        const int index = kForums * (kTopics + 1) + (n % 1000);
+        const int index = r.firstPlain() + (n % std::min(1000, r.rooms - r.firstPlain()));
         const std::string id = "!r" + std::to_string(index) + ":bench.test";
         const long mappedBefore = r.list().mappedCount();
         const long emitsBefore = r.emits;
@@ -176,23 +190,66 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
     state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
     state.counters["emits"] = benchmark::Counter(double(emits), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SyncTouchingOneRoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_SyncTouchingOneRoom)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
-// A change of global account data touches every row.
+// A change of global account data: of a type no row shows (arg 0), of the
+// saved contact names, which every row may show (arg 1), and of m.direct
+// naming one more room (arg 2).
 void BM_GlobalAccountDataChange(benchmark::State& state) {
-    auto& r = rig();
+    auto& r = rig(5000);
+    const auto kind = state.range(0);
     int n = 0;
     long mapped = 0;
+    // The first m.direct the list sees builds every row: not what is timed.
+    if (kind == 2) r.apply(json{{"next_batch", ""}, {"account_data", {{"events", json::array({{{"type", "m.direct"}, {"content", json::object()}}})}}}});
     for (auto _ : state) {
         const long mappedBefore = r.list().mappedCount();
-        json content = {{"n", n++}};
-        json events = json::array({{{"type", "com.vantor.bench"}, {"content", content}}});
+        const std::string room = "!r" + std::to_string(r.firstPlain() + 2000 + n % 1000) + ":bench.test";
+        json content = kind == 2   ? json{{"@bench" + std::to_string(n) + ":bench.test", json::array({room})}}
+                       : kind == 1 ? json{{"contacts", json::object()}, {"n", n}}
+                                   : json{{"n", n}};
+        ++n;
+        const char* type = kind == 2 ? "m.direct" : kind == 1 ? "com.vantor.contacts" : "com.vantor.bench";
+        json events = json::array({{{"type", type}, {"content", content}}});
         json answer = {{"next_batch", ""}, {"account_data", {{"events", events}}}};
         state.SetIterationTime(r.apply(std::move(answer)));
         mapped += r.list().mappedCount() - mappedBefore;
     }
     state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_GlobalAccountDataChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_GlobalAccountDataChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// A pin (room account data m.tag) of one room: its row moves to the pinned
+// rows at the top.
+void BM_PinOneRoom(benchmark::State& state) {
+    auto& r = rig(5000);
+    int n = 0;
+    long mapped = 0;
+    for (auto _ : state) {
+        const int index = r.firstPlain() + 1000 + (n % 1000);
+        const std::string id = "!r" + std::to_string(index) + ":bench.test";
+        const long mappedBefore = r.list().mappedCount();
+        json tags = n % 2 == 0 ? json{{"m.favourite", {{"order", 0.5}}}} : json::object();
+        ++n;
+        json room = {{"account_data", {{"events", json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
+        json answer = {{"next_batch", ""}, {"rooms", {{"join", {{id, room}}}}}};
+        state.SetIterationTime(r.apply(std::move(answer)));
+        mapped += r.list().mappedCount() - mappedBefore;
+    }
+    state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PinOneRoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace

@@ -79,6 +79,27 @@ void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// What a painted list gets with each list: the changes against the list
+// before (one message inserted), worked out by key over 2,000 messages.
+void BM_ChangesAfterOneNewEvent(benchmark::State& state) {
+    Chat chat;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::KeptMessages kept;
+    auto list = chat.part().messages(chat.timeline, quoted, kept);
+    std::size_t changed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat.addMessage();
+        auto next = chat.part().messages(chat.timeline, quoted, kept);
+        state.ResumeTiming();
+        const auto changes = diffRows(list, next, matrix_service::messageKey);
+        changed += changes.inserted.size() + changes.updated.size() + changes.moved.size() + changes.removed.size();
+        list = std::move(next);
+    }
+    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChangesAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
+
 void BM_FirstBuild(benchmark::State& state) {
     Chat chat;
     matrix_service::QuotedEvents quoted;

@@ -129,6 +129,9 @@ public:
     EventStream<EventPtr>& notifications() { return notifications_; }
     // Rooms removed (left and forgotten).
     EventStream<QString>& roomsRemoved() { return roomsRemoved_; }
+    // The id of a room changed here and not by a sync: an echo placed,
+    // replaced or removed, account data written locally.
+    EventStream<QString>& localRoomChanges() { return localRoomChanges_; }
 
     // ---- rooms ----
     // In the client's stable order (the order the rooms became known).
@@ -228,6 +231,7 @@ private:
     EventStream<RoomStateUpdate> roomStates_;
     EventStream<EventPtr> notifications_;
     EventStream<QString> roomsRemoved_;
+    EventStream<QString> localRoomChanges_;
     std::vector<RoomPtr> rooms_;
     TextMap<RoomPtr> roomIndex_;
     std::map<QString, EventPtr> accountData_;

@@ -402,6 +402,7 @@ void Room::setAccountDataLocally(const QString& type, nlohmann::json content) {
     accountData_[type] = e;
     const QString id = id_;
     client_.tasks_.spawn(client_.store().run([id, e](Store& s) { s.putRoomAccountData(id, e); }));
+    client_.localRoomChanges_.emit(id);
 }
 
 std::map<QString, RoomTag> Room::tags() const {
@@ -502,12 +503,16 @@ std::vector<std::shared_ptr<Timeline>> Room::openTimelines() const {
 
 void Room::setLastEventLocal(const EventPtr& e) {
     const auto& preview = client_.previewTypes();
-    if (std::find(preview.begin(), preview.end(), e->type()) != preview.end()) lastEvent_ = e;
+    if (std::find(preview.begin(), preview.end(), e->type()) == preview.end()) return;
+    lastEvent_ = e;
+    client_.localRoomChanges_.emit(id_);
 }
 
 void Room::replaceEvent(const EventPtr& e, const QString& oldId) {
-    if (lastEvent_ && lastEvent_->eventId() == oldId) lastEvent_ = e;
+    const bool wasLast = lastEvent_ && lastEvent_->eventId() == oldId;
+    if (wasLast) lastEvent_ = e;
     for (const auto& t : openTimelines()) t->putLocal(e, oldId);
+    if (wasLast) client_.localRoomChanges_.emit(id_);
 }
 
 QCoro::Task<> Room::removeLocalEvent(QString id) {
@@ -516,13 +521,17 @@ QCoro::Task<> Room::removeLocalEvent(QString id) {
     const bool wasLast = lastEvent_ && lastEvent_->eventId() == id;
     if (wasLast) lastEvent_ = nullptr;
     const QString roomId = id_;
+    if (wasLast) client_.localRoomChanges_.emit(roomId);
     auto preview = client_.previewTypes();
     auto job = [roomId, id, wasLast, preview](Store& s) {
         s.removeLocal(roomId, id);
         return wasLast ? s.recomputeLastEvent(roomId, preview) : EventPtr();
     };
     EventPtr last = co_await client_.tasks().run(client_.store().run(std::move(job)));
-    if (wasLast && !lastEvent_) lastEvent_ = last;
+    if (wasLast && !lastEvent_ && last) {
+        lastEvent_ = last;
+        client_.localRoomChanges_.emit(roomId);
+    }
 }
 
 // ---------------------------------------------------------------- timeline and history

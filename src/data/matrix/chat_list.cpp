@@ -6,6 +6,7 @@
 #include "data/bridges/bridge.h"
 #include "data/bridges/bridge_room.h"
 #include "data/identity.h"
+#include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
@@ -72,17 +73,69 @@ struct SavedFlight {
     std::exception_ptr error;
 };
 
+// Global account data the rows read: direct partners, push rules (mutes),
+// contact names and the saved-messages chat.
+bool rowsRead(const QString& type) {
+    return type == QLatin1String("m.push_rules") || type == QLatin1String(kContactsType) || type == kSavedType;
+}
+
+const QString kDirect = QStringLiteral("m.direct");
+
+// The room ids an m.direct content names.
+std::vector<QString> directRooms(const mx::EventPtr& direct) {
+    std::vector<QString> out;
+    if (!direct || !direct->content().is_object()) return out;
+    for (const auto& rooms : direct->content()) {
+        if (!rooms.is_array()) continue;
+        for (const auto& id : rooms)
+            if (id.is_string()) out.push_back(QString::fromStdString(id.get<std::string>()));
+    }
+    return out;
+}
+
+QString rowKey(const ChatSummaryPtr& row) {
+    return row->id;
+}
+
 } // namespace
 
 struct ChatList::Shared {
-    EventStream<Rows> feed;
+    // A new list with the one told before it and what changed.
+    struct Told {
+        std::shared_ptr<const Rows> before;
+        std::shared_ptr<const Rows> after;
+        const RowChanges* changes = nullptr;
+    };
+    EventStream<Told> feed;
     Subscription syncFollow;
     Subscription changesFollow;
     // the one running find-or-create of the saved-messages chat
     std::shared_ptr<SavedFlight> savedSearch;
-    bool computing = false;
-    bool again = false;
+    // The last list and the one before it, writable: once nobody else holds
+    // the older one it takes the next list. Assigning a list over one that
+    // differs in a few rows only writes those rows, where a fresh copy would
+    // touch every row's count (a cache miss each at 50,000 rows).
+    std::shared_ptr<Rows> last;
+    std::shared_ptr<Rows> spare;
+
+    std::shared_ptr<Rows> nextList() {
+        auto out = std::exchange(spare, std::move(last));
+        if (!out || out.use_count() != 1) out = std::make_shared<Rows>();
+        last = out;
+        return out;
+    }
 };
+
+namespace {
+
+struct ChatsFeed final : ChatList::RowsFeed {
+    ChatsFeed() : ChatList::RowsFeed(rowKey) {}
+    Subscription forward;
+    // The shared list this feed last took.
+    std::shared_ptr<const ChatList::Rows> base;
+};
+
+} // namespace
 
 ChatList::ChatList(Core& shared) : Part(shared), shared_(std::make_unique<Shared>()) {}
 
@@ -91,12 +144,24 @@ ChatList::~ChatList() = default;
 // ---------------------------------------------------------------- the feed
 
 std::shared_ptr<Feed<ChatList::Rows>> ChatList::watchChats() {
-    auto out = std::make_shared<detail::SeededFeed<Rows>>();
-    if (core.chatsKnown && !feedClosed_) out->emit(*chats());
-    std::weak_ptr<detail::SeededFeed<Rows>> weak = out;
-    auto inner = std::make_shared<Subscription>(shared_->feed.listen([weak](const Rows& rows) {
+    return watchChatRows();
+}
+
+std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
+    auto out = std::make_shared<ChatsFeed>();
+    if (core.chatsKnown && !feedClosed_) {
+        out->base = chats();
+        out->emit(*out->base);
+    }
+    std::weak_ptr<ChatsFeed> weak = out;
+    auto inner = std::make_shared<Subscription>(shared_->feed.listen([weak](const Shared::Told& told) {
+        auto f = weak.lock();
+        if (!f) return;
+        const auto base = std::exchange(f->base, told.after);
         // A new listener may get the list it was seeded with once more.
-        if (auto f = weak.lock()) f->emitIfChanged(rows);
+        if (f->value() && *f->value() == *told.after) return;
+        if (f->value() && base == told.before) f->emit(*told.after, *told.changes);
+        else f->emit(*told.after);
     }));
     // The feed may outlive the service.
     out->forward = Subscription([inner, token = core.tasks().token(), this] {
@@ -124,21 +189,15 @@ void ChatList::unfollowWhenAlone() {
 
 void ChatList::tellChats() {
     if (!core.chatsKnown || feedClosed_ || !shared_->feed.hasListeners()) return;
-    // A side job may signal while a list is being built: build once more after.
-    if (shared_->computing) {
-        shared_->again = true;
-        return;
-    }
-    do {
-        shared_->again = false;
-        shared_->computing = true;
-        auto rows = chats();
-        shared_->computing = false;
-        if (rows != lastTold_) {
-            lastTold_ = rows;
-            shared_->feed.emit(*rows);
-        }
-    } while (shared_->again && !feedClosed_);
+    // A change reported while rows are built is built by that same run.
+    if (building_) return;
+    auto rows = chats();
+    if (rows == lastTold_) return;
+    const RowChanges changes = !lastTold_ ? RowChanges::everything(rows->size())
+                               : changesBase_ == lastTold_ ? lastChanges_
+                                                           : diffRows(*lastTold_, *rows, rowKey);
+    auto before = std::exchange(lastTold_, rows);
+    shared_->feed.emit(Shared::Told{std::move(before), rows, &changes});
 }
 
 std::shared_ptr<const ChatList::Rows> ChatList::chats() {
@@ -157,153 +216,235 @@ void ChatList::forgetLogin() {
     core.mutedUnread.clear();
 }
 
-std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
-    // A side job that asks for the list while the walk runs gets the last one.
-    if (walking_) return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
-    walking_ = true;
-    auto done = qScopeGuard([this] { walking_ = false; });
-    const auto saved = savedId();
-    if (saved != lastSavedId_) {
-        lastSavedId_ = saved;
-        keptChats_.clear();
-        walk_.clear();
+// ---------------------------------------------------------------- what changed
+
+void ChatList::mark(const QString& id) {
+    if (!allMarked_) marked_.insert(id);
+}
+
+void ChatList::noteChanged(const std::optional<QString>& chatId) {
+    if (!chatId) {
+        allMarked_ = true;
+        marked_.clear();
+        return;
     }
-    const auto forums = core.forums();
+    mark(*chatId);
+}
+
+void ChatList::noteRoomsMoved() {
+    roomsMoved_ = true;
+}
+
+void ChatList::noteSync(const mx::SyncUpdate& update) {
+    for (const auto& event : update.accountData) {
+        if (!event) continue;
+        if (rowsRead(event->type())) noteChanged(std::nullopt);
+        if (event->type() != kDirect) continue;
+        // Only the rows of the rooms named before or now read it.
+        const auto before = std::exchange(direct_, event);
+        if (!before) noteChanged(std::nullopt);
+        for (const auto& id : directRooms(before)) mark(id);
+        for (const auto& id : directRooms(event)) mark(id);
+    }
+    for (const auto* list : {&update.join, &update.invite, &update.leave})
+        for (const auto& room : *list) {
+            mark(room.roomId);
+            if (!walkIndex_.count(room.roomId)) roomsMoved_ = true;
+        }
+    if (!update.leave.empty() || !update.invite.empty()) roomsMoved_ = true;
+}
+
+// ---------------------------------------------------------------- the list
+
+std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
+    // A side job that asks for the list while rows are built gets the last one.
+    if (building_) return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
+    building_ = true;
+    auto done = qScopeGuard([this] { building_ = false; });
     const QDateTime now = core.clock().now();
-    TextSet touched;
-    touched.swap(core.touchedChats);
-    const auto& rooms = core.client->rooms();
-    const bool sameWalk = walkForums_ == forums && walkVersion_ == core.version && walk_.size() == rooms.size();
-    if (!(sameWalk ? walkChanged(*forums, touched, saved, now) : walkAll(*forums, saved, now)) && lastChats_)
-        return lastChats_;
+    bool orderKept = lastChats_ != nullptr;
+    std::vector<QString> changed;
+    // Side jobs that finish while rows are built report their chats at once:
+    // those are built again before the list is handed out.
+    for (int round = 0; round < 4 && (round == 0 || allMarked_ || roomsMoved_ || !marked_.empty()); ++round) {
+        const auto saved = savedId();
+        if (saved != lastSavedId_) {
+            lastSavedId_ = saved;
+            noteChanged(std::nullopt);
+        }
+        const auto forums = core.forums();
+        if (roomsMoved_ || forums != walkForums_ || walk_.size() != core.client->rooms().size()) {
+            remapWalk(forums);
+            orderKept = false;
+        }
+        auto built = buildMarked(*forums, saved, now);
+        changed.insert(changed.end(), built.begin(), built.end());
+    }
+    if (orderKept) {
+        // The same chats listed with the same pins keep their places.
+        std::vector<std::size_t> at;
+        at.reserve(changed.size());
+        for (const auto& id : changed) {
+            auto place = order_.find(id);
+            auto row = rows_.find(id);
+            if (place == order_.end() || row == rows_.end()
+                || row->second.summary->isPinned != (*lastChats_)[place->second]->isPinned) {
+                orderKept = false;
+                break;
+            }
+            at.push_back(place->second);
+        }
+        if (orderKept) {
+            if (at.empty()) return lastChats_;
+            // The list two back is free once the one before it is the base.
+            changesBase_ = lastChats_;
+            auto rows = shared_->nextList();
+            *rows = *lastChats_;
+            for (std::size_t k = 0; k < at.size(); ++k) (*rows)[at[k]] = rows_.find(changed[k])->second.summary;
+            lastChats_ = rows;
+            lastChanges_ = RowChanges::updatedAt(std::move(at));
+            return lastChats_;
+        }
+    }
     Rows rows;
     rows.reserve(walk_.size());
     for (const auto& entry : walk_)
-        if (entry.kept) rows.push_back(entry.kept->summary);
+        if (entry.row) rows.push_back(entry.row->summary);
     Rows ordered = pinnedFirst(rows);
     if (lastChats_ && *lastChats_ == ordered) return lastChats_;
-    lastChats_ = std::make_shared<const Rows>(std::move(ordered));
+    lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, rowKey) : RowChanges::everything(ordered.size());
+    changesBase_ = lastChats_;
+    auto list = shared_->nextList();
+    *list = std::move(ordered);
+    lastChats_ = list;
+    order_.clear();
+    order_.reserve(lastChats_->size());
+    for (std::size_t i = 0; i < lastChats_->size(); ++i) order_.emplace((*lastChats_)[i]->id, i);
     return lastChats_;
 }
 
-bool ChatList::walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now) {
+void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
     const auto& rooms = core.client->rooms();
-    // A change of account data walks the same rooms again: keep the index.
-    const bool sameRooms = walk_.size() == rooms.size()
-        && std::equal(rooms.begin(), rooms.end(), walk_.begin(), [](const mx::RoomPtr& room, const Visit& v) {
-               return room.get() == v.room && room->id() == v.id;
-           });
-    if (!sameRooms) {
-        walk_.assign(rooms.size(), Visit{});
-        walkIndex_.clear();
-        walkIndex_.reserve(rooms.size());
-        for (std::size_t i = 0; i < rooms.size(); ++i) {
-            walk_[i].room = rooms[i].get();
-            walk_[i].id = rooms[i]->id();
-            walkIndex_.emplace(walk_[i].id, i);
-        }
-    }
-    walkForums_ = core.forums();
-    walkVersion_ = core.version;
-    std::size_t listed = 0;
-    for (auto& entry : walk_) {
-        visit(entry, forums, savedId, now);
-        if (entry.kept) ++listed;
-    }
-    if (listed < keptChats_.size()) {
-        std::unordered_set<QString> ids;
-        for (const auto& entry : walk_)
-            if (entry.kept) ids.insert(entry.id);
-        std::erase_if(keptChats_, [&](const auto& entry) { return !ids.count(entry.first); });
-        std::erase_if(lastTimes_, [&](const auto& entry) { return !ids.count(entry.first); });
-    }
-    return true;
-}
-
-bool ChatList::walkChanged(const Forums& forums, const TextSet& touched,
-                           const std::optional<QString>& savedId, const QDateTime& now) {
-    const auto& rooms = core.client->rooms();
-    std::vector<std::size_t> dirty;
-    std::vector<char> marked(walk_.size(), 0);
-    auto mark = [&](std::size_t i) {
-        if (!std::exchange(marked[i], 1)) dirty.push_back(i);
-    };
-    auto markId = [&](const QString& id) {
-        if (auto it = walkIndex_.find(id); it != walkIndex_.end()) mark(it->second);
-    };
+    std::vector<Visit> walk(rooms.size());
+    TextMap<std::size_t> index;
+    index.reserve(rooms.size());
     for (std::size_t i = 0; i < rooms.size(); ++i) {
-        const Visit& entry = walk_[i];
-        // Rooms come and go only with a new forum index; this is a cheap guard.
-        if (rooms[i].get() != entry.room) return walkAll(forums, savedId, now);
-        // What moves without a touch: local sends, locally written account
-        // data, an open or closed timeline and a timed mute that ran out.
-        if (entry.kept && !marked[i]
-            && (!entry.kept->sameRoomFacts(*entry.room) || entry.kept->hadTimeline || entry.kept->muteRanOut(now)))
-            mark(i);
+        walk[i].room = rooms[i].get();
+        walk[i].id = rooms[i]->id();
+        index.emplace(walk[i].id, i);
+        auto old = walkIndex_.find(walk[i].id);
+        if (old != walkIndex_.end() && walk_[old->second].room == walk[i].room) walk[i].row = walk_[old->second].row;
+        else mark(walk[i].id);
     }
-    for (const auto& id : touched) markId(id);
-    for (const auto& [id, timeline] : core.timelines) markId(id);
-    // A forum row sums up its topics.
-    for (std::size_t n = dirty.size(), k = 0; k < n; ++k)
-        if (auto space = forums.forumOf(walk_[dirty[k]].id)) markId(space->id());
-    bool moved = false;
-    for (std::size_t i : dirty) {
-        const ChatSummaryPtr before = walk_[i].kept ? walk_[i].kept->summary : nullptr;
-        visit(walk_[i], forums, savedId, now);
-        const ChatSummaryPtr after = walk_[i].kept ? walk_[i].kept->summary : nullptr;
-        moved = moved || before != after;
-    }
-    return moved;
+    for (const auto& entry : walk_)
+        if (!index.count(entry.id)) {
+            rows_.erase(entry.id);
+            lastTimes_.erase(entry.id);
+            timedMutes_.erase(entry.id);
+            withTimeline_.erase(entry.id);
+        }
+    // A room that joins or leaves a forum changes its row and its space's.
+    if (walkForums_ != forums)
+        for (const Forums* known : {walkForums_.get(), forums.get()}) {
+            if (!known) continue;
+            for (const auto& [topic, space] : known->forumOfTopic) {
+                mark(topic);
+                mark(space->id());
+            }
+            for (const auto& [channel, space] : known->spaceByChannel) mark(space->id());
+        }
+    walk_ = std::move(walk);
+    walkIndex_ = std::move(index);
+    walkForums_ = forums;
+    roomsMoved_ = false;
 }
 
-void ChatList::visit(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
+std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::optional<QString>& savedId,
+                                           const QDateTime& now) {
+    // An opened or closed timeline and a timed mute that ran out change
+    // their rows without a report.
+    for (const auto& [id, open] : core.timelines) {
+        auto seen = withTimeline_.find(id);
+        if (open && (seen == withTimeline_.end() || seen->second.lock() != open)) mark(id);
+    }
+    for (const auto& [id, seen] : withTimeline_) {
+        auto open = core.timelines.find(id);
+        if (open == core.timelines.end() || !open->second) mark(id);
+    }
+    for (const auto& id : timedMutes_) {
+        auto row = rows_.find(id);
+        if (row == rows_.end() || !row->second.summary->mutedUntil || !(*row->second.summary->mutedUntil > now))
+            mark(id);
+    }
+    std::vector<std::size_t> dirty;
+    if (allMarked_) {
+        direct_ = core.client->accountData(kDirect);
+        dirty.resize(walk_.size());
+        for (std::size_t i = 0; i < walk_.size(); ++i) dirty[i] = i;
+    } else {
+        dirty.reserve(marked_.size());
+        for (const auto& id : marked_)
+            if (auto it = walkIndex_.find(id); it != walkIndex_.end()) dirty.push_back(it->second);
+        // A forum row sums up its topics.
+        for (std::size_t n = dirty.size(), k = 0; k < n; ++k)
+            if (auto space = forums.forumOf(walk_[dirty[k]].id))
+                if (auto it = walkIndex_.find(space->id()); it != walkIndex_.end()) dirty.push_back(it->second);
+        std::sort(dirty.begin(), dirty.end());
+        dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+    }
+    allMarked_ = false;
+    marked_.clear();
+    std::vector<QString> changed;
+    // Topics before their spaces: a forum row reads its topics' rows.
+    for (const bool spaces : {false, true})
+        for (std::size_t i : dirty) {
+            Visit& entry = walk_[i];
+            if (entry.room->isSpace() != spaces) continue;
+            if (build(entry, forums, savedId, now)) changed.push_back(entry.id);
+        }
+    return changed;
+}
+
+bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
                      const QDateTime& now) {
     const mx::Room& room = *entry.room;
-    entry.kept = nullptr;
-    if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return;
-    if (room.isSpace()) {
-        if (forums.knowsSpace(entry.id)) entry.kept = &keptForum(room, forums, savedId, now);
-        return;
-    }
-    entry.kept = &keptSummary(room, savedId, forums.forumOf(entry.id).get(), now);
-}
-
-// ---------------------------------------------------------------- kept rows
-
-KeptChat& ChatList::keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
-                                const mx::Room* forum, const QDateTime& now) {
-    const int version = core.versionOf(room.id()) + (forum ? core.versionOf(forum->id()) : 0);
-    auto kept = keptChats_.find(room.id());
-    if (kept != keptChats_.end() && kept->second.version == version
-        && kept->second.holds(core, room, now))
-        return kept->second;
-    ++mapped_;
-    auto built = summary(room, savedId, forum, now);
-    return keep(kept, room.id(), KeptChat(core, room, built, version));
-}
-
-KeptChat& ChatList::keptForum(const mx::Room& space, const Forums& forums,
-                              const std::optional<QString>& savedId, const QDateTime& now) {
+    const ChatSummaryPtr old = entry.row ? entry.row->summary : nullptr;
+    timedMutes_.erase(entry.id);
+    if (auto open = core.timelines.find(entry.id); open != core.timelines.end() && open->second)
+        withTimeline_[entry.id] = open->second;
+    else
+        withTimeline_.erase(entry.id);
+    auto unlist = [&] {
+        entry.row = nullptr;
+        rows_.erase(entry.id);
+        lastTimes_.erase(entry.id);
+        return old != nullptr;
+    };
+    if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return unlist();
+    ChatSummaryPtr fresh;
     Rows topics;
-    int version = core.versionOf(space.id());
-    for (const auto& topic : forums.topicsOf(space.id())) {
-        topics.push_back(keptSummary(*topic, savedId, &space, now).summary);
-        version += core.versionOf(topic->id());
+    if (room.isSpace()) {
+        if (!forums.knowsSpace(entry.id)) return unlist();
+        for (const auto& topic : forums.topicsOf(entry.id)) {
+            auto kept = rows_.find(topic->id());
+            if (kept != rows_.end() && kept->second.summary) {
+                topics.push_back(kept->second.summary);
+            } else {
+                ++mapped_;
+                topics.push_back(summary(*topic, savedId, &room, now));
+            }
+        }
+        ++mapped_;
+        fresh = forumSummary(room, topics, now);
+    } else {
+        ++mapped_;
+        fresh = summary(room, savedId, forums.forumOf(entry.id).get(), now);
     }
-    auto kept = keptChats_.find(space.id());
-    if (kept != keptChats_.end() && kept->second.version == version
-        && kept->second.holds(core, space, now) && kept->second.topics == topics)
-        return kept->second;
-    ++mapped_;
-    auto built = forumSummary(space, topics, now);
-    return keep(kept, space.id(), KeptChat(core, space, built, version, std::move(topics)));
-}
-
-KeptChat& ChatList::keep(TextMap<KeptChat>::iterator at, const QString& id, KeptChat fresh) {
-    // at is the look-up already made: no second one for the common case.
-    if (at == keptChats_.end()) return keptChats_.emplace(id, std::move(fresh)).first->second;
-    at->second = std::move(fresh);
-    return at->second;
+    if (fresh->mutedUntil) timedMutes_.insert(entry.id);
+    Row& row = rows_[entry.id];
+    row.summary = fresh;
+    entry.row = &row;
+    return fresh != old;
 }
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {

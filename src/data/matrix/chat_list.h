@@ -1,11 +1,12 @@
 #pragma once
 // The chat-list part of MatrixChatService: the one shared feed of chat-list
-// rows, each room's summary (kept between recomputations while nothing it
-// was built from moved), the last message with its delivery mark, unread
-// counts with the recount of muted chats, forum rows, the saved-messages
-// chat, direct chats and the people search.
+// rows with what changed in each list, each room's summary (built again only
+// when a sync or a local change names its room), the last message with its
+// delivery mark, unread counts with the recount of muted chats, forum rows,
+// the saved-messages chat, direct chats and the people search.
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
@@ -29,6 +30,7 @@ struct BridgeRoom;
 struct Veil;
 namespace mx {
 struct SyncUpdate;
+class Timeline;
 }
 } // namespace tolm
 
@@ -37,18 +39,29 @@ namespace tolm::matrix_service {
 class ChatList final : public Part, public ChatListOps {
 public:
     using Rows = std::vector<ChatSummaryPtr>;
+    using RowsFeed = ListFeed<ChatSummaryPtr, QString>;
 
     explicit ChatList(Core& core);
     ~ChatList() override;
 
     // ---- the feed
     // The current list first (once the chats are known), then every list the
-    // shared feed emits while the returned feed lives.
+    // shared feed emits while the returned feed lives. The feed is a RowsFeed:
+    // listenChanges tells which rows each list changed.
     std::shared_ptr<Feed<Rows>> watchChats() override;
+    std::shared_ptr<RowsFeed> watchChatRows();
+    // Something about one chat (or, with none, every chat) changed; the next
+    // list builds those rows again.
+    void noteChanged(const std::optional<QString>& chatId);
+    // A sync names the chats it changed; rooms came or went.
+    void noteSync(const mx::SyncUpdate& update);
+    void noteRoomsMoved();
     // Recomputes and emits when the list object changed.
     void tellChats();
     // The current list; the same object while no row changed.
     std::shared_ptr<const Rows> chats();
+    // What the last new list of chats() changed against the one before it.
+    const RowChanges& lastChanges() const { return lastChanges_; }
     // Ends the feed for good.
     void closeChatsFeed();
     // Rows built (not reused) since the service started.
@@ -91,26 +104,29 @@ public:
 private:
     struct Shared;
 
-    // One room of the last walk over the client's rooms, in the client's
-    // order; kept is null for a room that is not listed.
+    // A listed chat's row.
+    struct Row {
+        ChatSummaryPtr summary;
+    };
+
+    // One room of the client, in its order; row is null for a room that is
+    // not listed.
     struct Visit {
         const mx::Room* room = nullptr;
         QString id;
-        KeptChat* kept = nullptr;
+        Row* row = nullptr;
     };
 
     std::shared_ptr<const Rows> chatsNow();
-    // Both answer whether a row may have changed.
-    bool walkAll(const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
-    bool walkChanged(const Forums& forums, const TextSet& touched,
-                     const std::optional<QString>& savedId, const QDateTime& now);
-    void visit(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
-    KeptChat& keptSummary(const mx::Room& room, const std::optional<QString>& savedId,
-                          const mx::Room* forum, const QDateTime& now);
-    KeptChat& keptForum(const mx::Room& space, const Forums& forums,
-                        const std::optional<QString>& savedId, const QDateTime& now);
-    // Stores fresh as id's kept row; at is id's entry or the end.
-    KeptChat& keep(TextMap<KeptChat>::iterator at, const QString& id, KeptChat fresh);
+    // Walks the client's rooms again after rooms came or went, keeping the
+    // rows of rooms that stayed; the new ones are marked.
+    void remapWalk(const std::shared_ptr<const Forums>& forums);
+    // Builds the marked rows again; answers the ids whose row object changed.
+    std::vector<QString> buildMarked(const Forums& forums, const std::optional<QString>& savedId,
+                                     const QDateTime& now);
+    // Builds one room's row; answers whether the row object changed.
+    bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
+    void mark(const QString& id);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
@@ -128,16 +144,34 @@ private:
 
     std::unique_ptr<Shared> shared_;
     // Node-based: the walk points into it.
-    TextMap<KeptChat> keptChats_;
+    TextMap<Row> rows_;
     std::vector<Visit> walk_;
     TextMap<std::size_t> walkIndex_;
     std::shared_ptr<const Forums> walkForums_;
-    int walkVersion_ = -1;
-    bool walking_ = false;
+    // What changed since the last build: these chats, or every chat; rooms
+    // came or went.
+    TextSet marked_;
+    bool allMarked_ = true;
+    bool roomsMoved_ = true;
+    // The m.direct the rows were built with: a new one changes the rows of
+    // the rooms either names.
+    mx::EventPtr direct_;
+    // Rows that show a timed mute: they change when it runs out.
+    TextSet timedMutes_;
+    // Rows built while their chat's timeline was open (a row reads it): they
+    // change when it closes or another opens.
+    TextMap<std::weak_ptr<const mx::Timeline>> withTimeline_;
+    // A side job may report a change while rows are built: they are built
+    // again before the list is handed out.
+    bool building_ = false;
     // room id -> (its last event, that event's time)
     TextMap<std::pair<mx::EventPtr, QDateTime>> lastTimes_;
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
+    // lastChats_'s changes against changesBase_
+    RowChanges lastChanges_;
+    std::shared_ptr<const Rows> changesBase_;
+    TextMap<std::size_t> order_;  // id -> index in lastChats_
     std::optional<QString> lastSavedId_;
     bool feedClosed_ = false;
     long mapped_ = 0;

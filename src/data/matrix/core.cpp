@@ -114,12 +114,12 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 
     sendQueue_ = std::make_unique<SendQueue>(*this);
     fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
-    watchVersions();
+    watchChanges();
 }
 
 Core::~Core() {
     tasks_.cancel();
-    versionWatches.clear();
+    changeWatches.clear();
     idleTimer.reset();
     sendQueue_->stop();
     if (connection_) connection_->dispose();

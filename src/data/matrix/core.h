@@ -6,8 +6,8 @@
 //
 // Core's own pieces are spread over several sources: core.cpp (construction,
 // small look-ups), guard (error guard), room_holding.cpp (holding and idle
-// release) and versions.cpp (change signal, versions, forum index). Sending
-// has its own owner, SendQueue (send_queue.h).
+// release) and versions.cpp (change signal, forum index). Sending has its own
+// owner, SendQueue (send_queue.h).
 
 #include "base/clock.h"
 #include "base/feed.h"
@@ -140,13 +140,8 @@ public:
     void closeClients();
 
     // ---- shared state
-    // change versions of the chat list
-    int version = 0;
-    TextMap<int> roomVersions;
-    // chats touched since the chat list last looked (emptied by touchAll)
-    TextSet touchedChats;
-    int roomsVersion = 0;
-    std::vector<Subscription> versionWatches;
+    // what the client reports changed, handed to the chat list and the forum index
+    std::vector<Subscription> changeWatches;
     ForumsCache forumsCache;
 
     // timelines of open chats
@@ -246,16 +241,13 @@ public:
     static constexpr std::chrono::milliseconds idleLimit{300000};
     static constexpr int keptMemberLimit = 20;
 
-    // ---- change signal and versions (versions.cpp)
+    // ---- change signal and the forum index (versions.cpp)
+    // A change of one chat goes to the chat list; a change of every chat
+    // also makes the forum index be read again.
     Changes& chatsChanged();
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
-    int touch(const QString& chatId);
-    // Every chat's version moves; touchAll also counts the rooms as changed
-    // (the forum index is read again).
-    void touchAll();
-    void touchEveryChat();
-    int versionOf(const QString& chatId) const;
-    void watchVersions();
+    // Hands the chats each sync and local change names to the chat list.
+    void watchChanges();
     std::shared_ptr<const Forums> forums();
     std::vector<mx::RoomPtr> topicRoomsOf(const mx::Room& space);
     mx::RoomPtr forumSpaceOf(const mx::Room& room);

@@ -13,29 +13,28 @@ namespace tolm::matrix_service {
 
 namespace {
 
-using nlohmann::json;
 
 const QString kFavourite = QStringLiteral("m.favourite");
 const QString kLowPriority = QStringLiteral("m.lowpriority");
 
 // A sync answer (empty next_batch) that holds only the folder document.
-json foldersAnswer(const json& document) {
-    json answer = json::object();
+nlohmann::json foldersAnswer(const nlohmann::json& document) {
+    nlohmann::json answer = nlohmann::json::object();
     answer["next_batch"] = "";
-    answer["account_data"]["events"] = json::array({{{"type", kChatFoldersType}, {"content", document}}});
+    answer["account_data"]["events"] = nlohmann::json::array({{{"type", kChatFoldersType}, {"content", document}}});
     return answer;
 }
 
 // A sync answer that gives the room these tags.
-json tagsAnswer(const QString& roomId, const json& tags) {
-    json answer = json::object();
+nlohmann::json tagsAnswer(const QString& roomId, const nlohmann::json& tags) {
+    nlohmann::json answer = nlohmann::json::object();
     answer["next_batch"] = "";
-    json room = {{"account_data", {{"events", json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
+    nlohmann::json room = {{"account_data", {{"events", nlohmann::json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
     answer["rooms"]["join"][roomId.toStdString()] = std::move(room);
     return answer;
 }
 
-bool has(const json& tags, const QString& tag) {
+bool has(const nlohmann::json& tags, const QString& tag) {
     return tags.is_object() && tags.contains(tag.toStdString());
 }
 
@@ -48,18 +47,18 @@ qint64 newestTime(const mx::Room& room, const QDateTime& now) {
 
 } // namespace
 
-json tagsOf(const mx::Room& room) {
-    json out = json::object();
+nlohmann::json tagsOf(const mx::Room& room) {
+    nlohmann::json out = nlohmann::json::object();
     auto event = room.accountData(QStringLiteral("m.tag"));
     if (!event || !event->content().is_object()) return out;
     auto tags = event->content().find("tags");
     if (tags == event->content().end() || !tags->is_object()) return out;
-    for (auto it = tags->begin(); it != tags->end(); ++it) out[it.key()] = it->is_object() ? *it : json::object();
+    for (auto it = tags->begin(); it != tags->end(); ++it) out[it.key()] = it->is_object() ? *it : nlohmann::json::object();
     return out;
 }
 
 std::optional<double> pinOrderOf(const mx::Room& room) {
-    const json tags = tagsOf(room);
+    const nlohmann::json tags = tagsOf(room);
     auto tag = tags.find(kFavourite.toStdString());
     if (tag == tags.end()) return std::nullopt;
     auto order = tag->find("order");
@@ -144,7 +143,7 @@ QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
     core.me();
     auto client = core.client;
     const QString type = QString::fromLatin1(kChatFoldersType);
-    json stored = json::object();
+    nlohmann::json stored = nlohmann::json::object();
     bool exists = true;
     try {
         auto read = client->fetchAccountData(type);
@@ -161,7 +160,7 @@ QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
     }
     const std::optional<ChatFolders> next = change ? change(current) : current;
     if (!next) co_return;
-    const json document = chatFoldersJson(*next, stored);
+    const nlohmann::json document = chatFoldersJson(*next, stored);
     if (exists && document == stored) co_return;
     auto write = client->setAccountData(type, document);
     co_await tasks_.run(std::move(write));
@@ -172,11 +171,11 @@ QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
 
 // ---- tags
 
-QCoro::Task<void> Folders::putTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag, json content) {
+QCoro::Task<void> Folders::putTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag, nlohmann::json content) {
     const QString me = core.me();
     auto put = mx::putRoomTag(core.client->api(), me, room->id(), tag, content);
     co_await tasks_.run(std::move(put));
-    tags[tag.toStdString()] = content.is_object() ? content : json::object();
+    tags[tag.toStdString()] = content.is_object() ? content : nlohmann::json::object();
 }
 
 QCoro::Task<void> Folders::dropTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag) {
@@ -196,7 +195,7 @@ std::vector<std::shared_ptr<mx::Room>> Folders::pinnedBeside(const mx::Room& roo
     std::vector<std::shared_ptr<mx::Room>> out;
     for (const auto& other : core.client->rooms()) {
         if (other.get() == &room || other->membership() != mx::Membership::join) continue;
-        const json tags = tagsOf(*other);
+        const nlohmann::json tags = tagsOf(*other);
         if (has(tags, kFavourite) && has(tags, kLowPriority) == archived) out.push_back(other);
     }
     return out;
@@ -211,7 +210,7 @@ QCoro::Task<void> Folders::setPinned(QString chatId, bool pinned) {
 QCoro::Task<void> Folders::pin(QString chatId, bool pinned) {
     auto room = core.client->room(chatId);
     if (!room) co_return;
-    json tags = tagsOf(*room);
+    nlohmann::json tags = tagsOf(*room);
     if (!pinned) {
         if (!has(tags, kFavourite)) co_return;
         co_await dropTag(room, tags, kFavourite);
@@ -222,7 +221,7 @@ QCoro::Task<void> Folders::pin(QString chatId, bool pinned) {
     std::vector<std::optional<double>> orders;
     for (const auto& other : others) orders.push_back(pinOrderOf(*other));
     if (const auto order = topPinOrder(orders)) {
-        json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : json::object();
+        nlohmann::json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : nlohmann::json::object();
         content["order"] = *order;
         co_await putTag(room, tags, kFavourite, content);
         co_await showTags(room, tags);
@@ -248,8 +247,8 @@ QCoro::Task<void> Folders::writePinOrders(std::vector<QString> chatIds, std::vec
     for (const auto& [id, order] : pinOrdersFor(chatIds, known)) {
         auto room = core.client->room(id);
         if (!room) continue;
-        json tags = tagsOf(*room);
-        json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : json::object();
+        nlohmann::json tags = tagsOf(*room);
+        nlohmann::json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : nlohmann::json::object();
         content["order"] = order;
         co_await putTag(room, tags, kFavourite, content);
         co_await showTags(room, tags);
@@ -284,10 +283,10 @@ QCoro::Task<void> Folders::setArchived(QString chatId, bool archived) {
 QCoro::Task<void> Folders::archive(QString chatId, bool archived) {
     auto room = core.client->room(chatId);
     if (!room) co_return;
-    json tags = tagsOf(*room);
+    nlohmann::json tags = tagsOf(*room);
     if (has(tags, kLowPriority) == archived) co_return;
     if (archived) {
-        json content = json::object();
+        nlohmann::json content = nlohmann::json::object();
         content[kArchivedAtKey] = newestTime(*room, core.clock().now());
         co_await putTag(room, tags, kLowPriority, content);
     } else {

@@ -14,7 +14,6 @@ namespace tolm::matrix_service {
 
 namespace {
 
-using nlohmann::json;
 
 // The feed owns its watcher: dropping the feed ends the watch.
 struct DetailsFeed final : Feed<std::optional<ChatDetails>> {
@@ -67,14 +66,14 @@ QCoro::Task<QString> Groups::makeGroup(QString name, std::vector<QString> member
         auto upload = uploadPicture(client, *picture);
         avatar = co_await core.tasks().run(std::move(upload));
     }
-    json invite = json::array();
+    nlohmann::json invite = nlohmann::json::array();
     for (const auto& id : members) invite.push_back(id.toStdString());
-    json body = {{"preset", "private_chat"},
+    nlohmann::json body = {{"preset", "private_chat"},
                  {"name", name.trimmed().toStdString()},
                  {"invite", std::move(invite)},
                  {"power_level_content_override", newGroupLevels()}};
     if (avatar)
-        body["initial_state"] = json::array(
+        body["initial_state"] = nlohmann::json::array(
             {{{"type", "m.room.avatar"}, {"state_key", ""}, {"content", {{"url", avatar->toStdString()}}}}});
     auto create = client->createRoom(std::move(body));
     const QString id = co_await core.tasks().run(std::move(create));
@@ -89,7 +88,7 @@ QCoro::Task<QString> Groups::makeGroup(QString name, std::vector<QString> member
 QCoro::Task<void> Groups::renameChat(QString chatId, QString name) {
     auto action = [this, chatId, name]() -> QCoro::Task<void> {
         auto room = core.room(chatId);
-        auto put = room->sendStateEvent(QStringLiteral("m.room.name"), {}, json{{"name", name.trimmed().toStdString()}});
+        auto put = room->sendStateEvent(QStringLiteral("m.room.name"), {}, nlohmann::json{{"name", name.trimmed().toStdString()}});
         co_await core.tasks().run(std::move(put));
     };
     co_await forChat(chatId, std::move(action));
@@ -102,7 +101,7 @@ QCoro::Task<void> Groups::setChatAvatar(QString chatId, std::optional<OutgoingFi
 
 QCoro::Task<void> Groups::putAvatar(QString chatId, std::optional<OutgoingFile> picture) {
     auto room = core.room(chatId);
-    json content = json::object();
+    nlohmann::json content = nlohmann::json::object();
     if (picture) {
         auto upload = uploadPicture(core.client, *picture);
         const QString mxc = co_await core.tasks().run(std::move(upload));
@@ -168,7 +167,7 @@ QCoro::Task<void> Groups::deleteTelegramChat(QString chatId, bool forEveryone) {
 QCoro::Task<void> Groups::askBridgeToDelete(QString chatId, bool forEveryone) {
     auto client = core.client;
     const auto path = mx::ApiPath::v3() / "rooms" / chatId / "send" / "com.beeper.delete_chat" / client->newTransactionId();
-    auto send = client->api().request("PUT", path, {}, json{{"delete_for_everyone", forEveryone}});
+    auto send = client->api().request("PUT", path, {}, nlohmann::json{{"delete_for_everyone", forEveryone}});
     co_await core.tasks().run(std::move(send));
 }
 

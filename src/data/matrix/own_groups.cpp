@@ -11,11 +11,10 @@ namespace tolm::matrix_service {
 
 namespace {
 
-using nlohmann::json;
 
 const QString kPowerLevels = QStringLiteral("m.room.power_levels");
 
-const json* contentOf(const mx::EventPtr& event) {
+const nlohmann::json* contentOf(const mx::EventPtr& event) {
     return event && event->content().is_object() ? &event->content() : nullptr;
 }
 
@@ -41,7 +40,7 @@ QString ownMemberId(const QString& id) {
 bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
     auto create = room.getState(QStringLiteral("m.room.create"));
     if (!create || !create->content().is_object()) return false;
-    const json& content = create->content();
+    const nlohmann::json& content = create->content();
     std::int64_t version = 0;
     if (auto v = content.find("room_version"); v != content.end()) {
         if (v->is_number_integer()) version = v->get<std::int64_t>();
@@ -105,7 +104,7 @@ QCoro::Task<void> OwnGroups::loaded(std::shared_ptr<mx::Room> room) {
     }
 }
 
-QCoro::Task<void> OwnGroups::writeLevels(std::shared_ptr<mx::Room> room, json content) {
+QCoro::Task<void> OwnGroups::writeLevels(std::shared_ptr<mx::Room> room, nlohmann::json content) {
     auto current = room->getState(kPowerLevels);
     if (current && sameJson(current->content(), content)) co_return;
     auto put = room->sendStateEvent(kPowerLevels, {}, std::move(content));
@@ -136,7 +135,7 @@ QCoro::Task<void> OwnGroups::putAdmin(QString chatId, QString userId, std::optio
     if (id == me || theirs >= mine || mine < levels.promoteLevel())
         throw ChatException(ChatError::notAllowed, QStringLiteral("may not change this admin"));
     const bool full = rights && rights->count(TelegramAdminRight::promote) > 0;
-    json content = levels.withAdmin(id, rights.has_value(), mine, full);
+    nlohmann::json content = levels.withAdmin(id, rights.has_value(), mine, full);
     // Nobody is raised above the writer, whatever the levels say.
     if (rights && OwnLevels(&content).levelOf(id) > mine)
         throw ChatException(ChatError::notAllowed, QStringLiteral("may not raise above oneself"));
@@ -148,7 +147,7 @@ QCoro::Task<void> OwnGroups::putAdmin(QString chatId, QString userId, std::optio
     auto current = room->getState(QString::fromLatin1(kAdminTitleType), id);
     const std::optional<QString> now = current ? adminTitleOf(current->content()) : std::nullopt;
     if (now == wanted) co_return;
-    json title = json::object();
+    nlohmann::json title = nlohmann::json::object();
     if (wanted) title["title"] = wanted->toStdString();
     auto put = room->sendStateEvent(QString::fromLatin1(kAdminTitleType), id, std::move(title));
     co_await core.tasks().run(std::move(put));
@@ -199,7 +198,7 @@ QCoro::Task<void> OwnGroups::restrictMember(QString chatId, QString userId, Tele
     const QString id = ownMemberId(userId);
     auto action = [this, chatId, id]() -> QCoro::Task<void> {
         const auto path = mx::ApiPath::v3() / "rooms" / chatId / "unban";
-        auto unban = core.client->api().request("POST", path, {}, json{{"user_id", id.toStdString()}});
+        auto unban = core.client->api().request("POST", path, {}, nlohmann::json{{"user_id", id.toStdString()}});
         co_await core.tasks().run(std::move(unban));
     };
     co_await forChat(chatId, std::move(action));
@@ -212,7 +211,7 @@ QCoro::Task<void> OwnGroups::editChat(QString chatId, std::optional<QString> abo
     const QString topic = about->trimmed();
     auto action = [this, chatId, topic]() -> QCoro::Task<void> {
         auto room = core.room(chatId);
-        auto put = room->sendStateEvent(QStringLiteral("m.room.topic"), {}, json{{"topic", topic.toStdString()}});
+        auto put = room->sendStateEvent(QStringLiteral("m.room.topic"), {}, nlohmann::json{{"topic", topic.toStdString()}});
         co_await core.tasks().run(std::move(put));
     };
     co_await forChat(chatId, std::move(action));
@@ -236,7 +235,7 @@ QCoro::Task<QString> OwnGroups::join(GroupLinkInfo info) {
     };
     if (!joined()) {
         const auto path = mx::ApiPath::v3() / "rooms" / id / "join";
-        auto request = core.client->api().request("POST", path, {}, json::object());
+        auto request = core.client->api().request("POST", path, {}, nlohmann::json::object());
         co_await core.tasks().run(std::move(request));
         const QDateTime limit = core.clock().now().addSecs(30);
         while (!joined()) {

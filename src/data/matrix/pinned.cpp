@@ -17,19 +17,18 @@ namespace tolm::matrix_service {
 
 namespace {
 
-using nlohmann::json;
 
 const QString kPinnedEvents = QStringLiteral("m.room.pinned_events");
 
-json pinnedContent(const std::vector<QString>& ids) {
-    json list = json::array();
+nlohmann::json pinnedContent(const std::vector<QString>& ids) {
+    nlohmann::json list = nlohmann::json::array();
     for (const auto& id : ids) list.push_back(id.toStdString());
     return {{"pinned", std::move(list)}};
 }
 
 } // namespace
 
-std::vector<QString> pinnedIdsOf(const json& content) {
+std::vector<QString> pinnedIdsOf(const nlohmann::json& content) {
     std::vector<QString> out;
     if (!content.is_object()) return out;
     auto pinned = content.find("pinned");
@@ -40,7 +39,7 @@ std::vector<QString> pinnedIdsOf(const json& content) {
 }
 
 QCoro::Task<std::vector<QString>> serverPins(std::shared_ptr<mx::Room> room) {
-    json content;
+    nlohmann::json content;
     try {
         const auto path = mx::ApiPath::v3() / "rooms" / room->id() / "state" / kPinnedEvents / QString();
         auto read = room->client().api().request("GET", path);
@@ -167,7 +166,7 @@ void Pinned::Watch::push() {
     PinnedMessages value;
     for (const auto& e : events)
         if (auto message = mapper.message(e, view ? &*view : nullptr, quoted.get())) value.messages.push_back(message);
-    const auto bridge = bridgeRoom(*room);
+    const auto bridge = core->bridgeRoom(*room);
     value.canPin = (!bridge || bridge->network == ChatNetwork::telegram) && room->canSendEvent(kPinnedEvents, true);
     f->emit(value);
 }

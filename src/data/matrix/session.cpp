@@ -479,7 +479,7 @@ QCoro::Task<void> Session::dispose() {
     core.idleTimer.reset();
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
-    core.versionWatches.clear();
+    core.changeWatches.clear();
     chatList_.closeChatsFeed();
     syncStatusWatch_.cancel();
     loginWatch_.cancel();

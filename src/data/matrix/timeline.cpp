@@ -195,7 +195,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     KeptMessages kept;
     Subscription syncWatch;
     Subscription refreshWatch;
-    std::weak_ptr<Feed<MessageList>> feed;
+    std::weak_ptr<MessageListFeed> feed;
     std::function<void()> pushFn;
 
     void push() {
@@ -223,7 +223,8 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
 
 namespace {
 
-struct MessageFeed final : Feed<MessageList> {
+struct MessageFeed final : MessageListFeed {
+    MessageFeed() : MessageListFeed(messageKey) {}
     std::shared_ptr<Timeline::Watch> watch;
     ~MessageFeed() {
         if (watch) watch->cancel();
@@ -285,7 +286,15 @@ Timeline::Timeline(Core& shared) : Part(shared) {}
 
 Timeline::~Timeline() = default;
 
+QString messageKey(const ChatMessagePtr& message) {
+    return message->localId.isEmpty() ? message->id : message->localId;
+}
+
 FeedPtr<MessageList> Timeline::watchMessages(QString chatId) {
+    return watchMessageRows(std::move(chatId));
+}
+
+std::shared_ptr<MessageListFeed> Timeline::watchMessageRows(QString chatId) {
     auto feed = std::make_shared<MessageFeed>();
     auto w = std::make_shared<Watch>();
     w->owner = this;

@@ -9,6 +9,7 @@
 // timeline_reading.cpp read marks, readers and typing.
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "data/agent_command.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
@@ -171,6 +172,12 @@ private:
     std::size_t seenNow_ = 0;
 };
 
+// The message list of an open chat with what each new list changed, keyed
+// by the message's local id (its transaction id while it has one), so that
+// an echo replaced by the server's event is the same row, updated.
+using MessageListFeed = ListFeed<ChatMessagePtr, QString>;
+QString messageKey(const ChatMessagePtr& message);
+
 class Timeline final : public Part, public TimelineOps {
 public:
     explicit Timeline(Core& core);
@@ -178,6 +185,7 @@ public:
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)
     FeedPtr<MessageList> watchMessages(QString chatId) override;
+    std::shared_ptr<MessageListFeed> watchMessageRows(QString chatId);
     QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
 
     // ---- sending

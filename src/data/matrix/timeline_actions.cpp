@@ -3,6 +3,7 @@
 
 #include "data/matrix/timeline.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/send_queue.h"
 #include "matrix_client/async.h"
@@ -145,7 +146,7 @@ QCoro::Task<void> Timeline::hideMessage(QString chatId, QString eventId) {
             co_await room->setAccountData(kHiddenType, content);
             room->setAccountDataLocally(kHiddenType, content);
             core.messageRefreshes.emit(chatId);
-            core.touchAll();
+            if (core.parts.chatList) core.parts.chatList->noteChanged(chatId);
         },
         chatId);
     co_await std::move(guarded);

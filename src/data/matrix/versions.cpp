@@ -1,5 +1,6 @@
 #include "data/matrix/versions.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/client.h"
@@ -10,30 +11,9 @@ namespace tolm::matrix_service {
 
 namespace {
 
-const QString kTyping = QStringLiteral("m.typing");
-
-// The mark types as ready keys: the kept-chat test runs for every row.
-const std::array<QString, kKeptMarkTypes.size()>& markKeys() {
-    static const auto keys = [] {
-        std::array<QString, kKeptMarkTypes.size()> out;
-        for (std::size_t i = 0; i < kKeptMarkTypes.size(); ++i) out[i] = QString::fromLatin1(kKeptMarkTypes[i]);
-        return out;
-    }();
-    return keys;
-}
-
 bool isSpaceRoom(const mx::Room& room) {
     auto create = room.getState(QStringLiteral("m.room.create"));
     return create && mx::jsonText(create->content(), "type") == QLatin1String("m.space");
-}
-
-std::shared_ptr<const mx::Timeline> openTimelineOf(const Core& core, const QString& chatId) {
-    auto it = core.timelines.find(chatId);
-    return it == core.timelines.end() ? nullptr : it->second;
-}
-
-std::optional<int> mutedUnreadOf(const Core& core, const QString& chatId) {
-    return core.mutedUnread.of(chatId);
 }
 
 } // namespace
@@ -49,107 +29,47 @@ void Changes::add(const std::optional<QString>& chatId) {
 Changes& Core::chatsChanged() {
     if (!chatsChanged_) {
         chatsChanged_ = std::make_unique<Changes>([this](const std::optional<QString>& chatId) {
-            if (chatId) touch(*chatId);
-            else touchAll();
+            if (!chatId) forumsCache.index.reset();
+            if (parts.chatList) parts.chatList->noteChanged(chatId);
         });
     }
     return *chatsChanged_;
 }
 
-int Core::touch(const QString& chatId) {
-    touchedChats.insert(chatId);
-    return ++roomVersions[chatId];
-}
-
-void Core::touchAll() {
-    touchEveryChat();
-    ++roomsVersion;
-}
-
-void Core::touchEveryChat() {
-    ++version;
-    touchedChats.clear();
-}
-
-int Core::versionOf(const QString& chatId) const {
-    auto it = roomVersions.find(chatId);
-    return version + (it == roomVersions.end() ? 0 : it->second);
-}
-
-void Core::watchVersions() {
-    versionWatches.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+void Core::watchChanges() {
+    changeWatches.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;
-        // Account data moves every row but no room's make-up, so the forum
-        // index stays.
-        if (!update->accountData.empty()) touchEveryChat();
-        for (const auto* list : {&update->join, &update->invite, &update->leave})
-            for (const auto& room : *list) touch(room.roomId);
-        if (!update->leave.empty() || !update->invite.empty()) ++roomsVersion;
+        // Account data moves no room's make-up, so the forum index stays.
+        if (!update->leave.empty() || !update->invite.empty()) forumsCache.index.reset();
+        if (parts.chatList) parts.chatList->noteSync(*update);
     }));
-    versionWatches.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
-        touch(u.roomId);
+    changeWatches.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
+        if (parts.chatList) parts.chatList->noteChanged(u.roomId);
         if (!u.event) return;
         const QString& type = u.event->type();
         if (type == QLatin1String("m.room.create") || type == QLatin1String("m.bridge")
             || (type == QLatin1String("m.room.member") && u.event->stateKey()
                 && *u.event->stateKey() == client->userId()))
-            ++roomsVersion;
+            forumsCache.index.reset();
+    }));
+    // Echoes, their send states and account data written here: no sync tells.
+    changeWatches.push_back(client->localRoomChanges().listen([this](const QString& roomId) {
+        if (parts.chatList) parts.chatList->noteChanged(roomId);
+    }));
+    changeWatches.push_back(client->roomsRemoved().listen([this](const QString&) {
+        forumsCache.index.reset();
+        if (parts.chatList) parts.chatList->noteRoomsMoved();
     }));
     // The login-state feed replays its value at once; only changes count.
     auto first = std::make_shared<bool>(true);
-    versionWatches.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
+    changeWatches.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
         if (std::exchange(*first, false)) return;
-        roomVersions.clear();
-        touchAll();
+        forumsCache.index.reset();
+        if (parts.chatList) {
+            parts.chatList->noteChanged(std::nullopt);
+            parts.chatList->noteRoomsMoved();
+        }
     }));
-}
-
-// ---------------------------------------------------------------- kept summaries
-
-KeptChat::KeptChat(const Core& core, const mx::Room& room, ChatSummaryPtr summary_, int version_,
-                   std::vector<ChatSummaryPtr> topics_)
-    : summary(std::move(summary_)), version(version_), topics(std::move(topics_)) {
-    timedMute = summary && summary->mutedUntil.has_value();
-    lastEvent = room.lastEvent();
-    notificationCount = room.notificationCount();
-    highlightCount = room.highlightCount();
-    typing = room.ephemeral(kTyping);
-    mutedUnread = mutedUnreadOf(core, room.id());
-    auto open = openTimelineOf(core, room.id());
-    hadTimeline = open != nullptr;
-    timeline = open;
-    const auto& keys = markKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) marks[i] = room.accountData(keys[i]);
-}
-
-bool KeptChat::sameMarks(const mx::Room& room) const {
-    const auto& keys = markKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (room.accountData(keys[i]) != marks[i]) return false;
-    return true;
-}
-
-bool KeptChat::sameRoomFacts(const mx::Room& room) const {
-    // Event objects never change: a new send state or a redaction is a new object.
-    if (room.lastEvent() != lastEvent) return false;
-    if (room.notificationCount() != notificationCount || room.highlightCount() != highlightCount)
-        return false;
-    if (room.ephemeral(kTyping) != typing) return false;
-    return sameMarks(room);
-}
-
-bool KeptChat::holds(const Core& core, const mx::Room& room, const QDateTime& now) const {
-    if (!sameRoomFacts(room)) return false;
-    if (mutedUnreadOf(core, room.id()) != mutedUnread) return false;
-    const auto open = openTimelineOf(core, room.id());
-    if (hadTimeline != (open != nullptr)) return false;
-    if (open && (timeline.owner_before(open) || open.owner_before(timeline) || timeline.expired()))
-        return false;
-    return !muteRanOut(now);
-}
-
-bool KeptChat::muteRanOut(const QDateTime& now) const {
-    return timedMute && summary->mutedUntil && !(*summary->mutedUntil > now);
 }
 
 // ---------------------------------------------------------------- forums
@@ -192,13 +112,11 @@ bool Forums::knowsSpace(const QString& spaceId) const {
 
 std::shared_ptr<const Forums> Core::forums() {
     const int roomCount = int(client->rooms().size());
-    if (forumsCache.index && forumsCache.version == roomsVersion && forumsCache.roomCount == roomCount)
-        return forumsCache.index;
+    if (forumsCache.index && forumsCache.roomCount == roomCount) return forumsCache.index;
     std::vector<mx::RoomPtr> joined;
     for (const auto& room : client->rooms())
         if (room->membership() == mx::Membership::join) joined.push_back(room);
     forumsCache.index = std::make_shared<const Forums>(joined, bridges_);
-    forumsCache.version = roomsVersion;
     forumsCache.roomCount = roomCount;
     return forumsCache.index;
 }

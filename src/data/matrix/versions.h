@@ -1,7 +1,6 @@
 #pragma once
-// The chat list's change signal, the kept summaries with the facts they were
-// built from, and the index of Telegram forums (a space room and its topic
-// rooms).
+// The chat list's change signal and the index of Telegram forums (a space
+// room and its topic rooms).
 
 #include "base/feed.h"
 #include "data/models.h"
@@ -10,7 +9,6 @@
 #include <QDateTime>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,8 +30,8 @@ namespace tolm::matrix_service {
 class Core;
 
 // The change signal: the feature parts report their own changes here. The
-// listener runs first (it bumps the versions), then the stream delivers the
-// chat id, none meaning every chat.
+// listener runs first (it tells the chat list which rows to build again),
+// then the stream delivers the chat id, none meaning every chat.
 class Changes {
 public:
     using Listener = std::function<void(const std::optional<QString>&)>;
@@ -50,42 +48,6 @@ private:
     Listener listener_;
     EventStream<std::optional<QString>> stream_;
     bool closed_ = false;
-};
-
-// The room account data whose objects a kept summary remembers.
-inline constexpr std::array<const char*, 5> kKeptMarkTypes = {
-    "m.tag", "m.marked_unread", "com.vantor.mute", "com.vantor.cleared", "com.vantor.hidden_messages"};
-
-// One chat's last summary with what it was built from. Events are compared by
-// identity: the library replaces an event object whenever it changes.
-struct KeptChat {
-    ChatSummaryPtr summary;
-    int version = 0;
-    std::vector<ChatSummaryPtr> topics;  // a forum space's topic summaries
-    bool timedMute = false;              // the summary shows a timed mute
-
-    mx::EventPtr lastEvent;
-    int notificationCount = 0;
-    int highlightCount = 0;
-    mx::EventPtr typing;
-    std::optional<int> mutedUnread;
-    bool hadTimeline = false;
-    std::weak_ptr<const mx::Timeline> timeline;
-    std::array<mx::EventPtr, kKeptMarkTypes.size()> marks;
-
-    KeptChat(const Core& core, const mx::Room& room, ChatSummaryPtr summary, int version,
-             std::vector<ChatSummaryPtr> topics = {});
-
-    // Every remembered fact still holds and a timed mute the summary shows
-    // has not run out at now. The caller compares the version itself.
-    bool holds(const Core& core, const mx::Room& room, const QDateTime& now) const;
-    bool sameMarks(const mx::Room& room) const;
-    // The facts the room itself holds (its last event object, counts,
-    // typing, marks).
-    // Local sends and locally written account data move them without a touch.
-    bool sameRoomFacts(const mx::Room& room) const;
-    // The summary shows a timed mute that has ended by now.
-    bool muteRanOut(const QDateTime& now) const;
 };
 
 // The Telegram forums among the joined rooms: each forum is a space room
@@ -105,10 +67,10 @@ struct Forums {
     bool knowsSpace(const QString& spaceId) const;
 };
 
-// The last forums index with the rooms version and room count it was built at.
+// The last forums index with the room count it was built at; dropped when
+// rooms come or go or change their make-up.
 struct ForumsCache {
     std::shared_ptr<const Forums> index;
-    int version = -1;
     int roomCount = -1;
 };
 

@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace tolm;
@@ -427,3 +430,127 @@ TEST(ChatListLastMessage, AClearMarkPastEveryIntegerVeilsTheWholeRoom) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- what each list changed
+
+using Indices = std::vector<std::size_t>;
+
+json tagged(json tags) {
+    return {{"account_data", {{"events", json::array({{{"type", "m.tag"}, {"content", {{"tags", std::move(tags)}}}}})}}}};
+}
+
+TEST(ChatListChanges, EachChangeNamesOnlyTheRowsItTouched) {
+    Rig rig;
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
+               {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}))},
+               {"!c:hs.test", plainRoom("C", json::array({msg("$c1", "@ann:hs.test", "hey", 3000)}))}});
+    auto feed = rig.list().watchChatRows();
+    std::vector<std::pair<ChatRows, RowChanges>> told;
+    auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) { told.emplace_back(rows, changes); });
+    rig.know();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second.inserted, (Indices{0, 1, 2})) << "the first list is all new";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<QString> order;  // the ids afterwards
+        RowChanges expected;
+    };
+    const std::vector<Case> cases = {
+        {"a message arriving in one chat updates that row only (the list keeps the client's order)",
+         [&] { rig.apply({{"!b:hs.test", {{"timeline", {{"events", {msg("$b2", "@bob:hs.test", "new", 4000)}}}}}}}); },
+         {"!a:hs.test", "!b:hs.test", "!c:hs.test"}, {{}, {}, {}, {1}}},
+        {"a new chat is inserted",
+         [&] { rig.apply({{"!d:hs.test", plainRoom("D", json::array())}}); },
+         {"!a:hs.test", "!b:hs.test", "!c:hs.test", "!d:hs.test"}, {{}, {3}, {}, {}}},
+        {"a pin moves the row to the top",
+         [&] { rig.apply({{"!c:hs.test", tagged({{"m.favourite", {{"order", 0.5}}}})}}); },
+         {"!c:hs.test", "!a:hs.test", "!b:hs.test", "!d:hs.test"}, {{}, {}, {{2, 0}}, {0}}},
+        {"a mute updates its row in place",
+         [&] {
+             json mute = {{"account_data", {{"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", QDateTime(QDate(2030, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()}}}}}}}}};
+             rig.apply({{"!a:hs.test", mute}});
+         },
+         {"!c:hs.test", "!a:hs.test", "!b:hs.test", "!d:hs.test"}, {{}, {}, {}, {1}}},
+        {"a mark written here updates its row",
+         [&] {
+             rig.client->room("!d:hs.test")->setAccountDataLocally("m.marked_unread", {{"unread", true}});
+             rig.list().tellChats();
+         },
+         {"!c:hs.test", "!a:hs.test", "!b:hs.test", "!d:hs.test"}, {{}, {}, {}, {3}}},
+        {"m.direct, which every row reads, rebuilds every row",
+         [&] { rig.apply(json::object(), {{"account_data", {{"events", {{{"type", "m.direct"}, {"content", {{"@bob:hs.test", {"!b:hs.test"}}}}}}}}}}); },
+         {"!c:hs.test", "!a:hs.test", "!b:hs.test", "!d:hs.test"}, {{}, {}, {}, {0, 1, 2, 3}}},
+        {"a chat left is removed",
+         [&] { mx::test::wait(rig.client->applySync(json{{"next_batch", ""}, {"rooms", {{"leave", {{"!a:hs.test", json::object()}}}}}})); },
+         {"!c:hs.test", "!b:hs.test", "!d:hs.test"}, {{1}, {}, {}, {}}},
+        {"an unpin moves the row back to its place",
+         [&] { rig.apply({{"!c:hs.test", tagged(json::object())}}); },
+         {"!b:hs.test", "!c:hs.test", "!d:hs.test"}, {{}, {}, {{1, 0}}, {1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = told.back().first;
+        const std::size_t count = told.size();
+        c.change();
+        ASSERT_EQ(told.size(), count + 1) << "one list per change";
+        const ChatRows& rows = told.back().first;
+        const RowChanges& changes = told.back().second;
+        std::vector<QString> order;
+        for (const auto& row : rows) order.push_back(row->id);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(changes.removed, c.expected.removed);
+        EXPECT_EQ(changes.inserted, c.expected.inserted);
+        EXPECT_EQ(changes.moved, c.expected.moved);
+        EXPECT_EQ(changes.updated, c.expected.updated);
+        // Every row not named keeps its object.
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (std::find(changes.updated.begin(), changes.updated.end(), i) != changes.updated.end()) continue;
+            if (std::find(changes.inserted.begin(), changes.inserted.end(), i) != changes.inserted.end()) continue;
+            auto was = std::find_if(before.begin(), before.end(), [&](const auto& r) { return r->id == rows[i]->id; });
+            ASSERT_NE(was, before.end());
+            EXPECT_EQ(*was, rows[i]) << rows[i]->id.toStdString();
+        }
+    }
+
+    // Account data no row reads changes nothing.
+    const long mapped = rig.list().mappedCount();
+    const std::size_t count = told.size();
+    rig.apply(json::object(), {{"account_data", {{"events", {{{"type", "com.vantor.other"}, {"content", {{"v", 1}}}}}}}}});
+    EXPECT_EQ(told.size(), count);
+    EXPECT_EQ(rig.list().mappedCount(), mapped);
+}
+
+// A sync that names one room builds that one row, however many rooms there
+// are; every other row stays the very same object.
+TEST(ChatListChanges, AOneRoomSyncBuildsOneRow) {
+    Rig rig;
+    json rooms = json::object();
+    for (int i = 0; i < 300; ++i)
+        rooms["!r" + std::to_string(i) + ":hs.test"] = plainRoom(QStringLiteral("R%1").arg(i), json::array({msg(QStringLiteral("$m%1").arg(i), "@ann:hs.test", "hi", 1000 + i)}));
+    rig.apply(rooms);
+    auto feed = rig.list().watchChatRows();
+    std::vector<std::pair<ChatRows, RowChanges>> told;
+    auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) { told.emplace_back(rows, changes); });
+    rig.know();
+    ASSERT_EQ(told.back().first.size(), 300u);
+    const auto before = told.back().first;
+    const long mapped = rig.list().mappedCount();
+    rig.apply({{"!r150:hs.test", {{"timeline", {{"events", {msg("$new", "@bob:hs.test", "new", 9000)}}}}}}});
+    EXPECT_EQ(rig.list().mappedCount(), mapped + 1);
+    const ChatRows& rows = told.back().first;
+    const RowChanges& changes = told.back().second;
+    ASSERT_EQ(rows.size(), 300u);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->id == "!r150:hs.test") at = i;
+    EXPECT_EQ(changes.updated, (Indices{at}));
+    EXPECT_TRUE(changes.inserted.empty() && changes.removed.empty() && changes.moved.empty());
+    EXPECT_EQ(rows[at]->lastMessage->text, "new");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i != at) {
+            ASSERT_EQ(rows[i], before[i]) << i;
+        }
+    }
+}

@@ -1,9 +1,10 @@
 // How the service reads rooms (bridge portals, direct partners, channels,
-// avatars, fallback titles) and keeps its change versions, forum index and
-// kept summaries; malformed state never breaks a reading.
+// avatars, fallback titles), hands changes to the chat list and keeps its
+// forum index; malformed state never breaks a reading.
 
 #include "service_fixture.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/versions.h"
 #include "data/push_handoff.h"
@@ -11,8 +12,6 @@
 
 namespace tolm::test {
 namespace {
-
-using matrix_service::KeptChat;
 
 const QString kBot = QStringLiteral("@telegrambot:hs.test");
 const QString kMallory = QStringLiteral("@mallory:hs.test");
@@ -233,81 +232,40 @@ TEST(RoomHelpers, PictureReadsTheFileOrFailsWithItsError) {
     }
 }
 
-// ---------------------------------------------------------------- versions
+// ---------------------------------------------------------------- change signal
 
-TEST_F(RoomViewsTest, GlobalAccountDataMovesEveryChatsVersion) {
-    join(QStringLiteral("!a:hs.test"), {});
-    const int before = core().versionOf(QStringLiteral("!a:hs.test"));
-    const int untouched = core().versionOf(QStringLiteral("!never-seen:hs.test"));
-    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.contacts"), {{"v", 1}})));
-    EXPECT_GT(core().versionOf(QStringLiteral("!a:hs.test")), before);
-    EXPECT_GT(core().versionOf(QStringLiteral("!never-seen:hs.test")), untouched);
-}
-
-TEST_F(RoomViewsTest, TheChangeSignalBumpsTheVersionBeforeItsListenersHear) {
-    const QString id = QStringLiteral("!a:hs.test");
-    std::vector<int> seen;
-    auto sub = core().chatsChanged().stream().listen([&](const std::optional<QString>& chat) {
-        seen.push_back(chat ? core().versionOf(*chat) : core().version);
-    });
-    const int before = core().versionOf(id);
-    const int roomsBefore = core().roomsVersion;
-    core().chatsChanged().add(id);
-    core().chatsChanged().add(std::nullopt);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0], before + 1);
-    EXPECT_EQ(core().roomsVersion, roomsBefore + 1);
-    core().chatsChanged().close();
-    core().chatsChanged().add(id);
-    EXPECT_EQ(seen.size(), 2u) << "closed";
-}
-
-class SignedOutViewsTest : public ServiceFixture {};
-
-TEST_F(SignedOutViewsTest, ALoginChangeForgetsEveryChatVersion) {
-    start();
-    core().touch(QStringLiteral("!a:hs.test"));
-    const int global = core().version;
-    login();
-    EXPECT_TRUE(core().roomVersions.empty());
-    EXPECT_GT(core().version, global);
-}
-
-TEST_F(RoomViewsTest, KeptSummariesHoldUntilTheirFactsMove) {
+TEST_F(RoomViewsTest, TheChangeSignalTellsTheChatListBeforeItsListenersHear) {
     const QString a = QStringLiteral("!a:hs.test");
-    const QString b = QStringLiteral("!b:hs.test");
     join(a, {});
-    join(b, {});
-    auto summaryA = std::make_shared<ChatSummary>();
-    summaryA->mutedUntil = clock->now().addSecs(3600);
-    const KeptChat keptA(core(), *room(a), summaryA, core().versionOf(a));
-    const KeptChat keptB(core(), *room(b), std::make_shared<ChatSummary>(), core().versionOf(b));
-    EXPECT_TRUE(keptA.holds(core(), *room(a), clock->now()));
+    join(QStringLiteral("!b:hs.test"), {});
+    auto& list = *core().parts.chatList;
+    list.chats();
+    std::vector<long> built;
+    auto sub = core().chatsChanged().stream().listen([&](const std::optional<QString>&) {
+        const long before = list.mappedCount();
+        list.chats();
+        built.push_back(list.mappedCount() - before);
+    });
+    core().chatsChanged().add(a);
+    core().chatsChanged().add(std::nullopt);
+    EXPECT_EQ(built, (std::vector<long>{1, 2})) << "one chat's row, then every row";
+    core().chatsChanged().close();
+    core().chatsChanged().add(a);
+    EXPECT_EQ(built.size(), 2u) << "closed";
+}
 
-    // A typing notice in a: only a's facts moved.
-    nlohmann::json typing = {{"rooms", rooms({joinedRoom(a, nlohmann::json::array())})}};
-    typing["rooms"]["join"][a.toStdString()]["ephemeral"] = {
-        {"events", {{{"type", "m.typing"}, {"content", {{"user_ids", {kAnn.toStdString()}}}}}}}};
-    sync(syncAnswer(typing["rooms"]));
-    EXPECT_FALSE(keptA.holds(core(), *room(a), clock->now()));
-    EXPECT_TRUE(keptB.holds(core(), *room(b), clock->now()));
-
-    // A timed mute that ran out makes the summary stale on its own.
-    const KeptChat again(core(), *room(a), summaryA, core().versionOf(a));
-    EXPECT_TRUE(again.holds(core(), *room(a), clock->now()));
-    EXPECT_FALSE(again.holds(core(), *room(a), clock->now().addSecs(3600)));
-
-    // Opening the chat's timeline, a mark in the room's account data and a
-    // recounted muted unread each move the facts.
-    core().timelines[b] = wait(room(b)->getTimeline());
-    EXPECT_FALSE(keptB.holds(core(), *room(b), clock->now()));
-    const KeptChat open(core(), *room(b), std::make_shared<ChatSummary>(), core().versionOf(b));
-    EXPECT_TRUE(open.holds(core(), *room(b), clock->now()));
-    core().mutedUnread.keep(b, 3);
-    EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
-    core().mutedUnread.forget(b);
-    room(b)->setAccountDataLocally(QStringLiteral("m.marked_unread"), {{"unread", true}});
-    EXPECT_FALSE(open.holds(core(), *room(b), clock->now()));
+TEST_F(RoomViewsTest, AccountDataChangesTheRowsOnlyWhenTheyReadIt) {
+    join(QStringLiteral("!a:hs.test"), {});
+    auto& list = *core().parts.chatList;
+    list.chats();
+    long before = list.mappedCount();
+    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.contacts"), {{"v", 1}})));
+    list.chats();
+    EXPECT_EQ(list.mappedCount(), before + 1) << "contact names show in rows";
+    before = list.mappedCount();
+    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.something"), {{"v", 1}})));
+    list.chats();
+    EXPECT_EQ(list.mappedCount(), before);
 }
 
 TEST_F(RoomViewsTest, TheForumIndexIsRebuiltOnlyWhenRoomsChange) {

@@ -640,5 +640,88 @@ TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
     EXPECT_TRUE(changes.empty());
 }
 
+// ---------------------------------------------------------------- what each list changed
+
+using Indices = std::vector<std::size_t>;
+
+TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
+    apply({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
+           message(QStringLiteral("$2"), kBob, QStringLiteral("two"), 2000)},
+          json::array(), json::array({memberEvent(kMe), memberEvent(kBob)}));
+    auto rows = part().watchMessageRows(kRoom);
+    feed = rows;
+    std::vector<std::pair<MessageList, RowChanges>> told;
+    subs.push_back(rows->listenChanges([&](const MessageList& list, const RowChanges& changes) {
+        latest = list;
+        told.emplace_back(list, changes);
+    }));
+    ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !told.empty(); }));
+    ASSERT_EQ(latest.size(), 2u);
+
+    // The changes of one step: the lists it emitted, folded into what
+    // changed between the list before and the last one.
+    auto step = [&](const char* what, const std::function<void()>& act, const std::function<bool()>& done,
+                    const RowChanges& expected) {
+        SCOPED_TRACE(what);
+        const auto before = latest;
+        const std::size_t from = told.size();
+        act();
+        ASSERT_TRUE(spinUntil(done));
+        ASSERT_GT(told.size(), from);
+        // Each list's changes are against the list before it; a step that
+        // emitted several shows one that changed and the rest unchanged.
+        std::vector<RowChanges> changed;
+        for (std::size_t i = from; i < told.size(); ++i)
+            if (!told[i].second.empty()) changed.push_back(told[i].second);
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_EQ(changed[0].removed, expected.removed);
+        EXPECT_EQ(changed[0].inserted, expected.inserted);
+        EXPECT_EQ(changed[0].moved, expected.moved);
+        EXPECT_EQ(changed[0].updated, expected.updated);
+        for (std::size_t i = 0; i < latest.size(); ++i) {
+            if (std::find(expected.updated.begin(), expected.updated.end(), i) != expected.updated.end()) continue;
+            if (std::find(expected.inserted.begin(), expected.inserted.end(), i) != expected.inserted.end()) continue;
+            auto was = std::find_if(before.begin(), before.end(), [&](const auto& m) { return m->id == latest[i]->id; });
+            ASSERT_NE(was, before.end());
+            EXPECT_EQ(*was, latest[i]) << "an untouched message keeps its object";
+        }
+    };
+
+    step("an event appended", [&] { apply({message(QStringLiteral("$3"), kBob, QStringLiteral("three"), 3000)}); },
+         [&] { return byId(QStringLiteral("$3")) != nullptr; }, {{}, {0}, {}, {}});
+    step("an edit", [&] { apply({edit(QStringLiteral("$e"), kBob, QStringLiteral("$2"), QStringLiteral("TWO"), 3100)}); },
+         [&] { return byId(QStringLiteral("$2"))->text == QStringLiteral("TWO"); }, {{}, {}, {}, {1}});
+    step("a redaction",
+         [&] {
+             apply({{{"type", "m.room.redaction"}, {"event_id", "$r"}, {"sender", kBob.toStdString()},
+                     {"origin_server_ts", 3200}, {"redacts", "$1"}, {"content", json::object()}}});
+         },
+         [&] { return byId(QStringLiteral("$1")) == nullptr; }, {{2}, {}, {}, {}});
+
+    // An own text: its echo comes first, then the server's event under the
+    // same transaction takes its row.
+    http->hold("PUT", kSend);
+    auto sending = service->timeline().sendText(kRoom, QStringLiteral("mine"));
+    ASSERT_TRUE(spinUntil([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
+    const QString key = matrix_service::messageKey(latest[0]);
+    clock->advance(500ms);
+    http->unhold("PUT", kSend);
+    http->release("PUT", kSend);
+    wait(std::move(sending));
+    const auto puts = http->requestsTo("PUT", kSend);
+    ASSERT_EQ(puts.size(), 1u);
+    const auto parts = puts[0].url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    const QString txid = QUrl::fromPercentEncoding(parts.back().toUtf8());
+    EXPECT_EQ(key, txid) << "an echo is keyed by its transaction";
+    step("the echo replaced by the server's event",
+         [&] {
+             json remote = message(QStringLiteral("$sent"), kMe, QStringLiteral("mine"), 4000);
+             remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
+             apply({remote});
+         },
+         [&] { return !latest.empty() && latest[0]->id == QStringLiteral("$sent") && latest[0]->status != MessageStatus::sending; },
+         {{}, {}, {}, {0}});
+}
+
 } // namespace
 } // namespace tolm::test

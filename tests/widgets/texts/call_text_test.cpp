@@ -1,6 +1,7 @@
 #include "widgets/texts/call_text.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/texts/languages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const AppLocalizationsEn kEn;
-const AppLocalizationsRu kRu;
+using test::kEn;
+using test::kRu;
 
 TelegramService call(bool outgoing, bool video, std::optional<TelegramCallEnd> end,
                      std::optional<std::chrono::seconds> duration = std::nullopt) {

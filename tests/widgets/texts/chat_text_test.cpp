@@ -2,6 +2,7 @@
 
 #include "data/bridges/bridge.h"
 #include "l10n/app_localizations.h"
+#include "widgets/texts/languages.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@ using namespace tolm;
 
 namespace {
 
-const AppLocalizationsEn kEn;
-const AppLocalizationsRu kRu;
+using test::kEn;
+using test::kRu;
 
 ChatSummary chat(QString title, ChatNetwork network = ChatNetwork::vantor) {
     ChatSummary s;

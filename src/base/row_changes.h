@@ -1,0 +1,161 @@
+#pragma once
+// What changed between two versions of a keyed list, so that a painted list
+// widget can re-measure and animate only those rows, and ListFeed: a feed of
+// lists that hands each new list together with its changes.
+//
+// Rows are compared by key (which row it is) and by value (Row's ==; for a
+// shared pointer that is the object, which a producer keeps while the row's
+// content stays).
+
+#include "base/feed.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace tolm {
+
+struct RowChanges {
+    struct Move {
+        std::size_t from = 0;  // index in the old list
+        std::size_t to = 0;    // index in the new list
+        bool operator==(const Move&) const = default;
+    };
+
+    // Indices into the old list, ascending.
+    std::vector<std::size_t> removed;
+    // Indices into the new list, ascending.
+    std::vector<std::size_t> inserted;
+    // Rows that stayed but left the order of the other staying rows, by new index.
+    std::vector<Move> moved;
+    // Indices into the new list of staying rows (moved or not) with a new value, ascending.
+    std::vector<std::size_t> updated;
+
+    bool empty() const { return removed.empty() && inserted.empty() && moved.empty() && updated.empty(); }
+    bool operator==(const RowChanges&) const = default;
+
+    // A first list: every row inserted.
+    static RowChanges everything(std::size_t count) {
+        RowChanges out;
+        out.inserted.resize(count);
+        for (std::size_t i = 0; i < count; ++i) out.inserted[i] = i;
+        return out;
+    }
+    // Rows updated in place: same keys in the same order.
+    static RowChanges updatedAt(std::vector<std::size_t> indices) {
+        RowChanges out;
+        std::sort(indices.begin(), indices.end());
+        indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+        out.updated = std::move(indices);
+        return out;
+    }
+};
+
+// The changes that turn before into after. Keys are unique within each list.
+// The staying rows that keep their relative order form the longest such run;
+// every other staying row counts as moved.
+template <class Row, class KeyOf>
+RowChanges diffRows(const std::vector<Row>& before, const std::vector<Row>& after, KeyOf keyOf) {
+    RowChanges out;
+    // Equal rows at both ends stay where they are: most changes touch a few
+    // rows, and comparing rows is cheaper than hashing their keys.
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head
+           && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const std::size_t oldEnd = before.size() - tail, newEnd = after.size() - tail;
+    using Key = std::decay_t<decltype(keyOf(before.front()))>;
+    std::unordered_map<Key, std::size_t> oldIndex;
+    oldIndex.reserve(oldEnd - head);
+    for (std::size_t i = head; i < oldEnd; ++i) oldIndex.emplace(keyOf(before[i]), i);
+    std::vector<char> stays(oldEnd - head, 0);
+    // (old index, new index) of the staying rows, in new order.
+    std::vector<std::pair<std::size_t, std::size_t>> staying;
+    staying.reserve(newEnd - head);
+    for (std::size_t j = head; j < newEnd; ++j) {
+        auto it = oldIndex.find(keyOf(after[j]));
+        if (it == oldIndex.end()) {
+            out.inserted.push_back(j);
+            continue;
+        }
+        stays[it->second - head] = 1;
+        staying.emplace_back(it->second, j);
+        if (!(before[it->second] == after[j])) out.updated.push_back(j);
+    }
+    for (std::size_t i = head; i < oldEnd; ++i)
+        if (!stays[i - head]) out.removed.push_back(i);
+    // Longest increasing run of old indices (patience sorting with back links).
+    std::vector<std::size_t> tails;  // positions in staying
+    std::vector<std::size_t> back(staying.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < staying.size(); ++k) {
+        auto at = std::lower_bound(tails.begin(), tails.end(), staying[k].first,
+                                   [&](std::size_t t, std::size_t value) { return staying[t].first < value; });
+        if (at != tails.begin()) back[k] = *(at - 1);
+        if (at == tails.end()) tails.push_back(k);
+        else *at = k;
+    }
+    std::vector<char> inOrder(staying.size(), 0);
+    for (std::size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = back[k]) inOrder[k] = 1;
+    for (std::size_t k = 0; k < staying.size(); ++k)
+        if (!inOrder[k]) out.moved.push_back({staying[k].first, staying[k].second});
+    return out;
+}
+
+// A feed of lists that also tells each change. Plain listeners (listen) get
+// the whole list as from any feed; change listeners (listenChanges) get the
+// current list first as all inserted, then each list with what changed.
+template <class Row, class Key>
+class ListFeed : public Feed<std::vector<Row>> {
+public:
+    using Rows = std::vector<Row>;
+    using KeyOf = std::function<Key(const Row&)>;
+    using ChangeListener = std::function<void(const Rows&, const RowChanges&)>;
+
+    explicit ListFeed(KeyOf keyOf) : keyOf_(std::move(keyOf)) {}
+
+    [[nodiscard]] Subscription listenChanges(ChangeListener onChange, typename Feed<Rows>::ErrorListener onError = {}) {
+        if (this->value()) onChange(*this->value(), RowChanges::everything(this->value()->size()));
+        else if (this->error() && onError) onError(this->error());
+        return changes_.listen(
+            [onChange = std::move(onChange)](const Update& update) { onChange(*update.rows, *update.changes); },
+            std::move(onError));
+    }
+
+    // The producer knows what changed since the current list.
+    void emit(const Rows& rows, const RowChanges& changes) {
+        Feed<Rows>::emit(rows);
+        const Update update{&*this->value(), &changes};
+        changes_.emit(update);
+    }
+    // What changed is worked out from the current list.
+    void emit(const Rows& rows) {
+        const RowChanges changes = this->value() ? diffRows(*this->value(), rows, keyOf_)
+                                                 : RowChanges::everything(rows.size());
+        emit(rows, changes);
+    }
+    void emitIfChanged(const Rows& rows) {
+        if (this->value() && *this->value() == rows) return;
+        emit(rows);
+    }
+    void emitError(std::exception_ptr error) {
+        Feed<Rows>::emitError(error);
+        changes_.emitError(error);
+    }
+
+private:
+    struct Update {
+        const Rows* rows;
+        const RowChanges* changes;
+    };
+    KeyOf keyOf_;
+    EventStream<Update> changes_;
+};
+
+} // namespace tolm

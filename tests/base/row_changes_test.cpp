@@ -1,0 +1,147 @@
+// What changed between two keyed lists, and the list feed that hands each
+// list with its changes.
+
+#include "base/row_changes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolm {
+namespace {
+
+// A row: its key and a version that stands for its content.
+struct Item {
+    std::string key;
+    int content = 0;
+    bool operator==(const Item&) const = default;
+};
+
+std::string keyOf(const Item& item) {
+    return item.key;
+}
+
+std::vector<Item> items(const std::string& keys, int content = 0) {
+    std::vector<Item> out;
+    for (char c : keys) out.push_back({std::string(1, c), content});
+    return out;
+}
+
+std::vector<Item> bumped(std::vector<Item> list, std::size_t at) {
+    ++list[at].content;
+    return list;
+}
+
+using Indices = std::vector<std::size_t>;
+using Moves = std::vector<RowChanges::Move>;
+
+// Replays the changes on the old list as a painted list would: drop the
+// removed rows, put the moved ones at their new places, insert the new ones,
+// take the updated values; the result must be the new list.
+std::vector<Item> replay(const std::vector<Item>& before, const std::vector<Item>& after, const RowChanges& c) {
+    std::vector<std::optional<Item>> out(after.size());
+    std::vector<char> movedFrom(before.size(), 0);
+    for (const auto& m : c.moved) {
+        out[m.to] = before[m.from];
+        movedFrom[m.from] = 1;
+    }
+    std::vector<Item> staying;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!movedFrom[i] && std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
+            staying.push_back(before[i]);
+    for (std::size_t j : c.inserted) out[j] = after[j];
+    std::size_t next = 0;
+    for (auto& slot : out)
+        if (!slot) slot = staying.at(next++);
+    EXPECT_EQ(next, staying.size());
+    for (std::size_t j : c.updated) out[j] = after[j];
+    std::vector<Item> result;
+    for (auto& slot : out) result.push_back(*slot);
+    return result;
+}
+
+TEST(RowChanges, DiffNamesEachKindOfChange) {
+    struct Case {
+        const char* what;
+        std::vector<Item> before, after;
+        RowChanges expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", items("abc"), items("abc"), {}},
+        {"one updated in place", items("abc"), bumped(items("abc"), 1), {{}, {}, {}, {1}}},
+        {"inserted at the top", items("abc"), items("xabc"), {{}, {0}, {}, {}}},
+        {"inserted in the middle and at the end", items("abc"), items("axbcy"), {{}, {1, 4}, {}, {}}},
+        {"removed", items("abcd"), items("acd"), {{1}, {}, {}, {}}},
+        {"moved to the top", items("abcd"), items("dabc"), {{}, {}, {{3, 0}}, {}}},
+        {"moved to the top and updated", items("abcd"), bumped(items("cabd"), 0), {{}, {}, {{2, 0}}, {0}}},
+        {"moved down", items("abcd"), items("bcad"), {{}, {}, {{0, 2}}, {}}},
+        {"all at once", items("abcde"), items("exacz"), {{1, 3}, {1, 4}, {{4, 0}}, {}}},
+        {"from empty", {}, items("ab"), {{}, {0, 1}, {}, {}}},
+        {"to empty", items("ab"), {}, {{0, 1}, {}, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto changes = diffRows(c.before, c.after, keyOf);
+        EXPECT_EQ(changes.removed, c.expected.removed);
+        EXPECT_EQ(changes.inserted, c.expected.inserted);
+        EXPECT_EQ(changes.moved, c.expected.moved);
+        EXPECT_EQ(changes.updated, c.expected.updated);
+        EXPECT_EQ(changes.empty(), c.expected.empty());
+        EXPECT_EQ(replay(c.before, c.after, changes), c.after);
+    }
+}
+
+TEST(RowChanges, AReversedListMovesAllButOneRow) {
+    const auto changes = diffRows(items("abcdef"), items("fedcba"), keyOf);
+    EXPECT_EQ(changes.moved.size(), 5u);
+    EXPECT_EQ(replay(items("abcdef"), items("fedcba"), changes), items("fedcba"));
+}
+
+TEST(RowChanges, UpdatedAtSortsAndDropsRepeats) {
+    EXPECT_EQ(RowChanges::updatedAt({4, 1, 4}).updated, (Indices{1, 4}));
+    EXPECT_EQ(RowChanges::everything(3).inserted, (Indices{0, 1, 2}));
+}
+
+TEST(ListFeed, PlainListenersGetListsAndChangeListenersGetChangesToo) {
+    ListFeed<Item, std::string> feed(keyOf);
+    std::vector<std::vector<Item>> lists;
+    std::vector<RowChanges> changes;
+    auto plain = feed.listen([&](const std::vector<Item>& list) { lists.push_back(list); });
+    auto rich = feed.listenChanges([&](const std::vector<Item>& list, const RowChanges& c) {
+        EXPECT_EQ(list, *feed.value());
+        changes.push_back(c);
+    });
+    EXPECT_TRUE(changes.empty()) << "no list yet";
+
+    feed.emit(items("ab"));
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].inserted, (Indices{0, 1}));
+
+    // The producer's own changes are handed on as they are.
+    feed.emit(bumped(items("ab"), 1), RowChanges::updatedAt({1}));
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].updated, (Indices{1}));
+
+    // Without them, the feed works them out against its current list.
+    feed.emit(items("cab", 0));
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[2].inserted, (Indices{0}));
+    EXPECT_EQ(changes[2].updated, (Indices{2})) << "b's content went back";
+
+    feed.emitIfChanged(items("cab", 0));
+    EXPECT_EQ(changes.size(), 3u);
+    EXPECT_EQ(lists.size(), 3u);
+
+    // A late change listener starts from the whole current list.
+    std::vector<RowChanges> late;
+    auto second = feed.listenChanges([&](const std::vector<Item>&, const RowChanges& c) { late.push_back(c); });
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].inserted, (Indices{0, 1, 2}));
+}
+
+} // namespace
+} // namespace tolm
