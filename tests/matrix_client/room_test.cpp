@@ -113,6 +113,39 @@ TEST_F(RoomFixture, PowerLevelsPastIntAreHeldAtItsEndsNotWrapped) {
     EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.room.name"), true));
 }
 
+TEST_F(RoomFixture, CreatorsOfVersion12RoomsStandAboveEveryLevel) {
+    // From version 12 on the creators are not listed in the power levels.
+    struct Case {
+        const char* name;
+        json create;
+        QString user;
+        int level;
+    };
+    const json levels = {{"users", {{kBobId.toStdString(), 100}}}, {"users_default", 0}};
+    const std::vector<Case> cases = {
+        {"creator of 12", {{"room_version", "12"}}, kMe, std::numeric_limits<int>::max()},
+        {"additional creator", {{"room_version", "12"}, {"additional_creators", {kAlice.toStdString()}}}, kAlice, std::numeric_limits<int>::max()},
+        {"creator of 11", {{"room_version", "11"}}, kMe, 0},
+        {"version not a text", {{"room_version", 12}}, kMe, 0},
+        {"version of another kind", {{"room_version", "org.example.12"}}, kMe, 0},
+        {"creators not a list", {{"room_version", "12"}, {"additional_creators", kAlice.toStdString()}}, kAlice, 0},
+    };
+    json join = json::object();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const QString n = QString::number(i + 1);
+        join["!v" + n.toStdString() + ":hs.test"] =
+            joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, cases[i].create, kMe, QStringLiteral("$c") + n),
+                        stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kMe, QStringLiteral("$p") + n)});
+    }
+    h.deliver(syncAnswer(QStringLiteral("s1"), join));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto r = h.client->room(QStringLiteral("!v%1:hs.test").arg(i + 1));
+        ASSERT_TRUE(r) << cases[i].name;
+        EXPECT_EQ(r->powerLevelOf(cases[i].user), cases[i].level) << cases[i].name;
+    }
+    EXPECT_EQ(room("!v1:hs.test")->powerLevelOf(kBobId), 100) << "the others keep their levels";
+}
+
 TEST_F(RoomFixture, StateIsPartialAfterARestartAndLoadsInFullOnDemand) {
     json state = {stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kBobId),
                   stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "Plans"}}),
