@@ -366,7 +366,7 @@ void FormattedText::layoutBlock(Block& b, qreal width) const {
         const bool under = rs.underline || (rs.link && st.underlineLinks);
         if (!under && !rs.strike) continue;
         const QFontMetricsF m(runFont(st.font, rs, st.codeFamilies));
-        const qreal width = std::max<qreal>(1, m.lineWidth());
+        const qreal thickness = std::max<qreal>(1, m.lineWidth());
         for (int i = 0; i < l.lineCount(); ++i) {
             const QTextLine line = l.lineAt(i);
             const int a = std::max(s.start, line.textStart());
@@ -375,12 +375,12 @@ void FormattedText::layoutBlock(Block& b, qreal width) const {
             const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(z);
             const qreal baseline = line.y() + line.ascent();
             if (under) {
-                const qreal y = baseline + m.underlinePos();
-                b.decorations.push_back({QLineF(x1, y, x2, y), width, color});
+                const qreal underY = baseline + m.underlinePos();
+                b.decorations.push_back({QLineF(x1, underY, x2, underY), thickness, color});
             }
             if (rs.strike) {
-                const qreal y = baseline - m.strikeOutPos();
-                b.decorations.push_back({QLineF(x1, y, x2, y), width, color});
+                const qreal strikeY = baseline - m.strikeOutPos();
+                b.decorations.push_back({QLineF(x1, strikeY, x2, strikeY), thickness, color});
             }
         }
     }
