@@ -355,6 +355,48 @@ void FormattedText::layoutBlock(Block& b, qreal width) const {
     }
     l.endLayout();
     b.textSize = QSizeF(std::ceil(natural), std::ceil(y));
+    const FormattedTextStyle& st = b.quote ? quotedStyle_ : style_;
+    b.glyphs.clear();
+    b.decorations.clear();
+    for (const Span& s : b.spans) {
+        if (s.end <= s.start) continue;
+        const std::optional<QColor> color = s.run->style.link ? std::optional(st.link) : std::nullopt;
+        for (QGlyphRun& run : l.glyphRuns(s.start, s.end - s.start)) b.glyphs.emplace_back(std::move(run), color);
+        const RunStyle& rs = s.run->style;
+        const bool under = rs.underline || (rs.link && st.underlineLinks);
+        if (!under && !rs.strike) continue;
+        const QFontMetricsF m(runFont(st.font, rs, st.codeFamilies));
+        const qreal thickness = std::max<qreal>(1, m.lineWidth());
+        for (int i = 0; i < l.lineCount(); ++i) {
+            const QTextLine line = l.lineAt(i);
+            const int a = std::max(s.start, line.textStart());
+            const int z = std::min(s.end, line.textStart() + line.textLength());
+            if (a >= z) continue;
+            const qreal x1 = line.cursorToX(a), x2 = line.cursorToX(z);
+            const qreal baseline = line.y() + line.ascent();
+            if (under) {
+                const qreal underY = baseline + m.underlinePos();
+                b.decorations.push_back({QLineF(x1, underY, x2, underY), thickness, color});
+            }
+            if (rs.strike) {
+                const qreal strikeY = baseline - m.strikeOutPos();
+                b.decorations.push_back({QLineF(x1, strikeY, x2, strikeY), thickness, color});
+            }
+        }
+    }
+}
+
+void FormattedText::drawGlyphs(QPainter& p, const Block& b, QPointF at) const {
+    const QPen text = p.pen();
+    for (const auto& [run, color] : b.glyphs) {
+        p.setPen(color ? QPen(*color) : text);
+        p.drawGlyphRun(at, run);
+    }
+    for (const auto& d : b.decorations) {
+        p.setPen(QPen(d.color ? *d.color : text.color(), d.width));
+        p.drawLine(d.line.translated(at));
+    }
+    p.setPen(text);
 }
 
 QSizeF FormattedText::layout(qreal width) {
@@ -615,7 +657,7 @@ void FormattedText::paintBlock(QPainter& p, const Block& b, QPointF origin, cons
     for (const Span& s : b.spans) blockHasSpoiler = blockHasSpoiler || (s.run->style.spoiler && s.end > s.start);
     const bool covered = !state.revealed && blockHasSpoiler;
     if (!covered) {
-        b.layout->draw(&p, at);
+        drawGlyphs(p, b, at);
         paintEmoji(p, b, at, false);
     } else {
         std::vector<QRectF> hidden;
@@ -634,7 +676,7 @@ void FormattedText::paintBlock(QPainter& p, const Block& b, QPointF origin, cons
         // Text outside the spoilers, and inside the opening circle.
         p.save();
         p.setClipPath(all.subtracted(spoilerArea).united(circle));
-        b.layout->draw(&p, at);
+        drawGlyphs(p, b, at);
         paintEmoji(p, b, at, circle.isEmpty());
         p.restore();
         p.save();

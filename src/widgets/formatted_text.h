@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QGlyphRun>
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -145,6 +147,16 @@ private:
         QRectF rect;
         bool first = false;
         bool last = false;
+        // The shaped glyphs of each run at the laid width, with the link
+        // colour where the run has one (else the pen's text colour).
+        std::vector<std::pair<QGlyphRun, std::optional<QColor>>> glyphs;
+        // Underlines and strike-through lines, drawn over the glyphs.
+        struct Decoration {
+            QLineF line;
+            qreal width = 1;
+            std::optional<QColor> color;
+        };
+        std::vector<Decoration> decorations;
     };
 
     void build();
@@ -153,6 +165,7 @@ private:
     const Block* blockAt(QPointF point) const;
     TextHit hitOf(int offset, bool revealed) const;
     void paintBlock(QPainter& p, const Block& b, QPointF origin, const FormattedTextPaint& state) const;
+    void drawGlyphs(QPainter& p, const Block& b, QPointF at) const;
     void paintEmoji(QPainter& p, const Block& b, QPointF at, bool spoilersHidden) const;
 
     std::vector<TextBlock> blocks_;

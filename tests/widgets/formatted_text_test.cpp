@@ -215,6 +215,26 @@ TEST(FormattedText, QuoteTextIsPaintedInsideItsBox) {
     EXPECT_GT(dark, 10);
 }
 
+TEST(FormattedText, StrikeAndUnderlineAreDrawnAcrossTheSpaces) {
+    // Ink in the column through the middle of the spaces shows the lines.
+    auto inkBetweenWords = [](void (*set)(RunStyle&)) {
+        FormattedText t({TextBlock{{styled(QStringLiteral("M   M"), set)}, false}}, {});
+        const QSizeF size = t.layout(kWidth);
+        QImage image(size.toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        t.paint(p, {});
+        p.end();
+        const int x = static_cast<int>(t.rangeRects(1, 4)[0].center().x());
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) ink += qGray(image.pixel(x, y)) < 160;
+        return ink;
+    };
+    EXPECT_EQ(inkBetweenWords([](RunStyle&) {}), 0);
+    EXPECT_GT(inkBetweenWords([](RunStyle& s) { s.strike = true; }), 0);
+    EXPECT_GT(inkBetweenWords([](RunStyle& s) { s.underline = true; }), 0);
+}
+
 TEST(FormattedText, BadRangesAreDroppedOrClippedNeverACrash) {
     const QString text = QStringLiteral("hello world");
     StyleRanges ranges = {
