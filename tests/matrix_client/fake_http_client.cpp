@@ -109,6 +109,11 @@ HttpResponse FakeHttpClient::answer(const HttpRequest& request) {
 
 QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     requests.push_back(request);
+    ++inFlight_;
+    struct Done {
+        int& count;
+        ~Done() { --count; }
+    } done{inFlight_};
     if (onRequest) onRequest(request);
     const QString path = request.url.path(QUrl::FullyEncoded);
     bool isHeld = false;

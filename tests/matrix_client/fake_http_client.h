@@ -55,6 +55,9 @@ public:
     std::function<void(const HttpRequest&)> onRequest;
     // Requests to the path pattern, in order.
     std::vector<HttpRequest> requestsTo(QByteArray method, const QString& pathPattern) const;
+    // True when every request sent has had its answer: counting requests
+    // alone races with answers still on their way.
+    bool idle() const { return inFlight_ == 0; }
 
     static HttpResponse json(nlohmann::json body, int status = 200);
     static bool matches(const QString& pattern, const QString& path);
@@ -76,6 +79,7 @@ private:
         std::shared_ptr<QObject> gate;
     };
     std::vector<Held> held_;
+    int inFlight_ = 0;
 };
 
 } // namespace tolm::mx::test

@@ -28,6 +28,8 @@ json invites(int count) {
 class InviteFloodTest : public ServiceFixture {
 protected:
     std::size_t joins() const { return http->requestsTo("POST", kJoin).size(); }
+    // Every answer sent has ended (a join counts when sent, its failure later).
+    bool answered() { return !core().parts.session->answersInvites(); }
 };
 
 } // namespace
@@ -53,7 +55,7 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
         return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "no"}}, 500);
     });
     http->release("POST", kJoin);
-    ASSERT_TRUE(spinUntil([&] { return joins() == 40u; }));
+    ASSERT_TRUE(spinUntil([&] { return joins() == 40u && answered(); }));
     spinUntil([] { return false; }, 30);
     EXPECT_EQ(joins(), 40u);
 
@@ -63,7 +65,7 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     EXPECT_EQ(joins(), 40u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
-    ASSERT_TRUE(spinUntil([&] { return joins() == 80u; }));
+    ASSERT_TRUE(spinUntil([&] { return joins() == 80u && answered(); }));
     // After a second failure the wait has doubled.
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
@@ -71,5 +73,5 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     EXPECT_EQ(joins(), 80u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
-    ASSERT_TRUE(spinUntil([&] { return joins() == 120u; }));
+    ASSERT_TRUE(spinUntil([&] { return joins() == 120u && answered(); }));
 }

@@ -62,7 +62,7 @@ TEST_F(GoneLookTest, LooksOncePerGenerationAndTwiceMoreAfterLeftRooms) {
 
 TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}), joinedRoom(kB, {memberEvent(kMe)})})));
-    ASSERT_TRUE(spinUntil([&] { return looks() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return looks() == 1 && http->idle(); }));
 
     // B is left on another device while this one is offline.
     serverJoined = {kA};
