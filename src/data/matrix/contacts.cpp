@@ -82,12 +82,7 @@ ContactName splitName(const QString& full) {
 
 namespace tolm::matrix_service {
 
-struct Contacts::Queue {
-    // The call that runs last; the next one waits for it.
-    std::optional<mx::Completion<void>> tail;
-};
-
-Contacts::Contacts(Core& shared, Names& names) : Part(shared), names_(names), queue_(std::make_shared<Queue>()) {}
+Contacts::Contacts(Core& shared, Names& names) : Part(shared), names_(names) {}
 Contacts::~Contacts() = default;
 
 namespace {
@@ -141,32 +136,11 @@ QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName>
 }
 
 QCoro::Task<void> Contacts::setContactName(QString userId, std::optional<ContactName> name) {
-    auto queue = queue_;
-    auto token = core.tasks().token();
-    std::optional<mx::Completion<void>> previous = queue->tail;
-    mx::Completion<void> mine;
-    queue->tail = mine;
-    if (previous) {
-        try {
-            auto waiting = previous->wait();
-            co_await std::move(waiting);
-        } catch (...) {
-            // Each call has its own outcome.
-        }
-    }
-    std::exception_ptr failure;
-    // The next call waits for this one, so it completes even when the
-    // service went away meanwhile.
-    if (!token.cancelled()) {
-        try {
-            auto write = writeName(std::move(userId), std::move(name));
-            co_await std::move(write);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    mine.complete();
-    if (failure) std::rethrow_exception(failure);
+    auto write = [this, userId = std::move(userId), name = std::move(name)]() {
+        return writeName(userId, name);
+    };
+    auto queued = writes_.run(core.tasks().token(), std::move(write));
+    co_await std::move(queued);
 }
 
 namespace {

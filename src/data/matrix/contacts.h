@@ -10,6 +10,7 @@
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/chat_service_types.h"
+#include "data/matrix/write_queue.h"
 #include "data/matrix/part.h"
 
 #include <QCoroTask>
@@ -79,8 +80,7 @@ private:
 
     Names& names_;
 
-    struct Queue;
-    std::shared_ptr<Queue> queue_;
+    WriteQueue writes_;
 };
 
 } // namespace tolm::matrix_service

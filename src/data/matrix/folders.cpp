@@ -70,12 +70,7 @@ bool isArchived(const mx::Room& room) {
     return has(tagsOf(room), kLowPriority);
 }
 
-struct Folders::Queue {
-    // The update that runs last; the next one waits for it.
-    std::optional<mx::Completion<void>> tail;
-};
-
-Folders::Folders(Core& shared) : Part(shared), queue_(std::make_shared<Queue>()) {}
+Folders::Folders(Core& shared) : Part(shared) {}
 Folders::~Folders() = default;
 
 namespace {
@@ -110,33 +105,13 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
 }
 
 QCoro::Task<void> Folders::updateFolders(FoldersChange change) {
-    auto queue = queue_;
-    auto token = tasks_.token();
-    std::optional<mx::Completion<void>> previous = queue->tail;
-    mx::Completion<void> mine;
-    queue->tail = mine;
-    if (previous) {
-        try {
-            auto waiting = previous->wait();
-            co_await std::move(waiting);
-        } catch (...) {
-            // Each update has its own outcome.
-        }
-    }
-    std::exception_ptr failure;
-    // The next update waits for this one, so it completes even when the
-    // service went away meanwhile.
-    if (!token.cancelled()) {
-        try {
-            auto action = [this, change]() { return writeFolders(change); };
-            auto guarded = core.guard<void>(std::move(action));
-            co_await tasks_.run(std::move(guarded));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    mine.complete();
-    if (failure) std::rethrow_exception(failure);
+    auto write = [this, change]() -> QCoro::Task<void> {
+        auto action = [this, change]() { return writeFolders(change); };
+        auto guarded = core.guard<void>(std::move(action));
+        return tasks_.run(std::move(guarded));
+    };
+    auto queued = writes_.run(tasks_.token(), std::move(write));
+    co_await std::move(queued);
 }
 
 QCoro::Task<void> Folders::writeFolders(FoldersChange change) {

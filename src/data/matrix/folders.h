@@ -6,6 +6,7 @@
 
 #include "base/task_scope.h"
 #include "data/chat_service.h"
+#include "data/matrix/write_queue.h"
 #include "data/matrix/part.h"
 
 #include <QString>
@@ -44,7 +45,6 @@ public:
 
 private:
     using Tags = nlohmann::json;  // tag name -> content object
-    struct Queue;
 
     QCoro::Task<void> writeFolders(FoldersChange change);
     QCoro::Task<void> pin(QString chatId, bool pinned);
@@ -56,7 +56,7 @@ private:
     QCoro::Task<void> showTags(std::shared_ptr<mx::Room> room, Tags tags);
     std::vector<std::shared_ptr<mx::Room>> pinnedBeside(const mx::Room& room) const;
 
-    std::shared_ptr<Queue> queue_;
+    WriteQueue writes_;
     TaskScope tasks_;
 };
 
