@@ -1,10 +1,9 @@
 #include "widgets/avatar_cache.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "widgets/boxed_image.h"
+
 
 #include <algorithm>
-#include <cmath>
 
 namespace tolm {
 
@@ -40,26 +39,11 @@ std::optional<QImage> AvatarCache::image(const QString& address, int side) {
 }
 
 QImage decodeCoverSquare(const QByteArray& bytes, int side) {
-    if (bytes.isEmpty() || side < 1) return {};
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && stored.width() > 0 && stored.height() > 0) {
-        // Never enlarged: a small picture is kept at its own size and scaled
-        // when drawn, so the decoded cache holds no more pixels than stored.
-        side = std::min(side, std::min(stored.width(), stored.height()));
-        // Decode no larger than needed to cover the square.
-        const double scale = std::max(static_cast<double>(side) / stored.width(),
-                                      static_cast<double>(side) / stored.height());
-        if (scale < 1) {
-            reader.setScaledSize(QSize(std::max(1, static_cast<int>(std::lround(stored.width() * scale))),
-                                       std::max(1, static_cast<int>(std::lround(stored.height() * scale)))));
-        }
-    }
-    QImage image = reader.read();
+    if (side < 1) return {};
+    // Decoded no larger than needed to cover the square, and never enlarged:
+    // a small picture is kept at its own size and scaled when drawn, so the
+    // decoded cache holds no more pixels than stored.
+    QImage image = decodeBoxed(bytes, QSize(side, side), true);
     if (image.isNull()) return {};
     side = std::min(side, std::min(image.width(), image.height()));
     image = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
