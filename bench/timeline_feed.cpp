@@ -92,7 +92,7 @@ void BM_ChangesAfterOneNewEvent(benchmark::State& state) {
         chat.addMessage();
         auto next = chat.part().messages(chat.timeline, quoted, kept);
         state.ResumeTiming();
-        const auto changes = diffRows(list, next, matrix_service::messageKey);
+        const auto changes = diffRows(list, next, messageKey);
         changed += changes.inserted.size() + changes.updated.size() + changes.moved.size() + changes.removed.size();
         list = std::move(next);
     }

@@ -4,6 +4,15 @@
 
 namespace tolm {
 
+QString chatRowKey(const ChatSummaryPtr& row) {
+    return row ? row->id : QString();
+}
+
+QString messageKey(const ChatMessagePtr& message) {
+    if (!message) return {};
+    return message->localId.isEmpty() ? message->id : message->localId;
+}
+
 ChatService::ChatService() : groups_(notBuiltGroups()) {}
 
 ChatService::~ChatService() = default;

@@ -18,6 +18,7 @@
 // groups to the service through their own interfaces.
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "content/model_enums.h"
 #include "content/stickers.h"
 #include "data/admin.h"
@@ -52,6 +53,15 @@ using FeedPtr = std::shared_ptr<Feed<T>>;
 
 using ChatRows = std::vector<ChatSummaryPtr>;
 using MessageList = std::vector<ChatMessagePtr>;  // newest first
+
+// The lists also say what changed with each new value (inserted, removed,
+// moved, updated), so that a painted list redraws only those rows. A chat row
+// is known by its chat id, a message by its local id while it has one (an
+// echo and the server's event are the same row), else by its event id.
+using ChatRowsFeed = ListFeed<ChatSummaryPtr, QString>;
+using MessageListFeed = ListFeed<ChatMessagePtr, QString>;
+QString chatRowKey(const ChatSummaryPtr& row);
+QString messageKey(const ChatMessagePtr& message);
 using FoldersChange = std::function<std::optional<ChatFolders>(const std::optional<ChatFolders>&)>;
 
 // The session: start, sign-in, sign-out and the connection.
@@ -89,7 +99,7 @@ class ChatListOps {
 public:
     virtual ~ChatListOps() = default;
 
-    virtual FeedPtr<ChatRows> watchChats() = 0;
+    virtual std::shared_ptr<ChatRowsFeed> watchChats() = 0;
     // The saved-messages room id, made when missing.
     virtual QCoro::Task<QString> openSavedMessages() = 0;
     // The room id of the direct chat with the user of that directory name.
@@ -298,7 +308,7 @@ class TimelineOps {
 public:
     virtual ~TimelineOps() = default;
 
-    virtual FeedPtr<MessageList> watchMessages(QString chatId) = 0;
+    virtual std::shared_ptr<MessageListFeed> watchMessages(QString chatId) = 0;
     virtual QCoro::Task<OlderMessages> loadOlder(QString chatId) = 0;
     // Completes when the send ended; a local echo shows at once.
     virtual QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options = {}) = 0;

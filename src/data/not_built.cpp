@@ -105,8 +105,8 @@ QCoro::Task<void> NotBuiltPusher::unregisterPusher(QString) {
     co_return;
 }
 
-FeedPtr<ChatRows> NotBuiltChatList::watchChats() {
-    return std::make_shared<Feed<ChatRows>>();
+std::shared_ptr<ChatRowsFeed> NotBuiltChatList::watchChats() {
+    return std::make_shared<ChatRowsFeed>(chatRowKey);
 }
 
 QCoro::Task<QString> NotBuiltChatList::openSavedMessages() {
@@ -475,8 +475,8 @@ QCoro::Task<AdminServiceAccount> NotBuiltAdmin::adminSetServiceAvatar(QString, s
     co_return AdminServiceAccount{};
 }
 
-FeedPtr<MessageList> NotBuiltTimeline::watchMessages(QString) {
-    return std::make_shared<Feed<MessageList>>();
+std::shared_ptr<MessageListFeed> NotBuiltTimeline::watchMessages(QString) {
+    return std::make_shared<MessageListFeed>(messageKey);
 }
 
 QCoro::Task<OlderMessages> NotBuiltTimeline::loadOlder(QString) {

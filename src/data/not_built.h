@@ -51,7 +51,7 @@ public:
 
 class NotBuiltChatList : public ChatListOps {
 public:
-    FeedPtr<ChatRows> watchChats() override;
+    std::shared_ptr<ChatRowsFeed> watchChats() override;
     QCoro::Task<QString> openSavedMessages() override;
     QCoro::Task<QString> startDirectChat(QString username) override;
     QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
@@ -196,7 +196,7 @@ public:
 
 class NotBuiltTimeline : public TimelineOps {
 public:
-    FeedPtr<MessageList> watchMessages(QString chatId) override;
+    std::shared_ptr<MessageListFeed> watchMessages(QString chatId) override;
     QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
     QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options = {}) override;
     QCoro::Task<void> editText(QString chatId, QString eventId, QString text, StyleRanges styles) override;

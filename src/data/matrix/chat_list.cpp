@@ -93,10 +93,6 @@ std::vector<QString> directRooms(const mx::EventPtr& direct) {
     return out;
 }
 
-QString rowKey(const ChatSummaryPtr& row) {
-    return row->id;
-}
-
 } // namespace
 
 struct ChatList::Shared {
@@ -129,7 +125,7 @@ struct ChatList::Shared {
 namespace {
 
 struct ChatsFeed final : ChatList::RowsFeed {
-    ChatsFeed() : ChatList::RowsFeed(rowKey) {}
+    ChatsFeed() : ChatList::RowsFeed(chatRowKey) {}
     Subscription forward;
     // The shared list this feed last took.
     std::shared_ptr<const ChatList::Rows> base;
@@ -143,7 +139,7 @@ ChatList::~ChatList() = default;
 
 // ---------------------------------------------------------------- the feed
 
-std::shared_ptr<Feed<ChatList::Rows>> ChatList::watchChats() {
+std::shared_ptr<ChatRowsFeed> ChatList::watchChats() {
     return watchChatRows();
 }
 
@@ -195,7 +191,7 @@ void ChatList::tellChats() {
     if (rows == lastTold_) return;
     const RowChanges changes = !lastTold_ ? RowChanges::everything(rows->size())
                                : changesBase_ == lastTold_ ? lastChanges_
-                                                           : diffRows(*lastTold_, *rows, rowKey);
+                                                           : diffRows(*lastTold_, *rows, chatRowKey);
     auto before = std::exchange(lastTold_, rows);
     shared_->feed.emit(Shared::Told{std::move(before), rows, &changes});
 }
@@ -312,7 +308,7 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
         if (entry.row) rows.push_back(entry.row->summary);
     Rows ordered = pinnedFirst(rows);
     if (lastChats_ && *lastChats_ == ordered) return lastChats_;
-    lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, rowKey) : RowChanges::everything(ordered.size());
+    lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
     changesBase_ = lastChats_;
     auto list = shared_->nextList();
     *list = std::move(ordered);

@@ -48,7 +48,7 @@ public:
     // The current list first (once the chats are known), then every list the
     // shared feed emits while the returned feed lives. The feed is a RowsFeed:
     // listenChanges tells which rows each list changed.
-    std::shared_ptr<Feed<Rows>> watchChats() override;
+    std::shared_ptr<ChatRowsFeed> watchChats() override;
     std::shared_ptr<RowsFeed> watchChatRows();
     // Something about one chat (or, with none, every chat) changed; the next
     // list builds those rows again.

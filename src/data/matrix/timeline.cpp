@@ -286,11 +286,7 @@ Timeline::Timeline(Core& shared) : Part(shared) {}
 
 Timeline::~Timeline() = default;
 
-QString messageKey(const ChatMessagePtr& message) {
-    return message->localId.isEmpty() ? message->id : message->localId;
-}
-
-FeedPtr<MessageList> Timeline::watchMessages(QString chatId) {
+std::shared_ptr<MessageListFeed> Timeline::watchMessages(QString chatId) {
     return watchMessageRows(std::move(chatId));
 }
 

@@ -175,8 +175,6 @@ private:
 // The message list of an open chat with what each new list changed, keyed
 // by the message's local id (its transaction id while it has one), so that
 // an echo replaced by the server's event is the same row, updated.
-using MessageListFeed = ListFeed<ChatMessagePtr, QString>;
-QString messageKey(const ChatMessagePtr& message);
 
 class Timeline final : public Part, public TimelineOps {
 public:
@@ -184,7 +182,7 @@ public:
     ~Timeline() override;
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)
-    FeedPtr<MessageList> watchMessages(QString chatId) override;
+    std::shared_ptr<MessageListFeed> watchMessages(QString chatId) override;
     std::shared_ptr<MessageListFeed> watchMessageRows(QString chatId);
     QCoro::Task<OlderMessages> loadOlder(QString chatId) override;
 

@@ -530,7 +530,9 @@ TEST(ChatListChanges, AOneRoomSyncBuildsOneRow) {
     for (int i = 0; i < 300; ++i)
         rooms["!r" + std::to_string(i) + ":hs.test"] = plainRoom(QStringLiteral("R%1").arg(i), json::array({msg(QStringLiteral("$m%1").arg(i), "@ann:hs.test", "hi", 1000 + i)}));
     rig.apply(rooms);
-    auto feed = rig.list().watchChatRows();
+    // What changed reaches the screens through the contract.
+    ChatListOps& contract = rig.list();
+    auto feed = contract.watchChats();
     std::vector<std::pair<ChatRows, RowChanges>> told;
     auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) { told.emplace_back(rows, changes); });
     rig.know();

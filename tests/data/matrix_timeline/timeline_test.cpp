@@ -648,7 +648,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
     apply({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
            message(QStringLiteral("$2"), kBob, QStringLiteral("two"), 2000)},
           json::array(), json::array({memberEvent(kMe), memberEvent(kBob)}));
-    auto rows = part().watchMessageRows(kRoom);
+    auto rows = service->timeline().watchMessages(kRoom);
     feed = rows;
     std::vector<std::pair<MessageList, RowChanges>> told;
     subs.push_back(rows->listenChanges([&](const MessageList& list, const RowChanges& changes) {
@@ -703,7 +703,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
     http->hold("PUT", kSend);
     auto sending = service->timeline().sendText(kRoom, QStringLiteral("mine"));
     ASSERT_TRUE(spinUntil([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
-    const QString key = matrix_service::messageKey(latest[0]);
+    const QString key = messageKey(latest[0]);
     clock->advance(500ms);
     http->unhold("PUT", kSend);
     http->release("PUT", kSend);
