@@ -5,28 +5,32 @@
 #include "features/wallpaper/wallpaper_screens.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/formatted_text_view.h"
+#include "widgets/theme/theme.h"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace tolm::screens {
 
-inline FormattedTextStyle sampleTextStyle(bool night) {
+// Incoming-bubble colours of the theme.
+inline FormattedTextStyle sampleTextStyle(const Theme& theme) {
     FormattedTextStyle s;
-    if (night) {
-        s.text = QColor::fromRgba(0xFFFFFFFF);
-        s.link = QColor::fromRgba(0xFF6AB3F3);
-        s.quoteLine = QColor::fromRgba(0xFF6AB3F3);
-        s.selection = QColor::fromRgba(0x666AB3F3);
-    }
+    s.text = theme.colors.bubbleInText;
+    s.link = theme.colors.bubbleInLink;
+    s.quoteLine = theme.colors.bubbleInLink;
+    s.quoteFill = theme.colors.bubbleInQuoteFill;
     return s;
 }
 
 // A chat pane: the wallpaper with three messages of formatted text over it.
-inline std::unique_ptr<QWidget> formattedTextSample(bool night) {
+inline std::unique_ptr<QWidget> formattedTextSample(bool night, int width) {
+    const Theme theme = night ? Theme::dark(width >= 600) : Theme::light(width >= 600);
+    // The pane's and the bubble's margins come off the width.
+    const double textWidth = std::min(480, width - 2 * 24 - 2 * 12);
     auto pane = std::make_unique<ChatWallpaper>();
     pane->setColors(night ? WallpaperColors::dark() : WallpaperColors::light());
     auto* column = new QVBoxLayout(pane.get());
@@ -45,15 +49,15 @@ inline std::unique_ptr<QWidget> formattedTextSample(bool night) {
         auto* bubble = new QWidget(pane.get());
         bubble->setAutoFillBackground(true);
         QPalette palette = bubble->palette();
-        palette.setColor(QPalette::Window, night ? QColor::fromRgba(0xFF1E2632) : QColor::fromRgba(0xFFFFFFFF));
+        palette.setColor(QPalette::Window, theme.colors.bubbleIn);
         bubble->setPalette(palette);
         bubble->setMaximumWidth(520);
         auto* inner = new QVBoxLayout(bubble);
         inner->setContentsMargins(12, 8, 12, 8);
         auto* text = new FormattedTextView(bubble);
         text->setObjectName(QStringLiteral("bubble-text"));
-        FormattedText laid = FormattedText::fromMessage(QString(), html, sampleTextStyle(night), LinkRules{true, true});
-        const QSizeF size = laid.layout(480);
+        FormattedText laid = FormattedText::fromMessage(QString(), html, sampleTextStyle(theme), LinkRules{true, true});
+        const QSizeF size = laid.layout(textWidth);
         text->setFixedSize(static_cast<int>(std::ceil(size.width())) + 1, static_cast<int>(std::ceil(size.height())));
         text->setText(std::move(laid));
         text->setMessageKey(QStringLiteral("$sample-%1").arg(++i));

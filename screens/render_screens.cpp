@@ -109,24 +109,24 @@ int main(int argc, char** argv) {
 
     // The screens read their providers only when used, so an empty container serves.
     ProviderContainer container;
-    const std::pair<QString, std::function<std::unique_ptr<QWidget>()>> screens[] = {
-        {QStringLiteral("login"), [&] { return std::make_unique<LoginScreen>(container); }},
-        {QStringLiteral("home"), [&] { return std::make_unique<HomeScreen>(container); }},
-        {QStringLiteral("startup-failed"), [] {
+    const std::pair<QString, std::function<std::unique_ptr<QWidget>(int width)>> screens[] = {
+        {QStringLiteral("login"), [&](int) { return std::make_unique<LoginScreen>(container); }},
+        {QStringLiteral("home"), [&](int) { return std::make_unique<HomeScreen>(container); }},
+        {QStringLiteral("startup-failed"), [](int) {
              return std::make_unique<StartupFailed>(
                  []() -> QCoro::Task<std::unique_ptr<QWidget>> { co_return std::make_unique<QWidget>(); },
                  []() -> QCoro::Task<void> { co_return; }, [](std::exception_ptr, const QString&) {},
                  std::make_exception_ptr(std::runtime_error("The database could not be opened")));
          }},
-        {QStringLiteral("formatted-text-light"), [] { return screens::formattedTextSample(false); }},
-        {QStringLiteral("formatted-text-night"), [] { return screens::formattedTextSample(true); }},
-        {QStringLiteral("wallpaper-preview-light"), [] { return screens::wallpaperPreviewSample(false); }},
-        {QStringLiteral("wallpaper-preview-night"), [] { return screens::wallpaperPreviewSample(true); }},
+        {QStringLiteral("formatted-text-light"), [](int width) { return screens::formattedTextSample(false, width); }},
+        {QStringLiteral("formatted-text-night"), [](int width) { return screens::formattedTextSample(true, width); }},
+        {QStringLiteral("wallpaper-preview-light"), [](int) { return screens::wallpaperPreviewSample(false); }},
+        {QStringLiteral("wallpaper-preview-night"), [](int) { return screens::wallpaperPreviewSample(true); }},
     };
     bool ok = true;
     for (const auto& [name, make] : screens)
         for (const Width& size : kWidths) {
-            auto screen = make();
+            auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
         }
     // Shared elements in the desktop look, light and night.
