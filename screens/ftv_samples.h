@@ -28,7 +28,7 @@ inline FormattedTextStyle sampleTextStyle(const Theme& theme) {
 
 // A chat pane: the wallpaper with three messages of formatted text over it.
 inline std::unique_ptr<QWidget> formattedTextSample(bool night, int width) {
-    const Theme theme = night ? Theme::dark(width >= 600) : Theme::light(width >= 600);
+    const Theme& theme = night ? Theme::dark(width >= 600) : Theme::light(width >= 600);
     // The pane's and the bubble's margins come off the width.
     const double textWidth = std::min(480, width - 2 * 24 - 2 * 12);
     auto pane = std::make_unique<ChatWallpaper>();
