@@ -145,10 +145,9 @@ QString messagePreview(const AppLocalizations& l10n, MessageKind kind, const QSt
     case MessageKind::roundVideo: return l10n.text("previewRoundVideo");
     case MessageKind::location: return l10n.text("previewLocation");
     case MessageKind::telegramService:
-        if (options.service) {
-            const QString text = telegramServiceText(l10n, *options.service);
-            if (!text.isEmpty()) return text;
-        }
+        if (options.service)
+            return telegramServiceText(l10n, *options.service,
+                                       {options.mine, options.sender, options.shortForm, options.bridges});
         return l10n.text("previewUnsupportedTelegram");
     }
     return body;

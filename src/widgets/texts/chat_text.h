@@ -48,6 +48,8 @@ struct PreviewOptions {
     QString sender;
     const TelegramService* service = nullptr;
     bool shortForm = false;
+    // Marks bridge ghosts in service lines; none keeps names as given.
+    const BridgeTable* bridges = nullptr;
 };
 // One message named by its kind: the text itself, a label such as "Photo",
 // or the service line.

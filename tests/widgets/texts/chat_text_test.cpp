@@ -196,12 +196,51 @@ TEST(ChatTextTest, LastMessageLine) {
     join.service->kind = TelegramServiceKind::joined;
     EXPECT_EQ(lastMessageLine(kEn, withLast(chat("G"), join)).prefix, "");
     EXPECT_TRUE(lastMessageLine(kEn, withLast(chat("G"), join)).isLabel);
+    EXPECT_EQ(lastMessageLine(kEn, withLast(chat("G"), join)).line, "Anna joined the group");
 
     EXPECT_EQ(lastMessageLine(kEn, chat("G")), LastMessageLine{});
     LastMessage blankSender;
     blankSender.text = "hi";
     blankSender.senderName = "   ";
     EXPECT_EQ(lastMessageLine(kEn, withLast(chat("G"), blankSender)).prefix, "");
+}
+
+TEST(ChatTextTest, ServiceLinesInTheChatList) {
+    struct Case {
+        TelegramService service;
+        bool mine;
+        const char* english;
+        const char* russian;
+    };
+    TelegramService poll;
+    poll.kind = TelegramServiceKind::poll;
+    poll.network = ChatNetwork::whatsapp;
+    poll.text = "Lunch?";
+    TelegramService topic;
+    topic.kind = TelegramServiceKind::topicCreated;
+    topic.text = "Plans";
+    TelegramService pin;
+    pin.kind = TelegramServiceKind::pinned;
+    const Case cases[] = {
+        // The notice's line feed becomes one blank.
+        {poll, false, "Poll: Lunch? Vote in WhatsApp.", "Опрос: Lunch? Голосовать можно в WhatsApp."},
+        // The chat list uses the short form, which names the topic.
+        {topic, false, "Plans was created", "Тема Plans создана"},
+        // Without an actor the message's own sender and mine flag count.
+        {pin, true, "You pinned a message", "Вы закрепили сообщение"},
+        {pin, false, "Anna pinned a message", "Anna закрепил(а) сообщение"},
+    };
+    for (const auto& c : cases) {
+        LastMessage last;
+        last.kind = MessageKind::telegramService;
+        last.senderName = "Anna";
+        last.isMine = c.mine;
+        last.service = c.service;
+        const ChatSummary g = withLast(chat("G"), last);
+        EXPECT_EQ(lastMessageLine(kEn, g).line, QString::fromUtf8(c.english));
+        EXPECT_EQ(lastMessageLine(kRu, g).line, QString::fromUtf8(c.russian));
+        EXPECT_TRUE(lastMessageLine(kEn, g).isLabel);
+    }
 }
 
 } // namespace
