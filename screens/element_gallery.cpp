@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_source_sheet.h"
+#include "widgets/chat_avatar.h"
 #include "widgets/badges.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
@@ -16,6 +17,7 @@
 #include "widgets/texts/error_text.h"
 #include "widgets/texts/time_format.h"
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -321,6 +323,49 @@ std::unique_ptr<QWidget> dialogs(const Theme& theme) {
     return sheet;
 }
 
+// Chat-list avatars: the own partner online, bridged chats with their
+// badges, the two saved-messages chats, at the desktop and phone sizes.
+std::unique_ptr<QWidget> chatAvatars(const Theme& theme) {
+    const ServiceAccountIds ids = ServiceAccountIds::forDomain(QStringLiteral("example.org"));
+    auto chat = [](QString id, QString title, ChatNetwork network, bool direct) {
+        ChatSummary s;
+        s.id = QStringLiteral("!") + id + QStringLiteral(":example.org");
+        s.title = std::move(title);
+        s.network = network;
+        s.isDirect = direct;
+        if (direct) s.partnerId = QStringLiteral("@") + id + QStringLiteral(":example.org");
+        return s;
+    };
+    ChatSummary saved = chat(QStringLiteral("saved"), QString(), ChatNetwork::vantor, false);
+    saved.isSaved = true;
+    ChatSummary tgSaved = chat(QStringLiteral("tgsaved"), QStringLiteral("Saved"), ChatNetwork::telegram, false);
+    tgSaved.isTelegramSaved = true;
+    const std::vector<std::pair<ChatSummary, bool>> rows = {
+        {chat(QStringLiteral("anna"), QStringLiteral("Anna Lee"), ChatNetwork::vantor, true), true},
+        {chat(QStringLiteral("boris"), QStringLiteral("Boris Petrov"), ChatNetwork::telegram, true), true},
+        {chat(QStringLiteral("team"), QStringLiteral("Weekend Team"), ChatNetwork::whatsapp, false), false},
+        {chat(QStringLiteral("clara"), QStringLiteral("clara_diaz"), ChatNetwork::instagram, true), false},
+        {saved, false},
+        {tgSaved, false},
+    };
+    auto sheet = std::make_unique<WidgetSheet>(theme, 520);
+    for (double size : {54.0, 40.0}) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(18);
+        for (const auto& [summary, online] : rows) {
+            auto* avatar = new ChatAvatar(summary, size, true, ids);
+            avatar->setOnline(online);
+            line->addWidget(avatar, 0, Qt::AlignTop);
+        }
+        line->addStretch();
+        sheet->add(row);
+    }
+    sheet->adjustSize();
+    return sheet;
+}
+
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
@@ -328,6 +373,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("colours"), colours},
         {QStringLiteral("text-styles"), textStyles},
         {QStringLiteral("avatars"), avatars},
+        {QStringLiteral("chat-avatars"), chatAvatars},
         {QStringLiteral("badges"), badges},
         {QStringLiteral("panels"), panelsAndPills},
         {QStringLiteral("controls"), controls},
