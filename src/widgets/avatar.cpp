@@ -152,10 +152,10 @@ Avatar::Avatar(QString id, QString name, double size, std::optional<QString> add
     setObjectName(QStringLiteral("avatar"));
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
-    // A cached picture shows in the first frame, never its initials first.
+    // A decoded picture shows in the first frame, never its initials first.
     if (address_) {
         if (AvatarCache* c = cache()) {
-            if (auto img = c->image(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) image_ = *img;
+            if (auto img = c->decoded(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) image_ = *img;
         }
     }
 }
@@ -184,12 +184,22 @@ void Avatar::setAddress(std::optional<QString> address) {
 void Avatar::takeBytes(const QString& address, const QByteArray& bytes) {
     if (!address_ || *address_ != address) return;
     const int side = avatarDecodeSide(size_, devicePixelRatioF());
-    QImage img;
-    if (AvatarCache* c = cache()) img = c->image(address, side).value_or(QImage());
-    else img = decodeCoverSquare(bytes, side);
-    // A picture that does not decode leaves the placeholder.
-    if (img.isNull()) return;
-    image_ = img;
+    if (AvatarCache* c = cache()) {
+        // Decoded on the thread pool; the picture arrives on a later turn.
+        QPointer<Avatar> self(this);
+        c->decode(address, side, [self, address](std::optional<QImage> image) {
+            if (self) self->takeImage(address, image ? *image : QImage());
+        });
+        return;
+    }
+    takeImage(address, decodeCoverSquare(bytes, side));
+}
+
+void Avatar::takeImage(const QString& address, const QImage& image) {
+    // A picture that does not decode, or one of an address no longer shown,
+    // leaves what is drawn.
+    if (image.isNull() || !address_ || *address_ != address) return;
+    image_ = image;
     update();
 }
 
@@ -212,9 +222,13 @@ void Avatar::load() {
     ProviderContainer* container = ProviderScope::containerOf(this);
     if (!container) return;
     auto sharedCache = container->read(avatarCacheProvider);
-    if (auto img = sharedCache->image(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) {
+    if (auto img = sharedCache->decoded(*address_, avatarDecodeSide(size_, devicePixelRatioF()))) {
         image_ = *img;
         update();
+        return;
+    }
+    if (const QByteArray* bytes = sharedCache->bytes(*address_)) {
+        takeBytes(*address_, *bytes);
         return;
     }
     std::shared_ptr<ChatService> service;

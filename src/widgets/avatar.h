@@ -65,6 +65,7 @@ public:
     // until the new one arrives.
     void setAddress(std::optional<QString> address);
     // Bytes loaded for address (ignored when the address changed meanwhile).
+    // Without a cache (fixtures) the bytes are decoded at once.
     void takeBytes(const QString& address, const QByteArray& bytes);
 
     // Presence: draws the online dot while set.
@@ -78,6 +79,7 @@ protected:
 
 private:
     void load();
+    void takeImage(const QString& address, const QImage& image);
     AvatarCache* cache() const;
 
     QString id_;

@@ -2,6 +2,8 @@
 
 #include "widgets/boxed_image.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -19,6 +21,7 @@ void AvatarCache::put(const QString& address, const QByteArray& data) {
     const qsizetype cost = std::max<qsizetype>(1, data.size());
     if (cost > kBytesCap) return;
     bytes_.insert(address, new QByteArray(data), cost);
+    ++generations_[address];
     // New bytes make earlier decodes of the address stale.
     const auto keys = images_.keys();
     const QString prefix = address + QLatin1Char('#');
@@ -36,6 +39,64 @@ std::optional<QImage> AvatarCache::image(const QString& address, int side) {
     if (decoded.isNull()) return std::nullopt;
     images_.insert(key, new QImage(decoded), std::max<qsizetype>(1, decoded.sizeInBytes()));
     return decoded;
+}
+
+std::optional<QImage> AvatarCache::decoded(const QString& address, int side) {
+    const QString key = address + QLatin1Char('#') + QString::number(side);
+    if (const QImage* hit = images_.object(key)) return *hit;
+    return std::nullopt;
+}
+
+void AvatarCache::decode(const QString& address, int side, Decoded done) {
+    if (auto hit = decoded(address, side)) {
+        done(std::move(hit));
+        return;
+    }
+    if (!bytes_.object(address)) {
+        done(std::nullopt);
+        return;
+    }
+    const QString key = address + QLatin1Char('#') + QString::number(side);
+    auto& waiting = waiting_[key];
+    waiting.push_back(std::move(done));
+    if (waiting.size() == 1) startDecode(address, side);
+}
+
+void AvatarCache::startDecode(const QString& address, int side) {
+    const QByteArray* data = bytes_.object(address);
+    if (!data) {
+        finishDecode(address, side, generations_[address], QImage());
+        return;
+    }
+    const std::uint64_t generation = generations_[address];
+    std::weak_ptr<int> alive = alive_;
+    // The answer comes back through the application object, which outlives
+    // the cache; alive tells whether the cache is still there.
+    QThreadPool::globalInstance()->start([this, alive, address, side, generation, bytes = *data] {
+        QImage image = decodeCoverSquare(bytes, side);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, address, side, generation, image = std::move(image)]() mutable {
+                if (alive.lock()) finishDecode(address, side, generation, std::move(image));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AvatarCache::finishDecode(const QString& address, int side, std::uint64_t generation, QImage image) {
+    const QString key = address + QLatin1Char('#') + QString::number(side);
+    if (generation != generations_[address] && bytes_.object(address)) {
+        startDecode(address, side);  // the bytes changed while this one ran
+        return;
+    }
+    auto node = waiting_.extract(key);
+    std::optional<QImage> result;
+    if (!image.isNull()) {
+        images_.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
+        result = std::move(image);
+    }
+    if (node.empty()) return;
+    for (auto& done : node.mapped()) done(result);
 }
 
 QImage decodeCoverSquare(const QByteArray& bytes, int side) {

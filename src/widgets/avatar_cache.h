@@ -11,8 +11,11 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tolm {
 
@@ -30,13 +33,31 @@ public:
     // The picture of an address decoded at side pixels (square, cropped to
     // cover), from the decoded cache or from the cached bytes; none when the
     // bytes are missing or do not decode.
+    // Decodes on the calling thread; screens use decoded() and decode().
     std::optional<QImage> image(const QString& address, int side);
+
+    // The decoded picture when one is ready; never decodes.
+    std::optional<QImage> decoded(const QString& address, int side);
+    // Decodes the cached bytes on the thread pool and calls done on the UI
+    // thread with the picture, or none when the bytes are missing or do not
+    // decode. Asks for one address and side share one decode; bytes put
+    // meanwhile are decoded again before anyone is told.
+    using Decoded = std::function<void(std::optional<QImage>)>;
+    void decode(const QString& address, int side, Decoded done);
+    // Decodes running or waiting to be told.
+    std::size_t decodesInFlight() const { return waiting_.size(); }
 
     qsizetype bytesCost() const { return bytes_.totalCost(); }
 
 private:
+    void startDecode(const QString& address, int side);
+    void finishDecode(const QString& address, int side, std::uint64_t generation, QImage image);
+
     QCache<QString, QByteArray> bytes_;
     QCache<QString, QImage> images_;
+    std::map<QString, std::uint64_t> generations_;  // bumped by each put
+    std::map<QString, std::vector<Decoded>> waiting_;  // by image key
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 // Decodes encoded picture bytes into a square of side pixels (or of the

@@ -6,6 +6,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
+#include <QThreadPool>
 
 using namespace tolm;
 
@@ -139,6 +141,65 @@ TEST(AvatarTest, WidgetWithoutScopeShowsThePlaceholder) {
     EXPECT_TRUE(avatar.showsPicture());
     avatar.setAddress(QStringLiteral("mxc://x/3"));
     EXPECT_FALSE(avatar.showsPicture());
+}
+
+TEST(AvatarCacheTest, DecodesOffTheCallingThreadAndSharesOneDecodePerKey) {
+    AvatarCache cache;
+    cache.put("mxc://a/1", png(QSize(200, 200), Qt::red));
+    EXPECT_FALSE(cache.decoded("mxc://a/1", 80).has_value());
+    std::vector<QImage> got;
+    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.push_back(image.value_or(QImage())); });
+    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.push_back(image.value_or(QImage())); });
+    // Nothing is decoded while the caller waits.
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(cache.decodesInFlight(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    EXPECT_EQ(got[0].size(), QSize(80, 80));
+    EXPECT_EQ(QColor(got[1].pixel(40, 40)), QColor(Qt::red));
+    // Then the hit is ready at once.
+    ASSERT_TRUE(cache.decoded("mxc://a/1", 80).has_value());
+    int calls = 0;
+    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { calls += image ? 1 : 100; });
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(AvatarCacheTest, AsyncDecodeOfMissingOrBrokenBytesGivesNone) {
+    AvatarCache cache;
+    std::vector<bool> got;
+    cache.decode("mxc://a/missing", 40, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    EXPECT_EQ(got, std::vector<bool>{false});
+    cache.put("mxc://a/bad", QByteArray("not a picture"));
+    cache.decode("mxc://a/bad", 40, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    EXPECT_FALSE(got[1]);
+    EXPECT_EQ(cache.decodesInFlight(), 0u);
+}
+
+TEST(AvatarCacheTest, BytesReplacedDuringADecodeAreDecodedBeforeAnyoneIsTold) {
+    AvatarCache cache;
+    cache.put("mxc://a/1", png(QSize(20, 20), Qt::red));
+    std::optional<QImage> got;
+    bool told = false;
+    cache.decode("mxc://a/1", 16, [&](std::optional<QImage> image) {
+        got = std::move(image);
+        told = true;
+    });
+    cache.put("mxc://a/1", png(QSize(20, 20), Qt::blue));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 5000));
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(QColor(got->pixel(8, 8)), QColor(Qt::blue));
+    EXPECT_EQ(QColor(cache.decoded("mxc://a/1", 16)->pixel(8, 8)), QColor(Qt::blue));
+}
+
+TEST(AvatarCacheTest, ACacheDroppedDuringADecodeIsNotTouched) {
+    auto cache = std::make_unique<AvatarCache>();
+    cache->put("mxc://a/1", png(QSize(20, 20), Qt::red));
+    bool told = false;
+    cache->decode("mxc://a/1", 16, [&](std::optional<QImage>) { told = true; });
+    cache.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
 }
 
 } // namespace
