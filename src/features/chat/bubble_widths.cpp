@@ -1,0 +1,98 @@
+#include "features/chat/bubble_widths.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::bubble {
+namespace {
+
+// std::min/max drop a NaN silently; a NaN size must give NaN widths.
+double lo(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::min(a, b); }
+double hi(double a, double b) { return std::isnan(a) || std::isnan(b) ? NAN : std::max(a, b); }
+double shortSide(QSizeF s) { return lo(s.width(), s.height()); }
+double longSide(QSizeF s) { return hi(s.width(), s.height()); }
+
+} // namespace
+
+bool telegramTablet(QSizeF size) { return shortSide(size) >= 600; }
+
+double telegramMinTabletSide(QSizeF size) {
+    const double s = shortSide(size);
+    const double l = longSide(size);
+    if (s > 690)
+        return s - hi(35 * s / 100, 320);
+    return lo(s, l - hi(35 * l / 100, 320));
+}
+
+double telegramCellShortSide(QSizeF size) {
+    return telegramTablet(size) ? telegramMinTabletSide(size) : shortSide(size);
+}
+
+double telegramCellWidth(QSizeF size) {
+    return telegramTablet(size) ? telegramMinTabletSide(size) : size.width();
+}
+
+double telegramTextParent(QSizeF size) {
+    if (telegramTablet(size))
+        return telegramMinTabletSide(size);
+    return size.width() > size.height() ? size.width() - 50 : size.width();
+}
+
+double bubbleMaxWidth(QSizeF size, bool hasAvatar, bool desktopLook) {
+    if (desktopLook)
+        return hi(lo(size.width() - 72 - (hasAvatar ? 40 : 0), 430), 160);
+    return hi(telegramCellShortSide(size) - 80 - (hasAvatar ? 42 : 0), 160);
+}
+
+double messageTextMaxWidth(QSizeF size, bool hasAvatar, bool desktopLook) {
+    if (desktopLook)
+        return bubbleMaxWidth(size, hasAvatar, true) - 22;
+    return hi(telegramTextParent(size) - 80 - (hasAvatar ? 52 : 0), 138);
+}
+
+double linkPreviewMaxWidth(QSizeF size, bool hasAvatar) {
+    return hi(telegramCellWidth(size) - 80 - (hasAvatar ? 52 : 0), 138);
+}
+
+double contactBodyWidth(QSizeF size, bool hasAvatar) {
+    return hi(lo(telegramCellWidth(size) - 50 - (hasAvatar ? 52 : 0), 270) - 13, 160);
+}
+
+double locationMapWidth(QSizeF size, bool hasAvatar, bool hasVenue) {
+    return hi(lo(telegramCellWidth(size) - 50 - (hasAvatar ? 52 : 0), 289) - 4 - (hasVenue ? 17 : 8), 120);
+}
+
+double albumMaxWidth(QSizeF size, bool hasAvatar) {
+    const double column = telegramTablet(size) ? telegramMinTabletSide(size) : size.width();
+    return hi(column * 0.8 - 9 - (hasAvatar ? 48 : 0), 120);
+}
+
+double pollBodyWidthOf(double textWidth) { return lo(textWidth, 500) + 31 - 13; }
+
+double stickerQuoteMaxWidth(QSizeF size, bool hasAvatar, double contentWidth) {
+    return hi(telegramCellShortSide(size) - (hasAvatar ? 42 : 0) - (contentWidth + 12) - 57, 60);
+}
+
+double wantedKeyboardWidth(const std::vector<std::vector<double>>& rows) {
+    double best = 0;
+    for (const auto& row : rows) {
+        if (row.empty())
+            continue;
+        double widest = 0;
+        for (double w : row)
+            widest = std::max(widest, w);
+        const auto n = static_cast<double>(row.size());
+        best = std::max(best, (std::ceil(widest) + 4 + 12) * n + (n - 1) * 5);
+    }
+    return best;
+}
+
+double botKeyboardWidth(bool hasAvatar, QSizeF size, double bubbleWidth, double wanted) {
+    if (wanted <= bubbleWidth)
+        return bubbleWidth;
+    const double limit =
+        telegramCellShortSide(size) - (telegramTablet(size) ? 0 : 5) - 10 - (hasAvatar ? 52 : 0);
+    return std::max(bubbleWidth, std::min(wanted, limit));
+}
+
+} // namespace tolm::bubble

@@ -1,0 +1,35 @@
+#pragma once
+// How wide message bubbles and their bodies may be, as pure functions of the
+// window size. The phone look follows a mobile column (with a tablet rule that
+// keeps 35 % of the screen, no less than 320, for the chat list); the desktop
+// look takes the window width within fixed bounds.
+
+#include <QSizeF>
+
+#include <vector>
+
+namespace tolm::bubble {
+
+bool telegramTablet(QSizeF size);
+double telegramMinTabletSide(QSizeF size);
+double telegramCellShortSide(QSizeF size);
+double telegramCellWidth(QSizeF size);
+double telegramTextParent(QSizeF size);
+
+// hasAvatar: an incoming message of a group chat beside the avatar column.
+double bubbleMaxWidth(QSizeF size, bool hasAvatar, bool desktopLook);
+double messageTextMaxWidth(QSizeF size, bool hasAvatar, bool desktopLook);
+double linkPreviewMaxWidth(QSizeF size, bool hasAvatar);
+double contactBodyWidth(QSizeF size, bool hasAvatar);
+double locationMapWidth(QSizeF size, bool hasAvatar, bool hasVenue);
+double albumMaxWidth(QSizeF size, bool hasAvatar);
+double pollBodyWidthOf(double textWidth);
+double stickerQuoteMaxWidth(QSizeF size, bool hasAvatar, double contentWidth);
+
+// Rows of measured button label widths: the widest row's wanted width.
+double wantedKeyboardWidth(const std::vector<std::vector<double>>& rows);
+// Buttons under a bubble: never narrower than the bubble (its width without
+// the tail column), wider only up to the column's limit.
+double botKeyboardWidth(bool hasAvatar, QSizeF size, double bubbleWidth, double wanted);
+
+} // namespace tolm::bubble

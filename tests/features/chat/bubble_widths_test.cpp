@@ -1,0 +1,96 @@
+#include "features/chat/bubble_widths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tolm::bubble {
+namespace {
+
+struct PhoneCase {
+    QSizeF size;
+    bool tablet;
+    double bubble, bubbleAvatar;
+    double text, textAvatar;
+    double album;
+};
+
+TEST(BubbleWidths, PhoneLookFollowsTheColumnAndTabletRules) {
+    const PhoneCase cases[] = {
+        {{390, 844}, false, 310, 268, 310, 258, 303},
+        {{844, 390}, false, 310, 268, 714, 662, 666.2},
+        {{820, 1180}, true, 420, 378, 420, 368, 391},
+        {{600, 960}, true, 520, 478, 520, 468, 471},
+        {{700, 1000}, true, 300, 258, 300, 248, 295},
+        // A tiny window still leaves the floors.
+        {{150, 200}, false, 160, 160, 138, 138, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        EXPECT_EQ(telegramTablet(c.size), c.tablet);
+        EXPECT_DOUBLE_EQ(bubbleMaxWidth(c.size, false, false), c.bubble);
+        EXPECT_DOUBLE_EQ(bubbleMaxWidth(c.size, true, false), c.bubbleAvatar);
+        EXPECT_DOUBLE_EQ(messageTextMaxWidth(c.size, false, false), c.text);
+        EXPECT_DOUBLE_EQ(messageTextMaxWidth(c.size, true, false), c.textAvatar);
+        EXPECT_NEAR(albumMaxWidth(c.size, false), c.album, 1e-9);
+    }
+}
+
+TEST(BubbleWidths, DesktopLookKeepsItsBounds) {
+    struct Case {
+        double width;
+        double bubble, bubbleAvatar, text;
+    };
+    const Case cases[] = {
+        {1200, 430, 430, 408}, {500, 428, 388, 406}, {300, 228, 188, 206},
+        {100, 160, 160, 138},  {4000, 430, 430, 408},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        const QSizeF size(c.width, 800);
+        EXPECT_DOUBLE_EQ(bubbleMaxWidth(size, false, true), c.bubble);
+        EXPECT_DOUBLE_EQ(bubbleMaxWidth(size, true, true), c.bubbleAvatar);
+        EXPECT_DOUBLE_EQ(messageTextMaxWidth(size, false, true), c.text);
+    }
+}
+
+TEST(BubbleWidths, TabletThresholdsFallExactlyOnTheirSides) {
+    EXPECT_TRUE(telegramTablet({600, 900}));
+    EXPECT_FALSE(telegramTablet({599, 900}));
+    // 690 takes the room beside the list; 691 drops to the side minus 320.
+    EXPECT_DOUBLE_EQ(telegramMinTabletSide({690, 1100}), 690);
+    EXPECT_DOUBLE_EQ(telegramMinTabletSide({691, 1100}), 371);
+    EXPECT_DOUBLE_EQ(telegramMinTabletSide({650, 800}), 480);
+}
+
+TEST(BubbleWidths, SmallFormulas) {
+    EXPECT_DOUBLE_EQ(pollBodyWidthOf(600), 518);
+    EXPECT_DOUBLE_EQ(pollBodyWidthOf(300), 318);
+    EXPECT_DOUBLE_EQ(wantedKeyboardWidth({{30.2, 41}}), 119);
+    EXPECT_DOUBLE_EQ(wantedKeyboardWidth({{}, {10}, {30.2, 41}}), 119);
+    EXPECT_DOUBLE_EQ(wantedKeyboardWidth({}), 0);
+    EXPECT_DOUBLE_EQ(linkPreviewMaxWidth({390, 844}, true), 258);
+    EXPECT_DOUBLE_EQ(contactBodyWidth({390, 844}, false), 257);
+    EXPECT_DOUBLE_EQ(locationMapWidth({390, 844}, false, true), 268);
+    EXPECT_DOUBLE_EQ(stickerQuoteMaxWidth({390, 844}, false, 200), 121);
+    EXPECT_DOUBLE_EQ(stickerQuoteMaxWidth({390, 844}, true, 300), 60);
+}
+
+TEST(BubbleWidths, ButtonsAreNeverNarrowerThanTheBubbleAndStopAtTheColumn) {
+    const QSizeF phone(390, 844);
+    EXPECT_DOUBLE_EQ(botKeyboardWidth(false, phone, 200, 150), 200);
+    EXPECT_DOUBLE_EQ(botKeyboardWidth(false, phone, 200, 300), 300);
+    EXPECT_DOUBLE_EQ(botKeyboardWidth(false, phone, 200, 900), 375);
+    EXPECT_DOUBLE_EQ(botKeyboardWidth(true, phone, 200, 900), 323);
+    EXPECT_DOUBLE_EQ(botKeyboardWidth(false, QSizeF(820, 1180), 200, 900), 490);
+}
+
+TEST(BubbleWidths, NotANumberStaysNotANumber) {
+    const QSizeF bad(NAN, 800);
+    EXPECT_TRUE(std::isnan(bubbleMaxWidth(bad, false, true)));
+    EXPECT_TRUE(std::isnan(bubbleMaxWidth(bad, false, false)));
+    EXPECT_TRUE(std::isnan(albumMaxWidth(bad, false)));
+}
+
+} // namespace
+} // namespace tolm::bubble
