@@ -374,7 +374,7 @@ void MessageRow::build(const RowContext& ctx) {
         if (lp.title)
             h += ts.bubbleSender.lineHeight();
         if (lp.description)
-            h += 2 * ts.bubbleInfo.lineHeight();
+            h += 2 * ts.bubbleInfo.lineHeight() + 2;
         double w = 0;
         for (const auto& line : {lp.siteName, lp.title, lp.description})
             if (line)
@@ -568,10 +568,12 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     QRectF timeBox = meta;
     if (own)
         timeBox.setRight(meta.right() - kMarkBoxWidth - 3.7857142857142847);
-    QString line = messageTime(m.time);
-    if (m.isEdited)
-        line = bubble_text::edited(ctx.russian) + QStringLiteral("  ") + line;
-    p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, line);
+    const QString time = messageTime(m.time);
+    p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time);
+    if (m.isEdited) {
+        timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, time) - 4);
+        p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));
+    }
     if (own) {
         const QColor mark = overPicture ? metaColor : tc.bubbleOutCheck;
         const MarkFrames frames = status_.frameAt(now);
@@ -616,9 +618,10 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     if (const QRectF r = layout_.rect(QStringLiteral("forward")); !r.isNull() && m.forwardedFrom) {
         const double lh = ts.bubbleSender.lineHeight();
         p.setPen(accent);
-        p.setFont(ts.bubbleSender.withWeight(400).font());
+        const TextStyle label = ts.bubbleSender.withWeight(400);
+        p.setFont(label.font());
         p.drawText(QRectF(r.left(), r.top(), r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
-                   elided(ts.bubbleSender, bubble_text::forwardedFrom(ctx.russian), r.width()));
+                   elided(label, bubble_text::forwardedFrom(ctx.russian), r.width()));
         p.setFont(ts.bubbleSender.font());
         p.drawText(QRectF(r.left(), r.top() + lh, r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.bubbleSender, m.forwardedFrom->name, r.width()));
