@@ -3,6 +3,7 @@
 //   render_screens OUT_DIR          writes the pictures
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
+#include "bubble_samples.h"
 #include "element_gallery.h"
 
 #include "app/startup_failed.h"
@@ -47,6 +48,8 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 }
 
 const char* const kScreenNames[] = {"login", "home", "startup-failed"};
+// Sheets of message rows, as tall as their rows.
+const char* const kBubbleSheets[] = {"bubbles", "albums", "saved-empty"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -54,6 +57,11 @@ std::vector<QString> expectedFiles() {
         for (const Width& size : kWidths)
             files.push_back(QStringLiteral("%1-%2.png").arg(QLatin1String(name), QLatin1String(size.name)));
     for (const QString& file : elementGalleryFiles()) files.push_back(file);
+    for (const char* sheet : kBubbleSheets)
+        for (const char* variant : {"light", "night"})
+            for (const Width& size : kWidths)
+                files.push_back(QStringLiteral("%1-%2-%3.png").arg(QLatin1String(sheet), QLatin1String(variant),
+                                                                   QLatin1String(size.name)));
     return files;
 }
 
@@ -129,6 +137,28 @@ int main(int argc, char** argv) {
             auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
         }
+    // Message rows: each sheet in light and night, at both widths, each width in its own look.
+    for (const char* sheet : kBubbleSheets) {
+        const QLatin1String name(sheet);
+        auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
+                    : name == QLatin1String("albums") ? &screens::fillAlbums
+                                                      : &screens::fillSaved;
+        for (const bool night : {false, true})
+            for (const Width& size : kWidths) {
+                const bool desktopLook = size.width >= 600;
+                const Theme& theme = night ? Theme::dark(desktopLook) : Theme::light(desktopLook);
+                auto widget = screens::bubbleSheet(theme, size.width, size.height, fill);
+                widget->setAttribute(Qt::WA_DontShowOnScreen);
+                widget->show();
+                QApplication::processEvents();
+                const QString file = out.filePath(QStringLiteral("%1-%2-%3.png")
+                                                      .arg(name, QLatin1String(night ? "night" : "light"),
+                                                           QLatin1String(size.name)));
+                const bool saved = widget->grab().save(file);
+                std::fprintf(saved ? stdout : stderr, "%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+                ok = saved && ok;
+            }
+    }
     // Shared elements in the desktop look, light and night.
     for (const GalleryEntry& entry : elementGallery()) {
         ok = saveElement(entry, Theme::light(true), "light", out) && ok;

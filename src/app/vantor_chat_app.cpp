@@ -4,6 +4,9 @@
 #include "base/clock.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "platform/app_places.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
@@ -97,6 +100,10 @@ void VantorChatApp::look() {
     dark_ = dark;
     setPalette(dark ? darkPalette() : lightPalette());
     setProperty("darkTheme", dark);
+    const Theme& theme = Theme::of(dark ? ThemeBrightness::dark : ThemeBrightness::light, platformIsDesktop);
+    const bool first = !themeMotion_;
+    if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
+    themeMotion_->moveTo(theme, !first);
 }
 
 } // namespace tolm

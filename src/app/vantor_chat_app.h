@@ -8,10 +8,12 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 namespace tolm {
 
+class AppThemeMotion;
 class AuthGate;
 class ProviderContainer;
 
@@ -37,6 +39,8 @@ private:
     AuthGate* gate_ = nullptr;
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
+    // The app theme follows the mode; a change after the first look blends.
+    std::unique_ptr<AppThemeMotion> themeMotion_;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -398,6 +398,43 @@ constexpr Message kMessages[] = {
     {"alertVibrationOff", u"Disabled", u"Отключён"},
     {"alertChannelName", u"Messages: {sound}, vibration: {vibration}", u"Сообщения: {sound}, вибросигнал: {vibration}"},
 
+    // ---- Links in message text
+    {"linkOpenQuestion", u"Open this link?", u"Открыть эту ссылку?"},
+    {"linkOpenAction", u"Open", u"Открыть"},
+    {"linkOpenFailed", u"Could not open the link", u"Не удалось открыть ссылку"},
+    {"textCopied", u"Text copied to clipboard.", u"Текст скопирован в буфер обмена."},
+
+    // ---- Chat and app backgrounds (the list and the preview screens)
+    {"wallpaperChatTitle", u"Chat Background", u"Обои для чатов"},
+    {"wallpaperAppTitle", u"App Background", u"Фон приложения"},
+    {"wallpaperGallery", u"Select from gallery", u"Выбрать из галереи"},
+    {"wallpaperResetChat", u"Reset Chat Backgrounds", u"Сбросить настройки обоев"},
+    {"wallpaperResetApp", u"No Background", u"Без фона"},
+    {"wallpaperNoteChat", u"Remove all uploaded chat backgrounds and restore the pre-installed ones.",
+     u"Удалить все загруженные обои и восстановить предустановленные."},
+    {"wallpaperNoteApp",
+     u"The background shows behind the chat list. It is chosen separately for the light and the dark theme; chat "
+     u"wallpapers stay as they are.",
+     u"Фон виден под списком чатов. Для светлой и тёмной темы он выбирается отдельно; обои чатов не меняются."},
+    {"wallpaperResetTitle", u"Reset chat backgrounds", u"Сбросить все обои"},
+    {"wallpaperResetQuestion", u"Are you sure you want to reset all chat backgrounds?",
+     u"Вы точно хотите сбросить все обои?"},
+    {"wallpaperResetAction", u"Reset", u"Сброс"},
+    {"wallpaperBuiltIn", u"Vantor wallpaper", u"Обои Vantor"},
+    {"wallpaperPhoto", u"Photo from gallery", u"Фото из галереи"},
+    // Followed by the colour's number.
+    {"wallpaperColor", u"Color ", u"Цвет "},
+    {"wallpaperPreviewTitle", u"Wallpaper", u"Предпросмотр обоев"},
+    {"wallpaperHintPhoto", u"Hint: some background images look better when blurred.",
+     u"Иногда обои выглядят лучше с эффектом размытия."},
+    {"wallpaperReplyPhoto", u"Woo-hoo! Thanks", u"Отличная идея."},
+    {"wallpaperHintColor", u"Press 'Set' to apply the background.", u"Чтобы применить обои, нажмите «Установить»."},
+    {"wallpaperReplyColor", u"Enjoy the view.", u"Красота!"},
+    {"wallpaperBlurred", u"Blurred", u"Размытие"},
+    {"wallpaperPattern", u"Pattern", u"Узор"},
+    {"wallpaperApplyApp", u"Set Background", u"Установить фон"},
+    {"wallpaperApplyChat", u"Set Background", u"Установить обои"},
+
     // ---- Language names, looked up as "language." + code (whole code first,
     // then the part before "-")
     {"language.en", u"English", u"Английский"},

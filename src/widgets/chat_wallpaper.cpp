@@ -1,6 +1,7 @@
 #include "widgets/chat_wallpaper.h"
 
 #include "widgets/seamless_gradient.h"
+#include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QPaintEvent>
@@ -344,13 +345,25 @@ void ChatWallpaper::setLook(std::optional<WallpaperLook> look) {
     update();
 }
 
+WallpaperColors WallpaperColors::of(const Theme& theme) {
+    WallpaperColors out = theme.isDark() ? dark() : light();
+    out.pattern = theme.colors.wallpaperPattern.rgba();
+    return out;
+}
+
 void ChatWallpaper::setColors(WallpaperColors colors) {
     colors_ = std::move(colors);
+    colorsGiven_ = true;
     defaultLook_ = colors_.look();
     update();
 }
 
-const WallpaperLook& ChatWallpaper::shownLook() const { return look_ ? *look_ : defaultLook_; }
+const WallpaperLook& ChatWallpaper::shownLook() const {
+    if (look_) return *look_;
+    // Follows the theme, so a change of theme repaints in its colours.
+    if (!colorsGiven_) defaultLook_ = WallpaperColors::of(Theme::of(this)).look();
+    return defaultLook_;
+}
 
 void ChatWallpaper::paintEvent(QPaintEvent* event) {
     const QSize s = size();

@@ -19,6 +19,8 @@ class QPainter;
 
 namespace tolm {
 
+struct Theme;
+
 struct WallpaperLook {
     std::optional<std::vector<std::uint32_t>> colors;    // the wallpaper's own, 1 to 4 (ARGB)
     std::optional<std::vector<std::uint32_t>> gradient;  // the theme's default gradient
@@ -36,6 +38,8 @@ struct WallpaperColors {
     std::uint32_t pattern = 0;
     static WallpaperColors light() { return {{0xFFE9ECF1, 0xFFDFE5EC, 0xFFE6E9EF}, 0x131F2A38}; }
     static WallpaperColors dark() { return {{0xFF0F161E, 0xFF182430, 0xFF111A23}, 0x1AFFFFFF}; }
+    // The default wallpaper of a theme's brightness, with its pattern colour.
+    static WallpaperColors of(const Theme& theme);
     WallpaperLook look() const { return {std::nullopt, gradient, pattern, nullptr}; }
 };
 
@@ -52,8 +56,9 @@ class ChatWallpaper : public QWidget {
 public:
     explicit ChatWallpaper(QWidget* parent = nullptr);
 
-    // The look to paint; absent shows the theme's default.
+    // The look to paint; absent shows the default colours.
     void setLook(std::optional<WallpaperLook> look);
+    // The default colours; until set, those of the widget's theme.
     void setColors(WallpaperColors colors);
     const WallpaperLook& shownLook() const;
     // The cached picture (null before the first paint), for veils over
@@ -67,7 +72,8 @@ protected:
 private:
     std::optional<WallpaperLook> look_;
     WallpaperColors colors_ = WallpaperColors::light();
-    WallpaperLook defaultLook_ = WallpaperColors::light().look();
+    bool colorsGiven_ = false;
+    mutable WallpaperLook defaultLook_ = WallpaperColors::light().look();
     QPixmap picture_;
     QSize pictureSize_;
     WallpaperLook pictureLook_;

@@ -4,6 +4,7 @@
 #include "content/mentions.h"
 #include "content/message_copy.h"
 #include "content/text_entities.h"
+#include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -125,6 +126,30 @@ QFont FormattedTextStyle::defaultFont() {
     QFont f(QStringLiteral("Open Sans"));
     f.setPixelSize(14);
     return f;
+}
+
+FormattedTextStyle FormattedTextStyle::bubble(const Theme& theme, bool outgoing, std::optional<QColor> senderColour) {
+    const ThemeColors& c = theme.colors;
+    FormattedTextStyle s;
+    s.font = theme.text.bubbleText.font();
+    s.text = outgoing ? c.bubbleOutText : c.bubbleInText;
+    s.dust = s.text;
+    s.selection = withAlpha(c.cursor, 102.0 / 255.0);
+    if (outgoing) {
+        s.link = c.bubbleOutText;
+        s.underlineLinks = true;
+        s.quoteLine = c.bubbleOutLink;
+        s.quoteFill = c.bubbleOutQuoteFill;
+        s.quoteLink = c.bubbleOutText;
+    } else {
+        s.link = c.accentText;
+        s.quoteLine = senderColour.value_or(c.bubbleInLink);
+        QColor fill = senderColour.value_or(c.bubbleInQuoteFill);
+        fill.setAlpha(c.bubbleInQuoteFill.alpha());
+        s.quoteFill = fill;
+        s.quoteLink = s.quoteLine;
+    }
+    return s;
 }
 
 QColor FormattedTextStyle::quoteFillColor() const { return quoteFill ? *quoteFill : withAlpha(quoteLine, 0.12); }

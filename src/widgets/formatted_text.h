@@ -29,6 +29,8 @@ class QTextLayout;
 
 namespace tolm {
 
+struct Theme;
+
 // Colours and fonts of formatted text. Filled by the caller from the theme;
 // the defaults are the light desktop look of an incoming message.
 struct FormattedTextStyle {
@@ -46,6 +48,11 @@ struct FormattedTextStyle {
     std::optional<QColor> dust;                // spoiler particles; text colour when absent
 
     static QFont defaultFont();
+    // The look of a message bubble's text in the theme: the own bubble's
+    // colours when outgoing; an incoming message's quotes take the sender's
+    // colour when the bubble shows sender names.
+    static FormattedTextStyle bubble(const Theme& theme, bool outgoing,
+                                     std::optional<QColor> senderColour = std::nullopt);
     // The look inside a quote block: 2 smaller, quote link colour for links.
     FormattedTextStyle quoted() const;
     QColor quoteFillColor() const;

@@ -1,6 +1,9 @@
 #include "widgets/formatted_text_view.h"
 
 #include "content/link_words.h"
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/snack_bar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,8 +12,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
-#include <QVariantAnimation>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +55,6 @@ FormattedTextView::FormattedTextView(QWidget* parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    dustTimer_.setInterval(33);
-    connect(&dustTimer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     setSpoilerReveals(&SpoilerReveals::shared());
 }
 
@@ -96,7 +98,7 @@ bool FormattedTextView::revealed() const {
     return !messageKey_.isEmpty() && reveals_ && reveals_->contains(messageKey_);
 }
 
-bool FormattedTextView::rippleRunning() const { return ripple_ && ripple_->state() == QAbstractAnimation::Running; }
+bool FormattedTextView::rippleRunning() const { return rippleElapsed_.has_value(); }
 
 void FormattedTextView::setSelection(int start, int end) {
     start = std::clamp(start, 0, text_->length());
@@ -137,10 +139,16 @@ void FormattedTextView::paintEvent(QPaintEvent*) {
     state.selectionEnd = selEnd_;
     state.hovered = hovered_;
     state.lit = lit_;
-    state.dustTime = dustClock_.isValid() ? static_cast<double>(dustClock_.elapsed()) / 1000.0 : 0.0;
-    if (rippleRunning()) {
+    state.dustTime = dustSeconds_;
+    if (rippleElapsed_) {
+        static const QEasingCurve curve = [] {
+            QEasingCurve c(QEasingCurve::BezierSpline);
+            c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+            return c;
+        }();
+        const double progress = rippleDuration_ > 0 ? std::min(1.0, *rippleElapsed_ / rippleDuration_) : 1.0;
         state.rippleCentre = rippleCentre_;
-        state.rippleRadius = rippleRadius_ * ripple_->currentValue().toDouble();
+        state.rippleRadius = rippleRadius_ * curve.valueForProgress(progress);
     }
     text.paint(p, QPointF(0, 0), state);
 }
@@ -148,22 +156,67 @@ void FormattedTextView::paintEvent(QPaintEvent*) {
 void FormattedTextView::resizeEvent(QResizeEvent*) { text_->layout(width()); }
 
 void FormattedTextView::showEvent(QShowEvent*) { updateDustTimer(); }
-void FormattedTextView::hideEvent(QHideEvent*) { dustTimer_.stop(); }
+void FormattedTextView::hideEvent(QHideEvent*) { frames_.cancel(); }
 
 void FormattedTextView::updateDustTimer() {
-    const bool moving = isVisible() && (!revealed() || rippleRunning());
-    if (moving && !dustTimer_.isActive()) {
-        if (!dustClock_.isValid()) dustClock_.start();
-        dustTimer_.start();
-    } else if (!moving) {
-        dustTimer_.stop();
-    }
+    // An opening spoiler finishes even out of sight, so its reveal is kept.
+    const bool moving = rippleRunning() || (isVisible() && !revealed());
+    if (moving && !frames_.active())
+        frames_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
+    else if (!moving)
+        frames_.cancel();
 }
 
-void FormattedTextView::setHovered(std::optional<QUrl> link) {
+void FormattedTextView::frame(double ms) {
+    dustSeconds_ += ms / 1000.0;
+    if (rippleElapsed_) {
+        *rippleElapsed_ += ms;
+        if (*rippleElapsed_ >= rippleDuration_) finishReveal();
+        else update();
+        return;
+    }
+    // The dust moves at about 30 frames a second.
+    sinceDustFrame_ += ms;
+    if (sinceDustFrame_ < 33) return;
+    sinceDustFrame_ = 0;
+    update();
+}
+
+void FormattedTextView::finishReveal() {
+    rippleElapsed_.reset();
+    revealedHere_ = true;
+    if (reveals_) reveals_->reveal(messageKey_);
+    updateDustTimer();
+    update();
+}
+
+LinkTexts LinkTexts::of(const AppLocalizations& l10n) {
+    return {l10n.text("linkOpenQuestion"), l10n.text("linkOpenAction"), l10n.text("linkOpenFailed"),
+            l10n.text("textCopied")};
+}
+
+LinkTexts FormattedTextView::linkTexts() const { return texts_ ? *texts_ : LinkTexts::of(AppLocalizations::of(this)); }
+
+void FormattedTextView::setHovered(std::optional<QUrl> link, QPointF pos) {
     if (link == hovered_) return;
     hovered_ = std::move(link);
     update();
+    tooltipTimer_.reset();
+    if (tooltip_) {
+        tooltip_.reset();
+        QToolTip::hideText();
+    }
+    if (!hovered_) return;
+    // Only web links whose text is not their own address tell where they go.
+    const QUrl url = *hovered_;
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().compare(kPermalinkHost, Qt::CaseInsensitive) == 0 || linkShownAsItself(wordsOf(*text_, url), url))
+        return;
+    tooltipTimer_ = AnimationTicker::of(this).clock()->startTimer(kTooltipDelay, [this, url, pos] {
+        tooltip_ = url;
+        QToolTip::showText(mapToGlobal(pos.toPoint()), url.toString(QUrl::FullyEncoded), this);
+    });
 }
 
 void FormattedTextView::mousePressEvent(QMouseEvent* event) {
@@ -191,7 +244,8 @@ void FormattedTextView::mouseMoveEvent(QMouseEvent* event) {
     setCursor(active ? Qt::PointingHandCursor : Qt::IBeamCursor);
     setHovered(hit.kind != TextHitKind::none && hit.kind != TextHitKind::spoiler && hit.kind != TextHitKind::code
                    ? std::optional<QUrl>(hit.link)
-                   : std::nullopt);
+                   : std::nullopt,
+               pos);
     if (!pressed_) return;
     if (!dragging_ && (pos - pressPos_).manhattanLength() >= QApplication::startDragDistance()) dragging_ = true;
     if (dragging_) setSelection(anchor_, text.offsetAt(pos));
@@ -247,7 +301,12 @@ void FormattedTextView::clickAt(QPointF point, Qt::KeyboardModifiers modifiers) 
     case TextHitKind::spoiler: startReveal(point); return;
     case TextHitKind::code:
         QApplication::clipboard()->setText(hit.value);
-        Q_EMIT codeCopied(hit.value, texts_.copied);
+        Q_EMIT codeCopied(hit.value, linkTexts().copied);
+        if (SnackHost* host = SnackHost::of(this)) {
+            // The copy note replaces whatever the bar was saying.
+            if (host->current()) host->next();
+            host->show(linkTexts().copied);
+        }
         return;
     case TextHitKind::hashtag:
         if (taps_.onHashtag) taps_.onHashtag(hit.value);
@@ -276,19 +335,22 @@ void FormattedTextView::openLink(const QUrl& link, bool middle, Qt::KeyboardModi
                             (modifiers & Qt::ControlModifier) || linkShownAsItself(wordsOf(*text_, link), link);
     Q_UNUSED(middle);
     ConfirmLink confirm = confirm_;
+    const LinkTexts texts = linkTexts();
     if (!confirm) {
-        confirm = [this](const QUrl& url) {
-            QMessageBox box(QMessageBox::Question, QString(), texts_.question, QMessageBox::Cancel, this);
+        confirm = [this, texts](const QUrl& url) {
+            QMessageBox box(QMessageBox::Question, QString(), texts.question, QMessageBox::Cancel, this);
             box.setInformativeText(url.toString(QUrl::FullyEncoded));
-            QPushButton* open = box.addButton(texts_.action, QMessageBox::AcceptRole);
+            QPushButton* open = box.addButton(texts.action, QMessageBox::AcceptRole);
             open->setObjectName(QStringLiteral("open-link"));
             box.exec();
             return box.clickedButton() == open;
         };
     }
     if (!opener_) opener_ = std::make_shared<ExternalLinkOpener>();
-    if (launchLink(*opener_, link, confirm, !plainSight) == LinkLaunchResult::failed)
-        Q_EMIT linkFailed(link, texts_.failed);
+    QPointer<FormattedTextView> self(this);
+    if (launchLink(*opener_, link, confirm, !plainSight) != LinkLaunchResult::failed || !self) return;
+    Q_EMIT linkFailed(link, texts.failed);
+    showSnack(this, texts.failed);
 }
 
 void FormattedTextView::startReveal(QPointF centre) {
@@ -298,24 +360,10 @@ void FormattedTextView::startReveal(QPointF centre) {
     rippleRadius_ = 0;
     for (QPointF corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
         rippleRadius_ = std::max(rippleRadius_, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
-    if (!ripple_) {
-        ripple_ = new QVariantAnimation(this);
-        QEasingCurve curve(QEasingCurve::BezierSpline);
-        curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-        ripple_->setEasingCurve(curve);
-        ripple_->setStartValue(0.0);
-        ripple_->setEndValue(1.0);
-        connect(ripple_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        connect(ripple_, &QVariantAnimation::finished, this, [this] {
-            revealedHere_ = true;
-            if (reveals_) reveals_->reveal(messageKey_);
-            updateDustTimer();
-            update();
-        });
-    }
-    ripple_->setDuration(spoilerRippleDuration(rippleRadius_, devicePixelRatioF()));
-    ripple_->start();
+    rippleDuration_ = spoilerRippleDuration(rippleRadius_, devicePixelRatioF());
+    rippleElapsed_ = 0.0;
     updateDustTimer();
+    update();
 }
 
 } // namespace tolm

@@ -5,22 +5,24 @@
 // callbacks, copies inline code, and opens covered spoilers with a growing
 // circle.
 
+#include "base/clock.h"
+#include "base/feed.h"
 #include "widgets/formatted_text.h"
 #include "widgets/link_opener.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
-class QVariantAnimation;
 
 namespace tolm {
+
+class AppLocalizations;
 
 // Keys (message event ids) of the spoilers revealed in this run; every view
 // of the same message shows it revealed. Never stored.
@@ -54,6 +56,8 @@ struct LinkTexts {
     QString action = QStringLiteral("Open");
     QString failed = QStringLiteral("Could not open the link");
     QString copied = QStringLiteral("Text copied to clipboard.");
+
+    static LinkTexts of(const AppLocalizations& l10n);
 };
 
 class FormattedTextView : public QWidget {
@@ -72,7 +76,12 @@ public:
     // opens; the default shows a question box.
     void setConfirm(ConfirmLink confirm) { confirm_ = std::move(confirm); }
     void setSpoilerReveals(SpoilerReveals* reveals);
+    // By default the texts of the widget's language.
     void setLinkTexts(LinkTexts texts) { texts_ = std::move(texts); }
+    // A web link whose text hides its address shows that address in a
+    // tooltip after the pointer rests on it for a second.
+    static constexpr std::chrono::milliseconds kTooltipDelay{1000};
+    std::optional<QUrl> tooltipLink() const { return tooltip_; }
     void setHighlight(std::optional<std::pair<int, int>> lit);
 
     bool revealed() const;
@@ -112,7 +121,10 @@ private:
     void openLink(const QUrl& link, bool middle, Qt::KeyboardModifiers modifiers);
     void startReveal(QPointF centre);
     void updateDustTimer();
-    void setHovered(std::optional<QUrl> link);
+    void frame(double ms);
+    void finishReveal();
+    void setHovered(std::optional<QUrl> link, QPointF pos = {});
+    LinkTexts linkTexts() const;
     FormattedText& laidOut() const;
 
     std::unique_ptr<FormattedText> text_;
@@ -121,7 +133,7 @@ private:
     TextTaps taps_;
     std::shared_ptr<LinkOpener> opener_;
     ConfirmLink confirm_;
-    LinkTexts texts_;
+    std::optional<LinkTexts> texts_;
     SpoilerReveals* reveals_ = nullptr;
     QMetaObject::Connection revealsConnection_;
     std::optional<std::pair<int, int>> lit_;
@@ -134,12 +146,18 @@ private:
     QPointF pressPos_;
     TextHit pressHit_;
     std::optional<QUrl> hovered_;
+    std::optional<QUrl> tooltip_;
+    std::unique_ptr<TimerHandle> tooltipTimer_;
 
-    QVariantAnimation* ripple_ = nullptr;
+    // Motion on the shared ticker: the dust while a spoiler is covered, the
+    // growing circle while one opens.
+    Subscription frames_;
+    double dustSeconds_ = 0;
+    double sinceDustFrame_ = 0;
+    std::optional<double> rippleElapsed_;  // ms, while the circle grows
+    int rippleDuration_ = 0;
     QPointF rippleCentre_;
     double rippleRadius_ = 0;
-    QTimer dustTimer_;
-    QElapsedTimer dustClock_;
 };
 
 } // namespace tolm

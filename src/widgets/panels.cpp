@@ -1,5 +1,7 @@
 #include "widgets/panels.h"
 
+#include "widgets/animation_ticker.h"
+
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
 
@@ -7,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -113,19 +114,16 @@ void ServicePill::paintEvent(QPaintEvent*) {
 }
 
 VantorSwitch::VantorSwitch(bool value, QWidget* parent)
-    : QWidget(parent), value_(value), controller_(value ? 1 : 0), ticker_(new QTimer(this)) {
+    : QWidget(parent), value_(value), controller_(value ? 1 : 0) {
     setObjectName(QStringLiteral("switch"));
     setFixedSize(48, 48);
-    ticker_->setInterval(16);
-    connect(ticker_, &QTimer::timeout, this, &VantorSwitch::tick);
 }
 
 void VantorSwitch::setValue(bool value) {
     if (value == value_) return;
     value_ = value;
     // Runs from wherever it is, so a quick double flip reverses smoothly.
-    frameClock_.start();
-    ticker_->start();
+    if (!frames_.active()) frames_ = AnimationTicker::of(this).listen([this](double ms) { tick(ms); });
 }
 
 void VantorSwitch::setOnChanged(std::function<void(bool)> onChanged) {
@@ -141,12 +139,12 @@ double VantorSwitch::position() const {
 void VantorSwitch::advance(double ms) {
     const double step = ms / 200;
     controller_ = value_ ? std::min(1.0, controller_ + step) : std::max(0.0, controller_ - step);
-    if (controller_ == (value_ ? 1.0 : 0.0)) ticker_->stop();
+    if (controller_ == (value_ ? 1.0 : 0.0)) frames_.cancel();
     update();
 }
 
-void VantorSwitch::tick() {
-    const double ms = static_cast<double>(frameClock_.restart());
+void VantorSwitch::tick(double ms) {
+    // A stalled frame counts as one frame.
     advance(std::min(ms, 17.0));
 }
 

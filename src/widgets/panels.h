@@ -3,16 +3,15 @@
 // panel, pills and the centred service pill, the app's switch and switch
 // row, the gradient icon tile and the one-device-pixel section line.
 
+#include "base/feed.h"
 #include "widgets/theme/theme.h"
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QPainter;
-class QTimer;
 
 namespace tolm {
 
@@ -77,12 +76,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void tick();
+    void tick(double ms);
     bool value_;
     double controller_;  // linear 0..1
     std::function<void(bool)> onChanged_;
-    QTimer* ticker_;
-    QElapsedTimer frameClock_;
+    Subscription frames_;  // while moving
 };
 
 // A settings row: title, optional subtitle and icon, a switch at the end. A

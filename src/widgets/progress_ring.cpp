@@ -1,10 +1,11 @@
 #include "widgets/progress_ring.h"
 
+#include "widgets/animation_ticker.h"
+
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -67,15 +68,10 @@ void paintRadialProgress(QPainter& p, const QRectF& box, double shown, double an
 }
 
 RadialProgress::RadialProgress(double value, double size, QWidget* parent)
-    : QWidget(parent), value_(value), motion_(value), ticker_(new QTimer(this)) {
+    : QWidget(parent), value_(value), motion_(value) {
     setObjectName(QStringLiteral("radial-progress"));
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
-    ticker_->setInterval(16);
-    connect(ticker_, &QTimer::timeout, this, [this] {
-        motion_.tick(static_cast<double>(frameClock_.restart()));
-        update();
-    });
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -100,11 +96,14 @@ void RadialProgress::setColors(std::optional<QColor> disc, std::optional<QColor>
 }
 
 void RadialProgress::showEvent(QShowEvent*) {
-    frameClock_.start();
-    ticker_->start();
+    // The ring turns for as long as it is shown.
+    frames_ = AnimationTicker::of(this).listen([this](double ms) {
+        motion_.tick(ms);
+        update();
+    });
 }
 
-void RadialProgress::hideEvent(QHideEvent*) { ticker_->stop(); }
+void RadialProgress::hideEvent(QHideEvent*) { frames_.cancel(); }
 
 void RadialProgress::paintEvent(QPaintEvent*) {
     QPainter p(this);

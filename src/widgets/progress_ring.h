@@ -2,15 +2,15 @@
 // The circular progress of a transfer: a dark disc, an arc that grows with
 // the fraction and keeps turning, and a cross that cancels.
 
+#include "base/feed.h"
+
 #include <QColor>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QPainter;
-class QTimer;
 
 namespace tolm {
 
@@ -68,8 +68,7 @@ private:
     std::function<void()> onCancel_;
     std::optional<QColor> disc_;
     std::optional<QColor> foreground_;
-    QTimer* ticker_;
-    QElapsedTimer frameClock_;
+    Subscription frames_;  // while shown
 };
 
 } // namespace tolm

@@ -5,6 +5,7 @@
 #include "data/matrix/matrix_chat_service.h"
 #include "data/not_built.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/push_handoff.h"
@@ -19,6 +20,7 @@
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -253,6 +255,12 @@ TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
     settle();
     EXPECT_TRUE(rig.app->darkTheme());
     EXPECT_EQ(rig.app->themeMode(), ThemeMode::dark);
+    // The widgets' theme blends over to the dark one on the same clock.
+    rig.clock->advance(100ms);
+    EXPECT_FALSE(ThemeScope::appTheme().isDark());
+    EXPECT_NE(ThemeScope::appTheme().colors.background, Theme::light(true).colors.background);
+    rig.clock->advance(120ms);
+    EXPECT_EQ(ThemeScope::appTheme(), Theme::dark(true));
 }
 
 TEST(AuthGateTest, PassesTheNetworkAndTheLanguageOnToTheService) {

@@ -1,6 +1,8 @@
 #include "features/wallpaper/wallpaper_screens.h"
 
 #include "features/wallpaper/wallpaper_decode.h"
+#include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,6 +27,24 @@ constexpr int kColumns = 3;
 
 } // namespace
 
+WallpaperScreenStyle WallpaperScreenStyle::of(const Theme& theme) {
+    const ThemeColors& c = theme.colors;
+    WallpaperScreenStyle s;
+    s.dark = theme.brightness == ThemeBrightness::dark;
+    s.wallpaper = WallpaperColors::of(theme);
+    s.divider = c.divider;
+    s.servicePill = c.servicePill;
+    s.onServicePill = c.onServicePill;
+    s.chatBackground = c.chatBackground;
+    s.accentText = c.accentText;
+    s.inputBar = c.inputBar;
+    s.bubbleIn = c.bubbleIn;
+    s.bubbleOut = c.bubbleOutAccent;
+    s.text = c.text;
+    s.page = c.groupedBackground;
+    return s;
+}
+
 WallpaperScreenStyle WallpaperScreenStyle::night() {
     WallpaperScreenStyle s;
     s.dark = true;
@@ -40,57 +60,23 @@ WallpaperScreenStyle WallpaperScreenStyle::night() {
     return s;
 }
 
-WallpaperTexts WallpaperTexts::english() {
-    return {QStringLiteral("Chat Background"),
-            QStringLiteral("App Background"),
-            QStringLiteral("Select from gallery"),
-            QStringLiteral("Reset Chat Backgrounds"),
-            QStringLiteral("No Background"),
-            QStringLiteral("Remove all uploaded chat backgrounds and restore the pre-installed ones."),
-            QStringLiteral("The background shows behind the chat list. It is chosen separately for the light and "
-                           "the dark theme; chat wallpapers stay as they are."),
-            QStringLiteral("Reset chat backgrounds"),
-            QStringLiteral("Are you sure you want to reset all chat backgrounds?"),
-            QStringLiteral("Reset"),
-            QStringLiteral("Vantor wallpaper"),
-            QStringLiteral("Photo from gallery"),
-            QStringLiteral("Color "),
-            QStringLiteral("Wallpaper"),
-            QStringLiteral("Hint: some background images look better when blurred."),
-            QStringLiteral("Woo-hoo! Thanks"),
-            QStringLiteral("Press 'Set' to apply the background."),
-            QStringLiteral("Enjoy the view."),
-            QStringLiteral("Blurred"),
-            QStringLiteral("Pattern"),
-            QStringLiteral("Set Background"),
-            QStringLiteral("Set Background")};
+WallpaperTexts WallpaperTexts::of(const AppLocalizations& l10n) {
+    return {l10n.text("wallpaperChatTitle"),    l10n.text("wallpaperAppTitle"),
+            l10n.text("wallpaperGallery"),      l10n.text("wallpaperResetChat"),
+            l10n.text("wallpaperResetApp"),     l10n.text("wallpaperNoteChat"),
+            l10n.text("wallpaperNoteApp"),      l10n.text("wallpaperResetTitle"),
+            l10n.text("wallpaperResetQuestion"), l10n.text("wallpaperResetAction"),
+            l10n.text("wallpaperBuiltIn"),      l10n.text("wallpaperPhoto"),
+            l10n.text("wallpaperColor"),        l10n.text("wallpaperPreviewTitle"),
+            l10n.text("wallpaperHintPhoto"),    l10n.text("wallpaperReplyPhoto"),
+            l10n.text("wallpaperHintColor"),    l10n.text("wallpaperReplyColor"),
+            l10n.text("wallpaperBlurred"),      l10n.text("wallpaperPattern"),
+            l10n.text("wallpaperApplyApp"),     l10n.text("wallpaperApplyChat")};
 }
 
-WallpaperTexts WallpaperTexts::russian() {
-    return {QStringLiteral("Обои для чатов"),
-            QStringLiteral("Фон приложения"),
-            QStringLiteral("Выбрать из галереи"),
-            QStringLiteral("Сбросить настройки обоев"),
-            QStringLiteral("Без фона"),
-            QStringLiteral("Удалить все загруженные обои и восстановить предустановленные."),
-            QStringLiteral("Фон виден под списком чатов. Для светлой и тёмной темы он выбирается отдельно; обои "
-                           "чатов не меняются."),
-            QStringLiteral("Сбросить все обои"),
-            QStringLiteral("Вы точно хотите сбросить все обои?"),
-            QStringLiteral("Сброс"),
-            QStringLiteral("Обои Vantor"),
-            QStringLiteral("Фото из галереи"),
-            QStringLiteral("Цвет "),
-            QStringLiteral("Предпросмотр обоев"),
-            QStringLiteral("Иногда обои выглядят лучше с эффектом размытия."),
-            QStringLiteral("Отличная идея."),
-            QStringLiteral("Чтобы применить обои, нажмите «Установить»."),
-            QStringLiteral("Красота!"),
-            QStringLiteral("Размытие"),
-            QStringLiteral("Узор"),
-            QStringLiteral("Установить фон"),
-            QStringLiteral("Установить обои")};
-}
+WallpaperTexts WallpaperTexts::english() { return of(AppLocalizationsEn{}); }
+
+WallpaperTexts WallpaperTexts::russian() { return of(AppLocalizationsRu{}); }
 
 // --- the check pill ---
 

@@ -22,6 +22,9 @@ class QPushButton;
 
 namespace tolm {
 
+class AppLocalizations;
+struct Theme;
+
 // Colours of the wallpaper screens; filled from the theme by the caller.
 struct WallpaperScreenStyle {
     bool dark = false;
@@ -37,6 +40,8 @@ struct WallpaperScreenStyle {
     QColor text = QColor::fromRgba(0xFF333333);
     QColor page = QColor::fromRgba(0xFFF1F1F1);
     static WallpaperScreenStyle night();
+    // The screens in the colours of a theme.
+    static WallpaperScreenStyle of(const Theme& theme);
 };
 
 // The texts of both screens, English or Russian.
@@ -45,6 +50,7 @@ struct WallpaperTexts {
     QString resetTitle, resetQuestion, resetAction;
     QString builtIn, photo, color;
     QString previewTitle, hintPhoto, replyPhoto, hintColor, replyColor, blurred, pattern, applyApp, applyChat;
+    static WallpaperTexts of(const AppLocalizations& l10n);
     static WallpaperTexts english();
     static WallpaperTexts russian();
 };

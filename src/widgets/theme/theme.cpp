@@ -2,6 +2,7 @@
 
 #include "platform/app_places.h"
 
+#include <QApplication>
 #include <QLinearGradient>
 
 #include <optional>
@@ -84,6 +85,12 @@ const Theme& ThemeScope::appTheme() {
     return Theme::light(platformIsDesktop);
 }
 
-void ThemeScope::setAppTheme(const Theme& theme) { appThemeSlot() = theme; }
+void ThemeScope::setAppTheme(const Theme& theme) {
+    auto& slot = appThemeSlot();
+    if (slot && *slot == theme) return;
+    slot = theme;
+    // Widgets outside every scope read this theme when they paint.
+    for (QWidget* w : QApplication::topLevelWidgets()) repaintTree(w);
+}
 
 } // namespace tolm

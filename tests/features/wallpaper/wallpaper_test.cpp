@@ -3,6 +3,8 @@
 #include "features/wallpaper/wallpaper_photos.h"
 #include "features/wallpaper/wallpaper_screens.h"
 #include "features/wallpaper/wallpaper_settings.h"
+#include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
 
 #include "support/temp_home.h"
 
@@ -295,6 +297,33 @@ TEST(WallpaperList, APickedPhotoLeftUnappliedIsDeleted) {
     list.pickFromGallery();
     EXPECT_EQ(rig.settings.wallpaperLight.photo, QStringLiteral("2.png"));
     EXPECT_TRUE(rig.photos->read(QStringLiteral("2.png")));
+}
+
+TEST(WallpaperScreenStyleOf, TakesTheThemesColours) {
+    for (const Theme* theme : {&Theme::light(true), &Theme::dark(true)}) {
+        const WallpaperScreenStyle s = WallpaperScreenStyle::of(*theme);
+        EXPECT_EQ(s.dark, theme->isDark());
+        EXPECT_EQ(s.wallpaper.gradient, WallpaperColors::of(*theme).gradient);
+        EXPECT_EQ(s.divider, theme->colors.divider);
+        EXPECT_EQ(s.servicePill, theme->colors.servicePill);
+        EXPECT_EQ(s.onServicePill, theme->colors.onServicePill);
+        EXPECT_EQ(s.chatBackground, theme->colors.chatBackground);
+        EXPECT_EQ(s.bubbleIn, theme->colors.bubbleIn);
+        EXPECT_EQ(s.bubbleOut, theme->colors.bubbleOutAccent);
+        EXPECT_EQ(s.text, theme->colors.text);
+    }
+}
+
+TEST(WallpaperTextsOf, ComeFromTheMessageTable) {
+    const WallpaperTexts en = WallpaperTexts::of(AppLocalizationsEn{});
+    EXPECT_EQ(en.chatTitle, "Chat Background");
+    EXPECT_EQ(en.resetQuestion, "Are you sure you want to reset all chat backgrounds?");
+    EXPECT_EQ(en.applyChat, "Set Background");
+    const WallpaperTexts ru = WallpaperTexts::of(AppLocalizationsRu{});
+    EXPECT_EQ(ru.chatTitle, QString::fromUtf8("Обои для чатов"));
+    EXPECT_EQ(ru.hintColor, QString::fromUtf8("Чтобы применить обои, нажмите «Установить»."));
+    EXPECT_EQ(ru.applyApp, QString::fromUtf8("Установить фон"));
+    EXPECT_EQ(ru.applyChat, QString::fromUtf8("Установить обои"));
 }
 
 } // namespace

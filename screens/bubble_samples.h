@@ -1,0 +1,139 @@
+#pragma once
+// Sample message rows for the screen pictures: every kind of bubble, own
+// and other, grouped runs, albums of 2 to 10, in the list that paints them.
+
+#include "features/chat/bubble_list_view.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <memory>
+
+namespace tolm::screens {
+
+inline ChatMessage sampleMessage(const QString& sender, const QString& text, bool mine, QTime time) {
+    static int next = 0;
+    ChatMessage m;
+    m.id = QStringLiteral("$sample%1").arg(++next);
+    m.senderId = QStringLiteral("@%1:vantor.chat").arg(sender.toLower());
+    m.senderName = sender;
+    m.text = text;
+    m.isMine = mine;
+    m.time = QDateTime(QDate(2026, 3, 5), time);
+    m.status = MessageStatus::read;
+    return m;
+}
+
+inline ChatMessage samplePhoto(bool mine, int w, int h, QTime time) {
+    ChatMessage m = sampleMessage(QStringLiteral("Ann"), QString(), mine, time);
+    m.kind = MessageKind::image;
+    m.attachment = Attachment{};
+    m.attachment->name = QStringLiteral("photo.jpg");
+    m.attachment->width = w;
+    m.attachment->height = h;
+    return m;
+}
+
+// Pictures for the samples: a gradient per message.
+inline std::optional<QImage> samplePicture(const QString& id, QSize size) {
+    if (size.isEmpty())
+        return std::nullopt;
+    QImage image(size, QImage::Format_RGB32);
+    const int hue = int(qHash(id) % 360);
+    QPainter p(&image);
+    QLinearGradient g(0, 0, size.width(), size.height());
+    g.setColorAt(0, QColor::fromHsv(hue, 120, 230));
+    g.setColorAt(1, QColor::fromHsv((hue + 60) % 360, 200, 140));
+    p.fillRect(image.rect(), g);
+    p.setPen(QColor(255, 255, 255, 90));
+    p.setBrush(QColor(255, 255, 255, 60));
+    p.drawEllipse(QPointF(size.width() * 0.7, size.height() * 0.35), size.height() * 0.15, size.height() * 0.15);
+    return image;
+}
+
+inline void fillBubbles(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("5 March"));
+    list.addMessage({sampleMessage(QStringLiteral("Ann"), QStringLiteral("Morning! Are we still on for the trip?"), false, QTime(9, 1))},
+                    RunFlags{true, false, true});
+    list.addMessage({sampleMessage(QStringLiteral("Ann"), QStringLiteral("I booked the train for 10:40 — the one with the window seats, so we can watch the coast for the whole ride."), false, QTime(9, 2))},
+                    RunFlags{false, true, true});
+    ChatMessage reply = sampleMessage(QStringLiteral("Me"), QStringLiteral("Yes! See you at the station."), true, QTime(9, 5));
+    reply.replyTo = ReplyPreview{};
+    reply.replyTo->eventId = QStringLiteral("$q");
+    reply.replyTo->senderName = QStringLiteral("Ann");
+    reply.replyTo->text = QStringLiteral("Morning! Are we still on for the trip?");
+    reply.reactions = {Reaction{QStringLiteral("👍"), 2, true, {}}, Reaction{QStringLiteral("❤️"), 1, false, {}}};
+    list.addMessage({reply}, RunFlags{});
+    ChatMessage sending = sampleMessage(QStringLiteral("Me"), QStringLiteral("Sending…"), true, QTime(9, 6));
+    sending.status = MessageStatus::sending;
+    list.addMessage({sending}, RunFlags{true, false, false});
+    ChatMessage failed = sampleMessage(QStringLiteral("Me"), QStringLiteral("This one failed"), true, QTime(9, 6));
+    failed.status = MessageStatus::failed;
+    failed.isEdited = true;
+    list.addMessage({failed}, RunFlags{false, true, false});
+    list.addUnreadLine();
+    ChatMessage forward = sampleMessage(QStringLiteral("Bob"), QStringLiteral("The timetable changes on Monday."), false, QTime(10, 15));
+    forward.forwardedFrom = ForwardedFrom{QStringLiteral("City Trains"), std::nullopt, QStringLiteral("!trains:vantor.chat")};
+    list.addMessage({forward}, RunFlags{true, true, true});
+    ChatMessage link = sampleMessage(QStringLiteral("Me"), QStringLiteral("https://example.org/coast-line"), true, QTime(10, 20));
+    link.linkPreview = LinkPreview{};
+    link.linkPreview->url = QStringLiteral("https://example.org/coast-line");
+    link.linkPreview->siteName = QStringLiteral("Example Rail");
+    link.linkPreview->title = QStringLiteral("The coast line");
+    link.linkPreview->description = QStringLiteral("Seventy kilometres of sea views between the two old harbour towns.");
+    list.addMessage({link}, RunFlags{});
+    ChatMessage file = sampleMessage(QStringLiteral("Bob"), QString(), false, QTime(10, 31));
+    file.kind = MessageKind::file;
+    file.attachment = Attachment{};
+    file.attachment->name = QStringLiteral("tickets-march.pdf");
+    file.attachment->size = 482133;
+    list.addMessage({file}, RunFlags{true, false, true});
+    ChatMessage voice = sampleMessage(QStringLiteral("Bob"), QString(), false, QTime(10, 32));
+    voice.kind = MessageKind::voice;
+    voice.attachment = Attachment{};
+    voice.attachment->duration = std::chrono::milliseconds(14000);
+    for (int i = 0; i < 64; ++i)
+        voice.attachment->waveform.push_back(int(512 + 480 * std::sin(i * 0.45) * std::cos(i * 0.13)));
+    list.addMessage({voice}, RunFlags{false, true, true});
+    list.addMessage({samplePhoto(true, 1600, 1067, QTime(10, 40))}, RunFlags{});
+    ChatMessage sticker = sampleMessage(QStringLiteral("Ann"), QString(), false, QTime(10, 41));
+    sticker.kind = MessageKind::sticker;
+    sticker.attachment = Attachment{};
+    sticker.attachment->width = 512;
+    sticker.attachment->height = 512;
+    list.addMessage({sticker}, RunFlags{true, true, true});
+}
+
+inline void fillAlbums(bubble::BubbleListView& list) {
+    const int sizes[][2] = {{1600, 1200}, {900, 1600}, {1200, 1200}, {2000, 800}, {1000, 1400}};
+    for (int n = 2; n <= 10; ++n) {
+        std::vector<ChatMessage> items;
+        for (int i = 0; i < n; ++i)
+            items.push_back(samplePhoto(n % 2 == 0, sizes[(i + n) % 5][0], sizes[(i + n) % 5][1], QTime(11, n)));
+        list.addMessage(std::move(items), bubble::RunFlags{});
+    }
+}
+
+inline void fillSaved(bubble::BubbleListView& list) { list.addSavedEmpty(); }
+
+// A sheet of rows under the theme, as tall as its rows.
+inline std::unique_ptr<QWidget> bubbleSheet(const Theme& theme, int width, int height,
+                                            void (*fill)(bubble::BubbleListView&)) {
+    auto scope = std::make_unique<ThemeScope>(theme);
+    auto* layout = new QHBoxLayout(scope.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* list = new bubble::BubbleListView(scope.get());
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setWindowSize(QSizeF(width, height));
+    list->setPictures(samplePicture);
+    fill(*list);
+    layout->addWidget(list);
+    const int content = int(std::ceil(list->contentHeight(width)));
+    scope->resize(width, std::max(content, 200));
+    return scope;
+}
+
+} // namespace tolm::screens

@@ -1,0 +1,873 @@
+#include "features/chat/message_row.h"
+
+#include "features/chat/album_layout.h"
+#include "features/chat/bubble_widths.h"
+#include "features/media/media_formats.h"
+#include "widgets/texts/bubble_text.h"
+#include "widgets/texts/time_format.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::bubble {
+namespace {
+
+constexpr double kMetaGap = 8;       // between the last text line and an inline meta
+constexpr double kMetaEnd = 7;       // the meta's inset from the bubble's end
+constexpr double kPictureInset = 3;
+constexpr double kAvatarColumn = 42;
+constexpr double kAvatarSize = 34;
+constexpr double kTailSpace = 5;
+constexpr double kDisc = 44;
+constexpr double kFileMaxWidth = 236;
+constexpr int kVoiceBars = 32;
+constexpr double kChipHeight = 28;
+constexpr double kChipGap = 6;
+constexpr double kStickerSide = 160;
+constexpr double kQuoteBar = 3;
+
+double textWidth(const TextStyle& style, const QString& text) {
+    return QFontMetricsF(style.font()).horizontalAdvance(text);
+}
+
+QString elided(const TextStyle& style, const QString& text, double width) {
+    return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
+}
+
+QString kindPreview(const ChatMessage& m, bool russian) {
+    if (!m.text.isEmpty())
+        return m.text;
+    if (m.attachment && !m.attachment->name.isEmpty())
+        return m.attachment->name;
+    return bubble_text::file(russian);
+}
+
+bool isPicture(const ChatMessage& m) {
+    return (m.kind == MessageKind::image || m.kind == MessageKind::video || m.kind == MessageKind::gif) &&
+           m.attachment.has_value();
+}
+
+// The caption of a picture, file or voice message: its text unless that is
+// only the file's own name, as bridges send it.
+QString captionOf(const ChatMessage& m) {
+    if (!m.attachment || m.text == m.attachment->name)
+        return {};
+    return m.text;
+}
+
+QString metaText(const ChatMessage& m, bool russian, double* editedWidth, const TextStyle& style) {
+    *editedWidth = m.isEdited ? textWidth(style, bubble_text::edited(russian)) + 4 : 0;
+    return messageTime(m.time);
+}
+
+struct Part {
+    QString name;
+    QSizeF size;
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool follow = false;
+    bool stretch = false;
+};
+
+void paintTick(QPainter& p, QPointF at, double size, const QColor& color) {
+    QPainterPath path;
+    path.moveTo(at + QPointF(0, size * 0.5));
+    path.lineTo(at + QPointF(size * 0.33, size * 0.83));
+    path.lineTo(at + QPointF(size * 0.95, size * 0.17));
+    p.strokePath(path, QPen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+}
+
+void paintMark(QPainter& p, const QRectF& box, const MarkFrame& frame, const QColor& mark, const QColor& clock,
+               const Theme& theme) {
+    p.save();
+    p.setOpacity(p.opacity() * frame.opacity);
+    const QPointF centre = box.center() + QPointF(frame.dx, 0);
+    p.translate(centre);
+    p.scale(frame.scale, frame.scale);
+    p.translate(-centre);
+    const double right = box.right() + frame.dx;
+    const double mid = box.center().y();
+    switch (frame.status) {
+    case MessageStatus::sending: {
+        const QRectF c(right - 11, mid - 5.5, 11, 11);
+        p.setPen(QPen(clock, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c);
+        p.drawLine(c.center(), c.center() + QPointF(0, -3.5));
+        p.drawLine(c.center(), c.center() + QPointF(2.5, 0));
+        break;
+    }
+    case MessageStatus::sent:
+        paintTick(p, QPointF(right - 12, mid - 6), 12, mark);
+        break;
+    case MessageStatus::read:
+        paintTick(p, QPointF(right - 16.7, mid - 6), 12, mark);
+        paintTick(p, QPointF(right - 12, mid - 6), 12, mark);
+        break;
+    case MessageStatus::error: {
+        const QRectF c(right - 13, mid - 6.5, 13, 13);
+        p.setPen(QPen(theme.colors.danger, 1.4));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(c);
+        p.drawLine(QPointF(c.center().x(), c.top() + 3), QPointF(c.center().x(), c.center().y() + 1));
+        p.drawPoint(QPointF(c.center().x(), c.bottom() - 3));
+        break;
+    }
+    case MessageStatus::failed: {
+        const QRectF c(right - 14, mid - 7, 14, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.dangerFill);
+        p.drawEllipse(c);
+        p.setPen(QPen(theme.colors.onAccent, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.center().x(), c.top() + 3.5), QPointF(c.center().x(), c.center().y() + 1.5));
+        p.drawPoint(QPointF(c.center().x(), c.bottom() - 3.5));
+        break;
+    }
+    }
+    p.restore();
+}
+
+} // namespace
+
+QRectF RowLayout::rect(const QString& name) const {
+    const auto it = rects.find(name);
+    return it == rects.end() ? QRectF() : it->second;
+}
+
+std::optional<QString> hitTest(const RowLayout& layout, const QPainterPath& outline, QPointF point) {
+    std::optional<QString> best;
+    double bestArea = 0;
+    for (const auto& [name, r] : layout.rects) {
+        if (name == u"bubble" || !r.contains(point))
+            continue;
+        const double area = r.width() * r.height();
+        if (!best || area < bestArea) {
+            best = name;
+            bestArea = area;
+        }
+    }
+    if (best)
+        return best;
+    if (outline.contains(point))
+        return QStringLiteral("bubble");
+    return std::nullopt;
+}
+
+MessageRow::MessageRow(std::vector<ChatMessage> items, RunFlags flags)
+    : items_(std::move(items)), flags_(flags),
+      status_(items_.empty() ? MessageStatus::sent : items_.back().status) {
+    if (items_.empty())
+        items_.emplace_back();
+}
+
+MessageRow::~MessageRow() = default;
+
+void MessageRow::setFlags(RunFlags flags, const QDateTime& now, bool motion) {
+    if (flags == flags_)
+        return;
+    const BubbleShape before = shape();
+    const bool tailChanged = flags.lastOfRun != flags_.lastOfRun;
+    flags_ = flags;
+    laidWidth_ = -1;
+    if (tailChanged && motion) {
+        fadingFrom_ = before;
+        fadeStart_ = now;
+    } else {
+        fadingFrom_.reset();
+    }
+}
+
+void MessageRow::setStatus(MessageStatus status, const QDateTime& now, bool motion) {
+    items_.back().status = status;
+    status_.setStatus(status, now, motion);
+}
+
+BubbleShape MessageRow::shape() const {
+    const ChatMessage& m = message();
+    const bool filledPicture = items_.size() < 2 && isPicture(m) && captionOf(m).isEmpty() && m.reactions.empty() &&
+                               laidTheme_ && !laidTheme_->desktop;
+    return BubbleShape{m.isMine, flags_.lastOfRun && !filledPicture, !flags_.firstOfRun, !flags_.lastOfRun, 17};
+}
+
+QPainterPath MessageRow::outline() const {
+    if (layout_.bubbleless)
+        return {};
+    const QRectF r = layout_.rect(QStringLiteral("bubble"));
+    return bubblePath(r.size(), shape()).translated(r.topLeft());
+}
+
+bool MessageRow::animating(const QDateTime& now) const {
+    return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMorphMs);
+}
+
+void MessageRow::releaseHeavy() {
+    text_.reset();
+    laidWidth_ = -1;
+}
+
+double MessageRow::resizeGetHeight(double width, const RowContext& context) {
+    if (width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_) {
+        laidWidth_ = width;
+        laidWindow_ = context.window;
+        if (context.theme != laidTheme_)
+            text_.reset();
+        laidTheme_ = context.theme;
+        build(context);
+    }
+    return layout_.height;
+}
+
+void MessageRow::build(const RowContext& ctx) {
+    const Theme& th = *ctx.theme;
+    const ThemeText& ts = th.text;
+    const ThemeColors& tc = th.colors;
+    const ChatMessage& m = message();
+    const bool own = m.isMine;
+    const bool desk = th.desktop;
+    const bool group = flags_.groupIncoming && !own;
+    const bool album = items_.size() >= 2;
+    layout_ = RowLayout{};
+    layout_.width = laidWidth_;
+    albumTiles_.clear();
+
+    const double maxW = bubbleMaxWidth(ctx.window, group, desk);
+    const double textMax = messageTextMaxWidth(ctx.window, group, desk);
+    const double l = desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0);
+    const double avatarColumn = group ? kAvatarColumn : 0;
+    // Never wider than the row leaves, whatever the window says.
+    const double roomMax = std::max(0.0, laidWidth_ - avatarColumn - kTailSpace - kTailColumn - kTailSpace);
+    double innerMax = std::min(std::max(2 * l + textMax, desk ? 0 : maxW + 20), roomMax);
+
+    const double topGap = flags_.firstOfRun ? 6 : 2;
+    const double avatarCol = group ? kAvatarColumn : 0;
+
+    // Meta size.
+    double editedW = 0;
+    const QString time = metaText(m, ctx.russian, &editedW, ts.bubbleTime);
+    const double metaW = textWidth(ts.bubbleTime, time) + editedW + (own ? 3.7857142857142847 + kMarkBoxWidth : 0);
+    const double metaH = ts.bubbleTime.lineHeight();
+
+    // Bubbleless sticker.
+    if (m.kind == MessageKind::sticker && m.attachment) {
+        layout_.bubbleless = true;
+        const double ratio = albumRatioOf(m.attachment->width, m.attachment->height);
+        const QSizeF sticker = ratio >= 1 ? QSizeF(kStickerSide, kStickerSide / ratio) : QSizeF(kStickerSide * ratio, kStickerSide);
+        const double x = own ? laidWidth_ - kTailSpace - 6 - sticker.width() : avatarCol + kTailSpace + 6;
+        const QRectF r(QPointF(x, topGap), sticker);
+        layout_.rects[QStringLiteral("sticker")] = r;
+        const QSizeF pill(metaW + 12, metaH + 4);
+        const QRectF meta(QPointF(r.right() - pill.width(), r.bottom() + 2), pill);
+        layout_.rects[QStringLiteral("meta")] = meta;
+        if (own)
+            layout_.rects[QStringLiteral("status")] =
+                QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, metaH);
+        layout_.height = meta.bottom() + 2;
+        if (group && flags_.lastOfRun)
+            layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+        return;
+    }
+
+    std::vector<Part> parts;
+    const bool picture = album || isPicture(m);
+    const QString caption = picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ? captionOf(m) : QString();
+
+    if (group && flags_.firstOfRun && !m.senderName.isEmpty()) {
+        Part p{QStringLiteral("sender"), {textWidth(ts.bubbleSender, m.senderName), ts.bubbleSender.lineHeight()}};
+        p.left = l, p.right = l, p.bottom = 2;
+        p.follow = picture;
+        parts.push_back(p);
+    }
+    if (m.forwardedFrom) {
+        const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(ctx.russian)),
+                                  textWidth(ts.bubbleSender, m.forwardedFrom->name));
+        Part p{QStringLiteral("forward"), {w, 2 * ts.bubbleSender.lineHeight()}};
+        p.left = l, p.right = l, p.bottom = 4;
+        p.follow = picture;
+        parts.push_back(p);
+    }
+    if (m.replyTo) {
+        const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, m.replyTo->text));
+        Part p{QStringLiteral("reply"), {std::min(w + 9 + 6, innerMax - 14), 4 + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
+        p.left = 7, p.right = 7, p.bottom = 5;
+        p.top = parts.empty() ? 0 : 0;
+        p.follow = picture;
+        parts.push_back(p);
+    }
+
+    // Body.
+    bool metaOverPicture = false;
+    bool metaOwnLine = false;
+    double bottomInset = desk ? 5.5 : 6.5;
+    if (album) {
+        std::vector<double> ratios;
+        for (const auto& item : items_)
+            ratios.push_back(item.attachment ? albumRatioOf(item.attachment->width, item.attachment->height) : 1.0);
+        const double limit =
+            std::max(1.0, std::min({albumMaxWidth(ctx.window, group), maxW, innerMax - 2 * kPictureInset}));
+        const double scale = limit / 800;
+        const double unit = std::min(std::max(ctx.window.width(), ctx.window.height()) / 2, 814 * scale);
+        const auto positions = albumLayoutAnyCount(ratios, own, ctx.pixelRatio,
+                                                   std::min(ctx.window.width(), ctx.window.height()));
+        const auto rects = albumRects(positions, unit, scale);
+        for (std::size_t i = 0; i < rects.size(); ++i)
+            albumTiles_.emplace_back(QStringLiteral("album-%1").arg(i), rects[i]);
+        Part p{QStringLiteral("media"), albumSize(rects)};
+        p.left = p.right = kPictureInset;
+        p.top = parts.empty() ? 0 : 2;
+        parts.push_back(p);
+    } else if (isPicture(m)) {
+        const QSizeF size = pictureSize(m.attachment->width, m.attachment->height, group, ctx.window, metaW + 20,
+                                        ctx.pixelRatio);
+        const double w = std::max(1.0, std::min(size.width(), std::min(maxW, innerMax) - 2 * kPictureInset));
+        const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
+        Part p{QStringLiteral("media"), drawn};
+        p.left = p.right = kPictureInset;
+        p.top = parts.empty() ? 0 : 2;
+        parts.push_back(p);
+    } else if (m.kind == MessageKind::file && m.attachment) {
+        const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
+        const QString size = m.attachment->size ? formatFileSize(*m.attachment->size, ctx.russian) : QString();
+        const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(ts.bubbleFileName, name),
+                                                                       textWidth(ts.bubbleInfo, size) + 8 + metaW));
+        Part p{QStringLiteral("file"), {w, kDisc}};
+        p.left = 8, p.right = 11, p.top = 0;
+        parts.push_back(p);
+        bottomInset = 8;
+    } else if (m.kind == MessageKind::voice) {
+        Part p{QStringLiteral("voice"), {kDisc + 10 + kVoiceBars * 5 - 2, kDisc}};
+        p.left = 8, p.right = 11;
+        parts.push_back(p);
+        bottomInset = 8;
+        metaOwnLine = true;
+    }
+    const QString bodyText = picture || m.kind == MessageKind::file || m.kind == MessageKind::voice
+                                 ? caption
+                                 : (m.kind == MessageKind::text ? m.text : kindPreview(m, ctx.russian));
+    if (!bodyText.isEmpty()) {
+        if (!text_) {
+            FormattedTextStyle style;
+            style.font = ts.bubbleText.font();
+            style.text = own ? tc.bubbleOutText : tc.bubbleInText;
+            style.link = own ? tc.bubbleOutLink : tc.bubbleInLink;
+            style.quoteLine = own ? tc.bubbleOutLink : tc.bubbleInLink;
+            style.quoteFill = own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill;
+            text_ = std::make_unique<FormattedText>(
+                m.kind == MessageKind::text ? FormattedText::fromMessage(bodyText, m.html, style, LinkRules{desk, false})
+                                            : FormattedText::fromMessage(bodyText, std::nullopt, style, LinkRules{desk, false}));
+        }
+        const QSizeF size = text_->layout(textMax);
+        Part p{QStringLiteral("text"), size};
+        p.left = l, p.right = l;
+        p.top = picture ? 5 : 0;
+        parts.push_back(p);
+    }
+    if (m.kind == MessageKind::text && m.linkPreview &&
+        (m.linkPreview->title || m.linkPreview->description || m.linkPreview->siteName)) {
+        const double cap = desk ? 2 * l + textMax - 14 : linkPreviewMaxWidth(ctx.window, group) + 8;
+        const LinkPreview& lp = *m.linkPreview;
+        double h = 4;
+        if (lp.siteName)
+            h += ts.bubbleSender.lineHeight();
+        if (lp.title)
+            h += ts.bubbleSender.lineHeight();
+        if (lp.description)
+            h += 2 * ts.bubbleInfo.lineHeight() + 2;
+        double w = 0;
+        for (const auto& line : {lp.siteName, lp.title, lp.description})
+            if (line)
+                w = std::max(w, textWidth(ts.bubbleSender, *line));
+        Part p{QStringLiteral("preview"), {std::min(cap, w + 9 + 6), h}};
+        p.left = 7, p.top = 5, p.right = 7, p.bottom = 2;
+        p.stretch = true;
+        parts.push_back(p);
+        metaOwnLine = true;
+    }
+    if (!m.reactions.empty()) {
+        // Chips wrap within the column.
+        const double rowMax = innerMax - 20;
+        double x = 0, y = 0, w = 0;
+        std::vector<std::pair<QString, QRectF>> chips;
+        for (const Reaction& r : m.reactions) {
+            const double chipW = 8 + 20 + 4 + textWidth(ts.reactionCount, QString::number(r.count)) + 10;
+            if (x > 0 && x + chipW > rowMax) {
+                x = 0;
+                y += kChipHeight + kChipGap;
+            }
+            chips.emplace_back(QStringLiteral("reaction-") + r.key, QRectF(x, y, chipW, kChipHeight));
+            x += chipW + kChipGap;
+            w = std::max(w, x - kChipGap);
+        }
+        Part p{QStringLiteral("reactions"), {w, y + kChipHeight}};
+        p.left = 9, p.top = 6, p.right = 11;
+        parts.push_back(p);
+        for (auto& chip : chips)
+            albumTiles_.push_back(chip);
+        metaOwnLine = true;
+        bottomInset = 6;
+    }
+    if (parts.empty()) {
+        Part p{QStringLiteral("text"), {0, ts.bubbleText.lineHeight()}};
+        p.left = l, p.right = l;
+        parts.push_back(p);
+    }
+
+    const bool pictureLast = parts.back().name == u"media";
+    if (pictureLast) {
+        metaOverPicture = true;
+        bottomInset = kPictureInset;
+    }
+
+    // Width: the widest part not in follow, the meta, within the cap.
+    double partsW = 0;
+    for (const Part& p : parts)
+        if (!p.follow)
+            partsW = std::max(partsW, p.size.width() + p.left + p.right);
+    const double metaBoxW = metaW + kMetaEnd;
+    std::optional<QPointF> lineEnd;
+    bool endInQuote = false;
+    if (!metaOverPicture && !metaOwnLine && parts.back().name == u"text" && text_ && text_->length() > 0) {
+        const auto& blocks = text_->blocks();
+        endInQuote = !blocks.empty() && blocks.back().quote;
+        const auto last = text_->rangeRects(text_->length() - 1, text_->length());
+        if (!endInQuote && !last.empty()) {
+            const bool rtl = text_->drawnText().isRightToLeft();
+            lineEnd = QPointF(rtl ? parts.back().size.width() : last.back().right(), last.back().bottom());
+        }
+    }
+    double wanted = partsW;
+    bool inlineMeta = false;
+    if (metaOverPicture) {
+        wanted = std::max(partsW, metaW + 24);
+    } else if (lineEnd && parts.back().left + lineEnd->x() + kMetaGap + metaBoxW <= innerMax) {
+        inlineMeta = true;
+        wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMetaGap + metaBoxW);
+    } else {
+        wanted = std::max(partsW, metaBoxW + l);
+    }
+    const double boxW = std::min(std::max(wanted, 0.0), innerMax);
+    layout_.metaInline = inlineMeta;
+    layout_.metaOnPicture = metaOverPicture;
+
+    // Vertical placement, inside the bubble's content box.
+    const bool pictureFirst = parts.front().name == u"media";
+    double y = pictureFirst ? kPictureInset : 8;
+    if (!pictureFirst && parts.front().name == u"text" && !desk)
+        y = (flags_.firstOfRun ? 5 : 6) + 0.12841796875 * ts.bubbleText.size.value_or(16);
+    std::vector<QRectF> partRects;
+    for (const Part& p : parts) {
+        y += p.top;
+        const double w = p.stretch ? boxW - p.left - p.right : std::min(p.size.width(), boxW - p.left - p.right);
+        partRects.emplace_back(p.left, y, w, p.size.height());
+        y += p.size.height() + p.bottom;
+    }
+    QRectF metaRect;
+    if (metaOverPicture) {
+        const QRectF pic = partRects.back();
+        metaRect = QRectF(pic.right() - 6 - (metaW + 12), pic.bottom() - 6 - (metaH + 4), metaW + 12, metaH + 4);
+        y += bottomInset;
+    } else if (inlineMeta) {
+        const double my = std::max(0.0, partRects.back().top() + lineEnd->y() - metaH);
+        metaRect = QRectF(boxW - metaBoxW, my, metaW, metaH);
+        y = std::max(y, my + metaH) + bottomInset;
+    } else {
+        metaRect = QRectF(boxW - metaBoxW, y, metaW, metaH);
+        y += metaH + bottomInset;
+    }
+
+    // Into row coordinates.
+    const double bubbleW = boxW + kTailColumn;
+    const double bubbleX = own ? laidWidth_ - kTailSpace - bubbleW : avatarCol + kTailSpace;
+    const double contentX = bubbleX + (own ? 0 : kTailColumn);
+    const QPointF origin(contentX, topGap);
+    layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, topGap, bubbleW, y);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        layout_.rects[parts[i].name] = partRects[i].translated(origin);
+    const QRectF media = layout_.rect(QStringLiteral("media"));
+    const QRectF reactions = layout_.rect(QStringLiteral("reactions"));
+    layout_.rects.erase(QStringLiteral("reactions"));
+    for (auto& [name, r] : albumTiles_) {
+        const QPointF at = name.startsWith(u"album-") ? media.topLeft() : reactions.topLeft();
+        r.translate(at);
+        layout_.rects[name] = r;
+    }
+    if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
+        layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
+    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) {
+        layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
+        layout_.rects[QStringLiteral("waveform")] =
+            QRectF(voice.left() + kDisc + 10, voice.top() + 2, kVoiceBars * 5 - 2, 20);
+    }
+    metaRect.translate(origin);
+    if (metaOverPicture)
+        metaRect.adjust(6, 2, -6, -2);
+    layout_.rects[QStringLiteral("meta")] = metaRect;
+    if (own)
+        layout_.rects[QStringLiteral("status")] =
+            QRectF(metaRect.right() - kMarkBoxWidth, metaRect.top(), kMarkBoxWidth, metaH);
+    layout_.height = topGap + y;
+    if (group && flags_.lastOfRun)
+        layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+}
+
+void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
+    const Theme& th = *ctx.theme;
+    const ThemeColors& tc = th.colors;
+    const ThemeText& ts = th.text;
+    const ChatMessage& m = message();
+    const bool own = m.isMine;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+
+    if (const QRectF avatar = layout_.rect(QStringLiteral("avatar")); !avatar.isNull()) {
+        const int slot = int(qHash(m.senderId) % 7);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.avatarGradient(slot).over(avatar));
+        p.drawEllipse(avatar);
+        p.setPen(tc.onAccent);
+        p.setFont(ts.avatarInitials.withSize(14).font());
+        p.drawText(avatar, Qt::AlignCenter, m.senderName.left(1).toUpper());
+    }
+
+    if (!layout_.bubbleless) {
+        const QRectF b = layout_.rect(QStringLiteral("bubble"));
+        BubbleFill fill;
+        fill.colors = own ? (tc.bubbleOutGradient.empty() ? std::vector<QColor>{tc.bubbleOutAccent} : tc.bubbleOutGradient)
+                          : std::vector<QColor>{tc.bubbleIn};
+        fill.dark = th.isDark();
+        fill.shadow = tc.bubbleShadow;
+        fill.viewport = QRectF(QPointF(0, -b.top()), QSizeF(layout_.width, std::max(800.0, layout_.height)));
+        std::optional<BubbleShape> from;
+        double morph = 1;
+        if (fadingFrom_) {
+            morph = std::clamp(double(fadeStart_.msecsTo(now)) / kMorphMs, 0.0, 1.0);
+            from = fadingFrom_;
+        }
+        p.save();
+        p.translate(b.topLeft());
+        paintBubble(p, b.size(), shape(), fill, from, morph);
+        p.restore();
+    }
+    paintBody(p, ctx);
+
+    // Meta.
+    const QRectF meta = layout_.rect(QStringLiteral("meta"));
+    const bool overPicture = layout_.bubbleless || layout_.metaOnPicture;
+    QColor metaColor = own ? tc.bubbleOutMeta : tc.bubbleInMeta;
+    if (overPicture) {
+        const QRectF pill = meta.adjusted(-6, -2, 6, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(layout_.bubbleless ? tc.servicePill : tc.mediaOverlay);
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+        metaColor = layout_.bubbleless ? tc.onServicePill : tc.onMediaOverlay;
+    }
+    p.setFont(ts.bubbleTime.font());
+    p.setPen(metaColor);
+    QRectF timeBox = meta;
+    if (own)
+        timeBox.setRight(meta.right() - kMarkBoxWidth - 3.7857142857142847);
+    const QString time = messageTime(m.time);
+    p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time);
+    if (m.isEdited) {
+        timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, time) - 4);
+        p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));
+    }
+    if (own) {
+        const QColor mark = overPicture ? metaColor : tc.bubbleOutCheck;
+        const MarkFrames frames = status_.frameAt(now);
+        const QRectF box = layout_.rect(QStringLiteral("status"));
+        if (frames.going)
+            paintMark(p, box, *frames.going, mark, mark, th);
+        paintMark(p, box, frames.current, mark, mark, th);
+    }
+    p.restore();
+}
+
+void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
+    const Theme& th = *ctx.theme;
+    const ThemeColors& tc = th.colors;
+    const ThemeText& ts = th.text;
+    const ChatMessage& m = message();
+    const bool own = m.isMine;
+    const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
+    const QColor accent = own ? tc.bubbleOutLink : tc.bubbleInName;
+    const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
+
+    auto picture = [&](const ChatMessage& item, const QRectF& r, double radius) {
+        QPainterPath clip;
+        clip.addRoundedRect(r, radius, radius);
+        p.save();
+        p.setClipPath(clip);
+        std::optional<QImage> image;
+        if (ctx.pictures && item.attachment)
+            image = ctx.pictures(item.id, r.size().toSize());
+        if (image && !image->isNull())
+            p.drawImage(r, *image);
+        else
+            p.fillRect(r, tc.mediaPlaceholder);
+        p.restore();
+    };
+
+    if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
+        p.setFont(ts.bubbleSender.font());
+        p.setPen(tc.nameColor(int(qHash(m.senderId) % 7)));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elided(ts.bubbleSender, m.senderName, r.width()));
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("forward")); !r.isNull() && m.forwardedFrom) {
+        const double lh = ts.bubbleSender.lineHeight();
+        p.setPen(accent);
+        const TextStyle label = ts.bubbleSender.withWeight(400);
+        p.setFont(label.font());
+        p.drawText(QRectF(r.left(), r.top(), r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(label, bubble_text::forwardedFrom(ctx.russian), r.width()));
+        p.setFont(ts.bubbleSender.font());
+        p.drawText(QRectF(r.left(), r.top() + lh, r.width(), lh), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.bubbleSender, m.forwardedFrom->name, r.width()));
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo) {
+        QPainterPath block;
+        block.addRoundedRect(r, 5, 5);
+        p.fillPath(block, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
+        p.save();
+        p.setClipPath(block);
+        p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), accent);
+        p.restore();
+        const QRectF inner = r.adjusted(9, 2, -6, -2);
+        const double nh = ts.quoteName.lineHeight();
+        p.setFont(ts.quoteName.font());
+        p.setPen(accent);
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), nh), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.quoteName, m.replyTo->senderName, inner.width()));
+        p.setFont(ts.quoteText.font());
+        p.setPen(text);
+        p.drawText(QRectF(inner.left(), inner.top() + nh, inner.width(), ts.quoteText.lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.quoteText, m.replyTo->text.simplified(), inner.width()));
+    }
+    if (items_.size() >= 2) {
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            picture(items_[i], layout_.rect(QStringLiteral("album-%1").arg(i)), 4);
+    } else if (const QRectF r = layout_.rect(QStringLiteral("media")); !r.isNull()) {
+        picture(m, r, std::min(ctx.radius, 14.0));
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("file")); !r.isNull() && m.attachment) {
+        const QRectF disc = layout_.rect(QStringLiteral("file-disc"));
+        p.setPen(Qt::NoPen);
+        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
+        p.drawEllipse(disc);
+        // The file glyph: a sheet with a folded corner.
+        const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
+        QPainterPath glyph;
+        glyph.moveTo(sheet.topLeft());
+        glyph.lineTo(sheet.right() - 5, sheet.top());
+        glyph.lineTo(sheet.right(), sheet.top() + 5);
+        glyph.lineTo(sheet.bottomRight());
+        glyph.lineTo(sheet.bottomLeft());
+        glyph.closeSubpath();
+        p.fillPath(glyph, own ? tc.bubbleOutAccent : tc.bubbleIn);
+        const double x = disc.right() + 10;
+        const double w = r.right() - x;
+        const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
+        p.setFont(ts.bubbleFileName.font());
+        p.setPen(text);
+        p.drawText(QRectF(x, r.top() + 2, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(ts.bubbleFileName, name, w));
+        if (m.attachment->size) {
+            p.setFont(ts.bubbleInfo.font());
+            p.setPen(subtext);
+            p.drawText(QRectF(x, r.top() + 5 + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
+                       Qt::AlignLeft | Qt::AlignVCenter, formatFileSize(*m.attachment->size, ctx.russian));
+        }
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
+        const QRectF disc = layout_.rect(QStringLiteral("voice-toggle"));
+        p.setPen(Qt::NoPen);
+        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
+        p.drawEllipse(disc);
+        QPainterPath play;
+        const QPointF c = disc.center();
+        play.moveTo(c + QPointF(-4, -7));
+        play.lineTo(c + QPointF(8, 0));
+        play.lineTo(c + QPointF(-4, 7));
+        play.closeSubpath();
+        p.fillPath(play, own ? tc.bubbleOutAccent : tc.bubbleIn);
+        const QRectF wave = layout_.rect(QStringLiteral("waveform"));
+        const std::vector<double> bars =
+            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, kVoiceBars);
+        p.setBrush(own ? tc.bubbleOutTrack : tc.bubbleInTrack);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
+            p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
+        }
+        const auto duration = m.attachment && m.attachment->duration ? *m.attachment->duration : std::chrono::milliseconds(0);
+        p.setFont(ts.bubbleInfo.font());
+        p.setPen(subtext);
+        p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
+                   Qt::AlignLeft | Qt::AlignVCenter, formatDuration(duration));
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("sticker")); !r.isNull()) {
+        std::optional<QImage> image;
+        if (ctx.pictures)
+            image = ctx.pictures(m.id, r.size().toSize());
+        if (image && !image->isNull()) {
+            p.drawImage(r, *image);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaPlaceholder);
+            p.drawRoundedRect(r, 16, 16);
+        }
+    }
+    if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_)
+        text_->paint(p, r.topLeft());
+    if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview) {
+        QPainterPath block;
+        block.addRoundedRect(r, 5, 5);
+        p.fillPath(block, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
+        p.save();
+        p.setClipPath(block);
+        p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), accent);
+        p.restore();
+        const QRectF inner = r.adjusted(9, 2, -6, -2);
+        double y = inner.top();
+        auto line = [&](const TextStyle& style, const QColor& color, const QString& s, int lines) {
+            p.setFont(style.font());
+            p.setPen(color);
+            const QRectF box(inner.left(), y, inner.width(), style.lineHeight() * lines);
+            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s);
+            y += box.height();
+        };
+        const LinkPreview& lp = *m.linkPreview;
+        if (lp.siteName)
+            line(ts.bubbleSender, accent, elided(ts.bubbleSender, *lp.siteName, inner.width()), 1);
+        if (lp.title)
+            line(ts.bubbleSender, text, elided(ts.bubbleSender, *lp.title, inner.width()), 1);
+        if (lp.description)
+            line(ts.bubbleInfo, text, *lp.description, 2);
+    }
+    for (const Reaction& r : m.reactions) {
+        const QRectF chip = layout_.rect(QStringLiteral("reaction-") + r.key);
+        if (chip.isNull())
+            continue;
+        const QColor fill = own ? (r.mine ? tc.reactionOutChosen : tc.reactionOut) : (r.mine ? tc.reactionInChosen : tc.reactionIn);
+        const QColor on = own ? (r.mine ? tc.onReactionOutChosen : tc.onReactionOut)
+                              : (r.mine ? tc.onReactionInChosen : tc.onReactionIn);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
+        QFont emoji = ts.bubbleText.font();
+        emoji.setPixelSize(16);
+        p.setFont(emoji);
+        p.setPen(on);
+        p.drawText(QRectF(chip.left() + 8, chip.top(), 20, chip.height()), Qt::AlignCenter, r.key);
+        p.setFont(ts.reactionCount.font());
+        p.drawText(QRectF(chip.left() + 32, chip.top(), chip.width() - 36, chip.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   QString::number(r.count));
+    }
+}
+
+RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& theme) {
+    RowLayout out;
+    out.width = width;
+    const TextStyle& style = theme.text.datePill;
+    const double size = style.size.value_or(14);
+    const double h = (size - 14) * (style.height > 0 ? style.height : 1.2) + 23;
+    const double w = std::min(width - 16, textWidth(style, label) + 16);
+    out.rects[QStringLiteral("date-pill")] = QRectF((width - w) / 2, 4, w, h);
+    out.height = h + 8;
+    return out;
+}
+
+void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& label, const Theme& theme) {
+    const QRectF r = layout.rect(QStringLiteral("date-pill"));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.servicePill);
+    p.drawRoundedRect(r, 11, 11);
+    p.setFont(theme.text.datePill.font());
+    p.setPen(theme.colors.onServicePill);
+    p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignCenter, elided(theme.text.datePill, label, r.width() - 16));
+    p.restore();
+}
+
+RowLayout unreadLineLayout(double width) {
+    RowLayout out;
+    out.width = width;
+    out.height = 40;
+    out.rects[QStringLiteral("unread-line")] = QRectF(0, 7, width, 27);
+    return out;
+}
+
+void paintUnreadLine(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian) {
+    const QRectF band = layout.rect(QStringLiteral("unread-line"));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(band, theme.colors.unreadLine);
+    // The downward arrow at the right end.
+    const QPointF c(band.right() - 10 - 12, band.center().y() + 2);
+    QPainterPath arrow;
+    arrow.moveTo(c + QPointF(-6, -3));
+    arrow.lineTo(c + QPointF(0, 3));
+    arrow.lineTo(c + QPointF(6, -3));
+    p.strokePath(arrow, QPen(theme.colors.unreadLineIcon, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setFont(theme.text.datePill.font());
+    p.setPen(theme.colors.unreadLineText);
+    const QRectF text = band.adjusted(32, 0, -32, -1);
+    p.drawText(text, Qt::AlignCenter, elided(theme.text.datePill, bubble_text::unreadMessages(russian), text.width()));
+    p.restore();
+}
+
+RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian) {
+    RowLayout out;
+    out.width = width;
+    const TextStyle& title = theme.text.serviceTitle;
+    const TextStyle& line = theme.text.serviceText;
+    double w = textWidth(title, bubble_text::savedEmptyTitle(russian));
+    for (int i = 0; i < 4; ++i)
+        w = std::max(w, 16 + textWidth(line, bubble_text::savedEmptyLine(i, russian)));
+    w = std::min(w + 32, width - 32);
+    const double h = 16 + 48 + 8 + title.lineHeight() + 8 + 4 * (line.lineHeight() + 4) + 16;
+    out.rects[QStringLiteral("saved-empty")] = QRectF((width - w) / 2, 16, w, h);
+    out.height = h + 32;
+    return out;
+}
+
+void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian) {
+    const QRectF card = layout.rect(QStringLiteral("saved-empty"));
+    const TextStyle& title = theme.text.serviceTitle;
+    const TextStyle& line = theme.text.serviceText;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.servicePill);
+    p.drawRoundedRect(card, 16, 16);
+    // A cloud: three circles on a rounded base.
+    const QPointF c(card.center().x(), card.top() + 16 + 24);
+    QPainterPath cloud;
+    cloud.addEllipse(c + QPointF(-12, -2), 9, 9);
+    cloud.addEllipse(c + QPointF(2, -7), 12, 12);
+    cloud.addEllipse(c + QPointF(13, 0), 8, 8);
+    cloud.addRoundedRect(QRectF(c.x() - 21, c.y() - 2, 42, 12), 6, 6);
+    p.fillPath(cloud.simplified(), theme.colors.onServicePill);
+    double y = card.top() + 16 + 48 + 8;
+    p.setPen(theme.colors.onServicePill);
+    p.setFont(title.font());
+    p.drawText(QRectF(card.left() + 16, y, card.width() - 32, title.lineHeight()), Qt::AlignCenter,
+               bubble_text::savedEmptyTitle(russian));
+    y += title.lineHeight() + 8;
+    p.setFont(line.font());
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(theme.colors.onServicePill);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(card.left() + 20, y + line.lineHeight() / 2), 2, 2);
+        p.setPen(theme.colors.onServicePill);
+        p.drawText(QRectF(card.left() + 30, y, card.width() - 46, line.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                   elided(line, bubble_text::savedEmptyLine(i, russian), card.width() - 46));
+        y += line.lineHeight() + 4;
+    }
+    p.restore();
+}
+
+} // namespace tolm::bubble

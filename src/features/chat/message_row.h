@@ -1,0 +1,125 @@
+#pragma once
+// One painted row of the message list. The row is measured once per width
+// and content into a RowLayout (rectangles by name), then painted and
+// hit-tested from that cache; decoded pictures are borrowed from a picture
+// source and never owned by the row.
+
+#include "data/models.h"
+#include "features/chat/bubble_shape.h"
+#include "features/chat/status_mark.h"
+#include "widgets/formatted_text.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace tolm {
+
+struct Theme;
+
+namespace bubble {
+
+// Decoded pictures at a drawn size, by media address; none: the row draws
+// its placeholder (and the caller may start the download).
+using PictureSource = std::function<std::optional<QImage>(const QString& mxc, QSize size)>;
+
+struct RowContext {
+    const Theme* theme = nullptr;
+    QSizeF window{1200, 800};  // the logical window size the width rules read
+    double pixelRatio = 1;
+    bool russian = false;
+    double radius = 17;        // the bubble corner setting
+    PictureSource pictures;
+};
+
+// Where the run of one sender stands and how the message list shows it.
+struct RunFlags {
+    bool firstOfRun = true;
+    bool lastOfRun = true;
+    bool groupIncoming = false;  // beside the avatar column, with the sender line
+
+    bool operator==(const RunFlags&) const = default;
+};
+
+// Rectangles by name, in row coordinates. Names: "bubble", "sender",
+// "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
+// "voice", "voice-toggle", "waveform", "sticker", "preview", "reaction-<key>",
+// "meta", "status", "date-pill", "unread-line", "saved-empty".
+struct RowLayout {
+    double width = 0;
+    double height = 0;
+    std::map<QString, QRectF> rects;
+    bool metaInline = false;     // at the end of the last text line
+    bool metaOnPicture = false;  // in a dark box over the picture's corner
+    bool bubbleless = false;
+
+    QRectF rect(const QString& name) const;
+    bool has(const QString& name) const { return rects.count(name) > 0; }
+};
+
+// What a point hits: the smallest named part holding it (a tap scope), else
+// "bubble" inside the outline, else nothing.
+std::optional<QString> hitTest(const RowLayout& layout, const QPainterPath& outline, QPointF point);
+
+class MessageRow {
+public:
+    // items: one message, or an album's messages in album order (the last
+    // one stands for the row).
+    MessageRow(std::vector<ChatMessage> items, RunFlags flags);
+    ~MessageRow();
+
+    const ChatMessage& message() const { return items_.back(); }
+    const RunFlags& flags() const { return flags_; }
+    // New run flags keep the layout when they do not change it; a changed
+    // tail starts the outline's cross-fade.
+    void setFlags(RunFlags flags, const QDateTime& now, bool motion);
+    void setStatus(MessageStatus status, const QDateTime& now, bool motion);
+
+    // Measures for width (cached: the same width and context cost nothing).
+    double resizeGetHeight(double width, const RowContext& context);
+    const RowLayout& layout() const { return layout_; }
+    BubbleShape shape() const;
+    QPainterPath outline() const;  // row coordinates
+    std::optional<QString> hitTest(QPointF point) const { return bubble::hitTest(layout_, outline(), point); }
+
+    void paint(QPainter& p, const RowContext& context, const QDateTime& now) const;
+    // Drops what is cheap to rebuild (text layouts) when the row leaves view.
+    void releaseHeavy();
+    bool animating(const QDateTime& now) const;
+    const StatusMotion& statusMotion() const { return status_; }
+
+private:
+    void build(const RowContext& context);
+    void paintBody(QPainter& p, const RowContext& context) const;
+
+    std::vector<ChatMessage> items_;
+    RunFlags flags_;
+    StatusMotion status_;
+    std::optional<BubbleShape> fadingFrom_;
+    QDateTime fadeStart_;
+    RowLayout layout_;
+    double laidWidth_ = -1;
+    const Theme* laidTheme_ = nullptr;
+    QSizeF laidWindow_;
+    std::unique_ptr<FormattedText> text_;
+    std::vector<std::pair<QString, QRectF>> albumTiles_;
+};
+
+// Rows without a message.
+RowLayout dateSeparatorLayout(double width, const QString& label, const Theme& theme);
+void paintDateSeparator(QPainter& p, const RowLayout& layout, const QString& label, const Theme& theme);
+RowLayout unreadLineLayout(double width);
+void paintUnreadLine(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian);
+RowLayout savedEmptyLayout(double width, const Theme& theme, bool russian);
+void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, bool russian);
+
+} // namespace bubble
+} // namespace tolm

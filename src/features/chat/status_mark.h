@@ -1,0 +1,51 @@
+#pragma once
+// The delivery mark of an own message and its motion when the status
+// changes: the old mark fades (sliding left for sent to read, shrinking
+// otherwise) while the new one fades in.
+
+#include "content/model_enums.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace tolm::bubble {
+
+// One drawn mark: dx moves it right (negative: left), scale about its centre.
+struct MarkFrame {
+    MessageStatus status = MessageStatus::sent;
+    double opacity = 1;
+    double scale = 1;
+    double dx = 0;
+
+    bool operator==(const MarkFrame&) const = default;
+};
+
+struct MarkFrames {
+    std::optional<MarkFrame> going;
+    MarkFrame current;
+    bool running = false;
+};
+
+// The box the mark takes: the width of a 12 px double tick.
+inline constexpr double kMarkBoxWidth = 16.714285714285715;
+
+class StatusMotion {
+public:
+    explicit StatusMotion(MessageStatus status) : status_(status) {}
+
+    MessageStatus status() const { return status_; }
+    // A new status at now; with motion off the new mark shows at once.
+    void setStatus(MessageStatus status, const QDateTime& now, bool motion);
+    MarkFrames frameAt(const QDateTime& now) const;
+    // Ends a finished change (the old status is dropped).
+    void settle(const QDateTime& now);
+
+private:
+    MessageStatus status_;
+    std::optional<MessageStatus> previous_;
+    QDateTime started_;
+    double durationMs_ = 0;
+};
+
+} // namespace tolm::bubble

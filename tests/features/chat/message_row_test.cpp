@@ -1,0 +1,345 @@
+#include "features/chat/bubble_shape.h"
+#include "features/chat/bubble_widths.h"
+#include "features/chat/message_row.h"
+#include "features/chat/status_mark.h"
+#include "widgets/theme/theme.h"
+
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+namespace tolm::bubble {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeClock;
+
+const QDateTime kNoon(QDate(2026, 3, 5), QTime(12, 0));
+
+ChatMessage textMessage(const QString& text, bool mine = false) {
+    ChatMessage m;
+    m.id = QStringLiteral("$e1");
+    m.senderId = QStringLiteral("@ann:vantor.chat");
+    m.senderName = QStringLiteral("Ann");
+    m.text = text;
+    m.time = kNoon;
+    m.isMine = mine;
+    m.status = MessageStatus::sent;
+    return m;
+}
+
+ChatMessage imageMessage(std::optional<int> w, std::optional<int> h, int index = 0) {
+    ChatMessage m = textMessage(QString());
+    m.id = QStringLiteral("$img%1").arg(index);
+    m.kind = MessageKind::image;
+    m.attachment = Attachment{};
+    m.attachment->name = QStringLiteral("photo.jpg");
+    m.attachment->width = w;
+    m.attachment->height = h;
+    return m;
+}
+
+RowContext desktop(const Theme& theme = Theme::light(true)) {
+    RowContext c;
+    c.theme = &theme;
+    c.window = {1200, 800};
+    return c;
+}
+
+// Paints the row into an image: it must not crash and must draw something.
+bool paints(MessageRow& row, const RowContext& context) {
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    row.paint(p, context, kNoon);
+    p.end();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return true;
+    return false;
+}
+
+TEST(MessageRow, TapScopesAreFoundAtTheirPoints) {
+    ChatMessage m = textMessage(QStringLiteral("Look at this"), true);
+    m.forwardedFrom = ForwardedFrom{QStringLiteral("Bob"), QStringLiteral("@bob:vantor.chat"), std::nullopt};
+    m.replyTo = ReplyPreview{};
+    m.replyTo->eventId = QStringLiteral("$r");
+    m.replyTo->senderName = QStringLiteral("Carol");
+    m.replyTo->text = QStringLiteral("the quoted words");
+    m.reactions = {Reaction{QStringLiteral("👍"), 3, true, {}}, Reaction{QStringLiteral("🔥"), 1, false, {}}};
+    MessageRow row({m}, RunFlags{});
+    const RowContext ctx = desktop();
+    row.resizeGetHeight(800, ctx);
+    const RowLayout& l = row.layout();
+    for (const char* name : {"forward", "reply", "text", "reaction-👍", "reaction-🔥", "status", "meta", "bubble"})
+        ASSERT_TRUE(l.has(QString::fromUtf8(name))) << name;
+
+    struct Case {
+        QPointF point;
+        std::optional<QString> want;
+    };
+    const QRectF bubble = l.rect(QStringLiteral("bubble"));
+    const Case cases[] = {
+        {l.rect(QStringLiteral("forward")).center(), QStringLiteral("forward")},
+        {l.rect(QStringLiteral("reply")).center(), QStringLiteral("reply")},
+        {l.rect(QStringLiteral("reaction-👍")).center(), QStringLiteral("reaction-👍")},
+        {l.rect(QStringLiteral("reaction-🔥")).center(), QStringLiteral("reaction-🔥")},
+        // The status mark lies inside the meta; the smaller scope wins.
+        {l.rect(QStringLiteral("status")).center(), QStringLiteral("status")},
+        {l.rect(QStringLiteral("meta")).topLeft() + QPointF(1, 1), QStringLiteral("meta")},
+        // The bubble's padding, inside the outline.
+        {QPointF(bubble.center().x(), bubble.top() + 3), QStringLiteral("bubble")},
+        {QPointF(bubble.left() - 20, bubble.center().y()), std::nullopt},
+        {QPointF(5, 5), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(row.hitTest(c.point), c.want) << c.point.x() << "," << c.point.y();
+
+    // Parts are stacked top to bottom inside the bubble, on the right side.
+    EXPECT_LT(l.rect(QStringLiteral("forward")).bottom(), l.rect(QStringLiteral("reply")).top());
+    EXPECT_LT(l.rect(QStringLiteral("reply")).bottom(), l.rect(QStringLiteral("text")).top());
+    EXPECT_NEAR(bubble.right(), 800 - 5, 1e-9);
+    EXPECT_TRUE(bubble.contains(l.rect(QStringLiteral("status"))));
+    EXPECT_TRUE(paints(row, ctx));
+}
+
+TEST(MessageRow, TheMetaSharesTheLastLineOnlyWhenItFits) {
+    const RowContext ctx = desktop();
+    MessageRow shortRow({textMessage(QStringLiteral("Hi"))}, RunFlags{});
+    shortRow.resizeGetHeight(800, ctx);
+    EXPECT_TRUE(shortRow.layout().metaInline);
+    const QRectF text = shortRow.layout().rect(QStringLiteral("text"));
+    const QRectF meta = shortRow.layout().rect(QStringLiteral("meta"));
+    EXPECT_NEAR(meta.bottom(), text.bottom(), 1.0);
+    // 8 after the end of the line (the laid text box may be a fraction wider).
+    EXPECT_GE(meta.left(), text.right() + 8 - 0.5);
+
+    // Texts of growing length: the meta goes inline exactly when the last
+    // line leaves room for it, else on a line of its own; the bubble never
+    // outgrows the text column and the tail column.
+    const double cap = 2 * 11 + messageTextMaxWidth(ctx.window, false, true) + kTailColumn;
+    int inlineCount = 0, ownLineCount = 0;
+    QString words;
+    for (int count = 1; count <= 120; ++count) {
+        words += count % 3 ? QStringLiteral("word ") : QStringLiteral("longerword ");
+        MessageRow row({textMessage(words.trimmed())}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& l = row.layout();
+        const QRectF bubble = l.rect(QStringLiteral("bubble"));
+        const QRectF body = l.rect(QStringLiteral("text"));
+        const QRectF m = l.rect(QStringLiteral("meta"));
+        EXPECT_LE(bubble.width(), cap + 1e-9) << count;
+        EXPECT_TRUE(bubble.contains(m)) << count;
+        if (l.metaInline) {
+            ++inlineCount;
+            EXPECT_NEAR(m.bottom(), body.bottom(), 1.0) << count;
+        } else {
+            ++ownLineCount;
+            EXPECT_GE(m.top(), body.bottom() - 1e-9) << count;
+        }
+    }
+    EXPECT_GT(inlineCount, 0);
+    EXPECT_GT(ownLineCount, 0);
+
+    // A link preview always puts the meta on its own line.
+    ChatMessage linked = textMessage(QStringLiteral("x"));
+    linked.linkPreview = LinkPreview{};
+    linked.linkPreview->url = QStringLiteral("https://example.org");
+    linked.linkPreview->title = QStringLiteral("Example");
+    MessageRow previewRow({linked}, RunFlags{});
+    previewRow.resizeGetHeight(800, ctx);
+    EXPECT_FALSE(previewRow.layout().metaInline);
+    EXPECT_GE(previewRow.layout().rect(QStringLiteral("meta")).top(),
+              previewRow.layout().rect(QStringLiteral("preview")).bottom() - 1e-9);
+}
+
+TEST(MessageRow, AlbumsOfEveryCountPlaceEachItem) {
+    const RowContext ctx = desktop();
+    for (int n : {2, 3, 4, 5, 6, 7, 8, 9, 10, 13, 40}) {
+        SCOPED_TRACE(n);
+        std::vector<ChatMessage> items;
+        for (int i = 0; i < n; ++i)
+            items.push_back(imageMessage(800 + 100 * (i % 3), 600 + 200 * (i % 2), i));
+        MessageRow row(items, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const QRectF media = row.layout().rect(QStringLiteral("media"));
+        ASSERT_FALSE(media.isEmpty());
+        for (int i = 0; i < n; ++i) {
+            const QRectF tile = row.layout().rect(QStringLiteral("album-%1").arg(i));
+            ASSERT_FALSE(tile.isEmpty()) << i;
+            EXPECT_TRUE(media.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(tile)) << i;
+            EXPECT_EQ(row.hitTest(tile.center()), QStringLiteral("album-%1").arg(i));
+        }
+        EXPECT_TRUE(row.layout().rect(QStringLiteral("bubble")).contains(media));
+    }
+}
+
+TEST(MessageRow, BrokenInputDrawsThePlaceholder) {
+    const RowContext ctx = desktop(Theme::dark(false));
+    ChatMessage oddMime = imageMessage(1, 1);
+    oddMime.attachment->mimeType = QStringLiteral("application/x-what");
+    ChatMessage voice = textMessage(QString());
+    voice.kind = MessageKind::voice;
+    voice.attachment = Attachment{};
+    voice.attachment->waveform = {5000, -3, 17};
+    ChatMessage file = textMessage(QString());
+    file.kind = MessageKind::file;
+    file.attachment = Attachment{};
+    file.attachment->size = -5;
+    ChatMessage sticker = textMessage(QString());
+    sticker.kind = MessageKind::sticker;
+    sticker.attachment = Attachment{};
+    sticker.attachment->width = 0;
+    ChatMessage noFile = textMessage(QString());
+    noFile.kind = MessageKind::image;  // an image without its attachment
+    const ChatMessage cases[] = {imageMessage(std::nullopt, std::nullopt), imageMessage(0, 0), imageMessage(-4, 7),
+                                 imageMessage(100000, 1), imageMessage(1, 100000), oddMime, voice, file, sticker,
+                                 noFile, textMessage(QString())};
+    int i = 0;
+    for (const auto& m : cases) {
+        SCOPED_TRACE(i++);
+        MessageRow row({m}, RunFlags{true, true, true});
+        const double h = row.resizeGetHeight(390, ctx);
+        EXPECT_GT(h, 0);
+        EXPECT_LT(h, 2000);
+        for (const auto& [name, r] : row.layout().rects) {
+            EXPECT_TRUE(std::isfinite(r.width()) && std::isfinite(r.height())) << name.toStdString();
+            EXPECT_LE(r.right(), 390 + 1e-6) << name.toStdString();
+        }
+        EXPECT_TRUE(paints(row, ctx));
+    }
+}
+
+TEST(MessageRow, TheSameWidthIsMeasuredOnce) {
+    const RowContext ctx = desktop();
+    MessageRow row({textMessage(QStringLiteral("cached"))}, RunFlags{});
+    const double h = row.resizeGetHeight(700, ctx);
+    const RowLayout first = row.layout();
+    EXPECT_EQ(row.resizeGetHeight(700, ctx), h);
+    EXPECT_EQ(row.layout().rects, first.rects);
+    row.releaseHeavy();
+    EXPECT_EQ(row.resizeGetHeight(700, ctx), h);
+    row.resizeGetHeight(500, ctx);
+    EXPECT_NEAR(row.layout().rect(QStringLiteral("bubble")).left(), first.rect(QStringLiteral("bubble")).left(), 1e-9);
+}
+
+TEST(MessageRow, LosingTheTailCrossFadesOnlyWithMotion) {
+    FakeClock clock(kNoon);
+    const RowContext ctx = desktop();
+    MessageRow row({textMessage(QStringLiteral("tail"))}, RunFlags{true, true, false});
+    row.resizeGetHeight(600, ctx);
+    EXPECT_TRUE(row.shape().hasTail);
+    row.setFlags(RunFlags{true, false, false}, clock.now(), true);
+    EXPECT_FALSE(row.shape().hasTail);
+    EXPECT_TRUE(row.animating(clock.now()));
+    clock.advance(249ms);
+    EXPECT_TRUE(row.animating(clock.now()));
+    clock.advance(1ms);
+    EXPECT_FALSE(row.animating(clock.now()));
+    row.setFlags(RunFlags{true, true, false}, clock.now(), false);
+    EXPECT_FALSE(row.animating(clock.now()));
+}
+
+TEST(StatusMark, MotionSteppedOnTheClock) {
+    FakeClock clock(kNoon);
+    StatusMotion mark(MessageStatus::sending);
+    mark.setStatus(MessageStatus::sent, clock.now(), true);
+    auto f = mark.frameAt(clock.now());
+    ASSERT_TRUE(f.going);
+    EXPECT_EQ(f.going->status, MessageStatus::sending);
+    EXPECT_DOUBLE_EQ(f.going->opacity, 1);
+    EXPECT_DOUBLE_EQ(f.current.opacity, 0);
+    EXPECT_DOUBLE_EQ(f.current.scale, 0.5);
+
+    clock.advance(75ms);
+    f = mark.frameAt(clock.now());
+    const double t = cubicEase(0.25, 0.1, 0.25, 1.0, 0.5);
+    ASSERT_TRUE(f.going);
+    EXPECT_NEAR(f.current.opacity, t, 1e-9);
+    EXPECT_NEAR(f.going->scale, 1 - t / 2, 1e-9);
+    EXPECT_NEAR(f.current.scale, 0.5 + t / 2, 1e-9);
+    EXPECT_DOUBLE_EQ(f.going->dx, 0);
+
+    clock.advance(75ms);
+    f = mark.frameAt(clock.now());
+    EXPECT_FALSE(f.going);
+    EXPECT_EQ(f.current, (MarkFrame{MessageStatus::sent, 1, 1, 0}));
+
+    // Sent to read slides the single tick left over 220 ms at full size.
+    mark.setStatus(MessageStatus::read, clock.now(), true);
+    clock.advance(219ms);
+    f = mark.frameAt(clock.now());
+    ASSERT_TRUE(f.going);
+    EXPECT_DOUBLE_EQ(f.going->scale, 1);
+    EXPECT_DOUBLE_EQ(f.current.scale, 1);
+    EXPECT_NEAR(f.going->dx, -4.714285714285715 * cubicEase(0.25, 0.1, 0.25, 1.0, 219.0 / 220), 1e-9);
+    clock.advance(1ms);
+    EXPECT_FALSE(mark.frameAt(clock.now()).running);
+
+    // Two changes in a row: the second starts over from what was shown.
+    mark.setStatus(MessageStatus::error, clock.now(), true);
+    clock.advance(50ms);
+    mark.setStatus(MessageStatus::failed, clock.now(), true);
+    f = mark.frameAt(clock.now());
+    ASSERT_TRUE(f.going);
+    EXPECT_EQ(f.going->status, MessageStatus::error);
+    EXPECT_DOUBLE_EQ(f.current.opacity, 0);
+
+    // Without chat motion the new mark shows at once.
+    mark.setStatus(MessageStatus::sending, clock.now(), false);
+    f = mark.frameAt(clock.now());
+    EXPECT_FALSE(f.going);
+    EXPECT_EQ(f.current.status, MessageStatus::sending);
+}
+
+TEST(BubbleShape, OutlineByShape) {
+    const double kTailCurveLeft = -0.5 + 6.5 * std::cos(83 * M_PI / 180);
+    const QSizeF size(200, 60);
+    struct Case {
+        const char* name;
+        BubbleShape shape;
+        double left, right;
+    };
+    const Case cases[] = {
+        // The tail's curve starts on its ellipse at 83 degrees, left of the tip.
+        {"incoming with tail", {false, true, false, false, 17}, kTailCurveLeft, 200},
+        {"incoming without tail", {false, false, false, false, 17}, 6, 200},
+        {"outgoing with tail", {true, true, false, false, 17}, 0, 200 - kTailCurveLeft},
+        {"outgoing without tail", {true, false, true, true, 17}, 0, 194},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF box = bubblePath(size, c.shape).boundingRect();
+        EXPECT_NEAR(box.left(), c.left, 0.01);  // arcs are drawn as Bezier curves
+        EXPECT_NEAR(box.right(), c.right, 0.01);
+        EXPECT_NEAR(box.top(), 0, 1e-6);
+        EXPECT_NEAR(box.bottom(), 60, 1e-6);
+    }
+    // A joined corner is small: the top-left corner point lies inside only then.
+    const QPointF corner(6 + 3, 3);
+    EXPECT_TRUE(bubblePath(size, {false, false, true, false, 17}).contains(corner));
+    EXPECT_FALSE(bubblePath(size, {false, false, false, false, 17}).contains(corner));
+    // Radii never exceed half the body: a tiny bubble keeps a valid outline.
+    EXPECT_FALSE(bubblePath(QSizeF(10, 4), {false, true, false, false, 17}).isEmpty());
+}
+
+TEST(SmallRows, DatePillUnreadLineAndSavedCard) {
+    const Theme& theme = Theme::light(false);
+    const RowLayout date = dateSeparatorLayout(390, QStringLiteral("5 March"), theme);
+    EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).center().x(), 195, 1e-9);
+    EXPECT_NEAR(date.rect(QStringLiteral("date-pill")).height(), 23, 1e-9);
+    const RowLayout longDate = dateSeparatorLayout(120, QString(200, QLatin1Char('x')), theme);
+    EXPECT_LE(longDate.rect(QStringLiteral("date-pill")).width(), 120);
+    const RowLayout unread = unreadLineLayout(300);
+    EXPECT_EQ(unread.height, 40);
+    EXPECT_EQ(unread.rect(QStringLiteral("unread-line")), QRectF(0, 7, 300, 27));
+    const RowLayout saved = savedEmptyLayout(390, theme, true);
+    EXPECT_LE(saved.rect(QStringLiteral("saved-empty")).width(), 390 - 32);
+}
+
+} // namespace
+} // namespace tolm::bubble
