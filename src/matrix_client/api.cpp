@@ -73,6 +73,7 @@ QCoro::Task<HttpResponse> MatrixApi::requestRaw(QByteArray method, ApiPath path,
     req.deadline = options.deadline;
     req.maxBodySize = options.maxBodySize;
     req.saveTo = std::move(options.saveTo);
+    req.expectedSize = options.expectedSize;
     const qint64 maxBody = options.maxBodySize > 0 ? options.maxBodySize : kMaxJsonBody;
     req.uploadProgress = std::move(options.uploadProgress);
     req.downloadProgress = std::move(options.downloadProgress);

@@ -71,6 +71,8 @@ struct RequestOptions {
     qint64 maxBodySize = kMaxJsonBody;
     // When set, the answer body is written to this file (see HttpRequest).
     QString saveTo;
+    // The length a whole answer must have (see HttpRequest); negative: any.
+    qint64 expectedSize = -1;
     HttpHeaders headers;
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;

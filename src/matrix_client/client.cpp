@@ -461,11 +461,13 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
         }
     }
     if (!update.nextBatch.isEmpty()) nextBatch_ = update.nextBatch;
-    syncs_.emit(applied->update);
+    // The events worth a notification come first, so that a listener of the
+    // answer finds those of this very answer already told.
     if (fromServer) {
         if (hadServerSync_) emitNotifications(update);
         hadServerSync_ = true;
     }
+    syncs_.emit(applied->update);
     // A large answer holds many events: free them on the worker thread.
     const bool large = applied->rooms.size() >= 100;
     worker_->release(std::move(applied), large);

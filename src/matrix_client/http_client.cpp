@@ -86,12 +86,15 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         qint64 taken = 0;
         QByteArray body;
         std::unique_ptr<QFile> file;
+        qint64 expected = -1;
         bool tooLarge = false;
+        bool longer = false;
         bool failedWrite = false;
         bool pastDeadline = false;
     };
     auto intake = std::make_shared<Intake>();
     if (request.maxBodySize > 0) intake->max = request.maxBodySize;
+    intake->expected = request.expectedSize;
     if (!request.saveTo.isEmpty()) {
         QDir().mkpath(QFileInfo(request.saveTo).absolutePath());
         intake->file = std::make_unique<QFile>(request.saveTo + QStringLiteral(".part"));
@@ -99,11 +102,19 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
             throw MatrixException::local(QStringLiteral("Cannot write the download"));
     }
     auto take = [intake, r = reply.data()] {
-        if (intake->tooLarge || intake->failedWrite) return;
+        if (intake->tooLarge || intake->longer || intake->failedWrite) return;
         const QByteArray chunk = r->readAll();
         intake->taken += chunk.size();
         if (intake->taken > intake->max) {
             intake->tooLarge = true;
+            r->abort();
+            return;
+        }
+        // Only a whole answer must have the announced length; an error
+        // answer's body is read as it is.
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (intake->expected >= 0 && intake->taken > intake->expected && status >= 200 && status < 300) {
+            intake->longer = true;
             r->abort();
             return;
         }
@@ -144,8 +155,9 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
     co_await reply.data();
     if (!reply) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (request.abort) request.abort->onAbort(nullptr);
-    if (reply->isOpen() && !intake->tooLarge && !intake->failedWrite) take();
+    if (reply->isOpen() && !intake->tooLarge && !intake->longer && !intake->failedWrite) take();
     if (intake->tooLarge) throw MatrixException::network(QStringLiteral("The answer is too large"));
+    if (intake->longer) throw MatrixException::network(QStringLiteral("The answer is longer than announced"));
     if (intake->failedWrite) throw MatrixException::local(QStringLiteral("Cannot write the download"));
     if (intake->pastDeadline) throw MatrixException::network(QStringLiteral("Request timed out"));
 
@@ -166,6 +178,17 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         || reply->error() == QNetworkReply::TemporaryNetworkFailureError
         || reply->error() == QNetworkReply::UnknownNetworkError)
         throw MatrixException::network(reply->errorString());
+
+    const bool whole = status.toInt() >= 200 && status.toInt() < 300;
+    if (whole && intake->expected >= 0 && intake->taken != intake->expected)
+        throw MatrixException::network(QStringLiteral("The answer was cut short"));
+    // A file written as it came must have the length the server announced
+    // (a plain body: a compressed one is announced by its compressed length).
+    if (whole && intake->file && reply->rawHeader("Content-Encoding").isEmpty()) {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() != intake->taken)
+            throw MatrixException::network(QStringLiteral("The answer was cut short"));
+    }
 
     HttpResponse response;
     response.status = status.toInt();

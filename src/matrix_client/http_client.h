@@ -58,6 +58,10 @@ struct HttpRequest {
     // When set, the body goes to this file as it arrives and is not kept in
     // memory; the file is removed when the request fails.
     QString saveTo;
+    // When not negative, a whole answer (2xx) of another length fails as a
+    // network error, and a saved answer then keeps no file: a body longer
+    // than announced stops as soon as it passes the length.
+    qint64 expectedSize = -1;
     std::function<void(qint64 done, qint64 total)> uploadProgress;
     std::function<void(qint64 done, qint64 total)> downloadProgress;
     std::shared_ptr<HttpAbort> abort;

@@ -22,6 +22,7 @@ RequestOptions requestOptions(MediaOptions& options, bool upload) {
     if (!upload) {
         out.saveTo = std::move(options.saveTo);
         out.maxBodySize = out.saveTo.isEmpty() ? kMaxMediaBody : kMaxMediaFile;
+        out.expectedSize = options.expectedSize;
     }
     if (upload)
         out.uploadProgress = std::move(options.progress);

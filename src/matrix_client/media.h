@@ -39,6 +39,9 @@ struct MediaOptions {
     // A download goes to this file as it comes (data stays empty), within
     // kMaxMediaFile; else it is kept in memory within kMaxMediaBody.
     QString saveTo;
+    // The length the file must have (the size its message announced); a
+    // longer or shorter answer fails and keeps no file. Negative: any.
+    qint64 expectedSize = -1;
 };
 
 struct MediaFile {

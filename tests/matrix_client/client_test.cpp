@@ -609,6 +609,24 @@ TEST_F(SyncedClient, NotificationsFollowPushRulesAfterTheFirstSync) {
     EXPECT_EQ(notified[0]->roomId(), kRoomA);
 }
 
+// A listener of the answer (the incoming-message pass) must find that
+// answer's notifications already told, not one answer late.
+TEST_F(SyncedClient, AnAnswersNotificationsAreToldBeforeTheAnswerItself) {
+    std::vector<QString> told;
+    auto notes = h.client->notifications().listen([&](const EventPtr& e) { told.push_back(e->eventId()); });
+    auto answers = h.client->syncs().listen([&](const SyncUpdatePtr& u) {
+        if (u && !u->isSynthetic()) told.push_back(QStringLiteral("answer ") + u->nextBatch);
+    });
+    json rules = {{"global", {{"underride", {{{"rule_id", ".m.rule.message"}, {"default", true}, {"enabled", true},
+                                             {"conditions", {{{"kind", "event_match"}, {"key", "type"}, {"pattern", "m.room.message"}}}},
+                                             {"actions", {"notify"}}}}}}}};
+    h.sync(syncAnswer(QStringLiteral("s2"),
+                      {{kRoomA.toStdString(), roomBody({message("$in1", kBob, "ping", 7000)}, json::array(),
+                                                       {{"unread_notifications", {{"notification_count", 1}}}})}},
+                      {{"account_data", {{"events", {{{"type", "m.push_rules"}, {"content", rules}}}}}}}));
+    EXPECT_EQ(told, (std::vector<QString>{QStringLiteral("$in1"), QStringLiteral("answer s2")}));
+}
+
 TEST_F(SyncedClient, ReadMarkersAndReceiptsAreSentAndKeptLocally) {
     EXPECT_TRUE(roomA()->hasNewMessages() == false); // my own message is the last one
     h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({message("$m3", kBob, "news", 9000)})}}));

@@ -1,5 +1,9 @@
 #include "fake_http_client.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QObject>
@@ -131,7 +135,24 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     }
     if (request.abort && request.abort->aborted())
         throw MatrixException::network(QStringLiteral("Request cancelled"));
-    co_return answer(request);
+    HttpResponse response = answer(request);
+    const bool whole = response.status >= 200 && response.status < 300;
+    if (whole && request.expectedSize >= 0 && response.body.size() > request.expectedSize)
+        throw MatrixException::network(QStringLiteral("The answer is longer than announced"));
+    if (whole && request.expectedSize >= 0 && response.body.size() < request.expectedSize)
+        throw MatrixException::network(QStringLiteral("The answer was cut short"));
+    if (whole && !request.saveTo.isEmpty()) {
+        // As the real client: written beside the file, renamed when whole.
+        QDir().mkpath(QFileInfo(request.saveTo).absolutePath());
+        QFile part(request.saveTo + QStringLiteral(".part"));
+        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate) || part.write(response.body) != response.body.size())
+            throw MatrixException::local(QStringLiteral("Cannot write the download"));
+        part.close();
+        QFile::remove(request.saveTo);
+        if (!part.rename(request.saveTo)) throw MatrixException::local(QStringLiteral("Cannot write the download"));
+        response.body.clear();
+    }
+    co_return response;
 }
 
 } // namespace tolm::mx::test

@@ -10,6 +10,7 @@
 #include "support/temp_home.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTimer>
 #include <QTcpSocket>
@@ -238,4 +239,56 @@ TEST(QtHttpClientTest, ADownloadToAFileStreamsWithinItsCap) {
     EXPECT_EQ(e.message(), QStringLiteral("The answer is too large"));
     EXPECT_FALSE(QFile::exists(request.saveTo));
     EXPECT_FALSE(QFile::exists(request.saveTo + QStringLiteral(".part")));
+}
+
+// A file whose length was announced (the message's size, or the answer's
+// Content-Length) is kept only when it has exactly that length; a body cut
+// short or running past it fails clearly and leaves neither file nor part.
+TEST(QtHttpClientTest, ADownloadOfAnotherLengthThanAnnouncedKeepsNoFile) {
+    struct Case {
+        const char* name;
+        QByteArray contentLength;  // as sent; empty: none, the connection's end closes the body
+        int sent;                  // bytes actually sent
+        qint64 expected;           // the size the caller was told; -1: none
+        QString failure;           // empty: the file is kept
+    };
+    const std::vector<Case> cases = {
+        {"as announced", "1000", 1000, 1000, {}},
+        {"no size told, length kept", "1000", 1000, -1, {}},
+        // Qt itself may see the connection end first and say so in its words.
+        {"cut short of its Content-Length", "1000", 600, -1, QStringLiteral("*")},
+        {"shorter than the told size", "600", 600, 1000, QStringLiteral("The answer was cut short")},
+        {"longer than the told size", "1000", 1000, 600, QStringLiteral("The answer is longer than announced")},
+        {"no Content-Length, longer than told", "", 5000, 1000, QStringLiteral("The answer is longer than announced")},
+        {"no Content-Length, shorter than told", "", 500, 1000, QStringLiteral("The answer was cut short")},
+    };
+    tolm::test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LocalServer server;
+        server.respond = [&](QTcpSocket* s, const QByteArray&) {
+            QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+            if (!c.contentLength.isEmpty()) head += "Content-Length: " + c.contentLength + "\r\n";
+            s->write(head + "\r\n");
+            s->write(QByteArray(c.sent, 'x'));
+            s->disconnectFromHost();
+        };
+        QtHttpClient http;
+        auto request = get(server.url(QStringLiteral("/media")));
+        request.saveTo = dir.path() + QStringLiteral("/m/") + QString::fromLatin1(c.name);
+        request.maxBodySize = 1 << 20;
+        request.expectedSize = c.expected;
+        if (c.failure.isEmpty()) {
+            wait(http.send(request));
+            EXPECT_EQ(QFileInfo(request.saveTo).size(), c.sent);
+        } else {
+            const auto e = failureOf(http.send(request));
+            EXPECT_EQ(e.kind(), MatrixException::Kind::network);
+            if (c.failure != QStringLiteral("*")) {
+                EXPECT_EQ(e.message(), c.failure);
+            }
+            EXPECT_FALSE(QFile::exists(request.saveTo));
+        }
+        EXPECT_FALSE(QFile::exists(request.saveTo + QStringLiteral(".part")));
+    }
 }

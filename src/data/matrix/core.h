@@ -72,6 +72,7 @@ namespace matrix_service {
 
 class ChatList;
 class Contacts;
+class Incoming;
 class Leaving;
 class Names;
 class Push;
@@ -95,6 +96,7 @@ struct PartLinks {
     Contacts* contacts = nullptr;
     ChatList* chatList = nullptr;
     Timeline* timeline = nullptr;
+    Incoming* incoming = nullptr;
 };
 
 class Core {

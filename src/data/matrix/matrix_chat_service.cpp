@@ -6,7 +6,9 @@
 #include "data/matrix/folders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
+#include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/media_cache.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
@@ -29,7 +31,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core) {
+          folders(core), pinned(core), media(core), incoming(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -37,6 +39,7 @@ struct MatrixChatService::Parts {
         core.parts.session = &session;
         core.parts.contacts = &contacts;
         core.parts.names = &names;
+        core.parts.incoming = &incoming;
     }
 
     // Names and veils are pieces of the core that the parts share.
@@ -52,6 +55,8 @@ struct MatrixChatService::Parts {
     OwnGroups ownGroups;
     Folders folders;
     Pinned pinned;
+    Media media;
+    Incoming incoming;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -77,6 +82,8 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
+    answers.media = &parts_->media;
+    answers.incoming = &parts_->incoming;
     answerWith(answers);
 }
 

@@ -342,6 +342,16 @@ QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) 
     auto post = mx::setPusher(client->api(), std::move(pusher), false);
     co_await core.tasks().run(std::move(post));
     pushkey_ = std::move(pushkey);
+    // The background reader's session, then the rooms and names written anew.
+    if (core.pushHandoff && client->hasAccessToken() && client->homeServer().isValid()) {
+        PushSession session{client->homeServer(), client->userId(), client->deviceId(), client->api().accessToken().value_or(QString())};
+        auto write = core.pushHandoff->writeSession(std::move(session));
+        co_await core.tasks().run(std::move(write));
+    }
+    handedRooms_.reset();
+    handedNames_.reset();
+    auto hand = handOver();
+    co_await std::move(hand);
     ensureLoudRules();
 }
 
@@ -356,7 +366,10 @@ QCoro::Task<void> Push::dropPusher(QString pushkey) {
     auto client = core.client;
     auto drop = mx::deletePusher(client->api(), kPushAppId, pushkey);
     co_await core.tasks().run(std::move(drop));
-    if (pushkey_ == pushkey) pushkey_.reset();
+    if (pushkey_ == pushkey) {
+        auto end = endPush();
+        co_await std::move(end);
+    }
 }
 
 // ---- muting

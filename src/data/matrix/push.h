@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "data/push_handoff.h"
 #include "matrix_client/event.h"
 #include "matrix_client/push_rules.h"
 
@@ -25,6 +26,7 @@
 
 namespace tolm::mx {
 class MatrixApi;
+struct SyncUpdate;
 class Room;
 using RoomPtr = std::shared_ptr<Room>;
 }
@@ -112,6 +114,27 @@ public:
     // The key of the pusher registered in this run.
     const std::optional<QString>& pushkey() const { return pushkey_; }
 
+    // ---- the push handoff (push_handing.cpp), kept while a pusher is registered
+    static constexpr std::chrono::milliseconds handoffDelay{200};
+    static constexpr int handoffMostWaits = 10;
+    // A sync answer with a position: the rooms and names are handed over
+    // again once the answers stop for handoffDelay (waiting up to ten more
+    // periods while a sent text's echo is held).
+    void pushAfterSync(const mx::SyncUpdate& sync);
+    void pushNamesChanged();
+    // Writes the room map and the name map, each only when it changed.
+    QCoro::Task<void> handOver();
+    // Forgets the pusher and the handed maps and clears the handoff; a
+    // failure is ignored.
+    QCoro::Task<void> endPush();
+    // The login ended: the handoff goes without waiting.
+    void pushSessionEnded();
+    // The description of a room for the background reader.
+    PushRoom pushRoom(const mx::Room& room, const std::optional<QString>& savedId, const mx::Room* forum);
+    PushRooms roomMap();
+    PushNames nameMap();
+    bool handoffPending() const { return handoffTimer_ != nullptr; }
+
     // ---- muting (guarded; an unknown chat: unknown)
     // Mutes (mentions only) or unmutes a chat, for a forum space every topic
     // too; the timed mutes of those rooms end.
@@ -171,7 +194,14 @@ private:
     std::vector<mx::RoomPtr> withTopics(mx::RoomPtr room);
     void mutesChanged();
 
+    void handOverSoon();
+    void handoffTimerFired();
+
     std::optional<QString> pushkey_;
+    std::optional<PushRooms> handedRooms_;
+    std::optional<PushNames> handedNames_;
+    std::unique_ptr<TimerHandle> handoffTimer_;
+    int handoffWaits_ = 0;
     std::weak_ptr<const mx::Event> indexedRules_;
     PushRuleIndex index_;
     // the next end of a timed mute

@@ -102,6 +102,7 @@ public:
     // replaces the one running.
     void holdEcho(const QString& chatId, std::chrono::milliseconds hold);
     bool holdsEcho(const QString& chatId) const { return echoHolds_.count(chatId) > 0; }
+    bool holdsAnyEcho() const { return !echoHolds_.empty(); }
     // Ends the hold without a refresh (the chat's list is closed).
     void endEchoHold(const QString& chatId) { echoHolds_.erase(chatId); }
 

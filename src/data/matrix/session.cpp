@@ -6,6 +6,7 @@
 #include "data/identity.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
+#include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
@@ -174,6 +175,7 @@ QCoro::Task<void> Session::init() {
         if (sync) afterSync(*sync);
     });
     loginWatch_ = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
+    if (core.parts.incoming) core.parts.incoming->watch();
     try {
         co_await core.tasks().run(clearLocalFiles(!signedIn));
     } catch (const TaskCancelled&) {
@@ -207,6 +209,7 @@ void Session::onLoginState(mx::LoginState state) {
     if (!change) return;
     core.mutedUnread.clear();
     push_.forgetLogin();
+    push_.pushSessionEnded();
     chatList_.forgetLogin();
     core.chatsKnown = false;
     uploadLimitAsked = false;
@@ -247,6 +250,7 @@ void Session::afterSync(const mx::SyncUpdate& sync) {
         push_.ensureCallRule();
         push_.ensureMentionMutes();
         ensureDeviceName();
+        push_.pushAfterSync(sync);
     }
 }
 
@@ -479,6 +483,7 @@ QCoro::Task<void> Session::dispose() {
     core.idleTimer.reset();
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
+    if (core.parts.incoming) core.parts.incoming->close();
     core.changeWatches.clear();
     chatList_.closeChatsFeed();
     syncStatusWatch_.cancel();

@@ -12,7 +12,9 @@
 #include "data/matrix/contacts.h"
 #include "data/matrix/folders.h"
 #include "data/matrix/groups.h"
+#include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/media_cache.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -172,24 +174,24 @@ const std::vector<Operation>& operations() {
         {"unreadStart", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().unreadStart(id)); }},
         {"readers", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().readers(id, id)); }},
         {"setTyping", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().setTyping(id, {})); }},
-        {"loadAvatar", "media", "", [](ChatService& s) { return probe(s.media().loadAvatar(id)); }},
-        {"loadPicture", "media", "", [](ChatService& s) { return probe(s.media().loadPicture(id)); }},
-        {"loadMedia", "media", "", [](ChatService& s) { return probe(s.media().loadMedia(id)); }},
-        {"downloadMedia", "media", "", [](ChatService& s) { return probe(s.media().downloadMedia(id)); }},
-        {"downloadAttachment", "media", "", [](ChatService& s) { return probe(s.media().downloadAttachment(id, id, {})); }},
-        {"cancelDownload", "media", "", nullptr},
-        {"cachedAttachment", "media", "", [](ChatService& s) { return probe(s.media().cachedAttachment(id, id)); }},
-        {"loadImage", "media", "", [](ChatService& s) { return probe(s.media().loadImage(id, id, {}, {})); }},
+        {"loadAvatar", "media", "Media", [](ChatService& s) { return probe(s.media().loadAvatar(id)); }},
+        {"loadPicture", "media", "Media", [](ChatService& s) { return probe(s.media().loadPicture(id)); }},
+        {"loadMedia", "media", "Media", [](ChatService& s) { return probe(s.media().loadMedia(id)); }},
+        {"downloadMedia", "media", "Media", [](ChatService& s) { return probe(s.media().downloadMedia(id)); }},
+        {"downloadAttachment", "media", "Media", [](ChatService& s) { return probe(s.media().downloadAttachment(id, id, {})); }},
+        {"cancelDownload", "media", "Media", nullptr},
+        {"cachedAttachment", "media", "Media", [](ChatService& s) { return probe(s.media().cachedAttachment(id, id)); }},
+        {"loadImage", "media", "Media", [](ChatService& s) { return probe(s.media().loadImage(id, id, {}, {})); }},
         {"videoStream", "media", "", [](ChatService& s) { return probe(s.media().videoStream(id, id)); }},
         {"transcribeMedia", "media", "", [](ChatService& s) { return probe(s.media().transcribeMedia(id)); }},
         {"transcribe", "media", "", [](ChatService& s) { return probe(s.media().transcribe(id, id)); }},
-        {"mediaCacheSize", "media", "", [](ChatService& s) { return probe(s.media().mediaCacheSize()); }},
-        {"trimMediaCache", "media", "", [](ChatService& s) { return probe(s.media().trimMediaCache({}, {})); }},
-        {"clearMediaCache", "media", "", [](ChatService& s) { return probe(s.media().clearMediaCache()); }},
+        {"mediaCacheSize", "media", "Media", [](ChatService& s) { return probe(s.media().mediaCacheSize()); }},
+        {"trimMediaCache", "media", "Media", [](ChatService& s) { return probe(s.media().trimMediaCache({}, {})); }},
+        {"clearMediaCache", "media", "Media", [](ChatService& s) { return probe(s.media().clearMediaCache()); }},
         {"sendImage", "media", "", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
         {"sendFile", "media", "", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
         {"sendVoice", "media", "", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
-        {"incomingMessages", "incoming", "", nullptr},
+        {"incomingMessages", "incoming", "Incoming", nullptr},
         {"scheduleText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
         {"scheduleFile", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},
         {"scheduledMessages", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduledMessages(id)); }},
@@ -238,6 +240,8 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
     else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
+    else if (dynamic_cast<matrix_service::Media*>(&group)) part = QStringLiteral("Media");
+    else if (dynamic_cast<matrix_service::Incoming*>(&group)) part = QStringLiteral("Incoming");
     return {&group, part};
 }
 

@@ -1,0 +1,587 @@
+#include "data/matrix/media_cache.h"
+
+#include "base/json_read.h"
+#include "content/message_content.h"
+#include "data/chat_exception.h"
+#include "data/matrix/core.h"
+#include "data/matrix/media_keys.h"
+#include "matrix_client/client.h"
+#include "matrix_client/event.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/media.h"
+#include "matrix_client/room.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace tolm::media {
+
+namespace {
+constexpr qint64 kDayMs = 86400000;
+constexpr auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+} // namespace
+
+QString cacheName(const QString& address) {
+    return QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool makePrivateFolder(const QString& path) {
+    if (!QDir().mkpath(path)) return false;
+    return QFile::setPermissions(path, kPrivate);
+}
+
+void markUsed(const QString& file, const QDateTime& now) {
+    QFile f(file);
+    const QDateTime used = QFileInfo(file).lastModified();
+    if (used.isValid() && used.msecsTo(now) < kDayMs) return;
+    if (f.open(QIODevice::ReadWrite)) f.setFileTime(now, QFileDevice::FileModificationTime);
+}
+
+void clearDirectory(const QString& folder, const QStringList& keep) {
+    std::set<QString> kept;
+    for (const QString& path : keep) kept.insert(QDir::cleanPath(path));
+    const QDir dir(folder);
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString path = entry.absoluteFilePath();
+        if (kept.contains(QDir::cleanPath(path))) continue;
+        // A link goes as a link: what it points at is not ours.
+        if (entry.isDir() && !entry.isSymLink()) QDir(path).removeRecursively();
+        else QFile::remove(path);
+    }
+}
+
+std::int64_t directorySize(const QString& folder) {
+    std::int64_t total = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isFile() && !info.isSymLink()) total += info.size();
+    }
+    return total;
+}
+
+std::int64_t trimDirectory(const QString& folder, std::optional<std::chrono::milliseconds> maxAge,
+                           std::optional<std::int64_t> maxBytes, const QDateTime& now) {
+    if (!maxAge && !maxBytes) return 0;
+    struct Entry {
+        QString path;
+        std::int64_t size;
+        QDateTime used;
+    };
+    std::vector<Entry> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile() || info.isSymLink()) continue;
+        const QDateTime used = info.lastModified();
+        if (!used.isValid()) continue;
+        // A download in progress.
+        if (info.fileName().endsWith(QLatin1String(".part")) && used.msecsTo(now) < kDayMs) continue;
+        files.push_back({info.absoluteFilePath(), info.size(), used});
+    }
+    std::stable_sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    std::int64_t total = 0;
+    for (const auto& f : files) total += f.size;
+    std::int64_t removed = 0;
+    std::set<QString> touched;
+    for (const auto& f : files) {
+        const bool tooOld = maxAge && f.used.msecsTo(now) > maxAge->count();
+        const bool tooMuch = maxBytes && total > *maxBytes;
+        if (!tooOld && !tooMuch) continue;
+        if (!QFile::remove(f.path)) continue;
+        total -= f.size;
+        removed += f.size;
+        touched.insert(QFileInfo(f.path).absolutePath());
+    }
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    for (const QString& dir : touched) {
+        if (QDir::cleanPath(dir) == root) continue;
+        QDir().rmdir(dir);  // only when empty
+    }
+    return removed;
+}
+
+struct Slots::State {
+    int limit;
+    int running = 0;
+    int peak = 0;
+    std::deque<mx::Completion<void>> waiters;
+};
+
+namespace {
+// Gives the slot to the next waiter, else frees it.
+struct Release {
+    std::shared_ptr<Slots::State> state;
+    ~Release() {
+        if (!state->waiters.empty()) {
+            auto next = state->waiters.front();
+            state->waiters.pop_front();
+            next.complete();
+            return;
+        }
+        --state->running;
+    }
+};
+} // namespace
+
+Slots::Slots(int limit) : state_(std::make_shared<State>()) {
+    state_->limit = std::max(1, limit);
+}
+
+QCoro::Task<Slots::Hold> Slots::take() {
+    auto state = state_;
+    if (state->running < state->limit && state->waiters.empty()) {
+        ++state->running;
+        state->peak = std::max(state->peak, state->running);
+        Hold hold = std::make_shared<Release>(Release{state});
+        co_return hold;
+    }
+    mx::Completion<void> turn;
+    state->waiters.push_back(turn);
+    // The slot is handed over as it is freed: the count does not move.
+    co_await turn.wait();
+    Hold hold = std::make_shared<Release>(Release{state});
+    co_return hold;
+}
+
+int Slots::limit() const { return state_->limit; }
+int Slots::running() const { return state_->running; }
+int Slots::waiting() const { return int(state_->waiters.size()); }
+int Slots::peak() const { return state_->peak; }
+
+} // namespace tolm::media
+
+namespace tolm::matrix_service {
+
+namespace {
+
+using media::cacheName;
+
+const char* const kAvatars = "avatars";
+const char* const kPictures = "pictures";
+const char* const kMedia = "media";
+
+bool isServerAnswer(const mx::MatrixException& e) {
+    return e.httpStatus() > 0 && e.kind() != mx::MatrixException::Kind::network;
+}
+
+bool isNotFound(const mx::MatrixException& e) {
+    return isServerAnswer(e) && e.errcode() == QLatin1String("M_NOT_FOUND");
+}
+
+// Reads a cached file; a file-system failure is ChatException(unknown)
+// with its text when wrapped, else a plain failure the guard calls network.
+QByteArray readFile(const QString& path, bool wrapDisk) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        const QString text = QStringLiteral("Cannot read %1: %2").arg(QFileInfo(path).fileName(), file.errorString());
+        if (wrapDisk) throw ChatException(ChatError::unknown, text);
+        throw std::runtime_error(text.toStdString());
+    }
+    return file.readAll();
+}
+
+std::optional<mx::MxcUri> mxcOf(const nlohmann::json& content, const char* key) {
+    const auto text = json::text(content, key);
+    if (!text) return std::nullopt;
+    return mx::MxcUri::parse(*text);
+}
+
+// The size a message announced for its file; -1 when it gave none.
+qint64 announcedSize(const nlohmann::json& content) {
+    const auto it = content.find("info");
+    if (it == content.end() || !it->is_object()) return -1;
+    const auto size = it->find("size");
+    if (size == it->end() || !size->is_number()) return -1;
+    const double value = size->get<double>();
+    if (!std::isfinite(value) || value < 0 || value > double(mx::kMaxMediaFile)) return -1;
+    return qint64(std::llround(value));
+}
+
+nlohmann::json infoOf(const nlohmann::json& content) {
+    const auto it = content.find("info");
+    return it != content.end() && it->is_object() ? *it : nlohmann::json::object();
+}
+
+} // namespace
+
+Media::Media(Core& shared) : Part(shared) {}
+
+Media::~Media() = default;
+
+QString Media::avatarPath(const QString& mxc) const {
+    return core.mediaDir + QLatin1Char('/') + QLatin1String(kAvatars) + QLatin1Char('/') + cacheName(mxc);
+}
+
+QString Media::picturePath(const QString& mxc) const {
+    return core.mediaDir + QLatin1Char('/') + QLatin1String(kPictures) + QLatin1Char('/') + cacheName(mxc);
+}
+
+QString Media::mediaPath(const QString& mxc) const {
+    return core.mediaDir + QLatin1Char('/') + QLatin1String(kMedia) + QLatin1Char('/') + cacheName(mxc);
+}
+
+QString Media::eventFolder(const QString& eventId) const {
+    return core.mediaDir + QLatin1Char('/') + cacheName(eventId);
+}
+
+QString Media::attachmentPath(const QString& eventId, const nlohmann::json& content) const {
+    QString name = json::text(content, "filename").value_or(QString());
+    if (name.trimmed().isEmpty()) name = json::text(content, "body").value_or(QString());
+    return eventFolder(eventId) + QLatin1Char('/') + media::safeFileName(name);
+}
+
+QString Media::thumbnailPath(const QString& eventId) const {
+    return eventFolder(eventId) + QStringLiteral("/thumbnail");
+}
+
+QCoro::Task<void> Media::shared(QString target, Fetch fetch) {
+    if (QFileInfo::exists(target)) {
+        media::markUsed(target, core.clock().now());
+        co_return;
+    }
+    if (auto it = downloads_.find(target); it != downloads_.end()) {
+        auto running = it->second;
+        auto wait = running.wait();
+        co_await core.tasks().run(std::move(wait));
+        co_return;
+    }
+    mx::Completion<void> done;
+    downloads_.emplace(target, done);
+    // The folders are the user's alone; the file is written beside its place.
+    ensureFolder(core.mediaDir);
+    ensureFolder(QFileInfo(target).absolutePath());
+    std::exception_ptr failure;
+    try {
+        auto work = fetch();
+        co_await core.tasks().run(std::move(work));
+    } catch (const TaskCancelled&) {
+        done.fail(std::current_exception());
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto it = downloads_.find(target); it != downloads_.end()) downloads_.erase(it);
+    if (failure) {
+        done.fail(failure);
+        std::rethrow_exception(failure);
+    }
+    done.complete();
+}
+
+void Media::ensureFolder(const QString& folder) {
+    if (privateFolders_.contains(folder)) return;
+    if (media::makePrivateFolder(folder)) privateFolders_.insert(folder);
+}
+
+QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {
+    auto client = core.client;
+    mx::MediaOptions options;
+    options.timeout = quietLimit;
+    options.saveTo = target;
+    auto download = mx::downloadMedia(client->api(), std::move(uri), std::move(options));
+    co_await core.tasks().run(std::move(download));
+}
+
+QCoro::Task<void> Media::fetchAvatar(mx::MxcUri uri, QString target) {
+    auto take = thumbnails_.take();
+    const media::Slots::Hold slot = co_await core.tasks().run(std::move(take));
+    auto client = core.client;
+    bool whole = false;
+    try {
+        mx::MediaOptions options;
+        options.timeout = quietLimit;
+        options.saveTo = target;
+        auto thumbnail = mx::downloadThumbnail(client->api(), uri, 640, 480, mx::ThumbnailMethod::scale, false,
+                                               std::move(options));
+        co_await core.tasks().run(std::move(thumbnail));
+    } catch (const mx::MatrixException& e) {
+        // Any refusal of the thumbnail but a rate limit: the whole picture.
+        if (!isServerAnswer(e) || e.isRateLimited()) throw;
+        whole = true;
+    }
+    if (whole) {
+        auto fetch = fetchWhole(std::move(uri), target);
+        co_await std::move(fetch);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::cachedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk) {
+    const auto uri = mx::MxcUri::parse(mxc);
+    if (!uri) co_return std::nullopt;
+    const QString target = core.mediaDir + QLatin1Char('/') + folder + QLatin1Char('/') + cacheName(mxc);
+    try {
+        Fetch fetch = [this, u = *uri, target, avatar]() { return avatar ? fetchAvatar(u, target) : fetchWhole(u, target); };
+        auto work = shared(target, std::move(fetch));
+        co_await std::move(work);
+    } catch (const mx::MatrixException& e) {
+        if (isNotFound(e)) co_return std::nullopt;
+        throw;
+    }
+    std::optional<QByteArray> bytes = readFile(target, wrapDisk);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::loadAvatar(QString mxc) {
+    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kAvatars), mxc, true, false); };
+    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
+    std::optional<QByteArray> bytes = co_await std::move(guarded);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::loadPicture(QString mxc) {
+    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kPictures), mxc, false, false); };
+    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
+    std::optional<QByteArray> bytes = co_await std::move(guarded);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::loadMedia(QString mxc) {
+    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kMedia), mxc, false, true); };
+    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
+    std::optional<QByteArray> bytes = co_await std::move(guarded);
+    co_return bytes;
+}
+
+QCoro::Task<QString> Media::downloadMedia(QString mxc) {
+    auto action = [this, mxc]() -> QCoro::Task<QString> {
+        const auto uri = mx::MxcUri::parse(mxc);
+        if (!uri) throw ChatException(ChatError::unknown, QStringLiteral("Not a media address"));
+        const QString target = mediaPath(mxc);
+        try {
+            Fetch fetch = [this, u = *uri, target]() { return fetchWhole(u, target); };
+            auto work = shared(target, std::move(fetch));
+            co_await std::move(work);
+        } catch (const mx::MatrixException& e) {
+            if (isNotFound(e)) throw ChatException(ChatError::unknown, QStringLiteral("No such media"));
+            throw;
+        }
+        co_return target;
+    };
+    auto guarded = core.guard<QString>(std::move(action));
+    QString path = co_await std::move(guarded);
+    co_return path;
+}
+
+QCoro::Task<std::shared_ptr<const mx::Event>> Media::fileEvent(QString chatId, QString eventId, bool* hasFile) {
+    mx::RoomPtr room = core.room(chatId);
+    auto find = core.findEvent(room, eventId);
+    mx::EventPtr event = co_await core.tasks().run(std::move(find));
+    if (!event) throw ChatException(ChatError::unknown, QStringLiteral("No such message"));
+    const auto bridge = core.bridgeRoom(*room);
+    const auto on = [&](ChatNetwork n) { return bridge && bridge->network == n; };
+    const MessageKind kind = messageKindOf(event->type(), event->shownContent(), on(ChatNetwork::instagram),
+                                           on(ChatNetwork::telegram), on(ChatNetwork::whatsapp));
+    *hasFile = kindHasFile(kind);
+    co_return event;
+}
+
+QCoro::Task<void> Media::stream(mx::MxcUri uri, QString target, QString eventId, ProgressCallback onProgress,
+                                qint64 expected) {
+    auto abort = std::make_shared<mx::HttpAbort>();
+    cancels_[eventId] = abort;
+    auto client = core.client;
+    mx::MediaOptions options;
+    options.timeout = quietLimit;
+    options.saveTo = target;
+    options.abort = abort;
+    options.expectedSize = expected;
+    if (onProgress)
+        options.progress = [onProgress, expected](qint64 done, qint64 total) {
+            const qint64 whole = expected > 0 ? expected : total;
+            if (whole > 0) onProgress(std::clamp(double(done) / double(whole), 0.0, 1.0));
+        };
+    std::exception_ptr failure;
+    try {
+        auto download = mx::downloadMedia(client->api(), std::move(uri), std::move(options));
+        co_await core.tasks().run(std::move(download));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (auto it = cancels_.find(eventId); it != cancels_.end() && it->second == abort) cancels_.erase(it);
+    if (abort->aborted()) {
+        // The client removed the part file already.
+        if (failure) throw ChatException(ChatError::cancelled);
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<QString> Media::attachment(QString chatId, QString eventId, ProgressCallback onProgress) {
+    bool hasFile = false;
+    auto find = fileEvent(chatId, eventId, &hasFile);
+    const auto event = co_await std::move(find);
+    if (!hasFile) throw ChatException(ChatError::unknown, QStringLiteral("The message has no file"));
+    const nlohmann::json content = event->shownContent();
+    const QString target = attachmentPath(eventId, content);
+    if (content.contains("file"))
+        throw ChatException(ChatError::network, QStringLiteral("Encrypted files cannot be read here"));
+    const auto uri = mxcOf(content, "url");
+    if (!uri) throw ChatException(ChatError::unknown, QStringLiteral("The message has no media address"));
+    const qint64 expected = announcedSize(content);
+    Fetch fetch = [this, u = *uri, target, eventId, onProgress, expected]() {
+        return stream(u, target, eventId, onProgress, expected);
+    };
+    auto work = shared(target, std::move(fetch));
+    co_await std::move(work);
+    co_return target;
+}
+
+QCoro::Task<QString> Media::downloadAttachment(QString chatId, QString eventId, ProgressCallback onProgress) {
+    auto action = [this, chatId, eventId, onProgress]() { return attachment(chatId, eventId, onProgress); };
+    auto guarded = core.guard<QString>(std::move(action));
+    QString path = co_await std::move(guarded);
+    co_return path;
+}
+
+void Media::cancelDownload(QString eventId) {
+    const auto it = cancels_.find(eventId);
+    if (it == cancels_.end() || !it->second) return;
+    auto abort = it->second;
+    abort->abort();
+}
+
+QCoro::Task<std::optional<QString>> Media::cachedFile(QString chatId, QString eventId) {
+    if (!core.goesDirect || !core.goesDirect()) co_return std::nullopt;
+    bool hasFile = false;
+    auto find = fileEvent(chatId, eventId, &hasFile);
+    const auto event = co_await std::move(find);
+    if (!hasFile) co_return std::nullopt;
+    const QString target = attachmentPath(eventId, event->shownContent());
+    if (!QFileInfo::exists(target)) co_return std::nullopt;
+    media::markUsed(target, core.clock().now());
+    std::optional<QString> path = target;
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> Media::cachedAttachment(QString chatId, QString eventId) {
+    auto action = [this, chatId, eventId]() { return cachedFile(chatId, eventId); };
+    auto guarded = core.guard<std::optional<QString>>(std::move(action));
+    std::optional<QString> path = co_await std::move(guarded);
+    co_return path;
+}
+
+QCoro::Task<void> Media::fetchThumbnail(nlohmann::json content, QString target) {
+    auto take = thumbnails_.take();
+    const media::Slots::Hold slot = co_await core.tasks().run(std::move(take));
+    auto client = core.client;
+    mx::MediaOptions options;
+    options.timeout = quietLimit;
+    options.saveTo = target;
+    // The sender's own thumbnail when it gave one, else the server's.
+    if (const auto own = mxcOf(infoOf(content), "thumbnail_url")) {
+        auto download = mx::downloadMedia(client->api(), *own, std::move(options));
+        co_await core.tasks().run(std::move(download));
+        co_return;
+    }
+    const auto uri = mxcOf(content, "url");
+    if (!uri) throw ChatException(ChatError::unknown, QStringLiteral("The message has no media address"));
+    auto thumbnail = mx::downloadThumbnail(client->api(), *uri, 800, 600, mx::ThumbnailMethod::scale, false,
+                                           std::move(options));
+    co_await core.tasks().run(std::move(thumbnail));
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString eventId, bool full, bool onlyCached) {
+    mx::RoomPtr room = core.room(chatId);
+    auto find = core.findEvent(room, eventId);
+    mx::EventPtr event = co_await core.tasks().run(std::move(find));
+    if (!event) throw ChatException(ChatError::unknown, QStringLiteral("No such message"));
+    const auto bridge = core.bridgeRoom(*room);
+    const auto on = [&](ChatNetwork n) { return bridge && bridge->network == n; };
+    const nlohmann::json content = event->shownContent();
+    const MessageKind kind = messageKindOf(event->type(), content, on(ChatNetwork::instagram),
+                                           on(ChatNetwork::telegram), on(ChatNetwork::whatsapp));
+    const bool picture = kind == MessageKind::image || kind == MessageKind::sticker;
+    const bool moving = kind == MessageKind::gif || kind == MessageKind::video || kind == MessageKind::roundVideo;
+    if (!picture && !moving) co_return std::nullopt;
+    if (picture && !event->isSent() && event->type() != QLatin1String("m.sticker")) co_return std::nullopt;
+    if (moving && !mxcOf(infoOf(content), "thumbnail_url")) co_return std::nullopt;
+    if (content.contains("file")) co_return std::nullopt;
+    const bool wholeFile = picture && full;
+    const QString target = wholeFile ? attachmentPath(eventId, content) : thumbnailPath(eventId);
+    if (onlyCached) {
+        if (!QFileInfo::exists(target)) co_return std::nullopt;
+        media::markUsed(target, core.clock().now());
+    } else if (wholeFile) {
+        const auto uri = mxcOf(content, "url");
+        if (!uri) co_return std::nullopt;
+        const qint64 expected = announcedSize(content);
+        Fetch fetch = [this, u = *uri, target, eventId, expected]() { return stream(u, target, eventId, {}, expected); };
+        auto work = shared(target, std::move(fetch));
+        co_await std::move(work);
+    } else {
+        Fetch fetch = [this, content, target]() { return fetchThumbnail(content, target); };
+        auto work = shared(target, std::move(fetch));
+        co_await std::move(work);
+    }
+    std::optional<QByteArray> bytes = readFile(target, true);
+    co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::loadImage(QString chatId, QString eventId, bool full, bool onlyCached) {
+    auto action = [this, chatId, eventId, full, onlyCached]() { return image(chatId, eventId, full, onlyCached); };
+    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
+    std::optional<QByteArray> bytes = co_await std::move(guarded);
+    co_return bytes;
+}
+
+QCoro::Task<std::int64_t> Media::mediaCacheSize() {
+    const QString folder = core.mediaDir;
+    auto count = [folder]() -> std::int64_t {
+        try {
+            return media::directorySize(folder);
+        } catch (...) {
+            return 0;
+        }
+    };
+    auto work = core.files.run(std::move(count));
+    const std::int64_t size = co_await core.tasks().run(std::move(work));
+    co_return size;
+}
+
+QCoro::Task<std::int64_t> Media::trimMediaCache(std::optional<std::chrono::milliseconds> maxAge,
+                                                std::optional<std::int64_t> maxBytes) {
+    const QString folder = core.mediaDir;
+    // Emptied folders go with their last file.
+    privateFolders_.clear();
+    const QDateTime now = core.clock().now();
+    auto trim = [folder, maxAge, maxBytes, now]() -> std::int64_t {
+        try {
+            return media::trimDirectory(folder, maxAge, maxBytes, now);
+        } catch (...) {
+            return 0;
+        }
+    };
+    auto work = core.files.run(std::move(trim));
+    const std::int64_t removed = co_await core.tasks().run(std::move(work));
+    co_return removed;
+}
+
+QCoro::Task<void> Media::clearMediaCache() {
+    const QString folder = core.mediaDir;
+    privateFolders_.clear();
+    auto clear = [folder]() {
+        try {
+            media::clearDirectory(folder);
+        } catch (...) {
+        }
+    };
+    auto work = core.files.run(std::move(clear));
+    co_await core.tasks().run(std::move(work));
+}
+
+} // namespace tolm::matrix_service

@@ -1,0 +1,152 @@
+// The push handoff of Push: while a pusher is registered, the background push
+// reader is kept told of the rooms and the names, rewritten only when they
+// changed and no more than once per burst of syncs.
+
+#include "base/async_errors.h"
+#include "base/spans.h"
+#include "base/task_scope.h"
+#include "data/matrix/chat_list.h"
+#include "data/matrix/core.h"
+#include "data/matrix/names.h"
+#include "data/matrix/push.h"
+#include "data/matrix/room_helpers.h"
+#include "data/matrix/send_queue.h"
+#include "matrix_client/client.h"
+#include "matrix_client/room.h"
+#include "matrix_client/sync_update.h"
+
+namespace tolm::matrix_service {
+
+PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& savedId, const mx::Room* forum) {
+    const auto bridge = core.bridgeRoom(room);
+    const auto partner = directOf(room);
+    PushRoom out;
+    out.title = core.parts.names ? core.parts.names->titleOf(room, partner, bridge) : displayNameOf(room);
+    out.named = !room.name().isEmpty() || !room.canonicalAlias().isEmpty();
+    out.direct = partner.has_value() || (bridge && bridge->direct);
+    out.channel = isBroadcast(room, bridge, forum);
+    out.saved = (savedId && *savedId == room.id()) || (bridge && bridge->isSaved());
+    if (!out.saved) out.avatar = avatarRef(avatarOf(room));
+    if (const auto avatar = room.getState(QStringLiteral("m.room.avatar"))) {
+        const auto url = avatar->content().find("url");
+        out.ownPicture = url != avatar->content().end() && url->is_string();
+    }
+    out.partner = partner;
+    if (bridge) {
+        PushTelegramRoom t;
+        t.network = bridge->network;
+        t.ownGhost = bridge->ownGhost();
+        if (const auto create = room.getState(QStringLiteral("m.room.create")); create && create->originServerTs() > 0)
+            t.created = create->originServerTs();
+        t.dm = bridge->direct;
+        if (forum) {
+            t.forum = forum->id();
+            if (const auto key = bridge->forumKey()) t.forumChannel = key->first;
+        }
+        out.telegram = t;
+    }
+    out.post = room.canSendEvent(QStringLiteral("m.room.message"));
+    return out;
+}
+
+PushRooms Push::roomMap() {
+    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : core.savedFound;
+    PushRooms rooms;
+    for (const auto& room : core.client->rooms()) {
+        if (!room || room->membership() != mx::Membership::join || room->isSpace()) continue;
+        const mx::RoomPtr forum = core.forumOfTopic(*room);
+        rooms.emplace_back(room->id(), pushRoom(*room, savedId, forum.get()));
+    }
+    return rooms;
+}
+
+PushNames Push::nameMap() {
+    PushNames names;
+    if (!core.parts.names) return names;
+    for (const auto& [userId, name] : core.parts.names->contactNames()) {
+        const QString full = name.full();
+        if (!full.isEmpty()) names[userId] = full;
+    }
+    return names;
+}
+
+QCoro::Task<void> Push::handOver() {
+    if (!pushkey_ || !core.pushHandoff) co_return;
+    auto handoff = core.pushHandoff;
+    PushRooms rooms = roomMap();
+    if (!handedRooms_ || *handedRooms_ != rooms) {
+        // Remembered before the write: a failed write is retried only once the map changes.
+        handedRooms_ = rooms;
+        Spans::shared().count(QStringLiteral("handoff.write"));
+        auto write = handoff->writeRooms(std::move(rooms));
+        co_await core.tasks().run(std::move(write));
+    }
+    PushNames names = nameMap();
+    if (!handedNames_ || *handedNames_ != names) {
+        handedNames_ = names;
+        Spans::shared().count(QStringLiteral("handoff.names"));
+        auto write = handoff->writeNames(std::move(names));
+        co_await core.tasks().run(std::move(write));
+    }
+}
+
+QCoro::Task<void> Push::endPush() {
+    pushkey_.reset();
+    handedRooms_.reset();
+    handedNames_.reset();
+    handoffTimer_.reset();
+    handoffWaits_ = 0;
+    if (!core.pushHandoff) co_return;
+    auto handoff = core.pushHandoff;
+    try {
+        auto clear = handoff->clear();
+        co_await core.tasks().run(std::move(clear));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+void Push::pushSessionEnded() {
+    loudRulesDone = false;
+    if (pushkey_ || handedRooms_ || handedNames_) core.tasks().spawn(endPush());
+}
+
+void Push::pushAfterSync(const mx::SyncUpdate& sync) {
+    if (!pushkey_ || sync.nextBatch.isEmpty()) return;
+    ensureLoudRules();
+    handOverSoon();
+}
+
+void Push::pushNamesChanged() {
+    if (pushkey_) handOverSoon();
+}
+
+void Push::handOverSoon() {
+    handoffTimer_ = core.clock().startTimer(handoffDelay, [this] { handoffTimerFired(); });
+}
+
+void Push::handoffTimerFired() {
+    // A text just sent: its echo settles first, so the write does not compete with it.
+    if (core.sendQueue().holdsAnyEcho() && handoffWaits_ < handoffMostWaits) {
+        ++handoffWaits_;
+        Spans::shared().count(QStringLiteral("handoff.waited"));
+        handOverSoon();
+        return;
+    }
+    handoffWaits_ = 0;
+    // Not within the timer's own call: the timer goes when the write starts.
+    auto quiet = [](Push* self) -> QCoro::Task<void> {
+        try {
+            auto hand = self->handOver();
+            co_await std::move(hand);
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+        }
+    };
+    core.tasks().spawn(quiet(this));
+    handoffTimer_.reset();
+}
+
+} // namespace tolm::matrix_service

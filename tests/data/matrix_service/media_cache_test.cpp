@@ -1,0 +1,338 @@
+// The media cache on a scripted server: one download per file however many
+// ask, cancellation, answers of another length than the message announced,
+// thumbnails a few at a time, avatars falling back to the whole picture, and
+// the folder's upkeep (size, trimming, clearing).
+
+#include "service_fixture.h"
+
+#include "data/chat_exception.h"
+#include "data/matrix/media_cache.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tolm::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using matrix_service::Media;
+
+const QString kRoom = QStringLiteral("!media:hs.test");
+const QString kBob = QStringLiteral("@bob:hs.test");
+const QString kDownload = QStringLiteral("/_matrix/client/v1/media/download/hs.test/*");
+const QString kThumbnail = QStringLiteral("/_matrix/client/v1/media/thumbnail/hs.test/*");
+
+json fileEvent(const QString& id, const QString& mediaId, json extra = json::object(), const QString& msgtype = QStringLiteral("m.file")) {
+    json content = {{"msgtype", msgtype.toStdString()},
+                    {"body", "report.pdf"},
+                    {"url", ("mxc://hs.test/" + mediaId).toStdString()}};
+    content.update(extra);
+    return {{"type", "m.room.message"},
+            {"event_id", id.toStdString()},
+            {"sender", kBob.toStdString()},
+            {"origin_server_ts", 5000},
+            {"content", content}};
+}
+
+mx::HttpResponse bytes(const QByteArray& body, int status = 200) {
+    mx::HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.headers.emplace_back("Content-Type", "application/octet-stream");
+    return r;
+}
+
+// Every file below the folder, by path relative to it.
+std::set<QString> filesBelow(const QString& folder) {
+    std::set<QString> out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) out.insert(QDir(folder).relativeFilePath(it.next()));
+    return out;
+}
+
+template <class T>
+std::optional<ChatError> failureOf(QCoro::Task<T> task) {
+    try {
+        wait(std::move(task));
+    } catch (const ChatException& e) {
+        return e.error();
+    }
+    return std::nullopt;
+}
+
+class MediaCacheTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        start();
+        login();
+        applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kMe), memberEvent(kBob)}),
+                                     json::array({fileEvent(QStringLiteral("$file"), QStringLiteral("f1"),
+                                                            {{"filename", "../../etc/passwd"}, {"info", {{"size", 11}}}}),
+                                                  fileEvent(QStringLiteral("$short"), QStringLiteral("f2"), {{"info", {{"size", 50}}}}),
+                                                  fileEvent(QStringLiteral("$long"), QStringLiteral("f3"), {{"info", {{"size", 4}}}}),
+                                                  fileEvent(QStringLiteral("$text"), QStringLiteral("f4"), {}, QStringLiteral("m.text"))}))}));
+    }
+    Media& media() { return dynamic_cast<Media&>(service->media()); }
+    QString mediaDir() const { return dir.file(QStringLiteral("cache/media")); }
+};
+
+TEST_F(MediaCacheTest, TwoAsksForOneFileShareOneDownloadIntoAPrivateFolder) {
+    http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
+    http->hold("GET", kDownload);
+    std::vector<double> progress;
+    auto first = service->media().downloadAttachment(kRoom, QStringLiteral("$file"), [&](double f) { progress.push_back(f); });
+    auto second = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
+    spinUntil([&] { return http->heldCount() == 1; }, 2000);
+    http->release();
+    const QString a = wait(std::move(first));
+    const QString b = wait(std::move(second));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(http->requestsTo("GET", kDownload).size(), 1u);
+    // The offered name "../../etc/passwd" lands as a plain name in the event's folder.
+    EXPECT_EQ(QFileInfo(a).fileName(), QStringLiteral("passwd"));
+    EXPECT_EQ(QFileInfo(a).absolutePath(), QDir(media().eventFolder(QStringLiteral("$file"))).absolutePath());
+    EXPECT_TRUE(QFileInfo(a).absoluteFilePath().startsWith(QDir(mediaDir()).absolutePath() + QLatin1Char('/')));
+    QFile f(a);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("hello world"));
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& folder : {mediaDir(), QFileInfo(a).absolutePath()})
+        EXPECT_EQ(QFileInfo(folder).permissions() & others, QFileDevice::Permissions()) << folder.toStdString() << " is open to others";
+    EXPECT_EQ(media().downloadsRunning(), 0u);
+    // Named by a hash of the event id, never by the id itself.
+    EXPECT_EQ(QFileInfo(media().eventFolder(QStringLiteral("$file"))).fileName().size(), 64);
+
+    // On disk now: answered without the server, and cachedAttachment knows it.
+    const QString again = wait(service->media().downloadAttachment(kRoom, QStringLiteral("$file")));
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(http->requestsTo("GET", kDownload).size(), 1u);
+    EXPECT_EQ(wait(service->media().cachedAttachment(kRoom, QStringLiteral("$file"))), std::optional<QString>(a));
+}
+
+TEST_F(MediaCacheTest, ACancelledDownloadLeavesNoFileAndALaterOneStartsAnew) {
+    http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
+    http->hold("GET", kDownload);
+    auto running = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
+    spinUntil([&] { return http->heldCount() == 1; }, 2000);
+    service->media().cancelDownload(QStringLiteral("$file"));
+    http->release();
+    EXPECT_EQ(failureOf(std::move(running)), std::optional<ChatError>(ChatError::cancelled));
+    EXPECT_TRUE(filesBelow(mediaDir()).empty());
+    EXPECT_EQ(wait(service->media().cachedAttachment(kRoom, QStringLiteral("$file"))), std::nullopt);
+
+    // Cancelling what does not run does nothing.
+    service->media().cancelDownload(QStringLiteral("$file"));
+    const QString path = wait(service->media().downloadAttachment(kRoom, QStringLiteral("$file")));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_EQ(http->requestsTo("GET", kDownload).size(), 2u);
+}
+
+TEST_F(MediaCacheTest, AnAnswerOfAnotherLengthThanAnnouncedIsAFailureAndNothingIsCached) {
+    struct Case {
+        const char* eventId;
+        QByteArray body;
+    };
+    const std::vector<Case> cases = {
+        {"$short", QByteArray(20, 's')},  // 50 announced
+        {"$long", QByteArray(20, 'l')},   // 4 announced
+    };
+    http->on("GET", kDownload, [](const mx::HttpRequest& r) {
+        return bytes(QByteArray(20, r.url.path().endsWith(QLatin1String("f2")) ? 's' : 'l'));
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eventId);
+        EXPECT_EQ(failureOf(service->media().downloadAttachment(kRoom, QString::fromLatin1(c.eventId))),
+                  std::optional<ChatError>(ChatError::network));
+        EXPECT_TRUE(filesBelow(mediaDir()).empty());
+    }
+}
+
+TEST_F(MediaCacheTest, AMessageWithoutAFileOrAnUnknownMessageIsUnknown) {
+    EXPECT_EQ(failureOf(service->media().downloadAttachment(kRoom, QStringLiteral("$text"))),
+              std::optional<ChatError>(ChatError::unknown));
+    http->onJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"), {{"errcode", "M_NOT_FOUND"}}, 404);
+    EXPECT_EQ(failureOf(service->media().downloadAttachment(kRoom, QStringLiteral("$nowhere"))),
+              std::optional<ChatError>(ChatError::unknown));
+    EXPECT_TRUE(http->requestsTo("GET", kDownload).empty());
+}
+
+TEST_F(MediaCacheTest, AvatarsFallBackToTheWholePictureButNotOnARateLimit) {
+    struct Case {
+        const char* name;
+        int thumbnailStatus;
+        const char* thumbnailErrcode;
+        int wholeStatus;  // 0: not asked
+        std::optional<ChatError> failure;
+        bool bytes;
+    };
+    const std::vector<Case> cases = {
+        {"thumbnail served", 200, "", 0, std::nullopt, true},
+        {"thumbnail refused", 400, "M_UNKNOWN", 200, std::nullopt, true},
+        {"nothing there", 404, "M_NOT_FOUND", 404, std::nullopt, false},
+        {"rate limited", 429, "M_LIMIT_EXCEEDED", 0, ChatError::rateLimited, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mxc = QStringLiteral("mxc://hs.test/avatar%1").arg(++n);
+        http->once("GET", kThumbnail, [&](const mx::HttpRequest& r) {
+            EXPECT_TRUE(r.url.query().contains(QLatin1String("width=640")));
+            if (c.thumbnailStatus == 200) return bytes("thumb");
+            return FakeHttpClient::json({{"errcode", c.thumbnailErrcode}}, c.thumbnailStatus);
+        });
+        if (c.wholeStatus)
+            http->once("GET", kDownload, [&](const mx::HttpRequest&) {
+                if (c.wholeStatus == 200) return bytes("whole");
+                return FakeHttpClient::json({{"errcode", "M_NOT_FOUND"}}, c.wholeStatus);
+            });
+        const std::size_t wholeBefore = http->requestsTo("GET", kDownload).size();
+        std::optional<QByteArray> got;
+        std::optional<ChatError> failure;
+        try {
+            got = wait(service->media().loadAvatar(mxc));
+        } catch (const ChatException& e) {
+            failure = e.error();
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(got.has_value(), c.bytes);
+        if (got) {
+            EXPECT_EQ(*got, c.wholeStatus ? QByteArray("whole") : QByteArray("thumb"));
+        }
+        EXPECT_EQ(http->requestsTo("GET", kDownload).size() - wholeBefore, c.wholeStatus ? 1u : 0u);
+    }
+    // Not an mxc address: none, and nothing asked.
+    const std::size_t asked = http->requests.size();
+    EXPECT_EQ(wait(service->media().loadAvatar(QStringLiteral("https://evil.test/a.png"))), std::nullopt);
+    EXPECT_EQ(wait(service->media().loadAvatar(QStringLiteral("mxc://hs.test/../../x"))), std::nullopt);
+    EXPECT_EQ(http->requests.size(), asked);
+}
+
+TEST_F(MediaCacheTest, ThumbnailsAreFetchedAFewAtATime) {
+    json images = json::array();
+    for (int i = 0; i < 12; ++i)
+        images.push_back(fileEvent(QStringLiteral("$img%1").arg(i), QStringLiteral("i%1").arg(i), {}, QStringLiteral("m.image")));
+    applyRooms(rooms({joinedRoom(kRoom, json::array(), images)}));
+    http->on("GET", kThumbnail, [](const mx::HttpRequest&) { return bytes("small"); });
+    http->hold("GET", kThumbnail);
+    std::vector<QCoro::Task<std::optional<QByteArray>>> asks;
+    for (int i = 0; i < 12; ++i) asks.push_back(service->media().loadImage(kRoom, QStringLiteral("$img%1").arg(i)));
+    spinUntil([&] { return media().thumbnailSlots().waiting() == 12 - Media::thumbnailsAtOnce; }, 2000);
+    spinUntil([&] { return http->heldCount() == std::size_t(Media::thumbnailsAtOnce); }, 2000);
+    EXPECT_EQ(http->heldCount(), std::size_t(Media::thumbnailsAtOnce));
+    EXPECT_EQ(media().thumbnailSlots().waiting(), 12 - Media::thumbnailsAtOnce);
+    http->unhold("GET", kThumbnail);
+    http->release();
+    for (auto& ask : asks) EXPECT_EQ(wait(std::move(ask)), std::optional<QByteArray>("small"));
+    EXPECT_EQ(media().thumbnailSlots().peak(), Media::thumbnailsAtOnce);
+    EXPECT_EQ(media().thumbnailSlots().running(), 0);
+    EXPECT_EQ(http->requestsTo("GET", kThumbnail).size(), 12u);
+    // Only what is on disk, when asked so: a full picture was never fetched.
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$img0"), true, true)), std::nullopt);
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$img0"), false, true)),
+              std::optional<QByteArray>("small"));
+}
+
+TEST_F(MediaCacheTest, SizeTrimAndClearWorkOnTheMediaFolder) {
+    http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
+    wait(service->media().downloadAttachment(kRoom, QStringLiteral("$file")));
+    ASSERT_TRUE(wait(service->media().loadMedia(QStringLiteral("mxc://hs.test/m1"))));
+    EXPECT_EQ(wait(service->media().mediaCacheSize()), 22);
+    EXPECT_EQ(wait(service->media().trimMediaCache(std::nullopt, 11)), 11);
+    EXPECT_EQ(wait(service->media().mediaCacheSize()), 11);
+    wait(service->media().clearMediaCache());
+    EXPECT_EQ(wait(service->media().mediaCacheSize()), 0);
+    EXPECT_TRUE(filesBelow(mediaDir()).empty());
+}
+
+// ---- the folder's rules on their own
+
+class MediaFolderTest : public ::testing::Test {
+protected:
+    void put(const QString& name, int size, const QDateTime& used) {
+        const QString path = dir.file(QStringLiteral("media/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        f.setFileTime(used, QFileDevice::FileModificationTime);
+    }
+    QString folder() const { return dir.file(QStringLiteral("media")); }
+    TempDir dir;
+};
+
+TEST_F(MediaFolderTest, TrimmingRemovesTheLeastRecentlyUsedFirst) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
+    const auto daysAgo = [&](double d) { return now.addMSecs(-qint64(d * 86400000)); };
+    struct Case {
+        const char* name;
+        std::optional<std::chrono::milliseconds> maxAge;
+        std::optional<std::int64_t> maxBytes;
+        std::int64_t removed;
+        std::set<QString> left;
+    };
+    const std::set<QString> all = {QStringLiteral("old/a"), QStringLiteral("mid/b"), QStringLiteral("new/c"),
+                                   QStringLiteral("x.part"), QStringLiteral("stale.part")};
+    const std::vector<Case> cases = {
+        {"no limit", std::nullopt, std::nullopt, 0, all},
+        {"older than a week", std::chrono::hours(24 * 7), std::nullopt, 100,
+         {QStringLiteral("mid/b"), QStringLiteral("stale.part"), QStringLiteral("new/c"), QStringLiteral("x.part")}},
+        {"age under the byte limit still trims", std::chrono::hours(24 * 7), 1'000'000, 100,
+         {QStringLiteral("mid/b"), QStringLiteral("stale.part"), QStringLiteral("new/c"), QStringLiteral("x.part")}},
+        {"older than a day, a dead download too", std::chrono::hours(24), std::nullopt, 100 + 20 + 5,
+         {QStringLiteral("new/c"), QStringLiteral("x.part")}},
+        {"bytes only, oldest first until under", std::nullopt, 40, 100 + 20,
+         {QStringLiteral("stale.part"), QStringLiteral("new/c"), QStringLiteral("x.part")}},
+        {"everything but a running download", std::nullopt, 0, 100 + 20 + 5 + 30, {QStringLiteral("x.part")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        put(QStringLiteral("old/a"), 100, daysAgo(8));
+        put(QStringLiteral("stale.part"), 5, daysAgo(2));  // a download that died
+        put(QStringLiteral("mid/b"), 20, daysAgo(3));
+        put(QStringLiteral("new/c"), 30, daysAgo(0.5));
+        put(QStringLiteral("x.part"), 7, now.addSecs(-3600));  // a download in progress
+        EXPECT_EQ(media::trimDirectory(folder(), c.maxAge, c.maxBytes, now), c.removed);
+        EXPECT_EQ(filesBelow(folder()), c.left);
+        // A folder emptied by the trim goes; the trimmed folder stays.
+        EXPECT_EQ(QFileInfo::exists(folder() + QStringLiteral("/old")), c.left.contains(QStringLiteral("old/a")));
+        EXPECT_TRUE(QFileInfo::exists(folder()));
+    }
+}
+
+TEST_F(MediaFolderTest, ClearingKeepsOnlyTheKeptPaths) {
+    const QDateTime now = QDateTime::currentDateTime();
+    put(QStringLiteral("outbox/unsent"), 3, now);
+    put(QStringLiteral("other/x"), 3, now);
+    put(QStringLiteral("loose"), 3, now);
+    media::clearDirectory(folder(), {folder() + QStringLiteral("/outbox/")});
+    EXPECT_EQ(filesBelow(folder()), std::set<QString>{QStringLiteral("outbox/unsent")});
+    media::clearDirectory(folder());
+    EXPECT_TRUE(filesBelow(folder()).empty());
+    EXPECT_EQ(media::directorySize(folder() + QStringLiteral("/none")), 0);
+}
+
+TEST_F(MediaFolderTest, UseIsMarkedAtMostOnceADay) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'800'000'000'000);
+    put(QStringLiteral("recent"), 1, now.addSecs(-3600));
+    put(QStringLiteral("old"), 1, now.addDays(-3));
+    media::markUsed(folder() + QStringLiteral("/recent"), now);
+    media::markUsed(folder() + QStringLiteral("/old"), now);
+    EXPECT_EQ(QFileInfo(folder() + QStringLiteral("/recent")).lastModified(), now.addSecs(-3600));
+    EXPECT_EQ(QFileInfo(folder() + QStringLiteral("/old")).lastModified(), now);
+}
+
+TEST(MediaNamesTest, CacheNamesAreHashesThatKeepAddressesApart) {
+    const QString a = media::cacheName(QStringLiteral("mxc://hs.test/abc"));
+    EXPECT_EQ(a.size(), 64);
+    EXPECT_NE(a, media::cacheName(QStringLiteral("mxc://hs.test/abd")));
+    EXPECT_EQ(a, media::cacheName(QStringLiteral("mxc://hs.test/abc")));
+    for (const QChar c : a) EXPECT_TRUE(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('f')));
+}
+
+} // namespace
+} // namespace tolm::test

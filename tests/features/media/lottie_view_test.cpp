@@ -1,0 +1,111 @@
+#include "features/media/lottie_view.h"
+
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+namespace tolm {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QByteArray kLottie = R"({"v":"5.5.2","fr":30,"ip":0,"op":60,"w":512,"h":512,"nm":"t","ddd":0,"assets":[],
+"layers":[{"ddd":0,"ind":1,"ty":4,"nm":"s","sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
+"p":{"a":1,"k":[{"t":0,"s":[100,256,0],"i":{"x":[0.5],"y":[0.5]},"o":{"x":[0.5],"y":[0.5]}},{"t":60,"s":[412,256,0]}]},
+"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},"ao":0,
+"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[120,120]},"p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0},"nm":"r"},
+{"ty":"fl","c":{"a":0,"k":[0.2,0.5,0.9,1]},"o":{"a":0,"k":100},"r":1,"nm":"f"}],"ip":0,"op":60,"st":0,"bm":0}]})";
+
+struct Fixture {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    LottieLibrary library;
+    AnimationBudget budget{1};
+
+    std::unique_ptr<LottieView> view(const QByteArray& bytes, bool loops = true) {
+        auto v = std::make_unique<LottieView>(library, budget, clock, bytes, QSize(160, 160), loops, true);
+        v->setAttribute(Qt::WA_DontShowOnScreen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return v->hasComposition(); }, 5000));
+        return v;
+    }
+    static void paint(QWidget& w) { w.repaint(); }
+};
+
+TEST(LottieView, PlaysOnlyWhilePaintedAndWithinTheBudget) {
+    Fixture f;
+    const QByteArray other(kLottie.constData(), kLottie.size());
+    auto first = f.view(kLottie);
+    auto second = f.view(other);
+    // Not yet seen on screen: still.
+    EXPECT_FALSE(first->playing());
+    first->show();
+    Fixture::paint(*first);
+    ASSERT_TRUE(first->playing());
+    f.clock->advance(500ms);
+    EXPECT_NEAR(first->frame(), 15, 1);  // 30 frames a second, counted at the last tick
+
+    // The budget has one place: the second waits, then takes it when the first hides.
+    second->show();
+    Fixture::paint(*second);
+    EXPECT_FALSE(second->playing());
+    EXPECT_TRUE(second->waiting());
+    first->hide();
+    EXPECT_FALSE(first->playing());
+    EXPECT_TRUE(second->playing());
+    EXPECT_EQ(f.budget.playing(), 1);
+}
+
+TEST(LottieView, AViewNotPaintedForNinetyFramesGivesItsPlaceBack) {
+    Fixture f;
+    auto v = f.view(kLottie);
+    v->show();
+    Fixture::paint(*v);
+    ASSERT_TRUE(v->playing());
+    // Each frame is shown: it keeps moving.
+    for (int i = 0; i < 120; ++i) {
+        f.clock->advance(34ms);
+        Fixture::paint(*v);
+    }
+    EXPECT_TRUE(v->playing());
+    // Scrolled away (no paints): the place goes back after 90 frames.
+    for (int i = 0; i < 95; ++i)
+        f.clock->advance(34ms);
+    EXPECT_FALSE(v->playing());
+    EXPECT_EQ(f.budget.playing(), 0);
+    // Painted again: it moves again.
+    Fixture::paint(*v);
+    EXPECT_TRUE(v->playing());
+}
+
+TEST(LottieView, APlayOnceAnimationStopsAtItsLastFrame) {
+    Fixture f;
+    auto v = f.view(kLottie, false);
+    v->show();
+    Fixture::paint(*v);
+    for (int i = 0; i < 80; ++i) {
+        f.clock->advance(34ms);
+        Fixture::paint(*v);
+    }
+    EXPECT_TRUE(v->finished());
+    EXPECT_FALSE(v->playing());
+    EXPECT_EQ(v->frame(), 59);
+    Fixture::paint(*v);
+    EXPECT_FALSE(v->playing());
+}
+
+TEST(LottieView, BrokenBytesStayAnEmptyBox) {
+    Fixture f;
+    const QByteArray broken("{\"not\":\"lottie\"}");
+    LottieView v(f.library, f.budget, f.clock, broken, QSize(100, 100), true, true);
+    v.setAttribute(Qt::WA_DontShowOnScreen);
+    v.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.library.known(broken); }, 5000));
+    v.repaint();
+    EXPECT_FALSE(v.hasComposition());
+    EXPECT_FALSE(v.playing());
+    EXPECT_EQ(f.budget.playing(), 0);
+}
+
+} // namespace
+} // namespace tolm
