@@ -409,12 +409,33 @@ void FormattedText::layoutBlock(Block& b, qreal width) const {
             }
         }
     }
+    // Emoji places are found once per width, not on every paint.
+    b.emojiBoxes.clear();
+    for (int pos : b.emoji) {
+        const TextRun* run = nullptr;
+        for (const Span& s : b.spans)
+            if (pos >= s.start && pos < s.end) run = s.run;
+        if (!run || !run->style.emoji) continue;
+        const QTextLine line = l.lineForTextPosition(pos);
+        if (!line.isValid()) continue;
+        const qreal side = emojiSide(runFont(st.font, run->style, st.codeFamilies));
+        const QPointF corner(line.cursorToX(pos), line.y() + (line.height() - side) / 2);
+        Block::EmojiBox emoji;
+        emoji.box = QRectF(corner, QSizeF(side, side));
+        emoji.run = run;
+        b.emojiBoxes.push_back(std::move(emoji));
+    }
 }
 
 void FormattedText::drawGlyphs(QPainter& p, const Block& b, QPointF at) const {
     const QPen text = p.pen();
+    // Runs of one colour follow each other; the pen changes only between them.
+    std::optional<QColor> current;
     for (const auto& [run, color] : b.glyphs) {
-        p.setPen(color ? QPen(*color) : text);
+        if (color != current) {
+            p.setPen(color ? QPen(*color) : text);
+            current = color;
+        }
         p.drawGlyphRun(at, run);
     }
     for (const auto& d : b.decorations) {
@@ -439,6 +460,14 @@ QSizeF FormattedText::layout(qreal width) {
             if (bw > kQuoteStretch * width) bw = width;
             b.textPos = QPointF(kQuoteInset, y + top);
             b.rect = QRectF(0, y, bw, top + b.textSize.height() + bottom);
+            const QRectF box(QPointF(0, y + (b.first ? 4.66 : 3)),
+                             QPointF(bw, b.textPos.y() + b.textSize.height() + 4));
+            b.quoteBox = QPainterPath();
+            b.quoteBox.addRoundedRect(box, kQuoteRadius, kQuoteRadius);
+            QPainterPath bar;
+            bar.addRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()));
+            b.quoteBar = b.quoteBox.intersected(bar);
+            b.quoteMark = quoteMarkPath().translated(box.right() - 3 - kQuoteMarkSlot, box.top() + 3);
         } else {
             layoutBlock(b, width);
             b.textPos = QPointF(0, y);
@@ -626,44 +655,34 @@ QString FormattedText::plain(int start, int end) const { return copiedText(block
 QString FormattedText::copy(int start, int end) const { return copiedText(blocks_, start, end, true); }
 
 void FormattedText::paintEmoji(QPainter& p, const Block& b, QPointF at, bool spoilersHidden) const {
-    const QTextLayout& l = *b.layout;
-    for (int pos : b.emoji) {
-        const TextRun* run = nullptr;
-        for (const Span& s : b.spans)
-            if (pos >= s.start && pos < s.end) run = s.run;
-        if (!run || !run->style.emoji) continue;
-        if (spoilersHidden && run->style.spoiler) continue;
-        const QTextLine line = l.lineForTextPosition(pos);
-        if (!line.isValid()) continue;
-        const FormattedTextStyle& st = b.quote ? quotedStyle_ : style_;
-        const qreal side = emojiSide(runFont(st.font, run->style, st.codeFamilies));
-        const qreal x = line.cursorToX(pos);
-        const QRectF box(at + QPointF(x, line.y() + (line.height() - side) / 2), QSizeF(side, side));
+    const FormattedTextStyle& st = b.quote ? quotedStyle_ : style_;
+    for (const Block::EmojiBox& e : b.emojiBoxes) {
+        if (spoilersHidden && e.run->style.spoiler) continue;
+        const QRectF box = e.box.translated(at);
         if (emojiPainter_) {
-            emojiPainter_(p, box, *run->style.emoji);
-        } else {
-            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-            p.drawPixmap(box.topLeft(), emojiAltPicture(run->style.emoji->alt, st.font, side, st.text, dpr));
+            emojiPainter_(p, box, *e.run->style.emoji);
+            continue;
         }
+        const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+        if (e.picture.isNull() || e.pictureDpr != dpr) {
+            e.picture = emojiAltPicture(e.run->style.emoji->alt, st.font, box.width(), st.text, dpr);
+            e.pictureDpr = dpr;
+        }
+        p.drawPixmap(box.topLeft(), e.picture);
     }
 }
 
 void FormattedText::paintBlock(QPainter& p, const Block& b, QPointF origin, const FormattedTextPaint& state) const {
     const FormattedTextStyle& st = b.quote ? quotedStyle_ : style_;
     if (b.quote) {
-        const QRectF r = b.rect.translated(origin);
-        const qreal top = r.top() + (b.first ? 4.66 : 3);
-        const QRectF box(QPointF(r.left(), top), QPointF(r.right(), origin.y() + b.textPos.y() + b.textSize.height() + 4));
-        QPainterPath rounded;
-        rounded.addRoundedRect(box, kQuoteRadius, kQuoteRadius);
+        // The shapes are made at layout; painting only fills them.
         p.setPen(Qt::NoPen);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(rounded, style_.quoteFillColor());
-        p.save();
-        p.setClipPath(rounded, Qt::IntersectClip);
-        p.fillRect(QRectF(box.left(), box.top(), kQuoteBar, box.height()), style_.quoteLine);
-        p.restore();
-        p.fillPath(quoteMarkPath().translated(box.right() - 3 - kQuoteMarkSlot, box.top() + 3), style_.quoteLine);
+        p.translate(origin);
+        p.fillPath(b.quoteBox, style_.quoteFillColor());
+        p.fillPath(b.quoteBar, style_.quoteLine);
+        p.fillPath(b.quoteMark, style_.quoteLine);
+        p.translate(-origin);
         p.setPen(st.text);  // the text below is drawn with the pen
     }
     const QPointF at = origin + b.textPos;

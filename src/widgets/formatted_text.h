@@ -13,6 +13,8 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QLineF>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QStringList>
@@ -164,6 +166,20 @@ private:
             std::optional<QColor> color;
         };
         std::vector<Decoration> decorations;
+        // Custom emoji boxes from the text's top-left, with the alt-text
+        // picture drawn for the device pixel ratio last painted at.
+        struct EmojiBox {
+            QRectF box;
+            const TextRun* run = nullptr;
+            mutable QPixmap picture;
+            mutable qreal pictureDpr = 0;
+        };
+        std::vector<EmojiBox> emojiBoxes;
+        // A quote's rounded fill, its bar clipped to that shape, and its
+        // mark, from the text's origin.
+        QPainterPath quoteBox;
+        QPainterPath quoteBar;
+        QPainterPath quoteMark;
     };
 
     void build();
