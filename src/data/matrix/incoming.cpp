@@ -1,5 +1,7 @@
 #include "data/matrix/incoming.h"
 
+#include <algorithm>
+
 #include "base/json_read.h"
 #include "base/spans.h"
 #include "content/message_content.h"
@@ -119,6 +121,10 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
     for (const auto& e : notified_)
         if (!picked.contains(e->eventId())) rest.push_back(e);
     notified_.clear();
+    // Rooms come in no particular order; people expect alerts in the order things were said.
+    const auto byTime = [](const mx::EventPtr& a, const mx::EventPtr& b) { return a->originServerTs() < b->originServerTs(); };
+    std::stable_sort(found.begin(), found.end(), byTime);
+    std::stable_sort(rest.begin(), rest.end(), byTime);
     for (const auto& e : found) announce(e, false);
     for (const auto& e : rest) announce(e, true);
 }

@@ -1,5 +1,7 @@
 #include "features/media/lottie_library.h"
 
+#include "support/lottie_sample.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -10,13 +12,6 @@
 namespace tolm {
 namespace {
 
-// A square that moves across 512 x 512 over 60 frames.
-const QByteArray kLottie = R"({"v":"5.5.2","fr":30,"ip":0,"op":60,"w":512,"h":512,"nm":"t","ddd":0,"assets":[],
-"layers":[{"ddd":0,"ind":1,"ty":4,"nm":"s","sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
-"p":{"a":1,"k":[{"t":0,"s":[100,256,0],"i":{"x":[0.5],"y":[0.5]},"o":{"x":[0.5],"y":[0.5]}},{"t":60,"s":[412,256,0]}]},
-"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},"ao":0,
-"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[120,120]},"p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0},"nm":"r"},
-{"ty":"fl","c":{"a":0,"k":[0.2,0.5,0.9,1]},"o":{"a":0,"k":100},"r":1,"nm":"f"}],"ip":0,"op":60,"st":0,"bm":0}]})";
 
 // Counts parses; compositions are real.
 struct CountingParse {
@@ -43,8 +38,8 @@ TEST(LottieLibrary, ParsesABufferOnceForEveryAsker) {
     LottieLibrary library(parse);
     LottieRef first, second;
     int answers = 0;
-    library.load(kLottie, [] { return true; }, [&](LottieRef r) { first = r, ++answers; });
-    library.load(kLottie, [] { return true; }, [&](LottieRef r) { second = r, ++answers; });
+    library.load(test::kLottieSample, [] { return true; }, [&](LottieRef r) { first = r, ++answers; });
+    library.load(test::kLottieSample, [] { return true; }, [&](LottieRef r) { second = r, ++answers; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 2; }, 5000));
     ASSERT_TRUE(first);
     EXPECT_EQ(first.get(), second.get());
@@ -53,7 +48,7 @@ TEST(LottieLibrary, ParsesABufferOnceForEveryAsker) {
     EXPECT_EQ(first->size(), QSize(512, 512));
 
     // Equal content in another buffer is another entry.
-    const QByteArray copy(kLottie.constData(), kLottie.size());
+    const QByteArray copy(test::kLottieSample.constData(), test::kLottieSample.size());
     EXPECT_NE(loadNow(library, copy).get(), first.get());
     EXPECT_EQ(*parse.count, 2);
     EXPECT_EQ(library.kept(), 2);
@@ -62,9 +57,9 @@ TEST(LottieLibrary, ParsesABufferOnceForEveryAsker) {
 TEST(LottieLibrary, AnAskerThatLeftCostsNoParseAndLeavesNoEntry) {
     CountingParse parse;
     LottieLibrary library(parse);
-    EXPECT_FALSE(loadNow(library, kLottie, [] { return false; }));
+    EXPECT_FALSE(loadNow(library, test::kLottieSample, [] { return false; }));
     EXPECT_EQ(*parse.count, 0);
-    EXPECT_FALSE(library.known(kLottie));
+    EXPECT_FALSE(library.known(test::kLottieSample));
     EXPECT_EQ(library.pending(), 0);
 }
 
@@ -84,7 +79,7 @@ TEST(LottieLibrary, BrokenBytesAreRememberedAsNothing) {
 
 TEST(LottieLibrary, CapacityHoldsAndTrim) {
     // Every buffer parses to the sample, so short keys stand for stickers.
-    LottieLibrary library([](const QByteArray&) { return LottieComposition::parse(kLottie); }, 2);
+    LottieLibrary library([](const QByteArray&) { return LottieComposition::parse(test::kLottieSample); }, 2);
     const QByteArray a("a"), b("b"), c("c");
     loadNow(library, a);
     loadNow(library, b);
@@ -118,8 +113,8 @@ TEST(LottieLibrary, CapacityHoldsAndTrim) {
 }
 
 TEST(AnimationBudget, PlacesPerComposition) {
-    const auto x = LottieComposition::parse(kLottie);
-    const auto y = LottieComposition::parse(kLottie);
+    const auto x = LottieComposition::parse(test::kLottieSample);
+    const auto y = LottieComposition::parse(test::kLottieSample);
     ASSERT_TRUE(x && y);
     AnimationBudget budget(1);
     QSignalSpy freed(&budget, &AnimationBudget::placeFreed);
@@ -144,7 +139,7 @@ TEST(AnimationBudget, PlacesPerComposition) {
 }
 
 TEST(LottieComposition, FramesDrawAndMove) {
-    const auto composition = LottieComposition::parse(kLottie);
+    const auto composition = LottieComposition::parse(test::kLottieSample);
     ASSERT_TRUE(composition);
     const QImage first = composition->render(0, QSize(128, 128));
     const QImage later = composition->render(45, QSize(128, 128));

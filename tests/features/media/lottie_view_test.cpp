@@ -1,5 +1,7 @@
 #include "features/media/lottie_view.h"
 
+#include "support/lottie_sample.h"
+
 #include "support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -11,12 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QByteArray kLottie = R"({"v":"5.5.2","fr":30,"ip":0,"op":60,"w":512,"h":512,"nm":"t","ddd":0,"assets":[],
-"layers":[{"ddd":0,"ind":1,"ty":4,"nm":"s","sr":1,"ks":{"o":{"a":0,"k":100},"r":{"a":0,"k":0},
-"p":{"a":1,"k":[{"t":0,"s":[100,256,0],"i":{"x":[0.5],"y":[0.5]},"o":{"x":[0.5],"y":[0.5]}},{"t":60,"s":[412,256,0]}]},
-"a":{"a":0,"k":[0,0,0]},"s":{"a":0,"k":[100,100,100]}},"ao":0,
-"shapes":[{"ty":"rc","d":1,"s":{"a":0,"k":[120,120]},"p":{"a":0,"k":[0,0]},"r":{"a":0,"k":0},"nm":"r"},
-{"ty":"fl","c":{"a":0,"k":[0.2,0.5,0.9,1]},"o":{"a":0,"k":100},"r":1,"nm":"f"}],"ip":0,"op":60,"st":0,"bm":0}]})";
 
 struct Fixture {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
@@ -34,8 +30,8 @@ struct Fixture {
 
 TEST(LottieView, PlaysOnlyWhilePaintedAndWithinTheBudget) {
     Fixture f;
-    const QByteArray other(kLottie.constData(), kLottie.size());
-    auto first = f.view(kLottie);
+    const QByteArray other(test::kLottieSample.constData(), test::kLottieSample.size());
+    auto first = f.view(test::kLottieSample);
     auto second = f.view(other);
     // Not yet seen on screen: still.
     EXPECT_FALSE(first->playing());
@@ -58,7 +54,7 @@ TEST(LottieView, PlaysOnlyWhilePaintedAndWithinTheBudget) {
 
 TEST(LottieView, AViewNotPaintedForNinetyFramesGivesItsPlaceBack) {
     Fixture f;
-    auto v = f.view(kLottie);
+    auto v = f.view(test::kLottieSample);
     v->show();
     Fixture::paint(*v);
     ASSERT_TRUE(v->playing());
@@ -80,7 +76,7 @@ TEST(LottieView, AViewNotPaintedForNinetyFramesGivesItsPlaceBack) {
 
 TEST(LottieView, APlayOnceAnimationStopsAtItsLastFrame) {
     Fixture f;
-    auto v = f.view(kLottie, false);
+    auto v = f.view(test::kLottieSample, false);
     v->show();
     Fixture::paint(*v);
     for (int i = 0; i < 80; ++i) {
