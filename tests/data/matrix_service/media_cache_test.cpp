@@ -29,7 +29,7 @@ json fileEvent(const QString& id, const QString& mediaId, json extra = json::obj
     json content = {{"msgtype", msgtype.toStdString()},
                     {"body", "report.pdf"},
                     {"url", ("mxc://hs.test/" + mediaId).toStdString()}};
-    content.update(extra);
+    if (extra.is_object()) content.update(extra);
     return {{"type", "m.room.message"},
             {"event_id", id.toStdString()},
             {"sender", kBob.toStdString()},
