@@ -276,14 +276,17 @@ TEST_F(MediaPushLive, ACancelledDownloadLeavesNothingInTheCache) {
                                      {{"msgtype", "m.file"}});
     ASSERT_TRUE(arrived(roomId, eventId));
     bool cancelled = false;
-    auto download = service->media().downloadAttachment(roomId, eventId, [&](double) {
+    std::vector<double> seen;
+    auto download = service->media().downloadAttachment(roomId, eventId, [&](double f) {
+        seen.push_back(f);
         if (cancelled) return;
         cancelled = true;
         service->media().cancelDownload(eventId);
     });
     try {
         wait(std::move(download));
-        FAIL() << "the download was not cancelled";
+        FAIL() << "the download was not cancelled; progress seen: " << seen.size() << " first "
+               << (seen.empty() ? -1.0 : seen.front());
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::cancelled) << e.toString().toStdString();
     }
