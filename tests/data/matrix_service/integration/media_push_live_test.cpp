@@ -275,18 +275,14 @@ TEST_F(MediaPushLive, ACancelledDownloadLeavesNothingInTheCache) {
     const QString eventId = sendFile(roomId, big, "application/octet-stream", QStringLiteral("big.bin"),
                                      {{"msgtype", "m.file"}});
     ASSERT_TRUE(arrived(roomId, eventId));
-    bool cancelled = false;
-    std::vector<double> seen;
-    auto download = service->media().downloadAttachment(roomId, eventId, [&](double f) {
-        seen.push_back(f);
-        if (cancelled) return;
-        cancelled = true;
-        service->media().cancelDownload(eventId);
-    });
+    auto& media = dynamic_cast<matrix_service::Media&>(service->media());
+    auto download = service->media().downloadAttachment(roomId, eventId);
+    // Cancelled as soon as the request is out, long before 30 MiB can have come.
+    ASSERT_TRUE(spinUntil([&] { return media.downloadsRunning() == 1; }, kSyncWaitMs));
+    service->media().cancelDownload(eventId);
     try {
         wait(std::move(download));
-        FAIL() << "the download was not cancelled; progress seen: " << seen.size() << " first "
-               << (seen.empty() ? -1.0 : seen.front());
+        FAIL() << "the download was not cancelled";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::cancelled) << e.toString().toStdString();
     }
