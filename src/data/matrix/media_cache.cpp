@@ -122,8 +122,11 @@ struct Slots::State {
 };
 
 namespace {
-// Gives the slot to the next waiter, else frees it.
+// Gives the slot to the next waiter, else frees it; made in place, once per slot taken.
 struct Release {
+    explicit Release(std::shared_ptr<Slots::State> s) : state(std::move(s)) {}
+    Release(const Release&) = delete;
+    Release& operator=(const Release&) = delete;
     std::shared_ptr<Slots::State> state;
     ~Release() {
         if (!state->waiters.empty()) {
@@ -146,14 +149,14 @@ QCoro::Task<Slots::Hold> Slots::take() {
     if (state->running < state->limit && state->waiters.empty()) {
         ++state->running;
         state->peak = std::max(state->peak, state->running);
-        Hold hold = std::make_shared<Release>(Release{state});
+        Hold hold = std::make_shared<Release>(state);
         co_return hold;
     }
     mx::Completion<void> turn;
     state->waiters.push_back(turn);
     // The slot is handed over as it is freed: the count does not move.
     co_await turn.wait();
-    Hold hold = std::make_shared<Release>(Release{state});
+    Hold hold = std::make_shared<Release>(state);
     co_return hold;
 }
 

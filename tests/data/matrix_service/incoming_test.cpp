@@ -98,7 +98,8 @@ TEST_F(IncomingTest, MutedChatsStayQuietUnlessTheUserIsMentioned) {
                        joinedRoom(kRoom, json::array(), json::array({message(QStringLiteral("$loud"), kBob, "hi", 3002)}))});
     next = counted(counted(next, kMuted, 2), kRoom, 1);
     sync(withRules(syncAnswer(next)));
-    EXPECT_EQ(toldIds(), (std::vector<QString>{QStringLiteral("$called"), QStringLiteral("$loud")}));
+    // In the answer's order of rooms.
+    EXPECT_EQ(toldIds(), (std::vector<QString>{QStringLiteral("$loud"), QStringLiteral("$called")}));
 }
 
 TEST_F(IncomingTest, AJoinAfterAnInvitationTellsTheNewestThreeMessagesOfTheWait) {

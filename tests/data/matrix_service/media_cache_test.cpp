@@ -85,8 +85,8 @@ TEST_F(MediaCacheTest, TwoAsksForOneFileShareOneDownloadIntoAPrivateFolder) {
     std::vector<double> progress;
     auto first = service->media().downloadAttachment(kRoom, QStringLiteral("$file"), [&](double f) { progress.push_back(f); });
     auto second = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
-    spinUntil([&] { return http->heldCount() == 1; }, 2000);
-    http->release();
+    spinUntil([&] { return http->heldCount("GET", kDownload) == 1; }, 2000);
+    http->release("GET", kDownload);
     const QString a = wait(std::move(first));
     const QString b = wait(std::move(second));
     EXPECT_EQ(a, b);
@@ -117,9 +117,10 @@ TEST_F(MediaCacheTest, ACancelledDownloadLeavesNoFileAndALaterOneStartsAnew) {
     http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
     http->hold("GET", kDownload);
     auto running = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
-    spinUntil([&] { return http->heldCount() == 1; }, 2000);
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", kDownload) == 1; }, 2000));
     service->media().cancelDownload(QStringLiteral("$file"));
-    http->release();
+    http->unhold("GET", kDownload);
+    http->release("GET", kDownload);
     EXPECT_EQ(failureOf(std::move(running)), std::optional<ChatError>(ChatError::cancelled));
     EXPECT_TRUE(filesBelow(mediaDir()).empty());
     EXPECT_EQ(wait(service->media().cachedAttachment(kRoom, QStringLiteral("$file"))), std::nullopt);
@@ -221,11 +222,11 @@ TEST_F(MediaCacheTest, ThumbnailsAreFetchedAFewAtATime) {
     std::vector<QCoro::Task<std::optional<QByteArray>>> asks;
     for (int i = 0; i < 12; ++i) asks.push_back(service->media().loadImage(kRoom, QStringLiteral("$img%1").arg(i)));
     spinUntil([&] { return media().thumbnailSlots().waiting() == 12 - Media::thumbnailsAtOnce; }, 2000);
-    spinUntil([&] { return http->heldCount() == std::size_t(Media::thumbnailsAtOnce); }, 2000);
-    EXPECT_EQ(http->heldCount(), std::size_t(Media::thumbnailsAtOnce));
+    spinUntil([&] { return http->heldCount("GET", kThumbnail) == std::size_t(Media::thumbnailsAtOnce); }, 2000);
+    EXPECT_EQ(http->heldCount("GET", kThumbnail), std::size_t(Media::thumbnailsAtOnce));
     EXPECT_EQ(media().thumbnailSlots().waiting(), 12 - Media::thumbnailsAtOnce);
     http->unhold("GET", kThumbnail);
-    http->release();
+    http->release("GET", kThumbnail);
     for (auto& ask : asks) EXPECT_EQ(wait(std::move(ask)), std::optional<QByteArray>("small"));
     EXPECT_EQ(media().thumbnailSlots().peak(), Media::thumbnailsAtOnce);
     EXPECT_EQ(media().thumbnailSlots().running(), 0);
@@ -258,6 +259,8 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(size, 'x'));
+        // Written out first: closing with bytes still buffered would touch the time again.
+        f.flush();
         f.setFileTime(used, QFileDevice::FileModificationTime);
     }
     QString folder() const { return dir.file(QStringLiteral("media")); }

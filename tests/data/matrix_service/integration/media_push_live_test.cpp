@@ -275,12 +275,11 @@ TEST_F(MediaPushLive, ACancelledDownloadLeavesNothingInTheCache) {
     const QString eventId = sendFile(roomId, big, "application/octet-stream", QStringLiteral("big.bin"),
                                      {{"msgtype", "m.file"}});
     ASSERT_TRUE(arrived(roomId, eventId));
-    bool cancelled = false;
-    auto download = service->media().downloadAttachment(roomId, eventId, [&](double) {
-        if (cancelled) return;
-        cancelled = true;
-        service->media().cancelDownload(eventId);
-    });
+    auto& media = dynamic_cast<matrix_service::Media&>(service->media());
+    auto download = service->media().downloadAttachment(roomId, eventId);
+    // Cancelled as soon as the request is out, long before 30 MiB can have come.
+    ASSERT_TRUE(spinUntil([&] { return media.downloadsRunning() == 1; }, kSyncWaitMs));
+    service->media().cancelDownload(eventId);
     try {
         wait(std::move(download));
         FAIL() << "the download was not cancelled";
