@@ -98,8 +98,8 @@ TEST_F(IncomingTest, MutedChatsStayQuietUnlessTheUserIsMentioned) {
                        joinedRoom(kRoom, json::array(), json::array({message(QStringLiteral("$loud"), kBob, "hi", 3002)}))});
     next = counted(counted(next, kMuted, 2), kRoom, 1);
     sync(withRules(syncAnswer(next)));
-    // In the answer's order of rooms.
-    EXPECT_EQ(toldIds(), (std::vector<QString>{QStringLiteral("$loud"), QStringLiteral("$called")}));
+    // In the order they were said, not the order of their rooms.
+    EXPECT_EQ(toldIds(), (std::vector<QString>{QStringLiteral("$called"), QStringLiteral("$loud")}));
 }
 
 TEST_F(IncomingTest, AJoinAfterAnInvitationTellsTheNewestThreeMessagesOfTheWait) {
