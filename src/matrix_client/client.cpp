@@ -120,6 +120,14 @@ QCoro::Task<> Client::init() {
         } catch (const MatrixException&) {
         }
     }
+    // A token kept for a login the store no longer names (the store was
+    // lost or replaced) would outlive it otherwise.
+    try {
+        std::vector<QString> kept;
+        if (stored) kept.push_back(tokenKey());
+        co_await tasks_.run(secrets_->keepOnly(std::move(kept)));
+    } catch (const MatrixException&) {
+    }
     tasks_.spawn(loadStoredRooms());
     if (stored && token && !token->isEmpty()) {
         api_.setAccessToken(*token);

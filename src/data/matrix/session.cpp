@@ -155,6 +155,11 @@ Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push,
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
+    // The client tells damage as a sync error after noting it.
+    damage_.emit(core.client->storeDamage());
+    damageWatch_ = core.client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) {
+        if (update.status == mx::SyncStatus::error) damage_.emitIfChanged(core.client->storeDamage());
+    });
 }
 
 Session::~Session() = default;
