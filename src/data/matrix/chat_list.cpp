@@ -22,6 +22,7 @@
 #include "matrix_client/search.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QScopeGuard>
 
@@ -32,8 +33,8 @@ namespace tolm::matrix_service {
 
 namespace {
 
-const QString kCreate = QStringLiteral("m.room.create");
-const QString kMessage = QStringLiteral("m.room.message");
+const QString kCreate = mx::event_text::roomCreate;
+const QString kMessage = mx::event_text::roomMessage;
 const QString kReplaceRelType = QStringLiteral("m.replace");
 const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
 const char* const kSavedKey = "com.vantor.saved";
@@ -76,10 +77,10 @@ struct SavedFlight {
 // Global account data the rows read: direct partners, push rules (mutes),
 // contact names and the saved-messages chat.
 bool rowsRead(const QString& type) {
-    return type == QLatin1String("m.push_rules") || type == QLatin1String(kContactsType) || type == kSavedType;
+    return type == QLatin1String(mx::event_type::pushRules) || type == QLatin1String(kContactsType) || type == kSavedType;
 }
 
-const QString kDirect = QStringLiteral("m.direct");
+const QString kDirect = mx::event_text::direct;
 
 // The room ids an m.direct content names.
 std::vector<QString> directRooms(const mx::EventPtr& direct) {
@@ -479,7 +480,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     s->mutedUntil = core.parts.push->mutedUntil(room, forum, now);
     s->isMuted = core.parts.push->ruleMuted(room) || s->mutedUntil.has_value();
     s->canSend = room.canSendEvent(kMessage);
-    s->canReact = room.canSendEvent(QStringLiteral("m.reaction"));
+    s->canReact = room.canSendEvent(mx::event_text::reaction);
     s->canRedact = room.canRedact();
     if (bridge) {
         s->network = bridge->network;
@@ -577,7 +578,7 @@ std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<
 }
 
 bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
-    if (room.getState(QStringLiteral("m.room.member"), userId)) return true;
+    if (room.getState(mx::event_text::roomMember, userId)) return true;
     const QString key = room.id() + QLatin1Char('|') + userId;
     if (!core.knownMembers.insert(key).second) return false;
     auto target = core.client->room(room.id());
@@ -597,7 +598,7 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     auto room = core.client->room(chatId);
     if (!isJoined(room) || room->isSpace()) return nullptr;
     if (const auto saved = savedId(); saved && *saved == chatId) return nullptr;
-    if (core.bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
+    if (core.bridgeRoom(*room) || !room->statesOf(mx::event_text::bridge).empty()) return nullptr;
     if (directOf(*room)) return nullptr;
     auto create = room->getState(kCreate);
     if (!create || savedFlagged(*create)) return nullptr;
@@ -1028,7 +1029,7 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         // Record the chat in m.direct (read from the server first, keys kept).
         nlohmann::json direct = nlohmann::json::object();
         try {
-            direct = co_await client->fetchAccountData(QStringLiteral("m.direct"));
+            direct = co_await client->fetchAccountData(mx::event_text::direct);
         } catch (const mx::MatrixException& e) {
             if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
         }
@@ -1036,9 +1037,9 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         auto& rooms = direct[userId.toStdString()];
         if (!rooms.is_array()) rooms = nlohmann::json::array();
         rooms.push_back(roomId.toStdString());
-        co_await client->setAccountData(QStringLiteral("m.direct"), direct);
+        co_await client->setAccountData(mx::event_text::direct, direct);
         nlohmann::json answer = {{"next_batch", ""},
-                                 {"account_data", {{"events", {{{"type", "m.direct"}, {"content", direct}}}}}}};
+                                 {"account_data", {{"events", {{{"type", mx::event_type::direct}, {"content", direct}}}}}}};
         co_await client->applySync(answer);
         co_return roomId;
     });

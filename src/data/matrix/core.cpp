@@ -22,6 +22,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <initializer_list>
 #include <type_traits>
@@ -33,10 +34,10 @@ namespace {
 // State the library keeps in memory for every room from the start.
 const std::vector<QString>& importantStateTypes() {
     static const std::vector<QString> types = {
-        QStringLiteral("m.room.power_levels"),     QStringLiteral("m.bridge"),
-        QStringLiteral("io.element.functional_members"), QStringLiteral("m.room.pinned_events"),
+        mx::event_text::roomPowerLevels,     mx::event_text::bridge,
+        mx::event_text::functionalMembers, mx::event_text::roomPinnedEvents,
         QStringLiteral("com.vantor.widget.rates"), QStringLiteral("com.vantor.admin_title"),
-        QStringLiteral("m.room.topic"),            QStringLiteral("m.room.join_rules"),
+        mx::event_text::roomTopic,            mx::event_text::roomJoinRules,
     };
     return types;
 }
@@ -109,7 +110,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
     clients_ = std::make_unique<Clients>(client.get());
 
     client->addImportantStateTypes(importantStateTypes());
-    client->addPreviewTypes({QStringLiteral("m.call.invite")});
+    client->addPreviewTypes({mx::event_text::callInvite});
     client->setSyncSpacing(kSyncSpacing);
 
     sendQueue_ = std::make_unique<SendQueue>(*this);

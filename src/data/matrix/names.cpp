@@ -10,6 +10,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +43,7 @@ bool Veil::before(const mx::Event& event) const {
 }
 
 bool Veil::isAd(const mx::Event& event) const {
-    return adSender && event.senderId() == *adSender && event.type() == QLatin1String("m.room.message") &&
+    return adSender && event.senderId() == *adSender && event.type() == QLatin1String(mx::event_type::roomMessage) &&
            isTelegramSponsored(event.content());
 }
 

@@ -7,6 +7,7 @@
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -54,7 +55,7 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
 
 bool Core::release(mx::Room& room) {
     if (room.isPartial() || room.membership() != mx::Membership::join) return false;
-    if (room.statesOf(QStringLiteral("m.room.member")).empty()) return false;
+    if (room.statesOf(mx::event_text::roomMember).empty()) return false;
     if (room.memberStateCount() <= keptMemberLimit) return false;
 
     std::set<QString> keep;
@@ -65,7 +66,7 @@ bool Core::release(mx::Room& room) {
         if (auto partner = bridge->dmPartner()) keep.insert(*partner);
     }
     if (auto last = room.lastEvent(); last && !last->senderId().isEmpty()) keep.insert(last->senderId());
-    if (auto typing = room.ephemeral(QStringLiteral("m.typing"))) {
+    if (auto typing = room.ephemeral(mx::event_text::typing)) {
         auto ids = typing->content().find("user_ids");
         if (ids != typing->content().end() && ids->is_array())
             for (const auto& id : *ids)

@@ -21,6 +21,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QDir>
 
@@ -63,7 +64,7 @@ namespace {
 
 constexpr const char* kClientInfoType = "com.vantor.client_info";
 constexpr const char* kPrivacyType = "com.vantor.privacy";
-constexpr const char* kSendStatusType = "com.beeper.message_send_status";
+constexpr const char* kSendStatusType = mx::event_type::messageSendStatus;
 
 // Work that touches the disk, on the service's file worker; a failure is dropped.
 QCoro::Task<> offThread(Worker& worker, std::function<void()> work) {
@@ -285,7 +286,7 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
 void Session::noteCalls(const mx::SyncUpdate& sync) {
     for (const auto& update : sync.join)
         for (const auto& event : update.timeline)
-            if (event && event->type().startsWith(QLatin1String("m.call."))) core.callFacts.note(*event);
+            if (event && event->type().startsWith(QLatin1String(mx::event_type::callPrefix))) core.callFacts.note(*event);
 }
 
 void Session::chatsAreKnown() {
@@ -300,17 +301,17 @@ bool Session::mayJoin(const mx::Room& room) const {
     if (!me.isEmpty()) facts.ownUserId = me;
     nlohmann::json ownContent = nlohmann::json::object();
     if (!me.isEmpty())
-        if (auto member = room.getState(QStringLiteral("m.room.member"), me)) {
+        if (auto member = room.getState(mx::event_text::roomMember, me)) {
             if (!member->senderId().isEmpty()) facts.inviter = member->senderId();
             ownContent = member->content();
         }
-    if (auto create = room.getState(QStringLiteral("m.room.create")); create && !create->senderId().isEmpty())
+    if (auto create = room.getState(mx::event_text::roomCreate); create && !create->senderId().isEmpty())
         facts.creator = create->senderId();
     const auto direct = ownContent.find("is_direct");
     facts.isDirect = direct != ownContent.end() && direct->is_boolean() && direct->get<bool>();
     facts.groupInvites = groupInvitesOf(core.client->accountData(QString::fromLatin1(kPrivacyType)));
     if (facts.inviter)
-        if (auto mDirect = core.client->accountData(QStringLiteral("m.direct")))
+        if (auto mDirect = core.client->accountData(mx::event_text::direct))
             facts.inviterIsContact = mDirect->content().is_object() && mDirect->content().contains(facts.inviter->toStdString());
     const QString serverName = core.settings.serverName;
     const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;

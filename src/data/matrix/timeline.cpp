@@ -20,6 +20,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QHash>
 
@@ -32,9 +33,9 @@ namespace {
 
 const QString kReplace = QStringLiteral("m.replace");
 const QString kAnnotation = QStringLiteral("m.annotation");
-const QString kCreateType = QStringLiteral("m.room.create");
-const QString kJoinRulesType = QStringLiteral("m.room.join_rules");
-const QString kMemberType = QStringLiteral("m.room.member");
+const QString kCreateType = mx::event_text::roomCreate;
+const QString kJoinRulesType = mx::event_text::roomJoinRules;
+const QString kMemberType = mx::event_text::roomMember;
 
 } // namespace
 
@@ -106,7 +107,7 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
         f.hasId = !event->eventId().isEmpty();
         f.listed = isShownEvent(*event);
         f.redacted = event->redacted();
-        f.call = event->type().startsWith(QLatin1String("m.call."));
+        f.call = event->type().startsWith(QLatin1String(mx::event_type::callPrefix));
         f.state = event->isState();
         f.transactionId = event->transactionId();
         f.replyTo = event->inReplyTo();
@@ -501,7 +502,7 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
     for (const EventFacts* f : facts) {
         if (f->redacted || f->state) continue;
         const mx::Event& e = *f->event;
-        if (e.senderId() != *veil.adSender || e.type() != QLatin1String("m.room.message")) continue;
+        if (e.senderId() != *veil.adSender || e.type() != QLatin1String(mx::event_type::roomMessage)) continue;
         if (!isTelegramSponsored(e.content()) || veil.before(e)) continue;
         found = telegramSponsoredOf(e.eventId(), e.content());
         if (found) break;
