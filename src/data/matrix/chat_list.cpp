@@ -146,7 +146,7 @@ std::shared_ptr<ChatRowsFeed> ChatList::watchChats() {
 
 std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
     auto out = std::make_shared<ChatsFeed>();
-    if (core.chatsKnown && !feedClosed_) {
+    if (core.loginRun.chatsKnown() && !feedClosed_) {
         out->base = chats();
         out->emit(*out->base);
     }
@@ -185,7 +185,7 @@ void ChatList::unfollowWhenAlone() {
 }
 
 void ChatList::tellChats() {
-    if (!core.chatsKnown || feedClosed_ || !shared_->feed.hasListeners()) return;
+    if (!core.loginRun.chatsKnown() || feedClosed_ || !shared_->feed.hasListeners()) return;
     // A change reported while rows are built is built by that same run.
     if (building_) return;
     auto rows = chats();
@@ -580,7 +580,7 @@ std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<
 bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
     if (room.getState(mx::event_text::roomMember, userId)) return true;
     const QString key = room.id() + QLatin1Char('|') + userId;
-    if (!core.knownMembers.insert(key).second) return false;
+    if (!knownMembers_.insert(key).second) return false;
     auto target = core.client->room(room.id());
     if (!target) return false;
     core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
@@ -860,7 +860,7 @@ std::optional<QString> ChatList::savedId() const {
     QString named;
     if (auto data = core.client->accountData(kSavedType)) named = mx::jsonText(data->content(), "room_id");
     if (!named.isEmpty() && isJoined(core.client->room(named))) return named;
-    if (core.savedFound) return core.savedFound;
+    if (savedFound_) return savedFound_;
     if (!named.isEmpty()) return named;
     return std::nullopt;
 }
@@ -896,7 +896,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     if (current) {
         const bool joined = co_await core.tasks().run(joinedOnServer(client, *current));
         if (joined) {
-            core.savedFound = *current;
+            savedFound_ = *current;
             co_return *current;
         }
     }
@@ -904,7 +904,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
                            {"name", "Saved Messages"},
                            {"creation_content", {{kSavedKey, true}}}};
     const QString id = co_await core.tasks().run(client->createRoom(body));
-    core.savedFound = id;
+    savedFound_ = id;
     nlohmann::json content = {{"room_id", id.toStdString()}};
     co_await client->setAccountData(kSavedType, content);
     // Local state follows the server write at once.
@@ -918,7 +918,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     const bool otherJoined = co_await core.tasks().run(joinedOnServer(client, *again));
     if (!otherJoined) co_return id;
     // Another device won the race: keep its room and let ours go.
-    core.savedFound = *again;
+    savedFound_ = *again;
     try {
         co_await core.tasks().run(client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "leave", {},
                                                         nlohmann::json::object()));

@@ -105,7 +105,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
       goesDirect(std::move(goesDirect_)),
       contactsStore(std::move(contactsStore_)),
       settings(std::move(settings_)),
-      sessionStart(client->clock().now()),
+      loginRun(client->clock().now()),
       bridges_(settings.serverName) {
     clients_ = std::make_unique<Clients>(client.get());
 
@@ -121,7 +121,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 Core::~Core() {
     tasks_.cancel();
     changeWatches.clear();
-    idleTimer.reset();
+    idleTimer_.reset();
     sendQueue_->stop();
     if (connection_) connection_->dispose();
 }
@@ -203,12 +203,7 @@ mx::RoomPtr Core::room(const QString& chatId) const {
 }
 
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
-    if (auto it = eventCache.find(eventId); it != eventCache.end() && it->second
-        && it->second->roomId() == room->id()) {
-        // A copy: QCoro 0.8 moves a returned non-local out of its source.
-        mx::EventPtr cached = it->second;
-        co_return cached;
-    }
+    if (mx::EventPtr cached = eventCache.find(room->id(), eventId)) co_return cached;
     if (auto it = timelines.find(room->id()); it != timelines.end() && it->second)
         if (auto e = it->second->find(eventId); e && e->eventId() == eventId) co_return e;
     co_return co_await room->getEventById(eventId);

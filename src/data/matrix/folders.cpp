@@ -91,7 +91,7 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
     Core* c = &core;
     auto emit = [weak, token = tasks_.token(), c] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->chatsKnown) return;
+        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
         auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
         if (f->emitted && f->last == event) return;
         f->emitted = true;

@@ -161,7 +161,7 @@ QCoro::Task<void> Groups::deleteTelegramChat(QString chatId, bool forEveryone) {
             throw;
         }
     }
-    auto remove = core.parts.leaving->deleteChat(chatId);
+    auto remove = leaving_.deleteChat(chatId);
     co_await core.tasks().run(std::move(remove));
 }
 

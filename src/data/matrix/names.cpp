@@ -170,7 +170,7 @@ Veil Names::veilOf(const mx::Room& room) const {
 Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const {
     Veil veil;
     veil.hidden = hiddenIn(room);
-    if (!core.hiddenNow.empty()) veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    if (const auto& now = core.hiddenNow.ids(); !now.empty()) veil.hidden.insert(now.begin(), now.end());
     if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
     if (portal && portal->network == ChatNetwork::telegram)
         if (auto bridge = core.bridges().of(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
@@ -178,7 +178,7 @@ Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal
 }
 
 bool Names::beforeSession(const mx::Event& event) const {
-    return event.time() < core.sessionStart;
+    return event.time() < core.loginRun.start();
 }
 
 bool Names::awaitsBridge(const mx::Event& event) const {

@@ -58,26 +58,26 @@ bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
 }
 
 std::shared_ptr<mx::Room> OwnGroups::ownGroup(const QString& chatId, const char* operation) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     // Any other chat is the Telegram bridge's to manage.
     if (!room) throw NotBuiltYet(operation);
     return room;
 }
 
 std::optional<TelegramChatRights> OwnGroups::ownRights(const QString& chatId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     return levelsOf(*room).myRights(room->ownPowerLevel());
 }
 
 std::optional<TelegramMemberRights> OwnGroups::memberRights(const QString& chatId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     return levelsOf(*room).memberRights();
 }
 
 std::optional<TelegramAdminRights> OwnGroups::adminRightsOf(const QString& chatId, const QString& userId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     using R = TelegramAdminRight;
     const int level = room->powerLevelOf(userId);

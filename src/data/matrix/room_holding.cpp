@@ -28,8 +28,8 @@ void Core::letRoomGo(const QString& chatId) {
 
 void Core::roomRead(const QString& chatId) {
     loadedAt[chatId] = clock().now();
-    if (!idleTimer || !idleTimer->isActive())
-        idleTimer = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
+    if (!idleTimer_ || !idleTimer_->isActive())
+        idleTimer_ = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
 }
 
 int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
@@ -49,7 +49,7 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     for (const auto& chatId : due)
         if (auto room = client->room(chatId); room && release(*room)) ++released;
     // Cancelled, not destroyed: this may run inside the timer's own call.
-    if (loadedAt.empty() && idleTimer) idleTimer->cancel();
+    if (loadedAt.empty() && idleTimer_) idleTimer_->cancel();
     return released;
 }
 

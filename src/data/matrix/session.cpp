@@ -214,12 +214,11 @@ void Session::onLoginState(mx::LoginState state) {
     core.mutedUnread.clear();
     push_.forgetLogin();
     chatList_.forgetLogin();
-    core.chatsKnown = false;
+    core.loginRun.begin(core.clock().now());
     uploadLimitAsked = false;
     clientInfoTold = false;
     deviceNameDone = false;
     core.deliveries.clear();
-    core.sessionStart = core.clock().now();
     chatList_.forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
@@ -237,7 +236,7 @@ void Session::onLoginState(mx::LoginState state) {
 void Session::afterSync(const mx::SyncUpdate& sync) {
     noteDeliveries(sync);
     noteCalls(sync);
-    if (!core.chatsKnown) chatsAreKnown();
+    if (!core.loginRun.chatsKnown()) chatsAreKnown();
     autoJoinInvites();
     chatList_.recountMutedAfter(sync);
     const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
@@ -290,7 +289,7 @@ void Session::noteCalls(const mx::SyncUpdate& sync) {
 }
 
 void Session::chatsAreKnown() {
-    core.chatsKnown = true;
+    core.loginRun.chatsAreKnown();
     push_.watchMuteEnds();
     core.chatsChanged().add(std::nullopt);
 }
@@ -391,7 +390,7 @@ void Session::learnUploadLimit() {
 }
 
 QCoro::Task<void> Session::loginWithToken(QString token) {
-    core.savedFound.reset();
+    chatList_.forgetSaved();
     auto client = core.client;
     const QUrl homeserver = core.settings.homeserverUri;
     try {
@@ -444,7 +443,7 @@ QCoro::Task<void> Session::forgetLogin() {
 }
 
 QCoro::Task<void> Session::wipeLocalFiles() {
-    core.savedFound.reset();
+    chatList_.forgetSaved();
     names_.forgetTelegramBook();
     if (core.contactsStore) co_await core.tasks().run(quietly(core.contactsStore->clear()));
     co_await quietly(clearLocalFiles(true));
@@ -482,7 +481,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
 QCoro::Task<void> Session::dispose() {
     auto client = core.client;
     push_.stopMuteEnds();
-    core.idleTimer.reset();
+    core.stopIdleRelease();
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
     core.changeWatches.clear();

@@ -377,7 +377,7 @@ Veil Timeline::veilOf(const mx::Room& room) const {
     if (core.parts.names) return core.parts.names->veilOf(room);
     Veil veil;
     for (const auto& id : hiddenIn(room)) veil.hidden.insert(id);
-    veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    veil.hidden.insert(core.hiddenNow.ids().begin(), core.hiddenNow.ids().end());
     return veil;
 }
 
@@ -789,7 +789,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const auto& keptDeliveries = core.deliveries;
     DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
                             [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
-                            msOf(core.sessionStart), me, bridge.has_value());
+                            msOf(core.loginRun.start()), me, bridge.has_value());
 
     MessageList out;
     out.reserve(events.size());

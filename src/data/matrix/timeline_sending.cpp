@@ -40,9 +40,7 @@ mx::RoomPtr Timeline::roomOrGone(const QString& chatId) const {
 }
 
 mx::EventPtr Timeline::loadedEvent(const mx::Room& room, const QString& eventId) const {
-    if (auto it = core.eventCache.find(eventId);
-        it != core.eventCache.end() && it->second && it->second->roomId() == room.id())
-        return it->second;
+    if (auto cached = core.eventCache.find(room.id(), eventId)) return cached;
     if (auto timeline = openTimeline(room.id()))
         if (auto e = timeline->find(eventId); e && e->eventId() == eventId) return e;
     return nullptr;
