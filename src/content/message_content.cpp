@@ -6,7 +6,6 @@
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
 #include "content/text_styles.h"
-#include "matrix_client/event_types.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -194,13 +193,15 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
 
 MessageKind messageKindOf(const QString& type, const Json& content, bool instagram, bool telegram, bool whatsapp,
                           const ServiceLineReaders& readers) {
-    if (type == QLatin1String(mx::event_type::roomEncrypted)) return MessageKind::encrypted;
-    if (type == QLatin1String(mx::event_type::sticker)) return MessageKind::sticker;
-    if (type == QLatin1String(mx::event_type::callInvite)) {
+    // Written out here: message content does not build on the Matrix client
+    // layer, where the other readers take these names from.
+    if (type == QLatin1String("m.room.encrypted")) return MessageKind::encrypted;
+    if (type == QLatin1String("m.sticker")) return MessageKind::sticker;
+    if (type == QLatin1String("m.call.invite")) {
         const Json* conf = json::member(content, "conf_id");
         return conf && !conf->is_null() ? MessageKind::other : MessageKind::telegramService;
     }
-    if (type != QLatin1String(mx::event_type::roomMessage)) return MessageKind::other;
+    if (type != QLatin1String("m.room.message")) return MessageKind::other;
     if (telegram && readers.telegram && readers.telegram(content)) return MessageKind::telegramService;
     if (whatsapp && readers.whatsapp && readers.whatsapp(content)) return MessageKind::telegramService;
     if (instagram && readers.instagram && readers.instagram(content)) return MessageKind::telegramService;
