@@ -122,7 +122,7 @@ struct FeedRig : bench::OfflineService {
         endWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) {
             if (elapsed < 0) elapsed = clock.nsecsElapsed();
         });
-        core.chatsKnown = true;
+        core.loginRun.chatsAreKnown();
         core.chatsChanged().add(std::nullopt);
         if (rowCount != std::size_t(rooms)) throw std::runtime_error("rows missing");
     }

@@ -5,6 +5,7 @@
 #include "app/vantor_chat_app.h"
 #include "base/async_errors.h"
 #include "data/call_service.h"
+#include "data/chat_service.h"
 #include "data/client_info.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -34,6 +35,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
 #include <QtDebug>
 
 namespace tolm {
@@ -53,6 +58,36 @@ void removeFolder(const QString& path) {
     if (!info.exists() && !info.isSymLink()) return;
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed) throw std::runtime_error("cannot delete " + info.fileName().toStdString());
+}
+
+// Puts next where old is shown: in a main window, or in old's place in its
+// parent's layout; without a parent, next becomes a window of its own.
+void putInPlaceOf(QWidget* old, std::unique_ptr<QWidget> next) {
+    const bool shown = old->isVisible();
+    QWidget* parent = old->parentWidget();
+    if (auto* main = qobject_cast<QMainWindow*>(parent); main && main->centralWidget() == old) {
+        main->setCentralWidget(next.release());  // the old one is deleted later
+        return;
+    }
+    old->hide();
+    old->deleteLater();
+    if (parent && parent->layout()) {
+        QWidget* put = next.release();
+        delete parent->layout()->replaceWidget(old, put);
+        if (shown) put->show();
+        return;
+    }
+    QWidget* window = next.release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (shown) window->show();
+}
+
+QCoro::Task<void> endService(std::shared_ptr<ChatService> service) {
+    try {
+        auto end = service->session().dispose();
+        co_await std::move(end);
+    } catch (...) {
+    }
 }
 
 } // namespace
@@ -83,15 +118,50 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::startUp(StartupFailed::On
     auto environment = environment_;
     std::exception_ptr failed;
     try {
-        co_return co_await start(environment);
+        co_return co_await startWatched(environment, onError);
     } catch (...) {
         failed = std::current_exception();
     }
     const QString stack = currentStack();
     qDebug().noquote() << "Start-up failed: " + describeError(failed) + QLatin1Char('\n') + stack;
     if (onError) onError(failed, stack);
-    co_return std::make_unique<StartupFailed>([environment] { return start(environment); }, [] { return reset(); },
-                                              onError, failed);
+    co_return std::make_unique<StartupFailed>([environment, onError] { return startWatched(environment, onError); },
+                                              [] { return reset(); }, onError, failed);
+}
+
+QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::startWatched(std::shared_ptr<const StartEnvironment> environment,
+                                                                    StartupFailed::OnError onError) {
+    auto view = co_await start(environment);
+    watchStoreDamage(*view, std::move(environment), std::move(onError));
+    co_return view;
+}
+
+void CompositionRoot::watchStoreDamage(QWidget& root, std::shared_ptr<const StartEnvironment> environment,
+                                       StartupFailed::OnError onError) {
+    auto* scope = qobject_cast<ProviderScope*>(&root);
+    if (!scope) return;
+    std::shared_ptr<ChatService> service = scope->container().read(chatServiceProvider);
+    if (!service) return;
+    QPointer<QWidget> view = &root;
+    auto show = [view, environment, onError, weak = std::weak_ptr<ChatService>(service)](std::exception_ptr damage) {
+        if (!view) return;
+        if (onError) onError(damage, QString());
+        if (auto ended = weak.lock()) runDetached(endService(std::move(ended)));
+        // A failure screen that showed this view as its retry takes the error back.
+        if (auto* failed = qobject_cast<StartupFailed*>(view->parentWidget()); failed && failed->replacement() == view) {
+            failed->failedLater(damage);
+            return;
+        }
+        putInPlaceOf(view, std::make_unique<StartupFailed>(
+                               [environment, onError] { return startWatched(environment, onError); },
+                               [] { return reset(); }, onError, damage));
+    };
+    auto watch = std::make_shared<Subscription>(
+        service->session().storeDamage().listen([view, show](const std::exception_ptr& damage) {
+            // Later: the feed is still delivering, and the view it is in goes.
+            if (damage && view) QTimer::singleShot(0, view, [show, damage] { show(damage); });
+        }));
+    scope->keep(watch);
 }
 
 QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<const StartEnvironment> env) {

@@ -80,6 +80,13 @@ private:
     // Makes everything and returns the root scope around the root view;
     // fails with whatever stopped it.
     static QCoro::Task<std::unique_ptr<QWidget>> start(std::shared_ptr<const StartEnvironment> environment);
+    // start(), with the root scope watching its chat service's store: damage
+    // found while running ends the service and puts the failure screen in
+    // the scope's place.
+    static QCoro::Task<std::unique_ptr<QWidget>> startWatched(std::shared_ptr<const StartEnvironment> environment,
+                                                              StartupFailed::OnError onError);
+    static void watchStoreDamage(QWidget& root, std::shared_ptr<const StartEnvironment> environment,
+                                 StartupFailed::OnError onError);
     // Deletes the local chat data: the database, the media, outbox and push
     // folders and the notification memory. Settings and drafts stay.
     static QCoro::Task<void> reset();

@@ -139,6 +139,17 @@ QString StartupFailed::errorText() const {
     return describeError(error_);
 }
 
+void StartupFailed::failedLater(std::exception_ptr error) {
+    if (replacement_) {
+        stack_->removeWidget(replacement_);
+        replacement_->hide();
+        replacement_->deleteLater();
+        replacement_ = nullptr;
+    }
+    error_ = std::move(error);
+    showState();
+}
+
 void StartupFailed::showState() {
     errorLabel_->setText(errorText());
     if (replacement_) stack_->setCurrentWidget(replacement_);

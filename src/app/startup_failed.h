@@ -36,6 +36,9 @@ public:
     QString errorText() const;
     // The root view of a successful retry, shown in place of this page.
     QWidget* replacement() const { return replacement_; }
+    // The replacement failed after all (its chat data turned out damaged):
+    // it goes, and this page shows again with that error.
+    void failedLater(std::exception_ptr error);
 
 Q_SIGNALS:
     void retryFinished();

@@ -193,6 +193,8 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
 
 MessageKind messageKindOf(const QString& type, const Json& content, bool instagram, bool telegram, bool whatsapp,
                           const ServiceLineReaders& readers) {
+    // Written out here: message content does not build on the Matrix client
+    // layer, where the other readers take these names from.
     if (type == QLatin1String("m.room.encrypted")) return MessageKind::encrypted;
     if (type == QLatin1String("m.sticker")) return MessageKind::sticker;
     if (type == QLatin1String("m.call.invite")) {

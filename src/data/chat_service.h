@@ -83,6 +83,10 @@ public:
     virtual Feed<ConnectionStatus>& connectionStatus() = 0;
     // The device's network reachability, as the root view sees it.
     virtual void setNetworkAvailable(bool available) = 0;
+    // The local chat data turned out damaged while running: null while it
+    // reads fine, then the store's error. Nothing syncs into it any more;
+    // only signing in again mends it.
+    virtual Feed<std::exception_ptr>& storeDamage() = 0;
 };
 
 // The pusher through which the home server pushes to this device.

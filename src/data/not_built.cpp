@@ -95,6 +95,10 @@ void NotBuiltSession::setNetworkAvailable(bool) {
     return;
 }
 
+Feed<std::exception_ptr>& NotBuiltSession::storeDamage() {
+    return damage_;
+}
+
 QCoro::Task<void> NotBuiltPusher::registerPusher(QString, bool, QString) {
     throw NotBuiltYet("registerPusher");
     co_return;

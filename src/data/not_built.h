@@ -37,10 +37,12 @@ public:
     Feed<bool>& loggedIn() override;
     Feed<ConnectionStatus>& connectionStatus() override;
     void setNetworkAvailable(bool available) override;
+    Feed<std::exception_ptr>& storeDamage() override;
 
 private:
     Feed<bool> loggedIn_{false};
     Feed<ConnectionStatus> status_{ConnectionStatus::connecting};
+    Feed<std::exception_ptr> damage_{nullptr};
 };
 
 class NotBuiltPusher : public PusherOps {

@@ -1,6 +1,7 @@
 #include "data/own_group_lines.h"
 
 #include "content/json_read.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm {
 
@@ -34,7 +35,7 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
                                         const std::function<QString(const QString& userId)>& nameOf,
                                         bool publicNow) {
     const auto name = [&nameOf](const QString& id) { return nameOf ? nameOf(id) : id; };
-    const QString kJoinRules = QStringLiteral("m.room.join_rules");
+    const QString kJoinRules = mx::event_text::roomJoinRules;
     const QString kPublic = QStringLiteral("public");
 
     // Whether an invite link could be used at the start of the window.
@@ -63,13 +64,13 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
         };
         const auto add = [&](TelegramService t) { out.push_back(OwnGroupLine{e.eventId, std::move(t)}); };
 
-        if (e.type == QLatin1String("m.room.create")) {
+        if (e.type == QLatin1String(mx::event_type::roomCreate)) {
             add(line(K::groupCreated, true));
             creationTime = e.time;
             lastAddedKnown = false;
         } else if (e.type == kJoinRules) {
             isPublic = json::text(e.content, "join_rule") == kPublic;
-        } else if (e.type == QLatin1String("m.room.member")) {
+        } else if (e.type == QLatin1String(mx::event_type::roomMember)) {
             const QString& t = e.stateKey;
             if (t.isEmpty()) continue;
             const auto now = json::text(e.content, "membership");
@@ -112,7 +113,7 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
                 add(about(K::removed, true));
                 lastAddedKnown = false;
             }
-        } else if (e.type == QLatin1String("m.room.name")) {
+        } else if (e.type == QLatin1String(mx::event_type::roomName)) {
             const auto now = json::text(e.content, "name");
             const auto old = textOf(e.previousContent, "name");
             if (nonBlank(now) && nonBlank(old) && *now != *old) {
@@ -121,7 +122,7 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
                 add(std::move(l));
                 lastAddedKnown = false;
             }
-        } else if (e.type == QLatin1String("m.room.avatar")) {
+        } else if (e.type == QLatin1String(mx::event_type::roomAvatar)) {
             const auto now = json::text(e.content, "url");
             const auto old = textOf(e.previousContent, "url");
             const bool set = nonEmpty(now);

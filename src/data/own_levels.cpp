@@ -1,4 +1,5 @@
 #include "data/own_levels.h"
+#include "matrix_client/event_types.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,18 +46,18 @@ nlohmann::json newGroupLevels() {
         {"ban", 50},
         {"redact", 50},
         {"events",
-         {{"m.room.name", 50},
-          {"m.room.avatar", 50},
-          {"m.room.topic", 50},
-          {"m.room.pinned_events", 50},
-          {"m.room.join_rules", 50},
-          {"m.room.canonical_alias", 100},
-          {"m.room.power_levels", 90},
+         {{mx::event_type::roomName, 50},
+          {mx::event_type::roomAvatar, 50},
+          {mx::event_type::roomTopic, 50},
+          {mx::event_type::roomPinnedEvents, 50},
+          {mx::event_type::roomJoinRules, 50},
+          {mx::event_type::roomCanonicalAlias, 100},
+          {mx::event_type::roomPowerLevels, 90},
           {kAdminTitleType, 90},
-          {"m.room.history_visibility", 100},
-          {"m.room.tombstone", 100},
-          {"m.room.server_acl", 100},
-          {"m.room.encryption", 100}}},
+          {mx::event_type::roomHistoryVisibility, 100},
+          {mx::event_type::roomTombstone, 100},
+          {mx::event_type::roomServerAcl, 100},
+          {mx::event_type::roomEncryption, 100}}},
     };
 }
 
@@ -77,7 +78,7 @@ std::optional<std::int64_t> OwnLevels::eventLevel(const QString& type) const {
 std::int64_t OwnLevels::usersDefault() const { return at("users_default").value_or(0); }
 
 std::int64_t OwnLevels::sendLevel() const {
-    if (auto level = eventLevel(QStringLiteral("m.room.message"))) return *level;
+    if (auto level = eventLevel(mx::event_text::roomMessage)) return *level;
     return at("events_default").value_or(0);
 }
 
@@ -93,11 +94,11 @@ std::int64_t OwnLevels::banLevel() const { return at("ban").value_or(50); }
 std::int64_t OwnLevels::redactLevel() const { return at("redact").value_or(50); }
 
 std::int64_t OwnLevels::profileLevel() const {
-    return std::max({stateLevel(QStringLiteral("m.room.name")), stateLevel(QStringLiteral("m.room.avatar")),
-                     stateLevel(QStringLiteral("m.room.topic"))});
+    return std::max({stateLevel(mx::event_text::roomName), stateLevel(mx::event_text::roomAvatar),
+                     stateLevel(mx::event_text::roomTopic)});
 }
 
-std::int64_t OwnLevels::promoteLevel() const { return stateLevel(QStringLiteral("m.room.power_levels")); }
+std::int64_t OwnLevels::promoteLevel() const { return stateLevel(mx::event_text::roomPowerLevels); }
 
 std::int64_t OwnLevels::levelOf(const QString& userId) const {
     auto users = content_.find("users");
@@ -112,7 +113,7 @@ TelegramMemberRights OwnLevels::memberRights() const {
     TelegramMemberRights out;
     if (d >= sendLevel()) out.insert(R::send);
     if (d >= inviteLevel()) out.insert(R::invite);
-    if (d >= stateLevel(QStringLiteral("m.room.pinned_events"))) out.insert(R::pin);
+    if (d >= stateLevel(mx::event_text::roomPinnedEvents)) out.insert(R::pin);
     if (d >= profileLevel()) out.insert(R::changeInfo);
     return out;
 }
@@ -124,7 +125,7 @@ TelegramAdminRights OwnLevels::adminRights(std::int64_t level) const {
     if (level >= redactLevel()) out.insert(R::deleteMessages);
     if (level >= kickLevel() && level >= banLevel()) out.insert(R::ban);
     if (level >= inviteLevel()) out.insert(R::invite);
-    if (level >= stateLevel(QStringLiteral("m.room.pinned_events"))) out.insert(R::pin);
+    if (level >= stateLevel(mx::event_text::roomPinnedEvents)) out.insert(R::pin);
     if (level >= promoteLevel()) out.insert(R::promote);
     return out;
 }
@@ -141,7 +142,7 @@ TelegramChatRights OwnLevels::myRights(std::int64_t level) const {
     out.promote = admin.count(R::promote) > 0;
     out.send = level >= sendLevel();
     out.media = out.send;
-    out.inviteLink = out.invite && level >= stateLevel(QStringLiteral("m.room.join_rules"));
+    out.inviteLink = out.invite && level >= stateLevel(mx::event_text::roomJoinRules);
     return out;
 }
 
@@ -149,7 +150,7 @@ nlohmann::json OwnLevels::tidied(std::int64_t writerLevel) const {
     nlohmann::json out = content_;
     std::int64_t p = promoteLevel();
     if (p > 90 && writerLevel >= p) {
-        objectAt(out, "events")["m.room.power_levels"] = 90;
+        objectAt(out, "events")[mx::event_type::roomPowerLevels] = 90;
         p = 90;
     }
     const std::int64_t title = OwnLevels(&out).stateLevel(QString::fromLatin1(kAdminTitleType));
@@ -164,11 +165,12 @@ nlohmann::json OwnLevels::withMemberRights(const TelegramMemberRights& rights, s
     const std::int64_t denied = std::max<std::int64_t>(allowed + 1, 50);
     const auto levelFor = [&](R right) { return rights.count(right) ? allowed : denied; };
     out["events_default"] = levelFor(R::send);
-    if (out.contains("events") && out["events"].is_object()) out["events"].erase("m.room.message");
+    if (out.contains("events") && out["events"].is_object()) out["events"].erase(mx::event_type::roomMessage);
     out["invite"] = levelFor(R::invite);
     auto& events = objectAt(out, "events");
-    events["m.room.pinned_events"] = levelFor(R::pin);
-    for (const char* type : {"m.room.name", "m.room.avatar", "m.room.topic"}) events[type] = levelFor(R::changeInfo);
+    events[mx::event_type::roomPinnedEvents] = levelFor(R::pin);
+    for (const char* type : {mx::event_type::roomName, mx::event_type::roomAvatar, mx::event_type::roomTopic})
+        events[type] = levelFor(R::changeInfo);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "matrix_client/json_fields.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/ordered_request.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::mx {
 
@@ -36,7 +37,7 @@ void addMetadata(ordered_json& out, const nlohmann::json& metadata) {
 std::optional<CallSignal> CallSignal::fromEvent(const nlohmann::json& event, const QString& roomId) {
     CallSignal s;
     s.type = fields::textOr(event, "type");
-    if (!s.type.startsWith(QLatin1String("m.call.")))
+    if (!s.type.startsWith(QLatin1String(mx::event_type::callPrefix)))
         return std::nullopt;
     const nlohmann::json content = fields::object(event, "content");
     const auto callId = fields::text(content, "call_id");

@@ -2,6 +2,8 @@
 // Matrix VoIP signalling (version "1"): reading the m.call.* events of a room
 // and building and sending their content. Media is someone else's business.
 
+#include "matrix_client/event_types.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -15,13 +17,13 @@ namespace tolm::mx {
 class MatrixApi;
 
 namespace call_type {
-inline constexpr const char* invite = "m.call.invite";
-inline constexpr const char* answer = "m.call.answer";
-inline constexpr const char* candidates = "m.call.candidates";
-inline constexpr const char* hangup = "m.call.hangup";
-inline constexpr const char* selectAnswer = "m.call.select_answer";
-inline constexpr const char* reject = "m.call.reject";
-inline constexpr const char* negotiate = "m.call.negotiate";
+inline constexpr const char* invite = mx::event_type::callInvite;
+inline constexpr const char* answer = mx::event_type::callAnswer;
+inline constexpr const char* candidates = mx::event_type::callCandidates;
+inline constexpr const char* hangup = mx::event_type::callHangup;
+inline constexpr const char* selectAnswer = mx::event_type::callSelectAnswer;
+inline constexpr const char* reject = mx::event_type::callReject;
+inline constexpr const char* negotiate = mx::event_type::callNegotiate;
 } // namespace call_type
 
 // The key of the stream metadata in invites, answers and renegotiations.

@@ -9,6 +9,7 @@
 #include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,14 +35,13 @@ struct ApplySlot {
 constexpr qint64 kSliceMs = 3;
 
 const std::vector<QString> kDefaultImportant = {
-    QStringLiteral("m.room.create"),          QStringLiteral("m.room.name"),
-    QStringLiteral("m.room.avatar"),          QStringLiteral("m.room.canonical_alias"),
-    QStringLiteral("m.room.encryption"),      QStringLiteral("m.room.tombstone"),
-    QStringLiteral("m.room.join_rules"),      QStringLiteral("m.room.power_levels"),
+    event_text::roomCreate,     event_text::roomName,      event_text::roomAvatar,
+    event_text::roomCanonicalAlias, event_text::roomEncryption, event_text::roomTombstone,
+    event_text::roomJoinRules,  event_text::roomPowerLevels,
 };
 
 const std::vector<QString> kDefaultPreview = {
-    QStringLiteral("m.room.message"), QStringLiteral("m.room.encrypted"), QStringLiteral("m.sticker"),
+    event_text::roomMessage, event_text::roomEncrypted, event_text::sticker,
 };
 
 std::shared_ptr<SecretStore> defaultSecrets(const ClientOptions& o) {
@@ -119,6 +119,14 @@ QCoro::Task<> Client::init() {
             token = co_await tasks_.run(secrets_->read(tokenKey()));
         } catch (const MatrixException&) {
         }
+    }
+    // A token kept for a login the store no longer names (the store was
+    // lost or replaced) would outlive it otherwise.
+    try {
+        std::vector<QString> kept;
+        if (stored) kept.push_back(tokenKey());
+        co_await tasks_.run(secrets_->keepOnly(std::move(kept)));
+    } catch (const MatrixException&) {
     }
     tasks_.spawn(loadStoredRooms());
     if (stored && token && !token->isEmpty()) {
@@ -498,7 +506,7 @@ void Client::emitNotifications(const SyncUpdate& update) {
         if (auto me = room->member(session_.userId); me && !me->displayName.isEmpty())
             context.displayName = me->displayName;
         context.memberCount = room->joinedMemberCount();
-        if (auto pl = room->getState(QStringLiteral("m.room.power_levels"))) context.powerLevels = pl->content();
+        if (auto pl = room->getState(mx::event_text::roomPowerLevels)) context.powerLevels = pl->content();
         for (const auto& e : r.timeline) {
             if (e->senderId() == session_.userId) continue;
             auto match = evaluator.match(e->json(), context);
@@ -593,7 +601,7 @@ QCoro::Task<nlohmann::json> Client::fetchAccountData(QString type) {
 }
 
 std::optional<QString> Client::directChatPartner(const QString& roomId) const {
-    auto direct = accountData(QStringLiteral("m.direct"));
+    auto direct = accountData(mx::event_text::direct);
     if (!direct) return std::nullopt;
     if (direct != directSource_) {
         directSource_ = direct;
@@ -616,7 +624,7 @@ std::optional<QString> Client::directChatPartner(const QString& roomId) const {
 }
 
 std::optional<QString> Client::directChatWith(const QString& userId) const {
-    auto direct = accountData(QStringLiteral("m.direct"));
+    auto direct = accountData(mx::event_text::direct);
     if (!direct) return std::nullopt;
     auto it = direct->content().find(userId.toStdString());
     if (it == direct->content().end() || !it->is_array()) return std::nullopt;
@@ -629,7 +637,7 @@ std::optional<QString> Client::directChatWith(const QString& userId) const {
 }
 
 const PushRuleSet& Client::pushRules() const {
-    auto rules = accountData(QStringLiteral("m.push_rules"));
+    auto rules = accountData(mx::event_text::pushRules);
     if (!pushRules_ || rules != pushRulesSource_) {
         pushRulesSource_ = rules;
         pushRules_ = std::make_shared<PushRuleSet>(rules ? PushRuleSet::fromJson(rules->content()) : PushRuleSet{});
@@ -656,7 +664,7 @@ void Client::addPreviewTypes(const std::vector<QString>& types) {
 }
 
 EventPtr Client::decrypted(const EventPtr& event) const {
-    if (!decrypt_ || !event || event->type() != QLatin1String("m.room.encrypted")) return event;
+    if (!decrypt_ || !event || event->type() != QLatin1String(mx::event_type::roomEncrypted)) return event;
     auto out = decrypt_(event);
     return out ? out : event;
 }

@@ -1,5 +1,6 @@
 #include "matrix_client/event.h"
 #include "matrix_client/json_fields.h"
+#include "matrix_client/event_types.h"
 
 #include <QRegularExpression>
 
@@ -69,15 +70,16 @@ namespace {
 const std::pair<const std::string_view, QString>* commonEntry(std::string_view t) {
     static const std::unordered_map<std::string_view, QString> common = [] {
         std::unordered_map<std::string_view, QString> m;
-        for (const char* type :
-             {"m.room.message", "m.room.member", "m.room.create", "m.room.name", "m.room.topic",
-              "m.room.avatar", "m.room.power_levels", "m.room.join_rules", "m.room.history_visibility",
-              "m.room.guest_access", "m.room.canonical_alias", "m.room.encryption", "m.room.encrypted",
-              "m.room.redaction", "m.room.tombstone", "m.room.pinned_events", "m.reaction", "m.sticker",
-              "m.receipt", "m.typing", "m.fully_read", "m.tag", "m.direct", "m.push_rules", "m.bridge",
-              "m.presence", "m.space.child", "m.space.parent", "uk.half-shot.bridge", "m.call.invite",
-              "m.call.hangup", "m.call.answer", "m.call.candidates"})
-            m.emplace(type, QString::fromLatin1(type));
+        namespace type = event_type;
+        for (const char* name :
+             {type::roomMessage, type::roomMember, type::roomCreate, type::roomName, type::roomTopic,
+              type::roomAvatar, type::roomPowerLevels, type::roomJoinRules, type::roomHistoryVisibility,
+              type::roomGuestAccess, type::roomCanonicalAlias, type::roomEncryption, type::roomEncrypted,
+              type::roomRedaction, type::roomTombstone, type::roomPinnedEvents, type::reaction, type::sticker,
+              type::receipt, type::typing, type::fullyRead, type::tag, type::direct, type::pushRules,
+              type::bridge, type::presence, type::spaceChild, type::spaceParent, type::halfShotBridge,
+              type::callInvite, type::callHangup, type::callAnswer, type::callCandidates})
+            m.emplace(name, QString::fromLatin1(name));
         return m;
     }();
     auto it = common.find(t);
@@ -652,15 +654,15 @@ EventPtr Event::withContent(nlohmann::json content) const {
 
 nlohmann::json Event::stripForRedaction(const QString& type, const nlohmann::json& content) {
     static const std::map<QString, std::vector<const char*>> kept = {
-        {QStringLiteral("m.room.member"), {"membership", "join_authorised_via_users_server"}},
-        {QStringLiteral("m.room.join_rules"), {"join_rule", "allow"}},
-        {QStringLiteral("m.room.power_levels"),
+        {mx::event_text::roomMember, {"membership", "join_authorised_via_users_server"}},
+        {mx::event_text::roomJoinRules, {"join_rule", "allow"}},
+        {mx::event_text::roomPowerLevels,
          {"ban", "events", "events_default", "invite", "kick", "redact", "state_default", "users",
           "users_default", "notifications"}},
-        {QStringLiteral("m.room.history_visibility"), {"history_visibility"}},
-        {QStringLiteral("m.room.redaction"), {"redacts"}},
+        {mx::event_text::roomHistoryVisibility, {"history_visibility"}},
+        {mx::event_text::roomRedaction, {"redacts"}},
     };
-    if (type == QLatin1String("m.room.create")) return content;
+    if (type == QLatin1String(mx::event_type::roomCreate)) return content;
     nlohmann::json out = nlohmann::json::object();
     if (auto it = kept.find(type); it != kept.end())
         for (const char* key : it->second)

@@ -2,6 +2,7 @@
 
 #include "matrix_client/api.h"
 #include "matrix_client/json_fields.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::mx {
 
@@ -16,7 +17,7 @@ Presence Presence::fromJson(const nlohmann::json& in) {
 }
 
 std::optional<std::pair<QString, Presence>> presenceEvent(const nlohmann::json& event) {
-    if (fields::textOr(event, "type") != QLatin1String("m.presence"))
+    if (fields::textOr(event, "type") != QLatin1String(mx::event_type::presence))
         return std::nullopt;
     const auto sender = fields::text(event, "sender");
     if (!sender || sender->isEmpty())

@@ -8,6 +8,7 @@
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
 #include "platform/files.h"
+#include "matrix_client/event_types.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,8 +23,8 @@ namespace {
 
 using SendDone = Completion<std::optional<QString>>;
 
-const QString kMemberType = QStringLiteral("m.room.member");
-const QString kNameType = QStringLiteral("m.room.name");
+const QString kMemberType = mx::event_text::roomMember;
+const QString kNameType = mx::event_text::roomName;
 
 SendDone& doneOf(const std::shared_ptr<void>& p) { return *static_cast<SendDone*>(p.get()); }
 
@@ -39,7 +40,7 @@ constexpr int kSendAttempts = 4;
 // JSON bodies are built outside the coroutines: GCC 12 rejects braced
 // initialisers holding string literals inside a coroutine body.
 EventPtr memberStateEvent(const QString& roomId, const QString& userId, nlohmann::json content) {
-    return Event::fromJson({{"type", "m.room.member"}, {"state_key", toJson(userId)}, {"sender", toJson(userId)},
+    return Event::fromJson({{"type", mx::event_type::roomMember}, {"state_key", toJson(userId)}, {"sender", toJson(userId)},
                             {"room_id", toJson(roomId)}, {"content", std::move(content)}});
 }
 nlohmann::json textContent(const QString& body) { return {{"msgtype", "m.text"}, {"body", toJson(body)}}; }
@@ -101,7 +102,7 @@ void Room::applyStateEvent(const EventPtr& e) {
 }
 
 bool Room::keepsInMemory(const EventPtr& e) const {
-    return !partial_ || client_.isImportant(e->type()) || e->type() == QLatin1String("m.room.member");
+    return !partial_ || client_.isImportant(e->type()) || e->type() == QLatin1String(mx::event_type::roomMember);
 }
 
 QCoro::Task<> Room::loadFullState() {
@@ -121,7 +122,7 @@ QCoro::Task<> Room::loadFullState() {
 void Room::releaseState(const std::set<QString>& keepUserIds) {
     name_.reset();
     for (auto it = state_.begin(); it != state_.end();) {
-        if (it->first == QLatin1String("m.room.member")) {
+        if (it->first == QLatin1String(mx::event_type::roomMember)) {
             for (auto m = it->second.begin(); m != it->second.end();)
                 m = keepUserIds.count(m->first) ? std::next(m) : it->second.erase(m);
             ++it;
@@ -168,28 +169,28 @@ QString Room::name() const {
 }
 
 QString Room::topic() const {
-    auto e = getState(QStringLiteral("m.room.topic"));
+    auto e = getState(mx::event_text::roomTopic);
     return e ? jsonText(e->content(), "topic") : QString();
 }
 
 QString Room::canonicalAlias() const {
-    auto e = getState(QStringLiteral("m.room.canonical_alias"));
+    auto e = getState(mx::event_text::roomCanonicalAlias);
     return e ? jsonText(e->content(), "alias") : QString();
 }
 
 QString Room::avatarUrl() const {
-    auto e = getState(QStringLiteral("m.room.avatar"));
+    auto e = getState(mx::event_text::roomAvatar);
     return e ? jsonText(e->content(), "url") : QString();
 }
 
 bool Room::isSpace() const {
-    auto e = getState(QStringLiteral("m.room.create"));
+    auto e = getState(mx::event_text::roomCreate);
     return e && jsonText(e->content(), "type") == QLatin1String("m.space");
 }
 
 std::optional<QString> Room::directChatPartner() const {
     if (membership_ == Membership::invite) {
-        if (auto own = getState(QStringLiteral("m.room.member"), client_.userId())) {
+        if (auto own = getState(mx::event_text::roomMember, client_.userId())) {
             auto it = own->content().find("is_direct");
             if (it != own->content().end() && it->is_boolean() && it->get<bool>()
                 && !own->senderId().isEmpty())
@@ -216,7 +217,7 @@ QString Room::displayName(const RoomNameTexts& texts) const {
         return partner ? names.join(QStringLiteral(", ")) : texts.groupWith(names);
     }
     if (membership_ == Membership::invite) {
-        if (auto own = getState(QStringLiteral("m.room.member"), client_.userId());
+        if (auto own = getState(mx::event_text::roomMember, client_.userId());
             own && own->senderId() != client_.userId() && !own->senderId().isEmpty())
             return texts.invitedBy(memberDisplayName(own->senderId()));
     }
@@ -227,7 +228,7 @@ QString Room::displayName(const RoomNameTexts& texts) const {
 // ---------------------------------------------------------------- members
 
 std::optional<Member> Room::member(const QString& userId) const {
-    auto e = getState(QStringLiteral("m.room.member"), userId);
+    auto e = getState(mx::event_text::roomMember, userId);
     if (!e) return std::nullopt;
     Member m;
     m.userId = userId;
@@ -267,14 +268,14 @@ QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
     auto self = shared_from_this();
     const QString id = id_;
     auto job2 = [id, userId](Store& s) {
-        return s.stateEvent(id, QStringLiteral("m.room.member"), userId);
+        return s.stateEvent(id, mx::event_text::roomMember, userId);
     };
     EventPtr e = co_await client_.tasks().run(client_.store().run(std::move(job2)));
     if (!e) {
         nlohmann::json content;
         try {
             content = co_await client_.tasks().run(client_.api().request(
-                "GET", ApiPath::v3() / "rooms" / id / "state" / "m.room.member" / userId));
+                "GET", ApiPath::v3() / "rooms" / id / "state" / mx::event_type::roomMember / userId));
         } catch (const MatrixException& error) {
             if (error.errcode() == QLatin1String("M_NOT_FOUND")) co_return std::nullopt;
             throw;
@@ -283,7 +284,7 @@ QCoro::Task<std::optional<Member>> Room::requestMember(QString userId) {
         auto job3 = [id, e](Store& s) { s.putState(id, {e}); };
         co_await client_.tasks().run(client_.store().run(std::move(job3)));
     }
-    if (!getState(QStringLiteral("m.room.member"), userId)) {
+    if (!getState(mx::event_text::roomMember, userId)) {
         applyStateEvent(e);
         client_.roomStates().emit({id_, e});
     }
@@ -304,7 +305,7 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
         for (const auto& j : *chunk)
             if (j.is_object()) {
                 auto e = fromServer(Event::fromJson(j, id));
-                if (e->type() == QLatin1String("m.room.member") && e->isState()) events.push_back(e);
+                if (e->type() == QLatin1String(mx::event_type::roomMember) && e->isState()) events.push_back(e);
             }
     auto job4 = [id, events](Store& s) { s.putState(id, events); };
     co_await client_.tasks().run(client_.store().run(std::move(job4)));
@@ -341,9 +342,9 @@ bool isVersion12Creator(const EventPtr& create, const QString& userId) {
 } // namespace
 
 int Room::powerLevelOf(const QString& userId) const {
-    auto create = getState(QStringLiteral("m.room.create"));
+    auto create = getState(mx::event_text::roomCreate);
     if (isVersion12Creator(create, userId)) return std::numeric_limits<int>::max();
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     if (!pl) return create && create->senderId() == userId ? 100 : 0;
     const auto& users = jsonObject(pl->content(), "users");
     const std::string key = userId.toStdString();
@@ -355,7 +356,7 @@ int Room::powerLevelOf(const QString& userId) const {
 int Room::ownPowerLevel() const { return powerLevelOf(client_.userId()); }
 
 bool Room::canSendEvent(const QString& type, bool isState) const {
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     if (!pl) return isState ? ownPowerLevel() >= 0 : true;
     const auto& events = jsonObject(pl->content(), "events");
     int needed = isState ? intOf(pl->content(), "state_default", 50) : intOf(pl->content(), "events_default", 0);
@@ -365,22 +366,22 @@ bool Room::canSendEvent(const QString& type, bool isState) const {
 }
 
 bool Room::canRedact() const {
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "redact", 50) : 50);
 }
 
 bool Room::canInvite() const {
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "invite", 0) : 0);
 }
 
 bool Room::canKick() const {
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "kick", 50) : 50);
 }
 
 bool Room::canBan() const {
-    auto pl = getState(QStringLiteral("m.room.power_levels"));
+    auto pl = getState(mx::event_text::roomPowerLevels);
     return ownPowerLevel() >= (pl ? intOf(pl->content(), "ban", 50) : 50);
 }
 
@@ -407,7 +408,7 @@ void Room::setAccountDataLocally(const QString& type, nlohmann::json content) {
 
 std::map<QString, RoomTag> Room::tags() const {
     std::map<QString, RoomTag> out;
-    auto e = accountData(QStringLiteral("m.tag"));
+    auto e = accountData(mx::event_text::tag);
     if (!e) return out;
     const auto& tags = jsonObject(e->content(), "tags");
     for (auto it = tags.begin(); it != tags.end(); ++it) {
@@ -438,7 +439,7 @@ EventPtr Room::ephemeral(const QString& type) const {
 
 std::vector<QString> Room::typingUsers() const {
     std::vector<QString> out;
-    auto e = ephemeral(QStringLiteral("m.typing"));
+    auto e = ephemeral(mx::event_text::typing);
     if (!e) return out;
     if (auto it = e->content().find("user_ids"); it != e->content().end() && it->is_array())
         for (const auto& u : *it)
@@ -622,7 +623,7 @@ EventPtr Room::makeEcho(const QString& txid, const QString& type, const nlohmann
 QCoro::Task<std::optional<QString>> Room::sendTextEvent(QString body, QString txid, EventPtr inReplyTo,
                                                         QString editEventId) {
     nlohmann::json content = textContent(body);
-    co_return co_await sendEvent(std::move(content), QStringLiteral("m.room.message"), std::move(txid),
+    co_return co_await sendEvent(std::move(content), mx::event_text::roomMessage, std::move(txid),
                                  std::move(inReplyTo), std::move(editEventId));
 }
 
@@ -658,7 +659,7 @@ QCoro::Task<std::optional<QString>> Room::sendEvent(nlohmann::json content, QStr
 
 QCoro::Task<std::optional<QString>> Room::sendReaction(QString eventId, QString key, QString txid) {
     nlohmann::json content = reactionContent(eventId, key);
-    co_return co_await sendEvent(std::move(content), QStringLiteral("m.reaction"), std::move(txid));
+    co_return co_await sendEvent(std::move(content), mx::event_text::reaction, std::move(txid));
 }
 
 QString Room::outboxPath(const QString& txid) const {
@@ -727,7 +728,7 @@ QCoro::Task<std::optional<QString>> Room::sendFileEvent(MatrixFile file, nlohman
     }
     auto send = std::make_shared<QueuedSend>();
     send->txid = txid;
-    send->type = QStringLiteral("m.room.message");
+    send->type = mx::event_text::roomMessage;
     send->content = content;
     nlohmann::json echoJson = makeEcho(txid, send->type, content)->json();
     if (!client_.outboxDir().isEmpty()) {
@@ -983,12 +984,12 @@ QCoro::Task<QString> Room::redactEvent(QString eventId, QString reason, QString 
 QCoro::Task<> Room::setReadMarker(QString fullyRead, std::optional<QString> publicReceipt,
                                   std::optional<QString> privateReceipt) {
     auto self = shared_from_this();
-    nlohmann::json body = oneKey("m.fully_read", toJson(fullyRead));
+    nlohmann::json body = oneKey(mx::event_type::fullyRead, toJson(fullyRead));
     if (publicReceipt) body["m.read"] = toJson(*publicReceipt);
     if (privateReceipt) body["m.read.private"] = toJson(*privateReceipt);
     co_await client_.tasks().run(
         client_.api().request("POST", ApiPath::v3() / "rooms" / id_ / "read_markers", {}, body));
-    setAccountDataLocally(QStringLiteral("m.fully_read"), replyTarget(fullyRead));
+    setAccountDataLocally(mx::event_text::fullyRead, replyTarget(fullyRead));
     const qint64 now = client_.clock().now().toMSecsSinceEpoch();
     std::vector<ReceiptUpdate> mine;
     if (publicReceipt) mine.push_back({client_.userId(), QStringLiteral("m.read"), {}, {*publicReceipt, now}});

@@ -7,6 +7,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
+#include "matrix_client/event_types.h"
 
 #include <QByteArray>
 #include <QString>
@@ -183,7 +184,7 @@ public:
                                                       EventPtr inReplyTo = nullptr,
                                                       QString editEventId = {});
     QCoro::Task<std::optional<QString>> sendEvent(nlohmann::json content,
-                                                  QString type = QStringLiteral("m.room.message"),
+                                                  QString type = mx::event_text::roomMessage,
                                                   QString txid = {}, EventPtr inReplyTo = nullptr,
                                                   QString editEventId = {});
     QCoro::Task<std::optional<QString>> sendReaction(QString eventId, QString key, QString txid = {});

@@ -4,11 +4,14 @@
 #include "platform/files.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+
+#include <set>
 
 namespace tolm::mx {
 
@@ -31,6 +34,15 @@ QCoro::Task<> FileSecretStore::write(QString key, QString value) {
 
 QCoro::Task<> FileSecretStore::remove(QString key) {
     QFile::remove(pathOf(key));
+    co_return;
+}
+
+QCoro::Task<> FileSecretStore::keepOnly(std::vector<QString> keys) {
+    std::set<QString> kept;
+    for (const auto& key : keys) kept.insert(QFileInfo(pathOf(key)).fileName());
+    QDir folder(folder_);
+    for (const QString& name : folder.entryList({QStringLiteral("*.secret")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (!kept.count(name)) folder.remove(name);
     co_return;
 }
 
@@ -92,6 +104,19 @@ QCoro::Task<> FallbackSecretStore::remove(QString key) {
     } catch (const MatrixException&) {
     }
     co_await fallback_->remove(key);
+}
+
+QCoro::Task<> FallbackSecretStore::keepOnly(std::vector<QString> keys) {
+    co_await primary_->keepOnly(keys);
+    co_await fallback_->keepOnly(std::move(keys));
+}
+
+QCoro::Task<> MemorySecretStore::keepOnly(std::vector<QString> keys) {
+    std::map<QString, QString> kept;
+    for (const auto& key : keys)
+        if (auto it = values_.find(key); it != values_.end()) kept.insert(*it);
+    values_ = std::move(kept);
+    co_return;
 }
 
 QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {

@@ -7,8 +7,10 @@
 
 #include <QCoroTask>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace tolm::mx {
 
@@ -19,6 +21,12 @@ public:
     // Throws MatrixException (local) when the secret cannot be kept.
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;
+    // Removes every kept secret but those of keys, where the store can list
+    // what it keeps (a keychain cannot: it keeps all).
+    virtual QCoro::Task<> keepOnly(std::vector<QString> keys) {
+        (void)keys;
+        co_return;
+    }
 };
 
 // One file per key (named by a hash of the key) in folder.
@@ -28,6 +36,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> keepOnly(std::vector<QString> keys) override;
     QString pathOf(const QString& key) const;
 
 private:
@@ -55,6 +64,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> keepOnly(std::vector<QString> keys) override;
 
 private:
     std::shared_ptr<SecretStore> primary_;
@@ -67,6 +77,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> keepOnly(std::vector<QString> keys) override;
 
 private:
     std::map<QString, QString> values_;

@@ -2,6 +2,7 @@
 
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sqlite.h"
+#include "matrix_client/event_types.h"
 
 #include <QFileInfo>
 
@@ -216,7 +217,7 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         }
     };
     for (const auto& type : importantTypes) {
-        if (type == QLatin1String("m.room.member")) continue;
+        if (type == QLatin1String(mx::event_type::roomMember)) continue;
         Use q(db_->cached("SELECT room_id, json FROM state WHERE type = ?1"));
         q->bind(1, type);
         addState(*q);
@@ -420,11 +421,11 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                 patch.state.push_back(e);
             }
             if (contains(previewTypes, e->type())) patch.lastEvent = e;
-            if (e->type() == QLatin1String("m.room.redaction")) redact(roomId, *e, patch);
+            if (e->type() == QLatin1String(mx::event_type::roomRedaction)) redact(roomId, *e, patch);
         }
         for (const auto& e : u.ephemeral) {
             patch.ephemeral.push_back(e);
-            if (e->type() != QLatin1String("m.receipt")) continue;
+            if (e->type() != QLatin1String(mx::event_type::receipt)) continue;
             for (auto& r : receiptsOf(e->content())) {
                 putReceipt(roomId, r);
                 patch.receipts.push_back(std::move(r));

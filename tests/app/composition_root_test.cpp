@@ -4,6 +4,7 @@
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
 #include "data/chat_exception.h"
+#include "data/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
@@ -11,6 +12,7 @@
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
+#include "matrix_client/matrix_error.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +265,87 @@ TEST_F(CompositionRootTest, RetryFailsAgainAndSignInAgainClearsTheLocalChatData)
     EXPECT_EQ(scope->container().read(draftStoreProvider)->initial(), std::optional<QString>(QStringLiteral("{}")))
         << "drafts kept";
     EXPECT_EQ(QCoro::waitFor(log->read()).count(QStringLiteral(" (start-up)\n")), 2);
+}
+
+// A service whose session tells store damage when the test says so.
+class DamageSession final : public NotBuiltSession {
+public:
+    Feed<std::exception_ptr>& storeDamage() override { return damage; }
+    QCoro::Task<void> dispose() override {
+        ++disposed;
+        co_return;
+    }
+    Feed<std::exception_ptr> damage{nullptr};
+    int disposed = 0;
+};
+
+class DamageService final : public ChatService {
+public:
+    DamageService() {
+        Answers answers;
+        answers.session = &ops;
+        answerWith(answers);
+    }
+    DamageSession ops;
+};
+
+std::exception_ptr damaged() {
+    return std::make_exception_ptr(
+        mx::MatrixException::storeDamaged(QStringLiteral("Database error (step): database disk image is malformed")));
+}
+
+const QString kDamagedText =
+    QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.");
+
+// Damage found while the app runs puts the failure screen in the root view's
+// place, ends the service, and a retry's root view is watched the same way.
+TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
+    std::vector<std::shared_ptr<DamageService>> made;
+    StartEnvironment env{log, window, runWatch};
+    env.chatBackEnd = [&](const ChatBackEndInputs& inputs) {
+        auto backEnd = signedOutBackEnd(inputs);
+        made.push_back(std::make_shared<DamageService>());
+        backEnd.service = made.back();
+        backEnd.start = nullptr;
+        return backEnd;
+    };
+    CompositionRoot root(env);
+    int noted = 0;
+    auto onError = [&](std::exception_ptr e, const QString& stack) {
+        ++noted;
+        log->note(e, stack, QStringLiteral("start-up"));
+    };
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto view = QCoro::waitFor(root.startUp(onError));
+    ASSERT_NE(qobject_cast<ProviderScope*>(view.get()), nullptr);
+    layout->addWidget(view.release());
+    host.show();
+    ASSERT_EQ(made.size(), 1u);
+    QTest::qWait(10);
+    EXPECT_EQ(host.findChild<StartupFailed*>(), nullptr) << "no damage, no failure screen";
+
+    made[0]->ops.damage.emit(damaged());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+    auto* screen = host.findChild<StartupFailed*>();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(layout->count(), 1);
+    EXPECT_EQ(layout->itemAt(0)->widget(), screen);
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(made[0]->ops.disposed, 1) << "the damaged service ends";
+    EXPECT_EQ(noted, 1);
+
+    // "Sign in again" starts afresh; damage in that run shows the page again.
+    click(screen, "startup-reset");
+    ASSERT_EQ(made.size(), 2u);
+    ASSERT_NE(qobject_cast<ProviderScope*>(screen->replacement()), nullptr);
+    made[1]->ops.damage.emit(damaged());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->replacement() == nullptr; }, 5000));
+    EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->isVisible());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(made[1]->ops.disposed, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
 }
 
 } // namespace

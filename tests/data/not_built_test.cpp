@@ -28,6 +28,7 @@ TEST(NotBuiltTest, ServerOperationsFailAsNotBuiltAndLocalOnesComplete) {
     EXPECT_EQ(service.groups().memory(), ServiceMemory{});
     EXPECT_EQ(service.session().loggedIn().value(), false);
     EXPECT_EQ(service.session().connectionStatus().value(), ConnectionStatus::connecting);
+    EXPECT_EQ(service.session().storeDamage().value(), std::exception_ptr()) << "no damage is claimed";
 }
 
 TEST(NotBuiltTest, FeedsOfOptionalValuesStartWithNone) {

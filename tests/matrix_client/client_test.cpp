@@ -2,6 +2,7 @@
 
 #include "base/async_errors.h"
 #include "matrix_client/matrix_error.h"
+#include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
 
@@ -566,6 +567,46 @@ TEST_F(SyncedClient, TheSessionSurvivesRepeatedRestarts) {
         EXPECT_EQ(h.client->prevBatch(), QStringLiteral("s1"));
         EXPECT_EQ(wait(h.secrets->read(QStringLiteral("access-token/") + kMe)), std::optional<QString>(QStringLiteral("tok-SECRET")));
     }
+}
+
+// A token file kept for a login the store no longer names goes at the
+// start; the token of the login it names stays.
+TEST(ClientTest, TokenFilesOfLoginsTheStoreNoLongerNamesGoAtTheStart) {
+    ClientHarness h;
+    const QString folder = h.dir.file(QStringLiteral("secrets"));
+    auto files = std::make_shared<FileSecretStore>(folder);
+    auto startOnFiles = [&] {
+        ClientOptions o = h.options();
+        o.secrets = files;
+        h.client = std::make_unique<Client>(o);
+        wait(h.client->init());
+        wait(h.client->roomsLoaded());
+    };
+    auto quit = [&] {
+        h.client.reset();
+        h.http->abandon();
+    };
+    startOnFiles();
+    h.login();
+    const QString mine = files->pathOf(QStringLiteral("access-token/") + kMe);
+    ASSERT_TRUE(QFile::exists(mine));
+    const QString old = files->pathOf(QStringLiteral("access-token/@old:hs.test"));
+    wait(files->write(QStringLiteral("access-token/@old:hs.test"), QStringLiteral("tok-OLD")));
+
+    quit();
+    startOnFiles();
+    EXPECT_TRUE(h.client->isLogged());
+    EXPECT_TRUE(QFile::exists(mine));
+    EXPECT_FALSE(QFile::exists(old));
+
+    // The store is lost: the token of its login goes with it.
+    quit();
+    const QString db = h.dir.file(QStringLiteral("matrix.sqlite"));
+    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(db + QStringLiteral("-wal")); }, 5000));
+    ASSERT_TRUE(QFile::remove(db));
+    startOnFiles();
+    EXPECT_FALSE(h.client->isLogged());
+    EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.secret")}, QDir::Files).isEmpty());
 }
 
 TEST_F(SyncedClient, LeftRoomsAreForgotten) {

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
@@ -83,4 +84,32 @@ TEST(SecretStoreTest, TheFileTakesOverWhileTheKeychainIsAway) {
     EXPECT_EQ(wait(file->read(key)), std::nullopt);
     wait(store.remove(key));
     EXPECT_EQ(wait(store.read(key)), std::nullopt);
+}
+
+// Only the keys named stay on disk; files that are no secrets are left alone,
+// and a keychain (which cannot list what it keeps) keeps everything.
+TEST(SecretStoreTest, KeepOnlyRemovesTheFilesOfOtherKeys) {
+    tolm::test::TempDir dir;
+    auto keychain = std::make_shared<FakeKeychain>();
+    auto file = std::make_shared<FileSecretStore>(dir.file(QStringLiteral("secrets")));
+    FallbackSecretStore store(keychain, file);
+    const QString mine = QStringLiteral("access-token/@me:x"), old = QStringLiteral("access-token/@old:x"),
+                  other = QStringLiteral("access-token/@other:y");
+    for (const QString& key : {mine, old, other}) wait(file->write(key, QStringLiteral("tok")));
+    keychain->values[old] = QStringLiteral("tok");
+    ASSERT_TRUE(QFile(dir.file(QStringLiteral("secrets/notes.txt"))).open(QIODevice::WriteOnly));
+
+    wait(store.keepOnly({mine}));
+    EXPECT_TRUE(QFile::exists(file->pathOf(mine)));
+    EXPECT_FALSE(QFile::exists(file->pathOf(old)));
+    EXPECT_FALSE(QFile::exists(file->pathOf(other)));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("secrets/notes.txt"))));
+    EXPECT_EQ(keychain->values.count(old), 1u);
+
+    wait(store.keepOnly({}));
+    EXPECT_FALSE(QFile::exists(file->pathOf(mine)));
+    // A folder that is not there is nothing to clear.
+    FileSecretStore missing(dir.file(QStringLiteral("nowhere")));
+    wait(missing.keepOnly({}));
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("nowhere"))));
 }

@@ -1,4 +1,5 @@
 #include "data/bridges/bridge_room.h"
+#include "matrix_client/event_types.h"
 
 #include <QRegularExpression>
 
@@ -59,7 +60,7 @@ std::optional<PortalKey> portalKeyOf(QStringView portalId) {
 } // namespace
 
 QString RoomStateView::creator() const {
-    const auto create = stateEvent(QStringLiteral("m.room.create"));
+    const auto create = stateEvent(mx::event_text::roomCreate);
     return create ? create->sender : QString();
 }
 
@@ -150,7 +151,7 @@ std::optional<BridgeRoom> bridgeRoomOf(const RoomStateView& room, const BridgeTa
     const QString creator = room.creator();
     const auto bridge = table.ofBot(creator);
     if (!bridge) return std::nullopt;
-    const auto state = room.stateEvent(QStringLiteral("m.bridge"), bridge->stateKey);
+    const auto state = room.stateEvent(mx::event_text::bridge, bridge->stateKey);
     if (!state || !state->content) return std::nullopt;
     return trustedBridgeRoom(*bridge, *state->content, state->sender, creator);
 }
@@ -177,7 +178,7 @@ std::set<QString> functionalMembers(const nlohmann::json* content) {
 std::set<QString> serviceMembersOf(const RoomStateView& room,
                                    const std::optional<BridgeRoom>& bridgeRoom) {
     if (!bridgeRoom) return {};
-    const auto state = room.stateEvent(QStringLiteral("io.element.functional_members"));
+    const auto state = room.stateEvent(mx::event_text::functionalMembers);
     return functionalMembers(state ? state->content : nullptr);
 }
 
@@ -186,10 +187,10 @@ bool isBroadcast(const RoomStateView& room, const std::optional<BridgeRoom>& bri
     if (!bridgeRoom || bridgeRoom->network != ChatNetwork::telegram || inForum) return false;
     const auto key = bridgeRoom->forumKey();
     if (!key || key->second != 0) return false;
-    if (const auto create = room.stateEvent(QStringLiteral("m.room.create"))) {
+    if (const auto create = room.stateEvent(mx::event_text::roomCreate)) {
         if (textOf(member(create->content, "type")) == QStringLiteral("m.space")) return false;
     }
-    const auto levels = room.stateEvent(QStringLiteral("m.room.power_levels"));
+    const auto levels = room.stateEvent(mx::event_text::roomPowerLevels);
     const nlohmann::json* eventsDefault = member(levels ? levels->content : nullptr, "events_default");
     return eventsDefault && eventsDefault->is_number_integer() && eventsDefault->get<qint64>() > 0;
 }

@@ -4,13 +4,16 @@
 
 #include "base/feed.h"
 #include "data/telegram/sponsored.h"
+#include "matrix_client/event.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstddef>
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace tolm::matrix_service {
 
@@ -65,6 +68,52 @@ public:
 private:
     std::map<QString, std::optional<TelegramSponsored>> sponsored_;
     EventStream<QString> changes_;
+};
+
+// What the current login state has seen: when it began, and whether its
+// chats are known (after its first sync or its stored rooms).
+class LoginRun {
+public:
+    explicit LoginRun(QDateTime start) : start_(std::move(start)) {}
+    // A new login state begins: none of its chats are known yet.
+    void begin(QDateTime now) {
+        start_ = std::move(now);
+        chatsKnown_ = false;
+    }
+    void chatsAreKnown() { chatsKnown_ = true; }
+    bool chatsKnown() const { return chatsKnown_; }
+    const QDateTime& start() const { return start_; }
+
+private:
+    QDateTime start_;
+    bool chatsKnown_ = false;
+};
+
+// Messages hidden during this run: hidden at once, before the account data
+// that lists them comes back.
+class HiddenNow {
+public:
+    void hide(const QString& eventId) { ids_.insert(eventId); }
+    const std::set<QString>& ids() const { return ids_; }
+
+private:
+    std::set<QString> ids_;
+};
+
+// Events loaded outside a timeline, by event id.
+class EventCache {
+public:
+    void keep(const mx::EventPtr& event) {
+        if (event) events_[event->eventId()] = event;
+    }
+    // The event when it is kept for that room; null otherwise.
+    mx::EventPtr find(const QString& roomId, const QString& eventId) const {
+        const auto it = events_.find(eventId);
+        return it != events_.end() && it->second->roomId() == roomId ? it->second : nullptr;
+    }
+
+private:
+    std::map<QString, mx::EventPtr> events_;
 };
 
 } // namespace tolm::matrix_service

@@ -22,6 +22,7 @@
 #include "matrix_client/search.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QScopeGuard>
 
@@ -32,8 +33,8 @@ namespace tolm::matrix_service {
 
 namespace {
 
-const QString kCreate = QStringLiteral("m.room.create");
-const QString kMessage = QStringLiteral("m.room.message");
+const QString kCreate = mx::event_text::roomCreate;
+const QString kMessage = mx::event_text::roomMessage;
 const QString kReplaceRelType = QStringLiteral("m.replace");
 const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
 const char* const kSavedKey = "com.vantor.saved";
@@ -76,10 +77,10 @@ struct SavedFlight {
 // Global account data the rows read: direct partners, push rules (mutes),
 // contact names and the saved-messages chat.
 bool rowsRead(const QString& type) {
-    return type == QLatin1String("m.push_rules") || type == QLatin1String(kContactsType) || type == kSavedType;
+    return type == QLatin1String(mx::event_type::pushRules) || type == QLatin1String(kContactsType) || type == kSavedType;
 }
 
-const QString kDirect = QStringLiteral("m.direct");
+const QString kDirect = mx::event_text::direct;
 
 // The room ids an m.direct content names.
 std::vector<QString> directRooms(const mx::EventPtr& direct) {
@@ -145,7 +146,7 @@ std::shared_ptr<ChatRowsFeed> ChatList::watchChats() {
 
 std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
     auto out = std::make_shared<ChatsFeed>();
-    if (core.chatsKnown && !feedClosed_) {
+    if (core.loginRun.chatsKnown() && !feedClosed_) {
         out->base = chats();
         out->emit(*out->base);
     }
@@ -184,7 +185,7 @@ void ChatList::unfollowWhenAlone() {
 }
 
 void ChatList::tellChats() {
-    if (!core.chatsKnown || feedClosed_ || !shared_->feed.hasListeners()) return;
+    if (!core.loginRun.chatsKnown() || feedClosed_ || !shared_->feed.hasListeners()) return;
     // A change reported while rows are built is built by that same run.
     if (building_) return;
     auto rows = chats();
@@ -479,7 +480,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     s->mutedUntil = core.parts.push->mutedUntil(room, forum, now);
     s->isMuted = core.parts.push->ruleMuted(room) || s->mutedUntil.has_value();
     s->canSend = room.canSendEvent(kMessage);
-    s->canReact = room.canSendEvent(QStringLiteral("m.reaction"));
+    s->canReact = room.canSendEvent(mx::event_text::reaction);
     s->canRedact = room.canRedact();
     if (bridge) {
         s->network = bridge->network;
@@ -577,9 +578,9 @@ std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<
 }
 
 bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
-    if (room.getState(QStringLiteral("m.room.member"), userId)) return true;
+    if (room.getState(mx::event_text::roomMember, userId)) return true;
     const QString key = room.id() + QLatin1Char('|') + userId;
-    if (!core.knownMembers.insert(key).second) return false;
+    if (!knownMembers_.insert(key).second) return false;
     auto target = core.client->room(room.id());
     if (!target) return false;
     core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
@@ -597,7 +598,7 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     auto room = core.client->room(chatId);
     if (!isJoined(room) || room->isSpace()) return nullptr;
     if (const auto saved = savedId(); saved && *saved == chatId) return nullptr;
-    if (core.bridgeRoom(*room) || !room->statesOf(QStringLiteral("m.bridge")).empty()) return nullptr;
+    if (core.bridgeRoom(*room) || !room->statesOf(mx::event_text::bridge).empty()) return nullptr;
     if (directOf(*room)) return nullptr;
     auto create = room->getState(kCreate);
     if (!create || savedFlagged(*create)) return nullptr;
@@ -859,7 +860,7 @@ std::optional<QString> ChatList::savedId() const {
     QString named;
     if (auto data = core.client->accountData(kSavedType)) named = mx::jsonText(data->content(), "room_id");
     if (!named.isEmpty() && isJoined(core.client->room(named))) return named;
-    if (core.savedFound) return core.savedFound;
+    if (savedFound_) return savedFound_;
     if (!named.isEmpty()) return named;
     return std::nullopt;
 }
@@ -895,7 +896,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     if (current) {
         const bool joined = co_await core.tasks().run(joinedOnServer(client, *current));
         if (joined) {
-            core.savedFound = *current;
+            savedFound_ = *current;
             co_return *current;
         }
     }
@@ -903,7 +904,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
                            {"name", "Saved Messages"},
                            {"creation_content", {{kSavedKey, true}}}};
     const QString id = co_await core.tasks().run(client->createRoom(body));
-    core.savedFound = id;
+    savedFound_ = id;
     nlohmann::json content = {{"room_id", id.toStdString()}};
     co_await client->setAccountData(kSavedType, content);
     // Local state follows the server write at once.
@@ -917,7 +918,7 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     const bool otherJoined = co_await core.tasks().run(joinedOnServer(client, *again));
     if (!otherJoined) co_return id;
     // Another device won the race: keep its room and let ours go.
-    core.savedFound = *again;
+    savedFound_ = *again;
     try {
         co_await core.tasks().run(client->api().request("POST", mx::ApiPath::v3() / "rooms" / id / "leave", {},
                                                         nlohmann::json::object()));
@@ -1028,7 +1029,7 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         // Record the chat in m.direct (read from the server first, keys kept).
         nlohmann::json direct = nlohmann::json::object();
         try {
-            direct = co_await client->fetchAccountData(QStringLiteral("m.direct"));
+            direct = co_await client->fetchAccountData(mx::event_text::direct);
         } catch (const mx::MatrixException& e) {
             if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
         }
@@ -1036,9 +1037,9 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         auto& rooms = direct[userId.toStdString()];
         if (!rooms.is_array()) rooms = nlohmann::json::array();
         rooms.push_back(roomId.toStdString());
-        co_await client->setAccountData(QStringLiteral("m.direct"), direct);
+        co_await client->setAccountData(mx::event_text::direct, direct);
         nlohmann::json answer = {{"next_batch", ""},
-                                 {"account_data", {{"events", {{{"type", "m.direct"}, {"content", direct}}}}}}};
+                                 {"account_data", {{"events", {{{"type", mx::event_type::direct}, {"content", direct}}}}}}};
         co_await client->applySync(answer);
         co_return roomId;
     });

@@ -92,6 +92,8 @@ public:
     QCoro::Task<QString> findSaved();
     void lookForSaved();
     void forgetSavedLook();
+    // The saved-messages chat found during this login is looked for again.
+    void forgetSaved() { savedFound_.reset(); }
     QCoro::Task<QString> startDirectChat(QString username) override;
     QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
 
@@ -180,6 +182,10 @@ private:
     std::set<QString> recounting_;
     bool lookingForSaved_ = false;
     std::optional<QDateTime> savedLookAfter_;
+    // the saved-messages chat found during this login
+    std::optional<QString> savedFound_;
+    // members asked for once by the typing line
+    std::set<QString> knownMembers_;
 };
 
 } // namespace tolm::matrix_service

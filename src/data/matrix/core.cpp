@@ -22,6 +22,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <initializer_list>
 #include <type_traits>
@@ -33,10 +34,10 @@ namespace {
 // State the library keeps in memory for every room from the start.
 const std::vector<QString>& importantStateTypes() {
     static const std::vector<QString> types = {
-        QStringLiteral("m.room.power_levels"),     QStringLiteral("m.bridge"),
-        QStringLiteral("io.element.functional_members"), QStringLiteral("m.room.pinned_events"),
+        mx::event_text::roomPowerLevels,     mx::event_text::bridge,
+        mx::event_text::functionalMembers, mx::event_text::roomPinnedEvents,
         QStringLiteral("com.vantor.widget.rates"), QStringLiteral("com.vantor.admin_title"),
-        QStringLiteral("m.room.topic"),            QStringLiteral("m.room.join_rules"),
+        mx::event_text::roomTopic,            mx::event_text::roomJoinRules,
     };
     return types;
 }
@@ -104,12 +105,12 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
       goesDirect(std::move(goesDirect_)),
       contactsStore(std::move(contactsStore_)),
       settings(std::move(settings_)),
-      sessionStart(client->clock().now()),
+      loginRun(client->clock().now()),
       bridges_(settings.serverName) {
     clients_ = std::make_unique<Clients>(client.get());
 
     client->addImportantStateTypes(importantStateTypes());
-    client->addPreviewTypes({QStringLiteral("m.call.invite")});
+    client->addPreviewTypes({mx::event_text::callInvite});
     client->setSyncSpacing(kSyncSpacing);
 
     sendQueue_ = std::make_unique<SendQueue>(*this);
@@ -120,7 +121,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 Core::~Core() {
     tasks_.cancel();
     changeWatches.clear();
-    idleTimer.reset();
+    idleTimer_.reset();
     sendQueue_->stop();
     if (connection_) connection_->dispose();
 }
@@ -202,12 +203,7 @@ mx::RoomPtr Core::room(const QString& chatId) const {
 }
 
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
-    if (auto it = eventCache.find(eventId); it != eventCache.end() && it->second
-        && it->second->roomId() == room->id()) {
-        // A copy: QCoro 0.8 moves a returned non-local out of its source.
-        mx::EventPtr cached = it->second;
-        co_return cached;
-    }
+    if (mx::EventPtr cached = eventCache.find(room->id(), eventId)) co_return cached;
     if (auto it = timelines.find(room->id()); it != timelines.end() && it->second)
         if (auto e = it->second->find(eventId); e && e->eventId() == eventId) co_return e;
     co_return co_await room->getEventById(eventId);

@@ -71,7 +71,6 @@ using RoomPtr = std::shared_ptr<Room>;
 namespace matrix_service {
 
 class ChatList;
-class Contacts;
 class Incoming;
 class Leaving;
 class Names;
@@ -93,7 +92,6 @@ struct PartLinks {
     Session* session = nullptr;
     Push* push = nullptr;
     Names* names = nullptr;
-    Contacts* contacts = nullptr;
     ChatList* chatList = nullptr;
     Timeline* timeline = nullptr;
     Incoming* incoming = nullptr;
@@ -151,31 +149,24 @@ public:
     // room holding and idle release
     std::map<QString, int> holds;
     std::map<QString, QDateTime> loadedAt;
-    std::unique_ptr<TimerHandle> idleTimer;
     // events loaded outside a timeline
-    std::map<QString, mx::EventPtr> eventCache;
+    EventCache eventCache;
     // chats whose message list must be rebuilt
     EventStream<QString> messageRefreshes;
     // messages hidden during this run
-    std::set<QString> hiddenNow;
+    HiddenNow hiddenNow;
     // Telegram sponsored messages
     SponsoredBook sponsored;
-    // member look-ups of the chat list
-    std::set<QString> knownMembers;
     // recounted unread count of muted chats
     MutedUnreadCounts mutedUnread;
-    // the saved-messages chat found during this run
-    std::optional<QString> savedFound;
-    // the chats of this login are known
-    bool chatsKnown = false;
+    // when the current login state began, and whether its chats are known
+    LoginRun loginRun;
     // the bridges' delivery reports, by event id
     DeliveryBook deliveries;
     // what happened to each call, for the call lines
     CallFactsBook callFacts;
     // disk work of the service (clearing the cache folder)
     Worker files{QStringLiteral("chat-files")};
-    // start of the current login state
-    QDateTime sessionStart;
 
     // Readers of content keys that other features own (the defaults until
     // those features put theirs in place); a reader left empty keeps the default.
@@ -236,6 +227,9 @@ public:
     void roomRead(const QString& chatId);
     int releaseIdleRooms(std::chrono::milliseconds idle = idleLimit);
     bool release(mx::Room& room);
+    // The tick that releases idle rooms; none until a room was read.
+    const TimerHandle* idleTimer() const { return idleTimer_.get(); }
+    void stopIdleRelease() { idleTimer_.reset(); }
     // The room once the client knows it; none when giveUp() turns true first.
     QCoro::Task<mx::RoomPtr> roomOnceKnown(QString chatId, std::function<bool()> giveUp);
 
@@ -268,6 +262,7 @@ private:
     TaskScope tasks_;
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
+    std::unique_ptr<TimerHandle> idleTimer_;
     std::unique_ptr<SendQueue> sendQueue_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
 };

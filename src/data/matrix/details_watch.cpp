@@ -6,6 +6,7 @@
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <QTimer>
 
@@ -15,8 +16,8 @@ namespace tolm {
 
 namespace {
 
-const QString kPowerLevels = QStringLiteral("m.room.power_levels");
-const QString kMember = QStringLiteral("m.room.member");
+const QString kPowerLevels = mx::event_text::roomPowerLevels;
+const QString kMember = mx::event_text::roomMember;
 
 std::optional<std::int64_t> integerAt(const nlohmann::json& object, const std::string& key) {
     if (!object.is_object()) return std::nullopt;
@@ -145,8 +146,8 @@ void DetailsWatch::stateSet(const mx::RoomStateUpdate& update) {
     const QString type = update.event->type();
     if (type == kMember) {
         if (auto key = update.event->stateKey(); key && !key->isEmpty()) pending_.insert(*key);
-    } else if (type == kPowerLevels || type == QLatin1String("io.element.functional_members")
-               || type == QLatin1String("m.bridge") || type == QLatin1String("m.room.create")) {
+    } else if (type == kPowerLevels || type == QLatin1String(mx::event_type::functionalMembers)
+               || type == QLatin1String(mx::event_type::bridge) || type == QLatin1String(mx::event_type::roomCreate)) {
         dirty_ = true;
     }
     look();
@@ -251,8 +252,8 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     d.avatar = avatarRef(avatarOf(*room));
     d.ownLevel = room->ownPowerLevel();
     d.kickLevel = powerLevelField(pl, "kick", 50);
-    d.canRename = d.ownLevel >= stateLevelNeeded(pl, QStringLiteral("m.room.name"));
-    d.canChangeAvatar = d.ownLevel >= stateLevelNeeded(pl, QStringLiteral("m.room.avatar"));
+    d.canRename = d.ownLevel >= stateLevelNeeded(pl, mx::event_text::roomName);
+    d.canChangeAvatar = d.ownLevel >= stateLevelNeeded(pl, mx::event_text::roomAvatar);
     d.canInvite = d.ownLevel >= powerLevelField(pl, "invite", 0);
     d.mutedUntil = core_.parts.push->mutedUntil(*room, forum.get());
     d.muted = core_.parts.push->ruleMuted(*room) || d.mutedUntil.has_value();

@@ -8,6 +8,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/room.h"
 #include "matrix_client/tags.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -29,7 +30,7 @@ nlohmann::json foldersAnswer(const nlohmann::json& document) {
 nlohmann::json tagsAnswer(const QString& roomId, const nlohmann::json& tags) {
     nlohmann::json answer = nlohmann::json::object();
     answer["next_batch"] = "";
-    nlohmann::json room = {{"account_data", {{"events", nlohmann::json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
+    nlohmann::json room = {{"account_data", {{"events", nlohmann::json::array({{{"type", mx::event_type::tag}, {"content", {{"tags", tags}}}}})}}}};
     answer["rooms"]["join"][roomId.toStdString()] = std::move(room);
     return answer;
 }
@@ -49,7 +50,7 @@ qint64 newestTime(const mx::Room& room, const QDateTime& now) {
 
 nlohmann::json tagsOf(const mx::Room& room) {
     nlohmann::json out = nlohmann::json::object();
-    auto event = room.accountData(QStringLiteral("m.tag"));
+    auto event = room.accountData(mx::event_text::tag);
     if (!event || !event->content().is_object()) return out;
     auto tags = event->content().find("tags");
     if (tags == event->content().end() || !tags->is_object()) return out;
@@ -90,7 +91,7 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
     Core* c = &core;
     auto emit = [weak, token = tasks_.token(), c] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->chatsKnown) return;
+        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
         auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
         if (f->emitted && f->last == event) return;
         f->emitted = true;

@@ -9,6 +9,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -74,7 +75,7 @@ QCoro::Task<QString> Groups::makeGroup(QString name, std::vector<QString> member
                  {"power_level_content_override", newGroupLevels()}};
     if (avatar)
         body["initial_state"] = nlohmann::json::array(
-            {{{"type", "m.room.avatar"}, {"state_key", ""}, {"content", {{"url", avatar->toStdString()}}}}});
+            {{{"type", mx::event_type::roomAvatar}, {"state_key", ""}, {"content", {{"url", avatar->toStdString()}}}}});
     auto create = client->createRoom(std::move(body));
     const QString id = co_await core.tasks().run(std::move(create));
     auto known = client->room(id);
@@ -88,7 +89,7 @@ QCoro::Task<QString> Groups::makeGroup(QString name, std::vector<QString> member
 QCoro::Task<void> Groups::renameChat(QString chatId, QString name) {
     auto action = [this, chatId, name]() -> QCoro::Task<void> {
         auto room = core.room(chatId);
-        auto put = room->sendStateEvent(QStringLiteral("m.room.name"), {}, nlohmann::json{{"name", name.trimmed().toStdString()}});
+        auto put = room->sendStateEvent(mx::event_text::roomName, {}, nlohmann::json{{"name", name.trimmed().toStdString()}});
         co_await core.tasks().run(std::move(put));
     };
     co_await forChat(chatId, std::move(action));
@@ -107,7 +108,7 @@ QCoro::Task<void> Groups::putAvatar(QString chatId, std::optional<OutgoingFile> 
         const QString mxc = co_await core.tasks().run(std::move(upload));
         content["url"] = mxc.toStdString();
     }
-    auto put = room->sendStateEvent(QStringLiteral("m.room.avatar"), {}, std::move(content));
+    auto put = room->sendStateEvent(mx::event_text::roomAvatar, {}, std::move(content));
     co_await core.tasks().run(std::move(put));
 }
 
@@ -160,7 +161,7 @@ QCoro::Task<void> Groups::deleteTelegramChat(QString chatId, bool forEveryone) {
             throw;
         }
     }
-    auto remove = core.parts.leaving->deleteChat(chatId);
+    auto remove = leaving_.deleteChat(chatId);
     co_await core.tasks().run(std::move(remove));
 }
 
@@ -173,7 +174,7 @@ QCoro::Task<void> Groups::askBridgeToDelete(QString chatId, bool forEveryone) {
 
 ServiceMemory Groups::memory() const {
     ServiceMemory out;
-    const auto memberType = QStringLiteral("m.room.member");
+    const auto memberType = mx::event_text::roomMember;
     for (const auto& room : core.client->rooms()) {
         ++out.rooms;
         if (!room->isPartial()) ++out.loadedRooms;

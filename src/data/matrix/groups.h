@@ -10,9 +10,11 @@
 
 namespace tolm::matrix_service {
 
+class Leaving;
+
 class Groups final : public Part, public GroupOps {
 public:
-    using Part::Part;
+    Groups(Core& shared, Leaving& leaving) : Part(shared), leaving_(leaving) {}
 
     // One live record of the chat while the feed lives; none while nobody
     // is signed in, the client does not know the room or the user has not
@@ -49,6 +51,8 @@ private:
     QCoro::Task<void> askBridgeToDelete(QString chatId, bool forEveryone);
     // Runs action guarded for the chat, inside the service's task scope.
     QCoro::Task<void> forChat(QString chatId, std::function<QCoro::Task<void>()> action);
+
+    Leaving& leaving_;
 };
 
 } // namespace tolm::matrix_service

@@ -30,14 +30,13 @@ using namespace matrix_service;
 struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
-          groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core), media(core), incoming(core) {
+          groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
+          ownGroups(core, chatList), folders(core), pinned(core), media(core), incoming(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
         core.parts.push = &push;
         core.parts.session = &session;
-        core.parts.contacts = &contacts;
         core.parts.names = &names;
         core.parts.incoming = &incoming;
     }

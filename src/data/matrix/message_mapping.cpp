@@ -17,6 +17,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QRegularExpression>
 
@@ -32,10 +33,10 @@ using Json = nlohmann::json;
 
 namespace {
 
-const QLatin1String kMessageEvent("m.room.message");
-const QLatin1String kSticker("m.sticker");
-const QLatin1String kEncrypted("m.room.encrypted");
-const QLatin1String kCallInvite("m.call.invite");
+const QLatin1String kMessageEvent(mx::event_type::roomMessage);
+const QLatin1String kSticker(mx::event_type::sticker);
+const QLatin1String kEncrypted(mx::event_type::roomEncrypted);
+const QLatin1String kCallInvite(mx::event_type::callInvite);
 const QLatin1String kReplaceRelation("m.replace");
 const QLatin1String kAnnotationRelation("m.annotation");
 
@@ -671,7 +672,7 @@ std::size_t firstReadIndex(const std::vector<mx::EventPtr>& events, const std::s
         if (!e->eventId().isEmpty() && readEventIds.count(e->eventId())) return i;
         if (me.count(e->senderId())) continue;
         const QString& type = e->type();
-        if (type == kMessageEvent || type == kEncrypted || type == kSticker || type == QLatin1String("m.reaction"))
+        if (type == kMessageEvent || type == kEncrypted || type == kSticker || type == QLatin1String(mx::event_type::reaction))
             return i;
     }
     return events.size();
@@ -681,7 +682,7 @@ std::map<QString, TelegramDelivery> deliveriesIn(const std::vector<mx::EventPtr>
     std::map<QString, TelegramDelivery> reports;
     if (bridgeBot.isEmpty()) return reports;
     for (const auto& e : events) {
-        if (!e || e->type() != QLatin1String("com.beeper.message_send_status") || e->senderId() != bridgeBot) continue;
+        if (!e || e->type() != QLatin1String(mx::event_type::messageSendStatus) || e->senderId() != bridgeBot) continue;
         const auto target = sendStatusTarget(e->content());
         if (!target || reports.count(*target)) continue;
         const auto status = json::text(e->content(), "status");

@@ -10,6 +10,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <cmath>
 #include <limits>
@@ -42,7 +43,7 @@ bool Veil::before(const mx::Event& event) const {
 }
 
 bool Veil::isAd(const mx::Event& event) const {
-    return adSender && event.senderId() == *adSender && event.type() == QLatin1String("m.room.message") &&
+    return adSender && event.senderId() == *adSender && event.type() == QLatin1String(mx::event_type::roomMessage) &&
            isTelegramSponsored(event.content());
 }
 
@@ -169,7 +170,7 @@ Veil Names::veilOf(const mx::Room& room) const {
 Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const {
     Veil veil;
     veil.hidden = hiddenIn(room);
-    if (!core.hiddenNow.empty()) veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    if (const auto& now = core.hiddenNow.ids(); !now.empty()) veil.hidden.insert(now.begin(), now.end());
     if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
     if (portal && portal->network == ChatNetwork::telegram)
         if (auto bridge = core.bridges().of(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
@@ -177,7 +178,7 @@ Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal
 }
 
 bool Names::beforeSession(const mx::Event& event) const {
-    return event.time() < core.sessionStart;
+    return event.time() < core.loginRun.start();
 }
 
 bool Names::awaitsBridge(const mx::Event& event) const {

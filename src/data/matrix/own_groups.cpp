@@ -6,13 +6,14 @@
 #include "matrix_client/api.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
 namespace {
 
 
-const QString kPowerLevels = QStringLiteral("m.room.power_levels");
+const QString kPowerLevels = mx::event_text::roomPowerLevels;
 
 const nlohmann::json* contentOf(const mx::EventPtr& event) {
     return event && event->content().is_object() ? &event->content() : nullptr;
@@ -24,7 +25,7 @@ OwnLevels levelsOf(const mx::Room& room) {
 }
 
 QString joinRuleOf(const mx::Room& room) {
-    auto event = room.getState(QStringLiteral("m.room.join_rules"));
+    auto event = room.getState(mx::event_text::roomJoinRules);
     if (!event) return {};
     return mx::jsonText(event->content(), "join_rule");
 }
@@ -38,7 +39,7 @@ QString ownMemberId(const QString& id) {
 }
 
 bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
-    auto create = room.getState(QStringLiteral("m.room.create"));
+    auto create = room.getState(mx::event_text::roomCreate);
     if (!create || !create->content().is_object()) return false;
     const nlohmann::json& content = create->content();
     std::int64_t version = 0;
@@ -57,26 +58,26 @@ bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
 }
 
 std::shared_ptr<mx::Room> OwnGroups::ownGroup(const QString& chatId, const char* operation) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     // Any other chat is the Telegram bridge's to manage.
     if (!room) throw NotBuiltYet(operation);
     return room;
 }
 
 std::optional<TelegramChatRights> OwnGroups::ownRights(const QString& chatId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     return levelsOf(*room).myRights(room->ownPowerLevel());
 }
 
 std::optional<TelegramMemberRights> OwnGroups::memberRights(const QString& chatId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     return levelsOf(*room).memberRights();
 }
 
 std::optional<TelegramAdminRights> OwnGroups::adminRightsOf(const QString& chatId, const QString& userId) const {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) return std::nullopt;
     using R = TelegramAdminRight;
     const int level = room->powerLevelOf(userId);
@@ -211,7 +212,7 @@ QCoro::Task<void> OwnGroups::editChat(QString chatId, std::optional<QString> abo
     const QString topic = about->trimmed();
     auto action = [this, chatId, topic]() -> QCoro::Task<void> {
         auto room = core.room(chatId);
-        auto put = room->sendStateEvent(QStringLiteral("m.room.topic"), {}, nlohmann::json{{"topic", topic.toStdString()}});
+        auto put = room->sendStateEvent(mx::event_text::roomTopic, {}, nlohmann::json{{"topic", topic.toStdString()}});
         co_await core.tasks().run(std::move(put));
     };
     co_await forChat(chatId, std::move(action));

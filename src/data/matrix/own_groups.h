@@ -22,9 +22,11 @@ class Room;
 
 namespace tolm::matrix_service {
 
+class ChatList;
+
 class OwnGroups final : public Part, public NotBuiltOwnGroup {
 public:
-    using Part::Part;
+    OwnGroups(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
 
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.
@@ -69,6 +71,8 @@ private:
     QCoro::Task<void> putPermissions(QString chatId, TelegramMemberRights rights);
     QCoro::Task<void> dropMember(QString chatId, QString userId, bool ban);
     QCoro::Task<QString> join(GroupLinkInfo info);
+
+    ChatList& chatList_;
 };
 
 // The member id of a peer: it must look like a Matrix user id ("@…:…"),

@@ -8,6 +8,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <algorithm>
 #include <map>
@@ -18,7 +19,7 @@ namespace tolm::matrix_service {
 namespace {
 
 
-const QString kPinnedEvents = QStringLiteral("m.room.pinned_events");
+const QString kPinnedEvents = mx::event_text::roomPinnedEvents;
 
 nlohmann::json pinnedContent(const std::vector<QString>& ids) {
     nlohmann::json list = nlohmann::json::array();

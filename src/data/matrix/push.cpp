@@ -9,6 +9,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/pushers.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -92,7 +93,7 @@ nlohmann::json loudActions() {
 
 KeptRule callRule() {
     return {mx::PushRuleKind::override_, QString::fromLatin1(kCallRuleId), ringActions(),
-            {mx::PushCondition::eventMatch(QStringLiteral("type"), QStringLiteral("m.call.invite"))}};
+            {mx::PushCondition::eventMatch(QStringLiteral("type"), mx::event_text::callInvite)}};
 }
 
 KeptRule telegramCallRule() {
@@ -103,7 +104,7 @@ KeptRule telegramCallRule() {
 
 KeptRule stickerRule() {
     return {mx::PushRuleKind::underride, QString::fromLatin1(kStickerRuleId), loudActions(),
-            {mx::PushCondition::eventMatch(QStringLiteral("type"), QStringLiteral("m.sticker"))}};
+            {mx::PushCondition::eventMatch(QStringLiteral("type"), mx::event_text::sticker)}};
 }
 
 QCoro::Task<void> putKeptRule(mx::MatrixApi& api, KeptRule rule) {
@@ -170,11 +171,11 @@ QCoro::Task<> putRule(std::shared_ptr<mx::Client> client, KeptRule rule) {
 } // namespace
 
 bool Push::knowsRules() const {
-    return core.client->accountData(QStringLiteral("m.push_rules")) != nullptr;
+    return core.client->accountData(mx::event_text::pushRules) != nullptr;
 }
 
 const PushRuleIndex& Push::ruleIndex() {
-    auto event = core.client->accountData(QStringLiteral("m.push_rules"));
+    auto event = core.client->accountData(mx::event_text::pushRules);
     if (!event) {
         index_.clear();
         indexedRules_.reset();

@@ -3,6 +3,7 @@
 #include "data/chat_exception.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +36,7 @@ std::optional<QString> avatarRef(const std::optional<QUrl>& uri) {
 }
 
 std::optional<QUrl> avatarOf(const mx::Room& room) {
-    if (auto avatar = room.getState(QStringLiteral("m.room.avatar"))) {
+    if (auto avatar = room.getState(mx::event_text::roomAvatar)) {
         auto it = avatar->content().find("url");
         if (it != avatar->content().end() && it->is_string()) {
             QUrl url(mx::toQString(*it), QUrl::StrictMode);

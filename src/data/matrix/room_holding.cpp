@@ -7,6 +7,7 @@
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -27,8 +28,8 @@ void Core::letRoomGo(const QString& chatId) {
 
 void Core::roomRead(const QString& chatId) {
     loadedAt[chatId] = clock().now();
-    if (!idleTimer || !idleTimer->isActive())
-        idleTimer = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
+    if (!idleTimer_ || !idleTimer_->isActive())
+        idleTimer_ = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
 }
 
 int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
@@ -48,13 +49,13 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     for (const auto& chatId : due)
         if (auto room = client->room(chatId); room && release(*room)) ++released;
     // Cancelled, not destroyed: this may run inside the timer's own call.
-    if (loadedAt.empty() && idleTimer) idleTimer->cancel();
+    if (loadedAt.empty() && idleTimer_) idleTimer_->cancel();
     return released;
 }
 
 bool Core::release(mx::Room& room) {
     if (room.isPartial() || room.membership() != mx::Membership::join) return false;
-    if (room.statesOf(QStringLiteral("m.room.member")).empty()) return false;
+    if (room.statesOf(mx::event_text::roomMember).empty()) return false;
     if (room.memberStateCount() <= keptMemberLimit) return false;
 
     std::set<QString> keep;
@@ -65,7 +66,7 @@ bool Core::release(mx::Room& room) {
         if (auto partner = bridge->dmPartner()) keep.insert(*partner);
     }
     if (auto last = room.lastEvent(); last && !last->senderId().isEmpty()) keep.insert(last->senderId());
-    if (auto typing = room.ephemeral(QStringLiteral("m.typing"))) {
+    if (auto typing = room.ephemeral(mx::event_text::typing)) {
         auto ids = typing->content().find("user_ids");
         if (ids != typing->content().end() && ids->is_array())
             for (const auto& id : *ids)

@@ -11,6 +11,7 @@
 #include "matrix_client/store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -216,7 +217,7 @@ QCoro::Task<void> SendQueue::sendInOrder(mx::RoomPtr room, std::vector<mx::Event
         const QString txid = txidOf(*event);
         std::optional<ChatError> failed;
         auto sendOne = [this, room, event, txid]() -> QCoro::Task<void> {
-            if (event->type() == QLatin1String("m.room.message")) {
+            if (event->type() == QLatin1String(mx::event_type::roomMessage)) {
                 auto failedEcho = event->withStatus(mx::SendState::error);
                 co_await sendAgain(room, std::move(failedEcho));
                 co_return;

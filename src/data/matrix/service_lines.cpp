@@ -3,6 +3,7 @@
 #include "content/json_read.h"
 #include "content/message_content.h"
 #include "data/telegram/service_line_readers.h"
+#include "matrix_client/event_types.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,9 +33,9 @@ void CallFactsBook::note(const QString& roomId, const QString& type, const QStri
                          std::int64_t ms) {
     const auto callId = json::text(content, "call_id");
     if (!callId || isGroupCall(content)) return;
-    const bool answer = type == QLatin1String("m.call.answer");
-    const bool reject = type == QLatin1String("m.call.reject");
-    if (!answer && !reject && type != QLatin1String("m.call.hangup")) return;
+    const bool answer = type == QLatin1String(mx::event_type::callAnswer);
+    const bool reject = type == QLatin1String(mx::event_type::callReject);
+    if (!answer && !reject && type != QLatin1String(mx::event_type::callHangup)) return;
     CallFacts& facts = facts_[keyOf(roomId, *callId)];
     if (answer) {
         if (!facts.answeredMs || ms < *facts.answeredMs) facts.answeredMs = ms;
@@ -85,9 +86,9 @@ TelegramService callServiceOf(const mx::Event& invite, const QString& ownUserId,
 }
 
 std::optional<TelegramService> serviceOf(const mx::Event& event, const ServiceLineRoom& room) {
-    if (event.type() == QLatin1String("m.call.invite"))
+    if (event.type() == QLatin1String(mx::event_type::callInvite))
         return callServiceOf(event, room.ownUserId, room.nowMs, room.calls ? *room.calls : CallFactsBook::none());
-    if (!room.bridgeRoom || event.type() != QLatin1String("m.room.message")) return std::nullopt;
+    if (!room.bridgeRoom || event.type() != QLatin1String(mx::event_type::roomMessage)) return std::nullopt;
     const Json& content = event.shownContent();
     ServiceLineNames names;
     names.isDirect = room.bridgeRoom->direct || room.hasDirectPartner;

@@ -22,6 +22,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QDir>
 
@@ -64,7 +65,7 @@ namespace {
 
 constexpr const char* kClientInfoType = "com.vantor.client_info";
 constexpr const char* kPrivacyType = "com.vantor.privacy";
-constexpr const char* kSendStatusType = "com.beeper.message_send_status";
+constexpr const char* kSendStatusType = mx::event_type::messageSendStatus;
 
 // Work that touches the disk, on the service's file worker; a failure is dropped.
 QCoro::Task<> offThread(Worker& worker, std::function<void()> work) {
@@ -156,6 +157,11 @@ Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push,
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
+    // The client tells damage as a sync error after noting it.
+    damage_.emit(core.client->storeDamage());
+    damageWatch_ = core.client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) {
+        if (update.status == mx::SyncStatus::error) damage_.emitIfChanged(core.client->storeDamage());
+    });
 }
 
 Session::~Session() = default;
@@ -211,12 +217,11 @@ void Session::onLoginState(mx::LoginState state) {
     push_.forgetLogin();
     push_.pushSessionEnded();
     chatList_.forgetLogin();
-    core.chatsKnown = false;
+    core.loginRun.begin(core.clock().now());
     uploadLimitAsked = false;
     clientInfoTold = false;
     deviceNameDone = false;
     core.deliveries.clear();
-    core.sessionStart = core.clock().now();
     chatList_.forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
@@ -234,7 +239,7 @@ void Session::onLoginState(mx::LoginState state) {
 void Session::afterSync(const mx::SyncUpdate& sync) {
     noteDeliveries(sync);
     noteCalls(sync);
-    if (!core.chatsKnown) chatsAreKnown();
+    if (!core.loginRun.chatsKnown()) chatsAreKnown();
     autoJoinInvites();
     chatList_.recountMutedAfter(sync);
     const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
@@ -284,11 +289,11 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
 void Session::noteCalls(const mx::SyncUpdate& sync) {
     for (const auto& update : sync.join)
         for (const auto& event : update.timeline)
-            if (event && event->type().startsWith(QLatin1String("m.call."))) core.callFacts.note(*event);
+            if (event && event->type().startsWith(QLatin1String(mx::event_type::callPrefix))) core.callFacts.note(*event);
 }
 
 void Session::chatsAreKnown() {
-    core.chatsKnown = true;
+    core.loginRun.chatsAreKnown();
     push_.watchMuteEnds();
     core.chatsChanged().add(std::nullopt);
 }
@@ -299,17 +304,17 @@ bool Session::mayJoin(const mx::Room& room) const {
     if (!me.isEmpty()) facts.ownUserId = me;
     nlohmann::json ownContent = nlohmann::json::object();
     if (!me.isEmpty())
-        if (auto member = room.getState(QStringLiteral("m.room.member"), me)) {
+        if (auto member = room.getState(mx::event_text::roomMember, me)) {
             if (!member->senderId().isEmpty()) facts.inviter = member->senderId();
             ownContent = member->content();
         }
-    if (auto create = room.getState(QStringLiteral("m.room.create")); create && !create->senderId().isEmpty())
+    if (auto create = room.getState(mx::event_text::roomCreate); create && !create->senderId().isEmpty())
         facts.creator = create->senderId();
     const auto direct = ownContent.find("is_direct");
     facts.isDirect = direct != ownContent.end() && direct->is_boolean() && direct->get<bool>();
     facts.groupInvites = groupInvitesOf(core.client->accountData(QString::fromLatin1(kPrivacyType)));
     if (facts.inviter)
-        if (auto mDirect = core.client->accountData(QStringLiteral("m.direct")))
+        if (auto mDirect = core.client->accountData(mx::event_text::direct))
             facts.inviterIsContact = mDirect->content().is_object() && mDirect->content().contains(facts.inviter->toStdString());
     const QString serverName = core.settings.serverName;
     const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;
@@ -389,7 +394,7 @@ void Session::learnUploadLimit() {
 }
 
 QCoro::Task<void> Session::loginWithToken(QString token) {
-    core.savedFound.reset();
+    chatList_.forgetSaved();
     auto client = core.client;
     const QUrl homeserver = core.settings.homeserverUri;
     try {
@@ -442,7 +447,7 @@ QCoro::Task<void> Session::forgetLogin() {
 }
 
 QCoro::Task<void> Session::wipeLocalFiles() {
-    core.savedFound.reset();
+    chatList_.forgetSaved();
     names_.forgetTelegramBook();
     if (core.contactsStore) co_await core.tasks().run(quietly(core.contactsStore->clear()));
     co_await quietly(clearLocalFiles(true));
@@ -480,7 +485,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
 QCoro::Task<void> Session::dispose() {
     auto client = core.client;
     push_.stopMuteEnds();
-    core.idleTimer.reset();
+    core.stopIdleRelease();
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
     if (core.parts.incoming) core.parts.incoming->close();

@@ -92,6 +92,9 @@ public:
     // The connection monitor's status: its current one, then each change.
     Feed<ConnectionStatus>& connectionStatus() override { return status_; }
     void setNetworkAvailable(bool available) override;
+    // The client's store damage: what it found before this part was made,
+    // then what a later sync or load finds.
+    Feed<std::exception_ptr>& storeDamage() override { return damage_; }
 
     // The once-per-login flags (the push-rule steps keep theirs in Push).
     bool uploadLimitAsked = false;
@@ -139,7 +142,9 @@ private:
     Names& names_;
     Feed<bool> loggedIn_;
     Feed<ConnectionStatus> status_;
+    Feed<std::exception_ptr> damage_;
     Subscription statusForward_;
+    Subscription damageWatch_;
     Subscription syncStatusWatch_;
     Subscription afterSyncWatch_;
     Subscription loginWatch_;

@@ -20,6 +20,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QHash>
 
@@ -32,9 +33,9 @@ namespace {
 
 const QString kReplace = QStringLiteral("m.replace");
 const QString kAnnotation = QStringLiteral("m.annotation");
-const QString kCreateType = QStringLiteral("m.room.create");
-const QString kJoinRulesType = QStringLiteral("m.room.join_rules");
-const QString kMemberType = QStringLiteral("m.room.member");
+const QString kCreateType = mx::event_text::roomCreate;
+const QString kJoinRulesType = mx::event_text::roomJoinRules;
+const QString kMemberType = mx::event_text::roomMember;
 
 } // namespace
 
@@ -106,7 +107,7 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
         f.hasId = !event->eventId().isEmpty();
         f.listed = isShownEvent(*event);
         f.redacted = event->redacted();
-        f.call = event->type().startsWith(QLatin1String("m.call."));
+        f.call = event->type().startsWith(QLatin1String(mx::event_type::callPrefix));
         f.state = event->isState();
         f.transactionId = event->transactionId();
         f.replyTo = event->inReplyTo();
@@ -376,7 +377,7 @@ Veil Timeline::veilOf(const mx::Room& room) const {
     if (core.parts.names) return core.parts.names->veilOf(room);
     Veil veil;
     for (const auto& id : hiddenIn(room)) veil.hidden.insert(id);
-    veil.hidden.insert(core.hiddenNow.begin(), core.hiddenNow.end());
+    veil.hidden.insert(core.hiddenNow.ids().begin(), core.hiddenNow.ids().end());
     return veil;
 }
 
@@ -501,7 +502,7 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
     for (const EventFacts* f : facts) {
         if (f->redacted || f->state) continue;
         const mx::Event& e = *f->event;
-        if (e.senderId() != *veil.adSender || e.type() != QLatin1String("m.room.message")) continue;
+        if (e.senderId() != *veil.adSender || e.type() != QLatin1String(mx::event_type::roomMessage)) continue;
         if (!isTelegramSponsored(e.content()) || veil.before(e)) continue;
         found = telegramSponsoredOf(e.eventId(), e.content());
         if (found) break;
@@ -788,7 +789,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const auto& keptDeliveries = core.deliveries;
     DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
                             [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
-                            msOf(core.sessionStart), me, bridge.has_value());
+                            msOf(core.loginRun.start()), me, bridge.has_value());
 
     MessageList out;
     out.reserve(events.size());

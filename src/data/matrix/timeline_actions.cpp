@@ -97,7 +97,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
         std::any_of(echoes.begin(), echoes.end(),
                        [&](const mx::EventPtr& e) { return e->eventId() == eventId; })
         && !eventIn(shown.get(), eventId)) {
-        core.hiddenNow.insert(eventId);
+        core.hiddenNow.hide(eventId);
         dropLocalText(chatId, eventId);
         // The library's event of that transaction may come later: take it
         // back once it shows.

@@ -12,6 +12,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <set>
 
@@ -41,7 +42,7 @@ struct HistoryEntry {
 // The user's own read position: the own receipt, else the fully-read marker.
 std::optional<ReadMark> readMarkOf(const mx::Room& room) {
     if (auto receipt = room.ownReceipt()) return ReadMark{receipt->eventId, receipt->ts};
-    if (auto data = room.accountData(QStringLiteral("m.fully_read"))) {
+    if (auto data = room.accountData(mx::event_text::fullyRead)) {
         const QString id = mx::jsonText(data->content(), "event_id");
         if (!id.isEmpty()) return ReadMark{id, 0};
     }

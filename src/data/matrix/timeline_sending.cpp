@@ -13,6 +13,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 #include <QTimer>
 
@@ -23,7 +24,7 @@ namespace tolm::matrix_service {
 namespace {
 
 constexpr int kMentionLimit = 500;
-const QString kMessageType = QStringLiteral("m.room.message");
+const QString kMessageType = mx::event_text::roomMessage;
 
 void mergeInto(nlohmann::json& content, const nlohmann::json& extras) {
     for (auto it = extras.begin(); it != extras.end(); ++it) content[it.key()] = it.value();
@@ -39,9 +40,7 @@ mx::RoomPtr Timeline::roomOrGone(const QString& chatId) const {
 }
 
 mx::EventPtr Timeline::loadedEvent(const mx::Room& room, const QString& eventId) const {
-    if (auto it = core.eventCache.find(eventId);
-        it != core.eventCache.end() && it->second && it->second->roomId() == room.id())
-        return it->second;
+    if (auto cached = core.eventCache.find(room.id(), eventId)) return cached;
     if (auto timeline = openTimeline(room.id()))
         if (auto e = timeline->find(eventId); e && e->eventId() == eventId) return e;
     return nullptr;
@@ -58,7 +57,7 @@ void Timeline::showLocalText(const mx::Room& room, const QString& txid, const QS
         content["formatted_body"] = html->toStdString();
     }
     if (replied) content["m.relates_to"] = {{"m.in_reply_to", {{"event_id", replied->eventId().toStdString()}}}};
-    nlohmann::json json = {{"type", "m.room.message"},
+    nlohmann::json json = {{"type", mx::event_type::roomMessage},
                            {"event_id", txid.toStdString()},
                            {"sender", me.toStdString()},
                            {"room_id", room.id().toStdString()},
@@ -209,7 +208,7 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
             if (!event) throw ChatException(ChatError::unknown);
             auto timeline = openTimeline(source->id());
             const mx::EventPtr s = shown(event, timeline.get());
-            if (s->type() != kMessageType && s->type() != QLatin1String("m.sticker"))
+            if (s->type() != kMessageType && s->type() != QLatin1String(mx::event_type::sticker))
                 throw ChatException(ChatError::unknown);
             nlohmann::json content =
                 forwardContent(s->shownContent(), s->senderId(), source->memberDisplayName(s->senderId()));

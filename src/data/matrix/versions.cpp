@@ -6,13 +6,14 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
 namespace {
 
 bool isSpaceRoom(const mx::Room& room) {
-    auto create = room.getState(QStringLiteral("m.room.create"));
+    auto create = room.getState(mx::event_text::roomCreate);
     return create && mx::jsonText(create->content(), "type") == QLatin1String("m.space");
 }
 
@@ -47,8 +48,8 @@ void Core::watchChanges() {
         if (parts.chatList) parts.chatList->noteChanged(u.roomId);
         if (!u.event) return;
         const QString& type = u.event->type();
-        if (type == QLatin1String("m.room.create") || type == QLatin1String("m.bridge")
-            || (type == QLatin1String("m.room.member") && u.event->stateKey()
+        if (type == QLatin1String(mx::event_type::roomCreate) || type == QLatin1String(mx::event_type::bridge)
+            || (type == QLatin1String(mx::event_type::roomMember) && u.event->stateKey()
                 && *u.event->stateKey() == client->userId()))
             forumsCache.index.reset();
     }));

@@ -79,7 +79,7 @@ struct Rig {
     }
     // Marks the chats known, as the session does after its first sync.
     void know() {
-        core().chatsKnown = true;
+        core().loginRun.chatsAreKnown();
         core().chatsChanged().add(std::nullopt);
     }
     // Lets background look-ups finish.

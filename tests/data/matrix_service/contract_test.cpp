@@ -79,6 +79,7 @@ const std::vector<Operation>& operations() {
         {"loggedIn", "session", "Session", nullptr},
         {"connectionStatus", "session", "Session", nullptr},
         {"setNetworkAvailable", "session", "Session", nullptr},
+        {"storeDamage", "session", "Session", nullptr},
         {"registerPusher", "pushers", "Push", [](ChatService& s) { return probe(s.pushers().registerPusher(id, {}, id)); }},
         {"unregisterPusher", "pushers", "Push", [](ChatService& s) { return probe(s.pushers().unregisterPusher(id)); }},
         {"watchChats", "chatList", "ChatList", nullptr},
@@ -288,7 +289,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 144u);
+    EXPECT_EQ(names.size(), 145u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {

@@ -49,11 +49,11 @@ TEST_F(RoomHoldingTest, OnlyTheLastWatcherMakesARoomACandidate) {
     EXPECT_EQ(core().holdRoom(kBig), 2);
     core().letRoomGo(kBig);
     EXPECT_FALSE(core().loadedAt.count(kBig));
-    EXPECT_FALSE(core().idleTimer);
+    EXPECT_FALSE(core().idleTimer());
     core().letRoomGo(kBig);
     EXPECT_TRUE(core().loadedAt.count(kBig));
     EXPECT_FALSE(core().holds.count(kBig));
-    ASSERT_TRUE(core().idleTimer && core().idleTimer->isActive());
+    ASSERT_TRUE(core().idleTimer() && core().idleTimer()->isActive());
 
     // Never held: nothing to remove, but it is noted all the same.
     core().letRoomGo(kSmall);
@@ -69,7 +69,7 @@ TEST_F(RoomHoldingTest, IdleRoomsAreReleasedOnTheFirstTickFiveMinutesOn) {
     clock->advance(60s);   // 300 s
     EXPECT_TRUE(room(kBig)->isPartial());
     EXPECT_TRUE(core().loadedAt.empty());
-    EXPECT_FALSE(core().idleTimer->isActive()) << "no candidates, no timer";
+    EXPECT_FALSE(core().idleTimer()->isActive()) << "no candidates, no timer";
     EXPECT_EQ(Spans::shared().countOf(QStringLiteral("rooms.released")), before + 1);
 
     // Kept: the own user, the heroes, the last sender, the typing users.

@@ -41,12 +41,13 @@ void ServiceFixture::start() {
         settings);
 }
 
-void ServiceFixture::restart() {
+void ServiceFixture::restart(const std::function<void()>& whileStopped) {
     subs_.clear();
     service.reset();
     client->dispose();
     http->abandon();
     client.reset();
+    if (whileStopped) whileStopped();
     start();
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -38,8 +39,8 @@ protected:
     // Makes the client (init, stored rooms loaded) and the service.
     void start();
     // Ends the service and the client as a quit would, and starts both
-    // again on the same store and secrets.
-    void restart();
+    // again on the same store and secrets; whileStopped runs in between.
+    void restart(const std::function<void()>& whileStopped = {});
     // Signs the client in as kMe (the sync loop then starts and is held).
     void login();
     // Answers the next sync request with answer and waits until it is applied.

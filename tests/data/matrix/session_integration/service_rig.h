@@ -90,7 +90,7 @@ struct ServiceRig {
     // chats of the first sync are known.
     void signIn(const QString& localpart) {
         mx::test::wait(service->session().loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
-        ASSERT_TRUE(until([&] { return core().chatsKnown; })) << "the first sync never came";
+        ASSERT_TRUE(until([&] { return core().loginRun.chatsKnown(); })) << "the first sync never came";
     }
 
     // Lets fake time pass (step per turn) until pred holds or the real limit passes.
