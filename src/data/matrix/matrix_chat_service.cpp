@@ -14,6 +14,7 @@
 #include "data/matrix/push.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
+#include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
@@ -29,7 +30,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core) {
+          folders(core), pinned(core), stickers(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -52,6 +53,7 @@ struct MatrixChatService::Parts {
     OwnGroups ownGroups;
     Folders folders;
     Pinned pinned;
+    Stickers stickers;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -77,6 +79,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
+    answers.stickers = &parts_->stickers;
     answerWith(answers);
 }
 

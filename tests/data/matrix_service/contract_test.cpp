@@ -18,6 +18,7 @@
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
+#include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/not_built.h"
 
@@ -203,14 +204,14 @@ const std::vector<Operation>& operations() {
         {"searchAllMessages", "search", "", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
         {"messageSince", "search", "", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
         {"loadShared", "sharedMedia", "", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
-        {"stickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
-        {"saveStickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
+        {"stickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
+        {"saveStickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
         {"stickerCatalog", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerCatalog()); }},
         {"stickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerPack(id)); }},
         {"addStickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().addStickerPack(id)); }},
         {"animatedEmojiStickers", "stickers", "", [](ChatService& s) { return probe(s.stickers().animatedEmojiStickers()); }},
-        {"sendSticker", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendSticker(id, {}, {})); }},
-        {"sendGif", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendGif(id, {}, {})); }},
+        {"sendSticker", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().sendSticker(id, {}, {})); }},
+        {"sendGif", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().sendGif(id, {}, {})); }},
         {"gifConfig", "stickers", "", [](ChatService& s) { return probe(s.stickers().gifConfig({})); }},
         {"translate", "stickers", "", [](ChatService& s) { return probe(s.stickers().translate(id, id)); }},
     };
@@ -238,6 +239,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
     else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
+    else if (dynamic_cast<matrix_service::Stickers*>(&group)) part = QStringLiteral("Stickers");
     return {&group, part};
 }
 
