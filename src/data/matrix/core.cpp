@@ -201,6 +201,29 @@ mx::RoomPtr Core::room(const QString& chatId) const {
     return room;
 }
 
+void Core::cacheEvent(const mx::EventPtr& event) {
+    if (!event || event->eventId().isEmpty()) return;
+    const QString id = event->eventId();
+    if (eventCache.insert_or_assign(id, event).second) eventCacheOrder_.push_back(id);
+}
+
+void Core::trimEventCache(std::size_t limit) {
+    if (eventCache.size() <= limit) return;
+    // Each cached id once, at its latest place; entries put there without
+    // cacheEvent have no place and go first.
+    std::set<QString> placed;
+    std::deque<QString> order;
+    for (auto it = eventCacheOrder_.rbegin(); it != eventCacheOrder_.rend(); ++it)
+        if (eventCache.count(*it) && placed.insert(*it).second) order.push_front(*it);
+    for (const auto& entry : eventCache)
+        if (!placed.count(entry.first)) order.push_front(entry.first);
+    while (eventCache.size() > limit && !order.empty()) {
+        eventCache.erase(order.front());
+        order.pop_front();
+    }
+    eventCacheOrder_ = std::move(order);
+}
+
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
     if (auto it = eventCache.find(eventId); it != eventCache.end() && it->second
         && it->second->roomId() == room->id()) {

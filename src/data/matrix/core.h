@@ -36,6 +36,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -152,6 +153,10 @@ public:
     std::unique_ptr<TimerHandle> idleTimer;
     // events loaded outside a timeline
     std::map<QString, mx::EventPtr> eventCache;
+    // Puts an event into eventCache, remembering when it came; trimming
+    // drops the entries that came first.
+    void cacheEvent(const mx::EventPtr& event);
+    void trimEventCache(std::size_t limit);
     // chats whose message list must be rebuilt
     EventStream<QString> messageRefreshes;
     // messages hidden during this run
@@ -268,6 +273,8 @@ private:
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<SendQueue> sendQueue_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
+    // the ids of eventCache in the order they came, oldest first
+    std::deque<QString> eventCacheOrder_;
 };
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include "data/matrix/push.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
+#include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/push_handoff.h"
@@ -30,7 +31,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core), stickers(core) {
+          folders(core), pinned(core), stickers(core), sharedMedia(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -54,6 +55,7 @@ struct MatrixChatService::Parts {
     Folders folders;
     Pinned pinned;
     Stickers stickers;
+    SharedMedia sharedMedia;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -80,6 +82,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
     answers.stickers = &parts_->stickers;
+    answers.sharedMedia = &parts_->sharedMedia;
     answerWith(answers);
 }
 

@@ -18,6 +18,7 @@
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
+#include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/not_built.h"
@@ -203,7 +204,7 @@ const std::vector<Operation>& operations() {
         {"searchMessages", "search", "", [](ChatService& s) { return probe(s.search().searchMessages(id, id, {}, {})); }},
         {"searchAllMessages", "search", "", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
         {"messageSince", "search", "", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
-        {"loadShared", "sharedMedia", "", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
+        {"loadShared", "sharedMedia", "SharedMedia", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
         {"stickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
         {"saveStickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
         {"stickerCatalog", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerCatalog()); }},
@@ -240,6 +241,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
     else if (dynamic_cast<matrix_service::Stickers*>(&group)) part = QStringLiteral("Stickers");
+    else if (dynamic_cast<matrix_service::SharedMedia*>(&group)) part = QStringLiteral("SharedMedia");
     return {&group, part};
 }
 
