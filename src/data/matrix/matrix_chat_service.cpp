@@ -17,6 +17,7 @@
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
+#include "data/matrix/widgets.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
@@ -31,7 +32,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core), stickers(core), sharedMedia(core) {
+          folders(core), pinned(core), stickers(core), sharedMedia(core), widgets(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -56,6 +57,7 @@ struct MatrixChatService::Parts {
     Pinned pinned;
     Stickers stickers;
     SharedMedia sharedMedia;
+    Widgets widgets;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -83,6 +85,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.timeline = &parts_->timeline;
     answers.stickers = &parts_->stickers;
     answers.sharedMedia = &parts_->sharedMedia;
+    answers.widgets = &parts_->widgets;
     answerWith(answers);
 }
 

@@ -21,6 +21,7 @@
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
+#include "data/matrix/widgets.h"
 #include "data/not_built.h"
 
 #include <QCoreApplication>
@@ -138,9 +139,9 @@ const std::vector<Operation>& operations() {
         {"watchBlockedUsers", "blocking", "", nullptr},
         {"setGroupInvites", "privacy", "", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
         {"watchGroupInvites", "privacy", "", nullptr},
-        {"watchRatesWidget", "widgets", "", nullptr},
-        {"refreshRatesWidget", "widgets", "", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
-        {"rateHistory", "widgets", "", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
+        {"watchRatesWidget", "widgets", "Widgets", nullptr},
+        {"refreshRatesWidget", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
+        {"rateHistory", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
         {"checkUsername", "directory", "", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
         {"setUsername", "directory", "", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
         {"searchUsernames", "directory", "", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
@@ -242,6 +243,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
     else if (dynamic_cast<matrix_service::Stickers*>(&group)) part = QStringLiteral("Stickers");
     else if (dynamic_cast<matrix_service::SharedMedia*>(&group)) part = QStringLiteral("SharedMedia");
+    else if (dynamic_cast<matrix_service::Widgets*>(&group)) part = QStringLiteral("Widgets");
     return {&group, part};
 }
 
