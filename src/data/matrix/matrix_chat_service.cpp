@@ -4,6 +4,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/folders.h"
+#include "data/matrix/forwarders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
@@ -32,7 +33,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core), stickers(core), sharedMedia(core), widgets(core) {
+          folders(core), pinned(core), stickers(core), sharedMedia(core), widgets(core), directory(core), admin(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -58,6 +59,8 @@ struct MatrixChatService::Parts {
     Stickers stickers;
     SharedMedia sharedMedia;
     Widgets widgets;
+    Directory directory;
+    Admin admin;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -86,6 +89,8 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.stickers = &parts_->stickers;
     answers.sharedMedia = &parts_->sharedMedia;
     answers.widgets = &parts_->widgets;
+    answers.directory = &parts_->directory;
+    answers.admin = &parts_->admin;
     answerWith(answers);
 }
 

@@ -11,6 +11,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/folders.h"
+#include "data/matrix/forwarders.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/own_groups.h"
@@ -142,24 +143,24 @@ const std::vector<Operation>& operations() {
         {"watchRatesWidget", "widgets", "Widgets", nullptr},
         {"refreshRatesWidget", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
         {"rateHistory", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
-        {"checkUsername", "directory", "", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
-        {"setUsername", "directory", "", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
-        {"searchUsernames", "directory", "", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
-        {"resolveUser", "directory", "", [](ChatService& s) { return probe(s.directory().resolveUser(id)); }},
-        {"getIdentities", "directory", "", [](ChatService& s) { return probe(s.directory().getIdentities({})); }},
-        {"getOwnIdentity", "directory", "", [](ChatService& s) { return probe(s.directory().getOwnIdentity()); }},
-        {"everybody", "directory", "", [](ChatService& s) { return probe(s.directory().everybody()); }},
-        {"verifiedPeople", "directory", "", [](ChatService& s) { return probe(s.directory().verifiedPeople()); }},
-        {"isAdmin", "admin", "", [](ChatService& s) { return probe(s.admin().isAdmin()); }},
-        {"adminSummary", "admin", "", [](ChatService& s) { return probe(s.admin().adminSummary()); }},
-        {"adminPeople", "admin", "", [](ChatService& s) { return probe(s.admin().adminPeople({}, id, {})); }},
-        {"adminPerson", "admin", "", [](ChatService& s) { return probe(s.admin().adminPerson({})); }},
-        {"adminAct", "admin", "", [](ChatService& s) { return probe(s.admin().adminAct({}, {})); }},
-        {"adminJournal", "admin", "", [](ChatService& s) { return probe(s.admin().adminJournal({})); }},
-        {"adminLog", "admin", "", [](ChatService& s) { return probe(s.admin().adminLog({})); }},
-        {"adminServiceAccounts", "admin", "", [](ChatService& s) { return probe(s.admin().adminServiceAccounts()); }},
-        {"adminSetServiceHidden", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceHidden(id, {})); }},
-        {"adminSetServiceAvatar", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceAvatar(id, {})); }},
+        {"checkUsername", "directory", "Directory", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
+        {"setUsername", "directory", "Directory", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
+        {"searchUsernames", "directory", "Directory", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
+        {"resolveUser", "directory", "Directory", [](ChatService& s) { return probe(s.directory().resolveUser(id)); }},
+        {"getIdentities", "directory", "Directory", [](ChatService& s) { return probe(s.directory().getIdentities({})); }},
+        {"getOwnIdentity", "directory", "Directory", [](ChatService& s) { return probe(s.directory().getOwnIdentity()); }},
+        {"everybody", "directory", "Directory", [](ChatService& s) { return probe(s.directory().everybody()); }},
+        {"verifiedPeople", "directory", "Directory", [](ChatService& s) { return probe(s.directory().verifiedPeople()); }},
+        {"isAdmin", "admin", "Admin", [](ChatService& s) { return probe(s.admin().isAdmin()); }},
+        {"adminSummary", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSummary()); }},
+        {"adminPeople", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminPeople({}, id, {})); }},
+        {"adminPerson", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminPerson({})); }},
+        {"adminAct", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminAct({}, {})); }},
+        {"adminJournal", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminJournal({})); }},
+        {"adminLog", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminLog({})); }},
+        {"adminServiceAccounts", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminServiceAccounts()); }},
+        {"adminSetServiceHidden", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSetServiceHidden(id, {})); }},
+        {"adminSetServiceAvatar", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSetServiceAvatar(id, {})); }},
         {"watchMessages", "timeline", "Timeline", nullptr},
         {"loadOlder", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().loadOlder(id)); }},
         {"sendText", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().sendText(id, id, {})); }},
@@ -244,6 +245,8 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Stickers*>(&group)) part = QStringLiteral("Stickers");
     else if (dynamic_cast<matrix_service::SharedMedia*>(&group)) part = QStringLiteral("SharedMedia");
     else if (dynamic_cast<matrix_service::Widgets*>(&group)) part = QStringLiteral("Widgets");
+    else if (dynamic_cast<matrix_service::Directory*>(&group)) part = QStringLiteral("Directory");
+    else if (dynamic_cast<matrix_service::Admin*>(&group)) part = QStringLiteral("Admin");
     return {&group, part};
 }
 
