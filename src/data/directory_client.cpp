@@ -1,7 +1,10 @@
 #include "data/directory_client.h"
 
 #include "base/json_read.h"
+#include "data/own_group_links.h"
 #include "matrix_client/async.h"
+
+#include <algorithm>
 
 namespace tolm {
 
@@ -58,9 +61,10 @@ struct DirectoryClient::State {
     std::optional<Known> own;
 };
 
-DirectoryClient::DirectoryClient(AccessTokenSource token, std::shared_ptr<mx::HttpClient> http, QUrl api, Clock* clock)
+DirectoryClient::DirectoryClient(AccessTokenSource token, std::shared_ptr<mx::HttpClient> http, QUrl api, Clock* clock,
+                                 QString linkHost)
     : ServiceClient(token), http_(QStringLiteral("directory"), std::move(http), std::move(api), token),
-      clock_(clock), state_(std::make_shared<State>()) {}
+      clock_(clock), linkHost_(std::move(linkHost)), state_(std::make_shared<State>()) {}
 
 DirectoryClient::~DirectoryClient() = default;
 
@@ -238,6 +242,52 @@ QCoro::Task<std::set<QString>> DirectoryClient::verified() {
     std::set<QString> out;
     for (const auto& identity : identitiesIn(answer))
         if (identity.verified) out.insert(identity.userId);
+    co_return out;
+}
+
+QCoro::Task<GroupLinkInfo> DirectoryClient::checkGroupLink(QString token) {
+    refuseWhenClosed();
+    if (groupLinkToken(QUrl(groupLinkOf(linkHost_, token)), linkHost_) != token)
+        throw ChatException(ChatError::telegramLinkGone);
+    auto send = http_.call("POST", QStringLiteral("groups/links/check"), {}, nlohmann::json{{"token", token.toStdString()}});
+    const ServiceReply reply = co_await std::move(send);
+    if (reply.status == 400 || reply.status == 404 || reply.status == 405) throw ChatException(ChatError::telegramLinkGone);
+    if (!reply.ok()) throw http_.failure(reply);
+    if (!reply.body) throw http_.badAnswer();
+    const auto roomId = json::text(*reply.body, "room_id");
+    if (!roomId || !roomId->startsWith(QLatin1Char('!')))
+        throw ChatException(ChatError::unknown, QStringLiteral("directory: not a group"));
+    GroupLinkInfo info;
+    info.roomId = *roomId;
+    info.title = json::text(*reply.body, "title").value_or(QString());
+    info.avatar = nonBlank(*reply.body, "avatar");
+    info.members = std::max<std::int64_t>(0, json::integer(*reply.body, "members").value_or(0));
+    info.joined = json::boolean(*reply.body, "joined").value_or(false);
+    co_return info;
+}
+
+QCoro::Task<QString> DirectoryClient::groupLink(QString roomId) {
+    return linkOf(QStringLiteral("groups/links"), std::move(roomId));
+}
+
+QCoro::Task<QString> DirectoryClient::revokeGroupLink(QString roomId) {
+    return linkOf(QStringLiteral("groups/links/revoke"), std::move(roomId));
+}
+
+QCoro::Task<QString> DirectoryClient::linkOf(QString route, QString roomId) {
+    refuseWhenClosed();
+    auto send = http_.call("POST", route, {}, nlohmann::json{{"room_id", roomId.toStdString()}});
+    const ServiceReply reply = co_await std::move(send);
+    if (reply.status == 404 || reply.status == 405)
+        throw ChatException(ChatError::telegramNoRoute, QStringLiteral("directory: HTTP ") + QString::number(reply.status));
+    if (!reply.ok()) throw http_.failure(reply);
+    if (!reply.body) throw http_.badAnswer();
+    const auto token = json::text(*reply.body, "token");
+    const auto link = json::text(*reply.body, "link");
+    if (!token || !link || *link != groupLinkOf(linkHost_, *token) ||
+        groupLinkToken(QUrl(*link), linkHost_) != *token)
+        throw ChatException(ChatError::unknown, QStringLiteral("directory: not a link"));
+    QString out = *link;
     co_return out;
 }
 

@@ -42,8 +42,9 @@ std::optional<UserIdentity> identityOf(const nlohmann::json& value);
 class DirectoryClient final : public ServiceClient {
 public:
     // A client without an HTTP client or an address fails each request with network.
+    // linkHost: the chat host that own-group links name.
     DirectoryClient(AccessTokenSource token, std::shared_ptr<mx::HttpClient> http = nullptr, QUrl api = {},
-                    Clock* clock = nullptr);
+                    Clock* clock = nullptr, QString linkHost = {});
     ~DirectoryClient();
 
     // None when the directory does not know the name (400, 404).
@@ -61,6 +62,15 @@ public:
     QCoro::Task<UsernameAvailability> checkUsername(QString name);
     QCoro::Task<std::set<QString>> verified();
 
+    // Own-group links. A token not of the link form is gone without asking;
+    // 400, 404 and 405 say gone too; an answer naming no room is unknown.
+    QCoro::Task<GroupLinkInfo> checkGroupLink(QString token);
+    // The room's link (a new one after a revoke); 404 and 405 mean the
+    // directory has no link routes (telegramNoRoute); a link that is not
+    // the own form of its token is unknown ("directory: not a link").
+    QCoro::Task<QString> groupLink(QString roomId);
+    QCoro::Task<QString> revokeGroupLink(QString roomId);
+
     static constexpr std::chrono::minutes memory{10};
     static constexpr std::size_t batch = 50;
 
@@ -70,9 +80,11 @@ private:
     void remember(const UserIdentity& identity);
     QDateTime now() const;
     void refuseWhenClosed() const;
+    QCoro::Task<QString> linkOf(QString route, QString roomId);
 
     ServiceHttp http_;
     Clock* clock_;
+    QString linkHost_;
     std::shared_ptr<State> state_;
 };
 

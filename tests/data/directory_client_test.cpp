@@ -300,5 +300,59 @@ TEST_F(DirectoryClientTest, AdminPeopleFindFallsBackToTheList) {
     EXPECT_EQ(failureOf(admin.people(std::nullopt, QStringLiteral("x"), AdminSort::name)).error(), ChatError::network);
 }
 
+TEST_F(DirectoryClientTest, GroupLinksAreCheckedAgainstTheirOwnForm) {
+    DirectoryClient links{[this] { return token; }, http, kApi, &clock, QStringLiteral("chat.test")};
+    const std::string good = "AbCdEfGhIjKlMnOpQrSt_-";
+    const std::string link = "https://chat.test/j/" + good;
+    struct Case {
+        const char* name;
+        int status;
+        json answer;
+        std::optional<ChatError> error;
+    };
+    const std::vector<Case> cases = {
+        {"the own form", 200, {{"token", good}, {"link", link}}, std::nullopt},
+        {"another host", 200, {{"token", good}, {"link", "https://evil.test/j/" + good}}, ChatError::unknown},
+        {"another token", 200, {{"token", good}, {"link", "https://chat.test/j/ZZCdEfGhIjKlMnOpQrSt_-"}}, ChatError::unknown},
+        {"a token not of the form", 200, {{"token", "short"}, {"link", "https://chat.test/j/short"}}, ChatError::unknown},
+        {"no link routes", 404, json::object(), ChatError::telegramNoRoute},
+        {"no link method", 405, json::object(), ChatError::telegramNoRoute},
+        {"refused", 403, json::object(), ChatError::notAllowed},
+    };
+    for (const auto& c : cases) {
+        for (const bool revoke : {false, true}) {
+            const QString route = revoke ? QStringLiteral("/api/v1/groups/links/revoke") : QStringLiteral("/api/v1/groups/links");
+            http->onceJson("POST", route, c.answer, c.status);
+            auto call = revoke ? links.revokeGroupLink(QStringLiteral("!g:hs.test")) : links.groupLink(QStringLiteral("!g:hs.test"));
+            if (!c.error) {
+                EXPECT_EQ(wait(std::move(call)), QString::fromStdString(link)) << c.name;
+            } else {
+                const ChatException e = failureOf(std::move(call));
+                EXPECT_EQ(e.error(), *c.error) << c.name << (revoke ? " (revoke)" : "");
+            }
+            EXPECT_EQ(json::parse(http->requestsTo("POST", route).back().body.toStdString()), (json{{"room_id", "!g:hs.test"}})) << c.name;
+        }
+    }
+}
+
+TEST_F(DirectoryClientTest, ALinkTokenIsCheckedBeforeTheDirectoryIsAsked) {
+    DirectoryClient links{[this] { return token; }, http, kApi, &clock, QStringLiteral("chat.test")};
+    const QString check = QStringLiteral("/api/v1/groups/links/check");
+    for (const char* bad : {"short", "AbCdEfGhIjKlMnOpQrSt_-/x", "AbCdEfGhIjKlMnOpQrSt.-"})
+        EXPECT_EQ(failureOf(links.checkGroupLink(QString::fromLatin1(bad))).error(), ChatError::telegramLinkGone) << bad;
+    EXPECT_TRUE(http->requestsTo("POST", check).empty()) << "no request for a token of the wrong form";
+    const QString good = QStringLiteral("AbCdEfGhIjKlMnOpQrSt_-");
+    for (const int status : {400, 404, 405}) {
+        http->onceJson("POST", check, json::object(), status);
+        EXPECT_EQ(failureOf(links.checkGroupLink(good)).error(), ChatError::telegramLinkGone) << status;
+    }
+    http->onceJson("POST", check, {{"title", "No room"}});
+    EXPECT_EQ(failureOf(links.checkGroupLink(good)).message(), std::optional<QString>(QStringLiteral("directory: not a group")));
+    http->onceJson("POST", check, {{"room_id", "!g:hs.test"}, {"title", "Friends"}, {"avatar", " "}, {"members", 12}, {"joined", true}});
+    const GroupLinkInfo info = wait(links.checkGroupLink(good));
+    EXPECT_EQ(info, (GroupLinkInfo{QStringLiteral("!g:hs.test"), QStringLiteral("Friends"), std::nullopt, 12, true}));
+    EXPECT_EQ(json::parse(http->requestsTo("POST", check).back().body.toStdString()), (json{{"token", good.toStdString()}}));
+}
+
 } // namespace
 } // namespace tolm::test

@@ -142,7 +142,8 @@ QUrl apiV1(const ServiceSettings& settings) {
 } // namespace
 
 DirectoryClient& Core::directory() {
-    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings), &clock());
+    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings), &clock(),
+                         settings.chatHost.host());
 }
 
 AdminClient& Core::admin() {
