@@ -110,5 +110,26 @@ TEST_F(UnarchiveTest, TheFolderSettingsKeepChatsArchived) {
     }
 }
 
+TEST_F(UnarchiveTest, AChatMutedForAWhileStaysArchivedUntilTheMuteEnds) {
+    struct Case {
+        const char* name;
+        qint64 until;  // ms since the epoch
+        bool back;
+    };
+    const std::vector<Case> cases = {
+        {"muted until 2100", 4102444800000, false},
+        {"a mute that ended in 2000", 946684800000, true},
+    };
+    int serial = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("!muted%1:hs.test").arg(++serial);
+        json answer = archivedRoom(id, json::array({message(QStringLiteral("$x%1").arg(serial), kOther, QStringLiteral("hi"), 6000)}));
+        answer["join"][id.toStdString()]["account_data"]["events"].push_back({{"type", "com.vantor.mute"}, {"content", {{"until", c.until}}}});
+        sync(syncAnswer(answer));
+        settle();
+        EXPECT_EQ(unarchived(id), c.back) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tolm::test
