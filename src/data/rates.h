@@ -59,4 +59,18 @@ struct RateHistory {
     bool operator==(const RateHistory&) const = default;
 };
 
+// The name a range goes by in a history question ("range"); the rates bot
+// answers to the same names.
+QString rateRangeName(RateRange range);
+
+// The rates bot of the server: "@vantor=rates:" and the server name.
+bool isRatesAccount(const QString& userId, const QString& serverName);
+
+// The rates of a "com.vantor.widget.rates" content: none without a coins
+// list; coins that are not maps or repeat an id are left out, at most 30 kept.
+std::optional<RatesWidget> parseRatesWidget(const nlohmann::json& content);
+// A history answer: none unless every price is a positive number, there are
+// 2 to 520 of them and 0 < from_ts < to_ts.
+std::optional<RateHistory> parseRateHistory(const nlohmann::json& content);
+
 } // namespace tolm

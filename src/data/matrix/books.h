@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <optional>
@@ -100,20 +101,40 @@ private:
     std::set<QString> ids_;
 };
 
-// Events loaded outside a timeline, by event id.
+// Events loaded outside a timeline, by event id, remembering the order they
+// came in so that trimming drops the oldest.
 class EventCache {
 public:
     void keep(const mx::EventPtr& event) {
-        if (event) events_[event->eventId()] = event;
+        if (!event || event->eventId().isEmpty()) return;
+        const QString id = event->eventId();
+        auto& entry = events_[id];
+        if (entry.event) order_.erase(entry.seq);
+        entry = {event, ++seq_};
+        order_.emplace(entry.seq, id);
     }
     // The event when it is kept for that room; null otherwise.
     mx::EventPtr find(const QString& roomId, const QString& eventId) const {
         const auto it = events_.find(eventId);
-        return it != events_.end() && it->second->roomId() == roomId ? it->second : nullptr;
+        return it != events_.end() && it->second.event->roomId() == roomId ? it->second.event : nullptr;
+    }
+    bool contains(const QString& eventId) const { return events_.count(eventId) > 0; }
+    std::size_t size() const { return events_.size(); }
+    void trimTo(std::size_t limit) {
+        while (events_.size() > limit && !order_.empty()) {
+            events_.erase(order_.begin()->second);
+            order_.erase(order_.begin());
+        }
     }
 
 private:
-    std::map<QString, mx::EventPtr> events_;
+    struct Entry {
+        mx::EventPtr event;
+        std::uint64_t seq = 0;
+    };
+    std::map<QString, Entry> events_;
+    std::map<std::uint64_t, QString> order_;
+    std::uint64_t seq_ = 0;
 };
 
 } // namespace tolm::matrix_service

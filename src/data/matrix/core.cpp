@@ -130,12 +130,25 @@ PartUploader& Core::partUploader() {
     return clients_->get(clients_->partUploader, false, clients_->token);
 }
 
+namespace {
+
+// The base of the service's own API version 1 on the chat host; empty without a chat host.
+QUrl apiV1(const ServiceSettings& settings) {
+    if (settings.chatHost.isEmpty()) return {};
+    QString base = settings.chatHost.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return QUrl(base + QStringLiteral("/api/v1"));
+}
+
+} // namespace
+
 DirectoryClient& Core::directory() {
-    return clients_->get(clients_->directory, true, clients_->token);
+    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings), &clock(),
+                         settings.chatHost.host());
 }
 
 AdminClient& Core::admin() {
-    return clients_->get(clients_->admin, true, clients_->token);
+    return clients_->get(clients_->admin, true, clients_->token, client->httpClient(), apiV1(settings));
 }
 
 TelegramBridgeClient& Core::telegram() {

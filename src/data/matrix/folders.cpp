@@ -2,13 +2,18 @@
 
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
+#include "data/matrix/push.h"
+#include "data/matrix/room_helpers.h"
 #include "data/pin_orders.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/room.h"
+#include "matrix_client/sync_update.h"
 #include "matrix_client/tags.h"
 #include "matrix_client/event_types.h"
+
+#include <algorithm>
 
 namespace tolm::matrix_service {
 
@@ -71,8 +76,87 @@ bool isArchived(const mx::Room& room) {
     return has(tagsOf(room), kLowPriority);
 }
 
-Folders::Folders(Core& shared) : Part(shared) {}
+Folders::Folders(Core& shared) : Part(shared) {
+    syncs_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+        if (update) afterSync(*update);
+    });
+}
+
 Folders::~Folders() = default;
+
+bool isNewMessage(const mx::Event& event) {
+    const QString& type = event.type();
+    if (type != QLatin1String("m.room.message") && type != QLatin1String("m.room.encrypted") &&
+        type != QLatin1String("m.sticker"))
+        return false;
+    if (!event.redactedBecause().is_null() || event.redacted()) return false;
+    return event.relationshipType() != QLatin1String("m.replace");
+}
+
+qint64 archivedAtOf(const mx::Room& room) {
+    const nlohmann::json tags = tagsOf(room);
+    if (auto tag = tags.find(kLowPriority.toStdString()); tag != tags.end())
+        if (auto at = tag->find(kArchivedAtKey); at != tag->end() && at->is_number_integer()) return at->get<qint64>();
+    auto create = room.getState(QStringLiteral("m.room.create"));
+    if (create && !create->eventId().isEmpty()) return create->originServerTs();
+    return 0;
+}
+
+bool folderNamesChat(const nlohmann::json& folder, const QString& chatId) {
+    const std::string id = chatId.toStdString();
+    const auto listed = [&](const char* key) {
+        auto list = folder.is_object() ? folder.find(key) : folder.end();
+        if (!folder.is_object() || list == folder.end() || !list->is_array()) return false;
+        for (const auto& entry : *list)
+            if (entry.is_string() && entry.get<std::string>() == id) return true;
+        return false;
+    };
+    return listed("chats") && !listed("excluded_chats");
+}
+
+void Folders::afterSync(const mx::SyncUpdate& update) {
+    const QString me = core.client->userId();
+    if (update.isSynthetic() || me.isEmpty()) return;
+    std::optional<ChatFolders> folders;
+    if (auto document = core.client->accountData(QString::fromLatin1(kChatFoldersType)))
+        folders = chatFoldersOf(document->content());
+    if (folders && folders->keepArchivedUnmuted) return;
+    for (const auto& joined : update.join) {
+        if (joined.timeline.empty() || unarchiving_.count(joined.roomId)) continue;
+        auto room = core.client->room(joined.roomId);
+        if (!room || !isArchived(*room)) continue;
+        // Messages of the user, of the user's bridged account and of the
+        // portal's service members never take a chat back.
+        std::set<QString> own = {me};
+        const auto portal = core.bridgeRoom(*room);
+        if (portal && portal->receiver) own.insert(portal->bridge.ghostOf(*portal->receiver));
+        for (const auto& id : functionalMembersOf(*room, portal)) own.insert(id);
+        std::optional<qint64> newest;
+        for (const auto& event : joined.timeline)
+            if (event && !own.count(event->senderId()) && isNewMessage(*event))
+                newest = std::max(newest.value_or(event->originServerTs()), event->originServerTs());
+        if (!newest || archivedAtOf(*room) >= *newest) continue;
+        if (core.parts.push && core.parts.push->isMuted(*room)) continue;
+        if (folders && folders->keepArchivedInFolders &&
+            std::any_of(folders->folders.begin(), folders->folders.end(),
+                        [&](const nlohmann::json& f) { return folderNamesChat(f, joined.roomId); }))
+            continue;
+        unarchiving_.insert(joined.roomId);
+        tasks_.spawn(unarchive(joined.roomId));
+    }
+}
+
+QCoro::Task<void> Folders::unarchive(QString chatId) {
+    try {
+        auto take = setArchived(chatId, false);
+        co_await std::move(take);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // The next new message tries again.
+    }
+    unarchiving_.erase(chatId);
+}
 
 namespace {
 

@@ -2,7 +2,9 @@
 // The chat list's own organisation, kept on the home server so that every
 // device sees it: the chat folders as one account-data document, pinned
 // chats as the m.favourite tag with an order, archived chats as the
-// m.lowpriority tag with the time of archiving.
+// m.lowpriority tag with the time of archiving. An archived chat goes back
+// to the main list when somebody else writes in it, unless the user asked
+// to keep it there.
 
 #include "base/task_scope.h"
 #include "data/chat_service.h"
@@ -15,10 +17,13 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm::mx {
 class Room;
+class Event;
+struct SyncUpdate;
 }
 
 namespace tolm::matrix_service {
@@ -55,10 +60,26 @@ private:
     QCoro::Task<void> dropTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag);
     QCoro::Task<void> showTags(std::shared_ptr<mx::Room> room, Tags tags);
     std::vector<std::shared_ptr<mx::Room>> pinnedBeside(const mx::Room& room) const;
+    // Takes archived chats with a new message from somebody else back.
+    void afterSync(const mx::SyncUpdate& update);
+    QCoro::Task<void> unarchive(QString chatId);
 
     WriteQueue writes_;
     TaskScope tasks_;
+    // chats whose automatic unarchive runs now
+    std::set<QString> unarchiving_;
+    Subscription syncs_;
 };
+
+// A message that may take a chat out of the archive: a message, encrypted
+// message or sticker that is neither redacted nor an edit.
+bool isNewMessage(const mx::Event& event);
+// "com.vantor.archived_at" of the m.lowpriority tag when a whole number,
+// else the time of the room's creation event, else 0 (ms).
+qint64 archivedAtOf(const mx::Room& room);
+// Whether a folder names the chat among its chats (and not among those it
+// leaves out). The folder model's full rule replaces this when it exists.
+bool folderNamesChat(const nlohmann::json& folder, const QString& chatId);
 
 // A fresh copy of the room's tags: every tag with its content when that is
 // an object, an empty object otherwise.

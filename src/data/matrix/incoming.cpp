@@ -283,7 +283,7 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     const mx::Member member = room->memberOrFallback(event->senderId());
     m.senderName = core.parts.names ? core.parts.names->nameOf(member, *room) : member.calcDisplayName();
     if (!member.avatarUrl.isEmpty()) m.senderAvatar = avatarRef(QUrl(member.avatarUrl));
-    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : core.savedFound;
+    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : std::nullopt;
     m.isSaved = (savedId && *savedId == room->id()) || (bridge && bridge->isSaved());
     if (!m.isSaved) m.chatAvatar = avatarRef(avatarOf(*room));
     m.time = event->time();

@@ -4,6 +4,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/folders.h"
+#include "data/matrix/forwarders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/incoming.h"
@@ -16,7 +17,10 @@
 #include "data/matrix/push.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
+#include "data/matrix/shared_media.h"
+#include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
+#include "data/matrix/widgets.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
@@ -31,7 +35,8 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
-          ownGroups(core, chatList), folders(core), pinned(core), media(core), incoming(core) {
+          ownGroups(core, chatList), folders(core), pinned(core), media(core), incoming(core), stickers(core),
+          sharedMedia(core), widgets(core), directory(core), admin(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -56,6 +61,11 @@ struct MatrixChatService::Parts {
     Pinned pinned;
     Media media;
     Incoming incoming;
+    Stickers stickers;
+    SharedMedia sharedMedia;
+    Widgets widgets;
+    Directory directory;
+    Admin admin;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -83,6 +93,11 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.timeline = &parts_->timeline;
     answers.media = &parts_->media;
     answers.incoming = &parts_->incoming;
+    answers.stickers = &parts_->stickers;
+    answers.sharedMedia = &parts_->sharedMedia;
+    answers.widgets = &parts_->widgets;
+    answers.directory = &parts_->directory;
+    answers.admin = &parts_->admin;
     answerWith(answers);
 }
 

@@ -1,5 +1,6 @@
 #include "data/matrix/own_groups.h"
 
+#include "data/directory_client.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
@@ -247,6 +248,41 @@ QCoro::Task<QString> OwnGroups::join(GroupLinkInfo info) {
     }
     if (!core.hasChatsChanged() || !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
     co_return id;
+}
+
+QCoro::Task<GroupLinkInfo> OwnGroups::checkGroupLink(QString token) {
+    auto check = core.directory().checkGroupLink(std::move(token));
+    GroupLinkInfo info = co_await core.tasks().run(std::move(check));
+    co_return info;
+}
+
+QCoro::Task<std::shared_ptr<mx::Room>> OwnGroups::mayLink(QString chatId) {
+    auto room = core.parts.chatList->ownGroup(chatId);
+    if (!room) throw ChatException(ChatError::notAllowed, QStringLiteral("not an own group"));
+    auto load = loaded(room);
+    co_await std::move(load);
+    const auto rights = ownRights(chatId);
+    if (!rights || !rights->inviteLink) throw ChatException(ChatError::notAllowed, QStringLiteral("no invite-link right"));
+    co_return room;
+}
+
+QCoro::Task<void> OwnGroups::closeGroupLink(QString chatId) {
+    auto check = mayLink(chatId);
+    auto room = co_await std::move(check);
+    if (joinRuleOf(*room) != QLatin1String("invite")) {
+        auto action = [this, chatId]() -> QCoro::Task<void> {
+            auto r = core.room(chatId);
+            auto put = r->sendStateEvent(QStringLiteral("m.room.join_rules"), {}, nlohmann::json{{"join_rule", "invite"}});
+            co_await core.tasks().run(std::move(put));
+        };
+        co_await forChat(chatId, std::move(action));
+    }
+    try {
+        auto revoke = core.directory().revokeGroupLink(chatId);
+        co_await core.tasks().run(std::move(revoke));
+    } catch (const ChatException&) {
+        // The link stops working with the public join rule anyway.
+    }
 }
 
 } // namespace tolm::matrix_service

@@ -4,8 +4,8 @@
 // and back in, the group's about text, and joining a group from its link.
 // Every operation here works on an own-network group only; for any other
 // chat it is the Telegram bridge's operation, which is not built yet and
-// answers NotBuiltYet. The invite-link operations need the directory client
-// and keep their not-built defaults.
+// answers NotBuiltYet. Invite links are issued and checked by the
+// directory; a link works while the room's join rule is public.
 
 #include "data/matrix/part.h"
 #include "data/not_built.h"
@@ -31,6 +31,12 @@ public:
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.
     QCoro::Task<QString> joinGroup(GroupLinkInfo info) override;
+    // What the directory tells of a link's token.
+    QCoro::Task<GroupLinkInfo> checkGroupLink(QString token) override;
+    // Needs the invite-link right (any other chat: notAllowed): the join
+    // rule goes back to invite, then the directory revokes the link; a
+    // failed revoke does not fail the call.
+    QCoro::Task<void> closeGroupLink(QString chatId) override;
 
     // ---- reading the rights (none: not an own-network group)
     std::optional<TelegramChatRights> ownRights(const QString& chatId) const;
@@ -71,6 +77,8 @@ private:
     QCoro::Task<void> putPermissions(QString chatId, TelegramMemberRights rights);
     QCoro::Task<void> dropMember(QString chatId, QString userId, bool ban);
     QCoro::Task<QString> join(GroupLinkInfo info);
+    // The room, once the user's invite-link right is checked on its full state.
+    QCoro::Task<std::shared_ptr<mx::Room>> mayLink(QString chatId);
 
     ChatList& chatList_;
 };

@@ -50,7 +50,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
 }
 
 PushRooms Push::roomMap() {
-    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : core.savedFound;
+    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : std::nullopt;
     PushRooms rooms;
     for (const auto& room : core.client->rooms()) {
         if (!room || room->membership() != mx::Membership::join || room->isSpace()) continue;

@@ -11,6 +11,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/folders.h"
+#include "data/matrix/forwarders.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
@@ -20,7 +21,10 @@
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
 #include "data/matrix/session.h"
+#include "data/matrix/shared_media.h"
+#include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
+#include "data/matrix/widgets.h"
 #include "data/not_built.h"
 
 #include <QCoreApplication>
@@ -130,8 +134,8 @@ const std::vector<Operation>& operations() {
         {"trimMemory", "groups", "Groups", [](ChatService& s) { return probe(s.groups().trimMemory()); }},
         {"setMuted", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().setMuted(id, {})); }},
         {"muteFor", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
-        {"checkGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
-        {"closeGroupLink", "ownGroups", "", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
+        {"checkGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
+        {"closeGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
         {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
@@ -139,27 +143,27 @@ const std::vector<Operation>& operations() {
         {"watchBlockedUsers", "blocking", "", nullptr},
         {"setGroupInvites", "privacy", "", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
         {"watchGroupInvites", "privacy", "", nullptr},
-        {"watchRatesWidget", "widgets", "", nullptr},
-        {"refreshRatesWidget", "widgets", "", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
-        {"rateHistory", "widgets", "", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
-        {"checkUsername", "directory", "", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
-        {"setUsername", "directory", "", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
-        {"searchUsernames", "directory", "", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
-        {"resolveUser", "directory", "", [](ChatService& s) { return probe(s.directory().resolveUser(id)); }},
-        {"getIdentities", "directory", "", [](ChatService& s) { return probe(s.directory().getIdentities({})); }},
-        {"getOwnIdentity", "directory", "", [](ChatService& s) { return probe(s.directory().getOwnIdentity()); }},
-        {"everybody", "directory", "", [](ChatService& s) { return probe(s.directory().everybody()); }},
-        {"verifiedPeople", "directory", "", [](ChatService& s) { return probe(s.directory().verifiedPeople()); }},
-        {"isAdmin", "admin", "", [](ChatService& s) { return probe(s.admin().isAdmin()); }},
-        {"adminSummary", "admin", "", [](ChatService& s) { return probe(s.admin().adminSummary()); }},
-        {"adminPeople", "admin", "", [](ChatService& s) { return probe(s.admin().adminPeople({}, id, {})); }},
-        {"adminPerson", "admin", "", [](ChatService& s) { return probe(s.admin().adminPerson({})); }},
-        {"adminAct", "admin", "", [](ChatService& s) { return probe(s.admin().adminAct({}, {})); }},
-        {"adminJournal", "admin", "", [](ChatService& s) { return probe(s.admin().adminJournal({})); }},
-        {"adminLog", "admin", "", [](ChatService& s) { return probe(s.admin().adminLog({})); }},
-        {"adminServiceAccounts", "admin", "", [](ChatService& s) { return probe(s.admin().adminServiceAccounts()); }},
-        {"adminSetServiceHidden", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceHidden(id, {})); }},
-        {"adminSetServiceAvatar", "admin", "", [](ChatService& s) { return probe(s.admin().adminSetServiceAvatar(id, {})); }},
+        {"watchRatesWidget", "widgets", "Widgets", nullptr},
+        {"refreshRatesWidget", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
+        {"rateHistory", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
+        {"checkUsername", "directory", "Directory", [](ChatService& s) { return probe(s.directory().checkUsername(id)); }},
+        {"setUsername", "directory", "Directory", [](ChatService& s) { return probe(s.directory().setUsername(id)); }},
+        {"searchUsernames", "directory", "Directory", [](ChatService& s) { return probe(s.directory().searchUsernames(id)); }},
+        {"resolveUser", "directory", "Directory", [](ChatService& s) { return probe(s.directory().resolveUser(id)); }},
+        {"getIdentities", "directory", "Directory", [](ChatService& s) { return probe(s.directory().getIdentities({})); }},
+        {"getOwnIdentity", "directory", "Directory", [](ChatService& s) { return probe(s.directory().getOwnIdentity()); }},
+        {"everybody", "directory", "Directory", [](ChatService& s) { return probe(s.directory().everybody()); }},
+        {"verifiedPeople", "directory", "Directory", [](ChatService& s) { return probe(s.directory().verifiedPeople()); }},
+        {"isAdmin", "admin", "Admin", [](ChatService& s) { return probe(s.admin().isAdmin()); }},
+        {"adminSummary", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSummary()); }},
+        {"adminPeople", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminPeople({}, id, {})); }},
+        {"adminPerson", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminPerson({})); }},
+        {"adminAct", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminAct({}, {})); }},
+        {"adminJournal", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminJournal({})); }},
+        {"adminLog", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminLog({})); }},
+        {"adminServiceAccounts", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminServiceAccounts()); }},
+        {"adminSetServiceHidden", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSetServiceHidden(id, {})); }},
+        {"adminSetServiceAvatar", "admin", "Admin", [](ChatService& s) { return probe(s.admin().adminSetServiceAvatar(id, {})); }},
         {"watchMessages", "timeline", "Timeline", nullptr},
         {"loadOlder", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().loadOlder(id)); }},
         {"sendText", "timeline", "Timeline", [](ChatService& s) { return probe(s.timeline().sendText(id, id, {})); }},
@@ -205,15 +209,15 @@ const std::vector<Operation>& operations() {
         {"searchMessages", "search", "", [](ChatService& s) { return probe(s.search().searchMessages(id, id, {}, {})); }},
         {"searchAllMessages", "search", "", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
         {"messageSince", "search", "", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
-        {"loadShared", "sharedMedia", "", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
-        {"stickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
-        {"saveStickerShelf", "stickers", "", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
+        {"loadShared", "sharedMedia", "SharedMedia", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
+        {"stickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
+        {"saveStickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
         {"stickerCatalog", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerCatalog()); }},
         {"stickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().stickerPack(id)); }},
         {"addStickerPack", "stickers", "", [](ChatService& s) { return probe(s.stickers().addStickerPack(id)); }},
         {"animatedEmojiStickers", "stickers", "", [](ChatService& s) { return probe(s.stickers().animatedEmojiStickers()); }},
-        {"sendSticker", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendSticker(id, {}, {})); }},
-        {"sendGif", "stickers", "", [](ChatService& s) { return probe(s.stickers().sendGif(id, {}, {})); }},
+        {"sendSticker", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().sendSticker(id, {}, {})); }},
+        {"sendGif", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().sendGif(id, {}, {})); }},
         {"gifConfig", "stickers", "", [](ChatService& s) { return probe(s.stickers().gifConfig({})); }},
         {"translate", "stickers", "", [](ChatService& s) { return probe(s.stickers().translate(id, id)); }},
     };
@@ -243,6 +247,11 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
     else if (dynamic_cast<matrix_service::Media*>(&group)) part = QStringLiteral("Media");
     else if (dynamic_cast<matrix_service::Incoming*>(&group)) part = QStringLiteral("Incoming");
+    else if (dynamic_cast<matrix_service::Stickers*>(&group)) part = QStringLiteral("Stickers");
+    else if (dynamic_cast<matrix_service::SharedMedia*>(&group)) part = QStringLiteral("SharedMedia");
+    else if (dynamic_cast<matrix_service::Widgets*>(&group)) part = QStringLiteral("Widgets");
+    else if (dynamic_cast<matrix_service::Directory*>(&group)) part = QStringLiteral("Directory");
+    else if (dynamic_cast<matrix_service::Admin*>(&group)) part = QStringLiteral("Admin");
     return {&group, part};
 }
 

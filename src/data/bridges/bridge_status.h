@@ -1,0 +1,78 @@
+#pragma once
+// What each bridge last reported about the user (reachable, logged-in
+// accounts), kept by one controller per network. The controller asks again
+// when it is made, after every change of the login state and whenever the
+// connection comes back; one request runs at a time.
+
+#include "base/feed.h"
+#include "data/chat_exception.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm {
+
+struct BridgeLogin {
+    QString id;  // the bridge's login id (a chat's receiver)
+    QString name;
+
+    bool operator==(const BridgeLogin&) const = default;
+};
+
+struct BridgeStatus {
+    bool reachable = false;
+    std::vector<BridgeLogin> logins;  // the current one first
+
+    bool operator==(const BridgeStatus&) const = default;
+};
+
+// The last status, and the kind of the last failed refresh; both none at first.
+struct BridgeView {
+    std::optional<BridgeStatus> status;
+    std::optional<ChatError> error;
+};
+
+class BridgeController {
+public:
+    using StatusRequest = std::function<QCoro::Task<BridgeStatus>()>;
+
+    // loggedIn and connected are watched while the controller lives.
+    BridgeController(StatusRequest request, Feed<bool>& loggedIn, Feed<bool>& connected);
+    ~BridgeController();
+    BridgeController(const BridgeController&) = delete;
+    BridgeController& operator=(const BridgeController&) = delete;
+
+    // The state: told every refresh's outcome, even an equal one.
+    EventStream<BridgeView>& changes() { return changes_; }
+    const BridgeView& view() const { return view_; }
+    int generation() const { return generation_; }
+
+    // Asks the bridge unless a request is in flight, whose end every caller
+    // then shares. A ChatException keeps the status and notes its kind; any
+    // other failure reaches the caller and leaves the state as it was.
+    QCoro::Task<void> refresh();
+
+private:
+    struct Shared;
+    void build();
+    QCoro::Task<void> ask(std::shared_ptr<Shared> shared);
+
+    StatusRequest request_;
+    Feed<bool>& connected_;
+    BridgeView view_;
+    EventStream<BridgeView> changes_;
+    int generation_ = 0;
+    std::optional<bool> lastLoggedIn_;
+    std::optional<bool> lastConnected_;
+    std::shared_ptr<Shared> pending_;
+    Subscription loginWatch_;
+    Subscription connectionWatch_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace tolm

@@ -1,0 +1,67 @@
+#pragma once
+// One JSON request to the service's own APIs (/api/v1 on the chat host):
+// the bearer token, a time limit, the answer read tolerantly, and failures
+// as ChatExceptions whose messages begin with the client's name.
+
+#include "data/chat_exception.h"
+#include "data/service_auth.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+namespace mx {
+class HttpClient;
+}
+
+// What came back: the status and the body when it is JSON.
+struct ServiceReply {
+    int status = 0;
+    std::optional<nlohmann::json> body;
+
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+class ServiceHttp {
+public:
+    // name: "directory", "admin", ...; base: the API's base address.
+    ServiceHttp(QString name, std::shared_ptr<mx::HttpClient> http, QUrl base, AccessTokenSource token,
+                std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // A path segment from outside text, percent-encoded.
+    static QString segment(const QString& text);
+
+    // Signed out: signInRejected. No answer: network. Every status is answered.
+    QCoro::Task<ServiceReply> call(QByteArray method, QString path, QUrlQuery query = {},
+                                   std::optional<nlohmann::json> body = std::nullopt) const;
+    // The JSON body of a success; any other status fails as failure() maps it.
+    QCoro::Task<nlohmann::json> json(QByteArray method, QString path, QUrlQuery query = {},
+                                     std::optional<nlohmann::json> body = std::nullopt) const;
+
+    // A failed answer: 401 and 403 notAllowed, 404 userNotFound, 429
+    // rateLimited, 500 and above network, else unknown; "<name>: bad answer"
+    // for a success that is not JSON.
+    ChatException failure(const ServiceReply& reply) const;
+    ChatException badAnswer() const;
+
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    std::shared_ptr<mx::HttpClient> http_;
+    QUrl base_;
+    AccessTokenSource token_;
+    std::chrono::milliseconds limit_;
+};
+
+} // namespace tolm
