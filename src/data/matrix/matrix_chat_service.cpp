@@ -7,6 +7,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/media_sending.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
@@ -29,7 +30,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core) {
+          folders(core), pinned(core), media(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -52,6 +53,7 @@ struct MatrixChatService::Parts {
     OwnGroups ownGroups;
     Folders folders;
     Pinned pinned;
+    MediaSending media;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -77,6 +79,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
     answers.timeline = &parts_->timeline;
+    answers.media = &parts_->media;
     answerWith(answers);
 }
 

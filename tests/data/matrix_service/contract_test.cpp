@@ -13,6 +13,7 @@
 #include "data/matrix/folders.h"
 #include "data/matrix/groups.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/media_sending.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -186,9 +187,9 @@ const std::vector<Operation>& operations() {
         {"mediaCacheSize", "media", "", [](ChatService& s) { return probe(s.media().mediaCacheSize()); }},
         {"trimMediaCache", "media", "", [](ChatService& s) { return probe(s.media().trimMediaCache({}, {})); }},
         {"clearMediaCache", "media", "", [](ChatService& s) { return probe(s.media().clearMediaCache()); }},
-        {"sendImage", "media", "", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
-        {"sendFile", "media", "", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
-        {"sendVoice", "media", "", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
+        {"sendImage", "media", "MediaSending", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
+        {"sendFile", "media", "MediaSending", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
+        {"sendVoice", "media", "MediaSending", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
         {"incomingMessages", "incoming", "", nullptr},
         {"scheduleText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
         {"scheduleFile", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},
@@ -238,6 +239,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::OwnGroups*>(&group)) part = QStringLiteral("OwnGroups");
     else if (dynamic_cast<matrix_service::Folders*>(&group)) part = QStringLiteral("Folders");
     else if (dynamic_cast<matrix_service::Pinned*>(&group)) part = QStringLiteral("Pinned");
+    else if (dynamic_cast<matrix_service::MediaSending*>(&group)) part = QStringLiteral("MediaSending");
     return {&group, part};
 }
 
