@@ -42,6 +42,7 @@ const bool serving = [] {
     QTemporaryDir dir;
     test::PartUploadService service(dir.path());
     service.setPartSize(kPartSize);
+    service.setAssembleAtOnce(true);
     const QString plain = dir.filePath(QStringLiteral("plain"));
     test::LoopbackHttpServer server(
         [&](const test::LoopbackHttpServer::Request& r) -> test::ServiceReply {
