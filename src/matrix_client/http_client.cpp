@@ -61,7 +61,14 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
     qr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
     QPointer<QNetworkReply> reply;
-    if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
+    if (request.bodyFrom) {
+        std::unique_ptr<QIODevice> device = request.bodyFrom();
+        if (!device || !device->isOpen()) throw MatrixException::local(QStringLiteral("Cannot read the body"));
+        qr.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        reply = manager_->sendCustomRequest(qr, request.method, device.get());
+        // The device lives as long as the reply that reads it.
+        device.release()->setParent(reply);
+    } else if (request.body.isEmpty() && (request.method == "GET" || request.method == "DELETE"))
         reply = manager_->sendCustomRequest(qr, request.method);
     else
         reply = manager_->sendCustomRequest(qr, request.method, request.body);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace tolm::mx {
@@ -47,6 +48,10 @@ struct HttpRequest {
     QUrl url;
     HttpHeaders headers;
     QByteArray body;
+    // When set, the body is read from the device this makes (anew for each
+    // send, so a retry can send it again) instead of body: a large body then
+    // never sits in memory whole. The device's size() is its length.
+    std::function<std::unique_ptr<QIODevice>()> bodyFrom;
     // Zero: no transfer time-out. It measures inactivity only.
     std::chrono::milliseconds timeout{0};
     // The whole request, however slowly its answer drips, ends within this

@@ -198,6 +198,8 @@ public:
     // Sends a failed event again under its transaction id (a file event from
     // its outbox file when it has no address yet).
     QCoro::Task<std::optional<QString>> sendAgain(QString txid);
+    // Deletes the outbox file (and thumbnail) kept for that transaction.
+    void dropOutboxFile(const QString& txid) const;
     // Removes an unsent event: out of the queue, its echo and outbox file gone.
     // A send already on the wire still ends, and its waiter gets its event id.
     QCoro::Task<> cancelSend(QString txid);
@@ -272,7 +274,6 @@ private:
     QCoro::Task<std::optional<QString>> transmit(std::shared_ptr<QueuedSend> send);
     QCoro::Task<QString> upload(MatrixFile file);
     QString outboxPath(const QString& txid) const;
-    void dropOutboxFile(const QString& txid) const;
 
     Client& client_;
     QString id_;

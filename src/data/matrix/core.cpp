@@ -10,6 +10,7 @@
 #include "data/directory_client.h"
 #include "data/http_agent_service.h"
 #include "data/matrix/leaving.h"
+#include "data/matrix/local_copies.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
@@ -114,6 +115,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
     client->setSyncSpacing(kSyncSpacing);
 
     sendQueue_ = std::make_unique<SendQueue>(*this);
+    localCopies_ = std::make_unique<LocalCopies>(cacheDir, mediaDir);
     fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
     watchChanges();
 }
@@ -127,7 +129,7 @@ Core::~Core() {
 }
 
 PartUploader& Core::partUploader() {
-    return clients_->get(clients_->partUploader, false, clients_->token);
+    return clients_->get(clients_->partUploader, false, clients_->token, settings.partUploadBase(), client->clock());
 }
 
 namespace {

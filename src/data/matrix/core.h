@@ -74,6 +74,7 @@ namespace matrix_service {
 class ChatList;
 class Incoming;
 class Leaving;
+class LocalCopies;
 class Names;
 class Push;
 class SendQueue;
@@ -221,6 +222,8 @@ public:
 
     // Sends, local echoes, files being prepared and uploads (send_queue.h).
     SendQueue& sendQueue() { return *sendQueue_; }
+    // Files messages are sent from, by transaction id (local_copies.h).
+    LocalCopies& localCopies() { return *localCopies_; }
 
     // ---- room holding and idle release (room_holding.cpp)
     int holdRoom(const QString& chatId);
@@ -265,6 +268,7 @@ private:
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<TimerHandle> idleTimer_;
     std::unique_ptr<SendQueue> sendQueue_;
+    std::unique_ptr<LocalCopies> localCopies_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
 };
 

@@ -10,6 +10,7 @@
 #include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
+#include "data/matrix/media_sending.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
@@ -35,7 +36,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
-          ownGroups(core, chatList), folders(core), pinned(core), media(core), incoming(core), stickers(core),
+          ownGroups(core, chatList), folders(core), pinned(core), sending(core), media(core, sending), incoming(core), stickers(core),
           sharedMedia(core), widgets(core), directory(core), admin(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
@@ -59,6 +60,7 @@ struct MatrixChatService::Parts {
     OwnGroups ownGroups;
     Folders folders;
     Pinned pinned;
+    MediaSending sending;
     Media media;
     Incoming incoming;
     Stickers stickers;

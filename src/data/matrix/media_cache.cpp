@@ -1,4 +1,5 @@
 #include "data/matrix/media_cache.h"
+#include "data/matrix/media_sending.h"
 
 #include "base/json_read.h"
 #include "content/message_content.h"
@@ -221,9 +222,22 @@ nlohmann::json infoOf(const nlohmann::json& content) {
 
 } // namespace
 
-Media::Media(Core& shared) : Part(shared) {}
+Media::Media(Core& shared, MediaSending& sending) : Part(shared), sending_(sending) {}
 
 Media::~Media() = default;
+
+QCoro::Task<void> Media::sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
+    return sending_.sendImage(std::move(chatId), std::move(file), std::move(replyToId));
+}
+
+QCoro::Task<void> Media::sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
+    return sending_.sendFile(std::move(chatId), std::move(file), std::move(replyToId));
+}
+
+QCoro::Task<void> Media::sendVoice(QString chatId, OutgoingFile file, std::chrono::milliseconds duration,
+                                   std::optional<QString> replyToId, std::vector<int> waveform) {
+    return sending_.sendVoice(std::move(chatId), std::move(file), duration, std::move(replyToId), std::move(waveform));
+}
 
 QString Media::avatarPath(const QString& mxc) const {
     return core.mediaDir + QLatin1Char('/') + QLatin1String(kAvatars) + QLatin1Char('/') + cacheName(mxc);

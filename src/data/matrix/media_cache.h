@@ -92,8 +92,9 @@ private:
 
 namespace tolm::matrix_service {
 
-// The reading side of the media operations. The sending operations keep
-// their not-built answers here.
+class MediaSending;
+
+// The media operations: reading here, sending handed to the sending part.
 class Media final : public Part, public NotBuiltMedia {
 public:
     // Thumbnails and avatars fetched at once; the rest wait their turn, so a
@@ -102,8 +103,13 @@ public:
     // A streamed download with no data for this long fails.
     static constexpr std::chrono::milliseconds quietLimit{30000};
 
-    explicit Media(Core& core);
+    Media(Core& core, MediaSending& sending);
     ~Media() override;
+
+    QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;
+    QCoro::Task<void> sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;
+    QCoro::Task<void> sendVoice(QString chatId, OutgoingFile file, std::chrono::milliseconds duration,
+                                std::optional<QString> replyToId, std::vector<int> waveform) override;
 
     QCoro::Task<std::optional<QByteArray>> loadAvatar(QString mxc) override;
     QCoro::Task<std::optional<QByteArray>> loadPicture(QString mxc) override;
@@ -134,6 +140,7 @@ public:
     const media::Slots& thumbnailSlots() const { return thumbnails_; }
 
 private:
+    MediaSending& sending_;
     using Fetch = std::function<QCoro::Task<void>()>;
     // The target when it is on disk (marked used), else the one fetch that
     // writes it, shared by everyone asking meanwhile.

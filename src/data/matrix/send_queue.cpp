@@ -16,6 +16,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+
 #include <execinfo.h>
 
 #include <cstdlib>
@@ -274,6 +276,46 @@ void SendQueue::dropPreparing(const QString& chatId, const QString& txid) {
     std::erase_if(it->second, [&](const Preparing& p) { return p.txid == txid; });
     if (it->second.empty()) preparing_.erase(it);
     core_.refreshTimeline(chatId);
+}
+
+bool SendQueue::updatePreparing(const QString& chatId, const QString& txid,
+                                const std::function<void(Preparing&)>& change) {
+    auto it = preparing_.find(chatId);
+    if (it == preparing_.end()) return false;
+    for (auto& p : it->second)
+        if (p.txid == txid) {
+            change(p);
+            return true;
+        }
+    return false;
+}
+
+void SendQueue::cancelPreparing(const QString& chatId, const QString& txid) {
+    std::optional<Preparing> failed;
+    updatePreparing(chatId, txid, [&](Preparing& p) {
+        p.cancelRequested = true;
+        if (p.uploadFailed) failed = p;
+    });
+    uploadEnded(txid);
+    dropPreparing(chatId, txid);
+    if (failed && discardPrepared_) discardPrepared_(*failed);
+}
+
+QCoro::Task<void> SendQueue::sendPreparingAgain(QString chatId, Preparing entry) {
+    if (!sendPreparingAgain_) co_return;
+    auto again = sendPreparingAgain_(std::move(chatId), std::move(entry));
+    co_await std::move(again);
+}
+
+void SendQueue::uploadCounted(const QString& txid, qint64 sent, qint64 total) {
+    auto it = uploads_.find(txid);
+    if (it == uploads_.end()) return;
+    UploadProgress progress;
+    if (total > 0) {
+        progress.fraction = std::min(1.0, double(sent) / double(total));
+        progress.total = total;
+    }
+    it->second.progress = progress;
 }
 
 void SendQueue::prepare(const QString& chatId, Preparing file) {

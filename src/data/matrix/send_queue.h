@@ -34,9 +34,19 @@ namespace matrix_service {
 
 class Core;
 
-// A file still being prepared for sending (before the library has its event).
+// A file sent through the part-upload service, shown until its event is sent.
 struct Preparing {
     QString txid;
+    OutgoingFile file;
+    // the shown time of the message
+    QDateTime createdAt;
+    qint64 size = 0;
+    std::optional<QString> replyToId;
+    std::optional<QString> sentKey;
+    // the user deleted the message during the upload
+    bool cancelRequested = false;
+    // the upload failed; the entry stays for a retry
+    bool uploadFailed = false;
 };
 
 class SendQueue {
@@ -113,7 +123,21 @@ public:
     const std::vector<Preparing>& preparingIn(const QString& chatId) const;
     bool isPreparingIn(const QString& chatId) const { return preparing_.count(chatId) > 0; }
     void dropPreparing(const QString& chatId, const QString& txid);
+    // Changes the chat's entry of that transaction; false when there is none.
+    bool updatePreparing(const QString& chatId, const QString& txid, const std::function<void(Preparing&)>& change);
+    // The user deleted the message: its upload stops at its next check and
+    // the entry goes; a failed entry's prepared copy is discarded.
+    void cancelPreparing(const QString& chatId, const QString& txid);
+    void setDiscardPrepared(std::function<void(const Preparing&)> discard) { discardPrepared_ = std::move(discard); }
+    // Sends a failed part upload again (the media part puts its own in place;
+    // the default does nothing).
+    using SendPreparingAgain = std::function<QCoro::Task<void>(QString chatId, Preparing entry)>;
+    void setSendPreparingAgain(SendPreparingAgain again) { sendPreparingAgain_ = std::move(again); }
+    QCoro::Task<void> sendPreparingAgain(QString chatId, Preparing entry);
     void uploadStarted(const QString& txid, const QString& chatId, UploadProgress progress);
+    // Stores the counts of a running upload (none when it ended meanwhile).
+    void uploadCounted(const QString& txid, qint64 sent, qint64 total);
+    bool isUploading(const QString& txid) const { return uploads_.count(txid) > 0; }
     void uploadEnded(const QString& txid) { uploads_.erase(txid); }
     std::optional<UploadProgress> uploadProgressOf(const QString& txid) const;
     // Refreshes the chat's open timeline no more than once every 200 ms.
@@ -142,6 +166,8 @@ private:
     std::map<QString, Upload> uploads_;
     std::map<QString, std::unique_ptr<TimerHandle>> progressTimers_;
     SendAgain sendAgain_;
+    std::function<void(const Preparing&)> discardPrepared_;
+    SendPreparingAgain sendPreparingAgain_;
 };
 
 } // namespace matrix_service

@@ -16,11 +16,22 @@ struct ServiceSettings {
     QString agentUserId;
     // Base address of the service's own APIs (/api/... on the chat host).
     QUrl chatHost;
+    // The part-upload service; empty: chatHost with the path /api/upload/v1.
+    QUrl partUploadUri;
     // The push gateway's notify address (ending in /_matrix/push/v1/notify),
     // which the home server must reach; without it no pusher is registered.
     QUrl pushGatewayUrl;
 
     bool operator==(const ServiceSettings&) const = default;
+
+    QUrl partUploadBase() const {
+        if (!partUploadUri.isEmpty()) return partUploadUri;
+        QUrl base = chatHost;
+        QString path = base.path();
+        while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+        base.setPath(path + QStringLiteral("/api/upload/v1"));
+        return base;
+    }
 
     QString agentId() const {
         return agentUserId.isEmpty() && !serverName.isEmpty()

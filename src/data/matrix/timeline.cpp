@@ -22,7 +22,9 @@
 #include "matrix_client/timeline.h"
 #include "matrix_client/event_types.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 
 #include <algorithm>
 #include <limits>
@@ -36,6 +38,17 @@ const QString kAnnotation = QStringLiteral("m.annotation");
 const QString kCreateType = mx::event_text::roomCreate;
 const QString kJoinRulesType = mx::event_text::roomJoinRules;
 const QString kMemberType = mx::event_text::roomMember;
+
+// What a file being uploaded in parts shows as, by its type.
+MessageKind preparingKind(const Preparing& p) {
+    if (p.file.asDocument) return MessageKind::file;
+    const QString mime = p.file.mimeType.value_or(
+        QMimeDatabase().mimeTypeForFile(p.file.name, QMimeDatabase::MatchExtension).name());
+    if (mime.startsWith(QLatin1String("image/"))) return MessageKind::image;
+    if (mime.startsWith(QLatin1String("video/"))) return MessageKind::video;
+    if (mime.startsWith(QLatin1String("audio/"))) return MessageKind::audio;
+    return MessageKind::file;
+}
 
 } // namespace
 
@@ -845,10 +858,19 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             m->senderName = mapper.nameOf(me);
             m->senderAvatar = mapper.avatarOf(me);
             m->isMine = true;
-            m->status = MessageStatus::sending;
-            m->kind = MessageKind::file;
-            m->time = core.clock().now();
+            m->status = it->uploadFailed ? MessageStatus::error : MessageStatus::sending;
+            m->kind = preparingKind(*it);
+            m->time = it->createdAt.isValid() ? it->createdAt : core.clock().now();
             m->progress = core.sendQueue().uploadProgressOf(it->txid);
+            Attachment file;
+            file.name = it->file.name.isEmpty() ? QFileInfo(it->file.path).fileName() : it->file.name;
+            file.size = it->size;
+            file.mimeType = it->file.mimeType;
+            file.width = it->file.width;
+            file.height = it->file.height;
+            file.duration = it->file.duration;
+            m->attachment = std::move(file);
+            m->album = it->file.album;
             front.push_back(std::move(m));
         }
     }

@@ -86,8 +86,7 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
 
 QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
     if (core.sendQueue().preparingOf(chatId, eventId)) {
-        core.sendQueue().uploadEnded(eventId);
-        core.sendQueue().dropPreparing(chatId, eventId);
+        core.sendQueue().cancelPreparing(chatId, eventId);
         co_return;
     }
     auto room = core.client->room(chatId);

@@ -237,8 +237,13 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
     if (!room) co_return;
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId]() -> QCoro::Task<void> {
-            // An upload still being prepared is started again by the uploads.
-            if (core.sendQueue().preparingOf(chatId, eventId)) co_return;
+            // A failed part upload goes on where the service left it.
+            if (const Preparing* entry = core.sendQueue().preparingOf(chatId, eventId)) {
+                if (!entry->uploadFailed) co_return;
+                auto again = core.sendQueue().sendPreparingAgain(chatId, *entry);
+                co_await std::move(again);
+                co_return;
+            }
             mx::EventPtr event = co_await core.findEvent(room, eventId);
             if (!event) co_return;
             auto timeline = openTimeline(chatId);

@@ -16,6 +16,7 @@
 #include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
+#include "data/matrix/media_sending.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -193,9 +194,9 @@ const std::vector<Operation>& operations() {
         {"mediaCacheSize", "media", "Media", [](ChatService& s) { return probe(s.media().mediaCacheSize()); }},
         {"trimMediaCache", "media", "Media", [](ChatService& s) { return probe(s.media().trimMediaCache({}, {})); }},
         {"clearMediaCache", "media", "Media", [](ChatService& s) { return probe(s.media().clearMediaCache()); }},
-        {"sendImage", "media", "", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
-        {"sendFile", "media", "", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
-        {"sendVoice", "media", "", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
+        {"sendImage", "media", "Media", [](ChatService& s) { return probe(s.media().sendImage(id, {}, {})); }},
+        {"sendFile", "media", "Media", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
+        {"sendVoice", "media", "Media", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
         {"incomingMessages", "incoming", "Incoming", nullptr},
         {"scheduleText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
         {"scheduleFile", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},

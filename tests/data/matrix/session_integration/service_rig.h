@@ -74,6 +74,7 @@ struct ServiceRig {
         settings.homeserverUri = hs.baseUrl();
         settings.serverName = hs.serverName();
         settings.chatHost = hs.baseUrl();
+        settings.partUploadUri = partUploadUri;
         service = std::make_unique<MatrixChatService>(
             client, cache(), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")}, media(),
             std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
@@ -148,6 +149,8 @@ struct ServiceRig {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();
     std::unique_ptr<MatrixChatService> service;
+    // The part-upload service the next make() uses; empty: the chat host's.
+    QUrl partUploadUri;
     int syncs = 0;
     Subscription watch;
 };
