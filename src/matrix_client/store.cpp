@@ -343,17 +343,19 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
     }
 
     RoomSummary summary;
-    KeptRow& kept = keptRows_[roomId];
+    // Only rooms synced again are kept: an initial sync's rooms take no memory here.
+    KeptRow* kept = nullptr;
     {
         Use q(db_->cached("SELECT position, summary, notification_count, highlight_count, prev_batch, "
                           "last_event FROM rooms WHERE room_id = ?1"));
         q->bind(1, roomId);
         if (q->step()) {
             patch.position = q->integer(0);
-            summary = summaryIn(*q, 1, kept);
+            kept = &keptRows_[roomId];
+            summary = summaryIn(*q, 1, *kept);
             patch.notificationCount = int(q->integer(2));
             patch.highlightCount = int(q->integer(3));
-            patch.lastEvent = lastEventIn(*q, 5, roomId, kept);
+            patch.lastEvent = lastEventIn(*q, 5, roomId, *kept);
         } else {
             patch.created = true;
             if (!nextRoomPosition_) {
@@ -439,16 +441,19 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         patch.accountData.push_back(e);
     }
 
-    if (summaryChanged) {
-        kept.summaryText = dump(summary.toJson());
-        kept.summary = summary;
+    const std::string summaryText = summaryChanged ? dump(summary.toJson()) : std::string();
+    if (kept) {
+        if (summaryChanged) {
+            kept->summaryText = summaryText;
+            kept->summary = summary;
+        }
+        kept->lastEvent = patch.lastEvent;
     }
-    kept.lastEvent = patch.lastEvent;
     if (patch.created) {
         Use q(db_->cached("INSERT INTO rooms(room_id, position, membership, summary, notification_count, "
                           "highlight_count, prev_batch, last_event) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
         q->bind(1, roomId).bind(2, patch.position).bind(3, membershipName(patch.membership))
-            .bind(4, kept.summaryText).bind(5, patch.notificationCount)
+            .bind(4, summaryText).bind(5, patch.notificationCount)
             .bind(6, patch.highlightCount).bindOptional(7, patch.prevBatch);
         if (patch.lastEvent) q->bind(8, patch.lastEvent->text());
         else q->bindNull(8);
@@ -461,7 +466,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                               : "UPDATE rooms SET membership = ?2, notification_count = ?4, "
                                 "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
         q->bind(1, roomId).bind(2, membershipName(patch.membership));
-        if (summaryChanged) q->bind(3, kept.summaryText);
+        if (summaryChanged) q->bind(3, summaryText);
         q->bind(4, patch.notificationCount).bind(5, patch.highlightCount);
         if (patch.lastEvent) q->bind(6, patch.lastEvent->text());
         else q->bindNull(6);
