@@ -199,8 +199,10 @@ BENCHMARK(BM_SyncTouchingOneRoom)
     ->Iterations(200);
 
 // A change of global account data: of a type no row shows (arg 0), of the
-// saved contact names, which every row may show (arg 1), and of m.direct
-// naming one more room (arg 2).
+// saved contact names rewritten with the same names (arg 1), of m.direct
+// naming one more room (arg 2), of the contact names with a new name for a
+// person no row shows (arg 3), and with a new name for the person who sent
+// every chat's last message (arg 4: every row is built again).
 void BM_GlobalAccountDataChange(benchmark::State& state) {
     auto& r = rig(5000);
     const auto kind = state.range(0);
@@ -211,11 +213,16 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
     for (auto _ : state) {
         const long mappedBefore = r.list().mappedCount();
         const std::string room = "!r" + std::to_string(r.firstPlain() + 2000 + n % 1000) + ":bench.test";
-        json content = kind == 2   ? json{{"@bench" + std::to_string(n) + ":bench.test", json::array({room})}}
+        const auto named = [&](const std::string& user) {
+            return json{{"contacts", {{user, {{"first_name", "Name " + std::to_string(n)}}}}}};
+        };
+        json content = kind == 4   ? named("@ann:bench.test")
+                       : kind == 3 ? named("@bench" + std::to_string(n) + ":bench.test")
+                       : kind == 2 ? json{{"@bench" + std::to_string(n) + ":bench.test", json::array({room})}}
                        : kind == 1 ? json{{"contacts", json::object()}, {"n", n}}
                                    : json{{"n", n}};
         ++n;
-        const char* type = kind == 2 ? "m.direct" : kind == 1 ? "com.vantor.contacts" : "com.vantor.bench";
+        const char* type = kind == 2 ? "m.direct" : kind != 0 ? "com.vantor.contacts" : "com.vantor.bench";
         json events = json::array({{{"type", type}, {"content", content}}});
         json answer = {{"next_batch", ""}, {"account_data", {{"events", events}}}};
         state.SetIterationTime(r.apply(std::move(answer)));
@@ -227,6 +234,8 @@ BENCHMARK(BM_GlobalAccountDataChange)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -168,6 +168,7 @@ void Store::saveSession(const Session& session) {
 
 void Store::clearAll() {
     nextRoomPosition_.reset();
+    keptRows_.clear();
     sql::Transaction t(*db_);
     db_->exec("DELETE FROM session; DELETE FROM rooms; DELETE FROM state; DELETE FROM events;"
               "DELETE FROM account_data; DELETE FROM room_account_data; DELETE FROM receipts;");
@@ -343,16 +344,19 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
     }
 
     RoomSummary summary;
+    // Only rooms synced again are kept: an initial sync's rooms take no memory here.
+    KeptRow* kept = nullptr;
     {
         Use q(db_->cached("SELECT position, summary, notification_count, highlight_count, prev_batch, "
                           "last_event FROM rooms WHERE room_id = ?1"));
         q->bind(1, roomId);
         if (q->step()) {
             patch.position = q->integer(0);
-            summary = RoomSummary::fromJson(jsonIn(*q, 1));
+            kept = &keptRows_[roomId];
+            summary = summaryIn(*q, 1, *kept);
             patch.notificationCount = int(q->integer(2));
             patch.highlightCount = int(q->integer(3));
-            patch.lastEvent = eventIn(*q, 5, roomId);
+            patch.lastEvent = lastEventIn(*q, 5, roomId, *kept);
         } else {
             patch.created = true;
             if (!nextRoomPosition_) {
@@ -438,11 +442,19 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         patch.accountData.push_back(e);
     }
 
+    const std::string summaryText = summaryChanged ? dump(summary.toJson()) : std::string();
+    if (kept) {
+        if (summaryChanged) {
+            kept->summaryText = summaryText;
+            kept->summary = summary;
+        }
+        kept->lastEvent = patch.lastEvent;
+    }
     if (patch.created) {
         Use q(db_->cached("INSERT INTO rooms(room_id, position, membership, summary, notification_count, "
                           "highlight_count, prev_batch, last_event) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
         q->bind(1, roomId).bind(2, patch.position).bind(3, membershipName(patch.membership))
-            .bind(4, dump(summary.toJson())).bind(5, patch.notificationCount)
+            .bind(4, summaryText).bind(5, patch.notificationCount)
             .bind(6, patch.highlightCount).bindOptional(7, patch.prevBatch);
         if (patch.lastEvent) q->bind(8, patch.lastEvent->text());
         else q->bindNull(8);
@@ -455,7 +467,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                               : "UPDATE rooms SET membership = ?2, notification_count = ?4, "
                                 "highlight_count = ?5, last_event = ?6 WHERE room_id = ?1"));
         q->bind(1, roomId).bind(2, membershipName(patch.membership));
-        if (summaryChanged) q->bind(3, dump(summary.toJson()));
+        if (summaryChanged) q->bind(3, summaryText);
         q->bind(4, patch.notificationCount).bind(5, patch.highlightCount);
         if (patch.lastEvent) q->bind(6, patch.lastEvent->text());
         else q->bindNull(6);
@@ -465,6 +477,27 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             p->bind(1, roomId).bindOptional(2, patch.prevBatch).run();
         }
     }
+}
+
+RoomSummary Store::summaryIn(const sql::Statement& q, int column, KeptRow& kept) {
+    int size = 0;
+    const char* data = q.raw(column, &size);
+    const std::string_view text = data && size > 0 ? std::string_view(data, std::size_t(size)) : std::string_view();
+    if (kept.summaryText.empty() || text != kept.summaryText) {
+        kept.summary = RoomSummary::fromJson(parseText(data, size));
+        kept.summaryText.assign(text);
+    }
+    return kept.summary;
+}
+
+EventPtr Store::lastEventIn(const sql::Statement& q, int column, const QString& roomId, KeptRow& kept) {
+    int size = 0;
+    const char* data = q.raw(column, &size);
+    if (!data || size <= 0) return nullptr;
+    // Events never change: the kept object of the same text is the same event.
+    if (!kept.lastEvent || kept.lastEvent->text() != std::string_view(data, std::size_t(size)))
+        kept.lastEvent = eventFromStored(data, size, roomId);
+    return kept.lastEvent;
 }
 
 SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& previewTypes) {
@@ -648,6 +681,7 @@ void Store::putReceipt(const QString& roomId, const ReceiptUpdate& r) {
 }
 
 void Store::forgetRoom(const QString& roomId) {
+    keptRows_.erase(roomId);
     sql::Transaction t(*db_);
     for (const char* s : {"DELETE FROM rooms WHERE room_id = ?1", "DELETE FROM state WHERE room_id = ?1",
                           "DELETE FROM events WHERE room_id = ?1",

@@ -6,18 +6,21 @@
 
 #include "matrix_client/event.h"
 #include "matrix_client/sync_update.h"
+#include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
 
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace tolm::mx {
 
 namespace sql {
 class Connection;
+class Statement;
 }
 
 struct StoredSession {
@@ -148,7 +151,19 @@ private:
     void upsertState(const QString& roomId, const Event& e);
     bool redact(const QString& roomId, const Event& redaction, RoomPatch& patch);
 
+    // A room row's summary and last event as this connection last wrote or
+    // read them. A one-room sync reads the row again: a stored text equal to
+    // the kept one is not parsed again (after a rollback the texts differ).
+    struct KeptRow {
+        std::string summaryText;
+        RoomSummary summary;
+        EventPtr lastEvent;
+    };
+    RoomSummary summaryIn(const sql::Statement& q, int column, KeptRow& kept);
+    EventPtr lastEventIn(const sql::Statement& q, int column, const QString& roomId, KeptRow& kept);
+
     std::unique_ptr<sql::Connection> db_;
+    TextMap<KeptRow> keptRows_;
     std::optional<qint64> nextRoomPosition_;
     int walFrames_ = 0; // pages in the write-ahead log, as the last commit left it
 };

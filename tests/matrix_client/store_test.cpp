@@ -201,3 +201,46 @@ TEST_F(StoreFixture, ClearAllForgetsTheAccount) {
     EXPECT_FALSE(store->session());
     EXPECT_TRUE(store->loadStart(QStringLiteral("@me:x"), {}).rooms.empty());
 }
+
+// A room row read for a sync reflects what the database holds, also after a
+// sync that wrote the row was rolled back; an unchanged row answers the last
+// event it was written with.
+TEST_F(StoreFixture, ARoomRowIsReadAsStoredAfterARolledBackSync) {
+    const QString r = QStringLiteral("!r:x");
+    const auto withHeroes = [](json body, const char* hero) {
+        body["summary"] = {{"m.heroes", {hero}}};
+        return body;
+    };
+    const json countsOnly = {{"unread_notifications", {{"notification_count", 1}, {"highlight_count", 0}}}};
+    struct Case {
+        const char* what;
+        bool rolledBack;
+        json body;
+        const char* lastId;
+        const char* hero;
+    };
+    const std::vector<Case> cases = {
+        {"a first sync", false, withHeroes(room({msg("$1", "a")}), "@a:x"), "$1", "@a:x"},
+        {"a row read again", false, countsOnly, "$1", "@a:x"},
+        {"a sync whose transaction is rolled back", true, withHeroes(room({msg("$2", "b")}), "@b:x"), "$2", "@b:x"},
+        {"the row as the database still holds it", false, countsOnly, "$1", "@a:x"},
+        {"a new message and summary", false, withHeroes(room({msg("$3", "c")}), "@c:x"), "$3", "@c:x"},
+        {"read again", false, countsOnly, "$3", "@c:x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SyncApplied applied;
+        {
+            sql::Transaction outer(store->connection());
+            applied = apply(*store, QStringLiteral("s"), {{r.toStdString(), c.body}});
+            if (!c.rolledBack) outer.commit();
+        }
+        ASSERT_EQ(applied.rooms.size(), 1u);
+        const RoomPatch& patch = applied.rooms[0];
+        ASSERT_TRUE(patch.lastEvent);
+        EXPECT_EQ(patch.lastEvent->eventId(), QString::fromLatin1(c.lastId));
+        ASSERT_TRUE(patch.summary.heroes);
+        EXPECT_EQ(*patch.summary.heroes, std::vector<QString>{QString::fromLatin1(c.hero)});
+    }
+    EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s"));
+}

@@ -74,11 +74,14 @@ struct SavedFlight {
     std::exception_ptr error;
 };
 
-// Global account data the rows read: direct partners, push rules (mutes),
-// contact names and the saved-messages chat.
+// Global account data every row reads: the saved-messages chat. Push rules
+// and contact names are compared with what each row was built with, and
+// m.direct names its rooms.
 bool rowsRead(const QString& type) {
-    return type == QLatin1String(mx::event_type::pushRules) || type == QLatin1String(kContactsType) || type == kSavedType;
+    return type == kSavedType;
 }
+
+const QString kPushRules = mx::event_text::pushRules;
 
 const QString kDirect = mx::event_text::direct;
 
@@ -228,6 +231,56 @@ void ChatList::noteChanged(const std::optional<QString>& chatId) {
     mark(*chatId);
 }
 
+void ChatList::markNamesChanged(const std::map<QString, ContactName>& before,
+                                const std::map<QString, ContactName>& after) {
+    TextSet changed;
+    auto a = before.begin();
+    auto b = after.begin();
+    while (a != before.end() || b != after.end()) {
+        if (b == after.end() || (a != before.end() && a->first < b->first)) {
+            changed.insert(a->first);
+            ++a;
+        } else if (a == before.end() || b->first < a->first) {
+            changed.insert(b->first);
+            ++b;
+        } else {
+            if (!(a->second == b->second)) changed.insert(a->first);
+            ++a;
+            ++b;
+        }
+    }
+    for (const auto& user : changed)
+        if (auto showing = rowsShowing_.find(user); showing != rowsShowing_.end())
+            for (const auto& id : showing->second) mark(id);
+}
+
+void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    auto row = rows_.find(id);
+    static const std::vector<QString> none;
+    const std::vector<QString>& before = row != rows_.end() ? row->second.names : none;
+    if (before == names) return;
+    for (const auto& user : before)
+        if (!std::binary_search(names.begin(), names.end(), user)) {
+            auto showing = rowsShowing_.find(user);
+            if (showing == rowsShowing_.end()) continue;
+            showing->second.erase(id);
+            if (showing->second.empty()) rowsShowing_.erase(showing);
+        }
+    for (const auto& user : names)
+        if (!std::binary_search(before.begin(), before.end(), user)) rowsShowing_[user].insert(id);
+    if (row != rows_.end()) {
+        names.shrink_to_fit();
+        row->second.names = std::move(names);
+    }
+}
+
+void ChatList::markRuleMutesChanged() {
+    for (const auto& entry : walk_)
+        if (entry.row && core.parts.push->ruleMuted(*entry.room) != entry.row->ruleMuted) mark(entry.id);
+}
+
 void ChatList::noteRoomsMoved() {
     roomsMoved_ = true;
 }
@@ -236,6 +289,7 @@ void ChatList::noteSync(const mx::SyncUpdate& update) {
     for (const auto& event : update.accountData) {
         if (!event) continue;
         if (rowsRead(event->type())) noteChanged(std::nullopt);
+        if (event->type() == kPushRules) rulesChanged_ = true;
         if (event->type() != kDirect) continue;
         // Only the rows of the rooms named before or now read it.
         const auto before = std::exchange(direct_, event);
@@ -335,6 +389,7 @@ void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
     }
     for (const auto& entry : walk_)
         if (!index.count(entry.id)) {
+            noteNamesShown(entry.id, {});
             rows_.erase(entry.id);
             lastTimes_.erase(entry.id);
             timedMutes_.erase(entry.id);
@@ -373,6 +428,12 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
         if (row == rows_.end() || !row->second.summary->mutedUntil || !(*row->second.summary->mutedUntil > now))
             mark(id);
     }
+    auto names = core.parts.names->contactNamesShared();
+    if (names != names_) {
+        if (!allMarked_ && names_) markNamesChanged(*names_, *names);
+        names_ = std::move(names);
+    }
+    if (std::exchange(rulesChanged_, false) && !allMarked_) markRuleMutesChanged();
     std::vector<std::size_t> dirty;
     if (allMarked_) {
         direct_ = core.client->accountData(kDirect);
@@ -413,6 +474,7 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
         withTimeline_.erase(entry.id);
     auto unlist = [&] {
         entry.row = nullptr;
+        noteNamesShown(entry.id, {});
         rows_.erase(entry.id);
         lastTimes_.erase(entry.id);
         return old != nullptr;
@@ -420,6 +482,9 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
     if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return unlist();
     ChatSummaryPtr fresh;
     Rows topics;
+    std::vector<QString> names;
+    core.parts.names->noteAskedInto(&names);
+    auto asked = qScopeGuard([this] { core.parts.names->noteAskedInto(nullptr); });
     if (room.isSpace()) {
         if (!forums.knowsSpace(entry.id)) return unlist();
         for (const auto& topic : forums.topicsOf(entry.id)) {
@@ -437,9 +502,13 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
         ++mapped_;
         fresh = summary(room, savedId, forums.forumOf(entry.id).get(), now);
     }
+    asked.dismiss();
+    core.parts.names->noteAskedInto(nullptr);
     if (fresh->mutedUntil) timedMutes_.insert(entry.id);
     Row& row = rows_[entry.id];
     row.summary = fresh;
+    noteNamesShown(entry.id, std::move(names));
+    row.ruleMuted = core.parts.push->ruleMuted(room);
     entry.row = &row;
     return fresh != old;
 }

@@ -109,6 +109,11 @@ private:
     // A listed chat's row.
     struct Row {
         ChatSummaryPtr summary;
+        // The users whose saved names it was built with, and whether the push
+        // rules muted its room then: a change of either rebuilds only rows that
+        // read it.
+        std::vector<QString> names;
+        bool ruleMuted = false;
     };
 
     // One room of the client, in its order; row is null for a room that is
@@ -129,6 +134,12 @@ private:
     // Builds one room's row; answers whether the row object changed.
     bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
     void mark(const QString& id);
+    // Notes whose saved names a chat's row now shows (none: the row is gone).
+    void noteNamesShown(const QString& id, std::vector<QString> names);
+    // Marks the rows that show a user whose saved name differs between the two.
+    void markNamesChanged(const std::map<QString, ContactName>& before, const std::map<QString, ContactName>& after);
+    // Marks the rows whose room the push rules now mute or no longer mute.
+    void markRuleMutesChanged();
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
@@ -158,6 +169,11 @@ private:
     // The m.direct the rows were built with: a new one changes the rows of
     // the rooms either names.
     mx::EventPtr direct_;
+    // The contact names the rows were built with; new push rules arrived.
+    std::shared_ptr<const std::map<QString, ContactName>> names_;
+    // user id -> the chats whose rows show that user's saved name
+    TextMap<TextSet> rowsShowing_;
+    bool rulesChanged_ = false;
     // Rows that show a timed mute: they change when it runs out.
     TextSet timedMutes_;
     // Rows built while their chat's timeline was open (a row reads it): they

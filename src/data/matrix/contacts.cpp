@@ -1,5 +1,6 @@
 #include "data/matrix/contacts.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "matrix_client/async.h"
@@ -131,7 +132,8 @@ QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName>
     auto guarded = core.guard<bool>(std::move(action));
     const bool changed = co_await core.tasks().run(std::move(guarded));
     if (!changed) co_return;
-    core.chatsChanged().add(std::nullopt);
+    // The chat list compares the names its rows were built with, once told.
+    if (core.parts.chatList) core.parts.chatList->tellChats();
     names_.tellChanged();
 }
 

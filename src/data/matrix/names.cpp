@@ -133,6 +133,7 @@ std::optional<QString> Names::savedName(const QString& userId, const mx::Room* r
     // The room's portal account will choose among Telegram contacts once the
     // contact book carries names; until then only saved contact names count.
     (void)room;
+    if (asked_) asked_->push_back(userId);
     return savedNameIn(NameBook{contactNamesShared().get(), {}}, userId);
 }
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <set>
 #include <variant>
+#include <vector>
 
 namespace tolm::mx {
 class Event;
@@ -99,6 +100,9 @@ public:
     void forgetTelegramBook();
     // Fired when contact names change.
     EventStream<std::monostate>& changes() { return changes_; }
+    // While set, each user whose saved name is asked for is added to it, so
+    // that a row knows whose names it shows.
+    void noteAskedInto(std::vector<QString>* asked) { asked_ = asked; }
     // Contact names changed: tells the listeners and rebuilds the open chats.
     void tellChanged();
 
@@ -118,6 +122,7 @@ private:
         std::make_shared<const std::map<QString, ContactName>>();
     std::optional<std::pair<QString, TelegramContactBook>> telegramBook_;
     EventStream<std::monostate> changes_;
+    std::vector<QString>* asked_ = nullptr;
 };
 
 } // namespace tolm::matrix_service

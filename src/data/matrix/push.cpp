@@ -2,6 +2,7 @@
 
 #include "base/async_errors.h"
 #include "base/json_read.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
@@ -215,9 +216,10 @@ void Push::forgetLogin() {
     mentionMutesDone = false;
 }
 
-void Push::watchMuteEnds() {
+std::vector<mx::RoomPtr> Push::watchMuteEnds() {
     muteEndTimer_.reset();
-    if (core.client->userId().isEmpty()) return;
+    std::vector<mx::RoomPtr> ended;
+    if (core.client->userId().isEmpty()) return ended;
     const QDateTime now = core.clock().now();
     std::optional<QDateTime> next;
     for (const auto& room : core.client->rooms()) {
@@ -228,17 +230,24 @@ void Push::watchMuteEnds() {
         if (*end <= now) {
             room->setAccountDataLocally(QString::fromLatin1(kMuteType), nlohmann::json::object());
             startStep(core, clearMute(core.client, room));
+            ended.push_back(room);
         } else if (!next || *end < *next) {
             next = end;
         }
     }
-    if (!next) return;
+    if (!next) return ended;
     const auto wait = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(now.msecsTo(*next)),
                                                           longestMuteWait);
-    muteEndTimer_ = core.clock().startTimer(wait, [this] {
-        watchMuteEnds();
-        if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
-    });
+    muteEndTimer_ = core.clock().startTimer(wait, [this] { tellMuteEnds(watchMuteEnds()); });
+    return ended;
+}
+
+void Push::tellMuteEnds(const std::vector<mx::RoomPtr>& rooms) {
+    if (rooms.empty() || !core.hasChatsChanged() || core.chatsChanged().isClosed()) return;
+    // One list for all of them; a topic of a forum whose mute ended is found by the list itself.
+    if (core.parts.chatList)
+        for (std::size_t i = 1; i < rooms.size(); ++i) core.parts.chatList->noteChanged(rooms[i]->id());
+    core.chatsChanged().add(rooms.front()->id());
 }
 
 QCoro::Task<void> Push::setPushRuleState(QString chatId, PushRuleMode mode) {
@@ -382,9 +391,11 @@ std::vector<mx::RoomPtr> Push::withTopics(mx::RoomPtr room) {
     return rooms;
 }
 
-void Push::mutesChanged() {
-    watchMuteEnds();
-    if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+void Push::mutesChanged(const std::vector<mx::RoomPtr>& rooms) {
+    std::vector<mx::RoomPtr> changed = rooms;
+    for (auto& room : watchMuteEnds())
+        if (std::find(changed.begin(), changed.end(), room) == changed.end()) changed.push_back(std::move(room));
+    tellMuteEnds(changed);
 }
 
 QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
@@ -396,14 +407,15 @@ QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
 QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
     core.me();
     auto client = core.client;
-    for (const auto& room : withTopics(core.room(chatId))) {
+    const std::vector<mx::RoomPtr> rooms = withTopics(core.room(chatId));
+    for (const auto& room : rooms) {
         core.mutedUnread.forget(room->id());
         auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
         auto clear = setMutedUntil(room, std::nullopt);
         co_await core.tasks().run(std::move(clear));
     }
-    mutesChanged();
+    mutesChanged(rooms);
 }
 
 QCoro::Task<void> Push::muteFor(QString chatId, std::chrono::milliseconds duration) {
@@ -419,13 +431,14 @@ QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds du
     const QDateTime end = core.clock().now().addMSecs(duration.count());
     auto write = setMutedUntil(room, end);
     co_await core.tasks().run(std::move(write));
-    for (const auto& each : withTopics(room)) {
+    const std::vector<mx::RoomPtr> rooms = withTopics(room);
+    for (const auto& each : rooms) {
         if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
         core.mutedUnread.forget(each->id());
         auto put = putMode(client, each->id(), PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
     }
-    mutesChanged();
+    mutesChanged(rooms);
 }
 
 } // namespace tolm::matrix_service

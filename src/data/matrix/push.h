@@ -156,8 +156,8 @@ public:
     bool isMuted(const mx::Room& room, const mx::Room* forum = nullptr);
 
     // Clears the timed mutes that have ended and arms the one timer for the
-    // next end (no further ahead than a day).
-    void watchMuteEnds();
+    // next end (no further ahead than a day). Answers the rooms whose mute ended.
+    std::vector<mx::RoomPtr> watchMuteEnds();
     bool watchesMuteEnds() const { return muteEndTimer_ && muteEndTimer_->isActive(); }
     void stopMuteEnds() { muteEndTimer_.reset(); }
     // A login change: the timer stops and the per-login steps run again
@@ -192,7 +192,10 @@ private:
     QCoro::Task<void> muteRoomFor(QString chatId, std::chrono::milliseconds duration);
     // The room, then a forum space's topic rooms.
     std::vector<mx::RoomPtr> withTopics(mx::RoomPtr room);
-    void mutesChanged();
+    // The mutes of these rooms (the chat first) changed here: only their rows change.
+    void mutesChanged(const std::vector<mx::RoomPtr>& rooms);
+    // Tells the chat list (one list) and the change listeners that these rooms' rows changed.
+    void tellMuteEnds(const std::vector<mx::RoomPtr>& rooms);
 
     void handOverSoon();
     void handoffTimerFired();

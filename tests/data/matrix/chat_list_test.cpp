@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -555,4 +556,61 @@ TEST(ChatListChanges, AOneRoomSyncBuildsOneRow) {
             ASSERT_EQ(rows[i], before[i]) << i;
         }
     }
+}
+
+// Contact names and push rules are read by rows of many chats, yet a new
+// document rebuilds only the rows whose look it changes: those showing a
+// person whose saved name changed, and those whose room it mutes or unmutes.
+TEST(ChatListChanges, NamesAndPushRulesRebuildOnlyTheRowsTheyChange) {
+    Rig rig;
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
+               {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@bob:hs.test", "yo", 2000)}))},
+               {"!c:hs.test", plainRoom("C", json::array({msg("$c1", "@cy:hs.test", "hey", 3000)}))}});
+    auto feed = rig.list().watchChatRows();
+    auto sub = feed->listen([](const ChatRows&) {});
+    rig.know();
+
+    const auto contacts = [](json names) {
+        return json{{"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", {{"v", 1}, {"contacts", std::move(names)}}}}}}}}};
+    };
+    const auto named = [](const char* first) { return json{{"first_name", first}}; };
+    struct Case {
+        const char* what;
+        json accountData;
+        std::vector<QString> rebuilt;
+        QString recounted = {};  // a chat now muted, whose unread count is recounted afterwards
+    };
+    const std::vector<Case> cases = {
+        {"a first contacts document without names", contacts(json::object()), {}},
+        {"a name for a person no row shows", contacts({{"@zed:hs.test", named("Zed")}}), {}},
+        {"a name for the last sender of one chat", contacts({{"@zed:hs.test", named("Zed")}, {"@bob:hs.test", named("Bobby")}}), {"!b:hs.test"}},
+        {"the same names written again with other keys",
+         json{{"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", {{"v", 1}, {"x", 2}, {"contacts", {{"@zed:hs.test", named("Zed")}, {"@bob:hs.test", named("Bobby")}}}}}}}}}}},
+         {}},
+        {"a name removed and another given", contacts({{"@zed:hs.test", named("Zed")}, {"@cy:hs.test", named("Cyrus")}}), {"!b:hs.test", "!c:hs.test"}},
+        {"push rules that mute one chat", muteRules("!c:hs.test"), {"!c:hs.test"}, "!c:hs.test"},
+        {"the same push rules again", muteRules("!c:hs.test"), {}},
+        {"push rules that mute another chat instead", muteRules("!a:hs.test"), {"!a:hs.test", "!c:hs.test"}, "!a:hs.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, ChatSummaryPtr> before;
+        for (const auto& row : *rig.list().chats()) before[row->id] = row;
+        const long mapped = rig.list().mappedCount();
+        mx::test::wait(rig.client->applySync(json{{"next_batch", ""}, {"account_data", c.accountData["account_data"]}}));
+        EXPECT_EQ(rig.list().mappedCount(), mapped + long(c.rebuilt.size()));
+        std::vector<QString> rebuilt;
+        for (const auto& row : *rig.list().chats())
+            if (before.at(row->id) != row) rebuilt.push_back(row->id);
+        std::sort(rebuilt.begin(), rebuilt.end());
+        EXPECT_EQ(rebuilt, c.rebuilt);
+        if (!c.recounted.isEmpty()) {
+            ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.of(c.recounted).has_value(); }));
+        }
+    }
+    // The rows show what changed.
+    EXPECT_EQ(rig.row("!b:hs.test")->lastMessage->senderName, "Bob") << "the name the server knows again";
+    EXPECT_EQ(rig.row("!c:hs.test")->lastMessage->senderName, "Cyrus");
+    EXPECT_TRUE(rig.row("!a:hs.test")->isMuted);
+    EXPECT_FALSE(rig.row("!c:hs.test")->isMuted);
 }

@@ -3,7 +3,12 @@
 
 #include "service_fixture.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/push.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
 
 namespace tolm::test {
 namespace {
@@ -94,6 +99,57 @@ TEST_F(MutesTest, ATimedMuteIsWrittenAndSeenAtOnce) {
     EXPECT_EQ(json::parse(http->requestsTo("PUT", kAccountData)[0].body.toStdString()),
               (json{{"until", end.toMSecsSinceEpoch()}}));
     EXPECT_TRUE(http->requestsTo("PUT", kRules).empty()) << "no rule to replace";
+}
+
+// A mute set here changes the rows of its chat only: the rows of the other
+// chats stay the same objects and are not built again, and so does the
+// server's echo of the new push rules for the chats they leave as they were.
+TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
+    const QString a = QStringLiteral("!a:hs.test");
+    const QString b = QStringLiteral("!b:hs.test");
+    const json plain = json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe), memberEvent(kMe)});
+    applyRooms(rooms({joinedRoom(a, plain, json::array({message(QStringLiteral("$a1"), kMe, QStringLiteral("hi"))})),
+                      joinedRoom(b, plain, json::array({message(QStringLiteral("$b1"), kMe, QStringLiteral("yo"))}))}));
+    auto& list = *core().parts.chatList;
+    auto feed = list.watchChatRows();
+    auto listening = feed->listen([](const ChatRows&) {});
+    core().chatsKnown = true;
+    core().chatsChanged().add(std::nullopt);
+    ChatService& contract = *service;
+    json rule = {{"rule_id", b.toStdString()}, {"default", false}, {"enabled", true}, {"actions", json::array()},
+                 {"conditions", json::array()}};
+    const json rulesMutingB = {{"account_data", {{"events", {{{"type", "m.push_rules"}, {"content", {{"global", {{"room", {rule}}}}}}}}}}}};
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<QString> rebuilt;
+    };
+    const std::vector<Case> cases = {
+        {"a timed mute of one chat", [&] { wait(contract.mutes().muteFor(a, 1h)); }, {a}},
+        {"muting another chat for good", [&] { wait(contract.mutes().setMuted(b, true)); }, {b}},
+        {"the server's rules muting that chat", [&] { apply(rulesMutingB); }, {b}},
+        {"the same rules again", [&] { apply(rulesMutingB); }, {}},
+        {"muting a forum: the space and its topics", [&] { wait(contract.mutes().setMuted(kSpace, true)); },
+         {kGeneral, kSpace, kTopic}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, ChatSummaryPtr> before;
+        for (const auto& row : *list.chats()) before[row->id] = row;
+        c.change();
+        std::vector<QString> rebuilt;
+        for (const auto& row : *list.chats())
+            if (before.at(row->id) != row) rebuilt.push_back(row->id);
+        std::sort(rebuilt.begin(), rebuilt.end());
+        EXPECT_EQ(rebuilt, c.rebuilt);
+    }
+    EXPECT_TRUE(list.chats()->size() >= 3u);
+    for (const auto& row : *list.chats()) {
+        if (row->id == b) {
+            EXPECT_TRUE(row->isMuted) << "the rules reached the row";
+        }
+    }
 }
 
 } // namespace

@@ -255,11 +255,15 @@ TEST_F(RoomViewsTest, TheChangeSignalTellsTheChatListBeforeItsListenersHear) {
 }
 
 TEST_F(RoomViewsTest, AccountDataChangesTheRowsOnlyWhenTheyReadIt) {
-    join(QStringLiteral("!a:hs.test"), {});
+    // The row shows Ann as the last message's sender.
+    applyRooms(rooms({joinedRoom(QStringLiteral("!a:hs.test"), {memberEvent(kMe)},
+                                 {message(QStringLiteral("$1"), QStringLiteral("@ann:hs.test"), QStringLiteral("hi"))})}));
     auto& list = *core().parts.chatList;
     list.chats();
     long before = list.mappedCount();
-    sync(syncAnswer(nlohmann::json::object(), accountData(QStringLiteral("com.vantor.contacts"), {{"v", 1}})));
+    sync(syncAnswer(nlohmann::json::object(),
+                    accountData(QStringLiteral("com.vantor.contacts"),
+                                {{"v", 1}, {"contacts", {{"@ann:hs.test", {{"first_name", "Annie"}}}}}})));
     list.chats();
     EXPECT_EQ(list.mappedCount(), before + 1) << "contact names show in rows";
     before = list.mappedCount();
