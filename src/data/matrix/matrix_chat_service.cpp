@@ -1,17 +1,22 @@
 #include "data/matrix/matrix_chat_service.h"
 
 #include "data/http_agent_service.h"
+#include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/drafts.h"
 #include "data/matrix/folders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
+#include "data/matrix/history_marks.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
+#include "data/matrix/scheduled.h"
+#include "data/matrix/search.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
 #include "data/matrix/timeline.h"
@@ -29,7 +34,7 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core), contacts(core, names), session(core, leaving, chatList, push, names), ownGroups(core),
-          folders(core), pinned(core) {
+          folders(core), pinned(core), historyMarks(core), drafts(core), blocking(core), privacy(core), scheduled(core), search(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -52,6 +57,12 @@ struct MatrixChatService::Parts {
     OwnGroups ownGroups;
     Folders folders;
     Pinned pinned;
+    HistoryMarks historyMarks;
+    Drafts drafts;
+    Blocking blocking;
+    Privacy privacy;
+    Scheduled scheduled;
+    matrix_service::Search search;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -76,6 +87,12 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.ownGroups = &parts_->ownGroups;
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
+    answers.historyMarks = &parts_->historyMarks;
+    answers.drafts = &parts_->drafts;
+    answers.blocking = &parts_->blocking;
+    answers.privacy = &parts_->privacy;
+    answers.scheduled = &parts_->scheduled;
+    answers.search = &parts_->search;
     answers.timeline = &parts_->timeline;
     answerWith(answers);
 }
