@@ -187,7 +187,9 @@ TEST_F(ScheduledTest, SupportIsProbedOnceAndOnlyTheTooLargeAnswerCounts) {
         const auto first = wait(scheduled().scheduledMessages(kRoom));
         EXPECT_EQ(first.has_value(), *c.lists) << c.name;
         EXPECT_EQ(http->requestsTo("PUT", kProbe).size(), probesBefore + (c.probe ? 1 : 0)) << c.name;
-        if (c.probe) EXPECT_EQ(delayOf(http->requestsTo("PUT", kProbe).back()), QStringLiteral("1000000000000000")) << c.name;
+        if (c.probe) {
+            EXPECT_EQ(delayOf(http->requestsTo("PUT", kProbe).back()), QStringLiteral("1000000000000000")) << c.name;
+        }
         const auto versionsAsked = http->requestsTo("GET", kVersions).size();
         wait(scheduled().scheduledMessages(kRoom));
         EXPECT_EQ(http->requestsTo("GET", kVersions).size(), versionsAsked) << c.name << ": the answer is kept";
