@@ -43,6 +43,12 @@ std::optional<Json> parse(const QString& text);
 inline QString qstr(const std::string& s) { return QString::fromStdString(s); }
 inline std::string str(const QString& s) { return s.toStdString(); }
 
+// Sets each top-level key of `extra` on `into`; anything but an object adds nothing.
+inline void mergeKeys(Json& into, const Json& extra) {
+    if (!extra.is_object()) return;
+    for (auto it = extra.begin(); it != extra.end(); ++it) into[it.key()] = it.value();
+}
+
 template <class J>
 const J* member(const J& object, const char* key) {
     if (!object.is_object()) return nullptr;

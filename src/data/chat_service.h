@@ -156,6 +156,8 @@ public:
     virtual ~DraftOps() = default;
 
     virtual FeedPtr<std::map<QString, ChatDraft>> watchDrafts() = 0;
+    // Keeps the chat's draft on the server; an empty draft clears it there.
+    virtual QCoro::Task<void> setDraft(QString chatId, ChatDraft draft) = 0;
 };
 
 // Leaving chats, and chats that left the account.

@@ -201,6 +201,11 @@ FeedPtr<std::map<QString, ChatDraft>> NotBuiltDraft::watchDrafts() {
     return std::make_shared<Feed<std::map<QString, ChatDraft>>>();
 }
 
+QCoro::Task<void> NotBuiltDraft::setDraft(QString, ChatDraft) {
+    throw NotBuiltYet("setDraft");
+    co_return;
+}
+
 QCoro::Task<void> NotBuiltLeaving::deleteChat(QString) {
     throw NotBuiltYet("deleteChat");
     co_return;

@@ -89,6 +89,7 @@ public:
 class NotBuiltDraft : public DraftOps {
 public:
     FeedPtr<std::map<QString, ChatDraft>> watchDrafts() override;
+    QCoro::Task<void> setDraft(QString chatId, ChatDraft draft) override;
 };
 
 class NotBuiltLeaving : public LeavingOps {

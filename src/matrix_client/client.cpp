@@ -377,6 +377,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
             Query query{{QString::fromLatin1("filter"), filterText}};
             const bool longPoll = !nextBatch_.isEmpty();
             if (longPoll) query.push_back({QString::fromLatin1("since"), nextBatch_});
+            if (syncPresence_) query.push_back({QString::fromLatin1("set_presence"), *syncPresence_});
             query.push_back({QString::fromLatin1("timeout"),
                              QString::number(longPoll ? options_.syncTimeout.count() : 0)});
             RequestOptions request;

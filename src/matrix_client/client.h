@@ -171,6 +171,10 @@ public:
     void addPreviewTypes(const std::vector<QString>& types);
     const std::vector<QString>& previewTypes() const { return previewTypes_; }
     void setSyncSpacing(std::chrono::milliseconds spacing) { options_.syncSpacing = spacing; }
+    // The presence each sync request sets ("offline", "unavailable"); none
+    // leaves the server's default (online).
+    void setSyncPresence(std::optional<QString> presence) { syncPresence_ = std::move(presence); }
+    const std::optional<QString>& syncPresence() const { return syncPresence_; }
     // Decrypt hook for m.room.encrypted events (none: they stay encrypted).
     void setDecryptor(std::function<EventPtr(const EventPtr&)> decrypt) { decrypt_ = std::move(decrypt); }
     EventPtr decrypted(const EventPtr& event) const;
@@ -238,6 +242,7 @@ private:
     std::vector<QString> importantTypes_;
     std::vector<QString> previewTypes_;
     std::function<EventPtr(const EventPtr&)> decrypt_;
+    std::optional<QString> syncPresence_;
     std::optional<qint64> maxUploadSize_;
     bool roomsLoaded_ = false;
     std::exception_ptr storeDamage_;

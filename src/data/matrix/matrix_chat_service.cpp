@@ -1,12 +1,15 @@
 #include "data/matrix/matrix_chat_service.h"
 
 #include "data/http_agent_service.h"
+#include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/drafts.h"
 #include "data/matrix/folders.h"
 #include "data/matrix/forwarders.h"
 #include "data/matrix/core.h"
 #include "data/matrix/groups.h"
+#include "data/matrix/history_marks.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
@@ -16,6 +19,8 @@
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
+#include "data/matrix/scheduled.h"
+#include "data/matrix/search.h"
 #include "data/matrix/send_queue.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
@@ -36,8 +41,9 @@ struct MatrixChatService::Parts {
     explicit Parts(Core& core)
         : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
           groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
-          ownGroups(core, chatList), folders(core), pinned(core), sending(core), media(core, sending), incoming(core), stickers(core),
-          sharedMedia(core), widgets(core), directory(core), admin(core) {
+          ownGroups(core, chatList), folders(core), pinned(core), sending(core), media(core, sending), incoming(core),
+          stickers(core), sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core),
+          drafts(core), blocking(core), privacy(core), scheduled(core), search(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -68,6 +74,12 @@ struct MatrixChatService::Parts {
     Widgets widgets;
     Directory directory;
     Admin admin;
+    HistoryMarks historyMarks;
+    Drafts drafts;
+    Blocking blocking;
+    Privacy privacy;
+    Scheduled scheduled;
+    matrix_service::Search search;
 };
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -92,6 +104,12 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.ownGroups = &parts_->ownGroups;
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
+    answers.historyMarks = &parts_->historyMarks;
+    answers.drafts = &parts_->drafts;
+    answers.blocking = &parts_->blocking;
+    answers.privacy = &parts_->privacy;
+    answers.scheduled = &parts_->scheduled;
+    answers.search = &parts_->search;
     answers.timeline = &parts_->timeline;
     answers.media = &parts_->media;
     answers.incoming = &parts_->incoming;

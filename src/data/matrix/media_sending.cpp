@@ -31,11 +31,6 @@ namespace {
 
 using Json = nlohmann::json;
 
-void mergeInto(Json& content, const Json& extra) {
-    if (!extra.is_object()) return;
-    for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = it.value();
-}
-
 QString mimeOf(const OutgoingFile& file) {
     if (file.mimeType && !file.mimeType->isEmpty()) return *file.mimeType;
     return QMimeDatabase().mimeTypeForFile(file.name, QMimeDatabase::MatchExtension).name();
@@ -196,7 +191,7 @@ std::optional<Json> MediaSending::captionContent(const OutgoingFile& file) {
             content["formatted_body"] = markup.html->toStdString();
         }
     }
-    if (file.album) mergeInto(content, albumContent(*file.album));
+    if (file.album) json::mergeKeys(content, albumContent(*file.album));
     if (content.empty()) return std::nullopt;
     return content;
 }
@@ -390,7 +385,7 @@ QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
             }
             core.localCopies().record(txid, a->file.path);
             Json extra = a->extra.value_or(Json::object());
-            mergeInto(extra, core.extraFor(*room));
+            json::mergeKeys(extra, core.extraFor(*room));
             mx::MatrixFile file = a->maker(bytes);
             const char* body = file.bytes.constData();
             queue.uploadStarted(txid, a->chatId, UploadProgress{0, file.bytes.size()});
@@ -519,8 +514,8 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
         reply = co_await std::move(finding);
     }
     Json content = media.content(nameOf(a->file));
-    mergeInto(content, a->extra.value_or(Json::object()));
-    mergeInto(content, core.extraFor(*room));
+    json::mergeKeys(content, a->extra.value_or(Json::object()));
+    json::mergeKeys(content, core.extraFor(*room));
     SendQueue::SendAction action = [room, content, txid, reply]() {
         return room->sendEvent(content, QStringLiteral("m.room.message"), txid, reply);
     };
@@ -559,8 +554,8 @@ QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QStr
             }
             core.localCopies().record(txid, file.path);
             Json content = earlier.content(nameOf(file));
-            if (auto caption = captionContent(file)) mergeInto(content, *caption);
-            mergeInto(content, core.extraFor(*room));
+            if (auto caption = captionContent(file)) json::mergeKeys(content, *caption);
+            json::mergeKeys(content, core.extraFor(*room));
             SendQueue::SendAction action = [room, content, txid, reply]() {
                 return room->sendEvent(content, QStringLiteral("m.room.message"), txid, reply);
             };

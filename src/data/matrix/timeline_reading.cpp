@@ -5,6 +5,7 @@
 
 #include "data/bridges/bridge_room.h"
 #include "data/matrix/core.h"
+#include "data/matrix/history_marks.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
@@ -82,6 +83,7 @@ QCoro::Task<void> Timeline::markRead(QString chatId) {
     auto room = core.client->room(chatId);
     if (!room) co_return;
     try {
+        co_await unmarkOnRead(core, room);
         if (room->notificationCount() == 0 && !room->hasNewMessages()) co_return;
         auto timeline = openTimeline(chatId);
         if (!timeline) {

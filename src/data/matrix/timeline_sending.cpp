@@ -1,6 +1,7 @@
 // Sending texts with their local echo and its short hold, edits, forwards,
 // retries and agent commands.
 
+#include "base/json_read.h"
 #include "data/matrix/timeline.h"
 
 #include "content/message_content.h"
@@ -25,10 +26,6 @@ namespace {
 
 constexpr int kMentionLimit = 500;
 const QString kMessageType = mx::event_text::roomMessage;
-
-void mergeInto(nlohmann::json& content, const nlohmann::json& extras) {
-    for (auto it = extras.begin(); it != extras.end(); ++it) content[it.key()] = it.value();
-}
 
 } // namespace
 
@@ -124,7 +121,7 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
                                   {"format", "org.matrix.custom.html"},
                                   {"formatted_body", markup.html->toStdString()},
                                   {"m.mentions", std::move(mentions)}};
-        mergeInto(content, extras);
+        json::mergeKeys(content, extras);
         SendQueue::SendAction action = [room, content, txid, repliedTo]() {
             return room->sendEvent(content, kMessageType, txid, repliedTo);
         };
@@ -137,7 +134,7 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
         co_await core.sendQueue().send(room, txid, std::move(action));
     } else {
         nlohmann::json content = {{"msgtype", "m.text"}, {"body", markup.plain.toStdString()}};
-        mergeInto(content, extras);
+        json::mergeKeys(content, extras);
         SendQueue::SendAction action = [room, content, txid, repliedTo]() {
             return room->sendEvent(content, kMessageType, txid, repliedTo);
         };
@@ -215,7 +212,7 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
             for (const char* key : {"m.relates_to", "m.new_content", "m.mentions", "com.vantor.client",
                                     "com.vantor.agent.command"})
                 content.erase(key);
-            mergeInto(content, core.extraFor(*target));
+            json::mergeKeys(content, core.extraFor(*target));
             if (!event->inReplyTo().isEmpty()) {
                 content["body"] = textWithoutReply(s->type(), s->shownContent()).toStdString();
                 content.erase("format");
@@ -294,7 +291,7 @@ QCoro::Task<void> Timeline::sendAgentCommand(QString chatId, AgentCommand comman
             nlohmann::json content = {{"msgtype", "m.text"},
                                       {"body", command.text.toStdString()},
                                       {"com.vantor.agent.command", command.value}};
-            mergeInto(content, core.extraFor(*room));
+            json::mergeKeys(content, core.extraFor(*room));
             const QString txid = core.client->newTransactionId();
             SendQueue::SendAction action = [room, content, txid]() {
                 return room->sendEvent(content, kMessageType, txid);

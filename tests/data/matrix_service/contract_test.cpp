@@ -8,11 +8,14 @@
 
 #include "base/async_errors.h"
 
+#include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
+#include "data/matrix/drafts.h"
 #include "data/matrix/folders.h"
 #include "data/matrix/forwarders.h"
 #include "data/matrix/groups.h"
+#include "data/matrix/history_marks.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
@@ -21,6 +24,8 @@
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
 #include "data/matrix/push.h"
+#include "data/matrix/scheduled.h"
+#include "data/matrix/search.h"
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
@@ -99,30 +104,31 @@ const std::vector<Operation>& operations() {
         {"watchPinnedMessages", "pinnedMessages", "Pinned", nullptr},
         {"setMessagePinned", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().setMessagePinned(id, id, {})); }},
         {"unpinAllMessages", "pinnedMessages", "Pinned", [](ChatService& s) { return probe(s.pinnedMessages().unpinAllMessages(id)); }},
-        {"markUnread", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().markUnread(id, {})); }},
-        {"clearHistory", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().clearHistory(id, {})); }},
-        {"linkPreview", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().linkPreview(id)); }},
-        {"watchSponsored", "historyMarks", "", nullptr},
-        {"telegramSponsoredSeen", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredSeen(id, id)); }},
-        {"telegramSponsoredClick", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredClick(id, id)); }},
-        {"telegramSponsoredReport", "historyMarks", "", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredReport(id, id, {})); }},
-        {"watchDrafts", "drafts", "", nullptr},
+        {"markUnread", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().markUnread(id, {})); }},
+        {"clearHistory", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().clearHistory(id, {})); }},
+        {"linkPreview", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().linkPreview(id)); }},
+        {"watchSponsored", "historyMarks", "HistoryMarks", nullptr},
+        {"telegramSponsoredSeen", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredSeen(id, id)); }},
+        {"telegramSponsoredClick", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredClick(id, id)); }},
+        {"telegramSponsoredReport", "historyMarks", "HistoryMarks", [](ChatService& s) { return probe(s.historyMarks().telegramSponsoredReport(id, id, {})); }},
+        {"watchDrafts", "drafts", "Drafts", nullptr},
+        {"setDraft", "drafts", "Drafts", [](ChatService& s) { return probe(s.drafts().setDraft(id, {})); }},
         {"deleteChat", "leaving", "Leaving", [](ChatService& s) { return probe(s.leaving().deleteChat(id)); }},
         {"goneChats", "leaving", "Leaving", nullptr},
         {"getProfile", "profile", "Profile", [](ChatService& s) { return probe(s.profile().getProfile(id)); }},
-        {"watchOwnProfile", "profile", "", nullptr},
-        {"setDisplayName", "profile", "", [](ChatService& s) { return probe(s.profile().setDisplayName(id)); }},
-        {"setAbout", "profile", "", [](ChatService& s) { return probe(s.profile().setAbout(id)); }},
-        {"setAvatar", "profile", "", [](ChatService& s) { return probe(s.profile().setAvatar({})); }},
-        {"profilePhotos", "profile", "", [](ChatService& s) { return probe(s.profile().profilePhotos(id)); }},
-        {"setMainProfilePhoto", "profile", "", [](ChatService& s) { return probe(s.profile().setMainProfilePhoto(id)); }},
-        {"deleteProfilePhoto", "profile", "", [](ChatService& s) { return probe(s.profile().deleteProfilePhoto(id)); }},
-        {"setPresenceSharing", "profile", "", [](ChatService& s) { return probe(s.profile().setPresenceSharing({})); }},
-        {"setActive", "profile", "", [](ChatService& s) { return probe(s.profile().setActive({})); }},
-        {"watchPresence", "profile", "", nullptr},
-        {"getDevices", "profile", "", [](ChatService& s) { return probe(s.profile().getDevices()); }},
-        {"renameDevice", "profile", "", [](ChatService& s) { return probe(s.profile().renameDevice(id, id)); }},
-        {"endDevice", "profile", "", [](ChatService& s) { return probe(s.profile().endDevice(id)); }},
+        {"watchOwnProfile", "profile", "Profile", nullptr},
+        {"setDisplayName", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setDisplayName(id)); }},
+        {"setAbout", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setAbout(id)); }},
+        {"setAvatar", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setAvatar({})); }},
+        {"profilePhotos", "profile", "Profile", [](ChatService& s) { return probe(s.profile().profilePhotos(id)); }},
+        {"setMainProfilePhoto", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setMainProfilePhoto(id)); }},
+        {"deleteProfilePhoto", "profile", "Profile", [](ChatService& s) { return probe(s.profile().deleteProfilePhoto(id)); }},
+        {"setPresenceSharing", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setPresenceSharing({})); }},
+        {"setActive", "profile", "Profile", [](ChatService& s) { return probe(s.profile().setActive({})); }},
+        {"watchPresence", "profile", "Profile", nullptr},
+        {"getDevices", "profile", "Profile", [](ChatService& s) { return probe(s.profile().getDevices()); }},
+        {"renameDevice", "profile", "Profile", [](ChatService& s) { return probe(s.profile().renameDevice(id, id)); }},
+        {"endDevice", "profile", "Profile", [](ChatService& s) { return probe(s.profile().endDevice(id)); }},
         {"watchChatDetails", "groups", "Groups", nullptr},
         {"createGroup", "groups", "Groups", [](ChatService& s) { return probe(s.groups().createGroup(id, {}, {})); }},
         {"renameChat", "groups", "Groups", [](ChatService& s) { return probe(s.groups().renameChat(id, id)); }},
@@ -140,10 +146,10 @@ const std::vector<Operation>& operations() {
         {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
-        {"setBlocked", "blocking", "", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
-        {"watchBlockedUsers", "blocking", "", nullptr},
-        {"setGroupInvites", "privacy", "", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
-        {"watchGroupInvites", "privacy", "", nullptr},
+        {"setBlocked", "blocking", "Blocking", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
+        {"watchBlockedUsers", "blocking", "Blocking", nullptr},
+        {"setGroupInvites", "privacy", "Privacy", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
+        {"watchGroupInvites", "privacy", "Privacy", nullptr},
         {"watchRatesWidget", "widgets", "Widgets", nullptr},
         {"refreshRatesWidget", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().refreshRatesWidget(id)); }},
         {"rateHistory", "widgets", "Widgets", [](ChatService& s) { return probe(s.widgets().rateHistory(id, id, {})); }},
@@ -198,18 +204,18 @@ const std::vector<Operation>& operations() {
         {"sendFile", "media", "Media", [](ChatService& s) { return probe(s.media().sendFile(id, {}, {})); }},
         {"sendVoice", "media", "Media", [](ChatService& s) { return probe(s.media().sendVoice(id, {}, {}, {}, {})); }},
         {"incomingMessages", "incoming", "Incoming", nullptr},
-        {"scheduleText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
-        {"scheduleFile", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},
-        {"scheduledMessages", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().scheduledMessages(id)); }},
-        {"editScheduledText", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().editScheduledText(id, id, id)); }},
-        {"rescheduleMessage", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().rescheduleMessage(id, id, {})); }},
-        {"sendScheduledNow", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendScheduledNow(id, {})); }},
-        {"deleteScheduled", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().deleteScheduled(id, {})); }},
-        {"sendContact", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendContact(id, {}, {})); }},
-        {"sendLocation", "scheduled", "", [](ChatService& s) { return probe(s.scheduled().sendLocation(id, {}, {})); }},
-        {"searchMessages", "search", "", [](ChatService& s) { return probe(s.search().searchMessages(id, id, {}, {})); }},
-        {"searchAllMessages", "search", "", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
-        {"messageSince", "search", "", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
+        {"scheduleText", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().scheduleText(id, id, {}, {}, {}, {}, {})); }},
+        {"scheduleFile", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().scheduleFile(id, {}, {}, {})); }},
+        {"scheduledMessages", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().scheduledMessages(id)); }},
+        {"editScheduledText", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().editScheduledText(id, id, id)); }},
+        {"rescheduleMessage", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().rescheduleMessage(id, id, {})); }},
+        {"sendScheduledNow", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().sendScheduledNow(id, {})); }},
+        {"deleteScheduled", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().deleteScheduled(id, {})); }},
+        {"sendContact", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().sendContact(id, {}, {})); }},
+        {"sendLocation", "scheduled", "Scheduled", [](ChatService& s) { return probe(s.scheduled().sendLocation(id, {}, {})); }},
+        {"searchMessages", "search", "Search", [](ChatService& s) { return probe(s.search().searchMessages(id, id, {}, {})); }},
+        {"searchAllMessages", "search", "Search", [](ChatService& s) { return probe(s.search().searchAllMessages(id, {})); }},
+        {"messageSince", "search", "Search", [](ChatService& s) { return probe(s.search().messageSince(id, {})); }},
         {"loadShared", "sharedMedia", "SharedMedia", [](ChatService& s) { return probe(s.sharedMedia().loadShared(id, {}, {})); }},
         {"stickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().stickerShelf()); }},
         {"saveStickerShelf", "stickers", "Stickers", [](ChatService& s) { return probe(s.stickers().saveStickerShelf({})); }},
@@ -253,6 +259,12 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Widgets*>(&group)) part = QStringLiteral("Widgets");
     else if (dynamic_cast<matrix_service::Directory*>(&group)) part = QStringLiteral("Directory");
     else if (dynamic_cast<matrix_service::Admin*>(&group)) part = QStringLiteral("Admin");
+    else if (dynamic_cast<matrix_service::HistoryMarks*>(&group)) part = QStringLiteral("HistoryMarks");
+    else if (dynamic_cast<matrix_service::Drafts*>(&group)) part = QStringLiteral("Drafts");
+    else if (dynamic_cast<matrix_service::Blocking*>(&group)) part = QStringLiteral("Blocking");
+    else if (dynamic_cast<matrix_service::Privacy*>(&group)) part = QStringLiteral("Privacy");
+    else if (dynamic_cast<matrix_service::Scheduled*>(&group)) part = QStringLiteral("Scheduled");
+    else if (dynamic_cast<matrix_service::Search*>(&group)) part = QStringLiteral("Search");
     return {&group, part};
 }
 
@@ -299,7 +311,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 145u);
+    EXPECT_EQ(names.size(), 146u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {

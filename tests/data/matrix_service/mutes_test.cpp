@@ -113,7 +113,7 @@ TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
     auto& list = *core().parts.chatList;
     auto feed = list.watchChatRows();
     auto listening = feed->listen([](const ChatRows&) {});
-    core().chatsKnown = true;
+    core().loginRun.chatsAreKnown();
     core().chatsChanged().add(std::nullopt);
     ChatService& contract = *service;
     json rule = {{"rule_id", b.toStdString()}, {"default", false}, {"enabled", true}, {"actions", json::array()},

@@ -102,8 +102,9 @@ TEST_F(ContractLive, ProfilesShowTheSavedNameTheAboutTextAndAnMxcPicture) {
     EXPECT_EQ(mx::test::wait(contract.profile().getProfile(ann.userId)).name, QStringLiteral("Ann Lee"))
         << "the saved name wins over the profile's";
 
-    // The rest of the profile part is not built yet: it says so.
-    EXPECT_THROW(mx::test::wait(contract.profile().setDisplayName(QStringLiteral("Me"))), NotBuiltYet);
+    // The own profile is changed through the same group.
+    mx::test::wait(contract.profile().setDisplayName(QStringLiteral("Me")));
+    EXPECT_EQ(mx::test::wait(contract.profile().getProfile(rig.client().userId())).name, QStringLiteral("Me"));
 }
 
 TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {

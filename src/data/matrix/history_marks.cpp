@@ -1,0 +1,223 @@
+#include "data/matrix/history_marks.h"
+
+#include "content/link_preview.h"
+#include "data/matrix/core.h"
+#include "data/matrix/names.h"
+#include "data/matrix/timeline.h"
+#include "matrix_client/api.h"
+#include "matrix_client/client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/room.h"
+#include "matrix_client/timeline.h"
+
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tolm::matrix_service {
+
+namespace {
+
+const QString kMarkedUnread = QStringLiteral("m.marked_unread");
+
+void tellAllChats(Core& core) {
+    if (core.hasChatsChanged() && !core.chatsChanged().isClosed()) core.chatsChanged().add(std::nullopt);
+}
+
+QCoro::Task<void> writeUnread(mx::RoomPtr room, bool unread) {
+    nlohmann::json content = {{"unread", unread}};
+    co_await room->setAccountData(kMarkedUnread, content);
+    room->setAccountDataLocally(kMarkedUnread, std::move(content));
+}
+
+} // namespace
+
+bool previewableUrl(const QString& url) {
+    const QUrl parsed(url.trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    const QString scheme = parsed.scheme().toLower();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !parsed.host().isEmpty();
+}
+
+QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
+    if (!room || !room->markedUnread()) co_return;
+    try {
+        auto write = writeUnread(room, false);
+        co_await core.tasks().run(std::move(write));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        co_return;  // the mark stays; the next read tries again
+    }
+    tellAllChats(core);
+}
+
+HistoryMarks::HistoryMarks(Core& shared) : Part(shared) {}
+HistoryMarks::~HistoryMarks() = default;
+
+// ---- cleared history
+
+// forEveryone matters only to the Telegram bridge, which clears for both sides.
+QCoro::Task<bool> HistoryMarks::clearHistory(QString chatId, bool) {
+    auto action = [this, chatId]() { return clear(chatId); };
+    auto guarded = core.guard<bool>(std::move(action), chatId);
+    const bool done = co_await tasks_.run(std::move(guarded));
+    co_return done;
+}
+
+QCoro::Task<bool> HistoryMarks::clear(QString chatId) {
+    auto room = core.room(chatId);
+    if (!core.client->isLogged() || core.client->userId().isEmpty()) co_return false;
+    const auto portal = core.bridgeRoom(*room);
+    if (portal && portal->network == ChatNetwork::telegram) co_return false;  // no clear route
+
+    const QString type = QString::fromLatin1(kClearedType);
+    const auto clearedNow = [&room, &type]() -> qint64 {
+        auto data = room->accountData(type);
+        return data ? clearedTsOf(data->content()) : 0;
+    };
+    std::optional<qint64> newest;
+    if (auto last = room->lastEvent()) newest = last->originServerTs();
+    if (auto it = core.timelines.find(chatId); it != core.timelines.end() && it->second) {
+        for (const auto& e : it->second->events()) {
+            if (!e->isSent()) continue;
+            newest = std::max(newest.value_or(0), e->originServerTs());
+            break;
+        }
+    }
+    const qint64 ts = std::max(newest.value_or(core.clock().now().toMSecsSinceEpoch()), clearedNow());
+    nlohmann::json content = {{"ts", ts}};
+    auto write = room->setAccountData(type, content);
+    co_await tasks_.run(std::move(write));
+    if (clearedNow() < ts) room->setAccountDataLocally(type, std::move(content));
+
+    core.messageRefreshes.emit(chatId);
+    tellAllChats(core);
+    if (core.parts.timeline) tasks_.spawn(core.parts.timeline->markRead(chatId));
+    co_return true;
+}
+
+// ---- marked unread
+
+QCoro::Task<void> HistoryMarks::markUnread(QString chatId, bool unread) {
+    auto action = [this, chatId, unread]() { return mark(chatId, unread); };
+    auto guarded = core.guard<void>(std::move(action), chatId);
+    co_await tasks_.run(std::move(guarded));
+}
+
+QCoro::Task<void> HistoryMarks::mark(QString chatId, bool unread) {
+    auto room = core.room(chatId);
+    core.me();
+    if (room->markedUnread() == unread) co_return;
+    auto write = writeUnread(room, unread);
+    co_await tasks_.run(std::move(write));
+    tellAllChats(core);
+}
+
+// ---- link previews
+
+QCoro::Task<std::optional<LinkPreview>> HistoryMarks::linkPreview(QString url) {
+    if (auto it = previewCache_.find(url); it != previewCache_.end()) {
+        std::optional<LinkPreview> cached = it->second;
+        co_return cached;
+    }
+    if (previewsOff_ || !previewableUrl(url)) co_return std::nullopt;
+    Fetch fetch;
+    if (auto it = previewsInFlight_.find(url); it != previewsInFlight_.end()) {
+        fetch = it->second;
+    } else {
+        previewsInFlight_.emplace(url, fetch);
+        tasks_.spawn(fetchPreview(url, fetch));
+    }
+    auto done = fetch.wait();
+    std::optional<LinkPreview> found = co_await std::move(done);
+    co_return found;
+}
+
+QCoro::Task<void> HistoryMarks::fetchPreview(QString url, Fetch fetch) {
+    std::optional<LinkPreview> found;
+    bool keep = false;
+    bool cancelled = false;
+    try {
+        auto ask = core.client->api().request("GET", mx::ApiPath::media() / "preview_url",
+                                              {{QStringLiteral("url"), url}});
+        const nlohmann::json answer = co_await tasks_.run(std::move(ask));
+        found = linkPreviewOf(url, answer);
+        keep = true;
+    } catch (const TaskCancelled&) {
+        cancelled = true;
+    } catch (const mx::MatrixException& e) {
+        if (e.kind() == mx::MatrixException::Kind::server) {
+            if (e.errcode() == QLatin1String("M_UNRECOGNIZED")) previewsOff_ = true;
+            else keep = true;
+        }
+    } catch (...) {
+    }
+    if (!cancelled) {
+        previewsInFlight_.erase(url);
+        if (keep) cachePreview(url, found);
+    }
+    fetch.complete(std::move(found));
+}
+
+void HistoryMarks::cachePreview(const QString& url, const std::optional<LinkPreview>& preview) {
+    if (previewCache_.count(url)) return;
+    while (previewOrder_.size() >= previewCacheLimit) {
+        previewCache_.erase(previewOrder_.front());
+        previewOrder_.pop_front();
+    }
+    previewCache_.emplace(url, preview);
+    previewOrder_.push_back(url);
+}
+
+// ---- sponsored messages
+
+namespace {
+
+struct SponsoredFeed final : Feed<std::optional<TelegramSponsored>> {
+    Subscription changes;
+};
+
+} // namespace
+
+FeedPtr<std::optional<TelegramSponsored>> HistoryMarks::watchSponsored(QString chatId) {
+    auto feed = std::make_shared<SponsoredFeed>();
+    feed->emit(core.sponsored.of(chatId));
+    std::weak_ptr<SponsoredFeed> weak = feed;
+    Core* shared = &core;
+    feed->changes = core.sponsored.changes().listen([weak, shared, chatId](const QString& changed) {
+        if (changed != chatId) return;
+        if (auto f = weak.lock()) f->emit(shared->sponsored.of(chatId));
+    });
+    return feed;
+}
+
+QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString eventId) {
+    auto room = core.client->room(chatId);
+    if (!room || eventId.isEmpty() || !sponsoredSeen_.insert(eventId).second) co_return;
+    try {
+        auto receipt = room->postReceipt(eventId, QStringLiteral("m.read"));
+        co_await tasks_.run(std::move(receipt));
+    } catch (const TaskCancelled&) {
+        co_return;
+    } catch (...) {
+        sponsoredSeen_.erase(eventId);  // a later call tries again
+    }
+}
+
+QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString) {
+    if (clickRouteMissing_) co_return;
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    const auto portal = core.bridgeRoom(*room);
+    if (!portal || portal->network != ChatNetwork::telegram) co_return;
+    clickRouteMissing_ = true;  // the bridge's client offers no click route
+}
+
+QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
+    QString, QString, std::optional<QString>) {
+    // Unknown rooms, other networks, and a bridge without the report route.
+    co_return std::nullopt;
+}
+
+} // namespace tolm::matrix_service

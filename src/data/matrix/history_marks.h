@@ -1,0 +1,75 @@
+#pragma once
+// Marks that change what a chat shows without touching its messages: cleared
+// history ("com.vantor.cleared"), the marked-unread flag, and the sponsored
+// message of a Telegram channel with its seen report. Also fetches link
+// previews through the home server, cached for the run.
+//
+// The Telegram bridge's client has no clear, unread, click or report routes
+// yet: a Telegram chat is treated as a bridge without them (clearing answers
+// false, the other mirrors are skipped).
+
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+#include "data/matrix/part.h"
+#include "matrix_client/async.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tolm::mx {
+class Room;
+}
+
+namespace tolm::matrix_service {
+
+// Whether the address may be previewed: http or https with a host.
+bool previewableUrl(const QString& url);
+
+// Clears a room's marked-unread flag when it is set; failures are dropped.
+// Reading a chat calls it before the read marker moves.
+QCoro::Task<void> unmarkOnRead(Core& core, std::shared_ptr<mx::Room> room);
+
+class HistoryMarks final : public Part, public HistoryMarkOps {
+public:
+    static constexpr std::size_t previewCacheLimit = 500;
+
+    explicit HistoryMarks(Core& shared);
+    ~HistoryMarks() override;
+
+    QCoro::Task<void> markUnread(QString chatId, bool unread) override;
+    QCoro::Task<bool> clearHistory(QString chatId, bool forEveryone) override;
+    QCoro::Task<std::optional<LinkPreview>> linkPreview(QString url) override;
+    FeedPtr<std::optional<TelegramSponsored>> watchSponsored(QString chatId) override;
+    QCoro::Task<void> telegramSponsoredSeen(QString chatId, QString eventId) override;
+    QCoro::Task<void> telegramSponsoredClick(QString chatId, QString eventId) override;
+    QCoro::Task<std::optional<SponsoredReport>> telegramSponsoredReport(
+        QString chatId, QString eventId, std::optional<QString> option) override;
+
+    bool previewsOff() const { return previewsOff_; }
+    std::size_t previewsCached() const { return previewOrder_.size(); }
+
+private:
+    QCoro::Task<bool> clear(QString chatId);
+    QCoro::Task<void> mark(QString chatId, bool unread);
+    // One running preview request, which later askers of the same address wait on.
+    using Fetch = mx::Completion<std::optional<LinkPreview>>;
+    QCoro::Task<void> fetchPreview(QString url, Fetch fetch);
+    void cachePreview(const QString& url, const std::optional<LinkPreview>& preview);
+
+    bool previewsOff_ = false;
+    bool clickRouteMissing_ = false;
+    std::map<QString, std::optional<LinkPreview>> previewCache_;
+    std::deque<QString> previewOrder_;  // oldest first
+    std::map<QString, Fetch> previewsInFlight_;
+    std::set<QString> sponsoredSeen_;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::matrix_service

@@ -1,0 +1,235 @@
+// The settings controller: the ranges its setters keep, that an equal record
+// is neither published nor saved, and the setters that act on the chat
+// service (mutes, the always-notify exception, presence sharing), including
+// what stays when the service fails.
+
+#include "base/async_errors.h"
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/not_built.h"
+#include "data/preference_stores.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace tolm::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Saving final : SettingsStore {
+    AppSettings first;
+    std::vector<AppSettings> saved;
+    bool fail = false;
+    const AppSettings& initial() const override { return first; }
+    QCoro::Task<void> save(AppSettings document) override {
+        saved.push_back(document);
+        if (fail) throw std::runtime_error("disk full");
+        co_return;
+    }
+};
+
+struct Mutes final : NotBuiltMute {
+    std::vector<std::pair<QString, bool>> set;
+    std::vector<std::pair<QString, std::chrono::milliseconds>> timed;
+    std::optional<QString> failFor;
+    QCoro::Task<void> setMuted(QString chatId, bool muted) override {
+        if (failFor == chatId) throw ChatException(ChatError::network);
+        set.emplace_back(chatId, muted);
+        co_return;
+    }
+    QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) override {
+        if (failFor == chatId) throw ChatException(ChatError::network);
+        timed.emplace_back(chatId, duration);
+        co_return;
+    }
+};
+
+struct Presence final : NotBuiltProfile {
+    std::vector<bool> sharing;
+    QCoro::Task<void> setPresenceSharing(bool share) override {
+        sharing.push_back(share);
+        throw ChatException(ChatError::network);  // never reaches the caller
+        co_return;
+    }
+};
+
+struct Service final : ChatService {
+    Mutes mutes;
+    Presence presence;
+    Service() {
+        Answers a;
+        a.mutes = &mutes;
+        a.profile = &presence;
+        answerWith(a);
+    }
+};
+
+class SettingsControllerTest : public ::testing::Test {
+protected:
+    SettingsControllerTest() {
+        SettingsController::Links links;
+        links.store = store;
+        links.service = [this]() -> ChatService& { return service; };
+        links.isChannel = [this](const QString& id) { return channels.count(id) > 0; };
+        controller = std::make_unique<SettingsController>(links);
+    }
+    void settle() { QCoreApplication::processEvents(); }
+
+    std::shared_ptr<Saving> store = std::make_shared<Saving>();
+    Service service;
+    std::set<QString> channels;
+    std::unique_ptr<SettingsController> controller;
+};
+
+TEST_F(SettingsControllerTest, SettersKeepTheirRanges) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsController&)> set;
+        std::function<bool(const AppSettings&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"text size rounds", [](auto& c) { c.setMessageTextSize(15.6); }, [](const AppSettings& s) { return s.messageTextSize == 16.0; }},
+        {"text size above", [](auto& c) { c.setMessageTextSize(40); }, [](const AppSettings& s) { return s.messageTextSize == 30.0; }},
+        {"text size below", [](auto& c) { c.setMessageTextSize(3.2); }, [](const AppSettings& s) { return s.messageTextSize == 12.0; }},
+        {"text size not a number", [](auto& c) { c.setMessageTextSize(std::nan("")); }, [](const AppSettings& s) { return s.messageTextSize >= 12.0 && s.messageTextSize <= 30.0; }},
+        {"bubble radius", [](auto& c) { c.setBubbleRadius(-4); }, [](const AppSettings& s) { return s.bubbleRadius == 0.0; }},
+        {"power saver", [](auto& c) { c.setPowerSaverLevel(140); }, [](const AppSettings& s) { return s.powerSaverLevel == 100; }},
+        {"list ratio", [](auto& c) { c.setDesktopListRatio(1.5); }, [](const AppSettings& s) { return s.desktopListRatio == 0.99; }},
+        {"third column keeps the others",
+         [](auto& c) {
+             c.setThirdColumn(true, 320.0, 40.0, std::nullopt);
+             c.setThirdColumn(std::nullopt, std::nullopt, std::nullopt, 1.5);
+         },
+         [](const AppSettings& s) { return s.tabbedSection && s.thirdColumnWidth == 320.0 && s.thirdExtendedBy == 40.0 && s.desktopListRatio == 0.99; }},
+        {"night keeps the absent end", [](auto& c) { c.setNight(60, std::nullopt); }, [](const AppSettings& s) { return s.nightFrom == 60 && s.nightTo == 480; }},
+        {"extension allowed then forbidden in other case",
+         [](auto& c) {
+             c.allowExtension(QStringLiteral("PDF"));
+             c.forbidExtension(QStringLiteral("pdf"));
+         },
+         [](const AppSettings& s) { return s.noWarningExtensions.empty(); }},
+        {"app background turns on", [](auto& c) { c.setAppBackground(Wallpaper{{0xff00ff00u}, false, std::nullopt, false}, true); },
+         [](const AppSettings& s) { return s.appBackgroundDarkOn && !s.appBackgroundLightOn && s.appBackgroundDark.colors.size() == 1; }},
+        {"markers only turn on", [](auto& c) { c.markBatteryOffered(); c.markBatteryOffered(); }, [](const AppSettings& s) { return s.batteryOffered; }},
+    };
+    for (const auto& c : cases) {
+        SettingsController fresh({std::make_shared<MemorySettingsStore>(), {}, {}, {}});
+        c.set(fresh);
+        EXPECT_TRUE(c.holds(fresh.state())) << c.name;
+    }
+}
+
+TEST_F(SettingsControllerTest, AnEqualRecordIsNeitherPublishedNorSaved) {
+    controller->setLargeEmoji(false);
+    settle();
+    ASSERT_EQ(store->saved.size(), 1u);
+    controller->setLargeEmoji(false);
+    controller->setMessageTextSize(16.2);  // 16 already
+    settle();
+    EXPECT_EQ(controller->savesStarted(), 1);
+    EXPECT_EQ(store->saved.size(), 1u);
+}
+
+TEST_F(SettingsControllerTest, AFailedSaveKeepsTheRunningState) {
+    store->fail = true;
+    controller->setTrayIcon(false);
+    settle();
+    EXPECT_FALSE(controller->state().trayIcon);
+    EXPECT_EQ(store->saved.size(), 1u);
+}
+
+TEST_F(SettingsControllerTest, MutingFollowsTheChatKindRule) {
+    const QString group = QStringLiteral("!g:s");
+    struct Case {
+        const char* name;
+        bool groupsOn;
+        bool muted;
+        bool serverMute;
+        bool always;
+    };
+    const std::vector<Case> cases = {
+        {"mute with groups on", true, true, true, false},
+        {"unmute with groups on", true, false, false, false},
+        {"unmute with groups off: an exception", false, false, false, true},
+        {"mute with groups off: exception removed, server left unmuted", false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        controller->setNotifyType(NotifyType::groups, NotifyTypeSettings{c.groupsOn, true, true});
+        run(controller->setChatMuted(group, false, c.muted));
+        ASSERT_FALSE(service.mutes.set.empty());
+        EXPECT_EQ(service.mutes.set.back(), std::make_pair(group, c.serverMute)) << c.name;
+        EXPECT_EQ(controller->state().notify.always.count(group) > 0, c.always) << c.name;
+    }
+}
+
+TEST_F(SettingsControllerTest, AChannelFollowsTheChannelsKind) {
+    const QString channel = QStringLiteral("!c:s");
+    channels.insert(channel);
+    controller->setNotifyType(NotifyType::channels, NotifyTypeSettings{false, true, true});
+    run(controller->setChatMuted(channel, false, true));
+    EXPECT_EQ(service.mutes.set.back(), std::make_pair(channel, false));
+    run(controller->setChatMuted(QStringLiteral("!g:s"), false, true));
+    EXPECT_EQ(service.mutes.set.back(), std::make_pair(QStringLiteral("!g:s"), true)) << "groups are still on";
+}
+
+TEST_F(SettingsControllerTest, AFailedMuteLeavesTheSettings) {
+    const QString group = QStringLiteral("!g:s");
+    controller->setNotifyType(NotifyType::groups, NotifyTypeSettings{false, true, true});
+    const AppSettings before = controller->state();
+    service.mutes.failFor = group;
+    EXPECT_THROW(run(controller->setChatMuted(group, false, false)), ChatException);
+    EXPECT_THROW(run(controller->muteChatFor(group, 1h, true)), ChatException);
+    EXPECT_EQ(controller->state(), before);
+}
+
+TEST_F(SettingsControllerTest, RememberedMutePeriodsKeepTheNewestTwo) {
+    run(controller->muteChatFor(QStringLiteral("!a:s"), 1h, true));
+    run(controller->muteChatFor(QStringLiteral("!a:s"), 8h, true));
+    EXPECT_EQ(controller->state().mutePeriods, (std::vector<std::chrono::milliseconds>{8h, 1h}));
+    run(controller->muteChatFor(QStringLiteral("!a:s"), 24h, true));
+    EXPECT_EQ(controller->state().mutePeriods, (std::vector<std::chrono::milliseconds>{24h, 8h}));
+    run(controller->muteChatFor(QStringLiteral("!a:s"), 2h, false));
+    EXPECT_EQ(controller->state().mutePeriods, (std::vector<std::chrono::milliseconds>{24h, 8h}));
+    EXPECT_EQ(service.mutes.timed.size(), 4u);
+}
+
+TEST_F(SettingsControllerTest, ResettingNotificationsStopsAtTheFirstFailedUnmute) {
+    controller->setNotifyType(NotifyType::private_, NotifyTypeSettings{false, false, false});
+    const NotifyRules before = controller->state().notify;
+    service.mutes.failFor = QStringLiteral("!b:s");
+    EXPECT_THROW(run(controller->resetNotifications({QStringLiteral("!a:s"), QStringLiteral("!b:s"), QStringLiteral("!c:s")})), ChatException);
+    EXPECT_EQ(service.mutes.set, (std::vector<std::pair<QString, bool>>{{QStringLiteral("!a:s"), false}}));
+    EXPECT_EQ(controller->state().notify, before);
+    service.mutes.failFor.reset();
+    run(controller->resetNotifications({QStringLiteral("!b:s")}));
+    EXPECT_EQ(controller->state().notify, NotifyRules{});
+}
+
+TEST_F(SettingsControllerTest, ShowingOnlineSwitchesPresenceSharingWithoutFailing) {
+    controller->setShowOnline(false);
+    settle();
+    EXPECT_FALSE(controller->state().showOnline);
+    EXPECT_EQ(service.presence.sharing, std::vector<bool>{false});
+}
+
+TEST(SettingsProvider, StartsFromTheStoreAndPublishesEachChange) {
+    AppSettings stored;
+    stored.largeEmoji = false;
+    ProviderContainer container({settingsStoreProvider.overrideWithValue(std::make_shared<MemorySettingsStore>(stored))});
+    EXPECT_FALSE(container.read(settingsProvider).largeEmoji);
+    auto controller = container.notifier(settingsProvider);
+    std::vector<bool> seen;
+    auto sub = container.listen<AppSettings>(settingsProvider, [&](const AppSettings& s) { seen.push_back(s.largeEmoji); });
+    controller->setLargeEmoji(true);
+    EXPECT_TRUE(container.read(settingsProvider).largeEmoji);
+    EXPECT_EQ(seen, std::vector<bool>{true});
+}
+
+} // namespace
+} // namespace tolm::test
