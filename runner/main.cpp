@@ -33,6 +33,9 @@ void reportFirstFrameIfAsked(QWidget* window) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = tolm::entryArguments(argc, argv);
+    // The sign-in's in-app browser (Qt WebEngine) shares GL contexts, which
+    // must be asked for before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolm by Vantor"));
     QApplication::setDesktopFileName(QString::fromLatin1(tolm::DesktopRunner::kDesktopFileId));

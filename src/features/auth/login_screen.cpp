@@ -80,6 +80,7 @@ void LoginScreen::retranslate() {
     subtitle_->setText(l10n.text("loginSubtitle"));
     button_->setText(busy_ ? QString() : l10n.text("loginGoogle"));
     if (failure_) error_->setText(loginFailureText(this, *failure_));
+    else if (noToken_) error_->setText(l10n.text("loginNoToken"));
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -88,16 +89,17 @@ void LoginScreen::setBusy(bool busy) {
     retranslate();
 }
 
-void LoginScreen::setFailure(std::optional<ChatError> failure) {
+void LoginScreen::setFailure(std::optional<ChatError> failure, bool noToken) {
     failure_ = failure;
-    error_->setVisible(failure.has_value());
+    noToken_ = noToken && !failure;
+    error_->setVisible(failure_.has_value() || noToken_);
     retranslate();
 }
 
 namespace {
 
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
-                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>)> failed,
+                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>, bool)> failed,
                         std::function<void()> done) {
     std::exception_ptr escaped;
     try {
@@ -108,7 +110,9 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
             co_await std::move(login);
         }
     } catch (const ChatException& e) {
-        if (screen) failed(e.error());
+        if (screen) failed(e.error(), false);
+    } catch (const SignInWithoutToken&) {
+        if (screen) failed(std::nullopt, true);
     } catch (...) {
         escaped = std::current_exception();
     }
@@ -135,8 +139,8 @@ void LoginScreen::signIn() {
     }
     tasks_.spawn(runSignIn(
         self, std::move(flow), std::move(service),
-        [self](std::optional<ChatError> error) {
-            if (self) self->setFailure(error);
+        [self](std::optional<ChatError> error, bool noToken) {
+            if (self) self->setFailure(error, noToken);
         },
         [self] {
             if (self) self->setBusy(false);
