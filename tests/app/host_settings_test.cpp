@@ -121,4 +121,12 @@ TEST(HostSettingsTest, HostsFileIsReadFromTheFolderWhenThere) {
     f.close();
     EXPECT_EQ(readHostsFile(dir.path(), problems), QByteArray(R"({"server_name": "x.org"})"));
     EXPECT_TRUE(problems.isEmpty());
+
+    // Whatever this is, it is no hosts file: not read into memory whole.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray(70 * 1024, ' '));
+    f.close();
+    EXPECT_FALSE(readHostsFile(dir.path(), problems));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains(QLatin1String("too big")));
 }

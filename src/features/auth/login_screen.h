@@ -35,16 +35,19 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setBusy(bool busy);
     void setFailure(std::optional<ChatError> failure, bool noToken = false);
     void retranslate();
+    void applyTheme();  // title, line and failure styles, the accent button
 
     ProviderContainer& container_;
     bool busy_ = false;
     std::optional<ChatError> failure_;
     bool noToken_ = false;
+    QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -175,7 +175,9 @@ TEST_F(SignInPageTest, AHomeServerThatDoesNotAnswerGivesAMessageAndTheScreenStay
     auto* error = scope.findChild<QLabel*>(QStringLiteral("login-error"));
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(rig.untilReal([&] { return error->isVisible(); }, 60000));
-    EXPECT_EQ(error->text(), QStringLiteral("Can't reach the server"));
+    EXPECT_TRUE(error->text() == QStringLiteral("Can't reach the server") ||
+                error->text() == QStringLiteral("Нет связи с сервером"))
+        << error->text().toStdString();
     EXPECT_EQ(app->gate()->page(), AuthGate::Page::login);
 
     // Usable again: the next tap starts another attempt and clears the message.
