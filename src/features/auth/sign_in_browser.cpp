@@ -6,6 +6,9 @@
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace tolm {
@@ -14,7 +17,31 @@ bool isCaughtLink(const QUrl& url) {
     return url.scheme().compare(QLatin1String(kAppLinkScheme), Qt::CaseInsensitive) == 0;
 }
 
+void registerSignInBrowserScheme() {
+    QWebEngineUrlScheme scheme(kAppLinkScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
 namespace {
+
+// A server redirect to the app's scheme never reaches the navigation check:
+// the engine asks the scheme's handler for it instead.
+class CatchingScheme final : public QWebEngineUrlSchemeHandler {
+public:
+    CatchingScheme(std::function<void(const QUrl&)> onAppLink, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), onAppLink_(std::move(onAppLink)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        onAppLink_(url);
+    }
+
+private:
+    std::function<void(const QUrl&)> onAppLink_;
+};
 
 class CatchingPage final : public QWebEnginePage {
 public:
@@ -44,16 +71,15 @@ SignInBrowser::SignInBrowser(const QUrl& start, std::function<void(const QString
     resize(480, 680);
     profile_ = new QWebEngineProfile(this);  // off the record: nothing kept on disk
     view_ = new QWebEngineView(this);
-    bool handedOn = false;
-    auto* page = new CatchingPage(
-        profile_,
-        [this, handedOn, onAppLink = std::move(onAppLink)](const QUrl& url) mutable {
-            if (handedOn) return;  // one attempt, one link
-            handedOn = true;
-            onAppLink(url.toString(QUrl::FullyEncoded));
-            QTimer::singleShot(0, this, &QDialog::accept);
-        },
-        view_);
+    auto handedOn = std::make_shared<bool>(false);
+    std::function<void(const QUrl&)> catchLink = [this, handedOn, onAppLink = std::move(onAppLink)](const QUrl& url) {
+        if (*handedOn) return;  // one attempt, one link
+        *handedOn = true;
+        onAppLink(url.toString(QUrl::FullyEncoded));
+        QTimer::singleShot(0, this, &QDialog::accept);
+    };
+    profile_->installUrlSchemeHandler(kAppLinkScheme, new CatchingScheme(catchLink, profile_));
+    auto* page = new CatchingPage(profile_, catchLink, view_);
     view_->setPage(page);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -26,6 +26,10 @@ private:
     QWebEngineView* view_ = nullptr;
 };
 
+// Makes the app's scheme known to the browser engine; called once before
+// the application object exists, as the engine requires.
+void registerSignInBrowserScheme();
+
 // Whether a navigation to url is an app link the browser hands on instead of
 // loading.
 bool isCaughtLink(const QUrl& url);
