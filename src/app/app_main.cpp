@@ -7,6 +7,8 @@
 #include "app/matrix_back_end.h"
 #include "base/async_errors.h"
 #include "data/chat_service.h"
+#include "data/deployment.h"
+#include "data/host_settings.h"
 #include "data/preference_stores.h"
 #include "features/auth/sign_in.h"
 #include "features/desktop/desktop_fonts.h"
@@ -79,6 +81,18 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     auto log = co_await openErrorLog();
     errorLogSlot() = log;
     log->install();
+
+    // The hosts of this run, before anything reads them. A setting that is
+    // not valid is noted and the build's value stays.
+    {
+        QStringList problems;
+        std::optional<QByteArray> file;
+        if (const auto folder = AppPlaces::configFolder()) file = readHostsFile(*folder, problems);
+        HostSettingsRead read = readHostSettings(builtHosts(), file, QProcessEnvironment::systemEnvironment());
+        problems += read.problems;
+        setActiveHosts(std::move(read.hosts));
+        for (const QString& problem : problems) log->note(problem, QString(), QStringLiteral("hosts"));
+    }
 
     // 3. Stalled send queues are noted too.
     sendQueueStallHook() = [log](std::exception_ptr error, const QString& stack) {

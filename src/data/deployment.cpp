@@ -17,16 +17,26 @@
 
 namespace tolm {
 
+HostSettings builtHosts() {
+    HostSettings h;
+    h.homeserverUri = QUrl(QString::fromUtf8(TOLM_HOMESERVER_URI));
+    h.serverName = QString::fromUtf8(TOLM_SERVER_NAME);
+    h.chatHost = QUrl(QString::fromUtf8(TOLM_CHAT_HOST));
+    h.signInHost = QString::fromUtf8(TOLM_SIGN_IN_HOST);
+    return h;
+}
+
 ServiceSettings deploymentSettings() {
+    const HostSettings h = activeHosts();
     ServiceSettings s;
-    s.homeserverUri = QUrl(QString::fromUtf8(TOLM_HOMESERVER_URI));
-    s.serverName = QString::fromUtf8(TOLM_SERVER_NAME);
-    s.chatHost = QUrl(QString::fromUtf8(TOLM_CHAT_HOST));
+    s.homeserverUri = h.homeserverUri;
+    s.serverName = h.serverName;
+    s.chatHost = h.chatHost;
     return s;
 }
 
 QString deploymentSignInHost() {
-    return QString::fromUtf8(TOLM_SIGN_IN_HOST);
+    return activeHosts().signInHost;
 }
 
 } // namespace tolm

@@ -4,13 +4,19 @@
 //   cmake -B build -DTOLM_HOMESERVER_URI=https://matrix.example.org -DTOLM_SERVER_NAME=example.org
 //         -DTOLM_CHAT_HOST=https://chat.example.org -DTOLM_SIGN_IN_HOST=id.example.org
 // Without them sign-in is not offered and the service stays signed out.
+// These are only the defaults: a person can change each of them at start
+// (data/host_settings.h).
 
+#include "data/host_settings.h"
 #include "data/matrix/service_settings.h"
 
 #include <QString>
 
 namespace tolm {
 
+// The build's settings.
+HostSettings builtHosts();
+// The hosts of this run (activeHosts) as the chat service's settings.
 ServiceSettings deploymentSettings();
 QString deploymentSignInHost();
 

@@ -37,6 +37,7 @@ constexpr Message kMessages[] = {
     // ---- Login screen
     {"loginSubtitle", u"Use the same Google account as in Vantor", u"Вход через тот же аккаунт Google, что и в Vantor"},
     {"loginGoogle", u"Sign in with Google", u"Войти через Google"},
+    {"loginNoToken", u"The sign-in page sent no token. Try again", u"Страница входа не передала токен. Попробуйте ещё раз"},
     {"homeLogOut", u"Log out", u"Выйти"},
 
     // ---- Connection status (titles and lower-case status lines)

@@ -28,6 +28,10 @@ std::optional<QString> AppPlaces::supportFolder() {
     return appFolder(QStandardPaths::GenericDataLocation);
 }
 
+std::optional<QString> AppPlaces::configFolder() {
+    return appFolder(QStandardPaths::GenericConfigLocation);
+}
+
 std::optional<QString> AppPlaces::cacheFolder() {
     return appFolder(QStandardPaths::GenericCacheLocation);
 }

@@ -42,6 +42,8 @@ struct AppPlaces {
     // The application-support folder, or none when the platform has none.
     static std::optional<QString> supportFolder();
     static std::optional<QString> cacheFolder();
+    // Settings a person edits by hand (hosts.json), e.g. ~/.config/<app>.
+    static std::optional<QString> configFolder();
 
     // What the sign-in-again reset deletes, in its order: the database, the
     // media, outbox and push folders, and the notifications file.

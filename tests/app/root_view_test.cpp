@@ -85,9 +85,11 @@ public:
         ++calls;
         // Like the browser, answer on a later turn of the event loop.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        if (callbackWithoutToken) throw SignInWithoutToken();
         co_return token;
     }
     std::optional<QString> token = QStringLiteral("login-token");
+    bool callbackWithoutToken = false;
     int calls = 0;
 };
 
@@ -212,6 +214,32 @@ TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {
     EXPECT_FALSE(screen->failure());
     EXPECT_EQ(rig.flow->calls, 1);
     EXPECT_TRUE(rig.service->tokens.empty());
+}
+
+TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    rig.flow->callbackWithoutToken = true;
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    auto* error = rig.find<QLabel>("login-error");
+    ASSERT_NE(error, nullptr);
+    screen->signIn();
+    settle();
+    EXPECT_FALSE(screen->busy()) << "the screen stays usable";
+    EXPECT_TRUE(screen->noTokenShown());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text() == QStringLiteral("The sign-in page sent no token. Try again") ||
+                error->text() == QStringLiteral("Страница входа не передала токен. Попробуйте ещё раз"))
+        << error->text().toStdString();
+    EXPECT_TRUE(rig.service->tokens.empty());
+
+    rig.flow->callbackWithoutToken = false;
+    screen->signIn();
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_FALSE(screen->noTokenShown());
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
 }
 
 TEST(RootViewRulesTest, LocalesResolveToRussianOrEnglish) {

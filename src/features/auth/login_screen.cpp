@@ -7,6 +7,7 @@
 #include "features/auth/sign_in.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,14 +28,10 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidge
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
 
-    auto* title = new QLabel(QStringLiteral("Tolm by Vantor"), this);
-    title->setObjectName(QStringLiteral("login-title"));
-    title->setAlignment(Qt::AlignHCenter);
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.6);
-    big.setBold(true);
-    title->setFont(big);
-    column->addWidget(title);
+    title_ = new QLabel(QStringLiteral("Tolm by Vantor"), this);
+    title_->setObjectName(QStringLiteral("login-title"));
+    title_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title_);
 
     subtitle_ = new QLabel(this);
     subtitle_->setAlignment(Qt::AlignHCenter);
@@ -45,9 +42,6 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidge
     error_->setObjectName(QStringLiteral("login-error"));
     error_->setAlignment(Qt::AlignHCenter);
     error_->setWordWrap(true);
-    QPalette danger = error_->palette();
-    danger.setColor(QPalette::WindowText, QColor(0xE5, 0x39, 0x35));
-    error_->setPalette(danger);
     error_->hide();
     column->addWidget(error_);
 
@@ -68,6 +62,36 @@ LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidge
     column->addStretch(1);
 
     retranslate();
+    applyTheme();
+}
+
+void LoginScreen::applyTheme() {
+    const Theme& theme = Theme::of(this);
+    auto paint = [](QLabel* label, const TextStyle& style, const QColor& colour) {
+        label->setFont(style.font());
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, colour);
+        label->setPalette(p);
+    };
+    paint(title_, theme.text.loginTitle, theme.text.loginTitle.colorOr(theme.colors.text));
+    paint(subtitle_, theme.text.body, theme.text.body.colorOr(theme.colors.textSecondary));
+    paint(error_, theme.text.body, theme.colors.danger);
+    button_->setStyleSheet(QStringLiteral("QPushButton#login-google { background: %1; color: %2; border: none;"
+                                          " border-radius: 10px; padding: 0 16px; }"
+                                          "QPushButton#login-google:pressed { background: %3; }")
+                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb),
+                                    theme.colors.accentPressed.name(QColor::HexArgb)));
+}
+
+void LoginScreen::showEvent(QShowEvent* event) {
+    // The theme in force is known once the screen sits under its scope.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* scope = qobject_cast<ThemeScope*>(w)) {
+            connect(scope, &ThemeScope::themeChanged, this, &LoginScreen::applyTheme, Qt::UniqueConnection);
+            break;
+        }
+    applyTheme();
+    QWidget::showEvent(event);
 }
 
 void LoginScreen::changeEvent(QEvent* event) {
@@ -80,6 +104,7 @@ void LoginScreen::retranslate() {
     subtitle_->setText(l10n.text("loginSubtitle"));
     button_->setText(busy_ ? QString() : l10n.text("loginGoogle"));
     if (failure_) error_->setText(loginFailureText(this, *failure_));
+    else if (noToken_) error_->setText(l10n.text("loginNoToken"));
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -88,16 +113,17 @@ void LoginScreen::setBusy(bool busy) {
     retranslate();
 }
 
-void LoginScreen::setFailure(std::optional<ChatError> failure) {
+void LoginScreen::setFailure(std::optional<ChatError> failure, bool noToken) {
     failure_ = failure;
-    error_->setVisible(failure.has_value());
+    noToken_ = noToken && !failure;
+    error_->setVisible(failure_.has_value() || noToken_);
     retranslate();
 }
 
 namespace {
 
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
-                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>)> failed,
+                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>, bool)> failed,
                         std::function<void()> done) {
     std::exception_ptr escaped;
     try {
@@ -108,7 +134,9 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
             co_await std::move(login);
         }
     } catch (const ChatException& e) {
-        if (screen) failed(e.error());
+        if (screen) failed(e.error(), false);
+    } catch (const SignInWithoutToken&) {
+        if (screen) failed(std::nullopt, true);
     } catch (...) {
         escaped = std::current_exception();
     }
@@ -135,8 +163,8 @@ void LoginScreen::signIn() {
     }
     tasks_.spawn(runSignIn(
         self, std::move(flow), std::move(service),
-        [self](std::optional<ChatError> error) {
-            if (self) self->setFailure(error);
+        [self](std::optional<ChatError> error, bool noToken) {
+            if (self) self->setFailure(error, noToken);
         },
         [self] {
             if (self) self->setBusy(false);

@@ -2,7 +2,8 @@
 // The sign-in screen: one button that runs the browser sign-in and hands the
 // token to the chat service. It never navigates by itself: once the login
 // succeeds the login state turns true and the auth gate replaces it.
-// Element keys: "login-google" (the button), "login-error" (the failure line).
+// Element keys: "login-google" (the button), "login-error" (the failure line,
+// also when the sign-in page's callback carried no token).
 
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
@@ -26,21 +27,27 @@ public:
 
     bool busy() const { return busy_; }
     const std::optional<ChatError>& failure() const { return failure_; }
+    // The sign-in page's callback came without a token.
+    bool noTokenShown() const { return noToken_; }
 
     // The button's handler: one attempt at a time.
     void signIn();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setBusy(bool busy);
-    void setFailure(std::optional<ChatError> failure);
+    void setFailure(std::optional<ChatError> failure, bool noToken = false);
     void retranslate();
+    void applyTheme();  // title, line and failure styles, the accent button
 
     ProviderContainer& container_;
     bool busy_ = false;
     std::optional<ChatError> failure_;
+    bool noToken_ = false;
+    QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;

@@ -1,9 +1,11 @@
 #include "features/auth/sign_in.h"
 
 #include "data/deployment.h"
+#include "features/auth/sign_in_browser.h"
 #include "platform/app_links.h"
 #include "widgets/link_opener.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -22,9 +24,13 @@ QString newNonce() {
 }
 
 QUrl signInUri(const QString& nonce, const QString& host) {
-    QUrl url;
-    url.setScheme(QStringLiteral("https"));
-    url.setHost(host);
+    // The setting is host[:port]; a page on this machine (the local demo's)
+    // has no certificate, and nothing leaves the machine, so it gets http.
+    QUrl url(QStringLiteral("//") + host);
+    const QString name = url.host();
+    const bool loopback = name == QLatin1String("127.0.0.1") || name == QLatin1String("::1") ||
+                          name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+    url.setScheme(loopback ? QStringLiteral("http") : QStringLiteral("https"));
     url.setPath(QStringLiteral("/auth/google"));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("chat"), QStringLiteral("1"));
@@ -45,22 +51,81 @@ std::optional<QString> tokenFromCallback(const QString& link, const QString& non
     return token;
 }
 
+bool isCallbackWithoutToken(const QString& link, const QString& nonce) {
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String(kAppLinkScheme) || url.host() != QLatin1String("auth"))
+        return false;
+    const QUrlQuery query(url);
+    return !nonce.isEmpty() && query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == nonce &&
+           query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).isEmpty();
+}
+
+namespace {
+
+// The app's incoming links plus the ones the in-app browser caught, and the
+// browser's closing, which counts as coming back to the app.
+struct DesktopBrowser final : AppLinks {
+    explicit DesktopBrowser(std::shared_ptr<AppLinks> appLinks) : outer(std::move(appLinks)) {}
+
+    Subscription listen(std::function<void(const QString&)> onLink) override {
+        auto shared = std::make_shared<std::function<void(const QString&)>>(std::move(onLink));
+        auto both = std::make_shared<std::pair<Subscription, Subscription>>();
+        if (outer) both->first = outer->listen([shared](const QString& link) { (*shared)(link); });
+        both->second = caught.listen([shared](const QString& link) { (*shared)(link); });
+        return Subscription([both] {
+            both->first.cancel();
+            both->second.cancel();
+        });
+    }
+
+    std::shared_ptr<AppLinks> outer;
+    EventStream<QString> caught;
+    EventStream<bool> closed;
+};
+
+} // namespace
+
 SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString host) {
+    auto browser = std::make_shared<DesktopBrowser>(std::move(links));
     SignInPlatform p;
-    p.links = std::move(links);
-    // Nobody to ask during sign-in: a page of a scheme that needs asking stays shut.
-    p.openBrowser = [](const QUrl& url) {
+    p.links = browser;
+    // The sign-in page opens in the in-app browser; its last navigation, the
+    // app link, is caught there. Without a browser view (no widgets) the
+    // desktop's browser opens it, and the link comes back through the app's
+    // links. Nobody to ask during sign-in: a page of a scheme that needs
+    // asking stays shut.
+    std::weak_ptr<DesktopBrowser> weak = browser;
+    p.openBrowser = [weak](const QUrl& url) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
+            auto* dialog = new SignInBrowser(url, [weak](const QString& link) {
+                if (auto b = weak.lock()) b->caught.emit(link);
+            });
+            QObject::connect(dialog, &QDialog::finished, [weak] {
+                if (auto b = weak.lock()) b->closed.emit(true);
+            });
+            dialog->open();
+            return true;
+        }
         ExternalLinkOpener opener;
         return launchLink(opener, url, {}) == LinkLaunchResult::opened;
     };
-    p.resumes = [](std::function<void()> onResume) {
+    p.resumes = [weak](std::function<void()> onResume) {
+        auto shared = std::make_shared<std::function<void()>>(std::move(onResume));
+        Subscription closing;
+        if (auto b = weak.lock()) closing = b->closed.listen([shared](bool) { (*shared)(); });
         auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-        if (!app) return Subscription();
-        auto connection = QObject::connect(app, &QGuiApplication::applicationStateChanged,
-                                           [onResume = std::move(onResume)](Qt::ApplicationState state) {
-                                               if (state == Qt::ApplicationActive) onResume();
-                                           });
-        return Subscription([connection] { QObject::disconnect(connection); });
+        QMetaObject::Connection connection;
+        if (app)
+            connection = QObject::connect(app, &QGuiApplication::applicationStateChanged,
+                                          [shared](Qt::ApplicationState state) {
+                                              if (state == Qt::ApplicationActive) (*shared)();
+                                          });
+        auto held = std::make_shared<Subscription>(std::move(closing));
+        return Subscription([connection, held] {
+            QObject::disconnect(connection);
+            held->cancel();
+        });
     };
     p.clock = SystemClock::shared();
     p.host = std::move(host);
@@ -72,6 +137,7 @@ namespace {
 // The one result of an attempt: the first finish wins.
 struct Outcome : std::enable_shared_from_this<Outcome> {
     bool done = false;
+    bool sawEmptyCallback = false;
     std::optional<QString> token;
     std::coroutine_handle<> waiter;
 
@@ -109,8 +175,10 @@ QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
     Subscription links;
     if (platform_.links)
         links = platform_.links->listen([weak, nonce](const QString& link) {
-            if (auto token = tokenFromCallback(link, nonce))
-                if (auto o = weak.lock()) o->finish(std::move(token));
+            auto o = weak.lock();
+            if (!o) return;
+            if (auto token = tokenFromCallback(link, nonce)) o->finish(std::move(token));
+            else if (isCallbackWithoutToken(link, nonce)) o->sawEmptyCallback = true;
         });
     // Coming back without finishing in the browser ends the attempt, but a
     // callback that follows the resume closely still wins.
@@ -130,6 +198,7 @@ QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
         if (auto o = weak.lock()) o->finish(std::nullopt);
     });
     co_await OutcomeAwaiter{outcome.get()};
+    if (!outcome->token && outcome->sawEmptyCallback) throw SignInWithoutToken();
     co_return outcome->token;
 }
 

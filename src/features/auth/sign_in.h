@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace tolm {
 
@@ -24,17 +25,28 @@ class AppLinks;
 // 24 random bytes from the system's secure source, base64url without "=":
 // 32 characters of A-Z, a-z, 0-9, "-" and "_".
 QString newNonce();
-// https://<host>/auth/google?chat=1&app_nonce=<nonce>
+// https://<host>/auth/google?chat=1&app_nonce=<nonce>; host may carry a
+// port, and a loopback host gets http.
 QUrl signInUri(const QString& nonce, const QString& host);
 // The token of a sign-in callback for this nonce; none for any other link,
 // another state or an empty token.
 std::optional<QString> tokenFromCallback(const QString& link, const QString& nonce);
 
+// Whether link is a callback of the attempt of this nonce that carries no
+// token or an empty one: the sign-in page failed.
+bool isCallbackWithoutToken(const QString& link, const QString& nonce);
+
+// obtainToken's end when the attempt's only callbacks carried no token.
+struct SignInWithoutToken : std::runtime_error {
+    SignInWithoutToken() : std::runtime_error("the sign-in callback carried no token") {}
+};
+
 class GoogleSignInFlow {
 public:
     virtual ~GoogleSignInFlow() = default;
     // The login token, or none when the user did not finish, the browser
-    // could not be opened or time ran out.
+    // could not be opened or time ran out. Throws SignInWithoutToken when it
+    // ends without a token after a callback of this attempt without one.
     virtual QCoro::Task<std::optional<QString>> obtainToken() = 0;
 };
 
@@ -48,7 +60,8 @@ struct SignInPlatform {
     std::shared_ptr<Clock> clock;
     QString host;  // the sign-in page's host (a setting)
 
-    // The desktop's browser and application state, the system clock.
+    // The in-app browser (sign_in_browser.h), the application state, the
+    // system clock.
     static SignInPlatform desktop(std::shared_ptr<AppLinks> links, QString host);
 };
 

@@ -28,6 +28,25 @@ TEST(SignInLinksTest, StartAddressCarriesChatBeforeNonce) {
     EXPECT_EQ(url.toString(), QStringLiteral("https://id.example.org/auth/google?chat=1&app_nonce=abc"));
 }
 
+TEST(SignInLinksTest, StartAddressKeepsThePortAndUsesHttpOnlyOnLoopback) {
+    struct Case {
+        const char* host;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"id.example.org:8443", "https://id.example.org:8443/auth/google?chat=1&app_nonce=n"},
+        {"127.0.0.1:8765", "http://127.0.0.1:8765/auth/google?chat=1&app_nonce=n"},
+        {"localhost:8765", "http://localhost:8765/auth/google?chat=1&app_nonce=n"},
+        {"[::1]:8765", "http://[::1]:8765/auth/google?chat=1&app_nonce=n"},
+        // Only the exact loopback names: a look-alike stays on https.
+        {"127.0.0.1.example.org", "https://127.0.0.1.example.org/auth/google?chat=1&app_nonce=n"},
+        {"localhost.example.org", "https://localhost.example.org/auth/google?chat=1&app_nonce=n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(signInUri(QStringLiteral("n"), QString::fromUtf8(c.host)).toString(), QString::fromUtf8(c.start))
+            << c.host;
+}
+
 TEST(SignInLinksTest, OnlyACallbackForThisNonceGivesItsToken) {
     const QString nonce = QStringLiteral("N0nce_-x");
     struct Case {
@@ -117,6 +136,47 @@ TEST(SignInFlowTest, ResumeWithoutCallbackEndsAfterTwoSecondsButACloseCallbackWi
         rig.clock->advance(2000ms);
         EXPECT_EQ(test::run(std::move(task)), std::nullopt);
         rig.callback(rig.nonce(), QStringLiteral("after"));  // changes nothing
+    }
+}
+
+TEST(SignInLinksTest, ACallbackOfThisAttemptWithoutATokenIsRecognised) {
+    const QString nonce = QStringLiteral("N0nce");
+    struct Case {
+        const char* link;
+        bool withoutToken;
+    };
+    const Case cases[] = {
+        {"com.vantor.chat://auth?state=N0nce", true},
+        {"com.vantor.chat://auth?state=N0nce&token=", true},
+        {"com.vantor.chat://auth?state=N0nce&token=t", false},
+        {"com.vantor.chat://auth?state=other", false},
+        {"com.vantor.chat://join?state=N0nce", false},
+        {"https://auth?state=N0nce", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isCallbackWithoutToken(QString::fromUtf8(c.link), nonce), c.withoutToken) << c.link;
+    EXPECT_FALSE(isCallbackWithoutToken(QStringLiteral("com.vantor.chat://auth?state="), QString()));
+}
+
+TEST(SignInFlowTest, AnAttemptEndingAfterOnlyCallbacksWithoutTokenSaysSo) {
+    {
+        FlowRig rig;
+        auto flow = rig.flow();
+        auto task = flow.obtainToken();
+        rig.links->deliver(QStringLiteral("com.vantor.chat://auth?state=") + rig.nonce());
+        rig.resume();
+        rig.clock->advance(2000ms);
+        EXPECT_THROW(test::run(std::move(task)), SignInWithoutToken);
+    }
+    {
+        // Someone else's empty callback is no reason to complain.
+        FlowRig rig;
+        auto flow = rig.flow();
+        auto task = flow.obtainToken();
+        rig.callback(QStringLiteral("forged"), QString());
+        rig.resume();
+        rig.clock->advance(2000ms);
+        EXPECT_EQ(test::run(std::move(task)), std::nullopt);
     }
 }
 

@@ -1,0 +1,439 @@
+#!/usr/bin/env python3
+"""The local demo's servers: a Synapse with its own data folder, seeded once
+with a demo account and its chats, the loopback sign-in page, and a companion
+user who answers what the demo account writes to it.
+
+    demo.py --data DIR --venv VENV --ready FILE
+
+Writes FILE (mode 0600) with the app's host settings once everything answers,
+then runs until it is told to stop (SIGTERM/SIGINT), stopping what it
+started. Everything listens on 127.0.0.1; the secrets are made once per data
+folder and kept there (mode 0600).
+"""
+import argparse
+import json
+import os
+import secrets
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+import zlib
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import signin_page  # noqa: E402  (the JWT helper)
+
+SERVER_NAME = "localhost"
+DEMO_USER = "demo"
+COMPANION = "anna"
+
+
+def write_private(path, text):
+    tmp = path + ".tmp"
+    fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    with os.fdopen(fd, "w") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def demo_secrets(data):
+    path = os.path.join(data, "secrets.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            return json.load(f)
+    values = {k: secrets.token_hex(32) for k in ("registration", "jwt", "macaroon", "form")}
+    write_private(path, json.dumps(values))
+    return values
+
+
+def write_config(data, port, keys):
+    d = data
+    write_private(os.path.join(d, "homeserver.yaml"), f"""server_name: "{SERVER_NAME}"
+public_baseurl: "http://127.0.0.1:{port}/"
+pid_file: "{d}/homeserver.pid"
+signing_key_path: "{d}/signing.key"
+media_store_path: "{d}/media"
+log_config: "{d}/log.yaml"
+report_stats: false
+suppress_key_server_warning: true
+trusted_key_servers: []
+federation_domain_whitelist: []
+listeners:
+  - port: {port}
+    bind_addresses: ["127.0.0.1"]
+    type: http
+    tls: false
+    x_forwarded: false
+    resources:
+      - names: [client]
+        compress: false
+database:
+  name: sqlite3
+  args:
+    database: "{d}/homeserver.db"
+enable_registration: false
+registration_shared_secret: "{keys['registration']}"
+macaroon_secret_key: "{keys['macaroon']}"
+form_secret: "{keys['form']}"
+jwt_config:
+  enabled: true
+  secret: "{keys['jwt']}"
+  algorithm: "HS256"
+login_via_existing_session:
+  enabled: true
+  require_ui_auth: false
+  token_timeout: "5m"
+enable_authenticated_media: true
+max_upload_size: "50M"
+presence:
+  enabled: true
+user_directory:
+  enabled: true
+  search_all_users: true
+require_auth_for_profile_requests: false
+limit_profile_requests_to_users_who_share_rooms: false
+rc_message: {{per_second: 1000, burst_count: 10000}}
+rc_login:
+  address: {{per_second: 1000, burst_count: 10000}}
+  account: {{per_second: 1000, burst_count: 10000}}
+  failed_attempts: {{per_second: 1000, burst_count: 10000}}
+rc_joins:
+  local: {{per_second: 1000, burst_count: 10000}}
+rc_invites:
+  per_room: {{per_second: 1000, burst_count: 10000}}
+  per_user: {{per_second: 1000, burst_count: 10000}}
+rc_room_creation: {{per_second: 1000, burst_count: 10000}}
+""")
+    write_private(os.path.join(d, "log.yaml"), f"""version: 1
+formatters:
+  plain:
+    format: "%(asctime)s %(levelname)s %(name)s %(message)s"
+handlers:
+  file:
+    class: logging.FileHandler
+    formatter: plain
+    filename: "{d}/homeserver.log"
+root:
+  level: WARNING
+  handlers: [file]
+disable_existing_loggers: false
+""")
+
+
+class Client:
+    """Plain HTTP against the client API as one user."""
+
+    def __init__(self, base, jwt_secret, localpart):
+        self.base = base
+        self.user_id = f"@{localpart}:{SERVER_NAME}"
+        answer = self.call("POST", "/_matrix/client/v3/login", {
+            "type": "org.matrix.login.jwt", "token": signin_page.jwt(jwt_secret, localpart),
+            "initial_device_display_name": "demo seed"})
+        self.token = answer["access_token"]
+        self.txn = 0
+
+    def call(self, method, path, body=None, raw=None, content_type="application/json", timeout=60):
+        data = raw if raw is not None else (json.dumps(body).encode() if body is not None else None)
+        req = urllib.request.Request(self.base + path, method=method, data=data)
+        if data is not None:
+            req.add_header("Content-Type", content_type)
+        if getattr(self, "token", None):
+            req.add_header("Authorization", "Bearer " + self.token)
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as reply:
+                text = reply.read()
+                return json.loads(text) if text else {}
+        except urllib.error.HTTPError as e:
+            raise RuntimeError(f"{method} {path.split('?')[0]} -> {e.code} {e.read()[:300]!r}") from None
+
+    def q(self, s):
+        return urllib.parse.quote(s, safe="")
+
+    def name(self, display):
+        self.call("PUT", f"/_matrix/client/v3/profile/{self.q(self.user_id)}/displayname", {"displayname": display})
+
+    def create(self, **body):
+        return self.call("POST", "/_matrix/client/v3/createRoom", body)["room_id"]
+
+    def join(self, room):
+        self.call("POST", f"/_matrix/client/v3/join/{self.q(room)}", {})
+
+    def send(self, room, content, kind="m.room.message"):
+        self.txn += 1
+        path = f"/_matrix/client/v3/rooms/{self.q(room)}/send/{kind}/seed{time.time_ns()}{self.txn}"
+        return self.call("PUT", path, content)["event_id"]
+
+    def text(self, room, body, reply_to=None):
+        content = {"msgtype": "m.text", "body": body}
+        if reply_to:
+            content["m.relates_to"] = {"m.in_reply_to": {"event_id": reply_to}}
+        return self.send(room, content)
+
+    def edit(self, room, event, body):
+        return self.send(room, {"msgtype": "m.text", "body": "* " + body,
+                                "m.new_content": {"msgtype": "m.text", "body": body},
+                                "m.relates_to": {"rel_type": "m.replace", "event_id": event}})
+
+    def react(self, room, event, key):
+        return self.send(room, {"m.relates_to": {"rel_type": "m.annotation", "event_id": event, "key": key}},
+                         "m.reaction")
+
+    def state(self, room, kind, key, content):
+        self.call("PUT", f"/_matrix/client/v3/rooms/{self.q(room)}/state/{kind}/{self.q(key)}", content)
+
+    def picture(self, room, caption, colour):
+        png = make_png(320, 200, colour)
+        mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(caption + ".png"),
+                        raw=png, content_type="image/png")["content_uri"]
+        return self.send(room, {"msgtype": "m.image", "body": caption + ".png", "url": mxc,
+                                "info": {"mimetype": "image/png", "w": 320, "h": 200, "size": len(png)}})
+
+
+def make_png(w, h, colour):
+    r, g, b = colour
+    raw = b"".join(b"\x00" + b"".join(bytes((min(255, r + (x * 80) // w), min(255, g + (y * 80) // h), b))
+                                      for x in range(w)) for y in range(h))
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def seed(base, jwt_secret):
+    me = Client(base, jwt_secret, DEMO_USER)
+    me.name("Demo User")
+    people = {}
+    for localpart, display in ((COMPANION, "Anna Petrova"), ("boris", "Boris Ivanov"), ("chloe", "Chloé Martin"),
+                               ("news", "Vantor News")):
+        people[localpart] = Client(base, jwt_secret, localpart)
+        people[localpart].name(display)
+    anna, boris, chloe, news = people["anna"], people["boris"], people["chloe"], people["news"]
+    direct = {}
+
+    # Direct chats.
+    room = anna.create(preset="trusted_private_chat", is_direct=True, invite=[me.user_id])
+    me.join(room)
+    direct.setdefault(anna.user_id, []).append(room)
+    hi = anna.text(room, "Hi! Welcome to the demo 👋")
+    me.react(room, hi, "👍")
+    q = me.text(room, "Thanks! Is this a real server?")
+    a = anna.text(room, "It is: a Synapse on your own machine. Write me something, I answer.", reply_to=q)
+    anna.edit(room, a, "It is: a Synapse on your own machine, nothing leaves it. Write me something, I answer.")
+    anna.picture(room, "sunset", (230, 120, 60))
+
+    room = boris.create(preset="trusted_private_chat", is_direct=True, invite=[me.user_id])
+    me.join(room)
+    direct.setdefault(boris.user_id, []).append(room)
+    boris.text(room, "Are we still on for Saturday?")
+    m = me.text(room, "Yes, 10 am at the station")
+    boris.react(room, m, "🔥")
+    me.call("PUT", f"/_matrix/client/v3/user/{me.q(me.user_id)}/account_data/m.direct", direct)
+
+    # A group.
+    room = anna.create(preset="private_chat", name="Weekend trip", invite=[me.user_id, boris.user_id, chloe.user_id])
+    for c in (me, boris, chloe):
+        c.join(room)
+    plan = chloe.text(room, "Plan: train at 10, lunch by the lake, back by 6")
+    boris.text(room, "I bring the snacks", reply_to=plan)
+    me.react(room, plan, "❤️")
+    chloe.picture(room, "the lake", (60, 130, 200))
+    typo = me.text(room, "See you all tomorow")
+    me.edit(room, typo, "See you all tomorrow")
+
+    # A channel-like room: only its owner posts.
+    room = news.create(preset="public_chat", name="Vantor News", topic="Announcements",
+                       power_level_content_override={"events_default": 50, "events": {"m.reaction": 0}})
+    me.join(room)
+    post = news.text(room, "Tolm by Vantor now runs on Linux.")
+    news.picture(room, "release", (90, 180, 120))
+    news.text(room, "Next: the desktop home.")
+    anna.join(room)
+    anna.react(room, post, "🎉")
+
+    # Saved messages.
+    room = me.create(preset="private_chat", name="Saved Messages", creation_content={"com.vantor.saved": True})
+    me.call("PUT", f"/_matrix/client/v3/user/{me.q(me.user_id)}/account_data/com.vantor.saved_messages",
+            {"room_id": room})
+    me.text(room, "Passport number is in the blue folder")
+    me.text(room, "https://example.org/recipe")
+
+    # Portal rooms of the three bridges, made by their bots with m.bridge state.
+    portals = [
+        ("telegram", "Telegram", "1001", "Ivan (Telegram)", "user:1001", ["Привет! Как дела?", "Send me the photos"]),
+        ("whatsapp", "WhatsApp", "79001234567", "Maria (WhatsApp)", "79001234567@s.whatsapp.net",
+         ["Hola! Are you coming tonight?", "Bring a jacket, it gets cold"]),
+        ("instagram", "Instagram", "5551", "Lena (Instagram)", "5551", ["Loved your last post!", "Where was it?"]),
+    ]
+    for network, label, ghost_id, ghost_name, portal_id, lines in portals:
+        bot = Client(base, jwt_secret, f"{network}bot")
+        bot.name(f"{label} bridge bot")
+        ghost = Client(base, jwt_secret, f"{network}=_{ghost_id}")
+        ghost.name(ghost_name)
+        bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
+                  "protocol": {"id": network, "displayname": label},
+                  "channel": {"id": portal_id, "displayname": ghost_name},
+                  "com.beeper.room_type": "dm"}
+        room = bot.create(preset="private_chat", name=ghost_name, invite=[me.user_id, ghost.user_id],
+                          initial_state=[{"type": "m.bridge", "state_key": network, "content": bridge}],
+                          power_level_content_override={"users": {ghost.user_id: 50,
+                                                                  me.user_id: 50}})
+        me.join(room)
+        ghost.join(room)
+        first = ghost.text(room, lines[0])
+        me.text(room, "Hi! All good here", reply_to=first)
+        last = ghost.text(room, lines[1])
+        me.react(room, last, "👌")
+        if network == "instagram":
+            ghost.picture(room, "the beach", (240, 200, 90))
+
+
+def companion(base, jwt_secret, stop):
+    """Anna answers each message the demo account sends to a room she is in."""
+    anna = Client(base, jwt_secret, COMPANION)
+    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
+    since = anna.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
+    replies = ["Nice!", "Tell me more", "Haha, true", "I agree", "Let's talk tomorrow?", "👍"]
+    count = 0
+    while not stop.is_set():
+        try:
+            answer = anna.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
+                               timeout=40)
+        except Exception:
+            time.sleep(2)
+            continue
+        since = answer["next_batch"]
+        for room, data in answer.get("rooms", {}).get("join", {}).items():
+            for event in data.get("timeline", {}).get("events", []):
+                content = event.get("content", {})
+                if (event.get("type") == "m.room.message" and event.get("sender") == me_id
+                        and "m.new_content" not in content):
+                    try:
+                        anna.send(room, {"msgtype": "m.text", "body": replies[count % len(replies)]})
+                        count += 1
+                    except Exception:
+                        pass
+        for room in answer.get("rooms", {}).get("invite", {}):
+            try:
+                anna.join(room)
+            except Exception:
+                pass
+
+
+def main():
+    try:
+        run()
+    except SystemExit:
+        raise
+    except BaseException:
+        # Stop what was started, then tell why.
+        for child in reversed(CHILDREN):
+            if child.poll() is None:
+                child.terminate()
+        raise
+
+
+CHILDREN = []
+
+
+def run():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--venv", required=True)
+    parser.add_argument("--ready", required=True)
+    args = parser.parse_args()
+    data = os.path.abspath(args.data)
+    os.makedirs(data, mode=0o700, exist_ok=True)
+    os.chmod(data, 0o700)
+    keys = demo_secrets(data)
+    py = os.path.join(args.venv, "bin", "python")
+    children = CHILDREN
+    stop = threading.Event()
+
+    def finish(*_):
+        stop.set()
+        for child in reversed(children):
+            if child.poll() is None:
+                child.terminate()
+        for child in children:
+            try:
+                child.wait(10)
+            except subprocess.TimeoutExpired:
+                child.kill()
+        sys.exit(0)
+
+    signal.signal(signal.SIGTERM, finish)
+    signal.signal(signal.SIGINT, finish)
+
+    port = free_port()
+    write_config(data, port, keys)
+    config = os.path.join(data, "homeserver.yaml")
+    subprocess.run([py, "-m", "synapse.app.homeserver", "-c", config, "--generate-keys"], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    errors = open(os.path.join(data, "stderr.log"), "ab")
+    children.append(subprocess.Popen([py, "-m", "synapse.app.homeserver", "-c", config],
+                                     stdin=subprocess.DEVNULL, stdout=errors, stderr=errors))
+    base = f"http://127.0.0.1:{port}"
+    deadline = time.time() + 120
+    while True:
+        try:
+            with urllib.request.urlopen(base + "/_matrix/client/versions", timeout=2):
+                break
+        except Exception:
+            if children[0].poll() is not None or time.time() > deadline:
+                print(f"the home server did not start; see {data}/homeserver.log", file=sys.stderr)
+                finish()
+            time.sleep(0.3)
+
+    jwt_secret = keys["jwt"].encode()
+    if not os.path.exists(os.path.join(data, "seeded")):
+        print("seeding the demo chats...", file=sys.stderr)
+        try:
+            seed(base, jwt_secret)
+        except Exception:
+            print("seeding failed; start again with --reset-demo", file=sys.stderr)
+            raise
+        write_private(os.path.join(data, "seeded"), "1\n")
+
+    port_file = os.path.join(data, "signin.port")
+    if os.path.exists(port_file):
+        os.remove(port_file)
+    env = dict(os.environ, TOLM_DEMO_JWT_SECRET=keys["jwt"])
+    children.append(subprocess.Popen([sys.executable, os.path.join(HERE, "signin_page.py"), "--homeserver", base,
+                                      "--user", DEMO_USER, "--port-file", port_file], env=env,
+                                     stdin=subprocess.DEVNULL))
+    while not os.path.exists(port_file):
+        if children[-1].poll() is not None:
+            print("the sign-in page did not start", file=sys.stderr)
+            finish()
+        time.sleep(0.1)
+    with open(port_file) as f:
+        page_port = int(f.read().strip())
+
+    threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
+    write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
+                              f"TOLM_CHAT_HOST={base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n")
+    print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}", file=sys.stderr)
+    while not stop.is_set():
+        if any(child.poll() is not None for child in children):
+            print("a demo server stopped; see " + data, file=sys.stderr)
+            finish()
+        time.sleep(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,135 @@
+#include "data/host_settings.h"
+
+#include "data/deployment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+
+namespace tolm {
+
+namespace {
+
+bool isBaseAddress(const QUrl& url) {
+    return url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")) &&
+           !url.host().isEmpty() && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment();
+}
+
+bool isServerName(const QString& text) {
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    return shape.match(text).hasMatch();
+}
+
+// One setting: checks a candidate and puts it in place when valid.
+struct Field {
+    const char* key;  // in hosts.json
+    const char* variable;  // in the environment
+    bool (*valid)(const QString&);
+    void (*store)(HostSettings&, const QString&);
+};
+
+bool validBase(const QString& text) { return isBaseAddress(QUrl(text, QUrl::StrictMode)); }
+
+const Field kFields[] = {
+    {"homeserver", "TOLM_HOMESERVER_URI", validBase,
+     [](HostSettings& h, const QString& v) { h.homeserverUri = QUrl(v, QUrl::StrictMode); }},
+    {"server_name", "TOLM_SERVER_NAME", isServerName, [](HostSettings& h, const QString& v) { h.serverName = v; }},
+    {"chat_host", "TOLM_CHAT_HOST", validBase,
+     [](HostSettings& h, const QString& v) { h.chatHost = QUrl(v, QUrl::StrictMode); }},
+    {"sign_in_host", "TOLM_SIGN_IN_HOST", isSignInHost, [](HostSettings& h, const QString& v) { h.signInHost = v; }},
+};
+
+} // namespace
+
+bool isSignInHost(const QString& text) {
+    static const QRegularExpression shape(
+        QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+    const auto match = shape.match(text);
+    if (!match.hasMatch()) return false;
+    const QString port = match.captured(2);
+    return port.isEmpty() || port.mid(1).toInt() <= 65535;
+}
+
+HostSettingsRead readHostSettings(const HostSettings& defaults, const std::optional<QByteArray>& file,
+                                  const QProcessEnvironment& environment) {
+    HostSettingsRead read{defaults, {}};
+    const QString fileName = QString::fromLatin1(kHostsFileName);
+
+    if (file) {
+        nlohmann::json doc = nlohmann::json::parse(file->begin(), file->end(), nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) {
+            read.problems << QStringLiteral("%1 is not a JSON object; the built-in hosts are used").arg(fileName);
+        } else {
+            for (const Field& f : kFields) {
+                const auto it = doc.find(f.key);
+                if (it == doc.end()) continue;
+                const QString value = it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed() : QString();
+                if (!it->is_string() || !f.valid(value)) {
+                    read.problems << QStringLiteral("%1: \"%2\" is not valid and is ignored").arg(fileName, QLatin1String(f.key));
+                    continue;
+                }
+                f.store(read.hosts, value);
+            }
+        }
+    }
+    for (const Field& f : kFields) {
+        const QString name = QLatin1String(f.variable);
+        if (!environment.contains(name)) continue;
+        const QString value = environment.value(name).trimmed();
+        if (!f.valid(value)) {
+            read.problems << QStringLiteral("%1 is not valid and is ignored").arg(name);
+            continue;
+        }
+        f.store(read.hosts, value);
+    }
+    return read;
+}
+
+std::optional<QByteArray> readHostsFile(const QString& folder, QStringList& problems) {
+    QFile file(QDir(folder).filePath(QString::fromLatin1(kHostsFileName)));
+    if (!file.exists()) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problems << QStringLiteral("%1 cannot be read: %2").arg(QString::fromLatin1(kHostsFileName), file.errorString());
+        return std::nullopt;
+    }
+    // A hosts file is a few lines; anything bigger is not one.
+    constexpr qint64 limit = 64 * 1024;
+    QByteArray bytes = file.read(limit + 1);
+    if (bytes.size() > limit) {
+        problems << QStringLiteral("%1 is too big to be a hosts file; the built-in hosts are used")
+                        .arg(QString::fromLatin1(kHostsFileName));
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+namespace {
+
+std::mutex& hostsMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::optional<HostSettings>& hostsSlot() {
+    static std::optional<HostSettings> hosts;
+    return hosts;
+}
+
+} // namespace
+
+HostSettings activeHosts() {
+    std::lock_guard lock(hostsMutex());
+    if (!hostsSlot()) hostsSlot() = builtHosts();
+    return *hostsSlot();
+}
+
+void setActiveHosts(HostSettings hosts) {
+    std::lock_guard lock(hostsMutex());
+    hostsSlot() = std::move(hosts);
+}
+
+} // namespace tolm

@@ -1,0 +1,55 @@
+#pragma once
+// The hosts the app talks to, as settings a person can change without a new
+// build. Each is taken, first found wins, from the environment
+//   TOLM_HOMESERVER_URI, TOLM_SERVER_NAME, TOLM_CHAT_HOST, TOLM_SIGN_IN_HOST
+// then from "hosts.json" in the app's config folder
+//   {"homeserver": "https://matrix.example.org", "server_name": "example.org",
+//    "chat_host": "https://chat.example.org", "sign_in_host": "id.example.org"}
+// then from the build's settings (data/deployment.h). A file that is not a
+// JSON object is ignored as a whole; a value that is not valid is ignored on
+// its own. Either way the reason is returned so that it reaches the error log.
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace tolm {
+
+struct HostSettings {
+    QUrl homeserverUri;  // http(s) base address of the home server
+    QString serverName;  // the domain part of Matrix ids
+    QUrl chatHost;       // http(s) base address of the service's own APIs
+    QString signInHost;  // host[:port] of the browser sign-in page
+
+    bool operator==(const HostSettings&) const = default;
+};
+
+struct HostSettingsRead {
+    HostSettings hosts;
+    QStringList problems;  // one line each, no secrets: hosts are not secret
+};
+
+inline constexpr const char* kHostsFileName = "hosts.json";
+
+// The layered reading described above; never throws. file is the content of
+// hosts.json, none when there is no such file.
+HostSettingsRead readHostSettings(const HostSettings& defaults, const std::optional<QByteArray>& file,
+                                  const QProcessEnvironment& environment);
+
+// hosts.json in folder: none when it does not exist; a problem when it exists
+// but cannot be read.
+std::optional<QByteArray> readHostsFile(const QString& folder, QStringList& problems);
+
+// Whether text is a sign-in host: a host name or address with an optional
+// port, nothing else.
+bool isSignInHost(const QString& text);
+
+// The hosts of this run: the build's until setActiveHosts, set once at start.
+HostSettings activeHosts();
+void setActiveHosts(HostSettings hosts);
+
+} // namespace tolm
