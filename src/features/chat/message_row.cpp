@@ -846,11 +846,12 @@ void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, b
     // A cloud: three circles on a rounded base.
     const QPointF c(card.center().x(), card.top() + 16 + 24);
     QPainterPath cloud;
+    cloud.setFillRule(Qt::WindingFill);  // the overlapping parts fill as one shape
     cloud.addEllipse(c + QPointF(-12, -2), 9, 9);
     cloud.addEllipse(c + QPointF(2, -7), 12, 12);
     cloud.addEllipse(c + QPointF(13, 0), 8, 8);
     cloud.addRoundedRect(QRectF(c.x() - 21, c.y() - 2, 42, 12), 6, 6);
-    p.fillPath(cloud.simplified(), theme.colors.onServicePill);
+    p.fillPath(cloud, theme.colors.onServicePill);
     double y = card.top() + 16 + 48 + 8;
     p.setPen(theme.colors.onServicePill);
     p.setFont(title.font());

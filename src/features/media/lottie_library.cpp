@@ -1,7 +1,5 @@
 #include "features/media/lottie_library.h"
 
-#include <QPointer>
-
 #include <rlottie.h>
 
 #include <string>
@@ -96,22 +94,21 @@ void LottieLibrary::pump() {
             continue;
         }
         busy_ = true;
-        QPointer<LottieLibrary> self(this);
+        // The worker is drained before this object goes (it is the last
+        // member), and Qt drops the queued answer of an object that is gone.
+        LottieLibrary* self = this;
         const QByteArray bytes = asked.bytes;
         const Parse parse = parse_;
         worker_.post([self, id, bytes, parse] {
             LottieRef result = parse(bytes);
-            if (self)
-                QMetaObject::invokeMethod(
-                    self.data(),
-                    [self, id, result] {
-                        if (!self)
-                            return;
-                        self->busy_ = false;
-                        self->finish(id, result, true);
-                        self->pump();
-                    },
-                    Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self, id, result] {
+                    self->busy_ = false;
+                    self->finish(id, result, true);
+                    self->pump();
+                },
+                Qt::QueuedConnection);
         });
     }
 }

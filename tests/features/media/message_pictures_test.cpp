@@ -1,0 +1,80 @@
+#include "features/media/message_pictures.h"
+
+#include "data/chat_exception.h"
+#include "data/not_built.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tolm {
+namespace {
+
+QByteArray png(QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Answers loadImage from a table; counts the calls.
+class FakeMedia : public NotBuiltMedia {
+public:
+    std::map<QString, std::optional<QByteArray>> images;
+    std::map<QString, int> calls;
+    QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool, bool) override {
+        ++calls[eventId];
+        const auto it = images.find(eventId);
+        if (it == images.end())
+            throw ChatException(ChatError::network);
+        co_return it->second;
+    }
+};
+
+TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSize) {
+    FakeMedia media;
+    media.images[QStringLiteral("$ok")] = png(QSize(800, 600));
+    media.images[QStringLiteral("$broken")] = QByteArray("not a picture");
+    media.images[QStringLiteral("$none")] = std::nullopt;
+    ByteCache cache(ByteCache::kThumbnails);
+    MediaPolicy policy;
+    MessagePictures pictures(media, cache, QStringLiteral("!room"), [&] { return policy; });
+    QSignalSpy changed(&pictures, &MessagePictures::changed);
+
+    // Photos that may not load by themselves wait for a tap.
+    policy.downloadPhotos = false;
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150)));
+    EXPECT_EQ(media.calls[QStringLiteral("$ok")], 0);
+    policy.downloadPhotos = true;
+
+    for (const char* id : {"$ok", "$broken", "$none", "$missing"}) {
+        SCOPED_TRACE(id);
+        const QString eventId = QString::fromLatin1(id);
+        EXPECT_FALSE(pictures.picture(eventId, QSize(200, 150)));
+        pictures.picture(eventId, QSize(200, 150));  // loading or loaded: no second load
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(eventId); }, 5000));
+        EXPECT_EQ(media.calls[eventId], 1);
+    }
+    const auto image = pictures.picture(QStringLiteral("$ok"), QSize(200, 150));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(200, 150));
+    // Bytes that are no picture are kept but drawn as the placeholder.
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$broken"), QSize(200, 150)));
+    // A failed load is not retried by itself; a tap retries it.
+    EXPECT_TRUE(pictures.failed(QStringLiteral("$missing")));
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$missing"), QSize(200, 150)));
+    EXPECT_EQ(media.calls[QStringLiteral("$missing")], 1);
+    pictures.load(QStringLiteral("$missing"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(QStringLiteral("$missing")); }, 5000));
+    EXPECT_EQ(media.calls[QStringLiteral("$missing")], 2);
+    EXPECT_EQ(changed.count(), 2);  // $ok and $broken brought bytes
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(0, 0)));
+}
+
+} // namespace
+} // namespace tolm
