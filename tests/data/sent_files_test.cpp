@@ -1,6 +1,6 @@
 // The sent-files memory (content keys, the 500-entry document and its write
 // rules) and the upkeep of cache folders.
-#include "data/local_files.h"
+#include "data/matrix/media_cache.h"
 #include "data/sent_files.h"
 
 #include "support/temp_home.h"
@@ -185,7 +185,7 @@ TEST_F(LocalFilesTest, TrimByAgeAndSizeLeastRecentlyUsedFirst) {
         put(root + "new", 100, now.addSecs(-60));
         put(root + "fresh.part", 100, now.addSecs(-3600));
         put(root + "stale.part", 100, now.addDays(-2));
-        const auto removed = trimDirectory(dir.file(root), c.maxAge, c.maxBytes, now);
+        const auto removed = media::trimDirectory(dir.file(root), c.maxAge, c.maxBytes, now);
         EXPECT_EQ(removed, std::int64_t(100 * c.gone.size())) << c.name;
         for (const char* rel : {"a/old", "b/mid", "new", "fresh.part", "stale.part"}) {
             const bool gone = std::find(c.gone.begin(), c.gone.end(), QString::fromLatin1(rel)) != c.gone.end();
@@ -201,7 +201,7 @@ TEST_F(LocalFilesTest, ClearKeepsTheKeptFolderWhole) {
     put("keep/inner/file", 10, now);
     put("drop/inner/file", 10, now);
     put("loose", 10, now);
-    clearDirectory(dir.path(), {dir.file("keep/")});
+    media::clearDirectory(dir.path(), {dir.file("keep/")});
     EXPECT_TRUE(QFileInfo::exists(dir.file("keep/inner/file")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("drop")));
     EXPECT_FALSE(QFileInfo::exists(dir.file("loose")));
@@ -210,11 +210,11 @@ TEST_F(LocalFilesTest, ClearKeepsTheKeptFolderWhole) {
 TEST_F(LocalFilesTest, MarkUsedWritesAtMostOnceADay) {
     const QString recent = put("recent", 1, now.addSecs(-3600));
     const QString old = put("old", 1, now.addDays(-2));
-    markUsed(recent, now);
-    markUsed(old, now);
+    media::markUsed(recent, now);
+    media::markUsed(old, now);
     EXPECT_LT(std::abs(QFileInfo(recent).lastModified().msecsTo(now.addSecs(-3600))), 2000);
     EXPECT_LT(std::abs(QFileInfo(old).lastModified().msecsTo(now)), 2000);
-    markUsed(dir.file("missing"), now); // no failure
+    media::markUsed(dir.file("missing"), now); // no failure
 }
 
 } // namespace
