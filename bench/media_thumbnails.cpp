@@ -64,6 +64,7 @@ public:
 
 void BM_ThousandThumbnailsAtOnce(benchmark::State& state) {
     double stallMs = 0;
+    double issueMs = 0;
     int peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -101,8 +102,12 @@ void BM_ThousandThumbnailsAtOnce(benchmark::State& state) {
 
         clock.start();
         pulse.start();
+        qint64 issued = 0;
         QTimer::singleShot(0, [&] {
+            QElapsedTimer issuing;
+            issuing.start();
             for (int i = 0; i < kRequests; ++i) asks.spawn(ask(QStringLiteral("mxc://hs.test/thumb%1").arg(i)));
+            issued = issuing.nsecsElapsed();
         });
         QEventLoop loop;
         QTimer check;
@@ -116,10 +121,13 @@ void BM_ThousandThumbnailsAtOnce(benchmark::State& state) {
         state.PauseTiming();
         if (failed) state.SkipWithError("a thumbnail failed");
         stallMs = std::max(stallMs, double(longest) / 1e6);
+        issueMs = std::max(issueMs, double(issued) / 1e6);
         peak = std::max(peak, server->peak);
         state.ResumeTiming();
     }
     state.counters["max_stall_ms"] = stallMs;
+    // The part of it spent asking: the caller's own turn.
+    state.counters["asking_ms"] = issueMs;
     state.counters["peak_requests"] = peak;
     state.counters["limit"] = matrix_service::Media::thumbnailsAtOnce;
 }

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -304,6 +305,51 @@ void Media::ensureFolder(const QString& folder) {
     if (media::makePrivateFolder(folder)) privateFolders_.insert(folder);
 }
 
+namespace {
+// Waits in the media part's line for a later turn; holds only a pointer, as
+// GCC 12 may destroy a co_await temporary twice.
+struct TurnWait {
+    std::deque<std::coroutine_handle<>>* line;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> h) { line->push_back(h); }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+void Media::openTurn() {
+    turnOpen_ = true;
+    turn_.start();
+    // The turn ends when the loop comes round again.
+    QTimer::singleShot(0, [alive = core.tasks().token(), this] {
+        if (!alive.cancelled()) turnOpen_ = false;
+    });
+}
+
+void Media::resumeWaiting() {
+    if (resumeScheduled_ || waitingTurn_.empty()) return;
+    resumeScheduled_ = true;
+    QTimer::singleShot(0, [alive = core.tasks().token(), this] {
+        if (alive.cancelled()) return;
+        resumeScheduled_ = false;
+        openTurn();
+        // As many as the turn's share allows, in the order they asked.
+        while (!waitingTurn_.empty() && turn_.nsecsElapsed() < turnShareNs) {
+            const auto next = waitingTurn_.front();
+            waitingTurn_.pop_front();
+            next.resume();
+        }
+        resumeWaiting();
+    });
+}
+
+QCoro::Task<void> Media::pace() {
+    if (!turnOpen_) openTurn();
+    if (waitingTurn_.empty() && turn_.nsecsElapsed() < turnShareNs) co_return;
+    TurnWait wait{&waitingTurn_};
+    resumeWaiting();
+    co_await wait;
+}
+
 QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {
     auto client = core.client;
     mx::MediaOptions options;
@@ -353,6 +399,8 @@ QCoro::Task<std::optional<QByteArray>> Media::cachedBytes(QString folder, QStrin
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadAvatar(QString mxc) {
+    auto paced = pace();
+    co_await std::move(paced);
     auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kAvatars), mxc, true, false); };
     auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
     std::optional<QByteArray> bytes = co_await std::move(guarded);
@@ -360,6 +408,8 @@ QCoro::Task<std::optional<QByteArray>> Media::loadAvatar(QString mxc) {
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadPicture(QString mxc) {
+    auto paced = pace();
+    co_await std::move(paced);
     auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kPictures), mxc, false, false); };
     auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
     std::optional<QByteArray> bytes = co_await std::move(guarded);
@@ -367,6 +417,8 @@ QCoro::Task<std::optional<QByteArray>> Media::loadPicture(QString mxc) {
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadMedia(QString mxc) {
+    auto paced = pace();
+    co_await std::move(paced);
     auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kMedia), mxc, false, true); };
     auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
     std::optional<QByteArray> bytes = co_await std::move(guarded);
@@ -550,6 +602,8 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadImage(QString chatId, QString eventId, bool full, bool onlyCached) {
+    auto paced = pace();
+    co_await std::move(paced);
     auto action = [this, chatId, eventId, full, onlyCached]() { return image(chatId, eventId, full, onlyCached); };
     auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
     std::optional<QByteArray> bytes = co_await std::move(guarded);

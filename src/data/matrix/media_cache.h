@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -159,7 +160,19 @@ private:
 
     // Made private once per run (until the cache is cleared or trimmed).
     void ensureFolder(const QString& folder);
+    // Lets the event loop turn when the asks of this turn took their share:
+    // a screen asking for a thousand pictures at once must not freeze.
+    QCoro::Task<void> pace();
 
+    // Asks started in the current turn of the event loop, and since when;
+    // the asks over the turn's share wait in order for later turns.
+    static constexpr qint64 turnShareNs = 3'000'000;
+    void openTurn();
+    void resumeWaiting();
+    bool turnOpen_ = false;
+    QElapsedTimer turn_;
+    std::deque<std::coroutine_handle<>> waitingTurn_;
+    bool resumeScheduled_ = false;
     std::set<QString> privateFolders_;
     std::map<QString, mx::Completion<void>> downloads_;
     std::map<QString, std::shared_ptr<mx::HttpAbort>> cancels_;
