@@ -11,13 +11,16 @@
 #include "features/auth/login_screen.h"
 #include "features/home/home_screen.h"
 #include "ftv_samples.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
+#include <QPalette>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <functional>
@@ -47,7 +50,9 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
     return ok;
 }
 
-const char* const kScreenNames[] = {"login", "home", "startup-failed"};
+const char* const kScreenNames[] = {"home", "startup-failed"};
+// Screens that read the theme: light and night, each width in its own look.
+const char* const kThemedScreens[] = {"login"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "saved-empty"};
 
@@ -57,11 +62,14 @@ std::vector<QString> expectedFiles() {
         for (const Width& size : kWidths)
             files.push_back(QStringLiteral("%1-%2.png").arg(QLatin1String(name), QLatin1String(size.name)));
     for (const QString& file : elementGalleryFiles()) files.push_back(file);
-    for (const char* sheet : kBubbleSheets)
+    auto themed = [&](const char* name) {
         for (const char* variant : {"light", "night"})
             for (const Width& size : kWidths)
-                files.push_back(QStringLiteral("%1-%2-%3.png").arg(QLatin1String(sheet), QLatin1String(variant),
+                files.push_back(QStringLiteral("%1-%2-%3.png").arg(QLatin1String(name), QLatin1String(variant),
                                                                    QLatin1String(size.name)));
+    };
+    for (const char* sheet : kBubbleSheets) themed(sheet);
+    for (const char* screen : kThemedScreens) themed(screen);
     return files;
 }
 
@@ -118,7 +126,6 @@ int main(int argc, char** argv) {
     // The screens read their providers only when used, so an empty container serves.
     ProviderContainer container;
     const std::pair<QString, std::function<std::unique_ptr<QWidget>(int width)>> screens[] = {
-        {QStringLiteral("login"), [&](int) { return std::make_unique<LoginScreen>(container); }},
         {QStringLiteral("home"), [&](int) { return std::make_unique<HomeScreen>(container); }},
         {QStringLiteral("startup-failed"), [](int) {
              return std::make_unique<StartupFailed>(
@@ -136,6 +143,20 @@ int main(int argc, char** argv) {
         for (const Width& size : kWidths) {
             auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
+        }
+    // The login screen under a theme scope that paints the theme's background.
+    for (const bool night : {false, true})
+        for (const Width& size : kWidths) {
+            const bool desktopLook = size.width >= 600;
+            ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+            QPalette palette = scope.palette();
+            palette.setColor(QPalette::Window, scope.theme().colors.background);
+            scope.setPalette(palette);
+            scope.setAutoFillBackground(true);
+            auto* column = new QVBoxLayout(&scope);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->addWidget(new LoginScreen(container, &scope));
+            ok = save(scope, out, QStringLiteral("login-%1").arg(QLatin1String(night ? "night" : "light")), size) && ok;
         }
     // Message rows: each sheet in light and night, at both widths, each width in its own look.
     for (const char* sheet : kBubbleSheets) {

@@ -95,4 +95,16 @@ double botKeyboardWidth(bool hasAvatar, QSizeF size, double bubbleWidth, double 
     return std::max(bubbleWidth, std::min(wanted, limit));
 }
 
+double stickerSide(QSizeF screen, bool desktopLook) {
+    return desktopLook ? 224 : shortSide(screen) / 2;
+}
+
+QSizeF stickerSize(double w, double h, double side) {
+    if (!(w >= 1) || !(h > 0))
+        return {side, side};
+    const double d = h * side / w;
+    // std::round takes halves away from zero.
+    return d > side ? QSizeF(std::round(side * side / d), std::round(side)) : QSizeF(std::round(side), std::round(d));
+}
+
 } // namespace tolm::bubble

@@ -25,6 +25,12 @@ double locationMapWidth(QSizeF size, bool hasAvatar, bool hasVenue);
 double albumMaxWidth(QSizeF size, bool hasAvatar);
 double pollBodyWidthOf(double textWidth);
 double stickerQuoteMaxWidth(QSizeF size, bool hasAvatar, double contentWidth);
+// The square a sticker is fitted into: 224 on the desktop look, else half the
+// screen's shorter side.
+double stickerSide(QSizeF screen, bool desktopLook);
+// A sticker of width w and height h fitted into a square of side s, rounded;
+// without a usable size, the whole square.
+QSizeF stickerSize(double w, double h, double side);
 
 // Rows of measured button label widths: the widest row's wanted width.
 double wantedKeyboardWidth(const std::vector<std::vector<double>>& rows);

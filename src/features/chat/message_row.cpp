@@ -9,6 +9,9 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPen>
+#include <QStringList>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +30,9 @@ constexpr double kFileMaxWidth = 236;
 constexpr int kVoiceBars = 32;
 constexpr double kChipHeight = 28;
 constexpr double kChipGap = 6;
-constexpr double kStickerSide = 160;
+constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
+constexpr double kOtherBubblelessInset = 11;
+constexpr double kStickerPillInset = 6;      // the time pill's inset from the sticker's corner
 constexpr double kQuoteBar = 3;
 
 double textWidth(const TextStyle& style, const QString& text) {
@@ -36,6 +41,32 @@ double textWidth(const TextStyle& style, const QString& text) {
 
 QString elided(const TextStyle& style, const QString& text, double width) {
     return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
+}
+
+// Up to maxLines lines of wrapped text, spaced by the style's own line height
+// (the height the layout counted), the last one elided.
+void paintLines(QPainter& p, const TextStyle& style, const QString& text, const QRectF& box, int maxLines) {
+    const QFont font = style.font();
+    QStringList lines;
+    QTextLayout wrap(text, font);
+    wrap.beginLayout();
+    for (QTextLine line = wrap.createLine(); line.isValid(); line = wrap.createLine()) {
+        line.setLineWidth(box.width());
+        if (lines.size() + 1 == maxLines) {
+            lines << text.mid(line.textStart());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+    wrap.endLayout();
+    const QFontMetricsF fm(font);
+    const double step = style.lineHeight();
+    p.setFont(font);
+    double y = box.top() + (step - fm.height()) / 2 + fm.ascent();
+    for (qsizetype i = 0; i < lines.size(); ++i, y += step) {
+        const QString shown = lines[i].trimmed();
+        p.drawText(QPointF(box.left(), y), i + 1 == lines.size() ? elided(style, shown, box.width()) : shown);
+    }
 }
 
 QString kindPreview(const ChatMessage& m, bool russian) {
@@ -250,21 +281,24 @@ void MessageRow::build(const RowContext& ctx) {
     const double metaW = textWidth(ts.bubbleTime, time) + editedW + (own ? 3.7857142857142847 + kMarkBoxWidth : 0);
     const double metaH = ts.bubbleTime.lineHeight();
 
-    // Bubbleless sticker.
+    // Bubbleless sticker: the time pill stands over its lower right corner.
     if (m.kind == MessageKind::sticker && m.attachment) {
         layout_.bubbleless = true;
-        const double ratio = albumRatioOf(m.attachment->width, m.attachment->height);
-        const QSizeF sticker = ratio >= 1 ? QSizeF(kStickerSide, kStickerSide / ratio) : QSizeF(kStickerSide * ratio, kStickerSide);
-        const double x = own ? laidWidth_ - kTailSpace - 6 - sticker.width() : avatarCol + kTailSpace + 6;
+        // Never wider than the row leaves, whatever the window says.
+        const double room = std::max(0.0, laidWidth_ - avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
+        const QSizeF sticker = stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
+                                           std::min(stickerSide(ctx.window, desk), room));
+        const double x = own ? laidWidth_ - kOwnBubblelessInset - sticker.width() : avatarCol + kOtherBubblelessInset;
         const QRectF r(QPointF(x, topGap), sticker);
         layout_.rects[QStringLiteral("sticker")] = r;
         const QSizeF pill(metaW + 12, metaH + 4);
-        const QRectF meta(QPointF(r.right() - pill.width(), r.bottom() + 2), pill);
+        const QRectF meta(QPointF(r.right() - kStickerPillInset - pill.width(), r.bottom() - kStickerPillInset - pill.height()),
+                          pill);
         layout_.rects[QStringLiteral("meta")] = meta;
         if (own)
             layout_.rects[QStringLiteral("status")] =
                 QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, metaH);
-        layout_.height = meta.bottom() + 2;
+        layout_.height = r.bottom() + 2;
         if (group && flags_.lastOfRun)
             layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
         return;
@@ -732,11 +766,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         const QRectF inner = r.adjusted(9, 2, -6, -2);
         double y = inner.top();
         auto line = [&](const TextStyle& style, const QColor& color, const QString& s, int lines) {
-            p.setFont(style.font());
             p.setPen(color);
-            const QRectF box(inner.left(), y, inner.width(), style.lineHeight() * lines);
-            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, s);
-            y += box.height();
+            paintLines(p, style, s, QRectF(inner.left(), y, inner.width(), style.lineHeight() * lines), lines);
+            y += style.lineHeight() * lines;
         };
         const LinkPreview& lp = *m.linkPreview;
         if (lp.siteName)
@@ -843,15 +875,15 @@ void paintSavedEmpty(QPainter& p, const RowLayout& layout, const Theme& theme, b
     p.setPen(Qt::NoPen);
     p.setBrush(theme.colors.servicePill);
     p.drawRoundedRect(card, 16, 16);
-    // A cloud: three circles on a rounded base.
+    // A cloud outline: three circles on a rounded base, drawn as one shape.
     const QPointF c(card.center().x(), card.top() + 16 + 24);
     QPainterPath cloud;
-    cloud.setFillRule(Qt::WindingFill);  // the overlapping parts fill as one shape
+    cloud.setFillRule(Qt::WindingFill);  // so simplified() joins the overlaps into one outline
     cloud.addEllipse(c + QPointF(-12, -2), 9, 9);
     cloud.addEllipse(c + QPointF(2, -7), 12, 12);
     cloud.addEllipse(c + QPointF(13, 0), 8, 8);
     cloud.addRoundedRect(QRectF(c.x() - 21, c.y() - 2, 42, 12), 6, 6);
-    p.fillPath(cloud, theme.colors.onServicePill);
+    p.strokePath(cloud.simplified(), QPen(theme.colors.onServicePill, 2));
     double y = card.top() + 16 + 48 + 8;
     p.setPen(theme.colors.onServicePill);
     p.setFont(title.font());

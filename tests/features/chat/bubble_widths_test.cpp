@@ -76,6 +76,25 @@ TEST(BubbleWidths, SmallFormulas) {
     EXPECT_DOUBLE_EQ(stickerQuoteMaxWidth({390, 844}, true, 300), 60);
 }
 
+TEST(BubbleWidths, StickersFitTheirSquare) {
+    EXPECT_DOUBLE_EQ(stickerSide({1200, 800}, true), 224);
+    EXPECT_DOUBLE_EQ(stickerSide({390, 844}, false), 195);
+    struct Case {
+        double w, h, side;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {512, 512, 224, {224, 224}},
+        {512, 256, 224, {224, 112}},  // wide: full width
+        {256, 512, 224, {112, 224}},  // tall: full height
+        {4, 1, 198, {198, 50}},       // 49.5 rounds away from zero
+        {0.5, 10, 224, {224, 224}},   // no usable width: the whole square
+        {100, 0, 195, {195, 195}},    // no usable height
+        {0, 0, 195.5, {195.5, 195.5}},  // the square is not rounded
+    };
+    for (const Case& c : cases) EXPECT_EQ(stickerSize(c.w, c.h, c.side), c.size) << c.w << "x" << c.h;
+}
+
 TEST(BubbleWidths, ButtonsAreNeverNarrowerThanTheBubbleAndStopAtTheColumn) {
     const QSizeF phone(390, 844);
     EXPECT_DOUBLE_EQ(botKeyboardWidth(false, phone, 200, 150), 200);

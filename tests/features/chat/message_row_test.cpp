@@ -178,6 +178,26 @@ TEST(MessageRow, AlbumsOfEveryCountPlaceEachItem) {
     }
 }
 
+TEST(MessageRow, AStickerCarriesItsTimeOverItsCornerAndKeepsToItsSide) {
+    const RowContext ctx = desktop();
+    for (const bool mine : {false, true}) {
+        ChatMessage m = textMessage(QString(), mine);
+        m.kind = MessageKind::sticker;
+        m.attachment = Attachment{};
+        m.attachment->width = 512;
+        m.attachment->height = 256;
+        MessageRow row({m}, RunFlags{true, true, false});
+        row.resizeGetHeight(800, ctx);
+        const QRectF sticker = row.layout().rect(QStringLiteral("sticker"));
+        const QRectF meta = row.layout().rect(QStringLiteral("meta"));
+        EXPECT_EQ(sticker.size(), QSizeF(224, 112));
+        EXPECT_DOUBLE_EQ(mine ? 800 - sticker.right() : sticker.left(), mine ? 8 : 11);
+        EXPECT_DOUBLE_EQ(sticker.right() - meta.right(), 6);
+        EXPECT_DOUBLE_EQ(sticker.bottom() - meta.bottom(), 6);
+        EXPECT_TRUE(sticker.contains(meta));
+    }
+}
+
 TEST(MessageRow, BrokenInputDrawsThePlaceholder) {
     const RowContext ctx = desktop(Theme::dark(false));
     ChatMessage oddMime = imageMessage(1, 1);
