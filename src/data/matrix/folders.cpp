@@ -86,8 +86,8 @@ Folders::~Folders() = default;
 
 bool isNewMessage(const mx::Event& event) {
     const QString& type = event.type();
-    if (type != QLatin1String("m.room.message") && type != QLatin1String("m.room.encrypted") &&
-        type != QLatin1String("m.sticker"))
+    if (type != QLatin1String(mx::event_type::roomMessage) && type != QLatin1String(mx::event_type::roomEncrypted) &&
+        type != QLatin1String(mx::event_type::sticker))
         return false;
     if (!event.redactedBecause().is_null() || event.redacted()) return false;
     return event.relationshipType() != QLatin1String("m.replace");
@@ -97,7 +97,7 @@ qint64 archivedAtOf(const mx::Room& room) {
     const nlohmann::json tags = tagsOf(room);
     if (auto tag = tags.find(kLowPriority.toStdString()); tag != tags.end())
         if (auto at = tag->find(kArchivedAtKey); at != tag->end() && at->is_number_integer()) return at->get<qint64>();
-    auto create = room.getState(QStringLiteral("m.room.create"));
+    auto create = room.getState(mx::event_text::roomCreate);
     if (create && !create->eventId().isEmpty()) return create->originServerTs();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "matrix_client/push_evaluator.h"
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
+#include "matrix_client/event_types.h"
 
 #include <QUrl>
 
@@ -24,26 +25,25 @@ namespace tolm::matrix_service {
 
 namespace {
 
-const QString kMember = QStringLiteral("m.room.member");
 
 // The own membership an event sets, when it is the user's member event.
 std::optional<QString> ownMembership(const mx::Event& event, const QString& uid) {
-    if (event.type() != kMember || event.stateKey() != uid) return std::nullopt;
+    if (event.type() != mx::event_text::roomMember || event.stateKey() != uid) return std::nullopt;
     return json::text(event.content(), "membership").value_or(QString());
 }
 
 bool actedAsUser(const mx::Event& event, const QString& uid) {
     if (event.senderId() != uid) return false;
     const QString& t = event.type();
-    return t == QLatin1String("m.room.message") || t == QLatin1String("m.room.encrypted")
-           || t == QLatin1String("m.sticker") || t == QLatin1String("m.reaction");
+    return t == QLatin1String(mx::event_type::roomMessage) || t == QLatin1String(mx::event_type::roomEncrypted)
+           || t == QLatin1String(mx::event_type::sticker) || t == QLatin1String(mx::event_type::reaction);
 }
 
 // Ids redacted by the redactions of the list.
 std::set<QString> deletedIn(const std::vector<mx::EventPtr>& events) {
     std::set<QString> out;
     for (const auto& e : events) {
-        if (!e || e->type() != QLatin1String("m.room.redaction")) continue;
+        if (!e || e->type() != QLatin1String(mx::event_type::roomRedaction)) continue;
         QString target = e->redacts();
         if (target.isEmpty()) target = json::text(e->content(), "redacts").value_or(QString());
         if (!target.isEmpty()) out.insert(target);
@@ -202,13 +202,13 @@ bool Incoming::readSince(const mx::Room& room, const QString& eventId, qint64 ts
 
 bool Incoming::backfilled(const mx::Room& room, const mx::Event& event) const {
     if (!core.bridgeRoom(room)) return false;
-    const auto create = room.getState(QStringLiteral("m.room.create"));
+    const auto create = room.getState(mx::event_text::roomCreate);
     return create && event.originServerTs() < create->originServerTs();
 }
 
 bool Incoming::quietLine(const mx::Room& room, const mx::Event& event) const {
     const auto bridge = core.bridgeRoom(room);
-    return bridge && bridge->network == ChatNetwork::telegram && event.type() == QLatin1String("m.room.message")
+    return bridge && bridge->network == ChatNetwork::telegram && event.type() == QLatin1String(mx::event_type::roomMessage)
            && telegramQuietLine(event.content());
 }
 
@@ -222,7 +222,7 @@ bool Incoming::notifies(const mx::Room& room, const mx::Event& event) {
     context.userId = core.client->userId();
     if (auto me = room.member(context.userId); me && !me->displayName.isEmpty()) context.displayName = me->displayName;
     context.memberCount = room.joinedMemberCount();
-    if (auto levels = room.getState(QStringLiteral("m.room.power_levels"))) context.powerLevels = levels->content();
+    if (auto levels = room.getState(mx::event_text::roomPowerLevels)) context.powerLevels = levels->content();
     const auto match = evaluator.match(event.json(), context);
     return match && match->notify();
 }
@@ -236,8 +236,8 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     const nlohmann::json& content = event->content();
     const MessageKind kind = messageKindOf(event->type(), content, on(ChatNetwork::instagram),
                                            on(ChatNetwork::telegram), on(ChatNetwork::whatsapp));
-    if (kind != MessageKind::encrypted && event->type() != QLatin1String("m.room.message")
-        && event->type() != QLatin1String("m.sticker"))
+    if (kind != MessageKind::encrypted && event->type() != QLatin1String(mx::event_type::roomMessage)
+        && event->type() != QLatin1String(mx::event_type::sticker))
         return;
     if (event->redacted() || event->relationshipType() == QLatin1String("m.replace")) return;
     if (backfilled(*room, *event) || quietLine(*room, *event)) return;
@@ -266,7 +266,7 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     const auto partner = directOf(*room);
     m.title = core.parts.names ? core.parts.names->titleOf(*room, partner, bridge) : displayNameOf(*room);
     m.silent = sentSilently(content);
-    m.canReply = room->canSendEvent(QStringLiteral("m.room.message"));
+    m.canReply = room->canSendEvent(mx::event_text::roomMessage);
     const mx::RoomPtr space = core.forumSpaceOf(*room);
     if (bridge && space)
         m.forumTitle = core.parts.names ? core.parts.names->titleOf(*space) : displayNameOf(*space);

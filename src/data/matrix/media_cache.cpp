@@ -12,6 +12,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -398,31 +399,25 @@ QCoro::Task<std::optional<QByteArray>> Media::cachedBytes(QString folder, QStrin
     co_return bytes;
 }
 
-QCoro::Task<std::optional<QByteArray>> Media::loadAvatar(QString mxc) {
+QCoro::Task<std::optional<QByteArray>> Media::pacedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk) {
     auto paced = pace();
     co_await std::move(paced);
-    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kAvatars), mxc, true, false); };
+    auto action = [this, folder, mxc, avatar, wrapDisk]() { return cachedBytes(folder, mxc, avatar, wrapDisk); };
     auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
     std::optional<QByteArray> bytes = co_await std::move(guarded);
     co_return bytes;
+}
+
+QCoro::Task<std::optional<QByteArray>> Media::loadAvatar(QString mxc) {
+    return pacedBytes(QString::fromLatin1(kAvatars), std::move(mxc), true, false);
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadPicture(QString mxc) {
-    auto paced = pace();
-    co_await std::move(paced);
-    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kPictures), mxc, false, false); };
-    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
-    std::optional<QByteArray> bytes = co_await std::move(guarded);
-    co_return bytes;
+    return pacedBytes(QString::fromLatin1(kPictures), std::move(mxc), false, false);
 }
 
 QCoro::Task<std::optional<QByteArray>> Media::loadMedia(QString mxc) {
-    auto paced = pace();
-    co_await std::move(paced);
-    auto action = [this, mxc]() { return cachedBytes(QString::fromLatin1(kMedia), mxc, false, true); };
-    auto guarded = core.guard<std::optional<QByteArray>>(std::move(action));
-    std::optional<QByteArray> bytes = co_await std::move(guarded);
-    co_return bytes;
+    return pacedBytes(QString::fromLatin1(kMedia), std::move(mxc), false, true);
 }
 
 QCoro::Task<QString> Media::downloadMedia(QString mxc) {
@@ -577,7 +572,7 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
     const bool picture = kind == MessageKind::image || kind == MessageKind::sticker;
     const bool moving = kind == MessageKind::gif || kind == MessageKind::video || kind == MessageKind::roundVideo;
     if (!picture && !moving) co_return std::nullopt;
-    if (picture && !event->isSent() && event->type() != QLatin1String("m.sticker")) co_return std::nullopt;
+    if (picture && !event->isSent() && event->type() != QLatin1String(mx::event_type::sticker)) co_return std::nullopt;
     if (moving && !mxcOf(infoOf(content), "thumbnail_url")) co_return std::nullopt;
     if (content.contains("file")) co_return std::nullopt;
     const bool wholeFile = picture && full;

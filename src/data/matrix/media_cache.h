@@ -147,6 +147,8 @@ private:
     // writes it, shared by everyone asking meanwhile.
     QCoro::Task<void> shared(QString target, Fetch fetch);
     QCoro::Task<std::optional<QByteArray>> cachedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
+    // cachedBytes in its turn among the picture asks, under the error guard.
+    QCoro::Task<std::optional<QByteArray>> pacedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
     QCoro::Task<void> fetchWhole(mx::MxcUri uri, QString target);
     QCoro::Task<void> fetchAvatar(mx::MxcUri uri, QString target);
     QCoro::Task<void> fetchThumbnail(nlohmann::json content, QString target);

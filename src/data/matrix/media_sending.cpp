@@ -14,6 +14,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -517,7 +518,7 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
     json::mergeKeys(content, a->extra.value_or(Json::object()));
     json::mergeKeys(content, core.extraFor(*room));
     SendQueue::SendAction action = [room, content, txid, reply]() {
-        return room->sendEvent(content, QStringLiteral("m.room.message"), txid, reply);
+        return room->sendEvent(content, mx::event_text::roomMessage, txid, reply);
     };
     std::optional<QString> eventId;
     try {
@@ -557,7 +558,7 @@ QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QStr
             if (auto caption = captionContent(file)) json::mergeKeys(content, *caption);
             json::mergeKeys(content, core.extraFor(*room));
             SendQueue::SendAction action = [room, content, txid, reply]() {
-                return room->sendEvent(content, QStringLiteral("m.room.message"), txid, reply);
+                return room->sendEvent(content, mx::event_text::roomMessage, txid, reply);
             };
             auto sending = core.sendQueue().send(room, txid, std::move(action));
             const std::optional<QString> eventId = co_await std::move(sending);
@@ -623,7 +624,7 @@ QCoro::Task<void> MediaSending::sendAgain(mx::RoomPtr room, mx::EventPtr event) 
     const Json content = event->content();
     const bool named = content.is_object() && content.contains("url");
     SendQueue::SendAction action = [room, content, txid, named]() {
-        return named ? room->sendEvent(content, QStringLiteral("m.room.message"), txid) : room->sendAgain(txid);
+        return named ? room->sendEvent(content, mx::event_text::roomMessage, txid) : room->sendAgain(txid);
     };
     auto sending = core.sendQueue().send(room, txid, std::move(action));
     const std::optional<QString> eventId = co_await std::move(sending);

@@ -272,7 +272,7 @@ QCoro::Task<void> OwnGroups::closeGroupLink(QString chatId) {
     if (joinRuleOf(*room) != QLatin1String("invite")) {
         auto action = [this, chatId]() -> QCoro::Task<void> {
             auto r = core.room(chatId);
-            auto put = r->sendStateEvent(QStringLiteral("m.room.join_rules"), {}, nlohmann::json{{"join_rule", "invite"}});
+            auto put = r->sendStateEvent(mx::event_text::roomJoinRules, {}, nlohmann::json{{"join_rule", "invite"}});
             co_await core.tasks().run(std::move(put));
         };
         co_await forChat(chatId, std::move(action));

@@ -1,5 +1,7 @@
 #include "data/matrix/pinned.h"
 
+#include "data/matrix/chat_watch.h"
+
 #include "data/matrix/core.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
@@ -189,25 +191,10 @@ QCoro::Task<void> Pinned::Watch::lookUp(mx::RoomPtr room, QString eventId) {
 }
 
 QCoro::Task<void> Pinned::Watch::start() {
-    auto self = shared_from_this();
-    if (!core->client->room(chatId)) {
+    if (!core->client->room(chatId))
         if (auto f = feed.lock()) f->emit(PinnedMessages{});
-        std::weak_ptr<Watch> weak = self;
-        std::function<bool()> giveUp = [weak] {
-            auto w = weak.lock();
-            return !w || !w->alive();
-        };
-        auto known = core->roomOnceKnown(chatId, giveUp);
-        auto room = co_await service.run(std::move(known));
-        if (!room || !alive()) co_return;
-    }
-    push();
-    std::weak_ptr<Watch> weak = self;
-    const QString id = chatId;
-    syncs = core->client->syncs().listen([weak, id](const mx::SyncUpdatePtr& update) {
-        auto w = weak.lock();
-        if (w && update && update->joined(id)) w->push();
-    });
+    auto following = followChat(shared_from_this());
+    if (!co_await std::move(following)) co_return;
     auto room = core->client->room(chatId);
     if (!room || room->getState(kPinnedEvents)) co_return;
     try {

@@ -14,6 +14,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -27,7 +28,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
     out.channel = isBroadcast(room, bridge, forum);
     out.saved = (savedId && *savedId == room.id()) || (bridge && bridge->isSaved());
     if (!out.saved) out.avatar = avatarRef(avatarOf(room));
-    if (const auto avatar = room.getState(QStringLiteral("m.room.avatar"))) {
+    if (const auto avatar = room.getState(mx::event_text::roomAvatar)) {
         const auto url = avatar->content().find("url");
         out.ownPicture = url != avatar->content().end() && url->is_string();
     }
@@ -36,7 +37,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
         PushTelegramRoom t;
         t.network = bridge->network;
         t.ownGhost = bridge->ownGhost();
-        if (const auto create = room.getState(QStringLiteral("m.room.create")); create && create->originServerTs() > 0)
+        if (const auto create = room.getState(mx::event_text::roomCreate); create && create->originServerTs() > 0)
             t.created = create->originServerTs();
         t.dm = bridge->direct;
         if (forum) {
@@ -45,7 +46,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
         }
         out.telegram = t;
     }
-    out.post = room.canSendEvent(QStringLiteral("m.room.message"));
+    out.post = room.canSendEvent(mx::event_text::roomMessage);
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <QFileInfo>
 
@@ -20,7 +21,6 @@ namespace tolm {
 
 namespace {
 
-const QString kMessageType = QStringLiteral("m.room.message");
 const char* const kHtmlFormat = "org.matrix.custom.html";
 
 std::optional<QString> textAt(const nlohmann::json& content, const char* key) {
@@ -37,7 +37,7 @@ std::chrono::milliseconds delayUntil(const QDateTime& now, const QDateTime& time
 }
 
 std::optional<ScheduledMessage> scheduledOfDelayed(const mx::DelayedEvent& event) {
-    if (event.type != kMessageType || event.stateKey || !event.content.is_object()) return std::nullopt;
+    if (event.type != mx::event_text::roomMessage || event.stateKey || !event.content.is_object()) return std::nullopt;
     const auto msgtype = textAt(event.content, "msgtype");
     if (!msgtype) return std::nullopt;
     ScheduledMessage out;
@@ -131,7 +131,7 @@ bool Scheduled::isTelegram(const QString& chatId) const {
 QCoro::Task<void> Scheduled::delay(mx::RoomPtr room, nlohmann::json content, QDateTime time) {
     auto client = core.client;
     const auto wait = delayUntil(core.clock().now(), time);
-    auto send = mx::sendDelayedEvent(client->api(), room->id(), kMessageType, std::move(content), wait,
+    auto send = mx::sendDelayedEvent(client->api(), room->id(), mx::event_text::roomMessage, std::move(content), wait,
                                      client->newTransactionId());
     co_await tasks_.run(std::move(send));
 }
@@ -158,7 +158,7 @@ QCoro::Task<bool> Scheduled::keepsDelayed() {
     const QString probeRoom = QStringLiteral("!tolm-delay-probe:") + serverNameOf(client->userId());
     try {
         auto probe = client->api().request(
-            "PUT", mx::ApiPath::v3() / "rooms" / probeRoom / "send" / kMessageType / client->newTransactionId(),
+            "PUT", mx::ApiPath::v3() / "rooms" / probeRoom / "send" / mx::event_text::roomMessage / client->newTransactionId(),
             {{QString::fromLatin1(mx::kDelayQueryKey), QStringLiteral("1000000000000000")}},
             nlohmann::json{{"msgtype", "m.text"}, {"body", ""}});
         co_await tasks_.run(std::move(probe));
@@ -388,7 +388,7 @@ QCoro::Task<void> Scheduled::sendIn(QString chatId, nlohmann::json content, std:
     json::mergeKeys(content, core.extraFor(*room));
     const QString txid = core.client->newTransactionId();
     SendQueue::SendAction send = [room, content, txid, repliedTo]() {
-        return room->sendEvent(content, kMessageType, txid, repliedTo);
+        return room->sendEvent(content, mx::event_text::roomMessage, txid, repliedTo);
     };
     auto queued = core.sendQueue().send(room, txid, std::move(send));
     co_await tasks_.run(std::move(queued));

@@ -8,6 +8,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/room_history.h"
 #include "matrix_client/search.h"
+#include "matrix_client/event_types.h"
 
 #include <algorithm>
 #include <map>
@@ -18,7 +19,7 @@ namespace tolm::matrix_service {
 namespace {
 
 const nlohmann::json& messageTypes() {
-    static const nlohmann::json types = nlohmann::json::array({"m.room.message", "m.sticker"});
+    static const nlohmann::json types = nlohmann::json::array({mx::event_type::roomMessage, mx::event_type::sticker});
     return types;
 }
 
@@ -40,14 +41,14 @@ mx::EventPtr bundledEdit(const mx::Event& event) {
     const auto replace = relations->find("m.replace");
     if (replace == relations->end() || !replace->is_object()) return nullptr;
     auto edit = eventOf(*replace, event.roomId());
-    if (!edit || edit->senderId() != event.senderId() || edit->type() != QLatin1String("m.room.message")
+    if (!edit || edit->senderId() != event.senderId() || edit->type() != QLatin1String(mx::event_type::roomMessage)
         || edit->redacted())
         return nullptr;
     return edit;
 }
 
 bool isSpace(const mx::Room& room) {
-    auto create = room.getState(QStringLiteral("m.room.create"));
+    auto create = room.getState(mx::event_text::roomCreate);
     if (!create) return false;
     const auto& content = create->content();
     const auto type = content.find("type");

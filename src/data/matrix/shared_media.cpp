@@ -8,6 +8,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
 #include "matrix_client/room_history.h"
+#include "matrix_client/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -27,7 +28,7 @@ QCoro::Task<SharedPage> SharedMedia::load(QString chatId, std::optional<QString>
     mx::MessagesRequest request;
     request.limit = pageSize;
     // The media tabs ask only for events that carry a file; links may be in any text.
-    request.filter = {{"types", nlohmann::json::array({"m.room.message"})}};
+    request.filter = {{"types", nlohmann::json::array({mx::event_type::roomMessage})}};
     if (!links) request.filter["contains_url"] = true;
     const MessageMapper mapper(mappingContextFor(core, room));
     QuotedEvents quoted;

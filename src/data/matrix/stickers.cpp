@@ -6,6 +6,7 @@
 #include "data/matrix/send_queue.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
+#include "matrix_client/event_types.h"
 
 #include <cmath>
 
@@ -300,7 +301,7 @@ QCoro::Task<void> Stickers::sendSticker(QString chatId, Sticker sticker, std::op
     if (!room) co_return;
     const auto bridge = core.bridgeRoom(*room);
     nlohmann::json content = stickerContent(sticker, bridge ? bridge->network : ChatNetwork::vantor);
-    co_await send(chatId, QStringLiteral("m.sticker"), std::move(content), std::move(replyToId));
+    co_await send(chatId, mx::event_text::sticker, std::move(content), std::move(replyToId));
 }
 
 QCoro::Task<void> Stickers::sendGif(QString chatId, WebGif gif, std::optional<QString> replyToId) {
@@ -309,7 +310,7 @@ QCoro::Task<void> Stickers::sendGif(QString chatId, WebGif gif, std::optional<QS
     const auto bridge = core.bridgeRoom(*room);
     nlohmann::json content = gifContent(gif);
     if (bridge && bridge->network == ChatNetwork::telegram) addGifLinkFormat(content, gif);
-    co_await send(chatId, QStringLiteral("m.room.message"), std::move(content), std::move(replyToId));
+    co_await send(chatId, mx::event_text::roomMessage, std::move(content), std::move(replyToId));
 }
 
 QCoro::Task<void> Stickers::send(QString chatId, QString type, nlohmann::json content,

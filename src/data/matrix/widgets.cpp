@@ -1,5 +1,7 @@
 #include "data/matrix/widgets.h"
 
+#include "data/matrix/chat_watch.h"
+
 #include "base/json_read.h"
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
@@ -95,26 +97,11 @@ void Widgets::Watch::push() {
 }
 
 QCoro::Task<void> Widgets::Watch::start() {
-    auto self = shared_from_this();
-    if (!core->client->room(chatId)) {
+    // The none handed out while waiting does not count as a push.
+    if (!core->client->room(chatId))
         if (auto f = feed.lock()) f->emit(std::nullopt);
-        std::weak_ptr<Watch> weak = self;
-        std::function<bool()> giveUp = [weak] {
-            auto w = weak.lock();
-            return !w || !w->alive();
-        };
-        auto known = core->roomOnceKnown(chatId, giveUp);
-        auto room = co_await service.run(std::move(known));
-        if (!room || !alive()) co_return;
-        // The none handed out while waiting does not count as a push.
-    }
-    push();
-    std::weak_ptr<Watch> weak = self;
-    const QString id = chatId;
-    syncs = core->client->syncs().listen([weak, id](const mx::SyncUpdatePtr& update) {
-        auto w = weak.lock();
-        if (w && update && update->joined(id)) w->push();
-    });
+    auto following = followChat(shared_from_this());
+    co_await std::move(following);
 }
 
 FeedPtr<std::optional<RatesWidget>> Widgets::watchRatesWidget(QString chatId) {

@@ -43,6 +43,19 @@ QString elided(const TextStyle& style, const QString& text, double width) {
     return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
 }
 
+// The rounded block of a reply quote or link preview with its bar on the
+// left; answers the box its text goes in.
+QRectF paintQuoteBlock(QPainter& p, const QRectF& r, const QColor& fill, const QColor& bar) {
+    QPainterPath block;
+    block.addRoundedRect(r, 5, 5);
+    p.fillPath(block, fill);
+    p.save();
+    p.setClipPath(block);
+    p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), bar);
+    p.restore();
+    return r.adjusted(9, 2, -6, -2);
+}
+
 // Up to maxLines lines of wrapped text, spaced by the style's own line height
 // (the height the layout counted), the last one elided.
 void paintLines(QPainter& p, const TextStyle& style, const QString& text, const QRectF& box, int maxLines) {
@@ -661,14 +674,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
                    elided(ts.bubbleSender, m.forwardedFrom->name, r.width()));
     }
     if (const QRectF r = layout_.rect(QStringLiteral("reply")); !r.isNull() && m.replyTo) {
-        QPainterPath block;
-        block.addRoundedRect(r, 5, 5);
-        p.fillPath(block, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
-        p.save();
-        p.setClipPath(block);
-        p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), accent);
-        p.restore();
-        const QRectF inner = r.adjusted(9, 2, -6, -2);
+        const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
         const double nh = ts.quoteName.lineHeight();
         p.setFont(ts.quoteName.font());
         p.setPen(accent);
@@ -756,14 +762,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_)
         text_->paint(p, r.topLeft());
     if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview) {
-        QPainterPath block;
-        block.addRoundedRect(r, 5, 5);
-        p.fillPath(block, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
-        p.save();
-        p.setClipPath(block);
-        p.fillRect(QRectF(r.left(), r.top(), kQuoteBar, r.height()), accent);
-        p.restore();
-        const QRectF inner = r.adjusted(9, 2, -6, -2);
+        const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
         double y = inner.top();
         auto line = [&](const TextStyle& style, const QColor& color, const QString& s, int lines) {
             p.setPen(color);
