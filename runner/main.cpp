@@ -9,6 +9,7 @@
 #include "platform/termination.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QCoroTask>
 #include <QWidget>
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolm by Vantor"));
     QApplication::setDesktopFileName(QString::fromLatin1(tolm::DesktopRunner::kDesktopFileId));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
 
     tolm::SingleInstance instance(tolm::SingleInstance::defaultServerPath());
     switch (QCoro::waitFor(instance.claim(arguments))) {

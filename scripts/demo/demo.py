@@ -413,7 +413,7 @@ def run():
     if os.path.exists(port_file):
         os.remove(port_file)
     env = dict(os.environ, TOLM_DEMO_JWT_SECRET=keys["jwt"])
-    children.append(subprocess.Popen([sys.executable, os.path.join(HERE, "signin_page.py"), "--homeserver", base,
+    children.append(subprocess.Popen([sys.executable, os.path.join(HERE, "signin_page.py"),
                                       "--user", DEMO_USER, "--port-file", port_file], env=env,
                                      stdin=subprocess.DEVNULL))
     while not os.path.exists(port_file):

@@ -172,6 +172,22 @@ TEST(AuthGateTest, FollowsTheLoginState) {
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login) << "a failing login state shows the login screen";
 }
 
+TEST(LoginScreenTest, ShowsTheAppIconAtItsSizeWithRoundedCorners) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    auto* icon = rig.find<QLabel>("login-icon");
+    ASSERT_NE(icon, nullptr);
+    const QImage picture = icon->pixmap().toImage();
+    ASSERT_FALSE(picture.isNull()) << "the icon ships inside the program";
+    const qreal ratio = icon->pixmap().devicePixelRatio();
+    EXPECT_EQ(QSizeF(picture.size()) / ratio, QSizeF(88, 88));
+    const int side = picture.width();
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0) << "the corner is rounded off";
+    EXPECT_EQ(qAlpha(picture.pixel(side / 2, side / 10)), 255);
+    EXPECT_EQ(qAlpha(picture.pixel(side / 2, side / 2)), 255);
+}
+
 TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
     Rig rig;
     rig.service->loggedIn_.emit(false);

@@ -12,6 +12,9 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,10 +26,39 @@ QString loginFailureText(const QWidget* widget, ChatError error) {
     return chatErrorText(AppLocalizations::of(widget), error);
 }
 
+namespace {
+
+// The app icon at its login size, its corners rounded.
+QPixmap loginIconPicture(qreal devicePixelRatio) {
+    constexpr int side = 88;
+    const int pixels = qRound(side * devicePixelRatio);
+    QPixmap out(pixels, pixels);
+    out.fill(Qt::transparent);
+    const QImage icon(QStringLiteral(":/assets/icon.png"));
+    if (!icon.isNull()) {
+        QPainter p(&out);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(0, 0, pixels, pixels), pixels * 0.225, pixels * 0.225);
+        p.setClipPath(corners);
+        p.drawImage(QRect(0, 0, pixels, pixels), icon);
+    }
+    out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+} // namespace
+
 LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("login-screen"));
     auto* column = new QVBoxLayout(this);
     column->addStretch(1);
+
+    icon_ = new QLabel(this);
+    icon_->setObjectName(QStringLiteral("login-icon"));
+    icon_->setAlignment(Qt::AlignHCenter);
+    column->addWidget(icon_);
 
     title_ = new QLabel(QStringLiteral("Tolm by Vantor"), this);
     title_->setObjectName(QStringLiteral("login-title"));
@@ -73,6 +105,7 @@ void LoginScreen::applyTheme() {
         p.setColor(QPalette::WindowText, colour);
         label->setPalette(p);
     };
+    icon_->setPixmap(loginIconPicture(devicePixelRatioF()));
     paint(title_, theme.text.loginTitle, theme.text.loginTitle.colorOr(theme.colors.text));
     paint(subtitle_, theme.text.body, theme.text.body.colorOr(theme.colors.textSecondary));
     paint(error_, theme.text.body, theme.colors.danger);
@@ -82,6 +115,7 @@ void LoginScreen::applyTheme() {
                                .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb),
                                     theme.colors.accentPressed.name(QColor::HexArgb)));
 }
+
 
 void LoginScreen::showEvent(QShowEvent* event) {
     // The theme in force is known once the screen sits under its scope.

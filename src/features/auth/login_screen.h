@@ -47,6 +47,7 @@ private:
     bool busy_ = false;
     std::optional<ChatError> failure_;
     bool noToken_ = false;
+    QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
     QLabel* error_ = nullptr;

@@ -261,7 +261,7 @@ QCoro::Task<void> WindowManagerDesktopWindow::setBadge(UnreadBadge badge, QStrin
 
 const QImage& WindowManagerDesktopWindow::appLogo() {
     if (!appLogo_) {
-        QImage logo(QCoreApplication::applicationDirPath() + QStringLiteral("/assets/icon.png"));
+        QImage logo(QStringLiteral(":/assets/icon.png"));
         if (logo.isNull()) {
             logo = QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
             logo.fill(Qt::transparent);

@@ -36,9 +36,8 @@ public:
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("python3"),
-                       {QStringLiteral(TOLM_SCRIPTS_DIR "/demo/signin_page.py"), QStringLiteral("--homeserver"),
-                        hs.baseUrl().toString(), QStringLiteral("--user"), localpart, QStringLiteral("--port-file"),
-                        portFile});
+                       {QStringLiteral(TOLM_SCRIPTS_DIR "/demo/signin_page.py"), QStringLiteral("--user"), localpart,
+                        QStringLiteral("--port-file"), portFile});
     }
     ~SignInPage() {
         process_.kill();
@@ -57,27 +56,18 @@ private:
     QProcess process_;
 };
 
-// A login token the server accepts for localpart: what someone else's
-// callback would carry.
-QString loginTokenOf(const Homeserver& hs, const QString& localpart) {
-    const HomeserverLogin login = hs.loginWithJwt(localpart);
-    const auto answer = hs.call("POST", QStringLiteral("/_matrix/client/v1/login/get_token"), nlohmann::json::object(),
-                                login.accessToken);
-    return QString::fromStdString(answer.at("login_token").get<std::string>());
-}
-
 class SignInPageTest : public HomeserverTest {};
 
 } // namespace
 
-// Not passing yet: after the page's callback the app does not reach the home page.
-TEST_F(SignInPageTest, DISABLED_TheButtonThePageAndTheCallbackSignInToTheRealServer) {
+TEST_F(SignInPageTest, TheButtonThePageAndTheCallbackSignInToTheRealServer) {
     ServiceRig rig(hs());
     auto& service = rig.make();
     mx::test::wait(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("page");
     const QString mallory = Homeserver::uniqueLocalpart("mallory");
-    const QString malloryToken = loginTokenOf(hs(), mallory);
+    // A token the server takes, but for someone else.
+    const QString malloryToken = QString::fromLatin1(hs().mintJwt(mallory));
 
     SignInPage page(hs(), me, rig.dir.file(QStringLiteral("page.port")));
     ASSERT_TRUE(rig.untilReal([&] { return !page.host().isEmpty(); })) << "the sign-in page never listened";
@@ -125,7 +115,8 @@ TEST_F(SignInPageTest, DISABLED_TheButtonThePageAndTheCallbackSignInToTheRealSer
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(rig.until([&] { return app->gate()->page() == AuthGate::Page::home; }, std::chrono::milliseconds(50),
                           60000))
-        << "links delivered: " << delivered.size();
+        << "links delivered: " << delivered.size() << ", shown: "
+        << scope.findChild<QLabel*>(QStringLiteral("login-error"))->text().toStdString();
 
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("http"));
