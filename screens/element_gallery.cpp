@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_source_sheet.h"
+#include "widgets/translation_sheet.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/badges.h"
 #include "widgets/dialogs.h"
@@ -318,7 +319,15 @@ std::unique_ptr<QWidget> dialogs(const Theme& theme) {
     auto* sourceSheet = new AvatarSourceSheet(true);
     sourceSheet->setWindowFlags(Qt::Widget);
     sheet->add(sourceSheet);
-    sheet->setFixedHeight(640);
+    auto* translated = new TranslationSheet(TranslationAsk{QStringLiteral("Hola, ¿qué tal?"), QStringLiteral("en"), 16});
+    translated->setWindowFlags(Qt::Widget);
+    translated->showTranslation(Translation{QStringLiteral("Hi, how are you?"), QStringLiteral("en"), QStringLiteral("es")});
+    sheet->add(translated);
+    auto* failed = new TranslationSheet(TranslationAsk{QStringLiteral("Hola"), QStringLiteral("en"), 16});
+    failed->setWindowFlags(Qt::Widget);
+    failed->showFailure(ChatError::translationFailed, std::nullopt);
+    sheet->add(failed);
+    sheet->setFixedHeight(1180);
     showChatError(sheet.get(), ChatError::network);
     return sheet;
 }

@@ -4,8 +4,11 @@
 #include "base/clock.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "features/wallpaper/wallpaper_host.h"
+#include "features/wallpaper/wallpaper_photos.h"
 #include "platform/app_places.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/chat_wallpaper.h"
 #include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
 
@@ -85,9 +88,15 @@ void VantorChatApp::bind(ProviderContainer& container) {
         rootSettingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { look(); })));
     subscriptions_.push_back(container.listen(
         nightProvider, std::function<void(const AsyncValue<bool>&)>([this](const AsyncValue<bool>&) { look(); })));
+    // Every route sees the chat wallpaper of the theme in force.
+    wallpapers_ = new WallpaperHost(container.read(wallpaperPhotosProvider), this);
+    wallpaperScope_ = new WallpaperScope(this);
+    connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
+            [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
+    layout()->addWidget(wallpaperScope_);
     look();
-    gate_ = new AuthGate(container, this);
-    layout()->addWidget(gate_);
+    gate_ = new AuthGate(container, wallpaperScope_);
+    wallpaperScope_->setChild(gate_);
 }
 
 void VantorChatApp::look() {
@@ -104,6 +113,7 @@ void VantorChatApp::look() {
     const bool first = !themeMotion_;
     if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
     themeMotion_->moveTo(theme, !first);
+    if (wallpapers_) wallpapers_->setSettings(settings, dark);
 }
 
 } // namespace tolm

@@ -16,6 +16,8 @@ namespace tolm {
 class AppThemeMotion;
 class AuthGate;
 class ProviderContainer;
+class WallpaperHost;
+class WallpaperScope;
 
 class VantorChatApp : public QWidget {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
 
     // None until the view sits under a provider scope.
     AuthGate* gate() const { return gate_; }
+    // The settings' wallpapers for the theme in force; none until bound.
+    WallpaperHost* wallpapers() const { return wallpapers_; }
     ThemeMode themeMode() const { return themeMode_; }
     bool darkTheme() const { return dark_; }
 
@@ -37,6 +41,8 @@ private:
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
+    WallpaperHost* wallpapers_ = nullptr;
+    WallpaperScope* wallpaperScope_ = nullptr;
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.

@@ -130,6 +130,8 @@ constexpr Message kMessages[] = {
      u"Сервис Instagram временно недоступен. Попробуйте позже."},
     {"errorStickerPackUnavailable", u"No stickers found", u"Стикеры не найдены"},
     {"errorTranslationFailed", u"Couldn't translate", u"Не удалось перевести"},
+    {"translationTitle", u"Translation", u"Перевод"},
+    {"translationClose", u"Close", u"Закрыть"},
     {"errorTranscriptionFailed", u"Couldn't transcribe", u"Не удалось расшифровать"},
     {"errorTranscriptionTooLong", u"Too long to transcribe", u"Слишком длинное для расшифровки"},
     {"errorStoryGone", u"This story is no longer available", u"Эта история больше не доступна"},

@@ -4,9 +4,11 @@
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <array>
@@ -334,14 +336,50 @@ void paintWallpaper(QPainter& p, QSize size, const WallpaperLook& look) {
     }
 }
 
+WallpaperScope::WallpaperScope(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void WallpaperScope::setChild(QWidget* child) {
+    layout()->addWidget(child);
+}
+
+void WallpaperScope::setLook(std::optional<WallpaperLook> look) {
+    if (look == look_) return;
+    look_ = std::move(look);
+    Q_EMIT lookChanged();
+}
+
+WallpaperScope* WallpaperScope::of(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* scope = qobject_cast<WallpaperScope*>(w)) return scope;
+    return nullptr;
+}
+
 ChatWallpaper::ChatWallpaper(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("chat-wallpaper"));
+    findScope();
 }
 
 void ChatWallpaper::setLook(std::optional<WallpaperLook> look) {
     if (look == look_) return;
     look_ = std::move(look);
+    update();
+}
+
+bool ChatWallpaper::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) findScope();
+    return QWidget::event(event);
+}
+
+void ChatWallpaper::findScope() {
+    WallpaperScope* scope = WallpaperScope::of(this);
+    if (scope == scope_) return;
+    if (scope_) disconnect(scope_, nullptr, this, nullptr);
+    scope_ = scope;
+    if (scope_) connect(scope_, &WallpaperScope::lookChanged, this, qOverload<>(&QWidget::update));
     update();
 }
 
@@ -360,6 +398,7 @@ void ChatWallpaper::setColors(WallpaperColors colors) {
 
 const WallpaperLook& ChatWallpaper::shownLook() const {
     if (look_) return *look_;
+    if (scope_ && scope_->look()) return *scope_->look();
     // Follows the theme, so a change of theme repaints in its colours.
     if (!colorsGiven_) defaultLook_ = WallpaperColors::of(Theme::of(this)).look();
     return defaultLook_;
@@ -381,9 +420,65 @@ void ChatWallpaper::paintEvent(QPaintEvent* event) {
         pictureSize_ = s;
         pictureLook_ = look;
         ++recordings_;
+        Q_EMIT pictureRecorded();
     }
     QPainter p(this);
     p.drawPixmap(event->rect(), picture_, QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
+}
+
+WallpaperVeil::WallpaperVeil(std::vector<double> opacities, std::vector<double> stops, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("wallpaper-veil"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setMask(std::move(opacities), std::move(stops));
+    findWallpaper();
+}
+
+void WallpaperVeil::setMask(std::vector<double> opacities, std::vector<double> stops) {
+    // A mask whose lists disagree shows nothing rather than a guess.
+    if (opacities.size() != stops.size()) {
+        opacities.clear();
+        stops.clear();
+    }
+    if (opacities == opacities_ && stops == stops_) return;
+    opacities_ = std::move(opacities);
+    stops_ = std::move(stops);
+    update();
+}
+
+bool WallpaperVeil::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) findWallpaper();
+    return QWidget::event(event);
+}
+
+void WallpaperVeil::findWallpaper() {
+    ChatWallpaper* found = nullptr;
+    for (QWidget* w = parentWidget(); w && !found; w = w->parentWidget()) found = qobject_cast<ChatWallpaper*>(w);
+    if (found == wallpaper_) return;
+    if (wallpaper_) disconnect(wallpaper_, nullptr, this, nullptr);
+    wallpaper_ = found;
+    if (wallpaper_) connect(wallpaper_, &ChatWallpaper::pictureRecorded, this, qOverload<>(&QWidget::update));
+    update();
+}
+
+void WallpaperVeil::paintEvent(QPaintEvent*) {
+    if (!wallpaper_ || wallpaper_->picture().isNull() || width() <= 0 || height() <= 0 || opacities_.empty()) return;
+    const qreal dpr = devicePixelRatioF();
+    QImage layer((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter l(&layer);
+        // The wallpaper's own picture, exactly where the wallpaper lies.
+        l.drawPixmap(-mapTo(wallpaper_, QPoint(0, 0)), wallpaper_->picture());
+        QLinearGradient fade(QPointF(width() / 2.0, 0), QPointF(width() / 2.0, height()));
+        for (std::size_t i = 0; i < opacities_.size(); ++i)
+            fade.setColorAt(std::clamp(stops_[i], 0.0, 1.0), QColor::fromRgbF(0, 0, 0, float(std::clamp(opacities_[i], 0.0, 1.0))));
+        l.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        l.fillRect(rect(), fade);
+    }
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), layer);
 }
 
 } // namespace tolm

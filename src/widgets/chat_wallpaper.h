@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <QSize>
 #include <QWidget>
 
@@ -51,12 +52,35 @@ std::uint32_t wallpaperGradientAt(const std::vector<std::uint32_t>& colors, doub
 // Paints a look over the rectangle (0, 0, size) without caching.
 void paintWallpaper(QPainter& painter, QSize size, const WallpaperLook& look);
 
+// Hands a look down to every ChatWallpaper inside it that has none of its
+// own (the app's routes sit in one, fed by the wallpaper host).
+class WallpaperScope : public QWidget {
+    Q_OBJECT
+public:
+    explicit WallpaperScope(QWidget* parent = nullptr);
+
+    // Lays child over the whole scope.
+    void setChild(QWidget* child);
+    void setLook(std::optional<WallpaperLook> look);
+    const std::optional<WallpaperLook>& look() const { return look_; }
+    // The nearest scope around widget; none outside any.
+    static WallpaperScope* of(const QWidget* widget);
+
+Q_SIGNALS:
+    // Only when the new look differs from the old one.
+    void lookChanged();
+
+private:
+    std::optional<WallpaperLook> look_;
+};
+
 class ChatWallpaper : public QWidget {
     Q_OBJECT
 public:
     explicit ChatWallpaper(QWidget* parent = nullptr);
 
-    // The look to paint; absent shows the default colours.
+    // The look to paint; absent takes the enclosing scope's look, else the
+    // default colours.
     void setLook(std::optional<WallpaperLook> look);
     // The default colours; until set, those of the widget's theme.
     void setColors(WallpaperColors colors);
@@ -66,11 +90,19 @@ public:
     const QPixmap& picture() const { return picture_; }
     int recordings() const { return recordings_; }
 
+Q_SIGNALS:
+    // A new picture was recorded (a new size or look).
+    void pictureRecorded();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void findScope();
+
     std::optional<WallpaperLook> look_;
+    QPointer<WallpaperScope> scope_;
     WallpaperColors colors_ = WallpaperColors::light();
     bool colorsGiven_ = false;
     mutable WallpaperLook defaultLook_ = WallpaperColors::light().look();
@@ -78,6 +110,28 @@ private:
     QSize pictureSize_;
     WallpaperLook pictureLook_;
     int recordings_ = 0;
+};
+
+// Draws the enclosing ChatWallpaper's picture over content that scrolls
+// under a bar, faded by a vertical mask: opacities (0 to 1) at stops
+// (rising, 0 to 1), so the content seems to slide under the wallpaper.
+class WallpaperVeil : public QWidget {
+    Q_OBJECT
+public:
+    WallpaperVeil(std::vector<double> opacities, std::vector<double> stops, QWidget* parent = nullptr);
+
+    void setMask(std::vector<double> opacities, std::vector<double> stops);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void findWallpaper();
+
+    std::vector<double> opacities_;
+    std::vector<double> stops_;
+    QPointer<ChatWallpaper> wallpaper_;
 };
 
 } // namespace tolm

@@ -19,6 +19,7 @@
 #include "platform/network_monitor.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
+#include "widgets/chat_wallpaper.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
@@ -170,6 +171,25 @@ TEST(AuthGateTest, FollowsTheLoginState) {
     rig.service->loggedIn_.emitError(std::make_exception_ptr(std::runtime_error("store")));
     settle();
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login) << "a failing login state shows the login screen";
+}
+
+TEST(RootViewWallpaperTest, EveryRouteSeesTheChatWallpaperOfTheThemeInForce) {
+    struct Case {
+        AppThemeMode mode;
+        std::uint32_t shown;
+    };
+    for (const Case& c : {Case{AppThemeMode::dark, 0xFF445566u}, Case{AppThemeMode::light, 0xFF112233u}}) {
+        AppSettings settings;
+        settings.themeMode = c.mode;
+        settings.wallpaperLight = Wallpaper{{0xFF112233}, false, std::nullopt, false};
+        settings.wallpaperDark = Wallpaper{{0xFF445566}, false, std::nullopt, false};
+        Rig rig(settings);
+        rig.service->loggedIn_.emit(true);
+        settle();
+        auto* wallpaper = new ChatWallpaper(rig.find("home-screen"));
+        EXPECT_EQ(wallpaper->shownLook().colors, std::vector<std::uint32_t>{c.shown});
+        EXPECT_FALSE(wallpaper->shownLook().patternColor) << "the pattern was switched off";
+    }
 }
 
 TEST(LoginScreenTest, ShowsTheAppIconAtItsSizeWithRoundedCorners) {

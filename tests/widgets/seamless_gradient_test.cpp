@@ -1,5 +1,6 @@
 #include "widgets/chat_wallpaper.h"
 #include "widgets/seamless_gradient.h"
+#include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,105 @@ TEST(ChatWallpaper, AMalformedLookPaintsTheFallbackNotACrash) {
     paintWallpaper(p, QSize(0, -5), WallpaperColors::light().look());
     paintWallpaper(p, QSize(100, 100),
                    WallpaperLook{std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6}, std::nullopt, 0x20000000u, nullptr});
+}
+
+
+WallpaperLook flatLook(std::uint32_t colour) {
+    return WallpaperLook{std::vector<std::uint32_t>{colour}, std::nullopt, std::nullopt, nullptr};
+}
+
+TEST(WallpaperScope, AWallpaperWithoutALookTakesTheNearestScopesAndFollowsIt) {
+    WallpaperScope outer;
+    outer.setLook(flatLook(0xFF102030));
+    auto* inner = new WallpaperScope;
+    outer.setChild(inner);
+    auto* page = new QWidget;
+    inner->setChild(page);
+    auto* wallpaper = new ChatWallpaper(page);
+    wallpaper->resize(40, 40);
+
+    // The inner scope has no look: the view shows the default, not the outer one's.
+    EXPECT_EQ(wallpaper->shownLook(), WallpaperColors::of(Theme::of(wallpaper)).look());
+    inner->setLook(flatLook(0xFF405060));
+    EXPECT_EQ(wallpaper->shownLook(), flatLook(0xFF405060));
+    wallpaper->grab();
+    EXPECT_EQ(wallpaper->picture().toImage().pixelColor(20, 20), QColor(0x40, 0x50, 0x60));
+
+    // Its own look wins over the scope's.
+    wallpaper->setLook(flatLook(0xFF708090));
+    EXPECT_EQ(wallpaper->shownLook(), flatLook(0xFF708090));
+    wallpaper->setLook(std::nullopt);
+
+    // Moved out of every scope: the default again.
+    wallpaper->setParent(nullptr);
+    EXPECT_EQ(wallpaper->shownLook(), WallpaperColors::of(Theme::of(wallpaper)).look());
+    delete wallpaper;
+}
+
+TEST(WallpaperScope, TellsOnlyALookThatDiffers) {
+    WallpaperScope scope;
+    int told = 0;
+    QObject::connect(&scope, &WallpaperScope::lookChanged, [&] { ++told; });
+    scope.setLook(flatLook(0xFF102030));
+    scope.setLook(flatLook(0xFF102030));
+    scope.setLook(std::nullopt);
+    scope.setLook(std::nullopt);
+    EXPECT_EQ(told, 2);
+}
+
+// A wallpaper of two flat halves (red above, blue below) with a veil over
+// a strip of its lower part.
+struct VeilRig {
+    QWidget window;
+    ChatWallpaper* wallpaper = new ChatWallpaper(&window);
+    QWidget* list = new QWidget(wallpaper);
+    WallpaperVeil* veil;
+
+    explicit VeilRig(std::vector<double> opacities, std::vector<double> stops)
+        : veil(new WallpaperVeil(std::move(opacities), std::move(stops), list)) {
+        window.resize(100, 200);
+        wallpaper->resize(100, 200);
+        list->setGeometry(0, 100, 100, 100);
+        veil->setGeometry(0, 20, 100, 40);  // at 120..160 of the wallpaper
+        wallpaper->setLook(WallpaperLook{std::vector<std::uint32_t>{0xFFFF0000}, std::nullopt, std::nullopt, nullptr});
+    }
+    QImage veilAlone() const {
+        QImage out(veil->size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        veil->render(&out, QPoint(), QRegion(), QWidget::RenderFlags());
+        return out;
+    }
+};
+
+TEST(WallpaperVeil, DrawsTheWallpapersPictureWhereItLiesFadedByItsMask) {
+    VeilRig rig({1, 1, 0}, {0, 0.5, 1});
+    EXPECT_EQ(rig.veilAlone().pixelColor(50, 5).alpha(), 0) << "nothing before the wallpaper's first paint";
+
+    rig.wallpaper->grab();
+    QImage veil = rig.veilAlone();
+    EXPECT_EQ(veil.pixelColor(50, 2), QColor(255, 0, 0)) << "fully the wallpaper where the mask is 1";
+    EXPECT_NEAR(veil.pixelColor(50, 30).alpha(), 128, 16) << "half way down the fade";
+    EXPECT_LT(veil.pixelColor(50, 39).alpha(), 20) << "almost nothing where it nears 0";
+
+    // A new picture (a new look) is what the veil draws next.
+    rig.wallpaper->setLook(WallpaperLook{std::vector<std::uint32_t>{0xFF0000FF}, std::nullopt, std::nullopt, nullptr});
+    rig.wallpaper->grab();
+    EXPECT_EQ(rig.veilAlone().pixelColor(50, 2), QColor(0, 0, 255));
+}
+
+TEST(WallpaperVeil, OutsideAnyWallpaperOrWithAMaskThatDisagreesItPaintsNothing) {
+    QWidget alone;
+    alone.resize(50, 50);
+    auto* veil = new WallpaperVeil({1, 1}, {0, 1}, &alone);
+    veil->resize(50, 50);
+    QImage out(50, 50, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    veil->render(&out, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(out.pixelColor(25, 25).alpha(), 0);
+
+    VeilRig rig({1, 1, 0}, {0, 1});
+    rig.wallpaper->grab();
+    EXPECT_EQ(rig.veilAlone().pixelColor(50, 2).alpha(), 0);
 }
 
 } // namespace
