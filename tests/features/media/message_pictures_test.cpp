@@ -12,7 +12,7 @@
 namespace tolm {
 namespace {
 
-QByteArray png(QSize size) {
+QByteArray pictureBytes(QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 40));
     QByteArray bytes;
@@ -38,7 +38,7 @@ public:
 
 TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSize) {
     FakeMedia media;
-    media.images[QStringLiteral("$ok")] = png(QSize(800, 600));
+    media.images[QStringLiteral("$ok")] = pictureBytes(QSize(800, 600));
     media.images[QStringLiteral("$broken")] = QByteArray("not a picture");
     media.images[QStringLiteral("$none")] = std::nullopt;
     ByteCache cache(ByteCache::kThumbnails);
