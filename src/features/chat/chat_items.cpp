@@ -24,32 +24,34 @@ bool sameRun(const ChatMessage& older, const ChatMessage& newer) {
     return apart <= 5 * 60 * 1000;
 }
 
-std::vector<ChatItem> buildChatItems(const std::vector<ChatMessage>& messages) {
+std::vector<ChatItem> buildChatItems(const MessageList& messages) {
     std::vector<ChatItem> out;
     out.reserve(messages.size() + messages.size() / 8 + 1);
     std::optional<QDate> newerDay;
     const std::size_t n = messages.size();
     std::size_t j = 0;
     while (j < n) {
-        const ChatMessage& head = messages[j];
+        const ChatMessage& head = *messages[j];
         std::size_t i = j + 1;
         if (head.album)
-            while (i < n && messages[i].album && messages[i].album->id == head.album->id &&
-                   messages[i].senderId == head.senderId)
+            while (i < n && messages[i]->album && messages[i]->album->id == head.album->id &&
+                   messages[i]->senderId == head.senderId)
                 ++i;
         MessageItem item;
         if (i - j == 1) {
-            item.message = &head;
+            item.message = messages[j];
         } else {
-            for (std::size_t k = j; k < i; ++k) item.album.push_back(&messages[k]);
-            std::stable_sort(item.album.begin(), item.album.end(),
-                             [](const ChatMessage* a, const ChatMessage* b) { return a->album->index < b->album->index; });
+            item.album.assign(messages.begin() + static_cast<std::ptrdiff_t>(j),
+                              messages.begin() + static_cast<std::ptrdiff_t>(i));
+            std::stable_sort(item.album.begin(), item.album.end(), [](const ChatMessagePtr& a, const ChatMessagePtr& b) {
+                return a->album->index < b->album->index;
+            });
             item.message = item.album.back();
         }
         const QDate day = localDay(head.time);
         if (newerDay && *newerDay != day) out.emplace_back(DateItem{*newerDay});
-        item.firstOfRun = i == n || !sameRun(messages[i], messages[i - 1]);
-        item.lastOfRun = j == 0 || !sameRun(messages[j], messages[j - 1]);
+        item.firstOfRun = i == n || !sameRun(*messages[i], *messages[i - 1]);
+        item.lastOfRun = j == 0 || !sameRun(*messages[j], *messages[j - 1]);
         out.emplace_back(std::move(item));
         newerDay = day;
         j = i;

@@ -39,12 +39,18 @@ std::string shape(const std::vector<ChatItem>& items) {
         out += m.message->id.toStdString();
         if (!m.album.empty()) {
             out += '[';
-            for (const ChatMessage* a : m.album) out += a->id.toStdString();
+            for (const ChatMessagePtr& a : m.album) out += a->id.toStdString();
             out += ']';
         }
         if (m.firstOfRun) out += 'F';
         if (m.lastOfRun) out += 'L';
     }
+    return out;
+}
+
+MessageList listOf(const std::vector<ChatMessage>& messages) {
+    MessageList out;
+    for (const ChatMessage& m : messages) out.push_back(std::make_shared<const ChatMessage>(m));
     return out;
 }
 
@@ -88,7 +94,7 @@ TEST(ChatItems, RowsRunsAlbumsAndDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(shape(buildChatItems(c.newestFirst)), c.rows);
+        EXPECT_EQ(shape(buildChatItems(listOf(c.newestFirst))), c.rows);
     }
 }
 
@@ -96,7 +102,7 @@ TEST(ChatItems, AnAlbumJoinsTheRunsOfItsNeighbours) {
     // The album's run flags come from its newest and oldest members.
     const std::vector<ChatMessage> list = {at("c", "@a", "10:03:00"), inAlbum(at("p2", "@a", "10:02:00"), "x", 1),
                                            inAlbum(at("p1", "@a", "10:01:59"), "x", 0), at("a", "@a", "10:00:00")};
-    EXPECT_EQ(shape(buildChatItems(list)), "cL p2[p1p2] aF D1");
+    EXPECT_EQ(shape(buildChatItems(listOf(list))), "cL p2[p1p2] aF D1");
 }
 
 } // namespace chat_items_cases
