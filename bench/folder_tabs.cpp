@@ -52,22 +52,51 @@ ChatFolders folders(int count) {
     return set;
 }
 
-void tabsAfterOneMessage(benchmark::State& state) {
+// One chat gets a message: a new row, moved to the top of the unpinned chats.
+std::shared_ptr<const std::vector<ChatSummaryPtr>> afterMessage(const std::vector<ChatSummaryPtr>& chats, int moving, qint64 minute) {
+    auto next = std::make_shared<std::vector<ChatSummaryPtr>>(chats);
+    const auto at = next->begin() + moving;
+    const int id = (*at)->title.mid(5).toInt();
+    next->erase(at);
+    next->insert(next->begin() + 40, row(id, minute));
+    return next;
+}
+
+// Every tab worked out whole.
+void allTabsWhole(benchmark::State& state) {
     const ChatFolders set = folders(static_cast<int>(state.range(0)));
     const ChatKindOf kind = kindsFor(kIds);
-    std::vector<ChatSummaryPtr> chats = feed();
+    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats = std::make_shared<std::vector<ChatSummaryPtr>>(feed());
     qint64 minute = kChats * 3;
     int moving = 2500;
     for (auto _ : state) {
-        // One chat gets a message: a new row, moved to the top of the unpinned chats.
-        const auto at = chats.begin() + moving;
-        ChatSummaryPtr changed = row(std::stoi((*at)->id.mid(5).section(QLatin1Char(':'), 0, 0).toStdString()), ++minute);
-        chats.erase(at);
-        chats.insert(chats.begin() + 40, changed);
+        state.PauseTiming();
+        chats = afterMessage(*chats, moving, ++minute);
         moving = 41 + (moving * 7) % (kChats - 50);
-        AllTabs tabs = allTabs(chats, set, kind);
+        state.ResumeTiming();
+        AllTabs tabs = allTabs(*chats, set, kind);
         benchmark::DoNotOptimize(tabs);
     }
+    state.SetLabel(std::to_string(state.range(0)) + " tabs, " + std::to_string(kChats) + " chats");
+}
+BENCHMARK(allTabsWhole)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);
+
+// The tabs kept up to date: only the changed chat is taken out and put back.
+void tabsAfterOneMessage(benchmark::State& state) {
+    const ChatFolders set = folders(static_cast<int>(state.range(0)));
+    TabContents tabs(kindsFor(kIds));
+    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats = std::make_shared<std::vector<ChatSummaryPtr>>(feed());
+    tabs.update(chats, set);
+    qint64 minute = kChats * 3;
+    int moving = 2500;
+    for (auto _ : state) {
+        state.PauseTiming();
+        chats = afterMessage(*chats, moving, ++minute);
+        moving = 41 + (moving * 7) % (kChats - 50);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(tabs.update(chats, set));
+    }
+    state.counters["whole passes"] = tabs.wholePasses();
     state.SetLabel(std::to_string(state.range(0)) + " tabs, " + std::to_string(kChats) + " chats");
 }
 BENCHMARK(tabsAfterOneMessage)->Arg(10)->Arg(30)->Unit(benchmark::kMicrosecond);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <unordered_map>
 
 namespace tolm {
@@ -315,21 +316,216 @@ AllTabs allTabs(const std::vector<ChatSummaryPtr>& chats, const ChatFolders& fol
         AllTabs::Folder tab;
         tab.id = folder.id;
         included.clear();
-        bool mutedOnly = true;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const Facts& chat = facts[i];
             if (!ruleIncludes(folder, marks[i] == kListed, marks[i] == kExcluded, network, isPreset, chat, false)) continue;
             included.push_back(&entries[i]);
             if (chat.unread) {
                 ++tab.unread;
-                mutedOnly = mutedOnly && chat.muted;
+                if (!chat.muted) ++tab.unreadUnmuted;
             }
         }
-        tab.onlyMuted = tab.unread > 0 && mutedOnly;
+        tab.onlyMuted = tab.unread > 0 && tab.unreadUnmuted == 0;
         tab.chats = folderTabOf(included, folder);
         out.folders.push_back(std::move(tab));
     }
     return out;
+}
+
+// ---- tabs kept up to date
+
+namespace {
+
+bool listedIn(const std::vector<QString>& list, const QString& id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+bool takes(const ChatFolder& folder, const ChatSummary& chat, const ChatKindOf& kind) {
+    return ruleIncludes(folder, listedIn(folder.chats, chat.id), listedIn(folder.excludedChats, chat.id), folderNetwork(folder),
+                        folder.preset().has_value(), factsOf(chat, kind ? kind(chat) : kindOf(chat, {})), false);
+}
+
+bool erasePtr(std::vector<ChatSummaryPtr>& list, const ChatSummary* row) {
+    auto it = std::find_if(list.begin(), list.end(), [row](const ChatSummaryPtr& p) { return p.get() == row; });
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+bool strictlyBefore(const Entry& a, const Entry& b) {
+    if (a.hasDate != b.hasDate) return a.hasDate;
+    return a.hasDate && a.date > b.date;
+}
+
+// Out of a list in date order: found by its date, not by a walk.
+bool eraseDated(std::vector<ChatSummaryPtr>& list, const ChatSummaryPtr& row) {
+    const Entry e = entryOf(row, 0);
+    auto lo = std::partition_point(list.begin(), list.end(), [&](const ChatSummaryPtr& p) { return strictlyBefore(entryOf(p, 0), e); });
+    for (auto it = lo; it != list.end() && !strictlyBefore(e, entryOf(*it, 0)); ++it)
+        if (it->get() == row.get()) {
+            list.erase(it);
+            return true;
+        }
+    return false;
+}
+
+// Places in the feed, looked up only for the rare rows that tie.
+struct FeedPlaces {
+    const std::vector<ChatSummaryPtr>& chats;
+    int of(const ChatSummary* row) const {
+        for (std::size_t i = 0; i < chats.size(); ++i)
+            if (chats[i].get() == row) return static_cast<int>(i);
+        return -1;
+    }
+    Entry entry(const ChatSummaryPtr& row) const { return entryOf(row, of(row.get())); }
+};
+
+// Into a list in date order, where allTabs would put it.
+void insertByDate(std::vector<ChatSummaryPtr>& list, const ChatSummaryPtr& row, const FeedPlaces& places) {
+    const Entry e = entryOf(row, 0);
+    auto lo = std::partition_point(list.begin(), list.end(), [&](const ChatSummaryPtr& p) { return strictlyBefore(entryOf(p, 0), e); });
+    auto hi = std::partition_point(lo, list.end(), [&](const ChatSummaryPtr& p) { return !strictlyBefore(e, entryOf(p, 0)); });
+    if (lo != hi) {
+        const int mine = places.of(row.get());
+        lo = std::partition_point(lo, hi, [&](const ChatSummaryPtr& p) { return places.of(p.get()) < mine; });
+    }
+    list.insert(lo, row);
+}
+
+void sortPins(std::vector<ChatSummaryPtr>& pinned, const FeedPlaces& places) {
+    std::vector<Entry> entries;
+    for (const auto& p : pinned) entries.push_back(places.entry(p));
+    std::sort(entries.begin(), entries.end(), byPinOrder);
+    std::vector<ChatSummaryPtr> out;
+    for (const auto& e : entries) out.push_back(*e.row);
+    pinned = std::move(out);
+}
+
+} // namespace
+
+TabContents::TabContents(ChatKindOf kind) : kind_(std::move(kind)) {}
+
+void TabContents::whole() {
+    ++wholePasses_;
+    tabs_ = allTabs(*chats_, *folders_, kind_);
+    patchable_ = tabs_.main.pinned.size() < static_cast<std::size_t>(kMaxFolderPins);
+    for (const auto& f : tabs_.folders)
+        if (f.chats.pinned.size() >= static_cast<std::size_t>(kMaxFolderPins)) patchable_ = false;
+    known_.clear();
+    for (const auto& row : *chats_) known_.insert(row.get());
+}
+
+const AllTabs& TabContents::update(std::shared_ptr<const std::vector<ChatSummaryPtr>> chats, const ChatFolders& folders) {
+    // The old list stays alive until the end, so its rows can still be read.
+    auto previous = std::exchange(chats_, std::move(chats));
+    if (!chats_) chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>();
+    if (!previous || !folders_ || *folders_ != folders || !patchable_) {
+        folders_ = folders;
+        whole();
+        return tabs_;
+    }
+    std::vector<ChatSummaryPtr> added, removed;
+    // Walk both lists: a row that is the same object is unchanged. Rows of
+    // the old list that fall out of step must be the old versions of new rows.
+    const auto& now = *chats_;
+    const auto& before = *previous;
+    std::size_t i = 0, j = 0;
+    bool inStep = true;
+    while (inStep && (i < now.size() || j < before.size())) {
+        if (i < now.size() && j < before.size() && now[i] == before[j]) {
+            ++i, ++j;
+        } else if (i < now.size() && !known_.count(now[i].get())) {
+            added.push_back(now[i++]);
+        } else if (j < before.size()) {
+            removed.push_back(before[j++]);
+        } else {
+            inStep = false;
+        }
+        if (added.size() > 16 || removed.size() > 16) inStep = false;
+    }
+    if (inStep)
+        for (const auto& gone : removed) {
+            auto again = std::find_if(added.begin(), added.end(), [&](const ChatSummaryPtr& a) { return a->id == gone->id; });
+            if (again == added.end()) inStep = false;
+        }
+    if (!inStep) {
+        whole();
+        return tabs_;
+    }
+    if (!patch(added, removed)) {
+        whole();
+        return tabs_;
+    }
+    for (const auto& row : removed) known_.erase(row.get());
+    for (const auto& row : added) known_.insert(row.get());
+    return tabs_;
+}
+
+bool TabContents::patch(const std::vector<ChatSummaryPtr>& added, const std::vector<ChatSummaryPtr>& removed) {
+    const ChatFolders& set = *folders_;
+    const FeedPlaces places{*chats_};
+    const auto countable = [](const ChatSummary& c) { return isUnread(c) && !c.isMuted; };
+    for (const auto& row : removed) {
+        if (isTopicRow(*row)) continue;
+        if (onMainList(*row, set)) {
+            if (!erasePtr(tabs_.main.pinned, row.get())) eraseDated(tabs_.main.others, row);
+            if (countable(*row)) --tabs_.mainUnread;
+        }
+        for (std::size_t i = 0; i < set.folders.size(); ++i) {
+            if (!takes(set.folders[i], *row, kind_)) continue;
+            auto& tab = tabs_.folders[i];
+            if (!erasePtr(tab.chats.pinned, row.get())) eraseDated(tab.chats.others, row);
+            if (isUnread(*row)) --tab.unread;
+            if (countable(*row)) --tab.unreadUnmuted;
+        }
+    }
+    for (const auto& row : added) {
+        if (isTopicRow(*row)) continue;
+        if (onMainList(*row, set)) {
+            if (pinnedOnMain(*row)) {
+                tabs_.main.pinned.push_back(row);
+                sortPins(tabs_.main.pinned, places);
+            } else {
+                insertByDate(tabs_.main.others, row, places);
+            }
+            if (countable(*row)) ++tabs_.mainUnread;
+        }
+        for (std::size_t i = 0; i < set.folders.size(); ++i) {
+            const ChatFolder& folder = set.folders[i];
+            if (!takes(folder, *row, kind_)) continue;
+            auto& tab = tabs_.folders[i];
+            if (folderNetwork(folder)) {
+                if (row->isPinned) {
+                    tab.chats.pinned.push_back(row);
+                    sortPins(tab.chats.pinned, places);
+                } else {
+                    insertByDate(tab.chats.others, row, places);
+                }
+            } else {
+                const auto pinCount = std::min(folder.pinned.size(), static_cast<std::size_t>(kMaxFolderPins));
+                const auto at = std::find(folder.pinned.begin(), folder.pinned.begin() + static_cast<std::ptrdiff_t>(pinCount), row->id);
+                if (at != folder.pinned.begin() + static_cast<std::ptrdiff_t>(pinCount)) {
+                    // Pinned rows stand in the folder's own order.
+                    auto& pinned = tab.chats.pinned;
+                    const auto rank = [&](const ChatSummaryPtr& p) {
+                        return std::find(folder.pinned.begin(), folder.pinned.end(), p->id) - folder.pinned.begin();
+                    };
+                    const auto mine = at - folder.pinned.begin();
+                    pinned.insert(std::partition_point(pinned.begin(), pinned.end(), [&](const ChatSummaryPtr& p) { return rank(p) < mine; }), row);
+                } else {
+                    insertByDate(tab.chats.others, row, places);
+                }
+            }
+            if (isUnread(*row)) ++tab.unread;
+            if (countable(*row)) ++tab.unreadUnmuted;
+        }
+    }
+    if (tabs_.main.pinned.size() >= static_cast<std::size_t>(kMaxFolderPins)) return false;
+    for (auto& tab : tabs_.folders) {
+        if (tab.chats.pinned.size() >= static_cast<std::size_t>(kMaxFolderPins)) return false;
+        tab.onlyMuted = tab.unread > 0 && tab.unreadUnmuted == 0;
+    }
+    return true;
 }
 
 // ---- list place

@@ -9,6 +9,8 @@
 #include "data/models.h"
 
 #include <functional>
+#include <memory>
+#include <unordered_set>
 #include <optional>
 #include <vector>
 
@@ -87,6 +89,7 @@ struct AllTabs {
         QString id;
         TabChats chats;
         int unread = 0;
+        int unreadUnmuted = 0;
         bool onlyMuted = false;
         bool operator==(const Folder&) const = default;
     };
@@ -94,6 +97,31 @@ struct AllTabs {
     bool operator==(const AllTabs&) const = default;
 };
 AllTabs allTabs(const std::vector<ChatSummaryPtr>& chats, const ChatFolders& folders, const ChatKindOf& kind);
+
+// Every tab kept up to date across new lists of chats: when the folder set
+// is the same and only a few rows changed (new row objects, rows gone), only
+// those rows are taken out of and put into each tab; anything else is
+// worked out whole. The result always equals allTabs of the same input.
+class TabContents {
+public:
+    explicit TabContents(ChatKindOf kind);
+    const AllTabs& update(std::shared_ptr<const std::vector<ChatSummaryPtr>> chats, const ChatFolders& folders);
+    const AllTabs& tabs() const { return tabs_; }
+    // Passes that worked everything out (for tests and benchmarks).
+    int wholePasses() const { return wholePasses_; }
+
+private:
+    void whole();
+    bool patch(const std::vector<ChatSummaryPtr>& added, const std::vector<ChatSummaryPtr>& removed);
+
+    ChatKindOf kind_;
+    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats_;
+    std::optional<ChatFolders> folders_;
+    AllTabs tabs_;
+    bool patchable_ = false;  // no tab is near its pin limit
+    std::unordered_set<const ChatSummary*> known_;
+    int wholePasses_ = 0;
+};
 
 // The place one chat list shows, and which pins count there.
 struct ChatListPlace {

@@ -245,6 +245,65 @@ TEST(FolderRules, AllTabsAgreeWithEachTab) {
     }
 }
 
+// A feed that changes one step at a time, as syncs change it: kept tabs must
+// equal tabs worked out whole after every step.
+TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
+    ChatFolders set = withPresets(std::nullopt, PresetInputs{{true, {}}, {true, {}}, {}});
+    ChatFolder mine = folder("f1", {FolderChatType::contacts, FolderChatType::groups}, {FolderExclusion::muted});
+    mine.pinned = {q("c4"), q("c9"), q("c21")};
+    mine.chats = {q("c4"), q("c9"), q("c21"), q("c30")};
+    mine.excludedChats = {q("c5")};
+    set = set.withFolder(mine);
+    set.showTelegramOnMain = true;
+    set.mainChats = {q("c7")};
+
+    std::uint32_t seed = 12345;
+    const auto rnd = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto make = [&](int i) -> ChatSummaryPtr {
+        Row r(("c" + std::to_string(i)).c_str());
+        if (rnd(3) == 0) r.group();
+        const auto network = rnd(4);
+        if (network) r.on(static_cast<ChatNetwork>(network), rnd(2) ? "A" : nullptr);
+        if (rnd(3) == 0) r.unread();
+        if (rnd(6) == 0) r.muted();
+        if (rnd(8) == 0) r.archived();
+        if (rnd(5) == 0) r.pinned(rnd(3) ? std::optional<double>(0.01 * rnd(50)) : std::nullopt);
+        if (rnd(10) == 0) r.topic();
+        if (rnd(7)) r.at(static_cast<int>(rnd(40)));  // ties and missing dates on purpose
+        return r;
+    };
+    std::vector<ChatSummaryPtr> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(make(i));
+    TabContents kept(kKind);
+    int next = 60;
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const auto what = rnd(10);
+        if (what < 6) {  // a chat changes and moves
+            const auto from = rnd(static_cast<std::uint32_t>(rows.size()));
+            const int id = rows[from]->id.mid(1).toInt();
+            rows.erase(rows.begin() + from);
+            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(id));
+        } else if (what < 8) {  // a chat changes in place
+            const auto at = rnd(static_cast<std::uint32_t>(rows.size()));
+            rows[at] = make(rows[at]->id.mid(1).toInt());
+        } else if (what == 8) {  // a new chat
+            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(next++));
+        } else if (rows.size() > 1) {  // a chat leaves
+            rows.erase(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size())));
+        }
+        const auto feed = std::make_shared<const std::vector<ChatSummaryPtr>>(rows);
+        ASSERT_EQ(kept.update(feed, set), allTabs(rows, set, kKind));
+    }
+    EXPECT_LT(kept.wholePasses(), 100) << "most steps only patch the tabs";
+    set.showTelegramOnMain = false;
+    EXPECT_EQ(kept.update(std::make_shared<const std::vector<ChatSummaryPtr>>(rows), set), allTabs(rows, set, kKind))
+        << "a new folder set";
+}
+
 TEST(ChatListPlaces, WhichPinsCount) {
     const ChatSummaryPtr tgPinned = Row("t").on(ChatNetwork::telegram).pinned(0.5);
     const ChatSummaryPtr ownPinned = Row("o").pinned(0.5);
