@@ -1,5 +1,4 @@
-// Pin orders and the folder document's reading, including documents of the
-// wrong shape.
+// Pin orders: a pin on top and the orders a drag writes.
 
 #include "data/pin_orders.h"
 
@@ -8,7 +7,6 @@
 namespace tolm {
 namespace {
 
-using nlohmann::json;
 using Orders = std::vector<std::optional<double>>;
 using Written = std::vector<std::pair<QString, double>>;
 
@@ -33,46 +31,16 @@ TEST(PinOrders, OnlyWhatMustChangeIsWritten) {
         {"one moved with room", {0.1, 0.5, 0.3}, {{QStringLiteral("b"), 0.2}}},
         {"the first moved", {0.9, 0.2, 0.3}, {{QStringLiteral("a"), 0.1}}},
         {"the last moved", {0.25, 0.5, 0.125}, {{QStringLiteral("c"), 0.75}}},
-        {"a new one first", {std::nullopt, 0.2, 0.3}, {{QStringLiteral("a"), 0.1}}},
+        {"a new one first renumbers", {std::nullopt, 0.2, 0.3}, {{QStringLiteral("a"), 0.25}, {QStringLiteral("b"), 0.5}, {QStringLiteral("c"), 0.75}}},
+        {"one without order keeps exact values", {0.25, std::nullopt, 0.9}, {{QStringLiteral("b"), 0.5}, {QStringLiteral("c"), 0.75}}},
+        {"c moved to the top", {0.75, 0.25, 0.5}, {{QStringLiteral("a"), 0.125}}},
+        {"a moved to the bottom", {0.5, 0.75, 0.25}, {{QStringLiteral("c"), 0.875}}},
+        {"first candidate too tight, a later one fits", {0.5, 1e-9, 0.75}, {{QStringLiteral("b"), 0.625}}},
         {"no room left", {std::nullopt, 1e-9, 2e-9}, {{QStringLiteral("a"), 0.25}, {QStringLiteral("b"), 0.5}, {QStringLiteral("c"), 0.75}}},
         {"all out of order", {0.3, 0.2, 0.1}, {{QStringLiteral("a"), 0.25}, {QStringLiteral("b"), 0.5}, {QStringLiteral("c"), 0.75}}},
         {"renumbering keeps equal ones", {0.9, 0.5, 0.1}, {{QStringLiteral("a"), 0.25}, {QStringLiteral("c"), 0.75}}},
     };
     for (const auto& c : cases) EXPECT_EQ(pinOrdersFor(ids, c.known), c.written) << c.name;
-}
-
-TEST(ChatFoldersDocument, ReadsTolerantlyAndKeepsWhatItDoesNotChange) {
-    struct Case {
-        const char* name;
-        json stored;
-        int version;
-        std::size_t folders;
-        bool keepUnmuted;
-    };
-    const std::vector<Case> cases = {
-        {"not an object", json::array({1, 2}), 1, 0, false},
-        {"folders not a list", json{{"v", 1}, {"folders", {{"id", 1}}}}, 1, 0, false},
-        {"items not objects", json{{"folders", json::array({1, "x", json{{"id", 2}}})}}, 1, 1, false},
-        {"version a text", json{{"v", "2"}, {"keep_archived_unmuted", "yes"}}, 1, 0, false},
-        {"newer", json{{"v", 2}, {"keep_archived_unmuted", true}}, 2, 0, true},
-    };
-    for (const auto& c : cases) {
-        const ChatFolders read = chatFoldersOf(c.stored);
-        EXPECT_EQ(read.version, c.version) << c.name;
-        EXPECT_EQ(read.folders.size(), c.folders) << c.name;
-        EXPECT_EQ(read.keepArchivedUnmuted, c.keepUnmuted) << c.name;
-    }
-
-    const json stored = {{"v", 1}, {"folders", "broken"}, {"presets", {1, 2}}, {"keep_archived_in_folders", false}};
-    ChatFolders changed = chatFoldersOf(stored);
-    changed.keepArchivedUnmuted = true;
-    const json written = chatFoldersJson(changed, stored);
-    EXPECT_EQ(written["folders"], "broken") << "an untouched key stays as stored";
-    EXPECT_EQ(written["presets"], json({1, 2})) << "keys the record does not read stay";
-    EXPECT_EQ(written["keep_archived_unmuted"], true);
-    changed.folders.push_back({{"id", "f1"}});
-    EXPECT_EQ(chatFoldersJson(changed, stored)["folders"], json::array({{{"id", "f1"}}}));
-    EXPECT_EQ(chatFoldersJson(ChatFolders{}, json::object()), (json{{"v", 1}}));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "data/matrix/folders.h"
 
 #include "data/chat_exception.h"
+#include "data/folder_rules.h"
+#include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
@@ -102,16 +104,19 @@ qint64 archivedAtOf(const mx::Room& room) {
     return 0;
 }
 
-bool folderNamesChat(const nlohmann::json& folder, const QString& chatId) {
-    const std::string id = chatId.toStdString();
-    const auto listed = [&](const char* key) {
-        auto list = folder.is_object() ? folder.find(key) : folder.end();
-        if (!folder.is_object() || list == folder.end() || !list->is_array()) return false;
-        for (const auto& entry : *list)
-            if (entry.is_string() && entry.get<std::string>() == id) return true;
-        return false;
-    };
-    return listed("chats") && !listed("excluded_chats");
+bool Folders::inSomeFolder(const ChatFolders& folders, const QString& chatId) const {
+    const auto rows = core.parts.chatList ? core.parts.chatList->chats() : nullptr;
+    auto row = rows ? std::find_if(rows->begin(), rows->end(), [&](const ChatSummaryPtr& r) { return r && r->id == chatId; })
+                    : std::vector<ChatSummaryPtr>::const_iterator();
+    if (!rows || row == rows->end()) {
+        // No row yet (a chat new in this sync): only the folders' lists can tell.
+        const auto has = [&](const std::vector<QString>& list) { return std::find(list.begin(), list.end(), chatId) != list.end(); };
+        return std::any_of(folders.folders.begin(), folders.folders.end(),
+                           [&](const ChatFolder& f) { return has(f.chats) && !has(f.excludedChats); });
+    }
+    const auto kind = kindsFor(ServiceAccountIds::forDomain(core.settings.serverName));
+    return std::any_of(folders.folders.begin(), folders.folders.end(),
+                       [&](const ChatFolder& f) { return folderIncludes(f, **row, kind); });
 }
 
 void Folders::afterSync(const mx::SyncUpdate& update) {
@@ -119,7 +124,7 @@ void Folders::afterSync(const mx::SyncUpdate& update) {
     if (update.isSynthetic() || me.isEmpty()) return;
     std::optional<ChatFolders> folders;
     if (auto document = core.client->accountData(QString::fromLatin1(kChatFoldersType)))
-        folders = chatFoldersOf(document->content());
+        folders = ChatFolders::fromJson(document->content());
     if (folders && folders->keepArchivedUnmuted) return;
     for (const auto& joined : update.join) {
         if (joined.timeline.empty() || unarchiving_.count(joined.roomId)) continue;
@@ -137,10 +142,7 @@ void Folders::afterSync(const mx::SyncUpdate& update) {
                 newest = std::max(newest.value_or(event->originServerTs()), event->originServerTs());
         if (!newest || archivedAtOf(*room) >= *newest) continue;
         if (core.parts.push && core.parts.push->isMuted(*room)) continue;
-        if (folders && folders->keepArchivedInFolders &&
-            std::any_of(folders->folders.begin(), folders->folders.end(),
-                        [&](const nlohmann::json& f) { return folderNamesChat(f, joined.roomId); }))
-            continue;
+        if (folders && folders->keepArchivedInFolders && inSomeFolder(*folders, joined.roomId)) continue;
         unarchiving_.insert(joined.roomId);
         tasks_.spawn(unarchive(joined.roomId));
     }
@@ -181,7 +183,7 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
         f->emitted = true;
         f->last = event;
         if (!event) f->emit(std::nullopt);
-        else f->emit(chatFoldersOf(event->content()));
+        else f->emit(ChatFolders::fromJson(event->content()));
     };
     emit();
     feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
@@ -214,13 +216,13 @@ QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
     }
     std::optional<ChatFolders> current;
     if (exists) {
-        current = chatFoldersOf(stored);
+        current = ChatFolders::fromJson(stored);
         if (current->version > 1)
             throw ChatException(ChatError::notAllowed, QStringLiteral("folders: newer document"));
     }
     const std::optional<ChatFolders> next = change ? change(current) : current;
     if (!next) co_return;
-    const nlohmann::json document = chatFoldersJson(*next, stored);
+    const nlohmann::json document = next->toJson();
     if (exists && document == stored) co_return;
     auto write = client->setAccountData(type, document);
     co_await tasks_.run(std::move(write));

@@ -63,6 +63,8 @@ private:
     // Takes archived chats with a new message from somebody else back.
     void afterSync(const mx::SyncUpdate& update);
     QCoro::Task<void> unarchive(QString chatId);
+    // Some folder of the set takes the chat by its rules.
+    bool inSomeFolder(const ChatFolders& folders, const QString& chatId) const;
 
     WriteQueue writes_;
     TaskScope tasks_;
@@ -77,9 +79,6 @@ bool isNewMessage(const mx::Event& event);
 // "com.vantor.archived_at" of the m.lowpriority tag when a whole number,
 // else the time of the room's creation event, else 0 (ms).
 qint64 archivedAtOf(const mx::Room& room);
-// Whether a folder names the chat among its chats (and not among those it
-// leaves out). The folder model's full rule replaces this when it exists.
-bool folderNamesChat(const nlohmann::json& folder, const QString& chatId);
 
 // A fresh copy of the room's tags: every tag with its content when that is
 // an object, an empty object otherwise.

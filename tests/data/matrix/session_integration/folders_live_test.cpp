@@ -1,8 +1,10 @@
 // Pinned chats, the archive and the folder document on the real home
-// server: written to the account data and read back after a restart.
+// server: written to the account data, read back after a restart and seen
+// by a second device of the same user.
 
 #include "service_rig.h"
 
+#include "data/folder_changes.h"
 #include "data/matrix/folders.h"
 #include "matrix_client/room.h"
 
@@ -39,7 +41,10 @@ TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
     rig.finish(service->folders().reorderPinned({a, b}));
     rig.finish(service->folders().updateFolders([](const std::optional<ChatFolders>&) {
         ChatFolders next;
-        next.folders.push_back(json{{"id", "work"}, {"name", "Work"}});
+        ChatFolder work;
+        work.id = QStringLiteral("work");
+        work.name = QStringLiteral("Work");
+        next.folders.push_back(work);
         return std::optional<ChatFolders>(next);
     }));
     const QString tagsPath = "/_matrix/client/v3/user/" + Homeserver::segment(me.userId) + "/rooms/";
@@ -64,5 +69,49 @@ TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
     auto feed = rig.service->folders().watchFolders();
     auto sub = feed->listen([&](const std::optional<ChatFolders>& f) { seen.push_back(f); });
     ASSERT_TRUE(rig.until([&] { return !seen.empty() && seen.back() && seen.back()->folders.size() == 1; }));
-    EXPECT_EQ(seen.back()->folders[0]["name"], "Work");
+    EXPECT_EQ(seen.back()->folders[0].name, QStringLiteral("Work"));
+}
+
+TEST_F(FoldersLive, AFolderMadeAndEditedOnOneDeviceShowsOnTheOther) {
+    const QString user = Homeserver::uniqueLocalpart(QStringLiteral("folders"));
+    ServiceRig first(hs());
+    mx::test::wait(first.make().session().init());
+    first.signIn(user);
+    ServiceRig second(hs());
+    mx::test::wait(second.make().session().init());
+    second.signIn(user);
+    ASSERT_NE(first.client().deviceId(), second.client().deviceId());
+
+    const FolderChanges::Present present = [](const std::optional<ChatFolders>& stored) {
+        return withPresets(stored, PresetInputs{});
+    };
+    FolderChanges changes(first.service->folders(), present);
+    EXPECT_EQ(changes.current(), ChatFolders::defaults()) << "no document yet: the default set";
+
+    ChatFolder work;
+    work.id = changes.current().newFolderId();
+    work.name = QStringLiteral("Work");
+    work.include = {FolderChatType::groups};
+    work.chats = {QStringLiteral("!kept:example.org")};
+    auto make = changes.change([work](const ChatFolders& set) { return set.withFolder(work); });
+    ASSERT_TRUE(changes.current().folder(work.id)) << "shown before the server answers";
+    first.finish(std::move(make));
+
+    FolderChanges seen(second.service->folders(), present);
+    ASSERT_TRUE(second.until([&] { return seen.current().folder(work.id) != nullptr; }));
+    EXPECT_EQ(*seen.current().folder(work.id), work);
+    EXPECT_EQ(seen.current().folders.size(), 4u) << "the three default folders came along";
+
+    const QString id = work.id;
+    second.finish(seen.change([id](const ChatFolders& set) {
+        ChatFolder renamed = *set.folder(id);
+        renamed.name = QStringLiteral("Office");
+        return set.withFolder(renamed).reordered({id});
+    }));
+    ASSERT_TRUE(first.until([&] {
+        const ChatFolder* f = changes.current().folder(id);
+        return f && f->name == QStringLiteral("Office");
+    }));
+    EXPECT_EQ(changes.current().folders.front().id, id) << "the new order too";
+    EXPECT_FALSE(changes.editing());
 }
