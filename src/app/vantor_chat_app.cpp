@@ -4,6 +4,8 @@
 #include "base/clock.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "features/connection/entry_host.h"
+#include "features/passcode/passcode_gate.h"
 #include "platform/app_places.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/theme/app_theme_motion.h"
@@ -86,8 +88,11 @@ void VantorChatApp::bind(ProviderContainer& container) {
     subscriptions_.push_back(container.listen(
         nightProvider, std::function<void(const AsyncValue<bool>&)>([this](const AsyncValue<bool>&) { look(); })));
     look();
-    gate_ = new AuthGate(container, this);
-    layout()->addWidget(gate_);
+    gate_ = new AuthGate(container);
+    // The lock stands in front of every page, signed in or not.
+    passcodeGate_ = new PasscodeGate(container, gate_, platformIsDesktop, this);
+    layout()->addWidget(passcodeGate_);
+    entryHost_ = new EntryHost(container, this);
 }
 
 void VantorChatApp::look() {

@@ -15,6 +15,8 @@ namespace tolm {
 
 class AppThemeMotion;
 class AuthGate;
+class PasscodeGate;
+class EntryHost;
 class ProviderContainer;
 
 class VantorChatApp : public QWidget {
@@ -25,6 +27,7 @@ public:
 
     // None until the view sits under a provider scope.
     AuthGate* gate() const { return gate_; }
+    PasscodeGate* passcodeGate() const { return passcodeGate_; }
     ThemeMode themeMode() const { return themeMode_; }
     bool darkTheme() const { return dark_; }
 
@@ -37,6 +40,8 @@ private:
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
+    PasscodeGate* passcodeGate_ = nullptr;
+    EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.
