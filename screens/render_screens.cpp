@@ -9,6 +9,8 @@
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
 #include "features/auth/login_screen.h"
+#include "features/connection/connection_screen.h"
+#include "features/passcode/passcode_lock_view.h"
 #include "features/home/home_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
@@ -52,7 +54,7 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 
 const char* const kScreenNames[] = {"home", "startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
-const char* const kThemedScreens[] = {"login"};
+const char* const kThemedScreens[] = {"login", "passcode-lock", "connection"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "saved-empty"};
 
@@ -144,20 +146,28 @@ int main(int argc, char** argv) {
             auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
         }
-    // The login screen under a theme scope that paints the theme's background.
-    for (const bool night : {false, true})
-        for (const Width& size : kWidths) {
-            const bool desktopLook = size.width >= 600;
-            ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
-            QPalette palette = scope.palette();
-            palette.setColor(QPalette::Window, scope.theme().colors.background);
-            scope.setPalette(palette);
-            scope.setAutoFillBackground(true);
-            auto* column = new QVBoxLayout(&scope);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new LoginScreen(container, &scope));
-            ok = save(scope, out, QStringLiteral("login-%1").arg(QLatin1String(night ? "night" : "light")), size) && ok;
-        }
+    // Screens under a theme scope that paints the theme's background.
+    const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
+        {QStringLiteral("login"), [&](QWidget* parent, bool) { return new LoginScreen(container, parent); }},
+        {QStringLiteral("passcode-lock"),
+         [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
+        {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
+    };
+    for (const auto& [name, make] : themed)
+        for (const bool night : {false, true})
+            for (const Width& size : kWidths) {
+                const bool desktopLook = size.width >= 600;
+                ThemeScope scope(night ? Theme::dark(desktopLook) : Theme::light(desktopLook));
+                QPalette palette = scope.palette();
+                palette.setColor(QPalette::Window, scope.theme().colors.background);
+                scope.setPalette(palette);
+                scope.setAutoFillBackground(true);
+                auto* column = new QVBoxLayout(&scope);
+                column->setContentsMargins(0, 0, 0, 0);
+                column->addWidget(make(&scope, desktopLook));
+                ok = save(scope, out, QStringLiteral("%1-%2").arg(name, QLatin1String(night ? "night" : "light")), size) &&
+                     ok;
+            }
     // Message rows: each sheet in light and night, at both widths, each width in its own look.
     for (const char* sheet : kBubbleSheets) {
         const QLatin1String name(sheet);

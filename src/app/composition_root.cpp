@@ -27,6 +27,7 @@
 #include "platform/autostart.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "platform/device_network_monitor.h"
 #include "platform/network_monitor.h"
 #include "platform/sqlite_database.h"
 #include "vantor_net/entry_router.h"
@@ -174,9 +175,13 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     auto adminStore = co_await SharedPrefsAdminStore::open(prefs);
     auto draftStore = co_await SharedPrefsDraftStore::open(prefs);
 
-    // 2. The network monitor. The device monitor comes with the connection
-    // screen; until then the network is assumed to be there.
-    std::shared_ptr<NetworkMonitor> networkMonitor = std::make_shared<AssumedNetwork>();
+    // 2. The network monitor, primed with the kind of the network now.
+    std::shared_ptr<NetworkMonitor> networkMonitor =
+        env->networkMonitor ? env->networkMonitor() : std::make_shared<AssumedNetwork>();
+    if (auto* device = dynamic_cast<DeviceNetworkMonitor*>(networkMonitor.get())) {
+        auto priming = device->prime();
+        co_await std::move(priming);
+    }
 
     // 3.-5. Entry routing. The entry store, the latency probe and the routed
     // HTTP client factory come with the entry routing.
@@ -236,7 +241,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     if (env->desktopWindow) tray = std::make_shared<NoAppTray>();
 
     // 15. The overrides, in their order.
-    std::vector<Override> overrides = co_await securityOverrides();
+    std::vector<Override> overrides = co_await securityOverrides(prefs);
     overrides.push_back(chatServiceProvider.overrideWithValue(backEnd.service));
     overrides.push_back(
         callServiceProvider.overrideWithValue(backEnd.calls ? backEnd.calls : std::make_shared<NoCallService>()));

@@ -5,6 +5,7 @@
 
 #include "app/startup_failed.h"
 #include "data/preferences.h"
+#include "platform/device_network_monitor.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -64,6 +65,8 @@ struct StartEnvironment {
     std::shared_ptr<RunWatch> runWatch;            // none when it did not start
     PreferenceSource preferences = defaultPreferences();
     ChatBackEndFactory chatBackEnd = signedOutBackEnd;
+    // The device's network; NetworkManager where the system bus has it.
+    std::function<std::shared_ptr<NetworkMonitor>()> networkMonitor = makeDeviceNetworkMonitor;
 };
 
 class CompositionRoot {

@@ -4,6 +4,8 @@
 #include "base/clock.h"
 #include "data/providers.h"
 #include "data/settings.h"
+#include "features/connection/entry_host.h"
+#include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
 #include "features/wallpaper/wallpaper_photos.h"
 #include "platform/app_places.h"
@@ -90,13 +92,16 @@ void VantorChatApp::bind(ProviderContainer& container) {
         nightProvider, std::function<void(const AsyncValue<bool>&)>([this](const AsyncValue<bool>&) { look(); })));
     // Every route sees the chat wallpaper of the theme in force.
     wallpapers_ = new WallpaperHost(container.read(wallpaperPhotosProvider), this);
-    wallpaperScope_ = new WallpaperScope(this);
+    wallpaperScope_ = new WallpaperScope;
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
-    layout()->addWidget(wallpaperScope_);
     look();
     gate_ = new AuthGate(container, wallpaperScope_);
     wallpaperScope_->setChild(gate_);
+    // The lock stands in front of every page, signed in or not.
+    passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
+    layout()->addWidget(passcodeGate_);
+    entryHost_ = new EntryHost(container, this);
 }
 
 void VantorChatApp::look() {

@@ -15,6 +15,8 @@ namespace tolm {
 
 class AppThemeMotion;
 class AuthGate;
+class PasscodeGate;
+class EntryHost;
 class ProviderContainer;
 class WallpaperHost;
 class WallpaperScope;
@@ -27,6 +29,7 @@ public:
 
     // None until the view sits under a provider scope.
     AuthGate* gate() const { return gate_; }
+    PasscodeGate* passcodeGate() const { return passcodeGate_; }
     // The settings' wallpapers for the theme in force; none until bound.
     WallpaperHost* wallpapers() const { return wallpapers_; }
     ThemeMode themeMode() const { return themeMode_; }
@@ -41,6 +44,8 @@ private:
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
+    PasscodeGate* passcodeGate_ = nullptr;
+    EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
     ThemeMode themeMode_ = ThemeMode::system;

@@ -1,4 +1,5 @@
 #include "features/auth/sign_in.h"
+#include "features/passcode/held_app_links.h"
 
 #include "data/deployment.h"
 #include "features/auth/sign_in_browser.h"
@@ -216,9 +217,11 @@ void setProcessAppLinks(std::shared_ptr<AppLinks> links) {
 }
 
 const Provider<std::shared_ptr<AppLinks>> appLinksProvider(
-    QStringLiteral("appLinksProvider"), [](Ref&) -> std::shared_ptr<AppLinks> {
-        if (auto links = processAppLinks()) return links;
-        return std::make_shared<NoAppLinks>();
+    QStringLiteral("appLinksProvider"), [](Ref& ref) -> std::shared_ptr<AppLinks> {
+        std::shared_ptr<AppLinks> links = processAppLinks();
+        if (!links) links = std::make_shared<NoAppLinks>();
+        // No link reaches the app while the passcode lock is on.
+        return heldWhileLocked(ref, std::move(links));
     });
 
 const Provider<QString> signInHostProvider(QStringLiteral("signInHostProvider"),

@@ -3,6 +3,7 @@
 // the chat-alert store, and the passcode at every start.
 
 #include "base/registry/registry.h"
+#include "data/preferences.h"
 
 #include <QCoroTask>
 
@@ -10,6 +11,6 @@
 
 namespace tolm {
 
-QCoro::Task<std::vector<Override>> securityOverrides();
+QCoro::Task<std::vector<Override>> securityOverrides(PreferenceSource preferences = defaultPreferences());
 
 } // namespace tolm

@@ -21,7 +21,7 @@
 namespace tolm {
 namespace {
 
-QByteArray png(QSize size, QColor color = QColor(40, 120, 200), const char* format = "PNG") {
+QByteArray wallpaperPng(QSize size, QColor color = QColor(40, 120, 200), const char* format = "PNG") {
     QImage image(size, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -44,20 +44,20 @@ TEST(DecodeWallpaper, CapsTheLongerSide) {
     };
     for (const auto& c : cases) {
         // JPEG keeps the large pictures quick to make.
-        const auto image = decodeWallpaper(png(c.source, QColor(40, 120, 200), "JPG"), c.blurred);
+        const auto image = decodeWallpaper(wallpaperPng(c.source, QColor(40, 120, 200), "JPG"), c.blurred);
         ASSERT_TRUE(image) << c.source.width();
         EXPECT_EQ(image->size(), c.decoded) << c.source.width() << "x" << c.source.height() << " " << c.blurred;
     }
 }
 
 TEST(DecodeWallpaper, BytesThatAreNoImageGiveNothing) {
-    for (const QByteArray& bad : {QByteArray(), QByteArray("not an image"), png({50, 50}).left(40),
+    for (const QByteArray& bad : {QByteArray(), QByteArray("not an image"), wallpaperPng({50, 50}).left(40),
                                   QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(100, '\xff')})
         EXPECT_FALSE(decodeWallpaper(bad, false));
 }
 
 TEST(DecodeWallpaper, BlurKeepsTheEdgesOfAFlatPhoto) {
-    const auto image = decodeWallpaper(png({120, 80}, QColor(200, 100, 50)), true);
+    const auto image = decodeWallpaper(wallpaperPng({120, 80}, QColor(200, 100, 50)), true);
     ASSERT_TRUE(image);
     for (QPoint p : {QPoint(0, 0), QPoint(119, 79), QPoint(60, 40), QPoint(0, 79)})
         EXPECT_EQ(image->pixelColor(p), QColor(200, 100, 50)) << p.x() << "," << p.y();
@@ -82,7 +82,7 @@ TEST(WallpaperPhotos, FileStoreKeepsReadsAndTidies) {
     const QString source = home.file(QStringLiteral("pick.PNG"));
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(png({10, 10}));
+    f.write(wallpaperPng({10, 10}));
     f.close();
     std::int64_t now = 5;
     FileWallpaperPhotos store(home.file(QStringLiteral("wallpapers")), [&now] { return now++; });
@@ -91,7 +91,7 @@ TEST(WallpaperPhotos, FileStoreKeepsReadsAndTidies) {
     ASSERT_TRUE(a && b);
     EXPECT_EQ(*a, QStringLiteral("5.png"));
     EXPECT_TRUE(QFile::exists(source));  // the source stays
-    EXPECT_EQ(store.read(*a), png({10, 10}));
+    EXPECT_EQ(store.read(*a), wallpaperPng({10, 10}));
     for (const char* bad : {"../pick.PNG", "sub/x.jpg", "..", ""}) EXPECT_FALSE(store.read(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(store.read(QStringLiteral("9.jpg")));
     EXPECT_FALSE(store.keep(home.file(QStringLiteral("missing.jpg"))));
@@ -176,7 +176,7 @@ void waitFor(const std::function<bool()>& done) {
 
 TEST(WallpaperHost, APhotoShowsOnceDecodedAndAMissingOneKeepsTheDefault) {
     auto photos = std::make_shared<MemoryWallpaperPhotos>();
-    const QString name = photos->keepBytes(png({64, 48}), QStringLiteral("png"));
+    const QString name = photos->keepBytes(wallpaperPng({64, 48}), QStringLiteral("png"));
     WallpaperHost host(photos);
     AppSettings s;
     s.wallpaperDark = Wallpaper{{}, false, name, false};
@@ -195,8 +195,8 @@ TEST(WallpaperHost, APhotoShowsOnceDecodedAndAMissingOneKeepsTheDefault) {
 
 TEST(WallpaperHost, ALateDecodeOfAnOlderChoiceIsDropped) {
     auto photos = std::make_shared<MemoryWallpaperPhotos>();
-    const QString big = photos->keepBytes(png({3000, 2000}), QStringLiteral("png"));
-    const QString small = photos->keepBytes(png({20, 10}), QStringLiteral("png"));
+    const QString big = photos->keepBytes(wallpaperPng({3000, 2000}), QStringLiteral("png"));
+    const QString small = photos->keepBytes(wallpaperPng({20, 10}), QStringLiteral("png"));
     WallpaperHost host(photos);
     AppSettings s;
     s.wallpaperLight = Wallpaper{{}, false, big, false};
@@ -265,7 +265,7 @@ TEST(WallpaperPreview, ABrokenPhotoShowsThePlainFillAndStillApplies) {
 
 TEST(WallpaperList, ACancelledResetChangesAndDeletesNothing) {
     ScreenRig rig;
-    const QString kept = rig.photos->keepBytes(png({8, 8}));
+    const QString kept = rig.photos->keepBytes(wallpaperPng({8, 8}));
     rig.settings.wallpaperLight = Wallpaper{{}, false, kept, false};
     WallpaperListScreen list(WallpaperTarget::chat, rig.deps());
     EXPECT_EQ(list.grid()->choices().size(), 38u);
@@ -284,7 +284,7 @@ TEST(WallpaperList, APickedPhotoLeftUnappliedIsDeleted) {
     const QString source = home.file(QStringLiteral("p.png"));
     QFile f(source);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(png({8, 8}));
+    f.write(wallpaperPng({8, 8}));
     f.close();
     ScreenRig rig;
     auto deps = rig.deps();

@@ -1,0 +1,196 @@
+#include "features/passcode/passcode_gate.h"
+
+#include "base/registry/registry.h"
+#include "data/passcode/passcode_controller.h"
+#include "data/providers.h"
+#include "features/passcode/passcode_lock_view.h"
+#include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace tolm {
+namespace {
+
+bool passcodeGateBlocks(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::InputMethod:
+        return true;
+    default: return false;
+    }
+}
+
+// What counts as the user being there.
+bool passcodeGateActivity(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::Wheel ||
+           type == QEvent::KeyPress || type == QEvent::TouchBegin || type == QEvent::HoverMove;
+}
+
+} // namespace
+
+PasscodeGate::PasscodeGate(ProviderContainer& container, QWidget* child, bool desktop, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      controller_(container.notifier(passcodeProvider)),
+      clock_(container.read(clockProvider)),
+      child_(child),
+      desktop_(desktop) {
+    setObjectName(QStringLiteral("passcode-gate"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    child_->setParent(this);
+    layout->addWidget(child_);
+    lastInput_ = clock_->now();
+    qApp->installEventFilter(this);
+
+    subscriptions_.push_back(container.listen(
+        passcodeProvider,
+        std::function<void(const PasscodeState&)>([this](const PasscodeState& s) { apply(s.locked); }), true));
+    // A log-out from anywhere ends the passcode.
+    auto wasIn = std::make_shared<bool>(false);
+    subscriptions_.push_back(container.listen(
+        loggedInProvider,
+        std::function<void(const AsyncValue<bool>&)>([this, wasIn](const AsyncValue<bool>& in) {
+            if (!in.hasData() || !in.value()) return;
+            const bool now = in.value().value_or(false);
+            if (*wasIn && !now) controller_->turnOff();
+            *wasIn = now;
+        }),
+        true));
+    if (desktop_) idleTimer_ = clock_->startTimer(kIdleCheck, [this] { checkIdle(); }, true);
+    else connect(qApp, &QGuiApplication::applicationStateChanged, this, &PasscodeGate::appStateChanged);
+}
+
+PasscodeGate::~PasscodeGate() {
+    qApp->removeEventFilter(this);
+    idleTimer_.reset();
+    subscriptions_.clear();
+}
+
+void PasscodeGate::apply(bool locked) {
+    if (locked == locked_ && (locked ? static_cast<bool>(lockView_) : !lockView_)) return;
+    locked_ = locked;
+    if (locked) {
+        // Popups and menus opened before the lock go with it.
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            if (!popup->close()) break;
+        }
+        child_->setEnabled(false);
+        if (!lockView_) {
+            lockView_ = new PasscodeLockView(container_, desktop_, this);
+            lockView_->setGeometry(rect());
+        }
+        lockView_->show();
+        lockView_->raise();
+        lockView_->setFocus();
+    } else {
+        if (lockView_) {
+            lockView_->hide();
+            lockView_->deleteLater();
+            lockView_ = nullptr;
+        }
+        child_->setEnabled(true);
+        touched();
+    }
+}
+
+void PasscodeGate::resizeEvent(QResizeEvent* event) {
+    if (lockView_) lockView_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void PasscodeGate::touched() { lastInput_ = clock_->now(); }
+
+void PasscodeGate::checkIdle() {
+    const std::int64_t idle = lastInput_.msecsTo(clock_->now());
+    controller_->idleFor(std::chrono::milliseconds(std::max<std::int64_t>(0, idle)));
+}
+
+void PasscodeGate::appStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) controller_->resumed();
+    else if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) controller_->paused();
+}
+
+bool PasscodeGate::insideLock(const QObject* object) const {
+    if (!lockView_) return false;
+    for (const QObject* o = object; o; o = o->parent())
+        if (o == lockView_) return true;
+    return false;
+}
+
+bool PasscodeGate::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (passcodeGateActivity(type) && watched->isWidgetType()) touched();
+    if (!locked_) return false;
+    // Shortcuts and actions of every window, whatever their context.
+    if (type == QEvent::Shortcut) return !insideLock(watched);
+    // Input reaches only the lock view; windows themselves pass it on to
+    // their widgets, where it is judged.
+    if (passcodeGateBlocks(type) && watched->isWidgetType()) return !insideLock(watched);
+    return false;
+}
+
+PasscodeLockButton::PasscodeLockButton(ProviderContainer& container, QWidget* parent)
+    : QAbstractButton(parent), controller_(container.notifier(passcodeProvider)) {
+    setObjectName(QStringLiteral("header-lock"));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QAbstractButton::clicked, this, [this] { controller_->lockNow(); });
+    state_ = container.listen(select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }),
+                              std::function<void(const bool&)>([this](const bool& set) {
+                                  setVisible(set);
+                                  updateGeometry();
+                              }));
+    setVisible(controller_->state().isSet());
+    retranslate();
+}
+
+QSize PasscodeLockButton::sizeHint() const { return controller_->state().isSet() ? QSize(40, 40) : QSize(0, 0); }
+
+void PasscodeLockButton::retranslate() {
+    setToolTip(AppLocalizations::of(this).isRussian() ? QStringLiteral("Заблокировать приложение")
+                                                      : QStringLiteral("Lock the app"));
+}
+
+void PasscodeLockButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) retranslate();
+    QAbstractButton::changeEvent(event);
+}
+
+void PasscodeLockButton::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center() + QPointF(0, 3);
+    p.setPen(QPen(theme.colors.headerIcon, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawRoundedRect(QRectF(c.x() - 8, c.y() - 3, 16, 12), 2.5, 2.5);
+    // The open shackle.
+    QPainterPath shackle;
+    shackle.moveTo(c.x() - 5, c.y() - 3);
+    shackle.lineTo(c.x() - 5, c.y() - 8);
+    shackle.arcTo(QRectF(c.x() - 5, c.y() - 13, 10, 10), 180, -180);
+    p.drawPath(shackle);
+}
+
+} // namespace tolm

@@ -1,0 +1,83 @@
+#pragma once
+// The lock in front of the app. PasscodeGate holds the app's content; while
+// the passcode lock is on, the content takes no input, no focus and no
+// shortcut, no other window of the app (menus, dialogs) takes input either,
+// and the lock view lies over it. It also feeds the lock rules with what only
+// the view layer knows: the last input and the idle check every 5 s on the
+// desktop, the app going to the background and back on phones, and a log-out
+// from anywhere, which turns the passcode off.
+// Element keys: "passcode-gate", "passcode-lock" (the lock view), "header-lock"
+// (the lock button).
+
+#include "base/clock.h"
+#include "base/feed.h"
+#include "features/passcode/passcode_lock_view.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+
+namespace tolm {
+
+class PasscodeController;
+class ProviderContainer;
+
+class PasscodeGate : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds kIdleCheck{5};
+
+    // Takes child as the content.
+    PasscodeGate(ProviderContainer& container, QWidget* child, bool desktop, QWidget* parent = nullptr);
+    ~PasscodeGate() override;
+
+    QWidget* content() const { return child_; }
+    PasscodeLockView* lockView() const { return lockView_; }
+    bool locked() const { return locked_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void apply(bool locked);
+    void touched();
+    void checkIdle();
+    void appStateChanged(Qt::ApplicationState state);
+    // Whether object lies inside the lock view (the only place input may go).
+    bool insideLock(const QObject* object) const;
+
+    ProviderContainer& container_;
+    std::shared_ptr<PasscodeController> controller_;
+    std::shared_ptr<Clock> clock_;
+    QWidget* child_;
+    bool desktop_;
+    bool locked_ = false;
+    QDateTime lastInput_;
+    QPointer<PasscodeLockView> lockView_;
+    std::unique_ptr<TimerHandle> idleTimer_;
+    std::vector<Subscription> subscriptions_;
+};
+
+// The header button that locks the app at once; it takes no room while no
+// passcode is set.
+class PasscodeLockButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit PasscodeLockButton(ProviderContainer& container, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    std::shared_ptr<PasscodeController> controller_;
+    Subscription state_;
+};
+
+} // namespace tolm

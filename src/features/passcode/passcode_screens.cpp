@@ -1,0 +1,418 @@
+#include "features/passcode/passcode_screens.h"
+
+#include "base/registry/registry.h"
+#include "data/passcode/passcode_controller.h"
+#include "data/providers.h"
+#include "features/passcode/passcode_entry.h"
+#include "features/passcode/passcode_lock_view.h"
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+namespace {
+
+QString passcodeScreenText(const QWidget* w, const char* en, const char* ru) {
+    return AppLocalizations::of(w).isRussian() ? QString::fromUtf8(ru) : QString::fromUtf8(en);
+}
+
+QLabel* passcodeScreenLabel(QWidget* parent, const QString& text, const TextStyle& style, const QColor& color,
+                            const char* key = nullptr) {
+    auto* label = new QLabel(text, parent);
+    if (key) label->setObjectName(QString::fromLatin1(key));
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    label->setFont(style.font());
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+// A plain settings row: the title at the start, an optional value at the end.
+QPushButton* passcodeScreenRow(QWidget* parent, const char* key, const QString& title, const QColor& color,
+                               const QString& value = QString(), const QColor& valueColor = QColor()) {
+    auto* row = new QPushButton(parent);
+    row->setObjectName(QString::fromLatin1(key));
+    row->setFlat(true);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setMinimumHeight(48);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 0, 16, 0);
+    auto* name = new QLabel(title, row);
+    QPalette p = name->palette();
+    p.setColor(QPalette::WindowText, color);
+    name->setPalette(p);
+    line->addWidget(name, 1);
+    if (!value.isEmpty()) {
+        auto* end = new QLabel(value, row);
+        QPalette q = end->palette();
+        q.setColor(QPalette::WindowText, valueColor);
+        end->setPalette(q);
+        line->addWidget(end);
+    }
+    return row;
+}
+
+const char* forgetText(bool desktop, bool ru) {
+    if (desktop)
+        return ru ? "Если вы забудете код-пароль, придётся выйти из аккаунта и войти снова."
+                  : "If you forget your passcode, you'll need to log out and log in again.";
+    return ru ? "Если вы забудете код-пароль, приложение придётся переустановить."
+              : "If you forget your passcode, you'll need to reinstall the app.";
+}
+
+} // namespace
+
+QString autoLockText(const AppLocalizations& l10n, int seconds) {
+    const bool ru = l10n.isRussian();
+    switch (seconds) {
+    case 0: return ru ? QStringLiteral("Отключена") : QStringLiteral("Disabled");
+    case 60: return ru ? QStringLiteral("через 1 минуту") : QStringLiteral("in 1 minute");
+    case 300: return ru ? QStringLiteral("через 5 минут") : QStringLiteral("in 5 minutes");
+    case 3600: return ru ? QStringLiteral("через 1 час") : QStringLiteral("in 1 hour");
+    default: return ru ? QStringLiteral("через 5 часов") : QStringLiteral("in 5 hours");
+    }
+}
+
+// ---- create screen
+
+PasscodeCreateScreen::PasscodeCreateScreen(ProviderContainer& container, std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent), controller_(container.notifier(passcodeProvider)) {
+    setObjectName(QStringLiteral("passcode-create"));
+    if (!clock) clock = container.read(clockProvider);
+    kind_ = controller_->state().isSet() ? controller_->state().passcode.kind : PasscodeKind::pin;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 24);
+    auto* bar = new QHBoxLayout;
+    auto* back = new QPushButton(QStringLiteral("←"), this);
+    back->setObjectName(QStringLiteral("passcode-create-back"));
+    back->setFlat(true);
+    connect(back, &QPushButton::clicked, this, [this] { Q_EMIT done(false); });
+    bar->addWidget(back);
+    bar->addStretch(1);
+    switchKind_ = new QPushButton(this);
+    switchKind_->setObjectName(QStringLiteral("passcode-switch-kind"));
+    switchKind_->setFlat(true);
+    connect(switchKind_, &QPushButton::clicked, this, &PasscodeCreateScreen::switchKind);
+    bar->addWidget(switchKind_);
+    column->addLayout(bar);
+    column->addStretch(1);
+    const Theme& theme = Theme::of(this);
+    title_ = passcodeScreenLabel(this, QString(), theme.text.loginTitle, theme.colors.text, "passcode-create-title");
+    column->addWidget(title_);
+    line_ = passcodeScreenLabel(this, QString(), theme.text.body, theme.colors.textSecondary, "passcode-create-line");
+    column->addWidget(line_);
+    column->addSpacing(24);
+    entryController_ = new PasscodeEntryController(this);
+    entry_ = new PasscodeEntry(kind_, [this](const QString& code) { submit(code); }, entryController_, clock, this);
+    column->addWidget(entry_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    retranslate();
+}
+
+void PasscodeCreateScreen::submit(const QString& code) {
+    if (!first_) {
+        first_ = code;
+        mismatch_ = false;
+        entryController_->clear();
+    } else if (*first_ == code) {
+        controller_->create(code, kind_);
+        Q_EMIT done(true);
+        return;
+    } else {
+        first_.reset();
+        mismatch_ = true;
+        entryController_->wrong();
+    }
+    retranslate();
+}
+
+void PasscodeCreateScreen::switchKind() {
+    kind_ = kind_ == PasscodeKind::pin ? PasscodeKind::password : PasscodeKind::pin;
+    first_.reset();
+    mismatch_ = false;
+    entry_->setKind(kind_);
+    entryController_->clear();
+    retranslate();
+}
+
+void PasscodeCreateScreen::retranslate() {
+    const Theme& theme = Theme::of(this);
+    const bool pin = kind_ == PasscodeKind::pin;
+    switchKind_->setText(pin ? passcodeScreenText(this, "Switch to password", "Переключиться на пароль")
+                             : passcodeScreenText(this, "Switch to PIN", "Переключиться на PIN"));
+    title_->setText(first_ ? passcodeScreenText(this, "Re-enter your passcode", "Повторите код-пароль")
+                           : passcodeScreenText(this, "Create a passcode", "Создайте код-пароль"));
+    QPalette p = line_->palette();
+    if (mismatch_) {
+        line_->setText(passcodeScreenText(this, "Passcodes don't match. Please try again.",
+                                          "Код-пароли не совпадают. Попробуйте ещё раз."));
+        p.setColor(QPalette::WindowText, theme.colors.danger);
+    } else {
+        line_->setText(pin ? passcodeScreenText(this, "Please enter any 4 digits that you will use to unlock Tolm.",
+                                                "Введите 4 цифры, которыми вы будете разблокировать Tolm.")
+                           : passcodeScreenText(this, "Please enter the password you will use to unlock Tolm.",
+                                                "Введите пароль, которым вы будете разблокировать Tolm."));
+        p.setColor(QPalette::WindowText, theme.colors.textSecondary);
+    }
+    line_->setPalette(p);
+}
+
+void PasscodeCreateScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) retranslate();
+    QWidget::changeEvent(event);
+}
+
+void PasscodeCreateScreen::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::of(this).colors.background);
+}
+
+// ---- settings page
+
+PasscodeScreen::PasscodeScreen(ProviderContainer& container, bool desktop, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      controller_(container.notifier(passcodeProvider)),
+      clock_(container.read(clockProvider)),
+      desktop_(desktop) {
+    setObjectName(QStringLiteral("passcode-screen"));
+    entered_ = !controller_->state().isSet();
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    state_ = container.listen(passcodeProvider, std::function<void(const PasscodeState&)>(
+                                                    [this](const PasscodeState&) { rebuild(); }));
+    rebuild();
+}
+
+PasscodeScreen::~PasscodeScreen() {
+    ticker_.reset();
+    state_.cancel();
+}
+
+void PasscodeScreen::rebuild() {
+    const bool set = controller_->state().isSet();
+    if (!set) entered_ = true;
+    const Page next = set && !entered_ ? Page::ask : set ? Page::settings : Page::none;
+    if (current_ && next == page_ && next == Page::ask) return;  // keep what is being typed
+    page_ = next;
+    if (current_) {
+        current_->hide();
+        current_->setParent(nullptr);
+        current_->deleteLater();
+    }
+    askController_ = nullptr;
+    askEntry_ = nullptr;
+    askTitle_ = nullptr;
+    ticker_.reset();
+    current_ = page_ == Page::ask ? askPage() : page_ == Page::none ? nonePage() : settingsPage();
+    column_->addWidget(current_);
+    if (create_) create_->raise();
+}
+
+QWidget* PasscodeScreen::askPage() {
+    const Theme& theme = Theme::of(this);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch(1);
+    askTitle_ = passcodeScreenLabel(page, QString(), theme.text.loginTitle, theme.colors.text, "passcode-ask-title");
+    column->addWidget(askTitle_);
+    column->addWidget(passcodeScreenLabel(page,
+                                          passcodeScreenText(this, "Please enter your current passcode to manage this option.",
+                                                             "Введите текущий код-пароль, чтобы изменить эти настройки."),
+                                          theme.text.body, theme.colors.textSecondary));
+    column->addSpacing(24);
+    askController_ = new PasscodeEntryController(page);
+    askEntry_ = new PasscodeEntry(controller_->state().passcode.kind, [this](const QString& code) { submitAsk(code); },
+                                  askController_, clock_, page);
+    column->addWidget(askEntry_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    startWait(controller_->wait());
+    return page;
+}
+
+void PasscodeScreen::submitAsk(const QString& code) {
+    const UnlockResult result = controller_->tryUnlock(code);
+    if (result.kind == UnlockResult::Kind::unlocked) {
+        entered_ = true;
+        // Later: the entry that called is on the call stack.
+        QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!askController_) return;
+    if (result.kind == UnlockResult::Kind::wrongPasscode) askController_->wrong();
+    else askController_->clear();
+    startWait(result.wait);
+}
+
+void PasscodeScreen::startWait(std::chrono::milliseconds wait) {
+    ticker_.reset();
+    auto show = [this](std::chrono::milliseconds w) {
+        if (!askTitle_) return;
+        askTitle_->setText(passcodeLockTitle(this, w));
+        askEntry_->setEntryEnabled(w.count() <= 0);
+    };
+    show(wait);
+    if (wait.count() <= 0) return;
+    ticker_ = clock_->startTimer(
+        std::chrono::seconds(1),
+        [this, show] {
+            const auto w = controller_->wait();
+            if (w.count() <= 0) ticker_.reset();
+            show(w);
+        },
+        true);
+}
+
+QWidget* PasscodeScreen::nonePage() {
+    const Theme& theme = Theme::of(this);
+    const bool ru = AppLocalizations::of(this).isRussian();
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->addStretch(1);
+    column->addWidget(passcodeScreenLabel(
+        page,
+        passcodeScreenText(this,
+                           "When you set up a passcode, a lock icon will appear on the chats page. Tap it to lock the app.",
+                           "Когда код-пароль установлен, в списке чатов появляется значок замка. Нажмите на него, "
+                           "чтобы заблокировать приложение."),
+        theme.text.body, theme.colors.text));
+    column->addWidget(passcodeScreenLabel(page, QString::fromUtf8(forgetText(desktop_, ru)), theme.text.sectionNote,
+                                          theme.colors.textSecondary));
+    column->addSpacing(16);
+    auto* enable = new QPushButton(passcodeScreenText(this, "Enable passcode", "Включить код-пароль"), page);
+    enable->setObjectName(QStringLiteral("passcode-enable"));
+    enable->setMinimumHeight(48);
+    enable->setStyleSheet(QStringLiteral("QPushButton#passcode-enable { background: %1; color: %2; border: none;"
+                                         " border-radius: 10px; padding: 0 16px; }")
+                              .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb)));
+    connect(enable, &QPushButton::clicked, this, &PasscodeScreen::openCreate);
+    column->addWidget(enable);
+    column->addStretch(1);
+    return page;
+}
+
+QWidget* PasscodeScreen::settingsPage() {
+    const Theme& theme = Theme::of(this);
+    const bool ru = AppLocalizations::of(this).isRussian();
+    const Passcode& record = controller_->state().passcode;
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(16, 16, 16, 16);
+    auto note = [&](const QString& text) {
+        auto* label = passcodeScreenLabel(page, text, theme.text.sectionNote, theme.colors.textSecondary);
+        label->setAlignment(Qt::AlignLeft);
+        column->addWidget(label);
+    };
+    note(passcodeScreenText(this, "Tap a lock icon on the chats page to lock the app.",
+                            "Нажмите на значок замка в списке чатов, чтобы заблокировать приложение."));
+    auto* change = passcodeScreenRow(page, "passcode-change", passcodeScreenText(this, "Change Passcode", "Сменить код-пароль"),
+                                     theme.colors.text);
+    connect(change, &QPushButton::clicked, this, &PasscodeScreen::openCreate);
+    column->addWidget(change);
+    // No fingerprint check on this platform, so no fingerprint row.
+    auto* autoLock = passcodeScreenRow(page, "passcode-auto-lock", passcodeScreenText(this, "Auto-lock", "Автоблокировка"),
+                                       theme.colors.text, autoLockText(AppLocalizations::of(this), record.autoLock),
+                                       theme.colors.accent);
+    connect(autoLock, &QPushButton::clicked, this, [this] {
+        const int current = controller_->state().passcode.autoLock;
+        const auto chosen = askAutoLock ? askAutoLock(current) : autoLockDialog(current);
+        if (chosen) controller_->setAutoLock(*chosen);
+    });
+    column->addWidget(autoLock);
+    note(passcodeScreenText(this, "Require passcode if away for a time.",
+                            "Запрашивать код-пароль после времени без активности."));
+    if (!desktop_) {
+        auto* row = new SwitchRow(passcodeScreenText(this, "Show Content", "Показывать содержимое"), std::nullopt,
+                                  record.showInSwitcher, page);
+        row->setObjectName(QStringLiteral("passcode-switcher"));
+        row->setOnChanged([this](bool on) { controller_->setShowInSwitcher(on); });
+        column->addWidget(row);
+        note(passcodeScreenText(this,
+                                "If disabled, you won't be able to take screenshots in the app but chat content will be "
+                                "hidden in the task switcher.",
+                                "Если выключить, в приложении нельзя будет делать снимки экрана, зато содержимое чатов "
+                                "не будет видно в переключателе задач."));
+    }
+    auto* off = passcodeScreenRow(page, "passcode-turn-off", passcodeScreenText(this, "Turn Passcode Off", "Выключить код-пароль"),
+                                  theme.colors.danger);
+    connect(off, &QPushButton::clicked, this, [this] { tasks_.spawn(turnOff()); });
+    column->addWidget(off);
+    note(QString::fromUtf8(forgetText(desktop_, ru)));
+    column->addStretch(1);
+    return page;
+}
+
+void PasscodeScreen::openCreate() {
+    if (create_) return;
+    create_ = new PasscodeCreateScreen(container_, clock_, this);
+    create_->setGeometry(rect());
+    create_->show();
+    create_->raise();
+    connect(create_, &PasscodeCreateScreen::done, this, [this](bool created) {
+        if (created) entered_ = true;
+        if (create_) {
+            create_->hide();
+            create_->deleteLater();
+            create_ = nullptr;
+        }
+        rebuild();
+    });
+}
+
+std::optional<int> PasscodeScreen::autoLockDialog(int current) {
+    ThemedDialog dialog(this);
+    dialog.setTitle(passcodeScreenText(this, "Auto-lock", "Автоблокировка"));
+    auto* list = new QWidget(&dialog);
+    auto* column = new QVBoxLayout(list);
+    std::optional<int> chosen;
+    for (const int seconds : kAutoLockChoices) {
+        auto* choice = new QRadioButton(autoLockText(AppLocalizations::of(this), seconds), list);
+        choice->setObjectName(QStringLiteral("auto-lock-%1").arg(seconds));
+        choice->setChecked(seconds == current);
+        connect(choice, &QRadioButton::clicked, &dialog, [&dialog, &chosen, seconds] {
+            chosen = seconds;
+            dialog.accept();
+        });
+        column->addWidget(choice);
+    }
+    dialog.setContent(list);
+    auto* cancel = new DialogButton(passcodeScreenText(this, "Cancel", "Отмена"), false, &dialog);
+    connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    dialog.addAction(cancel);
+    dialog.exec();
+    return chosen;
+}
+
+QCoro::Task<> PasscodeScreen::turnOff() {
+    ConfirmOptions options;
+    options.destructive = true;
+    options.detail = passcodeScreenText(this, "Are you sure you want to turn off passcode?",
+                                        "Вы точно хотите выключить код-пароль?");
+    auto asking = confirm(this, passcodeScreenText(this, "Turn Off", "Выключить"),
+                          passcodeScreenText(this, "Turn Passcode Off", "Выключить код-пароль"), std::move(options));
+    const bool sure = co_await tasks_.run(std::move(asking));
+    if (sure) controller_->turnOff();
+}
+
+void PasscodeScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) rebuild();
+    QWidget::changeEvent(event);
+}
+
+void PasscodeScreen::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), Theme::of(this).colors.groupedBackground);
+}
+
+} // namespace tolm

@@ -1,0 +1,227 @@
+#include "data/passcode/passcode_controller.h"
+#include "data/passcode/passcode_store.h"
+#include "data/preferences.h"
+#include "support/fake_clock.h"
+#include "support/temp_home.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace tolm {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = UnlockResult::Kind;
+
+constexpr int kFastRounds = 10;  // the rules, not the key's strength, are under test
+
+class PasscodeControllerTest : public ::testing::Test {
+protected:
+    // A controller over the preference file, as a start of the app makes it.
+    std::unique_ptr<PasscodeController> start(bool atEveryStart = true) {
+        auto store = SharedPrefsPasscodeStore::openNow(preferencesIn(dir.path()));
+        return std::make_unique<PasscodeController>(store, clock, atEveryStart, kFastRounds);
+    }
+    // Saves are started, not awaited; let them reach the file.
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    Passcode stored() { return SharedPrefsPasscodeStore::readFreshNow(preferencesIn(dir.path())); }
+    std::int64_t nowMs() const { return clock->now().toMSecsSinceEpoch(); }
+
+    test::TempDir dir;
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+};
+
+TEST_F(PasscodeControllerTest, WrongCodesBackOffAndTheRightOneClearsTheCount) {
+    auto c = start();
+    c->create(QStringLiteral("1234"), PasscodeKind::pin);
+    c->lockNow();
+    struct Step {
+        std::chrono::milliseconds after;  // time passed before the try
+        const char* code;
+        UnlockResult result;
+        int badTries;  // stored after the try
+    };
+    const Step steps[] = {
+        {0ms, "0000", UnlockResult::wrong(0ms), 1},
+        {0ms, "0000", UnlockResult::wrong(0ms), 2},
+        {0ms, "0000", UnlockResult::wrong(5s), 3},
+        {2s, "1234", UnlockResult::tooSoon(3s), 3},  // does not count, even when right
+        {3s, "0000", UnlockResult::wrong(10s), 4},
+        {10s, "0000", UnlockResult::wrong(15s), 5},
+        {15s, "0000", UnlockResult::wrong(20s), 6},
+        {20s, "0000", UnlockResult::wrong(25s), 7},
+        {25s, "0000", UnlockResult::wrong(30s), 8},
+        {30s, "0000", UnlockResult::wrong(30s), 9},
+        {29999ms, "0000", UnlockResult::tooSoon(1ms), 9},
+        {1ms, "1234", UnlockResult::unlocked(), 0},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(i++);
+        clock->advance(s.after);
+        EXPECT_EQ(c->tryUnlock(QString::fromLatin1(s.code)), s.result);
+        EXPECT_EQ(c->state().passcode.badTries, s.badTries);
+        EXPECT_EQ(c->locked(), s.result.kind != Kind::unlocked);
+    }
+    settle();
+    EXPECT_EQ(stored().badTries, 0);
+    EXPECT_EQ(stored().retryAt, 0);
+    EXPECT_FALSE(stored().locked);
+}
+
+TEST_F(PasscodeControllerTest, ARestartComesBackLockedAndKeepsTheWait) {
+    {
+        auto c = start();
+        c->create(QStringLiteral("1234"), PasscodeKind::pin);
+        for (int i = 0; i < 3; ++i) c->tryUnlock(QStringLiteral("9999"));  // unlocked: wrong codes still count
+        settle();
+    }
+    clock->advance(2s);
+    auto again = start();
+    EXPECT_TRUE(again->locked());
+    EXPECT_EQ(again->wait(), 3s);
+    EXPECT_EQ(again->tryUnlock(QStringLiteral("1234")).kind, Kind::tooSoon);
+    clock->advance(3s);
+    EXPECT_EQ(again->tryUnlock(QStringLiteral("1234")), UnlockResult::unlocked());
+    EXPECT_FALSE(again->locked());
+}
+
+TEST_F(PasscodeControllerTest, WithoutLockAtEveryStartTheTimeAwayDecides) {
+    struct Case {
+        int autoLock;
+        bool storedLocked;
+        bool locked;
+    };
+    // A record without a time of pausing counts as paused ten minutes ago.
+    const Case cases[] = {{60, false, true},    {300, false, true},  {3600, false, false},
+                          {18000, false, false}, {0, false, false},   {18000, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.autoLock);
+        Passcode p = Passcode::of(QStringLiteral("1"), PasscodeKind::password, std::nullopt, kFastRounds)
+                         .withAutoLock(k.autoLock)
+                         .withLocked(k.storedLocked);
+        PasscodeController c(std::make_shared<MemoryPasscodeStore>(p), clock, false, kFastRounds);
+        EXPECT_EQ(c.locked(), k.locked);
+        EXPECT_EQ(c.state().passcode.locked, k.locked);
+        EXPECT_EQ(c.state().passcode.pausedAt, k.locked ? nowMs() - 600'000 : 0);
+    }
+    PasscodeController none(std::make_shared<MemoryPasscodeStore>(), clock, true, kFastRounds);
+    EXPECT_FALSE(none.locked());
+}
+
+TEST_F(PasscodeControllerTest, AutoLockInTheBackground) {
+    struct Case {
+        const char* name;
+        int autoLock;
+        std::chrono::milliseconds away;
+        bool lockedOnReturn;
+    };
+    const Case cases[] = {
+        {"just short", 60, 59'999ms, false},
+        {"exactly", 60, 60s, true},
+        {"long", 300, 1h, true},
+        {"never", 0, 24h, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto store = std::make_shared<MemoryPasscodeStore>();
+        PasscodeController c(store, clock, false, kFastRounds);
+        c.create(QStringLiteral("1234"), PasscodeKind::pin);
+        c.setAutoLock(k.autoLock);
+        c.paused();
+        EXPECT_EQ(c.state().passcode.pausedAt, nowMs());
+        EXPECT_EQ(clock->pendingTimers(), k.autoLock ? 1u : 0u);
+        clock->advance(k.away);
+        EXPECT_EQ(c.hides(), k.lockedOnReturn);
+        c.resumed();
+        EXPECT_EQ(c.locked(), k.lockedOnReturn);
+        if (!k.lockedOnReturn) {
+            EXPECT_EQ(c.state().passcode.pausedAt, 0);
+        }
+        EXPECT_EQ(clock->pendingTimers(), 0u);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(store->lastSaved());
+        EXPECT_EQ(store->lastSaved()->locked, k.lockedOnReturn);
+    }
+}
+
+TEST_F(PasscodeControllerTest, TheTimerLocksWhileStillAwayAndABackwardClockLocksOnReturn) {
+    PasscodeController c(std::make_shared<MemoryPasscodeStore>(), clock, false, kFastRounds);
+    c.create(QStringLiteral("1234"), PasscodeKind::pin);
+    c.setAutoLock(60);
+    c.paused();
+    clock->advance(59s);
+    EXPECT_FALSE(c.locked());
+    EXPECT_FALSE(c.hides());
+    clock->advance(1s);
+    EXPECT_TRUE(c.locked());  // the timer, before any return
+    EXPECT_TRUE(c.hides());
+    c.resumed();
+    EXPECT_TRUE(c.locked());
+    c.tryUnlock(QStringLiteral("1234"));
+
+    c.setAutoLock(0);
+    c.paused();
+    clock->setNow(clock->now().addMSecs(-5001));
+    c.resumed();
+    EXPECT_TRUE(c.locked());
+}
+
+TEST_F(PasscodeControllerTest, IdleOnTheDesktop) {
+    PasscodeController c(std::make_shared<MemoryPasscodeStore>(), clock, false, kFastRounds);
+    c.idleFor(24h);  // no passcode: nothing
+    EXPECT_FALSE(c.locked());
+    c.create(QStringLiteral("1234"), PasscodeKind::pin);
+    c.setAutoLock(60);
+    struct Case {
+        std::chrono::milliseconds idle;
+        bool locks;
+    };
+    for (const Case& k : {Case{59'900ms, false}, Case{60s, true}}) {
+        SCOPED_TRACE(k.idle.count());
+        c.idleFor(k.idle);
+        EXPECT_EQ(c.locked(), k.locks);
+    }
+    c.tryUnlock(QStringLiteral("1234"));
+    c.setAutoLock(0);
+    c.idleFor(24h);
+    EXPECT_FALSE(c.locked());
+}
+
+TEST_F(PasscodeControllerTest, OptionsAndTurningOff) {
+    auto c = start(false);
+    c->setAutoLock(60);  // no passcode: nothing
+    c->lockNow();
+    EXPECT_FALSE(c->locked());
+    EXPECT_FALSE(c->state().isSet());
+
+    c->create(QStringLiteral("1234"), PasscodeKind::pin);
+    c->setAutoLock(120);  // not a choice: ignored
+    EXPECT_EQ(c->state().passcode.autoLock, 3600);
+    c->setAutoLock(300);
+    c->setBiometric(false);
+    c->setShowInSwitcher(false);
+    EXPECT_TRUE(c->state().passcode.secure());
+    c->create(QStringLiteral("secret"), PasscodeKind::password);
+    EXPECT_EQ(c->state().passcode.kind, PasscodeKind::password);
+    EXPECT_EQ(c->state().passcode.autoLock, 300);
+    EXPECT_FALSE(c->state().passcode.biometric);
+    EXPECT_FALSE(c->state().passcode.showInSwitcher);
+    EXPECT_FALSE(c->locked());
+    c->unlockedByBiometric();  // the fingerprint is off: stays as it is
+    c->lockNow();
+    c->unlockedByBiometric();
+    EXPECT_TRUE(c->locked());
+    c->turnOff();
+    EXPECT_FALSE(c->locked());
+    EXPECT_FALSE(c->state().isSet());
+    settle();
+    EXPECT_FALSE(preferencesIn(dir.path())()->read(QStringLiteral("passcode")).has_value());
+    EXPECT_FALSE(start()->locked());
+}
+
+} // namespace
+} // namespace tolm
