@@ -10,7 +10,7 @@ namespace tolm {
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 
 const char* const kTypeKeys[] = {"contacts", "non_contacts", "groups", "bots", "vantor", "telegram", "whatsapp", "instagram"};
 const char* const kExclusionKeys[] = {"muted", "read", "archived", "vantor", "telegram", "whatsapp", "instagram"};
@@ -34,12 +34,12 @@ std::vector<QString> unique(const std::vector<QString>& ids, std::size_t limit =
     return out;
 }
 
-QString textOf(const json& value) {
+QString textOf(const Json& value) {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
 }
 
 // The non-empty texts of an array, repeats removed; anything else gives none.
-std::vector<QString> idsOf(const json& object, const char* key, std::size_t limit = SIZE_MAX) {
+std::vector<QString> idsOf(const Json& object, const char* key, std::size_t limit = SIZE_MAX) {
     std::vector<QString> out;
     auto it = object.find(key);
     if (it == object.end() || !it->is_array()) return out;
@@ -52,13 +52,13 @@ std::vector<QString> idsOf(const json& object, const char* key, std::size_t limi
     return out;
 }
 
-json idsJson(const std::vector<QString>& ids) {
-    json out = json::array();
+Json idsJson(const std::vector<QString>& ids) {
+    Json out = Json::array();
     for (const auto& id : ids) out.push_back(id.toStdString());
     return out;
 }
 
-bool flagOf(const json& object, const char* key) {
+bool flagOf(const Json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_boolean() && it->get<bool>();
 }
@@ -127,13 +127,13 @@ FolderExclusion networkExclusion(ChatNetwork network) {
 
 // ---- one folder
 
-std::optional<ChatFolder> ChatFolder::tryParse(const json& value) {
+std::optional<ChatFolder> ChatFolder::tryParse(const Json& value) {
     if (!value.is_object()) return std::nullopt;
-    const QString id = textOf(value.value("id", json()));
+    const QString id = textOf(value.value("id", Json()));
     if (id.isEmpty() || id == QLatin1String("all")) return std::nullopt;
     ChatFolder f;
     f.id = id;
-    f.name = textOf(value.value("name", json()));
+    f.name = textOf(value.value("name", Json()));
     if (auto inc = value.find("include"); inc != value.end() && inc->is_array())
         for (const auto& word : *inc) {
             const QString w = textOf(word);
@@ -153,23 +153,23 @@ std::optional<ChatFolder> ChatFolder::tryParse(const json& value) {
     for (const auto& p : f.pinned)
         if (!contains(f.chats, p)) f.chats.push_back(p);
     f.excludedChats = idsOf(value, "excluded_chats");
-    if (const QString account = textOf(value.value("account", json())); !account.isEmpty()) f.account = account;
+    if (const QString account = textOf(value.value("account", Json())); !account.isEmpty()) f.account = account;
     static const std::set<std::string> known = {"id", "name", "include", "exclude", "chats", "excluded_chats", "pinned", "account"};
     for (auto it = value.begin(); it != value.end(); ++it)
         if (!known.count(it.key())) f.extra[it.key()] = it.value();
     return f;
 }
 
-json ChatFolder::toJson() const {
-    json out = extra.is_object() ? extra : json::object();
+Json ChatFolder::toJson() const {
+    Json out = extra.is_object() ? extra : Json::object();
     out["id"] = id.toStdString();
     out["name"] = name.toStdString();
-    json inc = json::array();
+    Json inc = Json::array();
     for (FolderChatType t : kFolderChatTypes)
         if (include.has(t)) inc.push_back(folderChatTypeKey(t));
     for (const auto& w : unknownInclude) inc.push_back(w.toStdString());
     out["include"] = std::move(inc);
-    json exc = json::array();
+    Json exc = Json::array();
     for (FolderExclusion e : kFolderExclusions)
         if (exclude.has(e)) exc.push_back(folderExclusionKey(e));
     for (const auto& w : unknownExclude) exc.push_back(w.toStdString());
@@ -280,7 +280,7 @@ QString accountFolderId(ChatNetwork network, const QString& account) {
 
 // ---- the set
 
-ChatFolders ChatFolders::fromJson(const json& document) {
+ChatFolders ChatFolders::fromJson(const Json& document) {
     ChatFolders out;
     if (!document.is_object()) return out;
     if (auto v = document.find("v"); v != document.end() && v->is_number_integer()) {
@@ -313,10 +313,10 @@ ChatFolders ChatFolders::fromJson(const json& document) {
     return out;
 }
 
-json ChatFolders::toJson() const {
-    json out = extra.is_object() ? extra : json::object();
+Json ChatFolders::toJson() const {
+    Json out = extra.is_object() ? extra : Json::object();
     out["v"] = 1;
-    json entries = json::array();
+    Json entries = Json::array();
     for (const auto& f : folders) entries.push_back(f.toJson());
     for (const auto& kept : keptEntries) entries.push_back(kept);
     out["folders"] = std::move(entries);
@@ -432,7 +432,7 @@ std::optional<std::vector<QString>> ChatFolders::telegramOrder(const QString& ac
 
 ChatFolders ChatFolders::withTelegramOrder(const QString& account, const std::vector<QString>& ids) const {
     ChatFolders out = *this;
-    json order = json::object();
+    Json order = Json::object();
     if (auto all = extra.find("telegram_order"); all != extra.end() && all->is_object()) order = *all;
     order[account.toStdString()] = idsJson(unique(ids, kMaxTelegramOrder));
     out.extra["telegram_order"] = std::move(order);
