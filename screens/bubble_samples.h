@@ -117,6 +117,64 @@ inline void fillAlbums(bubble::BubbleListView& list) {
     }
 }
 
+// Media bodies: a video, GIFs waiting and playing, a picture on its way, a
+// covered picture, voice notes with the transcription and speed buttons.
+inline void fillMedia(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("6 March"));
+    ChatMessage video = samplePhoto(true, 1280, 720, QTime(12, 1));
+    video.kind = MessageKind::video;
+    video.attachment->duration = std::chrono::milliseconds(75000);
+    list.addMessage({video}, RunFlags{});
+    ChatMessage waiting = samplePhoto(false, 480, 270, QTime(12, 2));
+    waiting.kind = MessageKind::gif;
+    list.addMessage({waiting}, RunFlags{true, false, true});
+    ChatMessage playing = samplePhoto(false, 480, 360, QTime(12, 3));
+    playing.id = QStringLiteral("$gif-playing");
+    playing.kind = MessageKind::gif;
+    list.addMessage({playing}, RunFlags{false, true, true});
+    ChatMessage fetching = samplePhoto(true, 1200, 900, QTime(12, 4));
+    fetching.id = QStringLiteral("$fetching");
+    list.addMessage({fetching}, RunFlags{true, false, false});
+    ChatMessage covered = samplePhoto(true, 1000, 1000, QTime(12, 5));
+    covered.attachment->spoiler = true;
+    covered.text = QStringLiteral("Guess where I am");
+    list.addMessage({covered}, RunFlags{false, true, false});
+    ChatMessage voice = sampleMessage(QStringLiteral("Bob"), QString(), false, QTime(12, 6));
+    voice.id = QStringLiteral("$voice-playing");
+    voice.kind = MessageKind::voice;
+    voice.attachment = Attachment{};
+    voice.attachment->duration = std::chrono::milliseconds(23000);
+    for (int i = 0; i < 64; ++i)
+        voice.attachment->waveform.push_back(int(512 + 480 * std::sin(i * 0.3) * std::cos(i * 0.21)));
+    list.addMessage({voice}, RunFlags{true, true, true});
+    ChatMessage own = voice;
+    own.id = QStringLiteral("$voice-sending");
+    own.isMine = true;
+    own.status = MessageStatus::sending;
+    list.addMessage({own}, RunFlags{});
+    std::vector<ChatMessage> album{samplePhoto(true, 1600, 1200, QTime(12, 8)), samplePhoto(true, 900, 1600, QTime(12, 8))};
+    album[0].kind = MessageKind::video;
+    album[0].attachment->duration = std::chrono::milliseconds(9000);
+    album[1].kind = MessageKind::gif;
+    list.addMessage(std::move(album), RunFlags{});
+
+    bubble::MediaStates states;
+    states.autoplayGifs = false;
+    states.dustTime = 1.5;
+    states.progress = [](const QString& id) -> std::optional<double> {
+        return id == u"$fetching" ? std::optional<double>(0.35) : std::nullopt;
+    };
+    states.frames = [](const QString& id, QSize size) -> std::optional<QImage> {
+        if (id != u"$gif-playing")
+            return std::nullopt;
+        return samplePicture(QStringLiteral("frame"), size);
+    };
+    states.voicePlaying = [](const QString& id) { return id == u"$voice-playing"; };
+    states.voiceSpeed = 1.5;
+    list.setMediaStates(std::move(states));
+}
+
 inline void fillSaved(bubble::BubbleListView& list) { list.addSavedEmpty(); }
 
 // A sheet of rows under the theme, as tall as its rows.

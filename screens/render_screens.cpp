@@ -56,7 +56,7 @@ const char* const kScreenNames[] = {"home", "startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login", "passcode-lock", "connection"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "saved-empty"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
         const QLatin1String name(sheet);
         auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
                     : name == QLatin1String("albums") ? &screens::fillAlbums
+                    : name == QLatin1String("media")  ? &screens::fillMedia
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -8,6 +8,7 @@
 #include "support/temp_home.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QPixmapCache>
 
 #include <gtest/gtest.h>

@@ -1,24 +1,72 @@
 #include "features/chat/bubble_list_view.h"
 
+#include "features/media/gif_movies.h"
+#include "features/media/lottie_view.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 
 namespace tolm::bubble {
 
-BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent) {
+BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), clock_(SystemClock::shared()) {
     setObjectName(QStringLiteral("message-list"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
 }
 
-BubbleListView::~BubbleListView() = default;
+BubbleListView::~BubbleListView() {
+    QObject::disconnect(gifFrames_);
+    if (gifMovies_)
+        for (const QString& id : gifsShown_)
+            gifMovies_->hide(id);
+}
+
+void BubbleListView::setClock(std::shared_ptr<Clock> clock) {
+    clock_ = std::move(clock);
+    tapWait_.reset();
+    tapWaitRow_.reset();
+    hoverTimer_.reset();
+    press_.reset();
+}
+
+void BubbleListView::setDoubleTapEnabled(bool enabled) {
+    doubleTap_ = enabled;
+    if (!enabled) {
+        tapWait_.reset();
+        tapWaitRow_.reset();
+    }
+}
+
+void BubbleListView::setSelecting(bool selecting) {
+    selecting_ = selecting;
+    tapWait_.reset();
+    tapWaitRow_.reset();
+}
+
+const MessageRow* BubbleListView::messageRowAt(std::size_t index) const {
+    if (index >= entries_.size())
+        return nullptr;
+    const auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[index]);
+    return row ? row->get() : nullptr;
+}
+
+MessageRow* BubbleListView::messageRow(std::size_t index) {
+    if (index >= entries_.size())
+        return nullptr;
+    auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[index]);
+    return row ? row->get() : nullptr;
+}
 
 void BubbleListView::addMessage(std::vector<ChatMessage> items, RunFlags flags) {
     entries_.emplace_back(std::make_unique<MessageRow>(std::move(items), flags));
     measuredWidth_ = -1;
+    if ((stickers_.bytes || gifs_.movies) && isVisible())
+        placeAnimations();
 }
 
 void BubbleListView::addDate(const QString& label) {
@@ -42,9 +90,116 @@ void BubbleListView::setRussian(bool russian) {
     viewport()->update();
 }
 
-void BubbleListView::setPictures(PictureSource pictures) {
+void BubbleListView::setPictures(PictureSource pictures, std::function<void(const QString&)> released) {
     pictures_ = std::move(pictures);
+    picturesReleased_ = std::move(released);
     viewport()->update();
+}
+
+void BubbleListView::setMediaStates(MediaStates states) {
+    media_ = std::move(states);
+    placeGifs();  // the policy may have let GIFs play, or stopped them
+    viewport()->update();
+}
+
+void BubbleListView::setStickerAnimations(StickerAnimations animations) {
+    stickerViews_.clear();
+    stickers_ = std::move(animations);
+    placeStickers();
+}
+
+LottieView* BubbleListView::stickerView(std::size_t index) const {
+    const auto it = stickerViews_.find(index);
+    return it == stickerViews_.end() ? nullptr : it->second.get();
+}
+
+void BubbleListView::placeStickers() {
+    if (!stickers_.library || !stickers_.budget || !stickers_.bytes) {
+        stickerViews_.clear();
+        return;
+    }
+    measure();
+    const double scroll = verticalScrollBar()->value();
+    const double bottom = scroll + viewport()->height();
+    std::map<std::size_t, std::unique_ptr<LottieView>> kept;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (tops_[i + 1] < scroll || tops_[i] > bottom || !isVisible())
+            continue;
+        MessageRow* row = messageRow(i);
+        if (!row || !row->layout().has(QStringLiteral("sticker")))
+            continue;
+        const QRectF r = row->layout().rect(QStringLiteral("sticker")).translated(0, tops_[i] - scroll);
+        std::unique_ptr<LottieView> view;
+        if (auto it = stickerViews_.find(i); it != stickerViews_.end()) {
+            view = std::move(it->second);
+        } else {
+            const auto bytes = stickers_.bytes(row->message().id);
+            if (!bytes || bytes->isEmpty())
+                continue;
+            view = std::make_unique<LottieView>(*stickers_.library, *stickers_.budget, clock_, *bytes,
+                                                r.size().toSize(), true, stickers_.animate, viewport());
+            // Taps go to the row beneath.
+            view->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        view->setGeometry(r.toRect());
+        view->show();
+        kept.emplace(i, std::move(view));
+    }
+    // Rows that left the view drop their animation (and its budget place).
+    stickerViews_ = std::move(kept);
+}
+
+void BubbleListView::setGifPlayback(GifPlayback playback) {
+    QObject::disconnect(gifFrames_);
+    if (gifMovies_)
+        for (const QString& id : gifsShown_)
+            gifMovies_->hide(id);
+    gifsShown_.clear();
+    gifs_ = std::move(playback);
+    gifMovies_ = gifs_.movies;
+    if (gifs_.movies)
+        gifFrames_ = connect(gifs_.movies, &GifMovies::frameChanged, viewport(), [this](const QString& id) {
+            if (gifsShown_.count(id))
+                viewport()->update();
+        });
+    placeGifs();
+}
+
+void BubbleListView::placeGifs() {
+    if (!gifMovies_ || !gifs_.file)
+        return;
+    std::set<QString> wanted;
+    if (media_.autoplayGifs && isVisible()) {
+        measure();
+        const double scroll = verticalScrollBar()->value();
+        const double bottom = scroll + viewport()->height();
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (tops_[i + 1] < scroll || tops_[i] > bottom)
+                continue;
+            if (const MessageRow* row = messageRow(i))
+                for (const ChatMessage& item : row->items())
+                    if (item.kind == MessageKind::gif && !row->mediaCovered())
+                        wanted.insert(item.id);
+        }
+    }
+    for (const QString& id : gifsShown_)
+        if (!wanted.count(id))
+            gifs_.movies->hide(id);
+    std::set<QString> shown;
+    for (const QString& id : wanted) {
+        if (gifsShown_.count(id)) {
+            shown.insert(id);
+            continue;
+        }
+        if (const auto path = gifs_.file(id); path && gifs_.movies->show(id, *path))
+            shown.insert(id);
+    }
+    gifsShown_ = std::move(shown);
+}
+
+void BubbleListView::placeAnimations() {
+    placeStickers();
+    placeGifs();
 }
 
 void BubbleListView::setWindowSize(QSizeF size) {
@@ -59,6 +214,11 @@ RowContext BubbleListView::context() const {
     c.pixelRatio = devicePixelRatioF();
     c.russian = russian_;
     c.pictures = pictures_;
+    c.media = media_;
+    if (gifs_.movies && !c.media.frames) {
+        GifMovies* movies = gifs_.movies;
+        c.media.frames = [movies](const QString& id, QSize) { return movies->frame(id); };
+    }
     return c;
 }
 
@@ -121,6 +281,126 @@ std::optional<std::pair<std::size_t, QString>> BubbleListView::hitAt(QPointF poi
     return std::nullopt;
 }
 
+std::optional<std::pair<std::size_t, RowTarget>> BubbleListView::targetAt(QPointF point) {
+    measure();
+    const double y = point.y() + verticalScrollBar()->value();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (y < tops_[i] || y >= tops_[i + 1])
+            continue;
+        MessageRow* row = messageRow(i);
+        if (!row)
+            return std::nullopt;
+        // A row that gave back its text layout while far away builds it again.
+        row->resizeGetHeight(measuredWidth_, context());
+        RowTarget target = row->targetAt(QPointF(point.x(), y - tops_[i]));
+        // The speed label is there only while the note plays.
+        if (target.scope == RowScope::speed && !(media_.voicePlaying && media_.voicePlaying(target.eventId)))
+            target.scope = RowScope::bubble;
+        if (target.scope == RowScope::none) {
+            // The empty part of a row acts as its bubble on the phone look only.
+            if (Theme::of(this).desktop)
+                return std::nullopt;
+            target.scope = RowScope::bubble;
+            target.eventId = row->message().id;
+        }
+        return std::make_pair(i, target);
+    }
+    return std::nullopt;
+}
+
+QString BubbleListView::tooltipAt(QPointF point) {
+    measure();
+    const double y = point.y() + verticalScrollBar()->value();
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (y < tops_[i] || y >= tops_[i + 1])
+            continue;
+        if (MessageRow* row = messageRow(i)) {
+            row->resizeGetHeight(measuredWidth_, context());
+            return row->tooltipAt(QPointF(point.x(), y - tops_[i]), russian_);
+        }
+        return {};
+    }
+    return {};
+}
+
+void BubbleListView::tap(std::size_t index, const RowTarget& target) {
+    if (selecting_) {
+        Q_EMIT selectionToggled(int(index));
+        return;
+    }
+    if (target.scope == RowScope::bubble) {
+        bubbleTap(index);
+        return;
+    }
+    if (target.scope == RowScope::spoiler && target.part != u"text") {
+        // A covered picture is uncovered here; the next tap opens it.
+        if (MessageRow* row = messageRow(index)) {
+            row->uncoverMedia();
+            viewport()->update();
+        }
+        return;
+    }
+    Q_EMIT tapped(int(index), target);
+}
+
+void BubbleListView::bubbleTap(std::size_t index) {
+    // On the desktop look a plain click on the bubble does nothing: the menu
+    // is a right click or a long press away.
+    if (Theme::of(this).desktop)
+        return;
+    if (!doubleTap_) {
+        openMenu(index);
+        return;
+    }
+    if (tapWaitRow_ && *tapWaitRow_ == index && tapWait_ && tapWait_->isActive()) {
+        tapWait_.reset();
+        tapWaitRow_.reset();
+        Q_EMIT doubleTapped(int(index));
+        return;
+    }
+    tapWaitRow_ = index;
+    tapWait_ = clock_->startTimer(kDoubleTapWait, [this, index] {
+        // The spent handle stays until the next tap replaces it.
+        tapWaitRow_.reset();
+        openMenu(index);
+    });
+}
+
+void BubbleListView::openMenu(std::size_t index) {
+    MessageRow* row = messageRow(index);
+    if (!row)
+        return;
+    measure();
+    row->resizeGetHeight(measuredWidth_, context());
+    const QPoint origin = viewport()->mapToGlobal(QPoint(0, 0));
+    const QPainterPath outline =
+        row->menuOutline().translated(origin.x(), origin.y() + tops_[index] - verticalScrollBar()->value());
+    Q_EMIT menuRequested(int(index), outline);
+}
+
+void BubbleListView::hover(QPointF point) {
+    const QString text = tooltipAt(point);
+    if (text == hoverText_)
+        return;
+    hoverText_ = text;
+    hideTooltip();
+    if (text.isEmpty())
+        return;
+    const QPoint global = viewport()->mapToGlobal(point.toPoint());
+    hoverTimer_ = clock_->startTimer(kHoverWait, [this, global] {
+        shownTooltip_ = hoverText_;
+        QToolTip::showText(global, shownTooltip_, viewport());
+    });
+}
+
+void BubbleListView::hideTooltip() {
+    hoverTimer_.reset();
+    if (!shownTooltip_.isEmpty()) {
+        shownTooltip_.clear();
+        QToolTip::hideText();
+    }
+}
+
 void BubbleListView::paintEvent(QPaintEvent*) {
     measure();
     const RowContext ctx = context();
@@ -134,15 +414,21 @@ void BubbleListView::paintEvent(QPaintEvent*) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom) {
             // Rows far out of view give back their text layouts.
-            if (row && (tops_[i + 1] < scroll - 2 * viewport()->height() || tops_[i] > bottom + 2 * viewport()->height()))
+            if (row && (tops_[i + 1] < scroll - 2 * viewport()->height() || tops_[i] > bottom + 2 * viewport()->height())) {
                 (*row)->releaseHeavy();
+                if (picturesReleased_)
+                    for (const ChatMessage& item : (*row)->items())
+                        picturesReleased_(item.id);
+            }
             continue;
         }
         p.save();
         p.translate(0, tops_[i] - scroll);
         if (row) {
             (*row)->resizeGetHeight(measuredWidth_, ctx);
-            (*row)->paint(p, ctx, now);
+            RowContext rowCtx = ctx;
+            rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
+            (*row)->paint(p, rowCtx, now);
         } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
             paintDateSeparator(p, smallLayouts_[i], date->label, theme);
         } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {
@@ -157,11 +443,79 @@ void BubbleListView::paintEvent(QPaintEvent*) {
 void BubbleListView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     measure();
+    stickerViews_.clear();  // their sizes follow the new layout
+    placeAnimations();
+}
+
+void BubbleListView::scrollContentsBy(int dx, int dy) {
+    QAbstractScrollArea::scrollContentsBy(dx, dy);
+    placeAnimations();
+}
+
+void BubbleListView::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    placeAnimations();
 }
 
 void BubbleListView::mousePressEvent(QMouseEvent* event) {
+    hoverText_.clear();
+    hideTooltip();
     if (const auto hit = hitAt(event->position()))
         Q_EMIT partPressed(int(hit->first), hit->second);
+    if (event->button() == Qt::RightButton) {
+        press_.reset();
+        if (const auto target = targetAt(event->position()); target && !selecting_)
+            openMenu(target->first);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    press_.emplace();
+    press_->at = event->position();
+    press_->target = targetAt(event->position());
+    if (press_->target && !selecting_) {
+        const std::size_t index = press_->target->first;
+        press_->longPress = clock_->startTimer(kLongPress, [this, index] {
+            if (!press_)
+                return;
+            press_->consumed = true;
+            tapWait_.reset();
+            tapWaitRow_.reset();
+            openMenu(index);
+        });
+    }
+}
+
+void BubbleListView::mouseMoveEvent(QMouseEvent* event) {
+    if (press_) {
+        // A press that moves is a drag or a scroll, never a tap.
+        if ((event->position() - press_->at).manhattanLength() > QApplication::startDragDistance())
+            press_.reset();
+        return;
+    }
+    if (event->buttons() == Qt::NoButton)
+        hover(event->position());
+}
+
+void BubbleListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !press_)
+        return;
+    Press press = std::move(*press_);
+    press_.reset();
+    press.longPress.reset();
+    if (press.consumed || !press.target)
+        return;
+    // The release must land on the row it started on.
+    const auto now = targetAt(event->position());
+    if (!now || now->first != press.target->first)
+        return;
+    tap(press.target->first, press.target->second);
+}
+
+void BubbleListView::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    hoverText_.clear();
+    hideTooltip();
 }
 
 } // namespace tolm::bubble

@@ -1,17 +1,49 @@
 #pragma once
 // The painted message list: one scrolling widget that measures each row
 // once per width, paints only the rows in view from their cached layouts and
-// hit-tests presses against them.
+// hit-tests presses against them. Taps on a part of a row go out as its tap
+// scope; taps on the bubble, double taps, long presses and right clicks open
+// the message menu as the look asks; hovering shows the row's hover text.
 
+#include "base/clock.h"
 #include "features/chat/message_row.h"
 
 #include <QAbstractScrollArea>
+#include <QPainterPath>
+#include <QPointer>
+
+#include <map>
+#include <set>
 
 #include <memory>
 #include <variant>
 #include <vector>
 
+namespace tolm {
+class AnimationBudget;
+class GifMovies;
+class LottieLibrary;
+class LottieView;
+} // namespace tolm
+
 namespace tolm::bubble {
+
+// Where animated stickers come from: the Lottie bytes of a sticker message
+// (none: it shows its still), and the shared library and budget they play in.
+struct StickerAnimations {
+    LottieLibrary* library = nullptr;
+    AnimationBudget* budget = nullptr;
+    std::function<std::optional<QByteArray>(const QString& eventId)> bytes;
+    bool animate = true;  // the policy lets stickers move
+};
+
+// GIFs that play by themselves while in view, when the policy says so: the
+// movies they play in and the local file of a GIF message (none: not on
+// this device yet, it shows its still).
+struct GifPlayback {
+    GifMovies* movies = nullptr;
+    std::function<std::optional<QString>(const QString& eventId)> file;
+};
 
 struct DateEntry {
     QString label;
@@ -30,29 +62,85 @@ public:
     void addUnreadLine();
     void addSavedEmpty();
     void setRussian(bool russian);
-    void setPictures(PictureSource pictures);
-    void setWindowSize(QSizeF size);  // the window the width rules read; the view's own size when unset
+    // released: told the event ids of a row that left the view, so a
+    // picture still decoding for it is dropped.
+    void setPictures(PictureSource pictures, std::function<void(const QString&)> released = {});
+    // The media states drawn over the rows (the policy, downloads, GIF
+    // frames, the voice note that plays); a change repaints.
+    void setMediaStates(MediaStates states);
+    void setWindowSize(QSizeF size);
+    // Animated stickers in view play over their rows, each through one
+    // LottieView that exists only while its row is in view.
+    void setStickerAnimations(StickerAnimations animations);
+    // The sticker view over a row, if one plays there now.
+    LottieView* stickerView(std::size_t index) const;
+    void setGifPlayback(GifPlayback playback);  // the window the width rules read; the view's own size when unset
 
     // The height of every row at the viewport's width, or at width.
     double contentHeight();
     double contentHeight(double width);
     std::size_t rowCount() const { return entries_.size(); }
+    // A row's top in content coordinates (after measuring) and its message
+    // row, if it is one.
+    double rowTop(std::size_t index) const { return index < tops_.size() ? tops_[index] : 0; }
+    const MessageRow* messageRowAt(std::size_t index) const;
     // Row top and hit part at a point of the viewport.
     std::optional<std::pair<std::size_t, QString>> hitAt(QPointF point);
+    // The message row and its tap scope at a point of the viewport; on the
+    // phone look the empty part of a message row counts as its bubble.
+    std::optional<std::pair<std::size_t, RowTarget>> targetAt(QPointF point);
+    // The hover text at a point of the viewport (empty: none).
+    QString tooltipAt(QPointF point);
+
+    // Timers of the gestures (double-tap wait, long press, hover) run on it.
+    void setClock(std::shared_ptr<Clock> clock);
+    // A double tap is wanted (the chat's quick reaction): a single tap on
+    // the bubble then waits to see whether a second one follows.
+    void setDoubleTapEnabled(bool enabled);
+    // While selecting, a tap anywhere on a message row toggles it, and the
+    // row's own scopes stand aside.
+    void setSelecting(bool selecting);
+    // The hover text on show now, for tests and the tooltip.
+    const QString& shownTooltip() const { return shownTooltip_; }
+
+    static constexpr std::chrono::milliseconds kDoubleTapWait{300};
+    static constexpr std::chrono::milliseconds kLongPress{400};
+    static constexpr std::chrono::milliseconds kHoverWait{1000};
 
 Q_SIGNALS:
     void partPressed(int row, const QString& part);
+    // A tap on a scope of a row: a link, a mention, the reply quote, a
+    // picture, a reaction, the forward header, the avatar, a file...
+    void tapped(int row, const tolm::bubble::RowTarget& target);
+    void doubleTapped(int row);
+    // Opens the message menu; outline is the bubble's shape in global coordinates.
+    void menuRequested(int row, const QPainterPath& outline);
+    void selectionToggled(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     using Entry = std::variant<std::unique_ptr<MessageRow>, DateEntry, UnreadEntry, SavedEmptyEntry>;
     RowContext context() const;
     void measure();
     void measure(double width);
+    MessageRow* messageRow(std::size_t index);
+    void tap(std::size_t index, const RowTarget& target);
+    void bubbleTap(std::size_t index);
+    void openMenu(std::size_t index);
+    void hover(QPointF point);
+    void hideTooltip();
+    void placeStickers();
+    void placeGifs();
+    void placeAnimations();
 
     std::vector<Entry> entries_;
     std::vector<double> tops_;
@@ -61,7 +149,33 @@ private:
     const Theme* measuredTheme_ = nullptr;
     bool russian_ = false;
     PictureSource pictures_;
+    std::function<void(const QString&)> picturesReleased_;
+    MediaStates media_;
+    StickerAnimations stickers_;
+    std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
+    GifPlayback gifs_;
+    QPointer<GifMovies> gifMovies_;  // the movies may go before the list
+    std::set<QString> gifsShown_;
+    QMetaObject::Connection gifFrames_;
     std::optional<QSizeF> window_;
+
+    std::shared_ptr<Clock> clock_;
+    bool doubleTap_ = false;
+    bool selecting_ = false;
+    // The press in progress: where, on which row, and its long-press timer.
+    struct Press {
+        QPointF at;
+        std::optional<std::pair<std::size_t, RowTarget>> target;
+        std::unique_ptr<TimerHandle> longPress;
+        bool consumed = false;  // the long press already opened the menu
+    };
+    std::optional<Press> press_;
+    // The first tap on a bubble waiting for a second one.
+    std::optional<std::size_t> tapWaitRow_;
+    std::unique_ptr<TimerHandle> tapWait_;
+    QString hoverText_;
+    std::unique_ptr<TimerHandle> hoverTimer_;
+    QString shownTooltip_;
 };
 
 } // namespace tolm::bubble

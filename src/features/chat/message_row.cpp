@@ -3,11 +3,13 @@
 #include "features/chat/album_layout.h"
 #include "features/chat/bubble_widths.h"
 #include "features/media/media_formats.h"
+#include "widgets/avatar.h"
 #include "widgets/texts/bubble_text.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPen>
 #include <QStringList>
@@ -28,6 +30,11 @@ constexpr double kTailSpace = 5;
 constexpr double kDisc = 44;
 constexpr double kFileMaxWidth = 236;
 constexpr int kVoiceBars = 32;
+constexpr int kVoiceBarsBeside = 26;  // beside the transcription button
+constexpr double kTranscribeGap = 8;
+constexpr QSizeF kTranscribe{30, 24};
+constexpr double kMediaMark = 44;     // the play mark and the download ring
+constexpr double kGifAsk = 48;
 constexpr double kChipHeight = 28;
 constexpr double kChipGap = 6;
 constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
@@ -80,6 +87,33 @@ void paintLines(QPainter& p, const TextStyle& style, const QString& text, const 
         const QString shown = lines[i].trimmed();
         p.drawText(QPointF(box.left(), y), i + 1 == lines.size() ? elided(style, shown, box.width()) : shown);
     }
+}
+
+// "1X", "1.5X", "2X": the speed to one decimal.
+QString speedLabel(double speed) {
+    const double rounded = std::round(speed * 10) / 10;
+    return QString::number(rounded, 'g', 3) + QLatin1Char('X');
+}
+
+// A picture too blurred to make out: scaled far down and back up.
+QImage veiled(const QImage& image) {
+    const QSize small = image.size().scaled(24, 24, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    return image.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// A download ring: a faint circle and the received part as an arc.
+void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, const QColor& fill, const QColor& on) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(disc);
+    const QRectF ring = disc.adjusted(10, 10, -10, -10);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(on, 2.5, Qt::SolidLine, Qt::RoundCap));
+    const double fraction = std::clamp(progress.value_or(0), 0.0, 1.0);
+    // Without a report yet, a short arc stands for "starting".
+    const int span = int(std::lround(-360 * 16 * std::max(fraction, 0.08)));
+    p.drawArc(ring, 90 * 16, span);
 }
 
 QString kindPreview(const ChatMessage& m, bool russian) {
@@ -198,6 +232,19 @@ std::optional<QString> hitTest(const RowLayout& layout, const QPainterPath& outl
     if (outline.contains(point))
         return QStringLiteral("bubble");
     return std::nullopt;
+}
+
+QString dateTooltipText(const ChatMessage& message, bool russian, const std::optional<QString>& author) {
+    const QLocale locale(russian ? QLocale::Russian : QLocale::English);
+    const QString pattern = russian ? QStringLiteral("dddd, d MMMM yyyy 'г.', HH:mm:ss")
+                                    : QStringLiteral("dddd, MMMM d, yyyy h:mm:ss AP");
+    const auto shown = [&](const QDateTime& t) { return locale.toString(t.toLocalTime(), pattern); };
+    QStringList lines{shown(message.time)};
+    if (message.isEdited && message.editedAt && message.editedAt->isValid())
+        lines << bubble_text::editedAt(shown(*message.editedAt), russian);
+    if (author && !author->isEmpty())
+        lines << *author;
+    return lines.join(QLatin1Char('\n'));
 }
 
 MessageRow::MessageRow(std::vector<ChatMessage> items, RunFlags flags)
@@ -384,7 +431,10 @@ void MessageRow::build(const RowContext& ctx) {
         parts.push_back(p);
         bottomInset = 8;
     } else if (m.kind == MessageKind::voice) {
-        Part p{QStringLiteral("voice"), {kDisc + 10 + kVoiceBars * 5 - 2, kDisc}};
+        // Delivered notes carry the transcription button; fewer bars make room.
+        const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
+        const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
+        Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
         p.left = 8, p.right = 11;
         parts.push_back(p);
         bottomInset = 8;
@@ -544,8 +594,16 @@ void MessageRow::build(const RowContext& ctx) {
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
     if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) {
         layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-        layout_.rects[QStringLiteral("waveform")] =
-            QRectF(voice.left() + kDisc + 10, voice.top() + 2, kVoiceBars * 5 - 2, 20);
+        const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
+        const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
+        layout_.rects[QStringLiteral("waveform")] = wave;
+        if (transcribe)
+            layout_.rects[QStringLiteral("voice-transcribe")] =
+                QRectF(QPointF(wave.right() + kTranscribeGap, voice.center().y() - kTranscribe.height() / 2), kTranscribe);
+        // The speed label beside the time, while the note plays.
+        const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
+        const double speedH = 14 + 10 + 2 * 1.6 + 1;
+        layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
     }
     metaRect.translate(origin);
     if (metaOverPicture)
@@ -559,6 +617,120 @@ void MessageRow::build(const RowContext& ctx) {
         layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
 }
 
+RowTarget MessageRow::targetAt(QPointF point) const {
+    RowTarget out;
+    const auto part = hitTest(point);
+    if (!part)
+        return out;
+    const ChatMessage& m = message();
+    out.part = *part;
+    out.eventId = m.id;
+    out.scope = RowScope::bubble;
+    const QString& name = *part;
+    if (name == u"forward") {
+        out.scope = RowScope::forward;
+        if (m.forwardedFrom)  // the origin to open: a person, else a chat
+            out.value = m.forwardedFrom->userId.value_or(m.forwardedFrom->roomId.value_or(QString()));
+    } else if (name == u"reply" && m.replyTo) {
+        out.scope = RowScope::reply;
+        out.value = m.replyTo->eventId;
+        out.quote = m.replyTo->quote;
+    } else if (name == u"media" || name == u"sticker") {
+        out.scope = name == u"sticker" ? RowScope::sticker : mediaCovered() ? RowScope::spoiler : RowScope::media;
+    } else if (name.startsWith(u"album-")) {
+        out.scope = mediaCovered() ? RowScope::spoiler : RowScope::media;
+        bool ok = false;
+        const auto index = name.mid(6).toUInt(&ok);
+        if (ok && index < items_.size())
+            out.eventId = items_[index].id;
+    } else if (name.startsWith(u"reaction-")) {
+        out.scope = RowScope::reaction;
+        out.value = name.mid(9);
+    } else if (name == u"avatar") {
+        out.scope = RowScope::sender;
+        out.value = m.senderId;
+    } else if (name == u"file" || name == u"file-disc") {
+        out.scope = RowScope::file;
+    } else if (name == u"voice-toggle") {
+        out.scope = RowScope::voice;
+    } else if (name == u"voice-transcribe") {
+        out.scope = RowScope::transcribe;
+    } else if (name == u"voice-speed") {
+        out.scope = RowScope::speed;
+    } else if (name == u"status") {
+        out.scope = RowScope::status;
+    } else if (name == u"preview" && m.linkPreview && !m.linkPreview->url.isEmpty()) {
+        out.scope = RowScope::link;
+        out.link = QUrl(m.linkPreview->url);
+    } else if (name == u"text" && text_) {
+        const TextHit hit = text_->hitAt(point - layout_.rect(name).topLeft(), true);
+        switch (hit.kind) {
+        case TextHitKind::link:
+            out.scope = RowScope::link;
+            break;
+        case TextHitKind::mention:
+        case TextHitKind::userLink:  // a link to a person opens the person
+            out.scope = RowScope::mention;
+            break;
+        case TextHitKind::hashtag:
+            out.scope = RowScope::hashtag;
+            break;
+        case TextHitKind::command:
+            out.scope = RowScope::command;
+            break;
+        case TextHitKind::spoiler:
+            out.scope = RowScope::spoiler;
+            break;
+        case TextHitKind::none:
+        case TextHitKind::code:
+            break;
+        }
+        if (out.scope != RowScope::bubble) {
+            out.link = hit.link;
+            out.value = hit.value;
+        }
+    }
+    return out;
+}
+
+bool MessageRow::mediaCovered() const {
+    if (uncovered_)
+        return false;
+    return std::any_of(items_.begin(), items_.end(),
+                       [](const ChatMessage& item) { return item.attachment && item.attachment->spoiler; });
+}
+
+QPainterPath MessageRow::menuOutline() const {
+    if (!layout_.bubbleless)
+        return outline();
+    QPainterPath path;
+    const QRectF r = layout_.rect(QStringLiteral("sticker"));
+    if (!r.isNull())
+        path.addRoundedRect(r, 12, 12);
+    return path;
+}
+
+QString MessageRow::tooltipAt(QPointF point, bool russian) const {
+    const RowTarget target = targetAt(point);
+    const ChatMessage& m = message();
+    // Hover texts belong to the desktop look: the phone has no hover.
+    if (!laidTheme_ || !laidTheme_->desktop)
+        return {};
+    if (target.part == u"meta" || target.part == u"status")
+        return dateTooltipText(m, russian, m.author);
+    if (target.scope == RowScope::sender)
+        return m.senderName;
+    if (target.scope == RowScope::link && target.part == u"text" && text_) {
+        // Only where the shown words are not the address itself.
+        const TextHit hit = text_->hitAt(point - layout_.rect(target.part).topLeft(), true);
+        const QString shown = text_->drawnText().mid(hit.start, hit.end - hit.start);
+        const QString address = hit.link.toString();
+        if (shown.trimmed() != address && shown.trimmed() != hit.link.toDisplayString())
+            return address;
+    }
+    return {};
+}
+
 void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -569,13 +741,10 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     p.setRenderHint(QPainter::Antialiasing);
 
     if (const QRectF avatar = layout_.rect(QStringLiteral("avatar")); !avatar.isNull()) {
-        const int slot = int(qHash(m.senderId) % 7);
-        p.setPen(Qt::NoPen);
-        p.setBrush(tc.avatarGradient(slot).over(avatar));
-        p.drawEllipse(avatar);
-        p.setPen(tc.onAccent);
-        p.setFont(ts.avatarInitials.withSize(14).font());
-        p.drawText(avatar, Qt::AlignCenter, m.senderName.left(1).toUpper());
+        std::optional<QImage> picture;
+        if (ctx.avatars && m.senderAvatar && !m.senderAvatar->isEmpty())
+            picture = ctx.avatars(*m.senderAvatar, avatarDecodeSide(avatar.width(), ctx.pixelRatio));
+        paintAvatar(p, avatar, th, m.senderId, m.senderName, picture.value_or(QImage()));
     }
 
     if (!layout_.bubbleless) {
@@ -585,7 +754,9 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
                           : std::vector<QColor>{tc.bubbleIn};
         fill.dark = th.isDark();
         fill.shadow = tc.bubbleShadow;
-        fill.viewport = QRectF(QPointF(0, -b.top()), QSizeF(layout_.width, std::max(800.0, layout_.height)));
+        // The viewport in the bubble's coordinates; alone, the row stands for it.
+        fill.viewport = ctx.viewport ? ctx.viewport->translated(-b.topLeft())
+                                     : QRectF(-b.topLeft(), QSizeF(layout_.width, std::max(800.0, layout_.height)));
         std::optional<BubbleShape> from;
         double morph = 1;
         if (fadingFrom_) {
@@ -632,6 +803,74 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     p.restore();
 }
 
+void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const ChatMessage& item, const QRectF& r,
+                                   double radius, const std::optional<QImage>& picture) const {
+    const ThemeColors& tc = ctx.theme->colors;
+    const TextStyle& label = ctx.theme->text.mediaTime;
+    const bool small = r.width() < 90 || r.height() < 70;  // an album tile too small for the marks
+    std::optional<QImage> frame;
+    if (item.kind == MessageKind::gif && ctx.media.frames)
+        frame = ctx.media.frames(item.id, r.size().toSize());
+    if (frame && !frame->isNull() && !mediaCovered())
+        p.drawImage(r, *frame);
+    if (mediaCovered()) {
+        // Sent as a spoiler: the picture veiled, with the dust over it.
+        if (picture && !picture->isNull())
+            p.drawImage(r, veiled(*picture));
+        p.fillRect(r, QColor(0, 0, 0, 70));
+        paintSpoilerDust(p, {r}, tc.onMediaOverlay, 18, ctx.media.animateSpoilers ? ctx.media.dustTime : 0);
+        Q_UNUSED(radius);
+        return;
+    }
+    auto pill = [&](const QString& text) {
+        p.setFont(label.font());
+        const QSizeF size(textWidth(label, text) + 12, label.lineHeight() + 4);
+        const QRectF box(r.topLeft() + QPointF(6, 6), size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.mediaOverlay);
+        p.drawRoundedRect(box, 10, 10);
+        p.setPen(tc.onMediaOverlay);
+        p.drawText(box, Qt::AlignCenter, text);
+    };
+    const std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
+    if (progress && !small) {
+        paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
+                  progress, tc.mediaOverlay, tc.onMediaOverlay);
+    }
+    if (item.kind == MessageKind::gif) {
+        const bool playing = frame && !frame->isNull();
+        if (!ctx.media.autoplayGifs && !playing && !progress) {
+            // GIFs wait for a tap: the round "GIF" button.
+            const QRectF ask(r.center() - QPointF(kGifAsk / 2, kGifAsk / 2), QSizeF(kGifAsk, kGifAsk));
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaOverlay);
+            p.drawEllipse(ask);
+            p.setFont(label.withWeight(700).font());
+            p.setPen(tc.onMediaOverlay);
+            p.drawText(ask, Qt::AlignCenter, QStringLiteral("GIF"));
+        } else if (!playing && !small) {
+            pill(QStringLiteral("GIF"));
+        }
+    } else if (item.kind == MessageKind::video) {
+        if (!progress && !small) {
+            // The play mark: the clip itself plays in the viewer.
+            const QRectF disc(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark));
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.mediaOverlay);
+            p.drawEllipse(disc);
+            QPainterPath play;
+            const QPointF c = disc.center();
+            play.moveTo(c + QPointF(-5, -8));
+            play.lineTo(c + QPointF(9, 0));
+            play.lineTo(c + QPointF(-5, 8));
+            play.closeSubpath();
+            p.fillPath(play, tc.onMediaOverlay);
+        }
+        if (item.attachment && item.attachment->duration && !small)
+            pill(formatDuration(*item.attachment->duration));
+    }
+}
+
 void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -654,6 +893,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawImage(r, *image);
         else
             p.fillRect(r, tc.mediaPlaceholder);
+        paintMediaOverlay(p, ctx, item, r, radius, image);
         p.restore();
     };
 
@@ -735,7 +975,7 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.fillPath(play, own ? tc.bubbleOutAccent : tc.bubbleIn);
         const QRectF wave = layout_.rect(QStringLiteral("waveform"));
         const std::vector<double> bars =
-            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, kVoiceBars);
+            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, int(std::lround((wave.width() + 2) / 5)));
         p.setBrush(own ? tc.bubbleOutTrack : tc.bubbleInTrack);
         for (std::size_t i = 0; i < bars.size(); ++i) {
             const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
@@ -746,6 +986,33 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(subtext);
         p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
                    Qt::AlignLeft | Qt::AlignVCenter, formatDuration(duration));
+        const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
+        if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
+            // The transcription mark: a speech box with two lines of text.
+            QPainterPath frame;
+            frame.addRoundedRect(button, 8, 8);
+            p.fillPath(frame, QColor(played.red(), played.green(), played.blue(), 40));
+            const QRectF glyph(button.center() - QPointF(7, 6), QSizeF(14, 12));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(played, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawRoundedRect(glyph, 2.5, 2.5);
+            p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
+            p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
+        }
+        if (ctx.media.voicePlaying && ctx.media.voicePlaying(m.id)) {
+            const QRectF area = layout_.rect(QStringLiteral("voice-speed")).adjusted(6, 14, -8, -1);
+            const bool plain = std::abs(ctx.media.voiceSpeed - 1) < 0.001;
+            const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
+            const QString label = speedLabel(ctx.media.voiceSpeed);
+            const QColor color = plain ? subtext : played;
+            const double w = textWidth(style, label) + 2 * 3.8;
+            const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(color, 1.6));
+            p.drawRoundedRect(box, 3.8, 3.8);
+            p.setFont(style.font());
+            p.drawText(box, Qt::AlignCenter, label);
+        }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("sticker")); !r.isNull()) {
         std::optional<QImage> image;

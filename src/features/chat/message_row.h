@@ -6,6 +6,7 @@
 
 #include "data/models.h"
 #include "features/chat/bubble_shape.h"
+#include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
 #include "widgets/formatted_text.h"
 
@@ -31,6 +32,21 @@ namespace bubble {
 // its placeholder (and the caller may start the download).
 using PictureSource = std::function<std::optional<QImage>(const QString& mxc, QSize size)>;
 
+// How the media bodies stand now: drawn over the cached layout, so a change
+// costs a repaint and no measuring.
+struct MediaStates {
+    bool autoplayGifs = true;     // the policy: GIFs play by themselves
+    bool animateSpoilers = true;  // the policy: spoiler dust moves
+    double dustTime = 0;          // seconds, moves the dust
+    // A download in flight: its fraction (0 until the first report).
+    std::function<std::optional<double>(const QString& eventId)> progress;
+    // The frame of a GIF that plays, at a size.
+    std::function<std::optional<QImage>(const QString& eventId, QSize size)> frames;
+    // The voice note that plays, and at what speed.
+    std::function<bool(const QString& eventId)> voicePlaying;
+    double voiceSpeed = 1;
+};
+
 struct RowContext {
     const Theme* theme = nullptr;
     QSizeF window{1200, 800};  // the logical window size the width rules read
@@ -38,6 +54,12 @@ struct RowContext {
     bool russian = false;
     double radius = 17;        // the bubble corner setting
     PictureSource pictures;
+    MediaStates media;
+    // Decoded avatars by address at a pixel side; none: the initials.
+    std::function<std::optional<QImage>(const QString& mxc, int side)> avatars;
+    // The list's viewport in the row's coordinates: the outgoing gradient
+    // spans it, so each bubble shows its slice of one gradient.
+    std::optional<QRectF> viewport;
 };
 
 // Where the run of one sender stands and how the message list shows it.
@@ -51,8 +73,9 @@ struct RunFlags {
 
 // Rectangles by name, in row coordinates. Names: "bubble", "sender",
 // "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
-// "voice", "voice-toggle", "waveform", "sticker", "preview", "reaction-<key>",
-// "meta", "status", "date-pill", "unread-line", "saved-empty".
+// "voice", "voice-toggle", "waveform", "voice-transcribe", "voice-speed",
+// "sticker", "preview", "reaction-<key>", "meta", "status", "date-pill",
+// "unread-line", "saved-empty".
 struct RowLayout {
     double width = 0;
     double height = 0;
@@ -77,6 +100,7 @@ public:
     ~MessageRow();
 
     const ChatMessage& message() const { return items_.back(); }
+    const std::vector<ChatMessage>& items() const { return items_; }
     const RunFlags& flags() const { return flags_; }
     // New run flags keep the layout when they do not change it; a changed
     // tail starts the outline's cross-fade.
@@ -89,8 +113,20 @@ public:
     BubbleShape shape() const;
     QPainterPath outline() const;  // row coordinates
     std::optional<QString> hitTest(QPointF point) const { return bubble::hitTest(layout_, outline(), point); }
+    // The tap scope at a point of the row, after resizeGetHeight. Inside the
+    // text it is the entity under the point (links, mentions, spoilers).
+    RowTarget targetAt(QPointF point) const;
+    // The shape the message menu grows from: the bubble's outline, or the
+    // rounded box of a bubbleless message (row coordinates).
+    QPainterPath menuOutline() const;
+    // The hover text at a point: the full time over the meta, the sender's
+    // name over the avatar, a link's address where its text hides it.
+    QString tooltipAt(QPointF point, bool russian) const;
 
     void paint(QPainter& p, const RowContext& context, const QDateTime& now) const;
+    // Covered pictures (sent as spoilers) show once uncovered by a tap.
+    bool mediaCovered() const;
+    void uncoverMedia() { uncovered_ = true; }
     // Drops what is cheap to rebuild (text layouts) when the row leaves view.
     void releaseHeavy();
     bool animating(const QDateTime& now) const;
@@ -99,6 +135,8 @@ public:
 private:
     void build(const RowContext& context);
     void paintBody(QPainter& p, const RowContext& context) const;
+    void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
+                           double radius, const std::optional<QImage>& picture) const;
 
     std::vector<ChatMessage> items_;
     RunFlags flags_;
@@ -111,6 +149,7 @@ private:
     QSizeF laidWindow_;
     std::unique_ptr<FormattedText> text_;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
+    bool uncovered_ = false;
 };
 
 // Rows without a message.

@@ -3,7 +3,9 @@
 #include "data/chat_service.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QThreadPool>
 
 namespace tolm {
 namespace {
@@ -40,18 +42,58 @@ std::optional<QImage> MessagePictures::picture(const QString& eventId, QSize siz
     if (size.isEmpty())
         return std::nullopt;
     const QString key = keyOf(eventId, size);
-    if (const auto it = decoded_.constFind(key); it != decoded_.constEnd())
-        return *it;
+    wanted_.insert(eventId);
+    if (const QImage* image = decoded_.object(key))
+        return *image;
+    if (broken_.contains(key))
+        return std::nullopt;
     if (const auto bytes = thumbnails_.get(eventId)) {
-        auto image = decode(*bytes, size);
-        if (!image)
-            return std::nullopt;
-        decoded_.insert(key, *image);
-        return image;
+        startDecode(eventId, size, *bytes);
+        return std::nullopt;
     }
     if (!failed_.contains(eventId) && (!policy_ || policy_().downloadPhotos))
         load(eventId);
     return std::nullopt;
+}
+
+void MessagePictures::release(const QString& eventId) { wanted_.remove(eventId); }
+
+bool MessagePictures::decoding(const QString& eventId, QSize size) const {
+    return decoding_.contains(keyOf(eventId, size));
+}
+
+void MessagePictures::startDecode(const QString& eventId, QSize size, const QByteArray& bytes) {
+    const QString key = keyOf(eventId, size);
+    if (decoding_.contains(key))
+        return;
+    decoding_.insert(key);
+    std::weak_ptr<int> alive = alive_;
+    // The answer comes back through the application object, which outlives
+    // this; alive tells whether this is still there.
+    QThreadPool::globalInstance()->start([this, alive, eventId, key, size, bytes] {
+        std::optional<QImage> image = decode(bytes, size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, eventId, key, image = std::move(image)]() mutable {
+                if (alive.lock())
+                    finishDecode(eventId, key, std::move(image));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void MessagePictures::finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image) {
+    decoding_.remove(key);
+    // A row that scrolled away meanwhile does not want it any more.
+    if (!wanted_.contains(eventId))
+        return;
+    if (!image) {
+        broken_.insert(key);
+        return;
+    }
+    const qint64 cost = std::max<qint64>(1, image->sizeInBytes());
+    if (decoded_.insert(key, new QImage(std::move(*image)), cost))
+        Q_EMIT changed(eventId);
 }
 
 void MessagePictures::load(const QString& eventId) {
@@ -78,6 +120,14 @@ QCoro::Task<void> MessagePictures::fetch(QString eventId) {
         co_return;
     }
     thumbnails_.put(eventId, *bytes);
+    // New bytes: earlier broken decodes say nothing about them.
+    const QString prefix = eventId + QLatin1Char('@');
+    for (auto it = broken_.begin(); it != broken_.end();) {
+        if (it->startsWith(prefix))
+            it = broken_.erase(it);
+        else
+            ++it;
+    }
     Q_EMIT changed(eventId);
 }
 

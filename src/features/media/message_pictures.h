@@ -2,18 +2,20 @@
 // The pictures of one chat's image messages for the painted rows: bytes come
 // from the thumbnail byte cache, else from the chat service's media group
 // (once per event id, and by themselves only when the media policy lets
-// photos load), and are decoded at the drawn size.
+// photos load), and are decoded at the drawn size on the thread pool into a
+// memory-capped cache; the UI thread only draws finished pictures.
 
 #include "base/task_scope.h"
 #include "features/media/byte_cache.h"
 #include "features/media/media_policy.h"
 
-#include <QHash>
+#include <QCache>
 #include <QImage>
 #include <QObject>
 #include <QSet>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tolm {
@@ -28,8 +30,15 @@ public:
     ~MessagePictures() override;
 
     // The picture of the message at size, or none (the row draws its
-    // placeholder); a miss starts the load when the policy allows it.
+    // placeholder); a miss starts the decode, or the load when the policy
+    // allows it. changed() tells when it is ready.
     std::optional<QImage> picture(const QString& eventId, QSize size);
+    // The message's row left the view: a decode still running for it is
+    // dropped when it ends instead of filling the cache.
+    void release(const QString& eventId);
+    bool decoding(const QString& eventId, QSize size) const;
+
+    static constexpr qint64 kDecodedBytes = 96LL * 1024 * 1024;
     // Loads whatever the policy says (a tap on the placeholder).
     void load(const QString& eventId);
     bool loading(const QString& eventId) const { return loading_.contains(eventId); }
@@ -41,6 +50,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> fetch(QString eventId);
+    void startDecode(const QString& eventId, QSize size, const QByteArray& bytes);
+    void finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image);
 
     MediaOps& media_;
     ByteCache& thumbnails_;
@@ -48,7 +59,11 @@ private:
     std::function<MediaPolicy()> policy_;
     QSet<QString> loading_;
     QSet<QString> failed_;
-    QHash<QString, QImage> decoded_;  // by event id and size; dropped on the next size
+    QCache<QString, QImage> decoded_{kDecodedBytes};  // by event id and size, cost in bytes
+    QSet<QString> decoding_;  // keys on the thread pool
+    QSet<QString> broken_;    // keys whose bytes are no picture
+    QSet<QString> wanted_;    // event ids whose rows are in view
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -11,6 +11,9 @@ QString pick(bool russian, const char16_t* en, const char16_t* ru) {
 
 QString forwardedFrom(bool russian) { return pick(russian, u"Forwarded from", u"Переслано от"); }
 QString edited(bool russian) { return pick(russian, u"edited", u"изменено"); }
+QString editedAt(const QString& time, bool russian) {
+    return pick(russian, u"Edited: ", u"Изменено: ") + time;
+}
 QString file(bool russian) { return pick(russian, u"File", u"Файл"); }
 QString unreadMessages(bool russian) { return pick(russian, u"Unread Messages", u"Непрочитанные сообщения"); }
 QString savedEmptyTitle(bool russian) { return pick(russian, u"Your cloud storage", u"Ваше облачное хранилище"); }

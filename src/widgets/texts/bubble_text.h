@@ -7,6 +7,8 @@ namespace tolm::bubble_text {
 
 QString forwardedFrom(bool russian);
 QString edited(bool russian);
+// "Edited: <time>" under a message's time tooltip.
+QString editedAt(const QString& time, bool russian);
 QString file(bool russian);
 QString unreadMessages(bool russian);
 QString savedEmptyTitle(bool russian);

@@ -234,6 +234,169 @@ TEST(MessageRow, BrokenInputDrawsThePlaceholder) {
     }
 }
 
+// The colour drawn at a point of the row.
+QColor colorAt(MessageRow& row, const RowContext& context, QPointF at) {
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    row.paint(p, context, kNoon);
+    p.end();
+    return image.pixelColor(at.toPoint());
+}
+
+std::optional<QImage> solid(const QString&, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(0, 200, 0));
+    return image;
+}
+
+TEST(MessageRow, MediaBodiesDrawTheirMarksOverThePicture) {
+    const Theme& theme = Theme::light(true);
+    const QColor green(0, 200, 0);
+    struct Case {
+        const char* name;
+        MessageKind kind;
+        bool spoiler;
+        bool autoplayGifs;
+        std::optional<double> progress;
+        bool centreIsPicture;  // nothing drawn over the picture's centre
+        bool cornerIsPicture;  // nothing drawn at the top-left label place
+    };
+    const Case cases[] = {
+        {"photo", MessageKind::image, false, true, std::nullopt, true, true},
+        {"photo being fetched: the ring", MessageKind::image, false, true, 0.5, false, true},
+        {"video: play mark and duration", MessageKind::video, false, true, std::nullopt, false, false},
+        {"GIF that plays by itself: the label", MessageKind::gif, false, true, std::nullopt, true, false},
+        {"GIF waiting for a tap: the round button", MessageKind::gif, false, false, std::nullopt, false, true},
+        {"covered photo", MessageKind::image, true, true, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChatMessage m = imageMessage(800, 600);
+        m.kind = c.kind;
+        m.attachment->spoiler = c.spoiler;
+        m.attachment->duration = std::chrono::milliseconds(75000);
+        RowContext ctx = desktop(theme);
+        ctx.pictures = solid;
+        ctx.media.autoplayGifs = c.autoplayGifs;
+        ctx.media.progress = [&](const QString&) { return c.progress; };
+        MessageRow row({m}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const QRectF media = row.layout().rect(QStringLiteral("media"));
+        ASSERT_FALSE(media.isNull());
+        EXPECT_EQ(colorAt(row, ctx, media.center()) == green, c.centreIsPicture);
+        EXPECT_EQ(colorAt(row, ctx, media.topLeft() + QPointF(12, 12)) == green, c.cornerIsPicture);
+        // A covered picture answers a tap as the spoiler until uncovered.
+        EXPECT_EQ(row.targetAt(media.center()).scope, c.spoiler ? RowScope::spoiler : RowScope::media);
+        row.uncoverMedia();
+        EXPECT_EQ(row.targetAt(media.center()).scope, RowScope::media);
+        if (c.spoiler) {
+            EXPECT_EQ(colorAt(row, ctx, media.center() + QPointF(0, media.height() / 4)), green);
+        }
+    }
+}
+
+TEST(MessageRow, AGifThatPlaysShowsItsFrameWithoutTheLabel) {
+    ChatMessage m = imageMessage(400, 300);
+    m.kind = MessageKind::gif;
+    RowContext ctx = desktop();
+    ctx.pictures = solid;
+    ctx.media.frames = [](const QString&, QSize size) -> std::optional<QImage> {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(QColor(200, 0, 0));
+        return frame;
+    };
+    MessageRow row({m}, RunFlags{});
+    row.resizeGetHeight(800, ctx);
+    const QRectF media = row.layout().rect(QStringLiteral("media"));
+    EXPECT_EQ(colorAt(row, ctx, media.topLeft() + QPointF(12, 12)), QColor(200, 0, 0));
+    EXPECT_EQ(colorAt(row, ctx, media.center()), QColor(200, 0, 0));
+}
+
+TEST(MessageRow, VoiceNotesMakeRoomForTheTranscriptionButtonOnceDelivered) {
+    struct Case {
+        MessageStatus status;
+        double waveform;
+        bool button;
+    };
+    const Case cases[] = {
+        {MessageStatus::sent, 128, true},
+        {MessageStatus::read, 128, true},
+        {MessageStatus::sending, 158, false},
+        {MessageStatus::failed, 158, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.status));
+        ChatMessage m = textMessage(QString(), true);
+        m.kind = MessageKind::voice;
+        m.status = c.status;
+        m.attachment = Attachment{};
+        m.attachment->duration = std::chrono::milliseconds(4000);
+        MessageRow row({m}, RunFlags{});
+        RowContext ctx = desktop();
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& l = row.layout();
+        EXPECT_DOUBLE_EQ(l.rect(QStringLiteral("waveform")).width(), c.waveform);
+        ASSERT_EQ(l.has(QStringLiteral("voice-transcribe")), c.button);
+        if (c.button) {
+            const QRectF button = l.rect(QStringLiteral("voice-transcribe"));
+            EXPECT_EQ(button.size(), QSizeF(30, 24));
+            EXPECT_DOUBLE_EQ(button.left() - l.rect(QStringLiteral("waveform")).right(), 8);
+            EXPECT_EQ(row.targetAt(button.center()).scope, RowScope::transcribe);
+        }
+        EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("voice-toggle")).center()).scope, RowScope::voice);
+        ctx.media.voicePlaying = [](const QString&) { return true; };
+        ctx.media.voiceSpeed = 1.5;
+        EXPECT_TRUE(paints(row, ctx));
+    }
+}
+
+TEST(MessageRow, OwnBubblesShowTheirSliceOfOneViewportGradient) {
+    const Theme& theme = Theme::light(true);
+    ASSERT_GE(theme.colors.bubbleOutGradient.size(), 2u);
+    MessageRow row({textMessage(QStringLiteral("a plain line of text to fill"), true)}, RunFlags{});
+    RowContext ctx = desktop(theme);
+    row.resizeGetHeight(800, ctx);
+    const QPointF inside = row.layout().rect(QStringLiteral("bubble")).topLeft() + QPointF(30, 8);
+    // The row near the top of an 800-high viewport, then near its bottom:
+    // the same point of the bubble takes another colour of the gradient.
+    ctx.viewport = QRectF(0, 0, 800, 800);
+    const QColor top = colorAt(row, ctx, inside);
+    ctx.viewport = QRectF(0, -700, 800, 800);
+    const QColor bottom = colorAt(row, ctx, inside);
+    EXPECT_NE(top, bottom);
+    // Two rows at the same place of the viewport show the same colour there.
+    MessageRow other({textMessage(QStringLiteral("another, longer line of text to fill the bubble"), true)}, RunFlags{});
+    other.resizeGetHeight(800, ctx);
+    const QPointF otherInside = other.layout().rect(QStringLiteral("bubble")).topLeft() + QPointF(30, 8);
+    const QPointF shift = otherInside - inside;
+    ctx.viewport = QRectF(-shift.x(), -700 - shift.y(), 800, 800);
+    EXPECT_EQ(colorAt(other, ctx, otherInside), bottom);
+}
+
+TEST(MessageRow, TheAvatarOfARunShowsTheSendersPicture) {
+    ChatMessage m = textMessage(QStringLiteral("hi"));
+    m.senderAvatar = QStringLiteral("mxc://vantor.chat/ann");
+    MessageRow row({m}, RunFlags{true, true, true});
+    RowContext ctx = desktop();
+    std::vector<std::pair<QString, int>> asked;
+    ctx.avatars = [&](const QString& mxc, int side) -> std::optional<QImage> {
+        asked.emplace_back(mxc, side);
+        QImage image(side, side, QImage::Format_RGB32);
+        image.fill(QColor(10, 20, 250));
+        return image;
+    };
+    row.resizeGetHeight(800, ctx);
+    const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
+    ASSERT_FALSE(avatar.isNull());
+    EXPECT_EQ(colorAt(row, ctx, avatar.center()), QColor(10, 20, 250));
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front().first, QStringLiteral("mxc://vantor.chat/ann"));
+    // Without a picture: the initials on the sender's gradient.
+    ctx.avatars = [](const QString&, int) -> std::optional<QImage> { return std::nullopt; };
+    EXPECT_NE(colorAt(row, ctx, avatar.center() + QPointF(0, avatar.height() / 3)), QColor(10, 20, 250));
+}
+
 TEST(MessageRow, TheSameWidthIsMeasuredOnce) {
     const RowContext ctx = desktop();
     MessageRow row({textMessage(QStringLiteral("cached"))}, RunFlags{});

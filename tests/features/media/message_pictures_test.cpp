@@ -8,6 +8,7 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 namespace tolm {
 namespace {
@@ -60,11 +61,18 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
         ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(eventId); }, 5000));
         EXPECT_EQ(media.calls[eventId], 1);
     }
+    // Pictures are decoded off the UI thread: the first ask draws the
+    // placeholder and changed() tells when the picture is ready.
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$ok"), QSize(200, 150)); }, 5000));
     const auto image = pictures.picture(QStringLiteral("$ok"), QSize(200, 150));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(200, 150));
     // Bytes that are no picture are kept but drawn as the placeholder.
     EXPECT_FALSE(pictures.picture(QStringLiteral("$broken"), QSize(200, 150)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$broken"), QSize(200, 150)); }, 5000));
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$broken"), QSize(200, 150)));
+    EXPECT_FALSE(pictures.decoding(QStringLiteral("$broken"), QSize(200, 150)));  // not tried again
     // A failed load is not retried by itself; a tap retries it.
     EXPECT_TRUE(pictures.failed(QStringLiteral("$missing")));
     EXPECT_FALSE(pictures.picture(QStringLiteral("$missing"), QSize(200, 150)));
@@ -72,8 +80,39 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
     pictures.load(QStringLiteral("$missing"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(QStringLiteral("$missing")); }, 5000));
     EXPECT_EQ(media.calls[QStringLiteral("$missing")], 2);
-    EXPECT_EQ(changed.count(), 2);  // $ok and $broken brought bytes
+    EXPECT_EQ(changed.count(), 3);  // $ok and $broken brought bytes; $ok's picture is ready
     EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(0, 0)));
+}
+
+TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
+    FakeMedia media;
+    ByteCache cache(ByteCache::kThumbnails);
+    cache.put(QStringLiteral("$a"), png(QSize(640, 480)));
+    MessagePictures pictures(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
+    QSignalSpy changed(&pictures, &MessagePictures::changed);
+    const QSize size(320, 240);
+
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$a"), size));
+    EXPECT_TRUE(pictures.decoding(QStringLiteral("$a"), size));
+    pictures.picture(QStringLiteral("$a"), size);  // one decode per key
+    pictures.release(QStringLiteral("$a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$a"), size); }, 5000));
+    EXPECT_EQ(changed.count(), 0);
+    // Back in view, it is decoded again and drawn.
+    EXPECT_FALSE(pictures.picture(QStringLiteral("$a"), size));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    const auto image = pictures.picture(QStringLiteral("$a"), size);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), size);
+    EXPECT_EQ(media.calls.size(), 0u);  // the bytes were cached: nothing was fetched
+
+    // A picture that outlives its owner's decode is answered to nobody.
+    {
+        MessagePictures gone(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
+        gone.picture(QStringLiteral("$a"), QSize(64, 48));
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QTest::qWait(10);
 }
 
 } // namespace
