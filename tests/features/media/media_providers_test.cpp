@@ -16,6 +16,7 @@
 #include <QTest>
 
 namespace tolm {
+namespace media_providers_cases {
 namespace {
 
 // A network whose kind the test changes.
@@ -113,4 +114,5 @@ TEST(MediaProviders, SharedObjectsAreMadeOnceAndDownloadsGoThroughTheService) {
 }
 
 } // namespace
+} // namespace media_providers_cases
 } // namespace tolm

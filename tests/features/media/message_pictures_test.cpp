@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 namespace tolm {
+namespace message_pictures_cases {
 namespace {
 
 QByteArray pictureBytes(QSize size) {
@@ -87,7 +88,7 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
 TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
     FakeMedia media;
     ByteCache cache(ByteCache::kThumbnails);
-    cache.put(QStringLiteral("$a"), png(QSize(640, 480)));
+    cache.put(QStringLiteral("$a"), pictureBytes(QSize(640, 480)));
     MessagePictures pictures(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
     QSignalSpy changed(&pictures, &MessagePictures::changed);
     const QSize size(320, 240);
@@ -116,4 +117,5 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
 }
 
 } // namespace
+} // namespace message_pictures_cases
 } // namespace tolm
