@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
@@ -174,6 +176,22 @@ TEST(PasscodeLockRootView, NoShortcutOrMenuCommandActsWhileLocked) {
     EXPECT_EQ(appShortcut, 1) << "the same keys work once unlocked";
     EXPECT_EQ(windowShortcut, 1);
     EXPECT_EQ(menuCommand, 1);
+}
+
+TEST(PasscodeLockRootView, DialogsOpenWhenTheLockComesAreClosed) {
+    LockRig rig(3600, false);
+    ASSERT_FALSE(rig.gate().locked());
+    auto* dialog = new QDialog(rig.gate().content());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QDialog> watched(dialog);
+    int rejected = 0;
+    QObject::connect(dialog, &QDialog::rejected, [&] { ++rejected; });
+    dialog->show();
+    rig.controller().lockNow();
+    pump();
+    EXPECT_EQ(rejected, 1);
+    EXPECT_TRUE(!watched || !watched->isVisible());
+    EXPECT_TRUE(rig.gate().lockView()->isVisible());
 }
 
 TEST(PasscodeLockRootView, LinksHandedOverWhileLockedWaitForTheUnlock) {

@@ -18,8 +18,9 @@ namespace tolm {
 enum class PasscodeKind { pin, password };
 
 // Rounds of a new passcode's key: slow enough to make guessing a stolen
-// record costly, quick enough for one check at unlock.
-inline constexpr int kPasscodeRounds = 200'000;
+// record costly, quick enough for one check at unlock on the UI thread
+// (bench_passcode_key).
+inline constexpr int kPasscodeRounds = 100'000;
 // Round counts a stored record may name; others make the record unreadable.
 inline constexpr int kPasscodeMaxRounds = 10'000'000;
 inline constexpr int kPasscodeSaltBytes = 16;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -93,10 +94,14 @@ void PasscodeGate::apply(bool locked) {
     if (locked == locked_ && (locked ? static_cast<bool>(lockView_) : !lockView_)) return;
     locked_ = locked;
     if (locked) {
-        // Popups and menus opened before the lock go with it.
+        // Popups, menus and dialogs opened before the lock go with it: their
+        // own windows would otherwise stay in view over the lock.
         while (QWidget* popup = QApplication::activePopupWidget()) {
             if (!popup->close()) break;
         }
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible() && dialog != window())
+                dialog->reject();
         child_->setEnabled(false);
         if (!lockView_) {
             lockView_ = new PasscodeLockView(container_, desktop_, this);

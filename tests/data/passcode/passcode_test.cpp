@@ -121,9 +121,26 @@ TEST(PasscodeRecord, TheCodeIsKeptOnlyAsASlowSaltedKey) {
     const QString stored = a.encode();
     EXPECT_FALSE(stored.contains(QStringLiteral("1234")));
     EXPECT_FALSE(stored.contains(plain));
-    // The key of the standard derivation (RFC 6070-style vector for SHA-256).
-    EXPECT_EQ(passcodeHash(QStringLiteral("password"), QByteArray("salt"), 1),
-              QStringLiteral("120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"));
+    // The key is standard PBKDF2-HMAC-SHA256 (the published vectors).
+    struct Vector {
+        const char* code;
+        const char* salt;
+        int rounds;
+        const char* key;
+    };
+    const Vector vectors[] = {
+        {"password", "salt", 1, "120fb6cffcf8b32c43e7225256c4f837a86548c92ccc35480805987cb70be17b"},
+        {"password", "salt", 2, "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43"},
+        {"password", "salt", 4096, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+        {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096,
+         "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1"},
+        // A code longer than the hash block is hashed first.
+        {"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx", "salt",
+         3, "59bfa49750dd5462ce38370a1e7abe0736ff334cf1c2f0d84f23a03435d660d1"},
+    };
+    for (const Vector& v : vectors)
+        EXPECT_EQ(passcodeHash(QString::fromLatin1(v.code), QByteArray(v.salt), v.rounds), QString::fromLatin1(v.key))
+            << v.code << " " << v.rounds;
     // A new passcode gets the strong default.
     EXPECT_GE(kPasscodeRounds, 100'000);
     EXPECT_EQ(Passcode::of(QStringLiteral("x"), PasscodeKind::password, std::nullopt, 1).rounds, 1);
