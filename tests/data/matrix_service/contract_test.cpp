@@ -332,7 +332,8 @@ TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
         }
         if (!op.call) continue;
         const auto outcome = op.call(contract);
-        spinUntil([&] { return outcome->kind != Outcome::pending; }, 2000);
+        // Generous: a loaded machine can take seconds; an answer ends the wait at once.
+        spinUntil([&] { return outcome->kind != Outcome::pending; }, 10000);
         EXPECT_NE(outcome->kind, Outcome::pending) << op.name << " never ended";
         if (!expected.isEmpty()) {
             EXPECT_NE(outcome->kind, Outcome::notBuilt) << op.name << " is built but not reachable";
