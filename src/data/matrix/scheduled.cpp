@@ -341,23 +341,29 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
         inParts = co_await tasks_.run(std::move(asking));
     }
     Uploaded out;
+    out.name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
+    out.mime = file.mimeType && !file.mimeType->isEmpty()
+                   ? *file.mimeType
+                   : QMimeDatabase().mimeTypeForFile(out.name, QMimeDatabase::MatchExtension).name();
+    if (out.mime.isEmpty()) out.mime = QStringLiteral("application/octet-stream");
     if (inParts) {
-        out.name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
-        out.mime = file.mimeType && !file.mimeType->isEmpty()
-                       ? *file.mimeType
-                       : QMimeDatabase().mimeTypeForFile(out.name, QMimeDatabase::MatchExtension).name();
         out.size = QFileInfo(file.path).size();
         auto sent = sending_->uploadInParts(file, QStringLiteral("sch-") + core.client->newTransactionId());
         out.mxc = co_await tasks_.run(std::move(sent));
         co_return out;
     }
-    auto read = picture(file);
-    const mx::MatrixFile bytes = co_await tasks_.run(std::move(read));
-    out.name = bytes.name;
-    out.mime = bytes.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : bytes.mimeType;
-    if (out.mime == QLatin1String("application/octet-stream") && file.mimeType) out.mime = *file.mimeType;
-    out.size = bytes.bytes.size();
-    auto whole = mx::uploadMedia(core.client->api(), bytes.bytes, out.mime.toUtf8(), bytes.name);
+    QByteArray bytes;
+    if (sending_) {
+        // Held to the size the server takes whole, so no file is read into memory past it.
+        auto read = sending_->readToSend(file);
+        bytes = co_await tasks_.run(std::move(read));
+    } else {
+        auto read = picture(file);
+        const mx::MatrixFile whole = co_await tasks_.run(std::move(read));
+        bytes = whole.bytes;
+    }
+    out.size = bytes.size();
+    auto whole = mx::uploadMedia(core.client->api(), bytes, out.mime.toUtf8(), out.name);
     const mx::MxcUri uri = co_await tasks_.run(std::move(whole));
     out.mxc = uri.toString();
     co_return out;

@@ -6,6 +6,8 @@
 
 #include "service_fixture.h"
 
+#include "fixtures/part_upload_service.h"
+
 #include "data/bridges/telegram_bridge_client.h"
 #include "data/matrix/history_marks.h"
 #include "data/matrix/names.h"
@@ -345,6 +347,72 @@ TEST_F(TelegramRoutesTest, ManagementGoesToTheBridgeForPortalsAndToThePowerLevel
     EXPECT_EQ(failureOf(manage.telegramEditChat(kGroup, {}, QStringLiteral("team"), {})).error(), ChatError::notAllowed);
     EXPECT_EQ(failureOf(manage.telegramSetAdmin(kGroup, TelegramPeerRef{}, {}, {}, {})).error(), ChatError::userNotFound);
     EXPECT_EQ(http->requestsTo("POST", kBridge + QStringLiteral("*")).size(), before);
+}
+
+// A portal's scheduled file takes the media part's path: large files go
+// through the part-upload service (here on loopback), small ones whole.
+class ScheduledFileRoutesTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        parts.setAssembleAtOnce(true);
+        chatHost = server.chatHost();
+        start();
+        login();
+        applyRooms(rooms({joinedRoom(kPortal, portalState())}));
+        http->onJson("POST", kBridge + QStringLiteral("scheduled/send"), {{"sent", true}});
+        http->onJson("POST", QStringLiteral("/_matrix/media/v3/upload"), {{"content_uri", "mxc://hs.test/whole"}});
+        http->onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 104857600}});
+        http->onJson("GET", QStringLiteral("/_matrix/media/v3/config"), {{"m.upload.size", 104857600}});
+    }
+    std::vector<mx::HttpRequest> asked(const QString& route) { return http->requestsTo("POST", kBridge + route); }
+    static json bodyOf(const mx::HttpRequest& r) { return json::parse(r.body.toStdString()); }
+    QString fileOf(const char* name, qint64 size) {
+        const QString path = dir.file(QString::fromLatin1(name));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(int(std::min<qint64>(size, 4096)), 'x'));
+        f.resize(size);
+        return path;
+    }
+
+    PartUploadService parts{dir.file(QStringLiteral("parts"))};
+    LoopbackPartUploadServer server{parts};
+};
+
+TEST_F(ScheduledFileRoutesTest, ALargeFileGoesInPartsAndASmallOneWhole) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1800000000);
+    struct Case {
+        const char* name;
+        qint64 size;
+        const char* mxc;
+        int partUploads;
+    };
+    const std::vector<Case> cases = {
+        {"21 MiB", qint64(21) << 20, "mxc://fake.local/up1", 1},
+        {"1 KiB", 1024, "mxc://hs.test/whole", 1},
+    };
+    for (const auto& c : cases) {
+        OutgoingFile file;
+        file.path = fileOf(c.name, c.size);
+        file.name = QStringLiteral("report.pdf");
+        file.caption = QStringLiteral("numbers");
+        // The uploader's pauses and polls run on the service's clock.
+        auto scheduling = service->scheduled().scheduleFile(kPortal, file, {false, at}, std::nullopt);
+        for (int i = 0; i < 600 && !scheduling.isReady(); ++i) {
+            spinUntil([&] { return scheduling.isReady(); }, 10);
+            clock->advance(std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(scheduling.isReady()) << c.name;
+        wait(std::move(scheduling));
+        const json body = bodyOf(asked(QStringLiteral("scheduled/send")).back());
+        EXPECT_EQ(body["media"]["mxc"], c.mxc) << c.name;
+        EXPECT_EQ(body["media"]["kind"], "file") << c.name;
+        EXPECT_EQ(body["media"]["name"], "report.pdf") << c.name;
+        EXPECT_EQ(body["text"], "numbers") << c.name;
+        EXPECT_EQ(parts.creates(), c.partUploads) << c.name;
+    }
+    EXPECT_EQ(http->requestsTo("POST", QStringLiteral("/_matrix/media/v3/upload")).size(), 1u)
+        << "only the small file went whole";
 }
 
 } // namespace
