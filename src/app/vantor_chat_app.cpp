@@ -1,16 +1,21 @@
 #include "app/vantor_chat_app.h"
 
 #include "app/auth_gate.h"
+#include "base/async_errors.h"
 #include "base/clock.h"
+#include "data/bridges/bridge_providers.h"
+#include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
+#include "features/media/media_policy.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
 #include "features/wallpaper/wallpaper_photos.h"
 #include "platform/app_places.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
+#include "widgets/memory_host.h"
 #include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
 
@@ -74,6 +79,7 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
+    memoryHost_.reset();
 }
 
 bool VantorChatApp::event(QEvent* event) {
@@ -96,12 +102,35 @@ void VantorChatApp::bind(ProviderContainer& container) {
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
     look();
+    bindMemory(container);
+    for (const auto* provider : {&telegramProvider, &whatsappProvider, &instagramProvider})
+        bridges_.push_back(container.read(*provider));
     gate_ = new AuthGate(container, wallpaperScope_);
     wallpaperScope_->setChild(gate_);
     // The lock stands in front of every page, signed in or not.
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
     layout()->addWidget(passcodeGate_);
     entryHost_ = new EntryHost(container, this);
+}
+
+void VantorChatApp::bindMemory(ProviderContainer& container) {
+    auto pressure = container.read(memoryPressureProvider);
+    auto log = container.read(memoryLogProvider);
+    std::weak_ptr<ChatService> service = container.read(chatServiceProvider);
+    // Rooms no screen holds are released at once; the service decides which.
+    auto trimRooms = [this, service] {
+        if (auto s = service.lock()) tasks_.spawn(s->groups().trimMemory());
+    };
+    memoryHost_ = std::make_unique<MemoryHost>(*pressure, *log, std::vector<std::function<void()>>{}, trimRooms);
+    held_.push_back(pressure);
+    held_.push_back(log);
+    // Power saving follows the settings; no battery level is read on the desktop.
+    auto follow = [this](const AppSettings& settings) {
+        if (memoryHost_) memoryHost_->setPowerSaving(powerSavingOf(settings.powerSaverLevel, std::nullopt));
+    };
+    follow(container.read(rootSettingsProvider));
+    subscriptions_.push_back(
+        container.listen(rootSettingsProvider, std::function<void(const AppSettings&)>(std::move(follow))));
 }
 
 void VantorChatApp::look() {

@@ -5,6 +5,7 @@
 
 #include "app/root_view.h"
 #include "base/feed.h"
+#include "base/task_scope.h"
 
 #include <QWidget>
 
@@ -15,8 +16,10 @@ namespace tolm {
 
 class AppThemeMotion;
 class AuthGate;
-class PasscodeGate;
+class BridgeController;
 class EntryHost;
+class MemoryHost;
+class PasscodeGate;
 class ProviderContainer;
 class WallpaperHost;
 class WallpaperScope;
@@ -34,12 +37,16 @@ public:
     WallpaperHost* wallpapers() const { return wallpapers_; }
     ThemeMode themeMode() const { return themeMode_; }
     bool darkTheme() const { return dark_; }
+    // Keeps the caches in step with power saving and memory pressure while
+    // the view lives; none until it sits under a provider scope.
+    MemoryHost* memoryHost() const { return memoryHost_.get(); }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     void bind(ProviderContainer& container);
+    void bindMemory(ProviderContainer& container);
     void look();
 
     ProviderContainer* container_ = nullptr;
@@ -52,7 +59,14 @@ private:
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.
     std::unique_ptr<AppThemeMotion> themeMotion_;
+    // What the memory host borrows, kept for its life.
+    std::vector<std::shared_ptr<void>> held_;
+    std::unique_ptr<MemoryHost> memoryHost_;
+    // The bridges' status controllers, kept made for the screens that read them.
+    std::vector<std::shared_ptr<BridgeController>> bridges_;
     std::vector<Subscription> subscriptions_;
+    // Work started for the view (memory trims); cancelled when it goes.
+    TaskScope tasks_;
 };
 
 } // namespace tolm

@@ -33,6 +33,7 @@ void ChatService::answerWith(const Answers& answers) {
     take(groups_.groups, answers.groups);
     take(groups_.mutes, answers.mutes);
     take(groups_.ownGroups, answers.ownGroups);
+    take(groups_.telegramGroups, answers.telegramGroups);
     take(groups_.contacts, answers.contacts);
     take(groups_.blocking, answers.blocking);
     take(groups_.privacy, answers.privacy);

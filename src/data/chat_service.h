@@ -30,6 +30,7 @@
 #include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
+#include "data/telegram/telegram_chat_info.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -236,6 +237,45 @@ public:
     virtual QCoro::Task<void> closeGroupLink(QString chatId) = 0;
     // The joined room id.
     virtual QCoro::Task<QString> joinGroup(GroupLinkInfo info) = 0;
+};
+
+// Groups managed Telegram style: the own network's groups through their
+// power levels, Telegram chats through the bridge. account names the linked
+// Telegram account to act as (Telegram chats only; none: the chat's own).
+// A chat that is neither, or a bridge without the route, answers none where
+// the answer may be empty and fails with telegramNoRoute otherwise.
+class TelegramGroupOps {
+public:
+    virtual ~TelegramGroupOps() = default;
+
+    virtual QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString chatId,
+                                                                          std::optional<QString> account) = 0;
+    virtual QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(
+        QString chatId, int limit, TelegramMemberFilter filter, int offset, std::optional<QString> query,
+        std::optional<QString> account) = 0;
+    virtual QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString chatId, TelegramPeerRef peer) = 0;
+    // The people who were not added, and why.
+    virtual QCoro::Task<std::vector<TelegramMissed>> telegramAddMembers(QString chatId,
+                                                                        std::vector<TelegramPeerRef> peers,
+                                                                        std::optional<QString> account) = 0;
+    virtual QCoro::Task<void> telegramRemoveMember(QString chatId, TelegramPeerRef peer, bool ban,
+                                                   std::optional<QString> account) = 0;
+    // rights none: dismisses the admin.
+    virtual QCoro::Task<void> telegramSetAdmin(QString chatId, TelegramPeerRef peer,
+                                               std::optional<TelegramAdminRights> rights,
+                                               std::optional<QString> rank, std::optional<QString> account) = 0;
+    virtual QCoro::Task<void> telegramSetPermissions(QString chatId, TelegramMemberRights rights,
+                                                     std::optional<std::chrono::seconds> slowMode,
+                                                     std::optional<QString> account) = 0;
+    virtual QCoro::Task<void> telegramRestrictMember(QString chatId, TelegramPeerRef peer,
+                                                     TelegramMemberRights rights, std::optional<QDateTime> until,
+                                                     std::optional<QString> account) = 0;
+    virtual QCoro::Task<void> telegramEditChat(QString chatId, std::optional<QString> about,
+                                               std::optional<QString> username,
+                                               std::optional<QString> account) = 0;
+    virtual QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) = 0;
+    // The old link stops working; the new one.
+    virtual QCoro::Task<QString> telegramRevokeLink(QString chatId) = 0;
 };
 
 // The names the user gave people; none removes the name.
@@ -464,6 +504,7 @@ public:
         GroupOps* groups = nullptr;
         MuteOps* mutes = nullptr;
         OwnGroupOps* ownGroups = nullptr;
+        TelegramGroupOps* telegramGroups = nullptr;
         ContactOps* contacts = nullptr;
         BlockingOps* blocking = nullptr;
         PrivacyOps* privacy = nullptr;
@@ -497,6 +538,7 @@ public:
     GroupOps& groups() const { return *groups_.groups; }
     MuteOps& mutes() const { return *groups_.mutes; }
     OwnGroupOps& ownGroups() const { return *groups_.ownGroups; }
+    TelegramGroupOps& telegramGroups() const { return *groups_.telegramGroups; }
     ContactOps& contacts() const { return *groups_.contacts; }
     BlockingOps& blocking() const { return *groups_.blocking; }
     PrivacyOps& privacy() const { return *groups_.privacy; }

@@ -245,6 +245,16 @@ QCoro::Task<std::set<QString>> DirectoryClient::verified() {
     co_return out;
 }
 
+QCoro::Task<bool> DirectoryClient::endDevice(QString deviceId) {
+    refuseWhenClosed();
+    if (!http_.hasAddress()) co_return false;  // no directory: no route either
+    auto send = http_.call("DELETE", QStringLiteral("me/devices/") + ServiceHttp::segment(deviceId));
+    const ServiceReply reply = co_await std::move(send);
+    if (reply.status == 404 || reply.status == 405) co_return false;
+    if (!reply.ok()) throw http_.failure(reply);
+    co_return true;
+}
+
 QCoro::Task<GroupLinkInfo> DirectoryClient::checkGroupLink(QString token) {
     refuseWhenClosed();
     if (groupLinkToken(QUrl(groupLinkOf(linkHost_, token)), linkHost_) != token)

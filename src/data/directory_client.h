@@ -61,6 +61,9 @@ public:
     QCoro::Task<UserIdentity> setUsername(QString name);
     QCoro::Task<UsernameAvailability> checkUsername(QString name);
     QCoro::Task<std::set<QString>> verified();
+    // Signs one of the user's other devices out; false when the directory
+    // has no such device or no route for it (404, 405).
+    QCoro::Task<bool> endDevice(QString deviceId);
 
     // Own-group links. A token not of the link form is gone without asking;
     // 400, 404 and 405 say gone too; an answer naming no room is unknown.

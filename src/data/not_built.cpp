@@ -19,6 +19,7 @@ const ChatService::Answers& notBuiltGroups() {
     static NotBuiltGroup groups;
     static NotBuiltMute mutes;
     static NotBuiltOwnGroup ownGroups;
+    static NotBuiltTelegramGroup telegramGroups;
     static NotBuiltContact contacts;
     static NotBuiltBlocking blocking;
     static NotBuiltPrivacy privacy;
@@ -45,6 +46,7 @@ const ChatService::Answers& notBuiltGroups() {
         &groups,
         &mutes,
         &ownGroups,
+        &telegramGroups,
         &contacts,
         &blocking,
         &privacy,
@@ -350,6 +352,64 @@ QCoro::Task<void> NotBuiltOwnGroup::closeGroupLink(QString) {
 
 QCoro::Task<QString> NotBuiltOwnGroup::joinGroup(GroupLinkInfo) {
     throw NotBuiltYet("joinGroup");
+    co_return QString{};
+}
+
+QCoro::Task<std::optional<TelegramChatInfo>> NotBuiltTelegramGroup::telegramChatInfo(QString, std::optional<QString>) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<TelegramMembers>> NotBuiltTelegramGroup::telegramChatMembers(
+    QString, int, TelegramMemberFilter, int, std::optional<QString>, std::optional<QString>) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<TelegramMemberProfile>> NotBuiltTelegramGroup::telegramMember(QString, TelegramPeerRef) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::vector<TelegramMissed>> NotBuiltTelegramGroup::telegramAddMembers(QString, std::vector<TelegramPeerRef>,
+                                                                                   std::optional<QString>) {
+    throw NotBuiltYet("telegramAddMembers");
+    co_return std::vector<TelegramMissed>{};
+}
+
+QCoro::Task<void> NotBuiltTelegramGroup::telegramRemoveMember(QString, TelegramPeerRef, bool, std::optional<QString>) {
+    throw NotBuiltYet("telegramRemoveMember");
+    co_return;
+}
+
+QCoro::Task<void> NotBuiltTelegramGroup::telegramSetAdmin(QString, TelegramPeerRef, std::optional<TelegramAdminRights>,
+                                                          std::optional<QString>, std::optional<QString>) {
+    throw NotBuiltYet("telegramSetAdmin");
+    co_return;
+}
+
+QCoro::Task<void> NotBuiltTelegramGroup::telegramSetPermissions(QString, TelegramMemberRights,
+                                                                std::optional<std::chrono::seconds>,
+                                                                std::optional<QString>) {
+    throw NotBuiltYet("telegramSetPermissions");
+    co_return;
+}
+
+QCoro::Task<void> NotBuiltTelegramGroup::telegramRestrictMember(QString, TelegramPeerRef, TelegramMemberRights,
+                                                                std::optional<QDateTime>, std::optional<QString>) {
+    throw NotBuiltYet("telegramRestrictMember");
+    co_return;
+}
+
+QCoro::Task<void> NotBuiltTelegramGroup::telegramEditChat(QString, std::optional<QString>, std::optional<QString>,
+                                                          std::optional<QString>) {
+    throw NotBuiltYet("telegramEditChat");
+    co_return;
+}
+
+QCoro::Task<std::optional<QString>> NotBuiltTelegramGroup::telegramChatLink(QString) {
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> NotBuiltTelegramGroup::telegramRevokeLink(QString) {
+    throw NotBuiltYet("telegramRevokeLink");
     co_return QString{};
 }
 

@@ -146,6 +146,21 @@ public:
     QCoro::Task<QString> joinGroup(GroupLinkInfo info) override;
 };
 
+class NotBuiltTelegramGroup : public TelegramGroupOps {
+public:
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString chatId, std::optional<QString> account) override;
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString chatId, int limit, TelegramMemberFilter filter, int offset, std::optional<QString> query, std::optional<QString> account) override;
+    QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString chatId, TelegramPeerRef peer) override;
+    QCoro::Task<std::vector<TelegramMissed>> telegramAddMembers(QString chatId, std::vector<TelegramPeerRef> peers, std::optional<QString> account) override;
+    QCoro::Task<void> telegramRemoveMember(QString chatId, TelegramPeerRef peer, bool ban, std::optional<QString> account) override;
+    QCoro::Task<void> telegramSetAdmin(QString chatId, TelegramPeerRef peer, std::optional<TelegramAdminRights> rights, std::optional<QString> rank, std::optional<QString> account) override;
+    QCoro::Task<void> telegramSetPermissions(QString chatId, TelegramMemberRights rights, std::optional<std::chrono::seconds> slowMode, std::optional<QString> account) override;
+    QCoro::Task<void> telegramRestrictMember(QString chatId, TelegramPeerRef peer, TelegramMemberRights rights, std::optional<QDateTime> until, std::optional<QString> account) override;
+    QCoro::Task<void> telegramEditChat(QString chatId, std::optional<QString> about, std::optional<QString> username, std::optional<QString> account) override;
+    QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
+    QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
+};
+
 class NotBuiltContact : public ContactOps {
 public:
     QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) override;

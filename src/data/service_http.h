@@ -55,6 +55,8 @@ public:
     ChatException badAnswer() const;
 
     const QString& name() const { return name_; }
+    // False without an HTTP client or an address: the service is not deployed.
+    bool hasAddress() const { return http_ && !base_.isEmpty(); }
 
 private:
     QString name_;

@@ -67,6 +67,13 @@ void MemoryHost::onPressure() {
     if (trimRooms_) trimRooms_();
 }
 
+const Provider<std::shared_ptr<MemoryLog>> memoryLogProvider(QStringLiteral("memoryLogProvider"),
+                                                             [](Ref&) { return std::make_shared<MemoryLog>(); });
+
+const Provider<std::shared_ptr<MemoryPressure>> memoryPressureProvider(
+    QStringLiteral("memoryPressureProvider"),
+    [](Ref&) { return std::shared_ptr<MemoryPressure>(linuxMemoryPressure()); });
+
 QString memoryReport(const MemoryFigures& f) {
     const MemoryBudget& budget = f.log.budget;
     QStringList lines;

@@ -5,6 +5,7 @@
 // away); the memory part of the diagnostics report; and the battery glyph
 // of the power-saving settings.
 
+#include "base/registry/registry.h"
 #include "data/models.h"
 #include "platform/battery.h"
 #include "platform/memory_pressure.h"
@@ -16,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -112,5 +114,10 @@ struct BatteryGlyph {
 };
 BatteryGlyph batteryGlyph(QSizeF size, double level);
 void paintBatteryGlyph(QPainter& painter, QSizeF size, double level, const QColor& colour);
+
+// The run's memory log, which the diagnostics report reads.
+extern const Provider<std::shared_ptr<MemoryLog>> memoryLogProvider;
+// The system's memory-pressure signal: the kernel's trigger where it can be set.
+extern const Provider<std::shared_ptr<MemoryPressure>> memoryPressureProvider;
 
 } // namespace tolm

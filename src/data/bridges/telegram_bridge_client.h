@@ -1,14 +1,151 @@
 #pragma once
-// Client of the Telegram bridge's provisioning API (/api/telegram/v3 on the chat
-// host). Only its lifetime exists so far.
+// Client of the Telegram bridge's provisioning API (/api/telegram/v3 on the
+// chat host) and of the routes the bridge adds under "vantor": marks mirrored
+// from this app (unread, cleared history, drafts), sponsored messages,
+// scheduled messages, contacts and the management of Telegram chats. Every
+// route is a POST with the chat's Telegram login as "login_id" (the bridge's
+// default login when none). A bridge without a route answers 404 (without an
+// errcode, or M_UNRECOGNIZED), 405 or 501; a client without an address has no
+// routes at all.
 
+#include "content/shared_contact.h"
+#include "data/bridges/bridge_http.h"
+#include "data/chat_exception.h"
+#include "data/scheduled.h"
 #include "data/service_auth.h"
+#include "data/telegram/sponsored.h"
+#include "data/telegram/telegram_chat_info.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tolm {
 
+namespace mx {
+class HttpClient;
+}
+
+// Telegram refused the request; code is its RPC error ("TOPIC_NOT_MODIFIED"), maybe empty.
+class TelegramRefusal final : public ChatException {
+public:
+    TelegramRefusal(QString code, QString message);
+    const QString& code() const { return code_; }
+
+private:
+    QString code_;
+};
+
+// The message is no longer a sponsored message for the bridge.
+struct SponsoredGone : std::exception {
+    const char* what() const noexcept override { return "sponsored message gone"; }
+};
+
+// The bridge's list of a chat's scheduled messages.
+struct TelegramScheduledList {
+    std::optional<QString> chat;  // the Telegram chat id
+    std::vector<ScheduledMessage> messages;
+
+    bool operator==(const TelegramScheduledList&) const = default;
+};
+// One element of the list; none unless it has an integer "id" and either
+// "when_online" true or a "date" above 0.
+std::optional<ScheduledMessage> scheduledMessageOf(const nlohmann::json& value);
+TelegramScheduledList parseScheduledList(const nlohmann::json& answer);
+
+// Throws what a refusal of a management route means: a missing route or a
+// chat the bridge does not manage is telegramNoRoute, Telegram's refusal a
+// TelegramRefusal (its user-name faults their own kinds), and so on. The
+// message is "telegram: HTTP <status> <errcode>".
+[[noreturn]] void throwManageFailure(const BridgeRefused& refused);
+// The routes of scheduled messages and contacts add 404 VANTOR.NOT_SCHEDULED
+// (scheduledGone) and 413 (fileTooLarge).
+[[noreturn]] void throwScheduledFailure(const BridgeRefused& refused);
+// 404 without an errcode or with M_UNRECOGNIZED, 405, 501.
+bool isMissingRoute(const BridgeRefused& refused);
+
 class TelegramBridgeClient final : public BridgeClient {
 public:
-    using BridgeClient::BridgeClient;
+    static constexpr std::chrono::seconds kTimeout{75};
+
+    TelegramBridgeClient(AccessTokenSource token, UserIdSource userId, std::shared_ptr<mx::HttpClient> http = nullptr,
+                         QUrl base = {}, std::chrono::milliseconds timeout = kTimeout);
+    ~TelegramBridgeClient();
+
+    // True when the client has an address to ask.
+    bool hasRoutes() const;
+
+    // ---- marks mirrored from this app; false (or none): the bridge has no route
+    QCoro::Task<bool> markDialogUnread(QString roomId, std::optional<QString> loginId, bool unread);
+    // The bridge's clear time in ms (0 when it gave none).
+    QCoro::Task<std::optional<std::int64_t>> clearChat(QString roomId, std::optional<QString> loginId, bool forAll);
+    QCoro::Task<bool> saveDraft(QString roomId, std::optional<QString> loginId, std::optional<QString> replyTo,
+                                QString text, std::int64_t ts);
+    // SponsoredGone when the bridge no longer knows the ad.
+    QCoro::Task<bool> sponsoredClick(QString roomId, QString eventId, std::optional<QString> loginId);
+    QCoro::Task<std::optional<SponsoredReport>> sponsoredReport(QString roomId, QString eventId,
+                                                                std::optional<QString> loginId,
+                                                                std::optional<QString> option);
+
+    // ---- scheduled messages and contacts (failures: throwScheduledFailure)
+    // Whether the bridge says it was sent.
+    QCoro::Task<bool> scheduleSend(QString roomId, ScheduleAt at, std::optional<QString> loginId,
+                                   std::optional<QString> html, std::optional<QString> replyTo, QString text,
+                                   std::optional<nlohmann::json> media = std::nullopt);
+    QCoro::Task<TelegramScheduledList> scheduledList(QString roomId, std::optional<QString> loginId);
+    QCoro::Task<void> scheduledEdit(QString roomId, std::int64_t id, std::optional<QString> loginId,
+                                    std::optional<QString> text, std::optional<QString> html,
+                                    std::optional<QDateTime> time);
+    QCoro::Task<void> scheduledNow(QString roomId, std::vector<std::int64_t> ids, std::optional<QString> loginId);
+    QCoro::Task<void> scheduledDelete(QString roomId, std::vector<std::int64_t> ids, std::optional<QString> loginId);
+    QCoro::Task<void> sendContact(QString roomId, SharedContact contact, std::optional<QString> loginId,
+                                  std::optional<QString> replyTo);
+
+    // ---- management of Telegram chats (failures: throwManageFailure)
+    // None when the bridge has no route or does not manage the chat.
+    QCoro::Task<std::optional<TelegramChatInfo>> chatInfo(QString roomId, std::optional<QString> loginId);
+    QCoro::Task<std::vector<TelegramMissed>> addMembers(QString roomId, std::vector<TelegramPeerRef> peers,
+                                                        std::optional<QString> loginId);
+    QCoro::Task<void> removeMember(QString roomId, TelegramPeerRef peer, bool ban, std::optional<QString> loginId);
+    // All nine rights and no end lift every restriction and the ban.
+    QCoro::Task<void> restrictMember(QString roomId, TelegramPeerRef peer, TelegramMemberRights rights,
+                                     std::optional<QDateTime> until, std::optional<QString> loginId);
+    // rights none: dismiss; rank only with rights.
+    QCoro::Task<void> setAdmin(QString roomId, TelegramPeerRef peer, std::optional<TelegramAdminRights> rights,
+                               std::optional<QString> rank, std::optional<QString> loginId);
+    QCoro::Task<void> setPermissions(QString roomId, TelegramMemberRights rights,
+                                     std::optional<std::chrono::seconds> slowMode, std::optional<QString> loginId);
+    // "" clears the description or the user name.
+    QCoro::Task<void> editChat(QString roomId, std::optional<QString> about, std::optional<QString> username,
+                               std::optional<QString> loginId);
+    // None when the chat has no management route; an answer without a link is unknown.
+    QCoro::Task<std::optional<QString>> chatLink(QString roomId, std::optional<QString> loginId);
+    // The old link stops working; the new one.
+    QCoro::Task<QString> revokeLink(QString roomId, std::optional<QString> loginId);
+    // None for a chat or bridge without the route; an unreadable answer is unknown.
+    QCoro::Task<std::optional<TelegramMemberProfile>> member(QString roomId, TelegramPeerRef peer,
+                                                             std::optional<QString> loginId);
+
+private:
+    // POST vantor/<route>; refusals as BridgeRefused.
+    QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+    // The same, refusals as throwManageFailure.
+    QCoro::Task<nlohmann::json> manage(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+    // The same, refusals as throwScheduledFailure.
+    QCoro::Task<nlohmann::json> scheduled(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+    // true / false: accepted / no route; other refusals as throwManageFailure.
+    QCoro::Task<bool> mirror(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+
+    BridgeHttp http_;
 };
 
 } // namespace tolm

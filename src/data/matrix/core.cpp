@@ -142,6 +142,14 @@ QUrl apiV1(const ServiceSettings& settings) {
     return QUrl(base + QStringLiteral("/api/v1"));
 }
 
+// The Telegram bridge's provisioning API on the chat host; empty without one.
+QUrl telegramBridgeBase(const ServiceSettings& settings) {
+    if (settings.chatHost.isEmpty()) return {};
+    QString base = settings.chatHost.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    return QUrl(base + QStringLiteral("/api/telegram/v3"));
+}
+
 } // namespace
 
 DirectoryClient& Core::directory() {
@@ -154,7 +162,8 @@ AdminClient& Core::admin() {
 }
 
 TelegramBridgeClient& Core::telegram() {
-    return clients_->get(clients_->telegram, true, clients_->token, clients_->userId);
+    return clients_->get(clients_->telegram, true, clients_->token, clients_->userId, client->httpClient(),
+                         telegramBridgeBase(settings));
 }
 
 WhatsAppBridgeClient& Core::whatsapp() {

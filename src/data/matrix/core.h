@@ -159,6 +159,13 @@ public:
     HiddenNow hiddenNow;
     // Telegram sponsored messages
     SponsoredBook sponsored;
+    // routes the Telegram bridge said it lacks; not asked again this run
+    struct {
+        bool unread = false;
+        bool draft = false;
+        bool click = false;
+        bool scheduled = false;
+    } telegramRouteMissing;
     // recounted unread count of muted chats
     MutedUnreadCounts mutedUnread;
     // when the current login state began, and whether its chats are known

@@ -1,7 +1,9 @@
 #include "data/matrix/drafts.h"
 
 #include "base/json_read.h"
+#include "data/bridges/telegram_bridge_client.h"
 #include "data/matrix/core.h"
+#include "data/matrix/telegram_portal.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
@@ -112,6 +114,18 @@ QCoro::Task<void> Drafts::write(QString chatId, ChatDraft draft) {
     auto put = room->setAccountData(type, content);
     co_await core.tasks().run(std::move(put));
     room->setAccountDataLocally(type, std::move(content));
+
+    // The user's other Telegram apps show the draft too.
+    if (core.telegramRouteMissing.draft) co_return;
+    auto portal = telegramPortalOf(core, *room);
+    if (!portal) co_return;
+    Core* shared = &core;
+    mirrorToTelegram(core, [shared, portal = *portal, draft]() -> QCoro::Task<void> {
+        auto call = shared->telegram().saveDraft(portal.roomId, portal.login, draft.replyTo, draft.text,
+                                                 draft.time.toMSecsSinceEpoch());
+        const bool done = co_await shared->tasks().run(std::move(call));
+        if (!done) shared->telegramRouteMissing.draft = true;
+    });
 }
 
 } // namespace tolm::matrix_service

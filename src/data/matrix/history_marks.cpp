@@ -1,7 +1,9 @@
 #include "data/matrix/history_marks.h"
 
 #include "content/link_preview.h"
+#include "data/bridges/telegram_bridge_client.h"
 #include "data/matrix/core.h"
+#include "data/matrix/telegram_portal.h"
 #include "data/matrix/names.h"
 #include "data/matrix/timeline.h"
 #include "matrix_client/api.h"
@@ -30,6 +32,26 @@ QCoro::Task<void> writeUnread(mx::RoomPtr room, bool unread) {
     room->setAccountDataLocally(kMarkedUnread, std::move(content));
 }
 
+// Tells the bridge of a Telegram portal the chat's unread mark, without
+// waiting; a bridge without the route is not asked again this run.
+void tellTelegramUnread(Core& core, const mx::Room& room, bool unread) {
+    if (core.telegramRouteMissing.unread) return;
+    auto portal = telegramPortalOf(core, room);
+    if (!portal) return;
+    Core* shared = &core;
+    mirrorToTelegram(core, [shared, portal = *portal, unread]() -> QCoro::Task<void> {
+        auto call = shared->telegram().markDialogUnread(portal.roomId, portal.login, unread);
+        const bool done = co_await shared->tasks().run(std::move(call));
+        if (!done) shared->telegramRouteMissing.unread = true;
+    });
+}
+
+// Drops the chat's ad when it is still that one.
+void dropSponsored(Core& core, const QString& chatId, const QString& eventId) {
+    const auto current = core.sponsored.of(chatId);
+    if (current && current->eventId == eventId) core.sponsored.note(chatId, std::nullopt);
+}
+
 } // namespace
 
 bool previewableUrl(const QString& url) {
@@ -50,6 +72,7 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
         co_return;  // the mark stays; the next read tries again
     }
     tellAllChats(core);
+    tellTelegramUnread(core, *room, false);
 }
 
 HistoryMarks::HistoryMarks(Core& shared) : Part(shared) {}
@@ -58,18 +81,24 @@ HistoryMarks::~HistoryMarks() = default;
 // ---- cleared history
 
 // forEveryone matters only to the Telegram bridge, which clears for both sides.
-QCoro::Task<bool> HistoryMarks::clearHistory(QString chatId, bool) {
-    auto action = [this, chatId]() { return clear(chatId); };
+QCoro::Task<bool> HistoryMarks::clearHistory(QString chatId, bool forEveryone) {
+    auto action = [this, chatId, forEveryone]() { return clear(chatId, forEveryone); };
     auto guarded = core.guard<bool>(std::move(action), chatId);
     const bool done = co_await tasks_.run(std::move(guarded));
     co_return done;
 }
 
-QCoro::Task<bool> HistoryMarks::clear(QString chatId) {
+QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     auto room = core.room(chatId);
     if (!core.client->isLogged() || core.client->userId().isEmpty()) co_return false;
-    const auto portal = core.bridgeRoom(*room);
-    if (portal && portal->network == ChatNetwork::telegram) co_return false;  // no clear route
+    const auto portal = telegramPortalOf(core, *room);
+    std::int64_t bridgeTs = 0;
+    if (portal) {
+        auto call = core.telegram().clearChat(portal->roomId, portal->login, forEveryone);
+        const auto answer = co_await tasks_.run(std::move(call));
+        if (!answer) co_return false;  // the bridge cannot clear
+        bridgeTs = *answer;
+    }
 
     const QString type = QString::fromLatin1(kClearedType);
     const auto clearedNow = [&room, &type]() -> qint64 {
@@ -85,10 +114,14 @@ QCoro::Task<bool> HistoryMarks::clear(QString chatId) {
             break;
         }
     }
-    const qint64 ts = std::max(newest.value_or(core.clock().now().toMSecsSinceEpoch()), clearedNow());
+    const qint64 ts = bridgeTs >= 1 ? bridgeTs
+                                    : std::max(newest.value_or(core.clock().now().toMSecsSinceEpoch()), clearedNow());
     nlohmann::json content = {{"ts", ts}};
-    auto write = room->setAccountData(type, content);
-    co_await tasks_.run(std::move(write));
+    // A portal's clear time is the bridge's; it is kept here for this run only.
+    if (!portal) {
+        auto write = room->setAccountData(type, content);
+        co_await tasks_.run(std::move(write));
+    }
     if (clearedNow() < ts) room->setAccountDataLocally(type, std::move(content));
 
     core.messageRefreshes.emit(chatId);
@@ -108,10 +141,12 @@ QCoro::Task<void> HistoryMarks::markUnread(QString chatId, bool unread) {
 QCoro::Task<void> HistoryMarks::mark(QString chatId, bool unread) {
     auto room = core.room(chatId);
     core.me();
-    if (room->markedUnread() == unread) co_return;
-    auto write = writeUnread(room, unread);
-    co_await tasks_.run(std::move(write));
-    tellAllChats(core);
+    if (room->markedUnread() != unread) {
+        auto write = writeUnread(room, unread);
+        co_await tasks_.run(std::move(write));
+        tellAllChats(core);
+    }
+    tellTelegramUnread(core, *room, unread);
 }
 
 // ---- link previews
@@ -205,19 +240,39 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
     }
 }
 
-QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString) {
-    if (clickRouteMissing_) co_return;
-    auto room = core.client->room(chatId);
-    if (!room) co_return;
-    const auto portal = core.bridgeRoom(*room);
-    if (!portal || portal->network != ChatNetwork::telegram) co_return;
-    clickRouteMissing_ = true;  // the bridge's client offers no click route
+QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
+    if (core.telegramRouteMissing.click) co_return;
+    const auto portal = telegramPortalOf(core, chatId);
+    if (!portal) co_return;
+    bool gone = false;
+    try {
+        auto call = core.telegram().sponsoredClick(portal->roomId, eventId, portal->login);
+        if (!co_await tasks_.run(std::move(call))) core.telegramRouteMissing.click = true;
+    } catch (const TaskCancelled&) {
+        co_return;
+    } catch (const SponsoredGone&) {
+        gone = true;
+    } catch (...) {
+        co_return;  // a click report is best effort
+    }
+    if (gone) dropSponsored(core, chatId, eventId);
 }
 
 QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
-    QString, QString, std::optional<QString>) {
-    // Unknown rooms, other networks, and a bridge without the report route.
-    co_return std::nullopt;
+    QString chatId, QString eventId, std::optional<QString> option) {
+    // Unknown rooms and other networks have nothing to report.
+    const auto portal = telegramPortalOf(core, chatId);
+    if (!portal) co_return std::nullopt;
+    std::optional<SponsoredReport> report;
+    bool gone = false;
+    try {
+        auto call = core.telegram().sponsoredReport(portal->roomId, eventId, portal->login, std::move(option));
+        report = co_await tasks_.run(std::move(call));
+    } catch (const SponsoredGone&) {
+        gone = true;
+    }
+    if (gone) dropSponsored(core, chatId, eventId);
+    co_return report;
 }
 
 } // namespace tolm::matrix_service

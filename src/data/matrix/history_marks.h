@@ -4,9 +4,9 @@
 // message of a Telegram channel with its seen report. Also fetches link
 // previews through the home server, cached for the run.
 //
-// The Telegram bridge's client has no clear, unread, click or report routes
-// yet: a Telegram chat is treated as a bridge without them (clearing answers
-// false, the other mirrors are skipped).
+// Telegram portals mirror the marks to the bridge: clearing asks the bridge
+// first (no route: not cleared), the unread mark and ad clicks are told
+// without waiting, and a mirror route the bridge lacks is not asked again.
 
 #include "base/task_scope.h"
 #include "data/chat_service.h"
@@ -56,7 +56,7 @@ public:
     std::size_t previewsCached() const { return previewOrder_.size(); }
 
 private:
-    QCoro::Task<bool> clear(QString chatId);
+    QCoro::Task<bool> clear(QString chatId, bool forEveryone);
     QCoro::Task<void> mark(QString chatId, bool unread);
     // One running preview request, which later askers of the same address wait on.
     using Fetch = mx::Completion<std::optional<LinkPreview>>;
@@ -64,7 +64,6 @@ private:
     void cachePreview(const QString& url, const std::optional<LinkPreview>& preview);
 
     bool previewsOff_ = false;
-    bool clickRouteMissing_ = false;
     std::map<QString, std::optional<LinkPreview>> previewCache_;
     std::deque<QString> previewOrder_;  // oldest first
     std::map<QString, Fetch> previewsInFlight_;

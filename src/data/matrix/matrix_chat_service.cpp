@@ -43,7 +43,7 @@ struct MatrixChatService::Parts {
           groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
           ownGroups(core, chatList), folders(core), pinned(core), sending(core), media(core, sending), incoming(core),
           stickers(core), sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core),
-          drafts(core), blocking(core), privacy(core), scheduled(core), search(core) {
+          drafts(core), blocking(core), privacy(core), scheduled(core, &sending), search(core) {
         core.parts.chatList = &chatList;
         core.parts.timeline = &timeline;
         core.parts.leaving = &leaving;
@@ -102,6 +102,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.mutes = &parts_->push;
     answers.contacts = &parts_->contacts;
     answers.ownGroups = &parts_->ownGroups;
+    answers.telegramGroups = &parts_->ownGroups;
     answers.folders = &parts_->folders;
     answers.pinnedMessages = &parts_->pinned;
     answers.historyMarks = &parts_->historyMarks;

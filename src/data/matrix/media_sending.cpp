@@ -329,6 +329,22 @@ QCoro::Task<bool> MediaSending::goesInParts(OutgoingFile file) {
     throw ChatException(ChatError::fileTooLarge);
 }
 
+QCoro::Task<QString> MediaSending::uploadInParts(OutgoingFile file, QString key) {
+    std::optional<PartUploadFailed> failed;
+    try {
+        auto source = FilePartSource::open(file.path);
+        auto uploading = core.partUploader().upload(*source, mimeOf(file), nameOf(file), {}, std::move(key),
+                                                    [] { return false; });
+        QString uri = co_await core.tasks().run(std::move(uploading));
+        co_return uri;
+    } catch (const PartUploadFailed& f) {
+        failed = f;
+    } catch (const std::runtime_error& e) {
+        throw ChatException(ChatError::unknown, QString::fromStdString(e.what()));
+    }
+    throw fromPartFailure(*failed);
+}
+
 QCoro::Task<QByteArray> MediaSending::readToSend(OutgoingFile file) {
     auto client = core.client;
     if (!client->maxUploadSize()) {

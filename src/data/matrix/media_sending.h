@@ -73,6 +73,10 @@ public:
     // True when the file goes through the part-upload service;
     // ChatException(fileTooLarge) when it is too large for it.
     QCoro::Task<bool> goesInParts(OutgoingFile file);
+    // Uploads a file that goes in parts and answers its mxc address; the
+    // service's failures as ChatExceptions. key names the upload for a
+    // continuation.
+    QCoro::Task<QString> uploadInParts(OutgoingFile file, QString key);
     // The file's bytes for a whole upload; ChatException(fileTooLarge) above the cap.
     QCoro::Task<QByteArray> readToSend(OutgoingFile file);
     // Whether the server still serves that media: none when it cannot tell.

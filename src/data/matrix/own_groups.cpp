@@ -1,8 +1,11 @@
 #include "data/matrix/own_groups.h"
 
+#include "data/bridges/telegram_bridge_client.h"
 #include "data/directory_client.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
+#include "data/matrix/names.h"
+#include "data/matrix/telegram_portal.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/api.h"
 #include "matrix_client/client.h"
@@ -37,6 +40,10 @@ QString ownMemberId(const QString& id) {
     if (!id.startsWith(QLatin1Char('@')) || !id.contains(QLatin1Char(':')))
         throw ChatException(ChatError::userNotFound, QStringLiteral("not a user id"));
     return id;
+}
+
+QString ownMemberId(const TelegramPeerRef& peer) {
+    return ownMemberId(peer.peer.value_or(peer.mxid.value_or(QString())));
 }
 
 bool OwnGroups::isCreator(const mx::Room& room, const QString& userId) {
@@ -283,6 +290,304 @@ QCoro::Task<void> OwnGroups::closeGroupLink(QString chatId) {
     } catch (const ChatException&) {
         // The link stops working with the public join rule anyway.
     }
+}
+
+// ---- the contract's management operations
+
+namespace {
+
+TelegramMemberRole roleOf(bool creator, std::int64_t level) {
+    if (creator || level > 99) return TelegramMemberRole::creator;
+    return level < 50 ? TelegramMemberRole::member : TelegramMemberRole::admin;
+}
+
+TelegramAdminRights creatorRights() {
+    using R = TelegramAdminRight;
+    return {R::changeInfo, R::deleteMessages, R::ban, R::invite, R::pin, R::promote};
+}
+
+} // namespace
+
+std::pair<QString, std::optional<QString>> OwnGroups::bridged(const QString& chatId,
+                                                              const std::optional<QString>& account) {
+    auto portal = telegramPortalOf(core, chatId);
+    if (!portal) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram: not a Telegram chat"));
+    return {portal->roomId, account ? account : portal->login};
+}
+
+QCoro::Task<std::optional<TelegramChatInfo>> OwnGroups::telegramChatInfo(QString chatId,
+                                                                         std::optional<QString> account) {
+    auto room = chatList_.ownGroup(chatId);
+    if (!room) {
+        auto portal = telegramPortalOf(core, chatId);
+        if (!portal) co_return std::nullopt;
+        auto call = core.telegram().chatInfo(portal->roomId, account ? account : portal->login);
+        std::optional<TelegramChatInfo> bridgedInfo = co_await core.tasks().run(std::move(call));
+        co_return bridgedInfo;
+    }
+    auto load = loaded(room);
+    co_await std::move(load);
+    const QString me = core.client->userId();
+    if (me.isEmpty()) co_return std::nullopt;
+    const std::int64_t level = room->ownPowerLevel();
+    const OwnLevels levels = levelsOf(*room);
+    TelegramChatInfo info;
+    info.kind = TelegramChatKind::supergroup;
+    info.own = true;
+    info.ownLevel = level;
+    info.isPublic = joinRuleOf(*room) == QLatin1String("public");
+    info.memberCount = room->joinedMemberCount();
+    if (const QString topic = room->topic().trimmed(); !topic.isEmpty()) info.about = topic;
+    info.can = levels.myRights(level);
+    info.role = roleOf(isCreator(*room, me), level);
+    if (info.role != TelegramMemberRole::member) info.rank = adminTitle(chatId, me);
+    info.permissions = levels.memberRights();
+    info.manage = true;
+    co_return info;
+}
+
+QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QString chatId, int limit,
+                                                                           TelegramMemberFilter filter, int offset,
+                                                                           std::optional<QString> query,
+                                                                           std::optional<QString>) {
+    auto room = chatList_.ownGroup(chatId);
+    // Telegram chats: the bridge's routes have no member list.
+    if (!room) co_return std::nullopt;
+    if (filter == TelegramMemberFilter::restricted || filter == TelegramMemberFilter::bots)
+        co_return TelegramMembers{};
+    auto load = loaded(room);
+    co_await std::move(load);
+    const std::set<mx::Membership> kinds = filter == TelegramMemberFilter::banned
+                                               ? std::set<mx::Membership>{mx::Membership::ban}
+                                               : std::set<mx::Membership>{mx::Membership::join, mx::Membership::invite};
+    std::vector<mx::Member> found;
+    try {
+        auto ask = room->requestParticipants(kinds);
+        found = co_await core.tasks().run(std::move(ask));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        found = room->members(kinds);  // what the client already holds
+    }
+    const OwnLevels levels = levelsOf(*room);
+    const QString wanted = query ? query->trimmed().toLower() : QString();
+    std::vector<TelegramMember> members;
+    for (const auto& m : found) {
+        TelegramMember member;
+        member.peer = m.userId;
+        member.mxid = m.userId;
+        member.name = core.parts.names ? core.parts.names->nameOf(m, *room) : m.calcDisplayName();
+        if (!m.avatarUrl.isEmpty()) member.avatar = m.avatarUrl;
+        const std::int64_t level = room->powerLevelOf(m.userId);
+        member.level = level;
+        member.role = m.membership == mx::Membership::ban ? TelegramMemberRole::banned
+                                                           : roleOf(isCreator(*room, m.userId), level);
+        if (member.role == TelegramMemberRole::creator) member.adminRights = creatorRights();
+        if (member.role == TelegramMemberRole::admin) member.adminRights = levels.adminRights(level);
+        if (member.role == TelegramMemberRole::creator || member.role == TelegramMemberRole::admin)
+            member.rank = adminTitle(chatId, m.userId);
+        const bool leads = member.role == TelegramMemberRole::creator || member.role == TelegramMemberRole::admin;
+        if (filter == TelegramMemberFilter::admins && !leads) continue;
+        if (!wanted.isEmpty() && !member.name.toLower().contains(wanted)) continue;
+        members.push_back(std::move(member));
+    }
+    const auto leads = [](const TelegramMember& m) {
+        return m.role == TelegramMemberRole::creator || m.role == TelegramMemberRole::admin;
+    };
+    std::stable_sort(members.begin(), members.end(), [&](const TelegramMember& a, const TelegramMember& b) {
+        if ((leads(a) || leads(b)) && a.level != b.level) return a.level > b.level;
+        return a.name.toLower() < b.name.toLower();
+    });
+    const auto n = static_cast<std::int64_t>(members.size());
+    const std::int64_t from = std::clamp<std::int64_t>(offset, 0, n);
+    const std::int64_t to = std::clamp<std::int64_t>(std::int64_t(offset) + limit, from, n);
+    TelegramMembers page;
+    page.total = n;
+    page.members.assign(members.begin() + from, members.begin() + to);
+    co_return page;
+}
+
+QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QString chatId, TelegramPeerRef peer) {
+    auto room = chatList_.ownGroup(chatId);
+    if (!room) {
+        auto portal = telegramPortalOf(core, chatId);
+        if (!portal) co_return std::nullopt;
+        auto call = core.telegram().member(portal->roomId, std::move(peer), portal->login);
+        std::optional<TelegramMemberProfile> profile = co_await core.tasks().run(std::move(call));
+        co_return profile;
+    }
+    const QString id = peer.peer.value_or(peer.mxid.value_or(QString()));
+    std::optional<mx::Member> member = room->member(id);
+    if (!member) {
+        try {
+            auto ask = room->requestMember(id);
+            member = co_await core.tasks().run(std::move(ask));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            // Nobody known by that id.
+        }
+    }
+    if (!member) co_return std::nullopt;
+    TelegramMemberProfile profile;
+    profile.mxid = id;
+    profile.name = core.parts.names ? core.parts.names->nameOf(*member, *room) : member->calcDisplayName();
+    if (!member->avatarUrl.isEmpty()) profile.avatar = member->avatarUrl;
+    profile.room = core.client->directChatWith(id);
+    co_return profile;
+}
+
+QCoro::Task<std::vector<TelegramMissed>> OwnGroups::telegramAddMembers(QString chatId, std::vector<TelegramPeerRef> peers,
+                                                                       std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().addMembers(roomId, std::move(peers), login);
+        std::vector<TelegramMissed> missed = co_await core.tasks().run(std::move(call));
+        co_return missed;
+    }
+    auto adding = invite(chatId, std::move(peers));
+    std::vector<TelegramMissed> missed = co_await std::move(adding);
+    co_return missed;
+}
+
+QCoro::Task<std::vector<TelegramMissed>> OwnGroups::invite(QString chatId, std::vector<TelegramPeerRef> peers) {
+    std::vector<QString> ids;
+    for (const auto& peer : peers) ids.push_back(ownMemberId(peer));
+    std::vector<TelegramMissed> missed;
+    for (const auto& id : ids) {
+        std::optional<ChatException> failure;
+        try {
+            auto action = [this, chatId, id]() -> QCoro::Task<void> {
+                auto room = core.room(chatId);
+                auto invited = room->invite(id);
+                co_await core.tasks().run(std::move(invited));
+            };
+            co_await forChat(chatId, std::move(action));
+        } catch (const ChatException& e) {
+            failure = e;
+        }
+        if (!failure) continue;
+        if (ids.size() == 1 || failure->error() == ChatError::chatGone) throw *failure;
+        TelegramMissed one;
+        const auto saved = core.parts.names ? core.parts.names->savedName(id) : std::nullopt;
+        const auto colon = id.indexOf(QLatin1Char(':'));
+        one.name = saved ? *saved : colon > 1 ? id.mid(1, colon - 1) : id;
+        missed.push_back(std::move(one));
+    }
+    co_return missed;
+}
+
+QCoro::Task<void> OwnGroups::telegramRemoveMember(QString chatId, TelegramPeerRef peer, bool ban,
+                                                  std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().removeMember(roomId, std::move(peer), ban, login);
+        co_await core.tasks().run(std::move(call));
+        co_return;
+    }
+    auto remove = removeMember(chatId, ownMemberId(peer), ban);
+    co_await std::move(remove);
+}
+
+QCoro::Task<void> OwnGroups::telegramSetAdmin(QString chatId, TelegramPeerRef peer,
+                                              std::optional<TelegramAdminRights> rights, std::optional<QString> rank,
+                                              std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().setAdmin(roomId, std::move(peer), std::move(rights), std::move(rank), login);
+        co_await core.tasks().run(std::move(call));
+        co_return;
+    }
+    auto set = setAdmin(chatId, ownMemberId(peer), std::move(rights), std::move(rank));
+    co_await std::move(set);
+}
+
+QCoro::Task<void> OwnGroups::telegramSetPermissions(QString chatId, TelegramMemberRights rights,
+                                                    std::optional<std::chrono::seconds> slowMode,
+                                                    std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().setPermissions(roomId, std::move(rights), slowMode, login);
+        co_await core.tasks().run(std::move(call));
+        co_return;
+    }
+    // Own groups have no slow mode.
+    auto set = setPermissions(chatId, std::move(rights));
+    co_await std::move(set);
+}
+
+QCoro::Task<void> OwnGroups::telegramRestrictMember(QString chatId, TelegramPeerRef peer, TelegramMemberRights rights,
+                                                    std::optional<QDateTime> until, std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().restrictMember(roomId, std::move(peer), std::move(rights), std::move(until), login);
+        co_await core.tasks().run(std::move(call));
+        co_return;
+    }
+    auto restrict = restrictMember(chatId, ownMemberId(peer), std::move(rights), std::move(until));
+    co_await std::move(restrict);
+}
+
+QCoro::Task<void> OwnGroups::telegramEditChat(QString chatId, std::optional<QString> about,
+                                              std::optional<QString> username, std::optional<QString> account) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, account);
+        auto call = core.telegram().editChat(roomId, std::move(about), std::move(username), login);
+        co_await core.tasks().run(std::move(call));
+        co_return;
+    }
+    auto edit = editChat(chatId, std::move(about), std::move(username));
+    co_await std::move(edit);
+}
+
+QCoro::Task<void> OwnGroups::open(QString chatId) {
+    auto room = core.room(chatId);
+    if (joinRuleOf(*room) == QLatin1String("public")) co_return;
+    auto action = [this, chatId]() -> QCoro::Task<void> {
+        auto r = core.room(chatId);
+        auto put = r->sendStateEvent(mx::event_text::roomJoinRules, {}, nlohmann::json{{"join_rule", "public"}});
+        co_await core.tasks().run(std::move(put));
+    };
+    co_await forChat(chatId, std::move(action));
+}
+
+QCoro::Task<std::optional<QString>> OwnGroups::telegramChatLink(QString chatId) {
+    if (!chatList_.ownGroup(chatId)) {
+        auto portal = telegramPortalOf(core, chatId);
+        if (!portal) co_return std::nullopt;
+        auto call = core.telegram().chatLink(portal->roomId, portal->login);
+        std::optional<QString> bridgedLink = co_await core.tasks().run(std::move(call));
+        co_return bridgedLink;
+    }
+    auto check = mayLink(chatId);
+    co_await std::move(check);
+    std::optional<QString> link;
+    try {
+        auto ask = core.directory().groupLink(chatId);
+        link = co_await core.tasks().run(std::move(ask));
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+    }
+    if (!link) co_return std::nullopt;  // the directory issues no links
+    auto opening = open(chatId);
+    co_await std::move(opening);
+    co_return link;
+}
+
+QCoro::Task<QString> OwnGroups::telegramRevokeLink(QString chatId) {
+    if (!chatList_.ownGroup(chatId)) {
+        const auto [roomId, login] = bridged(chatId, std::nullopt);
+        auto call = core.telegram().revokeLink(roomId, login);
+        QString bridgedLink = co_await core.tasks().run(std::move(call));
+        co_return bridgedLink;
+    }
+    auto check = mayLink(chatId);
+    co_await std::move(check);
+    auto revoke = core.directory().revokeGroupLink(chatId);
+    const QString link = co_await core.tasks().run(std::move(revoke));
+    auto opening = open(chatId);
+    co_await std::move(opening);
+    co_return link;
 }
 
 } // namespace tolm::matrix_service

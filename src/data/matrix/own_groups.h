@@ -2,9 +2,9 @@
 // The own network's groups managed Telegram style: the rights read from and
 // written to the room's power levels, admins and their titles, members out
 // and back in, the group's about text, and joining a group from its link.
-// Every operation here works on an own-network group only; for any other
-// chat it is the Telegram bridge's operation, which is not built yet and
-// answers NotBuiltYet. Invite links are issued and checked by the
+// The management operations of the contract (telegram...) take an
+// own-network group here and hand any other chat, with all its arguments,
+// to the Telegram bridge. Invite links are issued and checked by the
 // directory; a link works while the room's join rule is public.
 
 #include "data/matrix/part.h"
@@ -24,9 +24,33 @@ namespace tolm::matrix_service {
 
 class ChatList;
 
-class OwnGroups final : public Part, public NotBuiltOwnGroup {
+class OwnGroups final : public Part, public NotBuiltOwnGroup, public TelegramGroupOps {
 public:
     OwnGroups(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
+
+    // ---- the contract's management operations
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString chatId,
+                                                                  std::optional<QString> account) override;
+    QCoro::Task<std::optional<TelegramMembers>> telegramChatMembers(QString chatId, int limit,
+                                                                    TelegramMemberFilter filter, int offset,
+                                                                    std::optional<QString> query,
+                                                                    std::optional<QString> account) override;
+    QCoro::Task<std::optional<TelegramMemberProfile>> telegramMember(QString chatId, TelegramPeerRef peer) override;
+    QCoro::Task<std::vector<TelegramMissed>> telegramAddMembers(QString chatId, std::vector<TelegramPeerRef> peers,
+                                                                std::optional<QString> account) override;
+    QCoro::Task<void> telegramRemoveMember(QString chatId, TelegramPeerRef peer, bool ban,
+                                           std::optional<QString> account) override;
+    QCoro::Task<void> telegramSetAdmin(QString chatId, TelegramPeerRef peer, std::optional<TelegramAdminRights> rights,
+                                       std::optional<QString> rank, std::optional<QString> account) override;
+    QCoro::Task<void> telegramSetPermissions(QString chatId, TelegramMemberRights rights,
+                                             std::optional<std::chrono::seconds> slowMode,
+                                             std::optional<QString> account) override;
+    QCoro::Task<void> telegramRestrictMember(QString chatId, TelegramPeerRef peer, TelegramMemberRights rights,
+                                             std::optional<QDateTime> until, std::optional<QString> account) override;
+    QCoro::Task<void> telegramEditChat(QString chatId, std::optional<QString> about, std::optional<QString> username,
+                                       std::optional<QString> account) override;
+    QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
+    QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
 
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.
@@ -68,6 +92,12 @@ public:
     static bool isCreator(const mx::Room& room, const QString& userId);
 
 private:
+    // The Telegram portal's room id and the login to act as (account, else
+    // the portal's own); telegramNoRoute for a chat that is no portal.
+    std::pair<QString, std::optional<QString>> bridged(const QString& chatId, const std::optional<QString>& account);
+    QCoro::Task<std::vector<TelegramMissed>> invite(QString chatId, std::vector<TelegramPeerRef> peers);
+    // Makes anyone able to join by link (guarded for the chat).
+    QCoro::Task<void> open(QString chatId);
     std::shared_ptr<mx::Room> ownGroup(const QString& chatId, const char* operation) const;
     QCoro::Task<void> loaded(std::shared_ptr<mx::Room> room);
     QCoro::Task<void> writeLevels(std::shared_ptr<mx::Room> room, nlohmann::json content);
@@ -86,5 +116,7 @@ private:
 // The member id of a peer: it must look like a Matrix user id ("@…:…"),
 // else ChatException(userNotFound).
 QString ownMemberId(const QString& id);
+// The same for a peer: its peer id, else its Matrix id.
+QString ownMemberId(const TelegramPeerRef& peer);
 
 } // namespace tolm::matrix_service

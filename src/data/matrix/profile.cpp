@@ -1,5 +1,6 @@
 #include "data/matrix/profile.h"
 
+#include "data/directory_client.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
@@ -141,10 +142,36 @@ QCoro::Task<UserProfile> Profile::getProfile(QString userId) {
 QCoro::Task<UserProfile> Profile::fetchProfile(QString userId) {
     core.me();
     auto client = core.client;
-    auto fetch = mx::getProfile(client->api(), userId);
-    const mx::Profile fetched = co_await core.tasks().run(std::move(fetch));
-    const nlohmann::json* about = fetched.field(QString::fromLatin1(kAboutField));
-    co_return profileOf(userId, fetched.displayName, fetched.avatarUrl, about ? *about : nlohmann::json());
+    std::optional<mx::Profile> fetched;
+    std::exception_ptr failure;
+    try {
+        auto fetch = mx::getProfile(client->api(), userId);
+        fetched = co_await core.tasks().run(std::move(fetch));
+    } catch (const mx::MatrixException&) {
+        failure = std::current_exception();
+    }
+    if (!fetched) {
+        // The server cannot answer: the profile the rooms' stored state holds.
+        fetched = storedProfile(userId);
+        if (!fetched) std::rethrow_exception(failure);
+    }
+    const nlohmann::json* about = fetched->field(QString::fromLatin1(kAboutField));
+    co_return profileOf(userId, fetched->displayName, fetched->avatarUrl, about ? *about : nlohmann::json());
+}
+
+std::optional<mx::Profile> Profile::storedProfile(const QString& userId) const {
+    // The newest member event of the person among the rooms the client keeps.
+    std::optional<mx::Member> newest;
+    for (const auto& room : core.client->rooms()) {
+        auto member = room->member(userId);
+        if (!member || !member->event || member->membership != mx::Membership::join) continue;
+        if (!newest || member->event->originServerTs() > newest->event->originServerTs()) newest = member;
+    }
+    if (!newest) return std::nullopt;
+    mx::Profile stored;
+    if (!newest->displayName.isEmpty()) stored.displayName = newest->displayName;
+    if (!newest->avatarUrl.isEmpty()) stored.avatarUrl = newest->avatarUrl;
+    return stored;
 }
 
 // ---- own profile
@@ -364,6 +391,9 @@ QCoro::Task<void> Profile::renameDevice(QString deviceId, QString name) {
 
 QCoro::Task<bool> Profile::endDevice(QString deviceId) {
     if (deviceId == core.client->deviceId()) throw ChatException(ChatError::notAllowed, QStringLiteral("own device"));
+    auto end = core.directory().endDevice(deviceId);
+    if (co_await tasks_.run(std::move(end))) co_return true;
+    // The directory could not say: the device list tells whether it went.
     auto read = getDevices();
     const std::vector<DeviceSession> devices = co_await std::move(read);
     co_return std::none_of(devices.begin(), devices.end(), [&](const DeviceSession& d) { return d.deviceId == deviceId; });

@@ -10,6 +10,7 @@
 #include "data/models.h"
 #include "matrix_client/async.h"
 #include "matrix_client/presence.h"
+#include "matrix_client/profile.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -85,6 +86,8 @@ public:
 private:
     using Change = std::function<QCoro::Task<void>(QString me)>;
     QCoro::Task<UserProfile> fetchProfile(QString userId);
+    // What the rooms' stored member state tells of a person; none when no room has them.
+    std::optional<mx::Profile> storedProfile(const QString& userId) const;
     QCoro::Task<void> refreshOwnProfile();
     QCoro::Task<void> changeProfile(Change change);
     QCoro::Task<void> changed(Change change);

@@ -3,10 +3,14 @@
 
 #include "content/message_markup.h"
 #include "content/shared_contact.h"
+#include "data/bridges/telegram_bridge_client.h"
 #include "data/matrix/core.h"
+#include "data/matrix/media_sending.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
+#include "data/matrix/telegram_portal.h"
 #include "matrix_client/api.h"
+#include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
@@ -14,6 +18,7 @@
 #include "matrix_client/event_types.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <algorithm>
 
@@ -98,6 +103,29 @@ namespace tolm::matrix_service {
 
 namespace {
 
+// A Telegram message number; scheduledGone when the id is none.
+std::int64_t numberOf(const QString& id) {
+    bool ok = false;
+    const qlonglong n = id.toLongLong(&ok);
+    if (!ok) throw ChatException(ChatError::scheduledGone, QStringLiteral("not a number"));
+    return n;
+}
+
+std::vector<std::int64_t> numbersOf(const std::vector<QString>& ids) {
+    std::vector<std::int64_t> out;
+    out.reserve(ids.size());
+    for (const auto& id : ids) out.push_back(numberOf(id));
+    return out;
+}
+
+// Resumes after the wait on the service's clock.
+QCoro::Task<void> pause(Clock& clock, std::chrono::milliseconds wait) {
+    mx::Completion<void> done;
+    auto timer = clock.startTimer(wait, [done]() mutable { done.complete(); });
+    auto waited = done.wait();
+    co_await std::move(waited);
+}
+
 ChatException notHere() { return ChatException(ChatError::unknown, QStringLiteral("not scheduled here")); }
 
 void answering(nlohmann::json& content, const std::optional<QString>& replyToId) {
@@ -112,7 +140,7 @@ QString serverNameOf(const QString& userId) {
 
 } // namespace
 
-Scheduled::Scheduled(Core& shared) : Part(shared) {}
+Scheduled::Scheduled(Core& shared, MediaSending* sending) : Part(shared), sending_(sending) {}
 Scheduled::~Scheduled() = default;
 
 mx::RoomPtr Scheduled::ownRoom(const QString& chatId) const {
@@ -177,7 +205,13 @@ QCoro::Task<bool> Scheduled::keepsDelayed() {
 QCoro::Task<void> Scheduled::scheduleText(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,
                                           std::vector<Mention> mentions, std::optional<QString> replyToId,
                                           StyleRanges styles) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        const MessageMarkup markup = messageMarkup(text, emoji, false, mentions, styles);
+        auto send = core.telegram().scheduleSend(portal->roomId, at, portal->login, markup.html, replyToId,
+                                                 markup.plain);
+        co_await tasks_.run(std::move(send));
+        co_return;
+    }
     auto action = [this, chatId, text, at, emoji, mentions, replyToId, styles]() {
         return scheduleTextIn(chatId, text, at, emoji, mentions, replyToId, styles);
     };
@@ -216,7 +250,11 @@ QCoro::Task<void> Scheduled::scheduleTextIn(QString chatId, QString text, Schedu
 
 QCoro::Task<void> Scheduled::scheduleFile(QString chatId, OutgoingFile file, ScheduleAt at,
                                           std::optional<QString> replyToId) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
+    if (isTelegram(chatId)) {
+        auto send = scheduleTelegramFile(chatId, std::move(file), at, std::move(replyToId));
+        co_await std::move(send);
+        co_return;
+    }
     if (!ownRoom(chatId) || !at.time) throw notHere();
     auto action = [this, chatId, file, at, replyToId]() { return scheduleFileIn(chatId, file, at, replyToId); };
     auto guarded = core.guard<void>(std::move(action), chatId);
@@ -227,14 +265,9 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
                                             std::optional<QString> replyToId) {
     auto room = ownRoom(chatId);
     if (!room) throw ChatException(ChatError::scheduledGone);
-    auto client = core.client;
-    auto read = picture(file);
-    const mx::MatrixFile bytes = co_await tasks_.run(std::move(read));
-    QString mime = bytes.mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : bytes.mimeType;
-    if (mime == QLatin1String("application/octet-stream") && file.mimeType) mime = *file.mimeType;
-    auto upload = mx::uploadMedia(client->api(), bytes.bytes, mime.toUtf8(), bytes.name);
-    const mx::MxcUri uri = co_await tasks_.run(std::move(upload));
-
+    auto uploading = upload(file);
+    const Uploaded uploaded = co_await std::move(uploading);
+    const QString& mime = uploaded.mime;
     QString msgtype = QStringLiteral("m.file");
     if (!file.asDocument) {
         if (mime.startsWith(QLatin1String("image/"))) msgtype = QStringLiteral("m.image");
@@ -244,14 +277,14 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
     const MessageMarkup markup = messageMarkup(file.caption);
     nlohmann::json content = nlohmann::json::object();
     content["msgtype"] = msgtype.toStdString();
-    content["body"] = (markup.plain.isEmpty() ? bytes.name : markup.plain).toStdString();
-    content["filename"] = bytes.name.toStdString();
+    content["body"] = (markup.plain.isEmpty() ? uploaded.name : markup.plain).toStdString();
+    content["filename"] = uploaded.name.toStdString();
     if (!markup.plain.isEmpty() && markup.html) {
         content["format"] = kHtmlFormat;
         content["formatted_body"] = markup.html->toStdString();
     }
-    content["url"] = uri.toString().toStdString();
-    nlohmann::json info = {{"mimetype", mime.toStdString()}, {"size", bytes.bytes.size()}};
+    content["url"] = uploaded.mxc.toStdString();
+    nlohmann::json info = {{"mimetype", mime.toStdString()}, {"size", uploaded.size}};
     if (file.width) info["w"] = *file.width;
     if (file.height) info["h"] = *file.height;
     if (file.duration) info["duration"] = file.duration->count();
@@ -262,10 +295,107 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
     co_await std::move(send);
 }
 
+QCoro::Task<void> Scheduled::scheduleTelegramFile(QString chatId, OutgoingFile file, ScheduleAt at,
+                                                  std::optional<QString> replyToId) {
+    const auto portal = telegramPortalOf(core, chatId);
+    if (!portal) throw notHere();
+    auto uploading = upload(file);
+    const Uploaded uploaded = co_await std::move(uploading);
+    const QString& mime = uploaded.mime;
+    QString kind = QStringLiteral("file");
+    if (!file.asDocument) {
+        if (mime.startsWith(QLatin1String("image/"))) kind = QStringLiteral("photo");
+        else if (mime.startsWith(QLatin1String("video/"))) kind = QStringLiteral("video");
+        else if (mime.startsWith(QLatin1String("audio/"))) kind = QStringLiteral("audio");
+    }
+    nlohmann::json media = {{"mxc", uploaded.mxc.toStdString()}, {"kind", kind.toStdString()},
+                            {"mime", mime.toStdString()}, {"name", uploaded.name.toStdString()}};
+    if (file.width) media["w"] = *file.width;
+    if (file.height) media["h"] = *file.height;
+    if (file.duration) media["duration"] = std::chrono::duration_cast<std::chrono::seconds>(*file.duration).count();
+    media["waveform"] = nlohmann::json::array();
+    const MessageMarkup markup = messageMarkup(file.caption);
+    // Telegram asks to wait a little when many go at once; short waits are kept.
+    for (int retries = 0;; ++retries) {
+        std::optional<std::chrono::milliseconds> wait;
+        try {
+            auto send = core.telegram().scheduleSend(portal->roomId, at, portal->login, markup.html, replyToId,
+                                                     markup.plain, media);
+            co_await tasks_.run(std::move(send));
+            co_return;
+        } catch (const ChatException& e) {
+            if (e.error() != ChatError::telegramFlood || !e.retryAfter() || *e.retryAfter() > std::chrono::seconds(10) ||
+                retries >= 5)
+                throw;
+            wait = e.retryAfter();
+        }
+        auto paused = pause(core.clock(), *wait);
+        co_await tasks_.run(std::move(paused));
+    }
+}
+
+QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
+    bool inParts = false;
+    if (sending_) {
+        auto asking = sending_->goesInParts(file);
+        inParts = co_await tasks_.run(std::move(asking));
+    }
+    Uploaded out;
+    out.name = file.name.isEmpty() ? QFileInfo(file.path).fileName() : file.name;
+    out.mime = file.mimeType && !file.mimeType->isEmpty()
+                   ? *file.mimeType
+                   : QMimeDatabase().mimeTypeForFile(out.name, QMimeDatabase::MatchExtension).name();
+    if (out.mime.isEmpty()) out.mime = QStringLiteral("application/octet-stream");
+    if (inParts) {
+        out.size = QFileInfo(file.path).size();
+        auto sent = sending_->uploadInParts(file, QStringLiteral("sch-") + core.client->newTransactionId());
+        out.mxc = co_await tasks_.run(std::move(sent));
+        co_return out;
+    }
+    QByteArray bytes;
+    if (sending_) {
+        // Held to the size the server takes whole, so no file is read into memory past it.
+        auto read = sending_->readToSend(file);
+        bytes = co_await tasks_.run(std::move(read));
+    } else {
+        auto read = picture(file);
+        const mx::MatrixFile whole = co_await tasks_.run(std::move(read));
+        bytes = whole.bytes;
+    }
+    out.size = bytes.size();
+    auto whole = mx::uploadMedia(core.client->api(), bytes, out.mime.toUtf8(), out.name);
+    const mx::MxcUri uri = co_await tasks_.run(std::move(whole));
+    out.mxc = uri.toString();
+    co_return out;
+}
+
+QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listTelegram(QString chatId) {
+    if (core.telegramRouteMissing.scheduled) co_return std::nullopt;
+    const auto portal = telegramPortalOf(core, chatId);
+    if (!portal) co_return std::nullopt;
+    std::optional<ChatException> failure;
+    try {
+        auto list = core.telegram().scheduledList(portal->roomId, portal->login);
+        TelegramScheduledList listed = co_await tasks_.run(std::move(list));
+        co_return std::move(listed.messages);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        failure = e;
+    }
+    // The bridge's own codes begin with "VANTOR."; any other means the route is missing.
+    if (!failure->message().value_or(QString()).contains(QLatin1String("VANTOR.")))
+        core.telegramRouteMissing.scheduled = true;
+    co_return std::nullopt;
+}
+
 // ---- listing and changing
 
 QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::scheduledMessages(QString chatId) {
-    if (!ownRoom(chatId)) co_return std::nullopt;  // Telegram chats: no listing route
+    if (isTelegram(chatId)) {
+        auto listed = listTelegram(chatId);
+        co_return co_await std::move(listed);
+    }
+    if (!ownRoom(chatId)) co_return std::nullopt;
     auto action = [this, chatId]() { return listIn(chatId); };
     auto guarded = core.guard<std::optional<std::vector<ScheduledMessage>>>(std::move(action), chatId);
     std::optional<std::vector<ScheduledMessage>> listed = co_await tasks_.run(std::move(guarded));
@@ -305,8 +435,13 @@ QCoro::Task<void> Scheduled::replaceDelayed(QString chatId, QString delayId, std
 }
 
 QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QString text) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
     const MessageMarkup markup = messageMarkup(text);
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, markup.plain,
+                                                  markup.html, std::nullopt);
+        co_await tasks_.run(std::move(edit));
+        co_return;
+    }
     Mapper mapper = [markup](nlohmann::json content) { return withScheduledText(std::move(content), markup.plain, markup.html); };
     auto action = [this, chatId, id, mapper]() { return replaceDelayed(chatId, id, mapper, std::nullopt); };
     auto guarded = core.guard<void>(std::move(action), chatId);
@@ -314,14 +449,23 @@ QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QStri
 }
 
 QCoro::Task<void> Scheduled::rescheduleMessage(QString chatId, QString id, QDateTime time) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, std::nullopt,
+                                                  std::nullopt, time);
+        co_await tasks_.run(std::move(edit));
+        co_return;
+    }
     auto action = [this, chatId, id, time]() { return replaceDelayed(chatId, id, std::nullopt, time); };
     auto guarded = core.guard<void>(std::move(action), chatId);
     co_await tasks_.run(std::move(guarded));
 }
 
 QCoro::Task<void> Scheduled::sendScheduledNow(QString chatId, std::vector<QString> ids) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        auto now = core.telegram().scheduledNow(portal->roomId, numbersOf(ids), portal->login);
+        co_await tasks_.run(std::move(now));
+        co_return;
+    }
     auto action = [this, chatId, ids]() { return sendNowIn(chatId, ids); };
     auto guarded = core.guard<void>(std::move(action), chatId);
     co_await tasks_.run(std::move(guarded));
@@ -341,7 +485,11 @@ QCoro::Task<void> Scheduled::sendNowIn(QString chatId, std::vector<QString> ids)
 }
 
 QCoro::Task<void> Scheduled::deleteScheduled(QString chatId, std::vector<QString> ids) {
-    if (isTelegram(chatId)) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("scheduled"));
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        auto gone = core.telegram().scheduledDelete(portal->roomId, numbersOf(ids), portal->login);
+        co_await tasks_.run(std::move(gone));
+        co_return;
+    }
     auto action = [this, chatId, ids]() { return deleteIn(chatId, ids); };
     auto guarded = core.guard<void>(std::move(action), chatId);
     co_await tasks_.run(std::move(guarded));
@@ -362,6 +510,11 @@ QCoro::Task<void> Scheduled::deleteIn(QString chatId, std::vector<QString> ids) 
 // ---- contacts and locations
 
 QCoro::Task<void> Scheduled::sendContact(QString chatId, SharedContact contact, std::optional<QString> replyToId) {
+    if (auto portal = telegramPortalOf(core, chatId)) {
+        auto shared = core.telegram().sendContact(portal->roomId, std::move(contact), portal->login, replyToId);
+        co_await tasks_.run(std::move(shared));
+        co_return;
+    }
     auto send = sendContent(chatId, contactContent(contact), replyToId);
     co_await std::move(send);
 }

@@ -5,8 +5,9 @@
 // so a message is never lost between the two. The same part sends contact
 // cards and locations.
 //
-// The Telegram bridge's client has no scheduled routes yet: Telegram chats
-// list no scheduled messages and scheduling there fails with telegramNoRoute.
+// Telegram portals keep their scheduled messages on Telegram, through the
+// bridge's routes; a bridge without the listing route lists nothing for the
+// rest of the run.
 
 #include "base/task_scope.h"
 #include "data/chat_service.h"
@@ -48,9 +49,12 @@ nlohmann::json withScheduledText(nlohmann::json content, const QString& plain, c
 
 namespace tolm::matrix_service {
 
+class MediaSending;
+
 class Scheduled final : public Part, public ScheduledOps {
 public:
-    explicit Scheduled(Core& shared);
+    // sending: the media part, whose part-upload path large files take.
+    explicit Scheduled(Core& shared, MediaSending* sending = nullptr);
     ~Scheduled() override;
 
     QCoro::Task<void> scheduleText(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,
@@ -71,8 +75,21 @@ public:
 
 private:
     using Mapper = std::function<nlohmann::json(nlohmann::json)>;
+    // A file in the media repository: through the part-upload service when
+    // the media part sends it in parts, else whole.
+    struct Uploaded {
+        QString mxc;
+        QString mime;
+        QString name;
+        qint64 size = 0;
+    };
+    QCoro::Task<Uploaded> upload(OutgoingFile file);
     std::shared_ptr<mx::Room> ownRoom(const QString& chatId) const;
     bool isTelegram(const QString& chatId) const;
+    // The Telegram side of each operation, for a portal.
+    QCoro::Task<void> scheduleTelegramFile(QString chatId, OutgoingFile file, ScheduleAt at,
+                                           std::optional<QString> replyToId);
+    QCoro::Task<std::optional<std::vector<ScheduledMessage>>> listTelegram(QString chatId);
     QCoro::Task<void> delay(std::shared_ptr<mx::Room> room, nlohmann::json content, QDateTime time);
     QCoro::Task<bool> keepsDelayed();
     QCoro::Task<void> scheduleTextIn(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,
@@ -88,6 +105,7 @@ private:
     QCoro::Task<void> sendContent(QString chatId, nlohmann::json content, std::optional<QString> replyToId);
     QCoro::Task<void> sendIn(QString chatId, nlohmann::json content, std::optional<QString> replyToId);
 
+    MediaSending* sending_;
     std::optional<bool> delayedSupport_;
     TaskScope tasks_;
 };

@@ -144,6 +144,22 @@ const std::vector<Operation>& operations() {
         {"checkGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
         {"closeGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
         {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
+        {"telegramChatInfo", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramChatInfo(id, {})); }},
+        {"telegramChatMembers", "telegramGroups", "OwnGroups",
+         [](ChatService& s) { return probe(s.telegramGroups().telegramChatMembers(id, 50, TelegramMemberFilter::all, 0, {}, {})); }},
+        {"telegramMember", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramMember(id, {id, {}, {}})); }},
+        {"telegramAddMembers", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramAddMembers(id, {}, {})); }},
+        {"telegramRemoveMember", "telegramGroups", "OwnGroups",
+         [](ChatService& s) { return probe(s.telegramGroups().telegramRemoveMember(id, {id, {}, {}}, false, {})); }},
+        {"telegramSetAdmin", "telegramGroups", "OwnGroups",
+         [](ChatService& s) { return probe(s.telegramGroups().telegramSetAdmin(id, {id, {}, {}}, {}, {}, {})); }},
+        {"telegramSetPermissions", "telegramGroups", "OwnGroups",
+         [](ChatService& s) { return probe(s.telegramGroups().telegramSetPermissions(id, {}, {}, {})); }},
+        {"telegramRestrictMember", "telegramGroups", "OwnGroups",
+         [](ChatService& s) { return probe(s.telegramGroups().telegramRestrictMember(id, {id, {}, {}}, {}, {}, {})); }},
+        {"telegramEditChat", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramEditChat(id, {}, {}, {})); }},
+        {"telegramChatLink", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramChatLink(id)); }},
+        {"telegramRevokeLink", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramRevokeLink(id)); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
         {"setBlocked", "blocking", "Blocking", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
@@ -283,6 +299,7 @@ std::optional<GroupView> groupNamed(ChatService& service, const char* name) {
         {QStringLiteral("groups"), [](ChatService& c) { return viewOf(c.groups()); }},
         {QStringLiteral("mutes"), [](ChatService& c) { return viewOf(c.mutes()); }},
         {QStringLiteral("ownGroups"), [](ChatService& c) { return viewOf(c.ownGroups()); }},
+        {QStringLiteral("telegramGroups"), [](ChatService& c) { return viewOf(c.telegramGroups()); }},
         {QStringLiteral("contacts"), [](ChatService& c) { return viewOf(c.contacts()); }},
         {QStringLiteral("blocking"), [](ChatService& c) { return viewOf(c.blocking()); }},
         {QStringLiteral("privacy"), [](ChatService& c) { return viewOf(c.privacy()); }},
@@ -311,7 +328,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 146u);
+    EXPECT_EQ(names.size(), 157u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {

@@ -5,6 +5,7 @@
 #include "service_fixture.h"
 
 #include "data/matrix/profile.h"
+#include "matrix_client/matrix_error.h"
 
 #include <QUrlQuery>
 
@@ -288,6 +289,81 @@ TEST_F(ProfileTest, APresenceIsReadThenFollowedThroughTheSyncs) {
                                                                 {{"type", "m.presence"}, {"sender", ann.toStdString()}, {"content", {{"presence", "online"}}}}}}}}}));
     ASSERT_EQ(seen.size(), 2u) << "only this user's change";
     EXPECT_EQ(seen[1], std::optional<UserPresence>(UserPresence::onlineNow()));
+}
+
+TEST_F(ProfileTest, TheStoredProfileStandsInWhenTheServerCannotAnswer) {
+    const QString bea = QStringLiteral("@bea:hs.test");
+    const QString beaProfile = QStringLiteral("/_matrix/client/v3/profile/%40bea%3Ahs.test");
+    applyRooms(rooms({joinedRoom(QStringLiteral("!old:hs.test"),
+                                 json::array({memberEvent(kMe), memberEvent(bea, QStringLiteral("join"),
+                                                                            {{"displayname", "Bea"}, {"avatar_url", "mxc://hs.test/bea"}})}))}));
+    struct Case {
+        const char* name;
+        QString userId;
+        std::optional<json> answer;  // none: no answer at all
+        std::optional<QString> shown;
+        std::optional<ChatError> error;
+    };
+    const std::vector<Case> cases = {
+        {"the server answers", bea, json{{"displayname", "Bea Server"}}, QStringLiteral("Bea Server"), std::nullopt},
+        {"no answer: the rooms' stored member", bea, std::nullopt, QStringLiteral("Bea"), std::nullopt},
+        {"no answer and nobody stored", QStringLiteral("@nobody:hs.test"), std::nullopt, std::nullopt, ChatError::network},
+    };
+    for (const auto& c : cases) {
+        const QString path = c.userId == bea ? beaProfile : QStringLiteral("/_matrix/client/v3/profile/%40nobody%3Ahs.test");
+        if (c.answer) http->onceJson("GET", path, *c.answer);
+        else http->onceError("GET", path, mx::MatrixException::network(QStringLiteral("unreachable")));
+        try {
+            const UserProfile profile = wait(service->profile().getProfile(c.userId));
+            EXPECT_EQ(std::optional<QString>(profile.name), c.shown) << c.name;
+            if (c.shown == QStringLiteral("Bea")) {
+                EXPECT_EQ(profile.avatar, std::optional<QString>(QStringLiteral("mxc://hs.test/bea")));
+            }
+            EXPECT_FALSE(c.error) << c.name;
+        } catch (const ChatException& e) {
+            EXPECT_EQ(std::optional<ChatError>(e.error()), c.error) << c.name;
+        }
+    }
+}
+
+class ProfileDirectoryTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        chatHost = QUrl(QStringLiteral("https://chat.test"));
+        start();
+        login();
+        http->onJson("GET", kDevices, {{"devices", json::array({{{"device_id", "OTHER"}}, {{"device_id", "DEV1"}}})}});
+    }
+};
+
+TEST_F(ProfileDirectoryTest, TheDirectoryEndsADeviceAndTheListDecidesWhenItCannot) {
+    const QString route = QStringLiteral("/api/v1/me/devices/");
+    struct Case {
+        const char* name;
+        QString deviceId;
+        int status;
+        std::optional<bool> ended;
+        bool listed;  // the device list was read
+    };
+    const std::vector<Case> cases = {
+        {"ended", QStringLiteral("OTHER"), 200, true, false},
+        {"no route, still listed", QStringLiteral("OTHER"), 405, false, true},
+        {"no such device, gone from the list", QStringLiteral("GONE"), 404, true, true},
+        {"the directory fails", QStringLiteral("OTHER"), 502, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        http->onceJson("DELETE", route + c.deviceId, json::object(), c.status);
+        const auto lists = http->requestsTo("GET", kDevices).size();
+        try {
+            EXPECT_EQ(std::optional<bool>(wait(service->profile().endDevice(c.deviceId))), c.ended) << c.name;
+        } catch (const ChatException& e) {
+            EXPECT_FALSE(c.ended) << c.name;
+            EXPECT_EQ(e.error(), ChatError::network) << c.name;
+            EXPECT_TRUE(e.message()->startsWith(QStringLiteral("directory:"))) << c.name;
+        }
+        EXPECT_EQ(http->requestsTo("GET", kDevices).size() > lists, c.listed) << c.name;
+    }
+    EXPECT_EQ(http->requestsTo("DELETE", route + QStringLiteral("*")).back().header("Authorization").startsWith("Bearer "), true);
 }
 
 } // namespace

@@ -55,6 +55,8 @@ protected:
     mx::RoomPtr room(const QString& id) { return client->room(id); }
 
     TempDir dir;
+    // The chat host of the service's own APIs and bridges; none unless a test sets it before start().
+    QUrl chatHost;
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();

@@ -1,0 +1,64 @@
+#pragma once
+// One request to a bridge's provisioning API: the bearer token, the user the
+// bridge acts for as the query "user_id", a time limit, and the answer of
+// status 200 decoded as JSON. Any other status is a BridgeRefused the
+// bridge's client reads by its own table; a time-out fails with the client's
+// "unavailable" kind, no answer with network.
+
+#include "data/chat_exception.h"
+#include "data/service_auth.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+namespace mx {
+class HttpClient;
+}
+
+// A bridge route's answer other than 200.
+struct BridgeRefused : std::exception {
+    int status = 0;
+    QString errcode;       // empty when the answer had none
+    QString error;         // empty when none
+    nlohmann::json body = nlohmann::json::object();  // the answer when it was an object
+
+    const char* what() const noexcept override { return "bridge refused"; }
+};
+
+class BridgeHttp {
+public:
+    BridgeHttp(QString name, QUrl base, AccessTokenSource token, UserIdSource userId, ChatError unavailable,
+               std::chrono::milliseconds timeout, std::shared_ptr<mx::HttpClient> http);
+
+    // False without an HTTP client or an address: the bridge is not deployed.
+    bool reachable() const;
+    // segments are percent-encoded one by one and appended to the base path.
+    QCoro::Task<nlohmann::json> send(QByteArray method, QStringList segments, QUrlQuery query = {},
+                                     std::optional<nlohmann::json> body = std::nullopt) const;
+
+    const QString& name() const { return name_; }
+
+private:
+    QString name_;
+    QUrl base_;
+    AccessTokenSource token_;
+    UserIdSource userId_;
+    ChatError unavailable_;
+    std::chrono::milliseconds timeout_;
+    std::shared_ptr<mx::HttpClient> http_;
+};
+
+} // namespace tolm

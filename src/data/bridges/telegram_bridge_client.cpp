@@ -1,0 +1,450 @@
+#include "data/bridges/telegram_bridge_client.h"
+
+#include "base/json_read.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace tolm {
+
+namespace {
+
+using Json = nlohmann::json;
+
+QString refusalText(const BridgeRefused& refused) {
+    return QStringLiteral("telegram: HTTP %1 %2").arg(refused.status).arg(refused.errcode);
+}
+
+std::string str(const QString& text) {
+    return text.toStdString();
+}
+
+QUrlQuery loginQuery(const std::optional<QString>& loginId) {
+    QUrlQuery query;
+    if (loginId && !loginId->isEmpty()) query.addQueryItem(QStringLiteral("login_id"), *loginId);
+    return query;
+}
+
+Json idsJson(const std::vector<std::int64_t>& ids) {
+    Json out = Json::array();
+    for (auto id : ids) out.push_back(id);
+    return out;
+}
+
+} // namespace
+
+TelegramRefusal::TelegramRefusal(QString code, QString message)
+    : ChatException(ChatError::telegramRefused, std::move(message)), code_(std::move(code)) {}
+
+bool isMissingRoute(const BridgeRefused& refused) {
+    if (refused.status == 405 || refused.status == 501) return true;
+    return refused.status == 404 && (refused.errcode.isEmpty() || refused.errcode == QLatin1String("M_UNRECOGNIZED"));
+}
+
+namespace {
+
+ChatException manageFailure(const BridgeRefused& refused) {
+    const QString text = refusalText(refused);
+    const QString& code = refused.errcode;
+    if (isMissingRoute(refused)) return ChatException(ChatError::telegramNoRoute, text);
+    if (refused.status == 404 &&
+        (code == QLatin1String("VANTOR.NOT_A_CHAT") || code == QLatin1String("VANTOR.NOT_A_POLL")))
+        return ChatException(ChatError::telegramNoRoute, text);
+    if (code == QLatin1String("VANTOR.TG_REFUSED")) {
+        const QString tgError = json::text(refused.body, "tg_error").value_or(QString());
+        if (tgError == QLatin1String("USERNAME_OCCUPIED") || tgError == QLatin1String("USERNAME_PURCHASE_AVAILABLE"))
+            return ChatException(ChatError::telegramUsernameTaken, text);
+        if (tgError == QLatin1String("USERNAME_INVALID"))
+            return ChatException(ChatError::telegramUsernameInvalid, text);
+        throw TelegramRefusal(tgError, text + QLatin1Char(' ') + tgError);
+    }
+    if (refused.status == 429) {
+        std::optional<std::chrono::milliseconds> retry;
+        if (auto ms = json::integer(refused.body, "retry_after_ms"); ms && *ms > 0) retry = std::chrono::milliseconds(*ms);
+        return ChatException(ChatError::telegramFlood, text, retry);
+    }
+    if (refused.status == 401) return ChatException(ChatError::signInRejected, text);
+    if (refused.status == 403)
+        return ChatException(code == QLatin1String("VANTOR.NO_RIGHT") ? ChatError::telegramNoRight : ChatError::notAllowed,
+                             text);
+    if (refused.status == 404) return ChatException(ChatError::telegramNoAccount, text);
+    if (refused.status >= 500) return ChatException(ChatError::telegramUnavailable, text);
+    return ChatException(ChatError::unknown, text);
+}
+
+} // namespace
+
+void throwManageFailure(const BridgeRefused& refused) {
+    throw manageFailure(refused);
+}
+
+void throwScheduledFailure(const BridgeRefused& refused) {
+    if (refused.status == 404 && refused.errcode == QLatin1String("VANTOR.NOT_SCHEDULED"))
+        throw ChatException(ChatError::scheduledGone, refusalText(refused));
+    if (refused.status == 413) throw ChatException(ChatError::fileTooLarge, refusalText(refused));
+    throwManageFailure(refused);
+}
+
+std::optional<ScheduledMessage> scheduledMessageOf(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto* idValue = json::member(value, "id");
+    if (!idValue || !idValue->is_number_integer()) return std::nullopt;
+    const bool whenOnline = json::boolean(value, "when_online").value_or(false);
+    const auto* dateValue = json::member(value, "date");
+    const std::optional<std::int64_t> date =
+        dateValue && dateValue->is_number_integer() ? json::integer(*dateValue) : std::nullopt;
+    if (!whenOnline && (!date || *date <= 0)) return std::nullopt;
+    ScheduledMessage out;
+    out.id = QString::number(idValue->get<std::int64_t>());
+    if (!whenOnline) out.time = QDateTime::fromSecsSinceEpoch(*date);
+    out.text = json::text(value, "text").value_or(QString());
+    if (auto html = json::text(value, "html"); html && !html->isEmpty()) out.html = html;
+    if (const auto* media = json::member(value, "media"); media && media->is_object()) out.media = *media;
+    return out;
+}
+
+TelegramScheduledList parseScheduledList(const Json& answer) {
+    TelegramScheduledList out;
+    if (!answer.is_object()) return out;
+    static const QRegularExpression chatId(QStringLiteral("^-?[0-9]{1,20}$"));
+    if (auto chat = json::text(answer, "chat"); chat && chatId.match(*chat).hasMatch()) out.chat = chat;
+    if (const auto* list = json::member(answer, "messages"); list && list->is_array())
+        for (const auto& entry : *list)
+            if (auto message = scheduledMessageOf(entry)) out.messages.push_back(std::move(*message));
+    return out;
+}
+
+TelegramBridgeClient::TelegramBridgeClient(AccessTokenSource token, UserIdSource userId,
+                                           std::shared_ptr<mx::HttpClient> http, QUrl base,
+                                           std::chrono::milliseconds timeout)
+    : BridgeClient(token, userId),
+      http_(QStringLiteral("telegram"), std::move(base), token, userId, ChatError::telegramUnavailable, timeout,
+            std::move(http)) {}
+
+TelegramBridgeClient::~TelegramBridgeClient() = default;
+
+bool TelegramBridgeClient::hasRoutes() const {
+    return http_.reachable();
+}
+
+QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {
+    if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
+    if (!hasRoutes()) {
+        // No bridge deployed: no route of it exists.
+        BridgeRefused none;
+        none.status = 501;
+        throw none;
+    }
+    route.prepend(QStringLiteral("vantor"));
+    auto sent = http_.send("POST", std::move(route), loginQuery(loginId), std::move(body));
+    Json answer = co_await std::move(sent);
+    co_return answer;
+}
+
+QCoro::Task<Json> TelegramBridgeClient::manage(QStringList route, std::optional<QString> loginId, Json body) const {
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post(std::move(route), std::move(loginId), std::move(body));
+        Json answer = co_await std::move(call);
+        co_return answer;
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    throwManageFailure(*refused);
+}
+
+QCoro::Task<Json> TelegramBridgeClient::scheduled(QStringList route, std::optional<QString> loginId, Json body) const {
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post(std::move(route), std::move(loginId), std::move(body));
+        Json answer = co_await std::move(call);
+        co_return answer;
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    throwScheduledFailure(*refused);
+}
+
+QCoro::Task<bool> TelegramBridgeClient::mirror(QStringList route, std::optional<QString> loginId, Json body) const {
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post(std::move(route), std::move(loginId), std::move(body));
+        co_await std::move(call);
+        co_return true;
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return false;
+    throwManageFailure(*refused);
+}
+
+// ---- marks
+
+QCoro::Task<bool> TelegramBridgeClient::markDialogUnread(QString roomId, std::optional<QString> loginId, bool unread) {
+    auto call = mirror({QStringLiteral("chat"), QStringLiteral("unread")}, std::move(loginId),
+                       Json{{"room_id", str(roomId)}, {"unread", unread}});
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<std::optional<std::int64_t>> TelegramBridgeClient::clearChat(QString roomId, std::optional<QString> loginId,
+                                                                         bool forAll) {
+    Json answer;
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post({QStringLiteral("chat"), QStringLiteral("clear")}, std::move(loginId),
+                         Json{{"room_id", str(roomId)}, {"for_all", forAll}});
+        answer = co_await std::move(call);
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (refused) {
+        if (isMissingRoute(*refused)) co_return std::nullopt;
+        throwManageFailure(*refused);
+    }
+    std::int64_t ts = 0;
+    if (const auto* value = answer.is_object() ? json::member(answer, "ts") : nullptr; value && value->is_number()) {
+        const double d = value->get<double>();
+        if (d > 0 && d < 9.0e15) ts = static_cast<std::int64_t>(std::llround(d));
+    }
+    co_return ts;
+}
+
+QCoro::Task<bool> TelegramBridgeClient::saveDraft(QString roomId, std::optional<QString> loginId,
+                                                  std::optional<QString> replyTo, QString text, std::int64_t ts) {
+    Json body = {{"room_id", str(roomId)}, {"text", str(text)}};
+    if (replyTo) body["reply_to"] = str(*replyTo);
+    body["ts"] = ts;
+    auto call = mirror({QStringLiteral("chat"), QStringLiteral("draft")}, std::move(loginId), std::move(body));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<bool> TelegramBridgeClient::sponsoredClick(QString roomId, QString eventId, std::optional<QString> loginId) {
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post({QStringLiteral("sponsored"), QStringLiteral("click")}, std::move(loginId),
+                         Json{{"room_id", str(roomId)}, {"event_id", str(eventId)}});
+        co_await std::move(call);
+        co_return true;
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (refused->errcode == QLatin1String("VANTOR.NOT_AN_AD")) throw SponsoredGone();
+    if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return false;
+    throwManageFailure(*refused);
+}
+
+QCoro::Task<std::optional<SponsoredReport>> TelegramBridgeClient::sponsoredReport(QString roomId, QString eventId,
+                                                                                  std::optional<QString> loginId,
+                                                                                  std::optional<QString> option) {
+    Json body = {{"room_id", str(roomId)}, {"event_id", str(eventId)}};
+    if (option) body["option"] = str(*option);
+    Json answer;
+    std::optional<BridgeRefused> refused;
+    try {
+        auto call = post({QStringLiteral("sponsored"), QStringLiteral("report")}, std::move(loginId), std::move(body));
+        answer = co_await std::move(call);
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (refused) {
+        if (refused->errcode == QLatin1String("VANTOR.NOT_AN_AD")) throw SponsoredGone();
+        if (refused->status == 403) co_return SponsoredReport{false, true, {}};
+        if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return std::nullopt;
+        throwManageFailure(*refused);
+    }
+    SponsoredReport report;
+    if (answer.is_object()) {
+        report.done = json::boolean(answer, "done").value_or(false);
+        if (!report.done)
+            if (const auto* options = json::member(answer, "options"); options && options->is_array())
+                for (const auto& entry : *options) {
+                    if (!entry.is_object()) continue;
+                    auto key = json::text(entry, "option");
+                    auto text = json::text(entry, "text");
+                    if (key && text) report.options.push_back({*key, *text});
+                }
+    }
+    co_return report;
+}
+
+// ---- scheduled messages and contacts
+
+QCoro::Task<bool> TelegramBridgeClient::scheduleSend(QString roomId, ScheduleAt at, std::optional<QString> loginId,
+                                                     std::optional<QString> html, std::optional<QString> replyTo,
+                                                     QString text, std::optional<Json> media) {
+    Json body = {{"room_id", str(roomId)}, {"date", at.time ? at.time->toSecsSinceEpoch() : 0}};
+    if (at.whenOnline) body["when_online"] = true;
+    if (!media || !text.isEmpty()) body["text"] = str(text);
+    if (!text.isEmpty() && html) body["html"] = str(*html);
+    if (replyTo) body["reply_to"] = str(*replyTo);
+    if (media) body["media"] = *media;
+    auto call = scheduled({QStringLiteral("scheduled"), QStringLiteral("send")}, std::move(loginId), std::move(body));
+    const Json answer = co_await std::move(call);
+    co_return answer.is_object() && json::boolean(answer, "sent").value_or(false);
+}
+
+QCoro::Task<TelegramScheduledList> TelegramBridgeClient::scheduledList(QString roomId, std::optional<QString> loginId) {
+    auto call = scheduled({QStringLiteral("scheduled"), QStringLiteral("list")}, std::move(loginId),
+                          Json{{"room_id", str(roomId)}});
+    const Json answer = co_await std::move(call);
+    co_return parseScheduledList(answer);
+}
+
+QCoro::Task<void> TelegramBridgeClient::scheduledEdit(QString roomId, std::int64_t id, std::optional<QString> loginId,
+                                                      std::optional<QString> text, std::optional<QString> html,
+                                                      std::optional<QDateTime> time) {
+    Json body = {{"room_id", str(roomId)}, {"id", id}};
+    if (time) body["date"] = time->toSecsSinceEpoch();
+    if (text) body["text"] = str(*text);
+    if (text && !text->isEmpty() && html) body["html"] = str(*html);
+    auto call = scheduled({QStringLiteral("scheduled"), QStringLiteral("edit")}, std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::scheduledNow(QString roomId, std::vector<std::int64_t> ids,
+                                                     std::optional<QString> loginId) {
+    auto call = scheduled({QStringLiteral("scheduled"), QStringLiteral("now")}, std::move(loginId),
+                          Json{{"room_id", str(roomId)}, {"ids", idsJson(ids)}});
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::scheduledDelete(QString roomId, std::vector<std::int64_t> ids,
+                                                        std::optional<QString> loginId) {
+    auto call = scheduled({QStringLiteral("scheduled"), QStringLiteral("delete")}, std::move(loginId),
+                          Json{{"room_id", str(roomId)}, {"ids", idsJson(ids)}});
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::sendContact(QString roomId, SharedContact contact,
+                                                    std::optional<QString> loginId, std::optional<QString> replyTo) {
+    Json body = {{"room_id", str(roomId)}, {"first_name", str(contact.firstName)}};
+    if (!contact.lastName.isEmpty()) body["last_name"] = str(contact.lastName);
+    body["phone"] = str(contact.phone);
+    if (replyTo) body["reply_to"] = str(*replyTo);
+    auto call = scheduled({QStringLiteral("chat"), QStringLiteral("contact")}, std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+// ---- management
+
+QCoro::Task<std::optional<TelegramChatInfo>> TelegramBridgeClient::chatInfo(QString roomId,
+                                                                            std::optional<QString> loginId) {
+    Json answer;
+    try {
+        auto call = manage({QStringLiteral("chat"), QStringLiteral("info")}, std::move(loginId),
+                           Json{{"room_id", str(roomId)}});
+        answer = co_await std::move(call);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        co_return std::nullopt;
+    }
+    co_return telegramChatInfoOf(answer);
+}
+
+QCoro::Task<std::vector<TelegramMissed>> TelegramBridgeClient::addMembers(QString roomId,
+                                                                          std::vector<TelegramPeerRef> peers,
+                                                                          std::optional<QString> loginId) {
+    Json members = Json::array();
+    for (const auto& peer : peers) members.push_back(peer.toJson());
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("members"), QStringLiteral("add")}, std::move(loginId),
+                       Json{{"room_id", str(roomId)}, {"members", std::move(members)}});
+    const Json answer = co_await std::move(call);
+    co_return parseTelegramMissed(answer);
+}
+
+QCoro::Task<void> TelegramBridgeClient::removeMember(QString roomId, TelegramPeerRef peer, bool ban,
+                                                     std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"member", peer.toJson()}};
+    if (ban) body["ban"] = true;
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("members"), QStringLiteral("remove")},
+                       std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::restrictMember(QString roomId, TelegramPeerRef peer,
+                                                       TelegramMemberRights rights, std::optional<QDateTime> until,
+                                                       std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"member", peer.toJson()}, {"rights", memberRightsJson(rights)}};
+    if (until) body["until"] = until->toSecsSinceEpoch();
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("members"), QStringLiteral("restrict")},
+                       std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::setAdmin(QString roomId, TelegramPeerRef peer,
+                                                 std::optional<TelegramAdminRights> rights, std::optional<QString> rank,
+                                                 std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"member", peer.toJson()}};
+    if (rights) {
+        Json granted = Json::object();
+        for (TelegramAdminRight right : *rights) granted[adminRightKey(right)] = true;
+        body["rights"] = std::move(granted);
+        if (rank) body["rank"] = str(*rank);
+    } else {
+        body["rights"] = nullptr;
+    }
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("admins"), QStringLiteral("set")}, std::move(loginId),
+                       std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::setPermissions(QString roomId, TelegramMemberRights rights,
+                                                       std::optional<std::chrono::seconds> slowMode,
+                                                       std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"rights", memberRightsJson(rights)}};
+    if (slowMode) body["slow_mode"] = slowMode->count();
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("permissions")}, std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<void> TelegramBridgeClient::editChat(QString roomId, std::optional<QString> about,
+                                                 std::optional<QString> username, std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}};
+    if (about) body["about"] = str(*about);
+    if (username) body["username"] = str(*username);
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("edit")}, std::move(loginId), std::move(body));
+    co_await std::move(call);
+}
+
+QCoro::Task<std::optional<QString>> TelegramBridgeClient::chatLink(QString roomId, std::optional<QString> loginId) {
+    Json answer;
+    try {
+        auto call = manage({QStringLiteral("chat"), QStringLiteral("link")}, std::move(loginId),
+                           Json{{"room_id", str(roomId)}, {"action", "get"}});
+        answer = co_await std::move(call);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        co_return std::nullopt;
+    }
+    auto link = answer.is_object() ? json::text(answer, "link") : std::nullopt;
+    if (!link || link->isEmpty()) throw ChatException(ChatError::unknown, QStringLiteral("telegram: no link"));
+    co_return link;
+}
+
+QCoro::Task<QString> TelegramBridgeClient::revokeLink(QString roomId, std::optional<QString> loginId) {
+    auto call = manage({QStringLiteral("chat"), QStringLiteral("link")}, std::move(loginId),
+                       Json{{"room_id", str(roomId)}, {"action", "new"}});
+    const Json answer = co_await std::move(call);
+    auto link = answer.is_object() ? json::text(answer, "link") : std::nullopt;
+    if (!link || link->isEmpty()) throw ChatException(ChatError::unknown, QStringLiteral("telegram: no link"));
+    co_return *link;
+}
+
+QCoro::Task<std::optional<TelegramMemberProfile>> TelegramBridgeClient::member(QString roomId, TelegramPeerRef peer,
+                                                                               std::optional<QString> loginId) {
+    Json answer;
+    try {
+        auto call = manage({QStringLiteral("chat"), QStringLiteral("member")}, std::move(loginId),
+                           Json{{"room_id", str(roomId)}, {"peer", peer.toJson()}});
+        answer = co_await std::move(call);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        co_return std::nullopt;
+    }
+    auto profile = TelegramMemberProfile::tryParse(answer);
+    if (!profile) throw ChatException(ChatError::unknown, QStringLiteral("telegram: no member"));
+    co_return profile;
+}
+
+} // namespace tolm
