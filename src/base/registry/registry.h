@@ -348,7 +348,12 @@ public:
     // A stream kept alive by the provider.
     template <class Stream>
     static StreamSource of(std::shared_ptr<Stream> stream) {
-        return StreamSource([stream](OnValue v, OnError e) { return stream->listen(std::move(v), std::move(e)); });
+        return StreamSource([stream](OnValue v, OnError e) {
+            // The subscription holds the stream: the source itself is dropped
+            // once subscribed.
+            auto listening = std::make_shared<Subscription>(stream->listen(std::move(v), std::move(e)));
+            return Subscription([stream, listening] { listening->cancel(); });
+        });
     }
     static StreamSource just(T value) {
         return StreamSource([value = std::move(value)](OnValue v, OnError) {

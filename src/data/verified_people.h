@@ -1,0 +1,47 @@
+#pragma once
+// Who wears the verified rosette: the set stored at the last start at once,
+// then the directory's answer, which replaces it and is kept for the next
+// start. A failed fetch leaves the stored set in place: a rosette is no
+// reason to show an error.
+
+#include "base/feed.h"
+#include "base/registry/registry.h"
+#include "base/task_scope.h"
+
+#include <QString>
+
+#include <memory>
+#include <set>
+
+namespace tolm {
+
+class ChatService;
+class VerifiedStore;
+
+class VerifiedPeople {
+public:
+    VerifiedPeople(std::shared_ptr<VerifiedStore> store, std::shared_ptr<ChatService> service);
+
+    [[nodiscard]] Subscription listen(Feed<std::set<QString>>::ValueListener onValue,
+                                      Feed<std::set<QString>>::ErrorListener onError = {}) {
+        return people_.listen(std::move(onValue), std::move(onError));
+    }
+    const std::set<QString>& current() const { return *people_.value(); }
+
+private:
+    QCoro::Task<> fetch();
+
+    std::shared_ptr<VerifiedStore> store_;
+    std::shared_ptr<ChatService> service_;
+    Feed<std::set<QString>> people_;
+    TaskScope tasks_;
+};
+
+// The verified set of the signed-in user's directory; made again on sign-in
+// and sign-out.
+extern const StreamProvider<std::set<QString>> verifiedPeopleProvider;
+// Whether one user id is in the verified set; a watcher is told only when
+// that membership changes.
+extern const Family<Provider<bool>, QString> verifiedPersonProvider;
+
+} // namespace tolm
