@@ -287,8 +287,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
             return player;
         }));
         overrides.push_back(autostartProvider.overrideWithValue(std::make_shared<NoAutostart>()));
-        overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<SystemFileOpener>()));
-        overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<ChannelMediaSaver>()));
+        overrides.push_back(fileOpenerProvider.overrideWithValue(std::make_shared<DesktopFileOpener>()));
+        overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<DownloadsMediaSaver>()));
     }
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
 

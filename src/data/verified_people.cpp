@@ -1,6 +1,7 @@
 #include "data/verified_people.h"
 
 #include "data/chat_service.h"
+#include "data/deployment.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 
@@ -24,6 +25,14 @@ QCoro::Task<> VerifiedPeople::fetch() {
     if (fetched == current()) co_return;
     people_.emit(fetched);
     co_await tasks_.run(store_->save(std::move(fetched)));
+}
+
+const Provider<ServiceAccountIds> serviceAccountsProvider(QStringLiteral("serviceAccountsProvider"), [](Ref&) {
+    return ServiceAccountIds::forDomain(deploymentSettings().serverName);
+});
+
+bool isVerifiedAccount(const ServiceAccountIds& ids, const QString& userId) {
+    return !userId.isEmpty() && (userId == ids.officialBot || userId == ids.agent);
 }
 
 const StreamProvider<std::set<QString>> verifiedPeopleProvider(QStringLiteral("verifiedPeopleProvider"), [](Ref& ref) {

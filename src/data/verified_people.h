@@ -7,6 +7,7 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/models.h"
 
 #include <QString>
 
@@ -36,6 +37,11 @@ private:
     Feed<std::set<QString>> people_;
     TaskScope tasks_;
 };
+
+// The service's two accounts, from the deployment's server name.
+extern const Provider<ServiceAccountIds> serviceAccountsProvider;
+// Whether the user id is one of the service's two accounts.
+bool isVerifiedAccount(const ServiceAccountIds& ids, const QString& userId);
 
 // The verified set of the signed-in user's directory; made again on sign-in
 // and sign-out.

@@ -1,8 +1,33 @@
 #include "features/media/media_slots.h"
 
+#include "platform/downloads.h"
+
 namespace tolm {
 
 void registerVideoBackend(const QVariantMap&) {}
+
+QCoro::Task<bool> SystemFileOpener::open(QString path, std::optional<QString>) { co_return openWithDesktop(path); }
+QCoro::Task<bool> SystemFileOpener::openWith(QString path) { co_return openWithDesktop(path); }
+QCoro::Task<bool> SystemFileOpener::showInFolder(QString) { co_return false; }
+
+QCoro::Task<bool> DesktopFileOpener::open(QString path, std::optional<QString>) { co_return openWithDesktop(path); }
+QCoro::Task<bool> DesktopFileOpener::openWith(QString path) { return showInFileManager(std::move(path)); }
+QCoro::Task<bool> DesktopFileOpener::showInFolder(QString path) { return showInFileManager(std::move(path)); }
+
+QCoro::Task<bool> ChannelMediaSaver::save(QString, std::optional<QString>, QString) { co_return false; }
+QCoro::Task<bool> ChannelMediaSaver::share(QString, std::optional<QString>) { co_return false; }
+
+QCoro::Task<bool> DownloadsMediaSaver::save(QString path, std::optional<QString>, QString) {
+    const auto folder = downloadsFolder();
+    if (!folder) co_return false;
+    try {
+        keepIn(*folder, path);
+    } catch (const FileSystemError&) {
+        co_return false;
+    }
+    co_return true;
+}
+QCoro::Task<bool> DownloadsMediaSaver::share(QString, std::optional<QString>) { co_return false; }
 
 const Provider<std::shared_ptr<MediaProbe>> mediaProbeProvider(
     QStringLiteral("mediaProbeProvider"),

@@ -4,9 +4,12 @@
 
 #include "base/registry/registry.h"
 
+#include <QCoroTask>
+#include <QString>
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 
 namespace tolm {
 
@@ -39,19 +42,59 @@ public:
     void dispose() override {}
 };
 
-// Opens a file with its default application.
+// Opens local files with other applications.
 class FileOpener {
 public:
     virtual ~FileOpener() = default;
+    // True when an application took the file; the type is a hint.
+    virtual QCoro::Task<bool> open(QString path, std::optional<QString> mimeType = std::nullopt) = 0;
+    // For a file without an extension, which no application claims by type.
+    virtual QCoro::Task<bool> openWith(QString path) = 0;
+    virtual QCoro::Task<bool> showInFolder(QString path) = 0;
 };
-class SystemFileOpener final : public FileOpener {};
+// The system's default application; it cannot show a file in its folder.
+class SystemFileOpener final : public FileOpener {
+public:
+    QCoro::Task<bool> open(QString path, std::optional<QString> mimeType = std::nullopt) override;
+    QCoro::Task<bool> openWith(QString path) override;
+    QCoro::Task<bool> showInFolder(QString path) override;
+};
+// The desktop's: a file without an extension is shown in the file manager
+// rather than handed to whatever application guesses its kind.
+class DesktopFileOpener final : public FileOpener {
+public:
+    QCoro::Task<bool> open(QString path, std::optional<QString> mimeType = std::nullopt) override;
+    QCoro::Task<bool> openWith(QString path) override;
+    QCoro::Task<bool> showInFolder(QString path) override;
+};
 
 // Saves media where the user keeps downloads.
 class MediaSaver {
 public:
     virtual ~MediaSaver() = default;
+    // Saves the file under the name; true on success.
+    virtual QCoro::Task<bool> save(QString path, std::optional<QString> mimeType, QString name) = 0;
+    // Hands the file to the system's share facility; true on success.
+    virtual QCoro::Task<bool> share(QString path, std::optional<QString> mimeType) = 0;
+    // Whether sharing is offered at all.
+    virtual bool canShare() const = 0;
 };
-class ChannelMediaSaver final : public MediaSaver {};
+// The phone's gallery saver. No native side answers here, so it saves and
+// shares nothing.
+class ChannelMediaSaver final : public MediaSaver {
+public:
+    QCoro::Task<bool> save(QString path, std::optional<QString> mimeType, QString name) override;
+    QCoro::Task<bool> share(QString path, std::optional<QString> mimeType) override;
+    bool canShare() const override { return true; }
+};
+// The desktop's: a copy in the Downloads folder under the file's own name;
+// no sharing.
+class DownloadsMediaSaver final : public MediaSaver {
+public:
+    QCoro::Task<bool> save(QString path, std::optional<QString> mimeType, QString name) override;
+    QCoro::Task<bool> share(QString path, std::optional<QString> mimeType) override;
+    bool canShare() const override { return false; }
+};
 
 extern const Provider<std::shared_ptr<MediaProbe>> mediaProbeProvider;
 extern const Provider<std::shared_ptr<VideoPlayback>> videoPlaybackProvider;
