@@ -1,5 +1,7 @@
 #include "widgets/avatar_source_sheet.h"
 
+#include "widgets/dialogs.h"
+
 #include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -105,17 +107,9 @@ QCoro::Task<std::optional<AvatarChoice>> followAvatarSource(QWidget* parent, Ava
 }
 
 QCoro::Task<std::optional<AvatarChoice>> chooseAvatar(QWidget* parent, bool hasPicture, AvatarPicking& picking) {
-    auto* sheet = new AvatarSourceSheet(hasPicture, parent);
-    QPointer<AvatarSourceSheet> guard = sheet;
-    sheet->open();
-    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto finished = qCoro(sheet, &QDialog::finished);
-    co_await std::move(finished);
-    std::optional<AvatarSource> source;
-    if (guard) {
-        source = guard->chosen();
-        guard->deleteLater();
-    }
+    auto choosing = openAndWait(new AvatarSourceSheet(hasPicture, parent),
+                                [](AvatarSourceSheet& sheet) { return sheet.chosen(); });
+    const std::optional<AvatarSource> source = co_await std::move(choosing);
     if (!source) co_return std::nullopt;
     auto follow = followAvatarSource(parent, *source, picking);
     std::optional<AvatarChoice> choice = co_await std::move(follow);

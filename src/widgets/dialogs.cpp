@@ -227,32 +227,12 @@ void TextPromptDialog::save() {
 }
 
 QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options) {
-    auto* dialog = new ConfirmDialog(action, question, options, parent);
-    QPointer<ConfirmDialog> guard = dialog;
-    dialog->open();
-    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto finished = qCoro(dialog, &QDialog::finished);
-    co_await std::move(finished);
-    bool accepted = false;
-    if (guard) {
-        accepted = guard->result() == QDialog::Accepted;
-        guard->deleteLater();
-    }
-    co_return accepted;
+    return openAndWait(new ConfirmDialog(action, question, options, parent),
+                       [](ConfirmDialog& d) { return d.result() == QDialog::Accepted; });
 }
 
 QCoro::Task<std::optional<QString>> promptText(QWidget* parent, QString title, PromptOptions options) {
-    auto* dialog = new TextPromptDialog(title, options, parent);
-    QPointer<TextPromptDialog> guard = dialog;
-    dialog->open();
-    auto finished = qCoro(dialog, &QDialog::finished);
-    co_await std::move(finished);
-    std::optional<QString> result;
-    if (guard) {
-        result = guard->result();
-        guard->deleteLater();
-    }
-    co_return result;
+    return openAndWait(new TextPromptDialog(title, options, parent), [](TextPromptDialog& d) { return d.result(); });
 }
 
 } // namespace tolm

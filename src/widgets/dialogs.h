@@ -2,8 +2,10 @@
 // The shared dialogs: the yes/no question and the one-field text prompt,
 // drawn in the theme's dialog look, with their action buttons.
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include <optional>
@@ -109,6 +111,23 @@ private:
     DialogButton* save_;
     std::optional<QString> result_;
 };
+
+// Opens a dialog made with new and waits until it is finished; answer reads
+// its result while it still exists (fallback when it was destroyed
+// meanwhile), then the dialog is deleted.
+template <class D, class Answer>
+QCoro::Task<std::invoke_result_t<Answer, D&>> openAndWait(D* dialog, Answer answer,
+                                                          std::invoke_result_t<Answer, D&> fallback = {}) {
+    QPointer<D> guard = dialog;
+    dialog->open();
+    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
+    auto finished = qCoro(static_cast<QDialog*>(dialog), &QDialog::finished);
+    co_await std::move(finished);
+    if (!guard) co_return fallback;
+    auto result = answer(*guard);
+    guard->deleteLater();
+    co_return result;
+}
 
 // Opens the dialog and waits: true only when the action was pressed.
 QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options = {});

@@ -4,6 +4,7 @@
 #include "data/identity.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/dialogs.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -220,13 +221,9 @@ QCoro::Task<> askForTranslation(ChatService& service, QPointer<TranslationSheet>
 QCoro::Task<void> showTranslationSheet(QWidget* parent, ChatService& service, TaskScope& requests,
                                        std::function<void(const Translation&)> onTranslated, TranslationAsk ask) {
     auto* sheet = new TranslationSheet(ask, parent);
-    QPointer<TranslationSheet> guard = sheet;
-    requests.spawn(askForTranslation(service, guard, std::move(onTranslated), std::move(ask)));
-    sheet->open();
-    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto finished = qCoro(sheet, &QDialog::finished);
-    co_await std::move(finished);
-    if (guard) guard->deleteLater();
+    requests.spawn(askForTranslation(service, QPointer<TranslationSheet>(sheet), std::move(onTranslated), std::move(ask)));
+    auto showing = openAndWait(sheet, [](TranslationSheet&) { return true; }, false);
+    co_await std::move(showing);
 }
 
 } // namespace tolm

@@ -93,17 +93,9 @@ LaunchQuestion::LaunchQuestion(LaunchCheck verdict, const QString& extension, QW
 }
 
 QCoro::Task<std::optional<bool>> askToLaunch(QWidget* parent, LaunchCheck verdict, QString extension) {
-    auto* dialog = new LaunchQuestion(verdict, extension, parent);
-    QPointer<LaunchQuestion> guard = dialog;
-    dialog->open();
-    auto finished = qCoro(dialog, &QDialog::finished);
-    co_await std::move(finished);
-    std::optional<bool> answer;
-    if (guard) {
-        if (guard->result() == QDialog::Accepted) answer = guard->remember()->isChecked();
-        guard->deleteLater();
-    }
-    co_return answer;
+    return openAndWait(new LaunchQuestion(verdict, extension, parent), [](LaunchQuestion& q) {
+        return q.result() == QDialog::Accepted ? std::optional<bool>(q.remember()->isChecked()) : std::nullopt;
+    });
 }
 
 QCoro::Task<std::optional<bool>> openOnComputer(QPointer<QWidget> view, ProviderContainer& registry, QString path,
