@@ -122,7 +122,7 @@ void BM_PartUploadAgainstPlainUpload(benchmark::State& state) {
     auto http = std::make_shared<mx::QtHttpClient>();
     PartUploader uploader([] { return std::optional<QString>(QStringLiteral("bench")); }, rig.base,
                           *SystemClock::shared(), http);
-    double plainSeconds = 0, partSeconds = 0;
+    double plainSeconds = 0, partSeconds = 0, sentSeconds = 0;
     qint64 peakExtraKb = 0;
     int runs = 0;
     for (auto _ : state) {
@@ -148,10 +148,17 @@ void BM_PartUploadAgainstPlainUpload(benchmark::State& state) {
         resetPeak();
         const qint64 before = statusKb("VmRSS");
         t.restart();
+        // When the last part was taken: the rest is the finish and the
+        // protocol's one-second wait before the state is asked again.
+        qint64 allSentNs = -1;
+        auto onProgress = [&](qint64 sent, qint64 total) {
+            if (sent == total && allSentNs < 0) allSentNs = t.nsecsElapsed();
+        };
         QCoro::waitFor(settle(uploader.upload(*source, QStringLiteral("application/octet-stream"), QStringLiteral("big.bin"),
-                                              {}, QStringLiteral("run%1").arg(runs), {}),
+                                              onProgress, QStringLiteral("run%1").arg(runs), {}),
                               partsOk));
         partSeconds += double(t.nsecsElapsed()) / 1e9;
+        sentSeconds += double(allSentNs) / 1e9;
         peakExtraKb = std::max(peakExtraKb, statusKb("VmHWM") - before);
         if (!plainOk || !partsOk) {
             state.SkipWithError("an upload failed");
@@ -163,6 +170,7 @@ void BM_PartUploadAgainstPlainUpload(benchmark::State& state) {
     state.counters["plain_MiB_per_s"] = mib * runs / plainSeconds;
     state.counters["parts_MiB_per_s"] = mib * runs / partSeconds;
     state.counters["parts_vs_plain"] = plainSeconds / partSeconds;
+    state.counters["parts_sent_vs_plain"] = plainSeconds / sentSeconds;
     state.counters["peak_extra_MiB"] = double(peakExtraKb) / 1024.0;
     state.counters["four_parts_MiB"] = 4.0 * double(kPartSize) / double(kMiB);
 }

@@ -170,9 +170,9 @@ QCoro::Task<void> FilePushHandoff::write(QString name, QByteArray bytes) {
         QFile::setPermissions(folder, kOwnerFolder);
         const QString path = folder + QLatin1Char('/') + name;
         QFile part(path + QStringLiteral(".part"));
-        // Created private before a byte of the token is in it.
-        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) return part.errorString();
-        part.setPermissions(kOwnerFile);
+        // Created private (a left-over part made private too) before a byte of the token is in it.
+        if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerFile)) return part.errorString();
+        if (!part.setPermissions(kOwnerFile)) return part.errorString();
         if (part.write(bytes) != bytes.size() || !part.flush()) {
             const QString error = part.errorString();
             part.close();

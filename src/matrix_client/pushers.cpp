@@ -63,12 +63,12 @@ QCoro::Task<void> setPusher(MatrixApi& api, Pusher pusher, bool append) {
     co_await requestOrdered(api, "POST", pushersSet(), {}, std::move(body));
 }
 
-QCoro::Task<void> deletePusher(MatrixApi& api, QString appId, QString pushkey) {
+QCoro::Task<void> deletePusher(MatrixApi& api, QString appId, QString pushkey, RequestOptions options) {
     ordered_json body = ordered_json::object();
     body["app_id"] = appId.toStdString();
     body["pushkey"] = pushkey.toStdString();
     body["kind"] = nullptr;
-    co_await requestOrdered(api, "POST", pushersSet(), {}, std::move(body));
+    co_await requestOrdered(api, "POST", pushersSet(), {}, std::move(body), std::move(options));
 }
 
 } // namespace tolm::mx

@@ -2,6 +2,8 @@
 // Pushers: where the home server sends push notifications for this account
 // (GET /pushers, POST /pushers/set).
 
+#include "matrix_client/api.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace tolm::mx {
-
-class MatrixApi;
 
 struct Pusher {
     QString pushkey;
@@ -41,6 +41,6 @@ QCoro::Task<std::vector<Pusher>> getPushers(MatrixApi& api);
 // Adds or replaces the pusher; append keeps other users' pushers with the same pushkey.
 QCoro::Task<void> setPusher(MatrixApi& api, Pusher pusher, bool append = false);
 // Deletes it: {"app_id", "pushkey", "kind": null}.
-QCoro::Task<void> deletePusher(MatrixApi& api, QString appId, QString pushkey);
+QCoro::Task<void> deletePusher(MatrixApi& api, QString appId, QString pushkey, RequestOptions options = {});
 
 } // namespace tolm::mx

@@ -157,11 +157,15 @@ MediaSending::MediaSending(Core& core_) : Part(core_) {
         [this](const Preparing& entry) { core.localCopies().discardPrepared(entry.txid, entry.file.path); });
     core.sendQueue().setSendPreparingAgain(
         [this](QString chatId, Preparing entry) { return sendPreparingAgain(std::move(chatId), std::move(entry)); });
+    // A failed file message goes again from its uploaded file, and its local copy is kept.
+    core.sendQueue().setSendAgain(
+        [this](mx::RoomPtr room, mx::EventPtr event) { return sendAgain(std::move(room), std::move(event)); });
 }
 
 MediaSending::~MediaSending() {
     core.sendQueue().setDiscardPrepared({});
     core.sendQueue().setSendPreparingAgain({});
+    core.sendQueue().setSendAgain({});
     // The library keeps the client it had before.
     auto& client = *core.client;
     if (auto mine = std::dynamic_pointer_cast<UploadProgressClient>(client.httpClient())) client.setHttpClient(mine->inner());

@@ -4,6 +4,7 @@
 #include "data/bridges/bridge.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
+#include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
 #include "data/telegram/content_readers.h"
 #include "matrix_client/client.h"
@@ -123,6 +124,7 @@ QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
     telegramBook_.emplace(userId, book);
     if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
     tellChanged();
+    if (core.parts.push) core.parts.push->pushNamesChanged();
     if (core.contactsStore) {
         auto save = saveBook(core.contactsStore, std::move(book), userId);
         co_await std::move(save);

@@ -7,6 +7,8 @@
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
 #include "matrix_client/api.h"
+#include "matrix_client/async.h"
+#include "matrix_client/http_client.h"
 #include "matrix_client/client.h"
 #include "matrix_client/pushers.h"
 #include "matrix_client/room.h"
@@ -380,6 +382,34 @@ QCoro::Task<void> Push::dropPusher(QString pushkey) {
         auto end = endPush();
         co_await std::move(end);
     }
+}
+
+QCoro::Task<void> Push::removePusherBeforeLogout() {
+    if (pushkey_) {
+        // Sign-out must not hang on a server that does not answer.
+        auto abort = std::make_shared<mx::HttpAbort>();
+        mx::Completion<void> done;
+        auto drop = [](std::shared_ptr<mx::Client> client, QString pushkey, std::shared_ptr<mx::HttpAbort> stop,
+                       mx::Completion<void> ended) -> QCoro::Task<> {
+            try {
+                mx::RequestOptions options;
+                options.abort = std::move(stop);
+                auto request = mx::deletePusher(client->api(), kPushAppId, std::move(pushkey), std::move(options));
+                co_await std::move(request);
+            } catch (...) {
+            }
+            ended.complete();
+        };
+        core.tasks().spawn(drop(core.client, *pushkey_, abort, done));
+        auto limit = core.clock().startTimer(pusherLogoutLimit, [abort, done]() mutable {
+            done.complete();
+            abort->abort();
+        });
+        auto waiting = done.wait();
+        co_await core.tasks().run(std::move(waiting));
+    }
+    auto end = endPush();
+    co_await std::move(end);
 }
 
 // ---- muting

@@ -8,6 +8,7 @@
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/push_handoff.h"
+#include "data/telegram/telegram_contacts.h"
 #include "matrix_client/event.h"
 #include "matrix_client/push_rules.h"
 
@@ -111,6 +112,10 @@ public:
     QCoro::Task<void> registerPusher(QString pushkey, bool replace, QString lang) override;
     // Deletes the pusher; the key is forgotten when it is the registered one.
     QCoro::Task<void> unregisterPusher(QString pushkey) override;
+    // Before signing out: the registered pusher is deleted (a failure, or no
+    // answer within pusherLogoutLimit, is ignored) and the handoff cleared.
+    static constexpr std::chrono::milliseconds pusherLogoutLimit{5000};
+    QCoro::Task<void> removePusherBeforeLogout();
     // The key of the pusher registered in this run.
     const std::optional<QString>& pushkey() const { return pushkey_; }
 
@@ -203,6 +208,9 @@ private:
     std::optional<QString> pushkey_;
     std::optional<PushRooms> handedRooms_;
     std::optional<PushNames> handedNames_;
+    // What the last name map was built from: rebuilt only when either was replaced.
+    std::shared_ptr<const std::map<QString, ContactName>> handedContacts_;
+    std::optional<TelegramContactBook> handedBook_;
     std::unique_ptr<TimerHandle> handoffTimer_;
     int handoffWaits_ = 0;
     std::weak_ptr<const mx::Event> indexedRules_;

@@ -82,10 +82,16 @@ QCoro::Task<void> Push::handOver() {
         auto write = handoff->writeRooms(std::move(rooms));
         co_await core.tasks().run(std::move(write));
     }
+    if (!core.parts.names) co_return;
+    auto contacts = core.parts.names->contactNamesShared();
+    const TelegramContactBook& book = core.parts.names->telegramBook();
+    if (handedNames_ && contacts == handedContacts_ && handedBook_ && *handedBook_ == book) co_return;
+    handedContacts_ = std::move(contacts);
+    handedBook_ = book;
+    Spans::shared().count(QStringLiteral("handoff.names"));
     PushNames names = nameMap();
     if (!handedNames_ || *handedNames_ != names) {
         handedNames_ = names;
-        Spans::shared().count(QStringLiteral("handoff.names"));
         auto write = handoff->writeNames(std::move(names));
         co_await core.tasks().run(std::move(write));
     }
@@ -95,6 +101,8 @@ QCoro::Task<void> Push::endPush() {
     pushkey_.reset();
     handedRooms_.reset();
     handedNames_.reset();
+    handedContacts_.reset();
+    handedBook_.reset();
     handoffTimer_.reset();
     handoffWaits_ = 0;
     if (!core.pushHandoff) co_return;

@@ -69,6 +69,11 @@ QString SendQueue::txidOf(const mx::Event& event) {
 QCoro::Task<void> SendQueue::sendAgain(mx::RoomPtr room, mx::EventPtr event) {
     // A copy: the media part may put another in place while this one runs.
     SendAgain again = sendAgain_;
+    if (!again) {
+        // The media part is gone: the library's own outbox copy goes again.
+        co_await sendStoredAgain(this, std::move(room), std::move(event));
+        co_return;
+    }
     co_await again(std::move(room), std::move(event));
 }
 

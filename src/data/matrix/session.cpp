@@ -421,12 +421,16 @@ QCoro::Task<> quietly(QCoro::Task<> step) {
 
 QCoro::Task<void> Session::logout() {
     auto client = core.client;
+    auto unpush = push_.removePusherBeforeLogout();
+    co_await std::move(unpush);
     co_await core.tasks().run(quietly(client->logout()));
     co_await forgetLogin();
 }
 
 QCoro::Task<void> Session::logoutEverywhere() {
     auto client = core.client;
+    auto unpush = push_.removePusherBeforeLogout();
+    co_await std::move(unpush);
     bool done = false;
     try {
         co_await core.tasks().run(client->logoutAll());

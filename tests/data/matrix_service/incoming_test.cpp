@@ -133,5 +133,104 @@ TEST_F(IncomingTest, AnAnswerTheAppMadeItselfTellsNothing) {
     EXPECT_TRUE(told.empty());
 }
 
+
+// One answer per case after a quiet first one: which single new event of
+// which room reaches the feed.
+struct PassCase {
+    const char* what;
+    QString room;
+    json event;
+    int count;  // the room's notification count in that answer
+    bool told;
+};
+
+json typed(json event, const char* type, json content) {
+    event["type"] = type;
+    event["content"] = std::move(content);
+    return event;
+}
+
+TEST_F(IncomingTest, EachRuleOfThePassDecidesWhatIsTold) {
+    const QString kTimedOut = QStringLiteral("!ended:hs.test");
+    const QString kSilent = QStringLiteral("!silent:hs.test");
+    const QString kPortal = QStringLiteral("!portal:hs.test");
+    const QString kBot = QStringLiteral("@telegrambot:hs.test");
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    json portalState = members;
+    json create = stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}, kBot);
+    create["origin_server_ts"] = 5000;
+    portalState.push_back(create);
+    portalState.push_back(stateEvent(QStringLiteral("m.bridge"), QStringLiteral("telegram"),
+                                     {{"protocol", {{"id", "telegram"}}},
+                                      {"channel", {{"id", "chat:7"}, {"fi.mau.receiver", "42"}}}},
+                                     kBot));
+    json first = rooms({joinedRoom(kRoom, members, json::array({message(QStringLiteral("$before"), kBob, "old", 900)})),
+                        joinedRoom(kMuted, members), joinedRoom(kTimedOut, members), joinedRoom(kSilent, members),
+                        joinedRoom(kPortal, portalState)});
+    first = counted(first, kRoom, 1);
+    first["join"][kMuted.toStdString()]["account_data"] = {
+        {"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", 4'000'000'000'000LL}}}}}}};
+    first["join"][kTimedOut.toStdString()]["account_data"] = {
+        {"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", 1000}}}}}}};
+    json answer = syncAnswer(first);
+    json rules = pushRules();
+    rules["global"]["room"] = {{{"rule_id", kSilent.toStdString()}, {"default", false}, {"enabled", true},
+                               {"actions", json::array({"dont_notify"})}}};
+    answer["account_data"] = {{"events", {{{"type", "m.push_rules"}, {"content", rules}}}}};
+    sync(answer);
+    ASSERT_TRUE(told.empty()) << "the first answer after signing in is old news";
+    const auto portal = core().bridgeRoom(*client->room(kPortal));
+    ASSERT_TRUE(portal && portal->ownGhost());
+    const QString puppet = *portal->ownGhost();
+    const QString ghost = QStringLiteral("@telegram_77:hs.test");
+
+    json edit = message(QStringLiteral("$edit"), kBob, "* fixed", 3000);
+    edit["content"]["m.new_content"] = {{"msgtype", "m.text"}, {"body", "fixed"}};
+    edit["content"]["m.relates_to"] = {{"rel_type", "m.replace"}, {"event_id", "$plain"}};
+    json redacted = message(QStringLiteral("$gone"), kBob, "x", 3000);
+    redacted["content"] = json::object();
+    redacted["unsigned"] = {{"redacted_because", {{"type", "m.room.redaction"}, {"sender", kBob.toStdString()},
+                                                  {"event_id", "$r"}, {"origin_server_ts", 3001},
+                                                  {"content", json::object()}}}};
+    json notice = message(QStringLiteral("$notice"), kBob, "a bot speaks", 3000);
+    notice["content"]["msgtype"] = "m.notice";
+    json serviceLine = message(QStringLiteral("$line"), ghost, "joined", 6000);
+    serviceLine["content"]["com.vantor.tg_service"] = {{"kind", "joined"}};
+
+    const std::vector<PassCase> cases = {
+        {"another's text", kRoom, message(QStringLiteral("$plain"), kBob, "hi", 3000), 1, true},
+        {"the same text in a later answer", kRoom, message(QStringLiteral("$plain"), kBob, "hi", 3000), 1, false},
+        {"the user's own text", kRoom, message(QStringLiteral("$own"), kMe, "mine", 3000), 1, false},
+        {"a notice", kRoom, notice, 1, true},
+        {"a reaction", kRoom,
+         typed(message(QStringLiteral("$react"), kBob, "", 3000), "m.reaction",
+               {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$plain"}, {"key", "+1"}}}}),
+         1, false},
+        {"an edit", kRoom, edit, 1, false},
+        {"a deleted message", kRoom, redacted, 1, false},
+        {"a room the server counts nothing in", kRoom, message(QStringLiteral("$uncounted"), kBob, "hi", 3000), 0, false},
+        {"a chat muted for a while", kMuted, message(QStringLiteral("$hush"), kBob, "hi", 3000), 1, false},
+        {"a muted chat naming the user", kMuted, mentioning(message(QStringLiteral("$named"), kBob, "hey", 3000), kMe), 1, true},
+        {"a chat whose mute ended", kTimedOut, message(QStringLiteral("$ended"), kBob, "hi", 3000), 1, true},
+        {"a chat whose push rule keeps it silent", kSilent, message(QStringLiteral("$rule"), kBob, "hi", 3000), 1, false},
+        {"a portal, from a Telegram user", kPortal, message(QStringLiteral("$tg"), ghost, "hi", 6000), 1, true},
+        {"a portal, by the user's own puppet", kPortal, message(QStringLiteral("$puppet"), puppet, "hi", 6000), 1, false},
+        {"a portal, history the bridge brought over", kPortal, message(QStringLiteral("$past"), ghost, "hi", 4000), 1, false},
+        {"a portal, a quiet service line", kPortal, serviceLine, 1, false},
+    };
+    for (const auto& c : cases) {
+        told.clear();
+        json next = syncAnswer(counted(joinedRoom(c.room, json::array(), json::array({c.event})), c.room, c.count));
+        next["account_data"] = answer["account_data"];
+        sync(next);
+        const QString id = QString::fromStdString(c.event["event_id"].get<std::string>());
+        if (c.told) {
+            EXPECT_EQ(toldIds(), std::vector<QString>{id}) << c.what;
+        } else {
+            EXPECT_TRUE(told.empty()) << c.what;
+        }
+    }
+}
+
 } // namespace
 } // namespace tolm::test

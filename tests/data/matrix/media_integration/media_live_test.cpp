@@ -11,6 +11,8 @@
 #include "data/matrix/core.h"
 #include "data/matrix/local_copies.h"
 #include "data/matrix/send_queue.h"
+#include "data/media_still.h"
+#include "data/media_video_file.h"
 #include "fixtures/part_upload_service.h"
 #include "matrix_client/room.h"
 
@@ -352,6 +354,37 @@ TEST_F(MediaLive, ALargeFileGoesInPartsFourAtATimeThroughFaultsAndIsContinued) {
     QFile cached(*kept);
     ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
     EXPECT_EQ(cached.readAll(), big);
+}
+
+TEST_F(MediaLive, AVideoGoesWithTheStillSizeAndLengthReadFromIt) {
+    const QByteArray avi = rawAvi(48, 32, 12, 10, qRgb(240, 200, 10));
+    OutgoingFile clip = outgoing(putFile(dir.file(QStringLiteral("own/walk.avi")), avi), QStringLiteral("walk.avi"));
+    try {
+        clip = mx::test::wait(withVideoFacts(clip));
+    } catch (const VideoFactsFailed& e) {
+        GTEST_SKIP() << "no video decoder here: " << e.what();
+    }
+    ASSERT_TRUE(clip.still);
+    finish(media().sendFile(chat, clip));
+
+    const auto got = messagesOnce(1);
+    ASSERT_EQ(got.size(), 1u);
+    const json& v = got[0];
+    EXPECT_EQ(v["msgtype"], "m.video");
+    EXPECT_EQ(v["info"]["w"], 48);
+    EXPECT_EQ(v["info"]["h"], 32);
+    EXPECT_NEAR(v["info"]["duration"].get<double>(), 1200.0, 50.0);
+    EXPECT_EQ(v["info"]["thumbnail_info"]["mimetype"], "image/jpeg");
+    EXPECT_EQ(v["info"]["thumbnail_info"]["w"], 48);
+    EXPECT_EQ(v["info"]["thumbnail_info"]["h"], 32);
+    EXPECT_EQ(download(v["url"]), avi);
+    // The other user's thumbnail is the video's own first frame.
+    const QImage still = QImage::fromData(download(v["info"]["thumbnail_url"]), "JPEG");
+    ASSERT_FALSE(still.isNull());
+    const QRgb middle = still.pixel(24, 16);
+    EXPECT_NEAR(qRed(middle), 240, 24);
+    EXPECT_NEAR(qGreen(middle), 200, 24);
+    EXPECT_NEAR(qBlue(middle), 10, 24);
 }
 
 TEST_F(MediaLive, PartsGoFourAtATime) {

@@ -379,5 +379,23 @@ TEST_F(MediaPushLive, ThePusherIsRegisteredAndTheServersPushReachesTheGateway) {
     EXPECT_FALSE(QFileInfo::exists(push));
 }
 
+
+TEST_F(MediaPushLive, AfterSigningOutThePusherIsGoneAndSoIsTheHandoff) {
+    startService();
+    wait(service->pushers().registerPusher(QStringLiteral("pushkey-out"), false, QStringLiteral("en")));
+    // Another session of the same user sees the pushers of the account.
+    const HomeserverLogin second = hs().loginWithJwt(localpart);
+    const auto pushers = [&] {
+        return hs().call("GET", QStringLiteral("/_matrix/client/v3/pushers"), std::nullopt, second.accessToken)["pushers"];
+    };
+    ASSERT_EQ(pushers().size(), 1u);
+    ASSERT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("push/session.json"))));
+
+    wait(service->session().logout());
+    EXPECT_TRUE(pushers().empty()) << pushers().dump();
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("push"))));
+    EXPECT_FALSE(client->hasAccessToken());
+}
+
 } // namespace
 } // namespace tolm::test
