@@ -823,6 +823,8 @@ constexpr Message kMessages[] = {
     {"adminSummaryPartial",
      en(u"The server could not tell everything of {count} person: the counts lack it.", u"The server could not tell everything of {count} people: the counts lack it."),
      ru(u"О {count} человеке сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.")},
+    // -- Conversation screen and message list
+    {"chatNoMessagesYet", u"No messages here yet", u"Здесь пока нет сообщений"},
 };
 
 }  // namespace
