@@ -268,6 +268,8 @@ void MessageListView::rebuild() {
 }
 
 void MessageListView::placeAtLine() {
+    // The place depends on the view's height: wait until it is shown.
+    if (!isVisible()) return;
     ensureMeasured();
     placing_ = false;
     stick_ = true;
@@ -716,6 +718,16 @@ QRectF MessageListView::mentionButtonRect() const {
 bool MessageListView::stickyShown() const { return stickyDay_ && scrolling_ && scrolling_->on(); }
 
 // ---- painting
+
+void MessageListView::showEvent(QShowEvent* event) {
+    BubbleListView::showEvent(event);
+    if (placing_) placeAtLine();
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event) {
+    BubbleListView::resizeEvent(event);
+    if (placing_) placeAtLine();
+}
 
 void MessageListView::paintEvent(QPaintEvent* event) {
     if (!opened_ || placing_) {
