@@ -238,7 +238,7 @@ void BubbleListView::measure(double width) {
         tops_[i] = y;
         double h = 0;
         if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]))
-            h = (*row)->resizeGetHeight(width, ctx);
+            h = (*row)->heightAt(width, ctx);
         else if (auto* date = std::get_if<DateEntry>(&entries_[i]))
             h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
         else if (std::holds_alternative<UnreadEntry>(entries_[i]))

@@ -23,6 +23,7 @@ const QString kLineKey = QStringLiteral("unread line");
 constexpr double kButtonSide = 44;
 constexpr double kButtonGap = 12;
 constexpr double kPagingReach = 200;
+constexpr double kSelectionRoom = 40;
 
 double easeOutQuint(double t) { return 1 - std::pow(1 - t, 5); }
 double decelerate(double t) { return 1 - (1 - t) * (1 - t); }
@@ -171,15 +172,11 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
         Batch& b = batches_.back();
         double height = 0;
         const auto& tops = rowTops();
-        for (std::size_t j = 0; j + 1 < tops.size(); ++j) {
-            const int i = shownOfEntry_[j];
-            if (i < 0) continue;
-            if (std::find(newKeys.begin(), newKeys.end(), shownKeys_[std::size_t(i)]) != newKeys.end() &&
-                !oldSet.count(shownKeys_[std::size_t(i)]))
-                height += tops[j + 1] - tops[j];
-        }
+        for (const RowKey& key : arriving_)
+            if (const auto j = entryOfKey(key)) height += tops[*j + 1] - tops[*j];
         b.slide.blockHeight = height;
     }
+    arriving_.clear();
     QTimer::singleShot(0, this, [this] { fillCheck(); });
     scheduleVisibility();
 }
@@ -262,6 +259,11 @@ void MessageListView::rebuild() {
         shownOfEntry_.push_back(int(k));
     }
     built_ = std::move(built);
+    shownIndex_.clear();
+    for (std::size_t i = 0; i < shownKeys_.size(); ++i) shownIndex_.emplace(shownKeys_[i], i);
+    entryOfShown_.assign(shown_.size(), 0);
+    for (std::size_t j = 0; j < shownOfEntry_.size(); ++j)
+        if (shownOfEntry_[j] >= 0) entryOfShown_[std::size_t(shownOfEntry_[j])] = j;
     invalidateLayout();
     ensureMeasured();
     viewport()->update();
@@ -305,17 +307,15 @@ ChatMessagePtr MessageListView::messageAt(int row) const {
 }
 
 std::optional<std::size_t> MessageListView::shownIndexOf(const RowKey& key) const {
-    const auto it = std::find(shownKeys_.begin(), shownKeys_.end(), key);
-    if (it == shownKeys_.end()) return std::nullopt;
-    return std::size_t(it - shownKeys_.begin());
+    const auto it = shownIndex_.find(key);
+    if (it == shownIndex_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::size_t> MessageListView::entryOfKey(const RowKey& key) const {
     const auto i = shownIndexOf(key);
-    if (!i) return std::nullopt;
-    for (std::size_t j = 0; j < shownOfEntry_.size(); ++j)
-        if (shownOfEntry_[j] == int(*i)) return j;
-    return std::nullopt;
+    if (!i || *i >= entryOfShown_.size()) return std::nullopt;
+    return entryOfShown_[*i];
 }
 
 std::optional<std::size_t> MessageListView::rowOfEvent(const QString& eventId) const {
@@ -541,6 +541,7 @@ void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::
     if (oldKeys.size() == newKeys.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
     const auto arriving = arrivingRows(newKeys, offset_ <= 5, oldKeys, gate);
+    arriving_ = arriving;
     const auto leaving = leavingRows(newKeys, oldKeys, gate);
     if (arriving.empty() && leaving.empty()) return;
     Batch batch;
@@ -573,7 +574,12 @@ double MessageListView::rowOpacity(std::size_t entry) const {
 }
 
 double MessageListView::rowOffsetX(std::size_t entry) const {
-    return swipe_ && swipe_->entry == entry ? swipe_->offset : 0;
+    if (swipe_ && swipe_->entry == entry) return swipe_->offset;
+    // Own bubbles make room for the selection circle at the right edge.
+    if (selected_ && entry < shownOfEntry_.size() && shownOfEntry_[entry] >= 0)
+        if (const MessageItem* m = messageItem(shown_[std::size_t(shownOfEntry_[entry])]); m && m->message && m->message->isMine)
+            return -kSelectionRoom;
+    return 0;
 }
 
 void MessageListView::endBatch(std::size_t index) {

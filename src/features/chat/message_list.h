@@ -195,6 +195,9 @@ private:
     std::vector<ChatItem> shown_;
     std::vector<RowKey> shownKeys_;
     std::vector<int> shownOfEntry_;  // -1: the unread line
+    std::vector<std::size_t> entryOfShown_;
+    std::map<RowKey, std::size_t> shownIndex_;
+    std::vector<RowKey> arriving_;  // rows of the batch being planned
     std::map<RowKey, Built> built_;
     std::set<RowKey> ghosts_;
     QDateTime now_;
