@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "bubble_samples.h"
+#include "conversation_samples.h"
 #include "element_gallery.h"
 
 #include "app/startup_failed.h"
@@ -54,7 +55,8 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 
 const char* const kScreenNames[] = {"home", "startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
-const char* const kThemedScreens[] = {"login", "passcode-lock", "connection"};
+const char* const kThemedScreens[] = {"login", "passcode-lock", "connection", "conversation", "conversation-selection",
+                                      "jump-to-date"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -146,12 +148,18 @@ int main(int argc, char** argv) {
             auto screen = make(size.width);
             ok = save(*screen, out, name, size) && ok;
         }
+    ProviderContainer conversations(screens::conversationOverrides());
     // Screens under a theme scope that paints the theme's background.
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
         {QStringLiteral("login"), [&](QWidget* parent, bool) { return new LoginScreen(container, parent); }},
         {QStringLiteral("passcode-lock"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
+        {QStringLiteral("conversation"),
+         [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, false); }},
+        {QStringLiteral("conversation-selection"),
+         [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
+        {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -226,18 +226,19 @@ void BubbleListView::measure() { measure(viewport()->width()); }
 
 void BubbleListView::measure(double width) {
     const RowContext ctx = context();
-    if (width == measuredWidth_ && ctx.theme == measuredTheme_)
+    if (width == measuredWidth_ && ctx.theme == measuredTheme_ && viewport()->height() == measuredHeight_)
         return;
+    measuredHeight_ = viewport()->height();
     measuredWidth_ = width;
     measuredTheme_ = ctx.theme;
     tops_.assign(entries_.size() + 1, 0);
     smallLayouts_.assign(entries_.size(), RowLayout{});
-    double y = 0;
+    double y = topInset_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         tops_[i] = y;
         double h = 0;
         if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]))
-            h = (*row)->resizeGetHeight(width, ctx);
+            h = (*row)->heightAt(width, ctx);
         else if (auto* date = std::get_if<DateEntry>(&entries_[i]))
             h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
         else if (std::holds_alternative<UnreadEntry>(entries_[i]))
@@ -247,8 +248,30 @@ void BubbleListView::measure(double width) {
         y += h;
     }
     tops_[entries_.size()] = y;
-    verticalScrollBar()->setRange(0, std::max(0, int(y) - viewport()->height()));
+    const double free = viewport()->height() - (y + bottomInset_);
+    if (bottomAligned_ && free > 0)
+        for (double& top : tops_) top += free;
+    const double total = tops_[entries_.size()] + bottomInset_;
+    measuring_ = true;
+    verticalScrollBar()->setRange(0, std::max(0, int(total) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
+    measuring_ = false;
+    measured();
+}
+
+void BubbleListView::setInsets(double top, double bottom) {
+    if (top == topInset_ && bottom == bottomInset_)
+        return;
+    topInset_ = top;
+    bottomInset_ = bottom;
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+void BubbleListView::setBottomAligned(bool aligned) {
+    bottomAligned_ = aligned;
+    measuredWidth_ = -1;
+    viewport()->update();
 }
 
 double BubbleListView::contentHeight() {
@@ -407,7 +430,7 @@ void BubbleListView::paintEvent(QPaintEvent*) {
     const Theme& theme = *ctx.theme;
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), theme.colors.chatBackground);
-    const double scroll = verticalScrollBar()->value();
+    const double scroll = verticalScrollBar()->value() - paintShift();
     const double bottom = scroll + viewport()->height();
     const QDateTime now = QDateTime::currentDateTime();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -423,7 +446,10 @@ void BubbleListView::paintEvent(QPaintEvent*) {
             continue;
         }
         p.save();
-        p.translate(0, tops_[i] - scroll);
+        p.translate(rowOffsetX(i), tops_[i] - scroll);
+        paintUnderRow(p, i, QRectF(0, 0, viewport()->width(), tops_[i + 1] - tops_[i]));
+        if (const double opacity = rowOpacity(i); opacity < 1)
+            p.setOpacity(opacity);
         if (row) {
             (*row)->resizeGetHeight(measuredWidth_, ctx);
             RowContext rowCtx = ctx;
@@ -438,6 +464,7 @@ void BubbleListView::paintEvent(QPaintEvent*) {
         }
         p.restore();
     }
+    paintOver(p);
 }
 
 void BubbleListView::resizeEvent(QResizeEvent* event) {

@@ -118,6 +118,30 @@ Q_SIGNALS:
     void selectionToggled(int row);
 
 protected:
+    using Entry = std::variant<std::unique_ptr<MessageRow>, DateEntry, UnreadEntry, SavedEmptyEntry>;
+    // For lists that keep their own rows: the rows oldest first, and a
+    // change of them makes the next paint measure again.
+    std::vector<Entry>& entries() { return entries_; }
+    void invalidateLayout() { measuredWidth_ = -1; }
+    void ensureMeasured() { measure(); }
+    const std::vector<double>& rowTops() const { return tops_; }
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+    // Room kept free above the first and below the last row; a bottom-aligned
+    // list that does not fill the view stands its rows on the bottom.
+    void setInsets(double top, double bottom);
+    void setBottomAligned(bool aligned);
+    // Paint-time motion: every row drawn this much lower, a row's opacity and
+    // horizontal offset; decorations under a row and over the whole list.
+    virtual double paintShift() const { return 0; }
+    virtual double rowOpacity(std::size_t) const { return 1; }
+    virtual double rowOffsetX(std::size_t) const { return 0; }
+    virtual void paintUnderRow(QPainter&, std::size_t, const QRectF&) {}
+    virtual void paintOver(QPainter&) {}
+    // After the rows were measured again (a list keeps its place here).
+    virtual void measured() {}
+    // The scroll range is being set after measuring (not a scroll by the user).
+    bool measuring() const { return measuring_; }
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -127,9 +151,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
 
-private:
-    using Entry = std::variant<std::unique_ptr<MessageRow>, DateEntry, UnreadEntry, SavedEmptyEntry>;
     RowContext context() const;
+
+private:
     void measure();
     void measure(double width);
     MessageRow* messageRow(std::size_t index);
@@ -146,6 +170,8 @@ private:
     std::vector<double> tops_;
     std::vector<RowLayout> smallLayouts_;
     double measuredWidth_ = -1;
+    int measuredHeight_ = -1;
+    bool measuring_ = false;
     const Theme* measuredTheme_ = nullptr;
     bool russian_ = false;
     PictureSource pictures_;
@@ -158,6 +184,9 @@ private:
     std::set<QString> gifsShown_;
     QMetaObject::Connection gifFrames_;
     std::optional<QSizeF> window_;
+    double topInset_ = 0;
+    double bottomInset_ = 0;
+    bool bottomAligned_ = false;
 
     std::shared_ptr<Clock> clock_;
     bool doubleTap_ = false;

@@ -296,11 +296,18 @@ bool MessageRow::animating(const QDateTime& now) const {
 
 void MessageRow::releaseHeavy() {
     text_.reset();
-    laidWidth_ = -1;
+    released_ = true;  // the height stays known; the layout is built again on return
+}
+
+double MessageRow::heightAt(double width, const RowContext& context) {
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_)
+        return layout_.height;
+    return resizeGetHeight(width, context);
 }
 
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
-    if (width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_) {
+    if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_) {
+        released_ = false;
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_)

@@ -109,6 +109,8 @@ public:
 
     // Measures for width (cached: the same width and context cost nothing).
     double resizeGetHeight(double width, const RowContext& context);
+    // The height alone: known without building again after releaseHeavy.
+    double heightAt(double width, const RowContext& context);
     const RowLayout& layout() const { return layout_; }
     BubbleShape shape() const;
     QPainterPath outline() const;  // row coordinates
@@ -150,6 +152,7 @@ private:
     std::unique_ptr<FormattedText> text_;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     bool uncovered_ = false;
+    bool released_ = false;
 };
 
 // Rows without a message.

@@ -1,0 +1,210 @@
+// The open chat's message list at the desktop size (900 × 800): opening a
+// chat of 2,000 stored messages to its first painted frame, one frame of
+// scrolling a page of mixed rows, a new incoming message sliding in (the
+// counter worst_frame_ms is the slowest of its frames), and the memory that
+// 10,000 loaded messages take above the empty list (rss_mb, a counter).
+#include "features/chat/chat_items.h"
+#include "features/chat/message_list.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/theme/theme.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+
+#include <random>
+
+namespace {
+
+using namespace tolm;
+
+class StepClock final : public Clock {
+public:
+    QDateTime now() const override { return now_; }
+    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()> fire, bool) override {
+        auto state = std::make_shared<State>();
+        state->fire = std::move(fire);
+        timers_.push_back(state);
+        return std::make_unique<Handle>(state);
+    }
+    // One frame: time moves and every live timer (the ticker's) fires once.
+    void frame() {
+        now_ = now_.addMSecs(16);
+        std::erase_if(timers_, [](const std::weak_ptr<State>& w) { return w.expired(); });
+        const auto timers = timers_;
+        for (const auto& weak : timers)
+            if (auto state = weak.lock(); state && state->active) state->fire();
+    }
+
+private:
+    struct State {
+        std::function<void()> fire;
+        bool active = true;
+    };
+    struct Handle final : TimerHandle {
+        explicit Handle(std::shared_ptr<State> s) : state(std::move(s)) {}
+        ~Handle() override { state->active = false; }
+        std::shared_ptr<State> state;
+        void cancel() override { state->active = false; }
+        bool isActive() const override { return state->active; }
+    };
+    QDateTime now_ = QDateTime(QDate(2026, 3, 5), QTime(18, 0));
+    std::vector<std::weak_ptr<State>> timers_;
+};
+
+ChatMessagePtr mixedMessage(int i, std::mt19937& random) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QStringLiteral("$m%1").arg(i);
+    const bool mine = random() % 3 == 0;
+    m->senderId = mine ? QStringLiteral("@me:vantor.chat") : QStringLiteral("@user%1:vantor.chat").arg(i % 5);
+    m->senderName = mine ? QStringLiteral("Me") : QStringLiteral("User %1").arg(i % 5);
+    m->isMine = mine;
+    m->status = MessageStatus::read;
+    m->time = QDateTime(QDate(2026, 1, 1), QTime(9, 0)).addSecs(qint64(i) * 97);
+    const QString n = QString::number(i);
+    switch (random() % 6) {
+    case 0:
+        m->replyTo = ReplyPreview{};
+        m->replyTo->senderName = QStringLiteral("Ann");
+        m->replyTo->text = QStringLiteral("the message this answers ") + n;
+        m->text = QStringLiteral("A reply with a few more words in it ") + n;
+        break;
+    case 1:
+        m->text = QStringLiteral("A longer message that wraps over two or three lines at this width, number ") + n +
+                  QStringLiteral(", with some more words to make it wrap once more.");
+        m->reactions = {Reaction{QStringLiteral("👍"), 2, mine, {}}};
+        break;
+    case 2:
+        m->kind = MessageKind::image;
+        m->attachment = Attachment{};
+        m->attachment->width = 1600;
+        m->attachment->height = 1200;
+        break;
+    case 3:
+        m->kind = MessageKind::file;
+        m->attachment = Attachment{};
+        m->attachment->name = QStringLiteral("report-%1.pdf").arg(i);
+        m->attachment->size = 120000 + i;
+        break;
+    default: m->text = QStringLiteral("Short one ") + n; break;
+    }
+    return m;
+}
+
+MessageList mixed(int count, int from = 0) {
+    std::mt19937 random(7);
+    MessageList out;
+    for (int i = from + count - 1; i >= from; --i) out.push_back(mixedMessage(i, random));
+    return out;
+}
+
+struct Screen {
+    std::shared_ptr<StepClock> clock = std::make_shared<StepClock>();
+    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
+    ThemeScope scope{Theme::light(true)};
+    MessageListView* list = new MessageListView(&scope);
+    QImage frame{900, 800, QImage::Format_ARGB32_Premultiplied};
+
+    Screen() {
+        scope.resize(900, 800);
+        list->resize(900, 800);
+        list->setClock(clock);
+        list->setTicker(ticker);
+        list->setWindowSize(QSizeF(1200, 800));
+        list->setPictures([](const QString&, QSize size) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkCyan);
+            return std::optional<QImage>(image);
+        });
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+    }
+    void paint() {
+        QPainter p(&frame);
+        list->viewport()->render(&p);
+    }
+};
+
+void BM_OpenChatToFirstFrame(benchmark::State& state) {
+    const MessageList messages = mixed(2000);
+    for (auto _ : state) {
+        Screen screen;
+        screen.list->setItems(buildChatItems(messages), screen.clock->now());
+        screen.paint();
+    }
+}
+BENCHMARK(BM_OpenChatToFirstFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrameOfMixedRows(benchmark::State& state) {
+    Screen screen;
+    screen.list->setItems(buildChatItems(mixed(2000)), screen.clock->now());
+    screen.paint();
+    double direction = -1;
+    for (auto _ : state) {
+        // A fling-sized step each frame; turn at either end.
+        screen.list->scrollBy(direction * 120);
+        if (screen.list->offset() <= 0 || screen.list->offset() > 60000) direction = -direction;
+        screen.paint();
+    }
+}
+BENCHMARK(BM_ScrollFrameOfMixedRows)->Unit(benchmark::kMillisecond);
+
+void BM_IncomingMessageWithMotion(benchmark::State& state) {
+    Screen screen;
+    MessageList messages = mixed(2000);
+    screen.list->setItems(buildChatItems(messages), screen.clock->now());
+    screen.paint();
+    std::mt19937 random(11);
+    int next = 2000;
+    double worst = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        messages.insert(messages.begin(), mixedMessage(next++, random));
+        screen.list->setItems(buildChatItems(messages), screen.clock->now());
+        screen.paint();
+        worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        // The slide's frames.
+        for (int f = 0; f < 17; ++f) {
+            timer.restart();
+            screen.clock->frame();
+            screen.paint();
+            worst = std::max(worst, double(timer.nsecsElapsed()) / 1e6);
+        }
+    }
+    state.counters["worst_frame_ms"] = worst;
+}
+BENCHMARK(BM_IncomingMessageWithMotion)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+double rssMb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
+    return 0;
+}
+
+void BM_TenThousandLoadedMessages(benchmark::State& state) {
+    double grew = 0;
+    for (auto _ : state) {
+        Screen screen;
+        screen.paint();
+        const double before = rssMb();
+        screen.list->setItems(buildChatItems(mixed(10000)), screen.clock->now());
+        screen.paint();
+        // Scroll through it all, as a user reading the history would.
+        for (int i = 0; i < 40; ++i) {
+            screen.list->scrollBy(-2000);
+            screen.paint();
+        }
+        grew = rssMb() - before;
+    }
+    state.counters["rss_mb"] = grew;
+}
+BENCHMARK(BM_TenThousandLoadedMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

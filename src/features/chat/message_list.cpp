@@ -1,0 +1,932 @@
+#include "features/chat/message_list.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/texts/time_format.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QCoroTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+namespace {
+
+const QString kLineKey = QStringLiteral("unread line");
+constexpr double kButtonSide = 44;
+constexpr double kButtonGap = 12;
+constexpr double kPagingReach = 200;
+constexpr double kSelectionRoom = 40;
+
+double easeOutQuint(double t) { return 1 - std::pow(1 - t, 5); }
+double decelerate(double t) { return 1 - (1 - t) * (1 - t); }
+
+const MessageItem* messageItem(const ChatItem& item) { return std::get_if<MessageItem>(&item); }
+
+bool holdsEvent(const MessageItem& item, const QString& id) {
+    auto matches = [&](const ChatMessagePtr& m) { return m && (m->id == id || (!m->localId.isEmpty() && m->localId == id)); };
+    if (matches(item.message)) return true;
+    return std::any_of(item.album.begin(), item.album.end(), matches);
+}
+
+std::vector<ChatMessagePtr> messagesOf(const MessageItem& item) {
+    if (!item.album.empty()) return item.album;
+    return {item.message};
+}
+
+} // namespace
+
+MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
+    setBottomAligned(true);
+    verticalScrollBar()->setSingleStep(60);
+    connect(this, &BubbleListView::selectionToggled, this, [this](int row) {
+        if (const ChatMessagePtr m = messageAt(row)) Q_EMIT selectionTapped(m->id);
+    });
+}
+
+MessageListView::~MessageListView() { tasks_.cancel(); }
+
+void MessageListView::setTicker(std::shared_ptr<AnimationTicker> ticker) {
+    frames_.cancel();
+    ownTicker_ = std::move(ticker);
+    animate();
+}
+
+AnimationTicker& MessageListView::ticker() { return ownTicker_ ? *ownTicker_ : AnimationTicker::of(this); }
+
+void MessageListView::setInGroup(bool inGroup) {
+    if (inGroup == inGroup_) return;
+    inGroup_ = inGroup;
+    built_.clear();
+    rebuild();
+}
+
+void MessageListView::setUnreadFrom(std::optional<QString> eventId, bool openAtUnread) {
+    unreadFrom_ = std::move(eventId);
+    openAtUnread_ = openAtUnread;
+}
+
+void MessageListView::setHoldReading(bool hold) {
+    if (hold == holdReading_) return;
+    holdReading_ = hold;
+    if (!hold) scheduleVisibility();
+}
+
+void MessageListView::setMentionCount(int count) {
+    mentionCount_ = count;
+    viewport()->update();
+}
+
+void MessageListView::setConnected(bool connected) {
+    const bool rose = connected && !connected_;
+    connected_ = connected;
+    if (rose) {
+        exhausted_ = false;
+        fills_ = 0;
+        QTimer::singleShot(0, this, [this] { fillCheck(); });
+    }
+}
+
+void MessageListView::setSelected(std::optional<std::set<QString>> selected) {
+    selected_ = std::move(selected);
+    setSelecting(selected_.has_value());
+    if (selected_) swipe_.reset();
+    viewport()->update();
+}
+
+void MessageListView::setListInsets(double top, double bottom) {
+    topInset_ = top;
+    bottomInset_ = bottom;
+    setInsets(top, bottom);
+    if (stick_ && offset_ <= 1) offset_ = 0;
+}
+
+// ---- rows
+
+void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now) {
+    const std::vector<RowKey> oldKeys = rowKeysOf(items_);
+    const std::vector<RowKey> newKeys = rowKeysOf(items);
+    const std::vector<ChatItem> oldShown = shown_;
+    const bool first = !everSet_;
+    everSet_ = true;
+    now_ = now;
+
+    // Keep the row the user looks at where it is, unless the view sits at the bottom.
+    anchor_.reset();
+    if (opened_ && !placing_ && !(stick_ && offset_ <= 1)) {
+        ensureMeasured();
+        const auto& tops = rowTops();
+        const double value = verticalScrollBar()->value();
+        // The newest message row that starts above the view's bottom: a day
+        // row would move when older rows of its day come in.
+        for (std::size_t j = tops.size() - 1; j-- > 0;) {
+            if (tops[j] - value >= viewport()->height() || shownOfEntry_[j] < 0) continue;
+            if (!messageItem(shown_[std::size_t(shownOfEntry_[j])])) continue;
+            anchor_ = std::make_pair(shownKeys_[std::size_t(shownOfEntry_[j])], tops[j] - value);
+            break;
+        }
+    }
+
+    // Rows newer than anything before: unseen while the user reads older history.
+    std::set<RowKey> oldSet(oldKeys.begin(), oldKeys.end());
+    std::optional<RowKey> oldestNew;
+    for (const RowKey& key : newKeys) {
+        if (oldSet.count(key)) break;
+        oldestNew = key;
+    }
+    items_ = std::move(items);
+    if (!first && oldestNew && !oldKeys.empty()) {
+        // The user's own message at the newest end drops the unread line.
+        if (const MessageItem* newest = items_.empty() ? nullptr : messageItem(items_.front());
+            newest && newest->message && newest->message->isMine)
+            lineKey_.reset();
+        if (opened_ && !nearBottom()) {
+            if (!seenMark_) seenMark_ = oldestNew;
+            down_.show();
+        }
+    }
+
+    if (opened_) {
+        planMotion(oldKeys, newKeys);
+        shown_ = withGhosts(oldShown, items_, ghosts_);
+    } else {
+        shown_ = items_;
+    }
+    if (anchor_) {
+        const auto kept = keptAnchor(anchor_->first, rowKeysOf(oldShown), rowKeysOf(shown_));
+        if (kept) anchor_->first = *kept;
+        else anchor_.reset();
+    }
+    if (!opened_) open();
+    rebuild();
+    if (placing_) placeAtLine();
+    // The slide of arriving rows is as high as the rows.
+    if (!batches_.empty() && batches_.back().slide.blockHeight < 0) {
+        Batch& b = batches_.back();
+        double height = 0;
+        const auto& tops = rowTops();
+        for (const RowKey& key : arriving_)
+            if (const auto j = entryOfKey(key)) height += tops[*j + 1] - tops[*j];
+        b.slide.blockHeight = height;
+    }
+    arriving_.clear();
+    QTimer::singleShot(0, this, [this] { fillCheck(); });
+    scheduleVisibility();
+}
+
+void MessageListView::open() {
+    std::optional<std::size_t> found;
+    if (unreadFrom_)
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (const MessageItem* m = messageItem(items_[i]); m && holdsEvent(*m, *unreadFrom_)) {
+                found = i;
+                break;
+            }
+    if (!unreadFrom_ || found || waitedEnough_) {
+        openTimer_.reset();
+        opened_ = true;
+        if (found) {
+            const RowKey key = rowKeyOf(items_[*found]);
+            seenMark_ = key;
+            if (openAtUnread_) {
+                lineKey_ = key;
+                placing_ = true;
+                stick_ = false;
+            }
+        }
+        scheduleVisibility();
+        return;
+    }
+    if (!openTimer_)
+        openTimer_ = clock()->startTimer(kOpenWait, [this] {
+            waitedEnough_ = true;
+            open();
+            rebuild();
+            if (placing_) placeAtLine();
+            viewport()->update();
+        });
+}
+
+void MessageListView::rebuild() {
+    // Rows made from the same messages and flags are kept with their layouts.
+    std::map<RowKey, std::unique_ptr<bubble::MessageRow>> rows;
+    auto& entries = this->entries();
+    for (std::size_t j = 0; j < entries.size(); ++j)
+        if (auto* row = std::get_if<std::unique_ptr<bubble::MessageRow>>(&entries[j]); row && shownOfEntry_[j] >= 0)
+            rows[shownKeys_[std::size_t(shownOfEntry_[j])]] = std::move(*row);
+    entries.clear();
+    shownOfEntry_.clear();
+    shownKeys_ = rowKeysOf(shown_);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    std::map<RowKey, Built> built;
+    for (std::size_t k = shown_.size(); k-- > 0;) {
+        const RowKey& key = shownKeys_[k];
+        if (lineKey_ && *lineKey_ == key) {
+            entries.emplace_back(bubble::UnreadEntry{});
+            shownOfEntry_.push_back(-1);
+        }
+        if (const auto* date = std::get_if<DateItem>(&shown_[k])) {
+            entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
+        } else {
+            const auto& item = std::get<MessageItem>(shown_[k]);
+            std::vector<ChatMessagePtr> messages = messagesOf(item);
+            const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun,
+                                         inGroup_ && item.message && !item.message->isMine};
+            std::unique_ptr<bubble::MessageRow> row;
+            auto old = rows.find(key);
+            const auto was = built_.find(key);
+            if (old != rows.end() && was != built_.end() && was->second.messages == messages) {
+                row = std::move(old->second);
+                if (!(row->flags() == flags)) row->setFlags(flags, now_, motionAllowed_);
+            } else {
+                std::vector<ChatMessage> copies;
+                copies.reserve(messages.size());
+                for (const auto& m : messages)
+                    if (m) copies.push_back(*m);
+                if (copies.empty()) copies.emplace_back();
+                row = std::make_unique<bubble::MessageRow>(std::move(copies), flags);
+            }
+            built[key] = Built{std::move(messages)};
+            entries.emplace_back(std::move(row));
+        }
+        shownOfEntry_.push_back(int(k));
+    }
+    built_ = std::move(built);
+    shownIndex_.clear();
+    for (std::size_t i = 0; i < shownKeys_.size(); ++i) shownIndex_.emplace(shownKeys_[i], i);
+    entryOfShown_.assign(shown_.size(), 0);
+    for (std::size_t j = 0; j < shownOfEntry_.size(); ++j)
+        if (shownOfEntry_[j] >= 0) entryOfShown_[std::size_t(shownOfEntry_[j])] = j;
+    invalidateLayout();
+    ensureMeasured();
+    viewport()->update();
+}
+
+void MessageListView::placeAtLine() {
+    // The place depends on the view's height: wait until it is shown.
+    if (!isVisible()) return;
+    ensureMeasured();
+    placing_ = false;
+    stick_ = true;
+    std::optional<std::size_t> line;
+    for (std::size_t j = 0; j < shownOfEntry_.size(); ++j)
+        if (shownOfEntry_[j] < 0) line = j;
+    if (!line) return;
+    const auto& tops = rowTops();
+    // A short unread part shows without the line, the newest row at the bottom.
+    const double unreadHeight = tops.back() - tops[*line + 1];
+    if (unreadHeight <= viewport()->height() / 2.0) {
+        lineKey_.reset();
+        rebuild();
+        setOffset(0);
+        return;
+    }
+    const double value = std::clamp(tops[*line] - topInset_ - 39, 0.0, double(verticalScrollBar()->maximum()));
+    setOffset(maxOffset() - value);
+    if (!nearBottom()) down_.show();
+    scheduleVisibility();
+}
+
+std::optional<QString> MessageListView::unreadLineAt() const {
+    if (!lineKey_) return std::nullopt;
+    if (const auto* s = std::get_if<QString>(&*lineKey_)) return *s;
+    return std::nullopt;
+}
+
+ChatMessagePtr MessageListView::messageAt(int row) const {
+    if (row < 0 || std::size_t(row) >= shownOfEntry_.size() || shownOfEntry_[std::size_t(row)] < 0) return nullptr;
+    const MessageItem* item = messageItem(shown_[std::size_t(shownOfEntry_[std::size_t(row)])]);
+    return item ? item->message : nullptr;
+}
+
+std::optional<std::size_t> MessageListView::shownIndexOf(const RowKey& key) const {
+    const auto it = shownIndex_.find(key);
+    if (it == shownIndex_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::size_t> MessageListView::entryOfKey(const RowKey& key) const {
+    const auto i = shownIndexOf(key);
+    if (!i || *i >= entryOfShown_.size()) return std::nullopt;
+    return entryOfShown_[*i];
+}
+
+std::optional<std::size_t> MessageListView::rowOfEvent(const QString& eventId) const {
+    for (std::size_t i = 0; i < shown_.size(); ++i)
+        if (const MessageItem* m = messageItem(shown_[i]); m && holdsEvent(*m, eventId) && !ghosts_.count(shownKeys_[i]))
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> MessageListView::entryAt(double y) {
+    ensureMeasured();
+    const auto& tops = rowTops();
+    const double at = y + verticalScrollBar()->value();
+    const auto it = std::upper_bound(tops.begin(), tops.end(), at);
+    if (it == tops.begin() || it == tops.end()) return std::nullopt;
+    return std::size_t(it - tops.begin()) - 1;
+}
+
+std::optional<QRectF> MessageListView::rowRect(const QString& eventId) {
+    ensureMeasured();
+    const auto i = rowOfEvent(eventId);
+    if (!i) return std::nullopt;
+    const auto j = entryOfKey(shownKeys_[*i]);
+    if (!j) return std::nullopt;
+    const auto& tops = rowTops();
+    const double value = verticalScrollBar()->value();
+    return QRectF(0, tops[*j] - value, viewport()->width(), tops[*j + 1] - tops[*j]);
+}
+
+// ---- where the view stands
+
+double MessageListView::maxOffset() const { return verticalScrollBar()->maximum(); }
+
+double MessageListView::offset() const { return offset_; }
+
+void MessageListView::setOffset(double offset) {
+    offset_ = std::clamp(offset, 0.0, maxOffset());
+    adjusting_ = true;
+    verticalScrollBar()->setValue(int(std::lround(maxOffset() - offset_)));
+    adjusting_ = false;
+    viewport()->update();
+}
+
+void MessageListView::measured() { keepPlace(); }
+
+void MessageListView::keepPlace() {
+    if (adjusting_) return;
+    if (anchor_) {
+        const auto j = entryOfKey(anchor_->first);
+        const auto place = anchor_;
+        anchor_.reset();
+        if (j) {
+            const double value = rowTops()[*j] - place->second;
+            offset_ = maxOffset() - value;
+        }
+    }
+    setOffset(offset_);
+}
+
+void MessageListView::scrollContentsBy(int dx, int dy) {
+    BubbleListView::scrollContentsBy(dx, dy);
+    if (adjusting_ || measuring()) return;
+    const double before = offset_;
+    offset_ = std::clamp(maxOffset() - verticalScrollBar()->value(), 0.0, maxOffset());
+    scrollMotion_.reset();
+    afterScroll(before - offset_, true);
+}
+
+void MessageListView::afterScroll(double travel, bool byUser) {
+    if (travel != 0) {
+        down_.scrolled(offset_ <= 5, travel);
+        if (byUser) {
+            if (!scrolling_) scrolling_ = std::make_unique<ScrollingFlag>(clock());
+            scrolling_->dragStarted();
+            scrolling_->scrollEnded();
+            if (callbacks_.userScroll) callbacks_.userScroll(travel < 0);
+        }
+    }
+    if (nearBottom()) down_.hide();
+    if (maxOffset() > 0 && offset_ >= maxOffset() - kPagingReach) loadOlder();
+    scheduleVisibility();
+    viewport()->update();
+}
+
+void MessageListView::scrollBy(double delta) {
+    const double target = std::clamp(offset_ - delta, 0.0, maxOffset());
+    if (target == offset_) return;
+    const double before = offset_;
+    setOffset(target);
+    afterScroll(before - offset_, false);
+}
+
+void MessageListView::scrollPage(bool up) {
+    const double band = viewport()->height() - topInset_ - bottomInset_;
+    const double page = band > 0 && isVisible() ? 0.9 * band : 300;
+    scrollBy(up ? -page : page);
+}
+
+void MessageListView::scrollToBottom() {
+    const ScrollDownPlan plan = scrollDownPlan(offset_, viewport()->height());
+    if (offset_ > plan.startDistance) setOffset(plan.startDistance);
+    scrollMotion_ = ScrollMotion{offset_, 0, double(plan.duration.count()), 0, false};
+    down_.hide();
+    animate();
+}
+
+// ---- paging
+
+void MessageListView::loadOlder() {
+    if (loading_ || !callbacks_.loadOlder) return;
+    tasks_.spawn([](MessageListView* self) -> QCoro::Task<> {
+        const CancelToken token = self->tasks_.token();
+        const OlderMessages answer = co_await token.run(self->runLoad());
+        if (answer == OlderMessages::more) ++self->fills_;
+        else self->exhausted_ = true;
+        QTimer::singleShot(0, self, [self] { self->fillCheck(); });
+    }(this));
+}
+
+QCoro::Task<OlderMessages> MessageListView::runLoad() {
+    loading_ = true;
+    OlderMessages answer = OlderMessages::failed;
+    try {
+        answer = co_await callbacks_.loadOlder();
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        answer = OlderMessages::failed;
+    }
+    loading_ = false;
+    co_return answer;
+}
+
+void MessageListView::fillCheck() {
+    if (loading_ || !opened_) return;
+    if (maxOffset() > 0) return;
+    if (int(shown_.size()) != fillCount_) {
+        fillCount_ = int(shown_.size());
+        fills_ = 0;
+        exhausted_ = false;
+    }
+    if (!exhausted_ && fills_ < kMostFills) loadOlder();
+}
+
+// ---- reading
+
+void MessageListView::scheduleVisibility() {
+    if (visibilityPending_) return;
+    visibilityPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (visibilityPending_) visibilityPass();
+    });
+}
+
+void MessageListView::visibilityPass() {
+    visibilityPending_ = false;
+    if (!opened_ || placing_) return;
+    ensureMeasured();
+    const auto& tops = rowTops();
+    const double value = verticalScrollBar()->value();
+    const double topLine = topInset_;
+    const double bottomLine = viewport()->height() - bottomInset_;
+    std::optional<std::size_t> newestSeen;
+    std::vector<LaidRow> laid;
+    double newestBottom = -1e18;
+    std::optional<QDateTime> newestTime;
+    for (std::size_t j = 0; j + 1 < tops.size(); ++j) {
+        const int i = shownOfEntry_[j];
+        if (i < 0) continue;
+        const double top = tops[j] - value;
+        const double bottom = tops[j + 1] - value;
+        if (bottom <= topLine || top > viewport()->height()) continue;
+        if (bottom <= bottomLine + 1 && (!newestSeen || std::size_t(i) < *newestSeen)) newestSeen = std::size_t(i);
+        const ChatItem& item = shown_[std::size_t(i)];
+        if (const auto* date = std::get_if<DateItem>(&item)) {
+            laid.push_back({top, bottom, date->day, true});
+        } else if (const MessageItem* m = messageItem(item); m && m->message) {
+            laid.push_back({top, bottom, m->message->time.toLocalTime().date(), false});
+            if (top < bottomLine && bottom > newestBottom) {
+                newestBottom = bottom;
+                newestTime = m->message->time;
+            }
+        }
+    }
+    if (nearBottom()) newestTime.reset();
+    if (!newestReported_ || newestTime != newestTime_) {
+        newestReported_ = true;
+        newestTime_ = newestTime;
+        if (callbacks_.newestVisible) callbacks_.newestVisible(newestTime);
+    }
+    stickyDay_ = stickyDayOf(laid, topLine);
+    noteSeen(newestSeen);
+    viewport()->update();
+}
+
+void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
+    if (holdReading_ || placing_ || !opened_ || shown_.empty()) return;
+    const bool atEnd = nearBottom();
+    ChatMessagePtr report;
+    if (atEnd) {
+        seenMark_.reset();
+    } else if (seenMark_ && newestSeen) {
+        const auto mark = shownIndexOf(*seenMark_);
+        if (!mark) {
+            seenMark_.reset();
+        } else if (*mark >= *newestSeen) {
+            if (*newestSeen == 0) seenMark_.reset();
+            else seenMark_ = shownKeys_[*newestSeen - 1];
+            for (std::size_t i = *newestSeen; i < shown_.size() && !report; ++i)
+                if (const MessageItem* m = messageItem(shown_[i]); m && !ghosts_.count(shownKeys_[i]))
+                    report = m->message;
+        }
+    }
+    if (!report && atEndReported_ && *atEndReported_ == atEnd) return;
+    atEndReported_ = atEnd;
+    if (callbacks_.reading) callbacks_.reading(atEnd ? nullptr : report, atEnd);
+    viewport()->update();
+}
+
+// ---- motion
+
+void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys) {
+    if (oldKeys.size() == newKeys.size() || !motionAllowed_) return;
+    const MotionGate gate{motionAllowed_, opened_ && !placing_};
+    const auto arriving = arrivingRows(newKeys, offset_ <= 5, oldKeys, gate);
+    arriving_ = arriving;
+    const auto leaving = leavingRows(newKeys, oldKeys, gate);
+    if (arriving.empty() && leaving.empty()) return;
+    Batch batch;
+    batch.slide.blockHeight = arriving.empty() ? 0 : -1;  // measured once the rows are built
+    batch.slide.startOffset = offset_ <= 5 ? offset_ : 0;
+    batch.leaving.insert(leaving.begin(), leaving.end());
+    ghosts_.insert(leaving.begin(), leaving.end());
+    batches_.push_back(std::move(batch));
+    animate();
+}
+
+double MessageListView::slideShiftNow() const {
+    std::vector<SlideBatch> slides;
+    for (const Batch& b : batches_)
+        if (b.slide.blockHeight > 0) slides.push_back(b.slide);
+    return slides.empty() ? 0 : slideShift(slides, offset_);
+}
+
+double MessageListView::paintShift() const { return slideShiftNow(); }
+
+double MessageListView::ghostOpacity(const RowKey& key) const {
+    for (const Batch& b : batches_)
+        if (b.leaving.count(key)) return std::clamp(1 - b.elapsed / kFadeMs, 0.0, 1.0);
+    return 1;
+}
+
+double MessageListView::rowOpacity(std::size_t entry) const {
+    if (ghosts_.empty() || entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return 1;
+    return ghostOpacity(shownKeys_[std::size_t(shownOfEntry_[entry])]);
+}
+
+double MessageListView::rowOffsetX(std::size_t entry) const {
+    if (swipe_ && swipe_->entry == entry) return swipe_->offset;
+    // Own bubbles make room for the selection circle at the right edge.
+    if (selected_ && entry < shownOfEntry_.size() && shownOfEntry_[entry] >= 0)
+        if (const MessageItem* m = messageItem(shown_[std::size_t(shownOfEntry_[entry])]); m && m->message && m->message->isMine)
+            return -kSelectionRoom;
+    return 0;
+}
+
+void MessageListView::endBatch(std::size_t index) {
+    Batch batch = std::move(batches_[index]);
+    batches_.erase(batches_.begin() + std::ptrdiff_t(index));
+    if (!batch.leaving.empty()) {
+        for (const RowKey& key : batch.leaving) ghosts_.erase(key);
+        shown_ = withGhosts(shown_, items_, ghosts_);
+        rebuild();
+    }
+    scheduleVisibility();
+}
+
+void MessageListView::animate() {
+    const bool busy = !batches_.empty() || highlightKey_ || scrollMotion_ || (swipe_ && swipe_->back >= 0);
+    if (!busy) {
+        frames_.cancel();
+        return;
+    }
+    if (frames_.active()) return;
+    QPointer<MessageListView> self(this);
+    frames_ = ticker().listen([self](double dt) {
+        if (self) self->frame(dt);
+    });
+}
+
+void MessageListView::frame(double dt) {
+    for (std::size_t k = 0; k < batches_.size();) {
+        Batch& b = batches_[k];
+        b.elapsed += dt;
+        b.slide.t = std::min(1.0, b.elapsed / kMotionMs);
+        if (b.elapsed >= kMotionMs) endBatch(k);
+        else ++k;
+    }
+    if (highlightKey_) {
+        lightElapsed_ += dt;
+        if (lightElapsed_ >= kLightMs) highlightKey_.reset();
+    }
+    if (scrollMotion_) {
+        ScrollMotion& m = *scrollMotion_;
+        m.elapsed += dt;
+        const double t = m.duration > 0 ? std::min(1.0, m.elapsed / m.duration) : 1;
+        const double eased = m.quint ? easeOutQuint(t) : motionCurve(t);
+        const double before = offset_;
+        const double target = m.from + (m.to - m.from) * eased;
+        const bool done = t >= 1;
+        if (done) scrollMotion_.reset();
+        setOffset(target);
+        afterScroll(before - offset_, false);
+        if (done) stick_ = true;
+    }
+    if (swipe_ && swipe_->back >= 0) {
+        swipe_->back += dt;
+        const double t = std::min(1.0, swipe_->back / kSwipeBackMs);
+        swipe_->offset = swipe_->from * (1 - decelerate(t));
+        if (t >= 1) swipe_.reset();
+    }
+    viewport()->update();
+    animate();
+}
+
+double MessageListView::highlightAlpha() const {
+    if (!highlightKey_) return 0;
+    const double v = lightElapsed_ / kLightMs;
+    return v < 0.8 ? 1 : std::clamp((1 - v) / 0.2, 0.0, 1.0);
+}
+
+// ---- going to a message
+
+QCoro::Task<bool> MessageListView::showMessage(QString eventId, bool light) {
+    const int n = ++goToCount_;
+    const CancelToken token = tasks_.token();
+    for (int loads = 0;; ++loads) {
+        if (goToCount_ != n) co_return false;
+        if (const auto i = rowOfEvent(eventId)) {
+            goTo(shownKeys_[*i], light);
+            co_return true;
+        }
+        if (loads >= kMostGoToLoads || !callbacks_.loadOlder) co_return false;
+        // Another page is coming: wait for it first.
+        while (loading_) {
+            co_await token.run(QCoro::sleepFor(std::chrono::milliseconds(50)));
+            if (goToCount_ != n) co_return false;
+        }
+        const OlderMessages answer = co_await token.run(runLoad());
+        if (answer == OlderMessages::failed) co_return false;
+        if (answer == OlderMessages::end && !rowOfEvent(eventId)) co_return false;
+    }
+}
+
+void MessageListView::goTo(const RowKey& key, bool light) {
+    if (light) {
+        highlightKey_ = key;
+        lightElapsed_ = 0;
+    }
+    ensureMeasured();
+    const auto j = entryOfKey(key);
+    if (!j) return;
+    const auto& tops = rowTops();
+    const double value = verticalScrollBar()->value();
+    const double rowTop = tops[*j] - value;
+    const double rowBottom = tops[*j + 1] - value;
+    const double bandTop = topInset_;
+    const double bandBottom = viewport()->height() - bottomInset_;
+    const double delta = rowBottom - rowTop > bandBottom - bandTop ? bandTop - rowTop
+                                                                   : (bandTop + bandBottom) / 2 - (rowTop + rowBottom) / 2;
+    // Moving the row down the view moves toward older rows.
+    const double target = std::clamp(offset_ + delta, 0.0, maxOffset());
+    stick_ = false;
+    if (std::abs(target - offset_) > 1 && isVisible()) {
+        scrollMotion_ = ScrollMotion{offset_, target, kCenterMs, 0, true};
+    } else {
+        const double before = offset_;
+        setOffset(target);
+        afterScroll(before - offset_, false);
+        stick_ = true;
+    }
+    if (!nearBottom() && target > 5) down_.show();
+    animate();
+}
+
+// ---- down buttons
+
+bool MessageListView::downShown() const { return opened_ && !placing_ && down_.shown() && offset_ > 5; }
+
+int MessageListView::unseen() const { return unseenCount(shown_, seenMark_); }
+
+std::optional<QString> MessageListView::mentionTarget() const {
+    if (mentionCount_ <= 0) return std::nullopt;
+    return unseenMention(shown_, seenMark_);
+}
+
+QRectF MessageListView::downButtonRect() const {
+    const double bottom = viewport()->height() - std::max(0.0, bottomInset_ - 16) - kButtonGap;
+    return QRectF(viewport()->width() - kButtonGap - kButtonSide, bottom - kButtonSide, kButtonSide, kButtonSide);
+}
+
+QRectF MessageListView::mentionButtonRect() const {
+    return downButtonRect().translated(0, -(kButtonSide + kButtonGap));
+}
+
+bool MessageListView::stickyShown() const { return stickyDay_ && scrolling_ && scrolling_->on(); }
+
+// ---- painting
+
+void MessageListView::showEvent(QShowEvent* event) {
+    BubbleListView::showEvent(event);
+    if (placing_) placeAtLine();
+}
+
+void MessageListView::resizeEvent(QResizeEvent* event) {
+    BubbleListView::resizeEvent(event);
+    if (placing_) placeAtLine();
+}
+
+void MessageListView::paintEvent(QPaintEvent* event) {
+    if (!opened_ || placing_) {
+        // Invisible until the opening place is settled.
+        QPainter p(viewport());
+        p.fillRect(viewport()->rect(), Theme::of(this).colors.chatBackground);
+        return;
+    }
+    BubbleListView::paintEvent(event);
+}
+
+void MessageListView::paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) {
+    if (!highlightKey_ || entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return;
+    if (shownKeys_[std::size_t(shownOfEntry_[entry])] != *highlightKey_) return;
+    QColor c = Theme::of(this).colors.messageHighlight;
+    c.setAlphaF(float(c.alphaF() * highlightAlpha()));
+    p.fillRect(rect, c);
+}
+
+void MessageListView::paintOver(QPainter& p) {
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const double width = viewport()->width();
+    if (shown_.empty()) {
+        const QString text = l10n.text("chatNoMessagesYet");
+        const bubble::RowLayout pill = bubble::dateSeparatorLayout(width, text, theme);
+        const double band = viewport()->height() - topInset_ - bottomInset_;
+        p.save();
+        p.translate(0, topInset_ + (band - pill.height) / 2);
+        bubble::paintDateSeparator(p, pill, text, theme);
+        p.restore();
+        return;
+    }
+    // Selection circles beside the chosen and unchosen messages.
+    if (selected_) {
+        const auto& tops = rowTops();
+        const double value = verticalScrollBar()->value();
+        p.setRenderHint(QPainter::Antialiasing);
+        for (std::size_t j = 0; j + 1 < tops.size(); ++j) {
+            const ChatMessagePtr m = messageAt(int(j));
+            if (!m || m->asLine) continue;
+            const double cy = (tops[j] + tops[j + 1]) / 2 - value;
+            if (cy < -20 || cy > viewport()->height() + 20) continue;
+            const QRectF circle(width - 34, cy - 11, 22, 22);
+            const bool chosen = selected_->count(m->id) > 0;
+            p.setPen(QPen(chosen ? theme.colors.accent : theme.colors.checkBorder, 2));
+            p.setBrush(chosen ? theme.colors.accent : Qt::transparent);
+            p.drawEllipse(circle);
+            if (chosen) {
+                p.setPen(QPen(theme.colors.onAccent, 2));
+                p.drawPolyline(QPolygonF({circle.center() + QPointF(-5, 0), circle.center() + QPointF(-1, 4),
+                                          circle.center() + QPointF(5, -4)}));
+            }
+        }
+    }
+    // The day pill while scrolling.
+    if (stickyShown()) {
+        const QString label = dayLabel(stickyDay_->startOfDay(), now_, l10n);
+        const bubble::RowLayout pill = bubble::dateSeparatorLayout(width, label, theme);
+        const QRectF r = pill.rect(QStringLiteral("date-pill"));
+        p.save();
+        p.translate(0, topInset_ + 8 - r.top());
+        bubble::paintDateSeparator(p, pill, label, theme);
+        p.restore();
+    }
+    // The reply circle of a swipe.
+    if (swipe_ && swipe_->offset <= -20) {
+        if (const auto j = swipe_->entry; j + 1 < rowTops().size()) {
+            const double progress = std::clamp((-swipe_->offset - 20) / 30, 0.0, 1.0);
+            const double cx = width + swipe_->offset * (swipe_->own ? 0.5 : 1.0);
+            const double cy = (rowTops()[j] + rowTops()[j + 1]) / 2 - verticalScrollBar()->value();
+            QColor fill = theme.colors.servicePill;
+            fill.setAlphaF(float(fill.alphaF() * 0.6 * progress));
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(fill);
+            const double r = (0.4 * progress + 0.6) * 16;
+            p.drawEllipse(QPointF(cx, cy), r, r);
+            QColor arrow = theme.colors.onServicePill;
+            arrow.setAlphaF(float(arrow.alphaF() * progress));
+            p.setPen(QPen(arrow, 2));
+            p.drawPolyline(QPolygonF({QPointF(cx + 5, cy + 5), QPointF(cx + 5, cy), QPointF(cx - 5, cy)}));
+            p.drawPolyline(QPolygonF({QPointF(cx - 1, cy - 4), QPointF(cx - 5, cy), QPointF(cx - 1, cy + 4)}));
+        }
+    }
+    // The down buttons with their counters.
+    if (downShown()) {
+        auto button = [&](const QRectF& r, int count, bool mention) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.floatingButton);
+            p.drawEllipse(r);
+            p.setPen(QPen(theme.colors.textSecondary, 2));
+            const QPointF c = r.center();
+            if (mention) {
+                QFont f = p.font();
+                f.setPixelSize(20);
+                p.setFont(f);
+                p.drawText(r, Qt::AlignCenter, QStringLiteral("@"));
+            } else {
+                p.drawPolyline(QPolygonF({c + QPointF(-7, -3), c + QPointF(0, 4), c + QPointF(7, -3)}));
+            }
+            if (count <= 0) return;
+            QFont f = p.font();
+            f.setPixelSize(12);
+            f.setBold(true);
+            p.setFont(f);
+            const QString text = QString::number(count);
+            const double w = std::max(22.0, QFontMetricsF(f).horizontalAdvance(text) + 12);
+            const QRectF badge(c.x() - w / 2, r.top() - 11, w, 22);
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.floatingBadge);
+            p.drawRoundedRect(badge, 11, 11);
+            p.setPen(theme.colors.onBadge);
+            p.drawText(badge, Qt::AlignCenter, text);
+        };
+        button(downButtonRect(), unseen(), false);
+        if (mentionTarget()) button(mentionButtonRect(), mentionCount_, true);
+    }
+}
+
+// ---- input
+
+void MessageListView::mousePressEvent(QMouseEvent* event) {
+    const QPointF at = event->position();
+    if (event->button() == Qt::LeftButton && downShown()) {
+        if (downButtonRect().contains(at)) {
+            scrollToBottom();
+            return;
+        }
+        if (const auto mention = mentionTarget(); mention && mentionButtonRect().contains(at)) {
+            tasks_.spawn([](MessageListView* self, QString id) -> QCoro::Task<> {
+                co_await self->showMessage(id);
+            }(this, *mention));
+            return;
+        }
+    }
+    if (event->button() == Qt::LeftButton && !selected_) {
+        // Two primary presses within 300 ms and 100 px make a double click.
+        const QDateTime now = clock()->now();
+        const auto hit = entryAt(at.y());
+        if (lastDown_ && lastDown_->first.msecsTo(now) <= 300 &&
+            QLineF(lastDown_->second, at).length() <= 100) {
+            lastDown_.reset();
+            if (hit) {
+                if (const ChatMessagePtr m = messageAt(int(*hit))) Q_EMIT doubleClicked(m->id);
+            }
+        } else {
+            lastDown_ = std::make_pair(now, at);
+        }
+        if (swipeEnabled_ && hit) {
+            const ChatMessagePtr m = messageAt(int(*hit));
+            if (m && !m->asLine && (m->status == MessageStatus::sent || m->status == MessageStatus::read)) {
+                swipe_ = Swipe{};
+                swipe_->start = at;
+                swipe_->entry = *hit;
+                swipe_->eventId = m->id;
+                swipe_->own = m->isMine;
+            }
+        }
+    } else if (event->button() != Qt::LeftButton) {
+        lastDown_.reset();
+    }
+    BubbleListView::mousePressEvent(event);
+}
+
+void MessageListView::mouseMoveEvent(QMouseEvent* event) {
+    if (swipe_ && swipe_->back < 0 && (event->buttons() & Qt::LeftButton)) {
+        const QPointF d = event->position() - swipe_->start;
+        if (!swipe_->dragging && std::abs(d.x()) > QApplication::startDragDistance() && std::abs(d.x()) > std::abs(d.y()))
+            swipe_->dragging = true;
+        if (swipe_->dragging) {
+            swipe_->offset = std::clamp(d.x(), -kSwipeMost, 0.0);
+            swipe_->past = swipe_->offset <= -kSwipeThreshold;
+            viewport()->update();
+        }
+    }
+    BubbleListView::mouseMoveEvent(event);
+}
+
+void MessageListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (swipe_ && swipe_->back < 0 && event->button() == Qt::LeftButton) {
+        if (swipe_->dragging && swipe_->offset <= -kSwipeThreshold) Q_EMIT swipedReply(swipe_->eventId);
+        if (swipe_->offset != 0) {
+            swipe_->from = swipe_->offset;
+            swipe_->back = 0;
+            swipe_->dragging = false;
+            animate();
+        } else {
+            swipe_.reset();
+        }
+    }
+    BubbleListView::mouseReleaseEvent(event);
+}
+
+} // namespace tolm

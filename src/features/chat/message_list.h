@@ -1,0 +1,257 @@
+#pragma once
+// The timeline of one open chat: a reversed painted list (newest row at the
+// bottom) over the chat items its owner hands in. It opens at the newest row
+// or at the unread line, keeps the row in view in place while rows come and
+// go, pages older history in near the top, reports what the user has seen,
+// floats a day pill while scrolling, shows the down buttons with counters,
+// slides arriving rows in and fades leaving ones out on the animation ticker,
+// goes to a message (paging it in) and lights it, and turns a swipe to the
+// left or a double click into a reply. It reads no providers: rows, flags
+// and callbacks come from the owner.
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "content/model_enums.h"
+#include "features/chat/bubble_list_view.h"
+#include "features/chat/chat_items.h"
+#include "features/chat/down_buttons.h"
+#include "features/chat/list_motion.h"
+#include "features/chat/sticky_date.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tolm {
+
+class AnimationTicker;
+
+struct MessageListCallbacks {
+    // One page of older history.
+    std::function<QCoro::Task<OlderMessages>()> loadOlder;
+    // What the user has read: the newest seen message (none at the end), and
+    // whether the list sits at the newest end.
+    std::function<void(const ChatMessagePtr& message, bool atEnd)> reading;
+    // The time of the newest visible message; none at the bottom.
+    std::function<void(const std::optional<QDateTime>&)> newestVisible;
+    std::function<void(bool towardOlder)> userScroll;
+};
+
+class MessageListView : public bubble::BubbleListView {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kOpenWait{2000};
+    static constexpr double kMotionMs = 250;
+    static constexpr double kFadeMs = 120;
+    static constexpr double kLightMs = 1250;
+    static constexpr double kCenterMs = 300;
+    static constexpr double kSwipeThreshold = 50;
+    static constexpr double kSwipeMost = 80;
+    static constexpr double kSwipeBackMs = 180;
+    static constexpr int kMostGoToLoads = 100;
+    static constexpr int kMostFills = 5;
+
+    explicit MessageListView(QWidget* parent = nullptr);
+    ~MessageListView() override;
+
+    // The ticker the motion runs on (else the one of the provider scope).
+    void setTicker(std::shared_ptr<AnimationTicker> ticker);
+    void setCallbacks(MessageListCallbacks callbacks) { callbacks_ = std::move(callbacks); }
+
+    // The rows, newest first; now names the days.
+    void setItems(std::vector<ChatItem> items, const QDateTime& now);
+    void setInGroup(bool inGroup);
+    // Set before the first rows: where the list opens.
+    void setUnreadFrom(std::optional<QString> eventId, bool openAtUnread);
+    void setHoldReading(bool hold);
+    void setMentionCount(int count);
+    void setConnected(bool connected);
+    void setMotionAllowed(bool allowed) { motionAllowed_ = allowed; }
+    // Chosen messages; none ends selection mode.
+    void setSelected(std::optional<std::set<QString>> selected);
+    // Swipe to reply (phone look, the user may write) and double click.
+    void setSwipeEnabled(bool enabled) { swipeEnabled_ = enabled; }
+    // Room above (header, panels) and below (the bottom bar) the rows.
+    void setListInsets(double top, double bottom);
+
+    // Brings a message (event or transaction id) into view, paging older
+    // history in until it is among the rows; false when it is not found, a
+    // load failed or a newer request took over.
+    QCoro::Task<bool> showMessage(QString eventId, bool light = true);
+    // The offset grows toward older rows: a negative delta moves toward them.
+    void scrollBy(double delta);
+    void scrollPage(bool up);
+    void scrollToBottom();
+
+    // The state, for the owner and for tests.
+    double offset() const;  // 0 at the bottom
+    bool nearBottom() const { return offset() <= 5; }
+    bool opened() const { return opened_; }
+    bool loading() const { return loading_; }
+    const std::vector<ChatItem>& shown() const { return shown_; }
+    const std::optional<RowKey>& seenMark() const { return seenMark_; }
+    std::optional<QString> unreadLineAt() const;  // the key of the row under the line
+    double slideShiftNow() const;
+    double ghostOpacity(const RowKey& key) const;
+    std::optional<RowKey> highlighted() const { return highlightKey_; }
+    double highlightAlpha() const;
+    bool downShown() const;
+    int unseen() const;
+    std::optional<QString> mentionTarget() const;
+    std::optional<QDate> stickyDay() const { return stickyDay_; }
+    bool stickyShown() const;
+    double swipeOffset() const { return swipe_ ? swipe_->offset : 0; }
+    // Rectangles in viewport coordinates.
+    std::optional<QRectF> rowRect(const QString& eventId);
+    QRectF downButtonRect() const;
+    QRectF mentionButtonRect() const;
+    // Runs the pass that reports what is seen (queued after every change).
+    void visibilityPass();
+    // The message at a painted row index (as the base signals give).
+    ChatMessagePtr messageAt(int row) const;
+
+Q_SIGNALS:
+    void swipedReply(const QString& eventId);
+    void doubleClicked(const QString& eventId);
+    void selectionTapped(const QString& eventId);
+
+protected:
+    double paintShift() const override;
+    double rowOpacity(std::size_t entry) const override;
+    double rowOffsetX(std::size_t entry) const override;
+    void paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) override;
+    void paintOver(QPainter& p) override;
+    void measured() override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    struct Built {
+        std::vector<ChatMessagePtr> messages;  // the row was made from these
+    };
+    struct Batch {
+        SlideBatch slide;
+        std::set<RowKey> leaving;
+        double elapsed = 0;
+    };
+    struct ScrollMotion {
+        double from = 0;
+        double to = 0;  // offsets
+        double duration = 0;
+        double elapsed = 0;
+        bool quint = true;  // else the list's motion curve
+    };
+    struct Swipe {
+        QPointF start;
+        std::size_t entry = 0;
+        QString eventId;
+        bool own = false;
+        bool dragging = false;
+        bool past = false;
+        double offset = 0;
+        double from = 0;
+        double back = -1;  // elapsed of the slide back, -1: none
+    };
+
+    void open();
+    void rebuild();
+    void placeAtLine();
+    void keepPlace();
+    void setOffset(double offset);
+    double maxOffset() const;
+    void afterScroll(double travel, bool byUser);
+    void scheduleVisibility();
+    void noteSeen(std::optional<std::size_t> newestSeen);
+    void planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys);
+    void endBatch(std::size_t index);
+    void frame(double dt);
+    void animate();
+    void fillCheck();
+    void loadOlder();
+    QCoro::Task<OlderMessages> runLoad();
+    void goTo(const RowKey& key, bool light);
+    std::optional<std::size_t> shownIndexOf(const RowKey& key) const;
+    std::optional<std::size_t> entryOfKey(const RowKey& key) const;
+    std::optional<std::size_t> entryAt(double y);
+    std::optional<std::size_t> rowOfEvent(const QString& eventId) const;
+    double rowHeights(std::size_t fromEntry) const;
+    AnimationTicker& ticker();
+
+    MessageListCallbacks callbacks_;
+    std::shared_ptr<AnimationTicker> ownTicker_;
+    std::vector<ChatItem> items_;
+    std::vector<ChatItem> shown_;
+    std::vector<RowKey> shownKeys_;
+    std::vector<int> shownOfEntry_;  // -1: the unread line
+    std::vector<std::size_t> entryOfShown_;
+    std::map<RowKey, std::size_t> shownIndex_;
+    std::vector<RowKey> arriving_;  // rows of the batch being planned
+    std::map<RowKey, Built> built_;
+    std::set<RowKey> ghosts_;
+    QDateTime now_;
+    bool inGroup_ = false;
+    bool everSet_ = false;
+
+    std::optional<QString> unreadFrom_;
+    bool openAtUnread_ = true;
+    bool opened_ = false;
+    bool placing_ = false;
+    bool waitedEnough_ = false;
+    std::unique_ptr<TimerHandle> openTimer_;
+    std::optional<RowKey> lineKey_;
+    std::optional<RowKey> seenMark_;
+    std::optional<bool> atEndReported_;
+    bool newestReported_ = false;
+    std::optional<QDateTime> newestTime_;
+    bool holdReading_ = false;
+
+    // Where the view stands: the offset from the bottom, or a row kept at
+    // its place while rows change elsewhere.
+    double offset_ = 0;
+    bool stick_ = true;
+    bool adjusting_ = false;
+    std::optional<std::pair<RowKey, double>> anchor_;  // row and its top in the view
+    double topInset_ = 0;
+    double bottomInset_ = 0;
+
+    bool loading_ = false;
+    int fills_ = 0;
+    bool exhausted_ = false;
+    int fillCount_ = -1;
+    bool connected_ = true;
+
+    std::vector<Batch> batches_;
+    bool motionAllowed_ = true;
+    std::optional<ScrollMotion> scrollMotion_;
+    std::optional<RowKey> highlightKey_;
+    double lightElapsed_ = 0;
+    int goToCount_ = 0;
+    Subscription frames_;
+
+    DownButtonRule down_;
+    int mentionCount_ = 0;
+    std::unique_ptr<ScrollingFlag> scrolling_;
+    std::optional<QDate> stickyDay_;
+    bool visibilityPending_ = false;
+
+    std::optional<std::set<QString>> selected_;
+    bool swipeEnabled_ = false;
+    std::optional<Swipe> swipe_;
+    std::optional<std::pair<QDateTime, QPointF>> lastDown_;
+
+    TaskScope tasks_;
+};
+
+} // namespace tolm

@@ -1,0 +1,742 @@
+#include "features/conversation/conversation_screen.h"
+
+#include "base/clock.h"
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/providers.h"
+#include "features/chat/chat_items.h"
+#include "features/chat/message_list.h"
+#include "features/conversation/chat_jumps.h"
+#include "features/conversation/conversation_input.h"
+#include "features/conversation/read_advance.h"
+#include "l10n/app_localizations.h"
+#include "widgets/formatted_text_view.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tolm {
+namespace {
+
+QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) {
+    auto* b = new QPushButton(label, parent);
+    b->setObjectName(QLatin1String(key));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+const char* actionKey(MessageAction a) {
+    switch (a) {
+    case MessageAction::reply: return "msgActionReply";
+    case MessageAction::quote: return "msgActionQuote";
+    case MessageAction::copy: return "msgActionCopy";
+    case MessageAction::forward: return "msgActionForward";
+    case MessageAction::pin: return "msgActionPin";
+    case MessageAction::unpin: return "msgActionUnpin";
+    case MessageAction::translate: return "msgActionTranslate";
+    case MessageAction::select: return "msgActionSelect";
+    case MessageAction::edit: return "msgActionEdit";
+    case MessageAction::delete_: return "msgActionDelete";
+    case MessageAction::copyLink: return "msgActionCopyLink";
+    case MessageAction::copyChosen: return "msgActionCopyChosen";
+    case MessageAction::forwardChosen: return "msgActionForwardChosen";
+    case MessageAction::deleteChosen: return "msgActionDeleteChosen";
+    case MessageAction::clearChosen: return "msgActionClearChosen";
+    default: return nullptr;
+    }
+}
+
+// The menu as a plain popup; actions without a text of their own here
+// belong to neighbours that are not in this screen yet.
+std::optional<MessageAction> popupMenu(QWidget* parent, const std::vector<MessageAction>& actions, QPoint at) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    QMenu menu(parent);
+    menu.setObjectName(QStringLiteral("message-menu"));
+    for (MessageAction a : actions)
+        if (const char* key = actionKey(a)) {
+            QAction* item = menu.addAction(l10n.text(key));
+            item->setData(int(a));
+        }
+    QAction* chosen = menu.exec(at);
+    if (!chosen) return std::nullopt;
+    return MessageAction(chosen->data().toInt());
+}
+
+} // namespace
+
+ConversationScreen::ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent,
+                                       std::optional<QString> title)
+    : QWidget(parent), chatId_(std::move(chatId)), title_(std::move(title)),
+      service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)),
+      jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)) {
+    setObjectName(QStringLiteral("conversation-screen"));
+    questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
+        return askDeleteMessages(this, count, offer, std::move(peer));
+    };
+    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
+        return popupMenu(this, actions, at);
+    };
+    questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
+    questions_.pin = [this](QString question) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("pin-confirm");
+        options.detail = question;
+        return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
+    };
+    build();
+    reading_ = std::make_unique<ReadAdvance>(
+        ReadAdvance::Marks{
+            [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
+            [this] { tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
+                         co_await self->run(self->service_->timeline().markRead(self->chatId_));
+                     }(this)); }},
+        clock_);
+    goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
+        if (id == chatId_) closeGone();
+    });
+    tasks_.spawn(startUp());
+}
+
+ConversationScreen::~ConversationScreen() {
+    // What was read goes out before the screen goes.
+    if (reading_) reading_->dispose();
+    tasks_.cancel();
+}
+
+void ConversationScreen::setQuestions(Questions questions) { questions_ = std::move(questions); }
+
+void ConversationScreen::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("chat-header"));
+    header_->setAutoFillBackground(true);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(16, 6, 8, 6);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    titleLabel_ = new QLabel(header_);
+    titleLabel_->setObjectName(QStringLiteral("chat-title"));
+    subtitle_ = new QLabel(header_);
+    subtitle_->setObjectName(QStringLiteral("chat-subtitle"));
+    names->addWidget(titleLabel_);
+    names->addWidget(subtitle_);
+    headerRow->addLayout(names, 1);
+    calendar_ = flatButton(header_, "chat-calendar", QStringLiteral("📅"));
+    headerRow->addWidget(calendar_);
+    connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
+    column->addWidget(header_);
+
+    selectionHeader_ = new QWidget(this);
+    selectionHeader_->setObjectName(QStringLiteral("selection-header"));
+    selectionHeader_->setAutoFillBackground(true);
+    auto* selRow = new QHBoxLayout(selectionHeader_);
+    selRow->setContentsMargins(4, 4, 4, 4);
+    auto* close = flatButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
+    selectionCount_ = new QLabel(selectionHeader_);
+    selectionCount_->setObjectName(QStringLiteral("selection-count"));
+    selectionEdit_ = flatButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
+    selectionCopy_ = flatButton(selectionHeader_, "selection-copy", QStringLiteral("⧉"));
+    selectionForward_ = flatButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
+    selectionDelete_ = flatButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
+    selRow->addWidget(close);
+    selRow->addSpacing(8);
+    selRow->addWidget(selectionCount_, 1);
+    for (QPushButton* b : {selectionEdit_, selectionCopy_, selectionForward_, selectionDelete_}) selRow->addWidget(b);
+    connect(close, &QPushButton::clicked, this, &ConversationScreen::clearChosen);
+    connect(selectionCopy_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::copyChosen); });
+    connect(selectionForward_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
+    connect(selectionDelete_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::deleteChosen); });
+    connect(selectionEdit_, &QPushButton::clicked, this, [this] {
+        const auto chosen = chosenMessages();
+        if (chosen.size() == 1) {
+            clearChosen();
+            startEdit(chosen.front());
+        }
+    });
+    column->addWidget(selectionHeader_);
+
+    pinsBar_ = flatButton(this, "pinned-bar", QString());
+    pinsBar_->setAutoFillBackground(true);
+    pinsBar_->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 16px;"));
+    connect(pinsBar_, &QPushButton::clicked, this, [this] {
+        const auto pin = shownPin();
+        if (!pin) return;
+        // Each tap goes to the shown pin and moves the bar to the next older one.
+        pinIndex_ = pins_.messages.empty() ? 0 : (pinIndex_ + 1) % pins_.messages.size();
+        refreshPins();
+        tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+            co_await self->showMessage(id);
+        }(this, *pin));
+    });
+    column->addWidget(pinsBar_);
+
+    list_ = new MessageListView(this);
+    list_->setClock(clock_);
+    list_->setListInsets(8, 8);
+    column->addWidget(list_, 1);
+
+    composeStrip_ = new QWidget(this);
+    composeStrip_->setObjectName(QStringLiteral("compose-strip"));
+    composeStrip_->setAutoFillBackground(true);
+    auto* stripRow = new QHBoxLayout(composeStrip_);
+    stripRow->setContentsMargins(16, 4, 8, 4);
+    auto* stripText = new QVBoxLayout;
+    stripText->setSpacing(0);
+    composeTitle_ = new QLabel(composeStrip_);
+    composeTitle_->setObjectName(QStringLiteral("compose-strip-title"));
+    composeText_ = new QLabel(composeStrip_);
+    composeText_->setObjectName(QStringLiteral("compose-strip-text"));
+    stripText->addWidget(composeTitle_);
+    stripText->addWidget(composeText_);
+    stripRow->addLayout(stripText, 1);
+    auto* stripCancel = flatButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
+    stripRow->addWidget(stripCancel);
+    connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
+    column->addWidget(composeStrip_);
+
+    selectionBar_ = new QWidget(this);
+    selectionBar_->setObjectName(QStringLiteral("selection-bar"));
+    selectionBar_->setAutoFillBackground(true);
+    auto* barRow = new QHBoxLayout(selectionBar_);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    selectionReply_ = flatButton(selectionBar_, "selection-reply", QString());
+    auto* barForward = flatButton(selectionBar_, "selection-forward-bar", QString());
+    barRow->addWidget(selectionReply_);
+    barRow->addStretch(1);
+    barRow->addWidget(barForward);
+    selectionBar_->setMinimumHeight(46);
+    connect(selectionReply_, &QPushButton::clicked, this, [this] {
+        const auto chosen = chosenMessages();
+        if (chosen.size() != 1) return;
+        clearChosen();
+        startReply(chosen.front());
+    });
+    connect(barForward, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
+    column->addWidget(selectionBar_);
+
+    setInput(new PlainConversationInput(this));
+
+    MessageListCallbacks callbacks;
+    callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) { reading(m, atEnd); };
+    list_->setCallbacks(std::move(callbacks));
+    connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
+    connect(list_, &bubble::BubbleListView::menuRequested, this, [this](int row, const QPainterPath& outline) {
+        if (const ChatMessagePtr m = list_->messageAt(row)) openMenu(find(m->id), outline.boundingRect().center().toPoint());
+    });
+    connect(list_, &MessageListView::selectionTapped, this, &ConversationScreen::toggleChosen);
+    connect(list_, &MessageListView::swipedReply, this, [this](const QString& id) { startReply(find(id)); });
+    connect(list_, &MessageListView::doubleClicked, this, [this](const QString& id) {
+        // The desktop double click answers the message.
+        if (!selecting()) startReply(find(id));
+    });
+    restyle();
+    refreshHeader();
+    refreshPins();
+    refreshCompose();
+    refreshSelection();
+}
+
+void ConversationScreen::setInput(ConversationInput* input) {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    if (input_) {
+        column->removeWidget(input_);
+        input_->deleteLater();
+    }
+    input_ = input;
+    input_->setParent(this);
+    column->addWidget(input_);
+    connect(input_, &ConversationInput::submitted, this, [this](const QString& text) { tasks_.spawn(send(text)); });
+    connect(input_, &ConversationInput::cancelled, this, [this] {
+        if (selecting()) clearChosen();
+        else cancelCompose();
+    });
+    refreshSelection();
+}
+
+void ConversationScreen::restyle() {
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    for (QWidget* bar : {header_, selectionHeader_, static_cast<QWidget*>(pinsBar_), composeStrip_, selectionBar_}) {
+        QPalette p = bar->palette();
+        p.setColor(QPalette::Window, theme.colors.background);
+        p.setColor(QPalette::Button, theme.colors.background);
+        p.setColor(QPalette::WindowText, theme.colors.titleText);
+        p.setColor(QPalette::ButtonText, theme.colors.text);
+        bar->setPalette(p);
+    }
+    QFont titleFont = titleLabel_->font();
+    titleFont.setBold(true);
+    titleFont.setPixelSize(16);
+    titleLabel_->setFont(titleFont);
+    selectionCount_->setFont(titleFont);
+    for (QLabel* secondary : {subtitle_, composeText_}) {
+        QPalette p = secondary->palette();
+        p.setColor(QPalette::WindowText, theme.colors.headerSubtext);
+        secondary->setPalette(p);
+    }
+    QPalette accent = composeTitle_->palette();
+    accent.setColor(QPalette::WindowText, theme.colors.accentText);
+    composeTitle_->setPalette(accent);
+    selectionReply_->setText(l10n.text("msgActionReply"));
+    selectionBar_->findChild<QPushButton*>(QStringLiteral("selection-forward-bar"))->setText(l10n.text("msgActionForward"));
+    selectionEdit_->setToolTip(l10n.text("msgActionEdit"));
+    selectionCopy_->setToolTip(l10n.text("msgActionCopy"));
+    selectionForward_->setToolTip(l10n.text("msgActionForward"));
+    selectionDelete_->setToolTip(l10n.text("msgActionDelete"));
+    calendar_->setToolTip(l10n.text("chooseDate"));
+    list_->setRussian(l10n.isRussian());
+    list_->setSwipeEnabled(!theme.desktop);
+}
+
+void ConversationScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange ||
+        event->type() == QEvent::PaletteChange) {
+        if (titleLabel_) restyle();
+    }
+}
+
+QCoro::Task<void> ConversationScreen::startUp() {
+    // The unread answer decides where the list opens; the messages follow it.
+    std::optional<UnreadStart> unread;
+    try {
+        unread = co_await tasks_.run(service_->timeline().unreadStart(chatId_));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        unread.reset();
+    }
+    const bool jumping = jumps_->has(chatId_);
+    list_->setUnreadFrom(unread ? std::optional<QString>(unread->eventId) : std::nullopt, !jumping);
+    chatsFeed_ = service_->chatList().watchChats();
+    chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
+        ChatSummaryPtr found;
+        for (const auto& row : rows)
+            if (row && row->id == chatId_) found = row;
+        if (found == summary_) return;
+        summary_ = found;
+        list_->setInGroup(summary_ && !summary_->isDirect);
+        list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
+        refreshHeader();
+    });
+    pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
+    pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
+        pins_ = pins;
+        if (pinIndex_ >= pins_.messages.size()) pinIndex_ = 0;
+        refreshPins();
+    });
+    messagesFeed_ = service_->timeline().watchMessages(chatId_);
+    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
+    started_ = true;
+    jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
+}
+
+void ConversationScreen::setMessages(const MessageList& messages) {
+    messages_ = messages;
+    list_->setItems(buildChatItems(messages_), clock_->now());
+    // A message being answered or edited that went away takes its strip with it.
+    if (replyTo_ && !find(replyTo_->id)) replyTo_.reset();
+    if (editing_ && !find(editing_->id)) editing_.reset();
+    if (replyTo_) replyTo_ = find(replyTo_->id);
+    if (editing_) editing_ = find(editing_->id);
+    std::set<QString> kept;
+    for (const QString& id : chosen_)
+        if (find(id)) kept.insert(id);
+    if (kept != chosen_) {
+        chosen_ = std::move(kept);
+        refreshSelection();
+    }
+    refreshCompose();
+}
+
+ChatMessagePtr ConversationScreen::find(const QString& eventId) const {
+    for (const auto& m : messages_)
+        if (m && (m->id == eventId || (!m->localId.isEmpty() && m->localId == eventId))) return m;
+    return nullptr;
+}
+
+std::vector<ChatMessagePtr> ConversationScreen::albumOf(const ChatMessagePtr& message) const {
+    if (!message) return {};
+    if (!message->album) return {message};
+    std::vector<ChatMessagePtr> out;
+    for (const auto& m : messages_)
+        if (m && m->album && m->album->id == message->album->id && m->senderId == message->senderId) out.push_back(m);
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->album->index < b->album->index; });
+    if (out.empty()) out.push_back(message);
+    return out;
+}
+
+std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
+    // Oldest first.
+    std::vector<ChatMessagePtr> out;
+    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+        if (*it && chosen_.count((*it)->id)) out.push_back(*it);
+    return out;
+}
+
+void ConversationScreen::refreshHeader() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    QString title = summary_ ? summary_->title : title_.value_or(QString());
+    titleLabel_->setText(title);
+    QString sub;
+    if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
+    subtitle_->setText(sub);
+    subtitle_->setVisible(!sub.isEmpty());
+}
+
+std::optional<QString> ConversationScreen::shownPin() const {
+    if (pins_.messages.empty()) return std::nullopt;
+    const auto& m = pins_.messages[std::min(pinIndex_, pins_.messages.size() - 1)];
+    if (!m) return std::nullopt;
+    return m->id;
+}
+
+void ConversationScreen::refreshPins() {
+    const auto pin = shownPin();
+    pinsBar_->setVisible(pin.has_value() && !selecting());
+    if (!pin) return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const auto& m = pins_.messages[std::min(pinIndex_, pins_.messages.size() - 1)];
+    const QString label = l10n.plural("pinnedMessagesCount", std::int64_t(pins_.messages.size()));
+    pinsBar_->setText(label + QStringLiteral("\n") + m->text.left(200).simplified());
+}
+
+void ConversationScreen::refreshCompose() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ChatMessagePtr& m = editing_ ? editing_ : replyTo_;
+    composeStrip_->setVisible(m != nullptr && !selecting());
+    if (!m) return;
+    composeTitle_->setText(editing_ ? l10n.text("msgActionEdit") : m->senderName);
+    composeText_->setText(m->text.left(200).simplified());
+}
+
+void ConversationScreen::refreshSelection() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool on = selecting();
+    selectionHeader_->setVisible(on);
+    header_->setVisible(!on);
+    selectionBar_->setVisible(on);
+    if (input_) input_->setVisible(!on);
+    const auto chosen = chosenMessages();
+    selectionCount_->setText(l10n.textWith("selectionCount", {{"count", QString::number(chosen.size())}}));
+    const bool allDelivered =
+        std::all_of(chosen.begin(), chosen.end(), [](const ChatMessagePtr& m) { return isDelivered(*m); });
+    const bool anyText = std::any_of(chosen.begin(), chosen.end(), [](const ChatMessagePtr& m) { return hasCopyableText(*m); });
+    selectionForward_->setVisible(allDelivered);
+    selectionCopy_->setVisible(anyText);
+    selectionEdit_->setVisible(chosen.size() == 1 && chosen.front()->isMine && chosen.front()->kind == MessageKind::text &&
+                               isDelivered(*chosen.front()));
+    selectionReply_->setEnabled(chosen.size() == 1 && isDelivered(*chosen.front()));
+    list_->setSelected(on ? std::optional<std::set<QString>>(chosen_) : std::nullopt);
+    refreshPins();
+    refreshCompose();
+}
+
+// ---- reading and jumps
+
+void ConversationScreen::reading(const ChatMessagePtr& message, bool atEnd) {
+    if (atEnd) {
+        const auto newest = std::find_if(messages_.begin(), messages_.end(), [](const ChatMessagePtr& m) {
+            return m && m->status != MessageStatus::sending && !m->id.startsWith(u'~');
+        });
+        if (newest != messages_.end()) reading_->seen((*newest)->id, true);
+        return;
+    }
+    if (message) reading_->seen(message->id, false);
+}
+
+void ConversationScreen::takeJump() {
+    if (!started_) return;
+    const auto eventId = jumps_->take(chatId_);
+    if (!eventId) return;
+    tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+        co_await self->showMessage(id);
+    }(this, *eventId));
+}
+
+QCoro::Task<bool> ConversationScreen::showMessage(QString eventId) {
+    co_return co_await tasks_.run(list_->showMessage(eventId));
+}
+
+QCoro::Task<void> ConversationScreen::jumpToDate() {
+    const auto day = co_await tasks_.run(questions_.jumpDate(clock_->now().date()));
+    if (!day) co_return;
+    std::optional<QString> since;
+    const bool ok = co_await run([](ConversationScreen* self, QDate d, std::optional<QString>& out) -> QCoro::Task<void> {
+        out = co_await self->service_->search().messageSince(self->chatId_, d.startOfDay());
+    }(this, *day, since));
+    if (ok && since) co_await showMessage(*since);
+}
+
+// ---- errors and closing
+
+QCoro::Task<bool> ConversationScreen::run(QCoro::Task<void> action) {
+    try {
+        co_await tasks_.run(std::move(action));
+        co_return true;
+    } catch (const ChatException& e) {
+        if (e.error() == ChatError::chatGone) closeGone();
+        else showChatError(this, e.error(), e.retryAfter());
+        co_return false;
+    }
+}
+
+void ConversationScreen::closeGone() {
+    if (closing_) return;
+    closing_ = true;
+    showSnack(window(), AppLocalizations::of(this).text("errorChatGone"));
+    Q_EMIT closed();
+}
+
+// ---- composing and sending
+
+void ConversationScreen::startReply(const ChatMessagePtr& message) {
+    if (!message || !isDelivered(*message)) return;
+    if (summary_ && !summary_->canSend) return;
+    replyTo_ = message;
+    editing_.reset();
+    refreshCompose();
+    input_->focusField();
+}
+
+void ConversationScreen::startEdit(const ChatMessagePtr& message) {
+    if (!message || !message->isMine || !isDelivered(*message)) return;
+    editing_ = message;
+    replyTo_.reset();
+    input_->setText(message->text);
+    refreshCompose();
+    input_->focusField();
+}
+
+void ConversationScreen::cancelCompose() {
+    if (editing_) input_->setText(QString());
+    editing_.reset();
+    replyTo_.reset();
+    refreshCompose();
+}
+
+QCoro::Task<void> ConversationScreen::send(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty()) co_return;
+    if (editing_) {
+        const ChatMessagePtr target = editing_;
+        if (text == target->text) {
+            cancelCompose();
+            co_return;
+        }
+        if (co_await run(service_->timeline().editText(chatId_, target->id, text, {}))) {
+            if (editing_ == target || (editing_ && editing_->id == target->id)) cancelCompose();
+        }
+        co_return;
+    }
+    SendTextOptions options;
+    if (replyTo_) options.replyToId = replyTo_->id;
+    const ChatMessagePtr answered = replyTo_;
+    // The field empties once the send was handed over; a failed send keeps it.
+    const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
+    if (!sent) co_return;
+    if (input_->text().trimmed() == text) input_->setText(QString());
+    if (answered && replyTo_ == answered) {
+        replyTo_.reset();
+        refreshCompose();
+    }
+    list_->scrollToBottom();
+}
+
+// ---- the menu, selection and actions
+
+void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at) {
+    if (!message) return;
+    std::vector<MessageAction> actions;
+    if (selecting()) {
+        const auto chosen = chosenMessages();
+        ChosenMenuInputs in;
+        in.anyText = std::any_of(chosen.begin(), chosen.end(), [](const auto& m) { return hasCopyableText(*m); });
+        in.allDelivered = std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
+        actions = offeredChosenActions(in);
+    } else {
+        MessageMenuInputs in;
+        in.desktop = Theme::of(this).desktop;
+        in.canPost = !summary_ || summary_->canSend;
+        in.canPin = pins_.canPin;
+        in.pinned = pins_.isPinned(message->id);
+        in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        actions = offeredActions(*message, in);
+    }
+    if (const auto choice = questions_.menu(actions, at)) act(message, *choice);
+}
+
+void ConversationScreen::act(const ChatMessagePtr& message, MessageAction action) {
+    switch (action) {
+    case MessageAction::reply:
+    case MessageAction::quote: startReply(message); break;
+    case MessageAction::copy:
+        if (message) QApplication::clipboard()->setText(message->text);
+        break;
+    case MessageAction::forward: {
+        QStringList ids;
+        for (const auto& m : albumOf(message)) ids << m->id;
+        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
+        break;
+    }
+    case MessageAction::pin:
+    case MessageAction::unpin:
+        if (message) tasks_.spawn(togglePin(message, action == MessageAction::pin));
+        break;
+    case MessageAction::edit: startEdit(message); break;
+    case MessageAction::delete_: tasks_.spawn(deleteMessages(albumOf(message))); break;
+    case MessageAction::select:
+        if (message) toggleChosen(message->id);
+        break;
+    case MessageAction::copyChosen: {
+        QStringList texts;
+        for (const auto& m : chosenMessages())
+            if (hasCopyableText(*m)) texts << m->text;
+        QApplication::clipboard()->setText(texts.join(QStringLiteral("\n\n")));
+        clearChosen();
+        break;
+    }
+    case MessageAction::forwardChosen: {
+        QStringList ids;
+        for (const auto& m : chosenMessages()) ids << m->id;
+        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
+        clearChosen();
+        break;
+    }
+    case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
+    case MessageAction::clearChosen: clearChosen(); break;
+    default: break;  // the neighbours that take these are not in this screen yet
+    }
+}
+
+void ConversationScreen::toggleChosen(const QString& eventId) {
+    const ChatMessagePtr m = find(eventId);
+    if (!m || m->asLine) return;
+    if (!chosen_.erase(eventId)) chosen_.insert(eventId);
+    refreshSelection();
+}
+
+void ConversationScreen::clearChosen() {
+    if (chosen_.empty()) return;
+    chosen_.clear();
+    refreshSelection();
+}
+
+QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr> messages) {
+    if (messages.empty()) co_return;
+    const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+    std::vector<ChatMessagePtr> onServer;
+    for (const auto& m : messages)
+        if (isDelivered(*m)) onServer.push_back(m);
+    bool offer = false;
+    if (!onServer.empty() && !saved) {
+        const bool allOwn = std::all_of(onServer.begin(), onServer.end(), [](const auto& m) { return m->isMine; });
+        offer = allOwn || (summary_ && summary_->canRedact);
+    }
+    std::optional<QString> peer;
+    if (summary_ && summary_->isDirect && !saved) {
+        const QStringList words = summary_->title.simplified().split(u' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty()) peer = words.front();
+    }
+    const auto answer = co_await tasks_.run(questions_.deleteMessages(int(messages.size()), offer, peer));
+    if (!answer) co_return;
+    const bool forEveryone = saved || answer->forEveryone;
+    for (const auto& m : messages) {
+        auto op = !forEveryone && isDelivered(*m) ? service_->timeline().hideMessage(chatId_, m->id)
+                                                  : service_->timeline().deleteMessage(chatId_, m->id);
+        if (!co_await run(std::move(op))) break;
+    }
+    std::set<QString> kept = chosen_;
+    for (const auto& m : messages) kept.erase(m->id);
+    if (kept != chosen_) {
+        chosen_ = std::move(kept);
+        refreshSelection();
+    }
+}
+
+QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin) {
+    if (pin) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        const QString question =
+            l10n.text(summary_ && summary_->isDirect ? "pinMessageQuestionDirect" : "pinMessageQuestionGroup");
+        if (!co_await tasks_.run(questions_.pin(question))) co_return;
+    }
+    co_await run(service_->pinnedMessages().setMessagePinned(chatId_, message->id, pin));
+}
+
+// ---- taps and keys
+
+void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
+    const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
+                                                                                     : target.eventId);
+    switch (target.scope) {
+    case bubble::RowScope::link:
+        if (target.link.isValid()) openLink(target.link);
+        break;
+    case bubble::RowScope::reply:
+        if (!target.value.isEmpty())
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                co_await self->showMessage(id);
+            }(this, target.value));
+        break;
+    case bubble::RowScope::reaction:
+        if (m) tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
+                co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
+            }(this, m->id, target.value));
+        break;
+    case bubble::RowScope::status:
+        if (m && (m->status == MessageStatus::error || m->status == MessageStatus::failed))
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                co_await self->run(self->service_->timeline().retrySend(self->chatId_, id));
+            }(this, m->id));
+        break;
+    default: break;
+    }
+}
+
+void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
+    const LinkTexts texts = LinkTexts::of(AppLocalizations::of(this));
+    ConfirmLink confirmLink = questions_.link;
+    if (!confirmLink)
+        confirmLink = [this, texts](const QUrl& url) {
+            QMessageBox box(QMessageBox::Question, QString(), texts.question, QMessageBox::Cancel, this);
+            box.setInformativeText(url.toString(QUrl::FullyEncoded));
+            QPushButton* open = box.addButton(texts.action, QMessageBox::AcceptRole);
+            open->setObjectName(QStringLiteral("open-link"));
+            box.exec();
+            return box.clickedButton() == open;
+        };
+    if (launchLink(*linkOpener_, link, confirmLink, askAnyway) == LinkLaunchResult::failed) showSnack(this, texts.failed);
+}
+
+void ConversationScreen::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (selecting()) clearChosen();
+        else cancelCompose();
+        return;
+    case Qt::Key_PageUp: list_->scrollPage(true); return;
+    case Qt::Key_PageDown: list_->scrollPage(false); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+} // namespace tolm

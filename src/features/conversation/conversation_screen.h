@@ -1,0 +1,173 @@
+#pragma once
+// One open chat: its header, the pinned bar, the message list, the reply or
+// edit strip, the selection header and the bottom bar. The screen reads the
+// chat service and providers; every operation it starts runs through one
+// error wrapper (a gone chat closes the screen once, any other failure shows
+// its snack). It turns what the list reports into read markers, takes jump
+// requests for its chat, and runs the message menu, selection, pins,
+// replying, editing, deleting and the forwarding entry point.
+// Element keys: "conversation-screen", "chat-header", "chat-title",
+// "chat-subtitle", "chat-calendar", "pinned-bar", "pinned-text",
+// "compose-strip", "compose-strip-title", "compose-strip-text",
+// "compose-strip-cancel", "selection-header", "selection-count",
+// "selection-close", "selection-edit", "selection-copy", "selection-forward",
+// "selection-delete", "selection-bar", "selection-reply",
+// "selection-forward-bar", "message-list", "message-input-bar".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+#include "features/chat/row_target.h"
+#include "features/conversation/conversation_dialogs.h"
+#include "features/conversation/message_actions.h"
+#include "widgets/link_opener.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+namespace tolm {
+
+class ChatJumps;
+class ChatService;
+class Clock;
+class ConversationInput;
+class MessageListView;
+class ProviderContainer;
+class ReadAdvance;
+
+class ConversationScreen : public QWidget {
+    Q_OBJECT
+public:
+    // What the screen asks the user; tests answer instead of the dialogs.
+    struct Questions {
+        std::function<QCoro::Task<std::optional<DeleteChoice>>(int count, bool offer, std::optional<QString> peer)>
+            deleteMessages;
+        // The actions offered for a message (or the chosen ones); none: dismissed.
+        std::function<std::optional<MessageAction>(const std::vector<MessageAction>& actions, QPoint at)> menu;
+        ConfirmLink link;
+        std::function<QCoro::Task<std::optional<QDate>>(QDate today)> jumpDate;
+        std::function<QCoro::Task<bool>(QString question)> pin;
+    };
+
+    ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr,
+                       std::optional<QString> title = std::nullopt);
+    ~ConversationScreen() override;
+
+    const QString& chatId() const { return chatId_; }
+    MessageListView* list() const { return list_; }
+    ConversationInput* input() const { return input_; }
+    void setQuestions(Questions questions);
+    // Puts another bottom bar in place of the plain one (the screen owns it).
+    void setInput(ConversationInput* input);
+
+    // The state, for the owner and for tests.
+    const ChatMessagePtr& replyTo() const { return replyTo_; }
+    const ChatMessagePtr& editing() const { return editing_; }
+    const std::set<QString>& chosen() const { return chosen_; }
+    bool selecting() const { return !chosen_.empty(); }
+    bool closing() const { return closing_; }
+    std::optional<QString> shownPin() const;
+
+    // Entry points of the menu, the gestures, the keys and the bars.
+    void act(const ChatMessagePtr& message, MessageAction action);
+    void startReply(const ChatMessagePtr& message);
+    void startEdit(const ChatMessagePtr& message);
+    void cancelCompose();
+    void toggleChosen(const QString& eventId);
+    void clearChosen();
+    QCoro::Task<void> send(QString text);
+    QCoro::Task<void> deleteMessages(std::vector<ChatMessagePtr> messages);
+    QCoro::Task<void> jumpToDate();
+    QCoro::Task<bool> showMessage(QString eventId);
+    void openLink(const QUrl& link, bool askAnyway = false);
+    // The error wrapper: true when the action succeeded.
+    QCoro::Task<bool> run(QCoro::Task<void> action);
+
+Q_SIGNALS:
+    // The chat is gone; the owner closes the screen.
+    void closed();
+    // The forward picker takes these messages (the picker is the owner's).
+    void forwardRequested(const QString& chatId, const QStringList& eventIds);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void restyle();
+    void setMessages(const MessageList& messages);
+    void refreshHeader();
+    void refreshPins();
+    void refreshCompose();
+    void refreshSelection();
+    void openMenu(const ChatMessagePtr& message, QPoint at);
+    void onTap(int row, const bubble::RowTarget& target);
+    void closeGone();
+    void takeJump();
+    void reading(const ChatMessagePtr& message, bool atEnd);
+    ChatMessagePtr find(const QString& eventId) const;
+    std::vector<ChatMessagePtr> albumOf(const ChatMessagePtr& message) const;
+    std::vector<ChatMessagePtr> chosenMessages() const;
+    QCoro::Task<void> startUp();
+    QCoro::Task<void> togglePin(ChatMessagePtr message, bool pin);
+
+    QString chatId_;
+    std::optional<QString> title_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<ChatJumps> jumps_;
+    std::shared_ptr<LinkOpener> linkOpener_;
+    Questions questions_;
+
+    QWidget* header_ = nullptr;
+    QLabel* titleLabel_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QPushButton* calendar_ = nullptr;
+    QPushButton* pinsBar_ = nullptr;
+    QWidget* composeStrip_ = nullptr;
+    QLabel* composeTitle_ = nullptr;
+    QLabel* composeText_ = nullptr;
+    QWidget* selectionHeader_ = nullptr;
+    QLabel* selectionCount_ = nullptr;
+    QPushButton* selectionCopy_ = nullptr;
+    QPushButton* selectionForward_ = nullptr;
+    QPushButton* selectionDelete_ = nullptr;
+    QPushButton* selectionEdit_ = nullptr;
+    QWidget* selectionBar_ = nullptr;
+    QPushButton* selectionReply_ = nullptr;
+    MessageListView* list_ = nullptr;
+    ConversationInput* input_ = nullptr;
+
+    std::shared_ptr<MessageListFeed> messagesFeed_;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
+    FeedPtr<PinnedMessages> pinsFeed_;
+    Subscription messagesSub_;
+    Subscription chatsSub_;
+    Subscription pinsSub_;
+    Subscription goneSub_;
+    Subscription jumpsSub_;
+
+    MessageList messages_;
+    ChatSummaryPtr summary_;
+    PinnedMessages pins_;
+    std::size_t pinIndex_ = 0;
+    ChatMessagePtr replyTo_;
+    ChatMessagePtr editing_;
+    std::set<QString> chosen_;
+    bool closing_ = false;
+    bool started_ = false;
+    std::unique_ptr<ReadAdvance> reading_;
+
+    TaskScope tasks_;
+};
+
+} // namespace tolm

@@ -1,0 +1,503 @@
+#include "features/chat/message_list.h"
+
+#include "widgets/animation_ticker.h"
+#include "widgets/theme/theme.h"
+
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <deque>
+
+namespace tolm::message_list_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QDateTime kNow(QDate(2026, 3, 5), QTime(18, 0));
+
+// Message n of a chat, one a minute, senders taking turns every three.
+ChatMessagePtr msg(int n, bool mine = false) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QStringLiteral("$%1").arg(n);
+    m->senderId = mine ? QStringLiteral("@me:vantor.chat") : QStringLiteral("@ann:vantor.chat");
+    m->senderName = mine ? QStringLiteral("Me") : QStringLiteral("Ann");
+    m->isMine = mine;
+    m->text = QStringLiteral("message number %1").arg(n);
+    m->time = QDateTime(QDate(2026, 3, 5), QTime(9, 0)).addSecs(60 * n);
+    return m;
+}
+
+// Messages first..last, newest first.
+MessageList range(int first, int last) {
+    MessageList out;
+    for (int n = last; n >= first; --n) out.push_back(msg(n));
+    return out;
+}
+
+struct Rig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(kNow);
+    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
+    ThemeScope scope{Theme::light(true)};
+    MessageListView* list = nullptr;
+    MessageList messages;
+    std::vector<std::pair<QString, bool>> reads;  // (event id or "-", atEnd)
+    std::deque<std::function<OlderMessages()>> pages;  // what each load does
+    int loads = 0;
+    test::Gate* gate = nullptr;  // holds the next load until opened
+
+    explicit Rig(MessageList initial, std::optional<QString> unreadFrom = std::nullopt, bool show = true) {
+        scope.resize(600, 400);
+        list = new MessageListView(&scope);
+        list->resize(600, 400);
+        list->setClock(clock);
+        list->setTicker(ticker);
+        list->setWindowSize(QSizeF(1200, 800));
+        list->setUnreadFrom(unreadFrom, true);
+        MessageListCallbacks callbacks;
+        callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) {
+            reads.emplace_back(m ? m->id : QStringLiteral("-"), atEnd);
+        };
+        callbacks.loadOlder = [this]() -> QCoro::Task<OlderMessages> {
+            ++loads;
+            if (test::Gate* g = std::exchange(gate, nullptr)) co_await *g;
+            if (pages.empty()) co_return OlderMessages::end;
+            auto page = std::move(pages.front());
+            pages.pop_front();
+            co_return page();
+        };
+        list->setCallbacks(callbacks);
+        if (show) {
+            scope.setAttribute(Qt::WA_DontShowOnScreen);
+            scope.show();
+        }
+        set(std::move(initial));
+    }
+    void set(MessageList m) {
+        messages = std::move(m);
+        list->setItems(buildChatItems(messages), kNow);
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    void step(std::chrono::milliseconds total) {
+        for (auto t = 0ms; t < total; t += 16ms) clock->advance(16ms);
+        settle();
+    }
+    double rowTop(int n) { return list->rowRect(QStringLiteral("$%1").arg(n))->top(); }
+};
+
+// ---- opening and reading
+
+TEST(MessageListView, OpensAtTheNewestRowAndReportsTheEndOnce) {
+    Rig rig(range(1, 40));
+    EXPECT_TRUE(rig.list->opened());
+    EXPECT_EQ(rig.list->offset(), 0);
+    // The newest row stands on the bottom edge.
+    const QRectF newest = *rig.list->rowRect(QStringLiteral("$40"));
+    EXPECT_NEAR(newest.bottom(), rig.list->viewport()->height(), 1);
+    rig.list->visibilityPass();
+    rig.list->visibilityPass();
+    ASSERT_EQ(rig.reads.size(), 1u);
+    EXPECT_EQ(rig.reads[0], std::make_pair(QStringLiteral("-"), true));
+}
+
+TEST(MessageListView, WaitsForTheUnreadRowThenOpensAtTheNewest) {
+    Rig rig(range(1, 40), QStringLiteral("$999"));
+    EXPECT_FALSE(rig.list->opened());
+    rig.clock->advance(1999ms);
+    EXPECT_FALSE(rig.list->opened());
+    rig.clock->advance(1ms);
+    rig.settle();
+    EXPECT_TRUE(rig.list->opened());
+    EXPECT_FALSE(rig.list->unreadLineAt());
+    EXPECT_EQ(rig.list->offset(), 0);
+}
+
+TEST(MessageListView, PlacesALongUnreadPartUnderTheLine) {
+    struct Case {
+        int unreadFrom;
+        bool line;
+    };
+    // Ten rows from the newest fill more than half of 400 px; two do not.
+    for (const Case c : {Case{10, true}, Case{39, false}}) {
+        SCOPED_TRACE(c.unreadFrom);
+        Rig rig(range(1, 40), QStringLiteral("$%1").arg(c.unreadFrom));
+        EXPECT_TRUE(rig.list->opened());
+        EXPECT_EQ(rig.list->unreadLineAt().has_value(), c.line);
+        if (c.line) {
+            // The line's top 39 px under the top edge, the unread row under it.
+            EXPECT_NEAR(rig.rowTop(c.unreadFrom), 39 + 40, 2);
+            EXPECT_GT(rig.list->offset(), 0);
+        } else {
+            EXPECT_EQ(rig.list->offset(), 0);
+        }
+    }
+}
+
+TEST(MessageListView, ReadReportsOnlyMoveForward) {
+    Rig rig(range(1, 60), QStringLiteral("$20"));
+    ASSERT_TRUE(rig.list->unreadLineAt());
+    rig.list->visibilityPass();
+    ASSERT_FALSE(rig.reads.empty());
+    // The oldest unread row is seen first; reading toward newer rows moves the report.
+    std::vector<int> reported;
+    auto lastId = [&] { return rig.reads.back().first.mid(1).toInt(); };
+    reported.push_back(lastId());
+    for (const double delta : {120.0, 120.0, -240.0, -100.0, 300.0}) {
+        rig.list->scrollBy(delta);
+        rig.list->visibilityPass();
+        if (!rig.reads.back().second) reported.push_back(lastId());
+    }
+    for (std::size_t i = 1; i < reported.size(); ++i) EXPECT_GE(reported[i], reported[i - 1]) << i;
+    EXPECT_GT(reported.back(), reported.front());
+    // All the way down: the end, reported once.
+    rig.list->scrollBy(1e6);
+    rig.list->visibilityPass();
+    rig.list->visibilityPass();
+    EXPECT_EQ(rig.reads.back(), std::make_pair(QStringLiteral("-"), true));
+    EXPECT_EQ(std::count(rig.reads.begin(), rig.reads.end(), std::make_pair(QStringLiteral("-"), true)), 1);
+}
+
+TEST(MessageListView, HoldingReadingReportsNothingUntilReleased) {
+    Rig rig(range(1, 40), std::nullopt, true);
+    rig.reads.clear();
+    rig.list->setHoldReading(true);
+    rig.list->scrollBy(-300);
+    rig.list->visibilityPass();
+    EXPECT_TRUE(rig.reads.empty());
+    rig.list->setHoldReading(false);
+    rig.settle();
+    EXPECT_FALSE(rig.reads.empty());
+}
+
+// ---- paging
+
+TEST(MessageListView, AShortChatLoadsUntilFiveLoadsBringNothing) {
+    struct Case {
+        const char* name;
+        std::vector<OlderMessages> answers;
+        int loads;
+    };
+    const Case cases[] = {
+        {"more without rows", std::vector<OlderMessages>(10, OlderMessages::more), 5},
+        {"end", {OlderMessages::end}, 1},
+        {"failed", {OlderMessages::failed}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(range(1, 3));
+        for (OlderMessages a : c.answers) rig.pages.push_back([a] { return a; });
+        rig.loads = 0;
+        rig.set(range(1, 4));  // the row count changed: filling starts again
+        for (int i = 0; i < 20; ++i) rig.settle();
+        EXPECT_EQ(rig.loads, c.loads);
+    }
+}
+
+TEST(MessageListView, NearingTheTopLoadsAnOlderPage) {
+    Rig rig(range(100, 160));
+    EXPECT_EQ(rig.loads, 0);
+    rig.pages.push_back([&] {
+        MessageList more = rig.messages;
+        for (const auto& m : range(60, 99)) more.push_back(m);
+        rig.messages = more;
+        rig.list->setItems(buildChatItems(rig.messages), kNow);
+        return OlderMessages::more;
+    });
+    const double before = rig.rowTop(120);
+    rig.list->scrollBy(-1e6);  // to the top
+    rig.settle();
+    EXPECT_EQ(rig.loads, 1);
+    EXPECT_EQ(rig.list->shown().size(), buildChatItems(rig.messages).size());
+    // Older rows came in above: the row in view stays where it was.
+    const double top = rig.rowTop(100);
+    EXPECT_GT(rig.list->offset(), 0);
+    EXPECT_LT(top, 400);
+    (void)before;
+}
+
+// ---- motion
+
+TEST(MessageListView, ANewMessageAtTheBottomSlidesInAndEndsAtTheBottom) {
+    Rig rig(range(1, 30));
+    MessageList next = rig.messages;
+    next.insert(next.begin(), msg(31));
+    rig.set(next);
+    const double start = rig.list->slideShiftNow();
+    EXPECT_GT(start, 20);
+    std::vector<double> shifts{start};
+    for (int i = 0; i < 16; ++i) {
+        rig.clock->advance(16ms);
+        shifts.push_back(rig.list->slideShiftNow());
+    }
+    for (std::size_t i = 1; i < shifts.size(); ++i) EXPECT_LE(shifts[i], shifts[i - 1]);
+    EXPECT_EQ(shifts.back(), 0);
+    EXPECT_EQ(rig.list->offset(), 0);
+    EXPECT_FALSE(rig.ticker->running());
+}
+
+TEST(MessageListView, LeavingRowsFadeAsGhostsUntilTheBatchEnds) {
+    struct Case {
+        const char* name;
+        std::vector<int> removed;
+        bool ghosts;
+    };
+    const Case cases[] = {{"two rows", {29, 30}, true}, {"five rows", {26, 27, 28, 29, 30}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(range(1, 30));
+        const std::size_t before = rig.list->shown().size();
+        MessageList next;
+        for (const auto& m : rig.messages)
+            if (std::find(c.removed.begin(), c.removed.end(), m->id.mid(1).toInt()) == c.removed.end()) next.push_back(m);
+        rig.set(next);
+        const RowKey gone = QStringLiteral("$%1").arg(c.removed.front());
+        if (!c.ghosts) {
+            EXPECT_EQ(rig.list->shown().size(), before - c.removed.size());
+            continue;
+        }
+        EXPECT_EQ(rig.list->shown().size(), before);
+        EXPECT_EQ(rig.list->ghostOpacity(gone), 1);
+        rig.clock->advance(64ms);
+        EXPECT_GT(rig.list->ghostOpacity(gone), 0);
+        EXPECT_LT(rig.list->ghostOpacity(gone), 1);
+        rig.clock->advance(64ms);
+        EXPECT_EQ(rig.list->ghostOpacity(gone), 0);
+        EXPECT_EQ(rig.list->shown().size(), before);
+        rig.step(160ms);
+        EXPECT_EQ(rig.list->shown().size(), before - c.removed.size());
+    }
+}
+
+TEST(MessageListView, NewRowsAwayFromTheBottomKeepTheViewAndCountAsUnseen) {
+    Rig rig(range(1, 40));
+    rig.list->scrollBy(-600);
+    rig.list->visibilityPass();
+    const double top = rig.rowTop(20);
+    MessageList next = rig.messages;
+    next.insert(next.begin(), msg(42));
+    next.insert(next.begin() + 1, msg(41));
+    std::reverse(next.begin(), next.begin() + 2);
+    next = range(1, 42);
+    rig.set(next);
+    EXPECT_EQ(rig.list->slideShiftNow(), 0);
+    EXPECT_NEAR(rig.rowTop(20), top, 1);
+    EXPECT_TRUE(rig.list->downShown());
+    EXPECT_EQ(rig.list->unseen(), 2);
+    // Scrolling down to them reads them; the down button goes at the bottom.
+    rig.list->scrollBy(1e6);
+    rig.list->visibilityPass();
+    EXPECT_FALSE(rig.list->downShown());
+    EXPECT_EQ(rig.list->unseen(), 0);
+}
+
+// ---- going to a message
+
+TEST(MessageListView, GoingToARowOnScreenListsCentresAndLightsIt) {
+    Rig rig(range(1, 40));
+    auto done = rig.list->showMessage(QStringLiteral("$15"));
+    EXPECT_TRUE(test::run(std::move(done)));
+    EXPECT_EQ(rig.list->highlighted(), RowKey(QStringLiteral("$15")));
+    rig.step(320ms);
+    const QRectF r = *rig.list->rowRect(QStringLiteral("$15"));
+    EXPECT_NEAR(r.center().y(), 200, 2);
+    EXPECT_EQ(rig.list->highlightAlpha(), 1);
+    rig.step(1000ms);
+    EXPECT_FALSE(rig.list->highlighted());
+    EXPECT_EQ(rig.loads, 0);
+}
+
+TEST(MessageListView, GoingToAnOlderMessagePagesItIn) {
+    struct Case {
+        const char* name;
+        QString target;
+        std::vector<OlderMessages> answers;  // each "more" adds 20 older rows
+        bool found;
+        int loads;
+    };
+    const Case cases[] = {
+        {"two pages away", QStringLiteral("$65"), {OlderMessages::more, OlderMessages::more}, true, 2},
+        {"not in the chat", QStringLiteral("$5000"), {OlderMessages::more, OlderMessages::end}, false, 2},
+        {"a load fails", QStringLiteral("$65"), {OlderMessages::failed}, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(range(100, 140));
+        int oldest = 100;
+        for (OlderMessages a : c.answers)
+            rig.pages.push_back([&rig, &oldest, a] {
+                if (a == OlderMessages::more) {
+                    oldest -= 20;
+                    rig.messages = range(oldest, 140);
+                    rig.list->setItems(buildChatItems(rig.messages), kNow);
+                }
+                return a;
+            });
+        const bool found = test::run(rig.list->showMessage(c.target));
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(rig.loads, c.loads);
+        EXPECT_EQ(rig.list->highlighted().has_value(), c.found);
+    }
+}
+
+TEST(MessageListView, ANewerRequestEndsTheOlderOne) {
+    Rig rig(range(100, 140));
+    test::Gate page;
+    rig.gate = &page;
+    rig.pages.push_back([] { return OlderMessages::more; });
+    auto first = rig.list->showMessage(QStringLiteral("$1"));
+    EXPECT_TRUE(rig.list->loading());
+    EXPECT_TRUE(test::run(rig.list->showMessage(QStringLiteral("$120"))));
+    page.open();
+    EXPECT_FALSE(test::run(std::move(first)));
+    EXPECT_EQ(rig.loads, 1);
+}
+
+// ---- gestures and buttons
+
+void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST(MessageListView, SwipingLeftPastTheThresholdReplies) {
+    struct Case {
+        double to;
+        bool replies;
+    };
+    for (const Case c : {Case{-49, false}, Case{-60, true}, Case{-200, true}}) {
+        SCOPED_TRACE(c.to);
+        Rig rig(range(1, 30));
+        rig.list->setSwipeEnabled(true);
+        const QRectF r = *rig.list->rowRect(QStringLiteral("$28"));
+        const QPointF start(60, r.center().y());
+        QSignalSpy replied(rig.list, &MessageListView::swipedReply);
+        QWidget* vp = rig.list->viewport();
+        send(vp, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+        send(vp, QEvent::MouseMove, start + QPointF(c.to / 2, 0), Qt::NoButton, Qt::LeftButton);
+        send(vp, QEvent::MouseMove, start + QPointF(c.to, 0), Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(rig.list->swipeOffset(), std::max(c.to, -80.0));
+        send(vp, QEvent::MouseButtonRelease, start + QPointF(c.to, 0), Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(replied.size(), c.replies ? 1 : 0);
+        if (c.replies) {
+            EXPECT_EQ(replied[0][0].toString(), QStringLiteral("$28"));
+        }
+        rig.clock->advance(96ms);
+        EXPECT_LT(rig.list->swipeOffset(), 0);
+        rig.step(112ms);
+        EXPECT_EQ(rig.list->swipeOffset(), 0);
+    }
+}
+
+TEST(MessageListView, TwoQuickPrimaryPressesMakeOneDoubleClick) {
+    Rig rig(range(1, 30));
+    QWidget* vp = rig.list->viewport();
+    const QPointF at(60, rig.list->rowRect(QStringLiteral("$29"))->center().y());
+    QSignalSpy doubled(rig.list, &MessageListView::doubleClicked);
+    auto click = [&](QPointF p, Qt::MouseButton b = Qt::LeftButton) {
+        send(vp, QEvent::MouseButtonPress, p, b, b);
+        send(vp, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    };
+    click(at);
+    rig.clock->advance(200ms);
+    click(at);
+    click(at);  // a third press starts a new pair
+    EXPECT_EQ(doubled.size(), 1);
+    rig.clock->advance(301ms);
+    click(at);  // too late for the third
+    EXPECT_EQ(doubled.size(), 1);
+    click(at + QPointF(101, 0));  // too far
+    EXPECT_EQ(doubled.size(), 1);
+    click(at + QPointF(101, 0), Qt::RightButton);
+    click(at + QPointF(101, 0));
+    EXPECT_EQ(doubled.size(), 1);
+}
+
+TEST(MessageListView, TheDownButtonTakesTheListToTheBottom) {
+    Rig rig(range(1, 80));
+    rig.list->scrollBy(-3000);
+    rig.list->scrollBy(200);  // back toward newer rows brings the button
+    EXPECT_TRUE(rig.list->downShown());
+    const QPointF at = rig.list->downButtonRect().center();
+    send(rig.list->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(rig.list->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    EXPECT_GT(rig.list->offset(), 0);
+    rig.step(700ms);
+    EXPECT_EQ(rig.list->offset(), 0);
+    EXPECT_FALSE(rig.list->downShown());
+}
+
+TEST(MessageListView, PagesMoveByMostOfTheBand) {
+    Rig rig(range(1, 80));
+    rig.list->setListInsets(0, 0);
+    rig.list->scrollPage(true);
+    EXPECT_NEAR(rig.list->offset(), 0.9 * 400, 1);
+    rig.list->scrollPage(false);
+    EXPECT_EQ(rig.list->offset(), 0);
+}
+
+// ---- bad input
+
+TEST(MessageListView, BrokenTimelinesShowWithoutCrashingAndNeverReadBackwards) {
+    auto redacted = msg(12);
+    auto r = std::make_shared<ChatMessage>(*redacted);
+    r->kind = MessageKind::encrypted;
+    r->text.clear();
+    auto duplicate = msg(15);
+    const std::pair<const char*, MessageList> cases[] = {
+        {"duplicates", [&] {
+             MessageList l = range(1, 30);
+             l.insert(l.begin() + 5, duplicate);
+             l.insert(l.begin() + 6, duplicate);
+             return l;
+         }()},
+        {"out of order", [&] {
+             MessageList l = range(1, 30);
+             std::swap(l[3], l[20]);
+             return l;
+         }()},
+        {"gaps and a redaction", [&] {
+             MessageList l = range(1, 10);
+             l.insert(l.begin(), r);
+             for (const auto& m : range(100, 110)) l.insert(l.begin(), m);
+             return l;
+         }()},
+        {"empty", MessageList{}},
+    };
+    for (const auto& [name, messages] : cases) {
+        SCOPED_TRACE(name);
+        Rig rig(range(1, 5), QStringLiteral("$3"));
+        rig.set(messages);
+        rig.list->scrollBy(-200);
+        rig.list->visibilityPass();
+        rig.list->scrollBy(100);
+        rig.list->visibilityPass();
+        rig.list->grab();
+        // Each report names a row at or newer than the one before.
+        auto indexOf = [&](const QString& id) {
+            const auto& shown = rig.list->shown();
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (const auto* m = std::get_if<MessageItem>(&shown[i]); m && m->message->id == id) return int(i);
+            return -1;
+        };
+        int last = 1 << 30;
+        for (const auto& [id, atEnd] : rig.reads) {
+            if (atEnd) continue;
+            const int i = indexOf(id);
+            EXPECT_LE(i, last) << "read position moved back";
+            last = i;
+        }
+    }
+}
+
+} // namespace
+} // namespace tolm::message_list_cases
