@@ -3,6 +3,7 @@
 
 #include "service_fixture.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/incoming.h"
 
 namespace tolm::test {
@@ -133,6 +134,95 @@ TEST_F(IncomingTest, AnAnswerTheAppMadeItselfTellsNothing) {
     EXPECT_TRUE(told.empty());
 }
 
+
+// The chat list's unread count of a room joined after an invitation: the
+// messages of the wait count although the server counts none of them, and
+// the count goes once the user acts in the room.
+TEST_F(IncomingTest, AJoinAfterAnInvitationKeepsTheWaitsMessagesUnreadUntilTheUserActs) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json timeline = json::array();
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    timeline.push_back(invite);
+    for (int i = 1; i <= 4; ++i)
+        timeline.push_back(message(QStringLiteral("$wait%1").arg(i), kBob, "while invited", 4000 + i));
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+    timeline.push_back(join);
+    timeline.push_back(message(QStringLiteral("$after"), kBob, "welcome", 4200));
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}), timeline), kInvited, 1))));
+
+    auto& incoming = *core().parts.incoming;
+    auto& list = *core().parts.chatList;
+    const auto* jc = incoming.joinCountOf(kInvited);
+    ASSERT_TRUE(jc);
+    EXPECT_EQ(jc->before.size(), 4u);
+    EXPECT_EQ(jc->after.size(), 1u);
+    EXPECT_FALSE(jc->inviteTs);
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 4);
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 5) << "four of the wait and the one the server counts";
+
+    // One more that the server counts too: no double count.
+    told.clear();
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(),
+                                                 json::array({message(QStringLiteral("$more"), kBob, "still there?", 4300)})),
+                                      kInvited, 2))));
+    EXPECT_EQ(toldIds(), std::vector<QString>{QStringLiteral("$more")});
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 6);
+
+    // One of the wait is deleted: one fewer.
+    json redaction = {{"type", "m.room.redaction"}, {"event_id", "$del"}, {"sender", kBob.toStdString()},
+                      {"origin_server_ts", 4400}, {"redacts", "$wait2"}, {"content", {{"redacts", "$wait2"}}}};
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(), json::array({redaction})), kInvited, 2))));
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 5);
+
+    // The user answers: everything counts as read, and the count is dropped.
+    json answer = message(QStringLiteral("$mine"), kMe, "hi all", 4500);
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(), json::array({answer})), kInvited, 0))));
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 0);
+    EXPECT_FALSE(incoming.joinCountOf(kInvited)) << "nothing left unread and the user acted";
+}
+
+TEST_F(IncomingTest, LeavingAJoinedRoomForgetsItsCount) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                                                 json::array({invite, message(QStringLiteral("$w"), kBob, "x", 4001), join})),
+                                      kInvited, 0))));
+    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+    json left = syncAnswer();
+    left["rooms"]["leave"][kInvited.toStdString()] = {
+        {"timeline", {{"events", json::array({memberEvent(kMe, QStringLiteral("leave"))})}}}};
+    sync(withRules(left));
+    EXPECT_FALSE(core().parts.incoming->joinCountOf(kInvited));
+}
+
+TEST_F(IncomingTest, ARejoinAfterAnInvitationReplacesTheInvitationTheServerCounted) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json left = memberEvent(kMe, QStringLiteral("leave"));
+    left["origin_server_ts"] = 3000;
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    // The server counts the invitation and the message after the join.
+    sync(withRules(syncAnswer(counted(
+        joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                   json::array({left, invite, message(QStringLiteral("$wait"), kBob, "x", 4001), join,
+                                message(QStringLiteral("$after"), kBob, "y", 4200)})),
+        kInvited, 2))));
+    const auto* jc = core().parts.incoming->joinCountOf(kInvited);
+    ASSERT_TRUE(jc);
+    EXPECT_EQ(jc->inviteTs, std::optional<qint64>(4000));
+    EXPECT_EQ(core().parts.incoming->joinCountCorrection(*room(kInvited)), 0);
+    EXPECT_EQ(core().parts.chatList->unreadCount(*room(kInvited)), 2) << "the message of the wait instead of the invitation";
+}
 
 // One answer per case after a quiet first one: which single new event of
 // which room reaches the feed.
