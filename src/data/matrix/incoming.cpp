@@ -57,6 +57,18 @@ std::vector<mx::EventPtr> newest(std::vector<mx::EventPtr> list, std::size_t mos
     return list;
 }
 
+
+// The store's events of the room, oldest first, only those sent or synced.
+QCoro::Task<std::vector<mx::EventPtr>> storedForLook(TaskScope& tasks, mx::RoomPtr room, std::optional<int> limit) {
+    auto reading = room->storedEvents(limit);
+    std::vector<mx::EventPtr> newestFirst = co_await tasks.run(std::move(reading));
+    std::vector<mx::EventPtr> out;
+    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+        if (*it && ((*it)->status() == mx::SendState::sent || (*it)->status() == mx::SendState::synced))
+            out.push_back(*it);
+    co_return out;
+}
+
 } // namespace
 
 Incoming::Incoming(Core& shared) : Part(shared) {}
@@ -113,6 +125,7 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
     const QString uid = core.client->userId();
     std::set<QString> picked;
     std::vector<mx::EventPtr> found;
+    std::vector<Later> laters;
     if (!uid.isEmpty()) {
         for (const auto& room : update.join) {
             if (joinCounts_.count(room.roomId)) {
@@ -124,6 +137,7 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
             if (!caught) continue;
             picked.insert(caught->ids.begin(), caught->ids.end());
             found.insert(found.end(), caught->messages.begin(), caught->messages.end());
+            if (caught->later) laters.push_back(*caught->later);
         }
     }
     if (quietAll)
@@ -132,12 +146,51 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
     for (const auto& e : notified_)
         if (!picked.contains(e->eventId())) rest.push_back(e);
     notified_.clear();
+    if (!laters.empty() || announceTail_) {
+        // Behind the history still being read, and behind earlier such waits.
+        std::optional<mx::Completion<void>> previous;
+        if (announceTail_) previous = announceTail_->second;
+        mx::Completion<void> mine;
+        const int turn = ++announceTurns_;
+        announceTail_.emplace(turn, mine);
+        core.tasks().spawn(
+            announceInTurn(std::move(found), std::move(laters), std::move(rest), uid, turn, std::move(previous), mine));
+        return;
+    }
+    announceAll(found, rest);
+}
+
+void Incoming::announceAll(std::vector<mx::EventPtr> found, std::vector<mx::EventPtr> rest) {
     // Rooms come in no particular order; people expect alerts in the order things were said.
     const auto byTime = [](const mx::EventPtr& a, const mx::EventPtr& b) { return a->originServerTs() < b->originServerTs(); };
     std::stable_sort(found.begin(), found.end(), byTime);
     std::stable_sort(rest.begin(), rest.end(), byTime);
     for (const auto& e : found) announce(e, false);
     for (const auto& e : rest) announce(e, true);
+}
+
+QCoro::Task<void> Incoming::announceInTurn(std::vector<mx::EventPtr> found, std::vector<Later> laters,
+                                           std::vector<mx::EventPtr> rest, QString uid, int turn,
+                                           std::optional<mx::Completion<void>> previous, mx::Completion<void> mine) {
+    try {
+        if (previous) {
+            auto before = previous->wait();
+            co_await core.tasks().run(std::move(before));
+        }
+        for (auto& later : laters) {
+            auto waiting = later.wait();
+            const std::vector<mx::EventPtr> list = co_await core.tasks().run(std::move(waiting));
+            found.insert(found.end(), list.begin(), list.end());
+        }
+        // Signed out or in as someone else meanwhile: nothing of this is told.
+        if (core.client->userId() == uid) announceAll(std::move(found), std::move(rest));
+    } catch (const TaskCancelled&) {
+        mine.complete();
+        throw;
+    } catch (...) {
+    }
+    mine.complete();
+    if (announceTail_ && announceTail_->first == turn) announceTail_.reset();
 }
 
 std::optional<Incoming::Picked> Incoming::catchUp(const mx::SyncRoomUpdate& update, const QString& uid, bool quiet) {
@@ -158,6 +211,13 @@ std::optional<Incoming::Picked> Incoming::catchUp(const mx::SyncRoomUpdate& upda
     const auto left = jc ? leftOut(*jc, inv->after, serverCount) : std::vector<mx::EventPtr>{};
     Picked out;
     for (int i = 0; i <= inv->joinIndex; ++i) out.ids.push_back(events[std::size_t(i)]->eventId());
+    if (!inv->inviteTs && update.limited) {
+        // The invitation lies before this answer: the wait is read back (for
+        // the count even when quiet).
+        if (!quiet) out.later.emplace();
+        core.tasks().spawn(catchUpLater(room, uid, inv->between, left, out.later));
+        return out;
+    }
     if (!quiet) {
         auto messages = inv->between;
         messages.insert(messages.end(), left.begin(), left.end());
@@ -198,6 +258,52 @@ std::vector<mx::EventPtr> Incoming::followJoin(const mx::SyncRoomUpdate& update,
     if (jc.before.size() + jc.after.size() != lengthBefore) allChatsChanged();
     if (fresh.empty() || !room) return {};
     return leftOut(jc, fresh, update.notificationCount.value_or(room->notificationCount()));
+}
+
+QCoro::Task<void> Incoming::catchUpLater(mx::RoomPtr room, QString uid, std::vector<mx::EventPtr> between,
+                                         std::vector<mx::EventPtr> left, std::optional<Later> later) {
+    mx::Completion<std::optional<std::vector<mx::EventPtr>>> back;
+    auto reading = [](Incoming* self, mx::RoomPtr r, QString u,
+                      mx::Completion<std::optional<std::vector<mx::EventPtr>>> done) -> QCoro::Task<void> {
+        auto read = self->readBack(std::move(r), std::move(u));
+        auto got = co_await std::move(read);
+        done.complete(std::move(got));
+    };
+    core.tasks().spawn(reading(this, room, uid, back));
+    auto limit = core.clock().startTimer(kReadBackLimit, [back]() mutable { back.complete(std::nullopt); });
+    auto waiting = back.wait();
+    const std::optional<std::vector<mx::EventPtr>> got = co_await core.tasks().run(std::move(waiting));
+    if (!later) co_return;
+    std::vector<mx::EventPtr> list = got ? *got : between;
+    list.insert(list.end(), left.begin(), left.end());
+    later->complete(newest(std::move(list), caughtUpLimit));
+}
+
+QCoro::Task<std::optional<std::vector<mx::EventPtr>>> Incoming::readBack(mx::RoomPtr room, QString uid) {
+    std::optional<std::vector<mx::EventPtr>> out;
+    try {
+        std::vector<mx::EventPtr> list;
+        std::optional<SinceInvite> inv;
+        for (int i = 0; i < kReadBackPages; ++i) {
+            if (room->canRequestHistory()) {
+                auto more = room->requestHistory(kReadBackPage);
+                co_await core.tasks().run(std::move(more));
+            }
+            auto stored = storedForLook(core.tasks(), room, std::nullopt);
+            list = co_await std::move(stored);
+            inv = sinceInvite(*room, list, uid);
+            if (!inv || inv->inviteTs || !room->canRequestHistory()) break;
+        }
+        if (inv) {
+            count(*room, list, *inv, uid, room->notificationCount());
+            out = inv->between;
+        }
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        out.reset();
+    }
+    co_return out;
 }
 
 const Incoming::JoinCount* Incoming::count(const mx::Room& room, const std::vector<mx::EventPtr>& events,
@@ -291,20 +397,6 @@ QCoro::Task<void> Incoming::lookThroughQueue() {
     looking_ = false;
 }
 
-namespace {
-
-// The store's events of the room, oldest first, only those sent or synced.
-QCoro::Task<std::vector<mx::EventPtr>> storedForLook(TaskScope& tasks, mx::RoomPtr room, int limit) {
-    auto reading = room->storedEvents(limit);
-    std::vector<mx::EventPtr> newestFirst = co_await tasks.run(std::move(reading));
-    std::vector<mx::EventPtr> out;
-    for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
-        if (*it && ((*it)->status() == mx::SendState::sent || (*it)->status() == mx::SendState::synced))
-            out.push_back(*it);
-    co_return out;
-}
-
-} // namespace
 
 QCoro::Task<void> Incoming::lookThroughStored(mx::RoomPtr room) {
     try {

@@ -9,12 +9,14 @@
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "matrix_client/async.h"
 #include "matrix_client/event.h"
 
 #include <QCoroTask>
 
 #include <QString>
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +42,11 @@ public:
     // The stored events a look through history reads, then reads again.
     static constexpr int kLookWindow = 30;
     static constexpr int kLookWiderWindow = 230;
+    // Reading back history for a join: pages of this many events, no more
+    // than this many pages, within this time.
+    static constexpr int kReadBackPage = 50;
+    static constexpr int kReadBackPages = 4;
+    static constexpr std::chrono::milliseconds kReadBackLimit{10000};
 
     explicit Incoming(Core& core);
     ~Incoming() override;
@@ -98,10 +105,23 @@ public:
     bool notifies(const mx::Room& room, const mx::Event& event);
 
 private:
+    using Later = mx::Completion<std::vector<mx::EventPtr>>;
     struct Picked {
         std::vector<QString> ids;
         std::vector<mx::EventPtr> messages;
+        // Set instead of messages while the room's history is read back.
+        std::optional<Later> later;
     };
+    // The messages of a limited answer whose invitation is further back:
+    // read back, or the answer's own wait when that fails or takes too long.
+    QCoro::Task<void> catchUpLater(mx::RoomPtr room, QString uid, std::vector<mx::EventPtr> between,
+                                   std::vector<mx::EventPtr> left, std::optional<Later> later);
+    QCoro::Task<std::optional<std::vector<mx::EventPtr>>> readBack(mx::RoomPtr room, QString uid);
+    void announceAll(std::vector<mx::EventPtr> found, std::vector<mx::EventPtr> rest);
+    // Announces once the earlier announcements and every later list are in.
+    QCoro::Task<void> announceInTurn(std::vector<mx::EventPtr> found, std::vector<Later> laters,
+                                     std::vector<mx::EventPtr> rest, QString uid, int turn,
+                                     std::optional<mx::Completion<void>> previous, mx::Completion<void> mine);
     std::optional<Picked> catchUp(const mx::SyncRoomUpdate& update, const QString& uid, bool quiet);
     std::vector<mx::EventPtr> followJoin(const mx::SyncRoomUpdate& update, const QString& uid);
     const JoinCount* count(const mx::Room& room, const std::vector<mx::EventPtr>& events, const SinceInvite& inv,
@@ -130,6 +150,9 @@ private:
     std::set<QString> lookedThrough_;
     std::deque<mx::RoomPtr> lookQueue_;
     bool looking_ = false;
+    // The last announcement still waiting for history, by its turn number.
+    std::optional<std::pair<int, mx::Completion<void>>> announceTail_;
+    int announceTurns_ = 0;
     Subscription notes_;
     Subscription syncs_;
     Subscription logins_;

@@ -10,6 +10,7 @@ namespace tolm::test {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 const QString kRoom = QStringLiteral("!chat:hs.test");
 const QString kMuted = QStringLiteral("!muted:hs.test");
@@ -222,6 +223,65 @@ TEST_F(IncomingTest, ARejoinAfterAnInvitationReplacesTheInvitationTheServerCount
     EXPECT_EQ(jc->inviteTs, std::optional<qint64>(4000));
     EXPECT_EQ(core().parts.incoming->joinCountCorrection(*room(kInvited)), 0);
     EXPECT_EQ(core().parts.chatList->unreadCount(*room(kInvited)), 2) << "the message of the wait instead of the invitation";
+}
+
+// A join whose invitation lies before a limited answer: the history is read
+// back to find the wait; a server that fails that read leaves the answer's
+// own messages.
+TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    const struct {
+        const char* what;
+        QString room;
+        bool serverAnswers;
+        std::vector<QString> told;
+        std::size_t waiting;  // messages of the wait kept unread
+    } cases[] = {
+        {"read back", QStringLiteral("!back:hs.test"), true,
+         {QStringLiteral("$early4"), QStringLiteral("$early5"), QStringLiteral("$late")}, 6},
+        {"the read fails", QStringLiteral("!broken:hs.test"), false, {QStringLiteral("$late2")}, 1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        told.clear();
+        const QString late = ++round == 1 ? QStringLiteral("$late") : QStringLiteral("$late%1").arg(round);
+        const QString messagesPath =
+            QStringLiteral("/_matrix/client/v3/rooms/%1/messages").arg(QString::fromUtf8(QUrl::toPercentEncoding(c.room)));
+        json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+        invite["origin_server_ts"] = 4000;
+        json older = json::array();  // newest first, as the server answers backwards
+        for (int i = 5; i >= 1; --i)
+            older.push_back(message(QStringLiteral("$early%1").arg(i), kBob, "while invited", 4000 + i));
+        older.push_back(invite);
+        if (c.serverAnswers)
+            http->onceJson("GET", messagesPath, {{"chunk", older}, {"start", "p1"}});
+        else
+            http->onceJson("GET", messagesPath, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 500);
+
+        json join = memberEvent(kMe);
+        join["origin_server_ts"] = 4100;
+        join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+        json room = joinedRoom(c.room, json::array({memberEvent(kBob)}),
+                               json::array({message(late, kBob, "just before", 4050), join}));
+        room["join"][c.room.toStdString()]["timeline"]["limited"] = true;
+        room["join"][c.room.toStdString()]["timeline"]["prev_batch"] = "p1";
+        sync(withRules(syncAnswer(counted(room, c.room, 0))));
+        // For the failing server fake time passes: it is retried, and the read has a time limit.
+        ASSERT_TRUE(spinUntil([&] {
+            if (!c.serverAnswers) clock->advance(500ms);
+            return told.size() >= c.told.size();
+        })) << c.what;
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(toldIds(), c.told) << c.what << ": the newest three of the wait";
+        for (const auto& m : told) EXPECT_FALSE(m.expectsPush) << c.what;
+        EXPECT_GE(http->requestsTo("GET", messagesPath).size(), 1u) << c.what;
+        const auto* jc = core().parts.incoming->joinCountOf(c.room);
+        if (c.serverAnswers) {
+            ASSERT_TRUE(jc) << c.what;
+            EXPECT_EQ(jc->before.size(), c.waiting) << c.what;
+        }
+    }
 }
 
 // One answer per case after a quiet first one: which single new event of
