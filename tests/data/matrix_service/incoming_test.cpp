@@ -284,6 +284,33 @@ TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
     }
 }
 
+// After a restart the counts are gone; the stored history of a room with
+// new messages is looked through once to find them again.
+TEST_F(IncomingTest, AfterARestartTheStoredHistoryGivesTheCountBack) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+    sync(withRules(syncAnswer(counted(
+        joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                   json::array({invite, message(QStringLiteral("$w1"), kBob, "a", 4001),
+                                message(QStringLiteral("$w2"), kBob, "b", 4002), join})),
+        kInvited, 0))));
+    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+
+    restart();
+    core().parts.incoming->watch();
+    auto& incoming = *core().parts.incoming;
+    ASSERT_TRUE(spinUntil([&] { return room(kInvited) != nullptr; }));
+    EXPECT_FALSE(incoming.joinCountOf(kInvited));
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 0) << "the look starts";
+    ASSERT_TRUE(spinUntil([&] { return incoming.joinCountOf(kInvited) != nullptr; }));
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 2);
+}
+
 // One answer per case after a quiet first one: which single new event of
 // which room reaches the feed.
 struct PassCase {
