@@ -8,6 +8,7 @@
 #include "data/identity.h"
 #include "data/matrix/contacts.h"
 #include "data/matrix/core.h"
+#include "data/matrix/incoming.h"
 #include "data/matrix/message_mapping.h"
 #include "data/matrix/names.h"
 #include "data/matrix/push.h"
@@ -858,7 +859,11 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
     auto last = room.lastEvent();
     if (last && veil.before(*last)) return 0;
     const int n = room.notificationCount();
-    if (!core.parts.push->ruleMuted(room)) return std::max(0, n);
+    if (!core.parts.push->ruleMuted(room)) {
+        // Messages sent while the user was only invited count no notification on the server.
+        const int uncounted = core.parts.incoming ? core.parts.incoming->joinCountCorrection(room) : 0;
+        return std::max(0, n + uncounted);
+    }
     if (n == 0 && !room.hasNewMessages()) return 0;
     const auto kept = core.mutedUnread.of(room.id());
     if (!kept) {

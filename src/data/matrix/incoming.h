@@ -9,17 +9,24 @@
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
+#include "matrix_client/async.h"
 #include "matrix_client/event.h"
+
+#include <QCoroTask>
 
 #include <QString>
 
+#include <chrono>
 #include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace tolm::mx {
 class Room;
+using RoomPtr = std::shared_ptr<Room>;
 struct SyncUpdate;
 struct SyncRoomUpdate;
 }
@@ -32,6 +39,14 @@ public:
     static constexpr std::size_t announcedLimit = 500;
     // The most caught-up messages of one room per answer.
     static constexpr std::size_t caughtUpLimit = 3;
+    // The stored events a look through history reads, then reads again.
+    static constexpr int kLookWindow = 30;
+    static constexpr int kLookWiderWindow = 230;
+    // Reading back history for a join: pages of this many events, no more
+    // than this many pages, within this time.
+    static constexpr int kReadBackPage = 50;
+    static constexpr int kReadBackPages = 4;
+    static constexpr std::chrono::milliseconds kReadBackLimit{10000};
 
     explicit Incoming(Core& core);
     ~Incoming() override;
@@ -54,9 +69,34 @@ public:
     struct SinceInvite {
         std::optional<qint64> inviteTs;
         int joinIndex = -1;
+        bool earlierMembership = false;     // the user was in the room before the invitation
+        bool read = false;                  // the user read or acted since the join
         std::vector<mx::EventPtr> between;  // notifying messages between invitation and join
         std::vector<mx::EventPtr> after;    // notifying messages after the join
     };
+
+    // A room joined after an invitation: the messages the server counts no
+    // notification for, kept until they are read.
+    struct Unread {
+        QString id;
+        qint64 ts = 0;
+        bool operator==(const Unread&) const = default;
+    };
+    struct JoinCount {
+        QString joinEventId;
+        qint64 joinTs = 0;
+        std::vector<Unread> before;  // between invitation and join, oldest first
+        std::vector<Unread> after;   // after the join, oldest first
+        // The invitation's time while the server's count holds one more
+        // than the messages after the join (a re-invitation).
+        std::optional<qint64> inviteTs;
+        bool readSinceJoin = false;
+    };
+    // What the chat list adds to the room's server count (the list shows at
+    // least 0). May drop a count that was read, or queue one look through
+    // the stored history; never signals a change itself.
+    int joinCountCorrection(const mx::Room& room);
+    const JoinCount* joinCountOf(const QString& roomId) const;
     // Over a room's events (oldest first): none unless the newest own
     // membership is a join that followed an invitation.
     std::optional<SinceInvite> sinceInvite(const mx::Room& room, const std::vector<mx::EventPtr>& events,
@@ -65,11 +105,35 @@ public:
     bool notifies(const mx::Room& room, const mx::Event& event);
 
 private:
+    using Later = mx::Completion<std::vector<mx::EventPtr>>;
     struct Picked {
         std::vector<QString> ids;
         std::vector<mx::EventPtr> messages;
+        // Set instead of messages while the room's history is read back.
+        std::optional<Later> later;
     };
+    // The messages of a limited answer whose invitation is further back:
+    // read back, or the answer's own wait when that fails or takes too long.
+    QCoro::Task<void> catchUpLater(mx::RoomPtr room, QString uid, std::vector<mx::EventPtr> between,
+                                   std::vector<mx::EventPtr> left, std::optional<Later> later);
+    QCoro::Task<std::optional<std::vector<mx::EventPtr>>> readBack(mx::RoomPtr room, QString uid);
+    void announceAll(std::vector<mx::EventPtr> found, std::vector<mx::EventPtr> rest);
+    // Announces once the earlier announcements and every later list are in.
+    QCoro::Task<void> announceInTurn(std::vector<mx::EventPtr> found, std::vector<Later> laters,
+                                     std::vector<mx::EventPtr> rest, QString uid, int turn,
+                                     std::optional<mx::Completion<void>> previous, mx::Completion<void> mine);
     std::optional<Picked> catchUp(const mx::SyncRoomUpdate& update, const QString& uid, bool quiet);
+    std::vector<mx::EventPtr> followJoin(const mx::SyncRoomUpdate& update, const QString& uid);
+    const JoinCount* count(const mx::Room& room, const std::vector<mx::EventPtr>& events, const SinceInvite& inv,
+                           const QString& uid, int serverCount);
+    const JoinCount* setJoinCount(const mx::Room& room, const mx::Event& join, const SinceInvite& inv,
+                                  std::optional<qint64> inviteCorrection);
+    static std::vector<mx::EventPtr> leftOut(const JoinCount& jc, const std::vector<mx::EventPtr>& candidates,
+                                             int serverCount);
+    void allChatsChanged();
+    // One look at a time through the stored history of rooms with new messages.
+    QCoro::Task<void> lookThroughQueue();
+    QCoro::Task<void> lookThroughStored(mx::RoomPtr room);
     bool readSince(const mx::Room& room, const QString& eventId, qint64 ts) const;
     bool backfilled(const mx::Room& room, const mx::Event& event) const;
     bool quietLine(const mx::Room& room, const mx::Event& event) const;
@@ -82,6 +146,13 @@ private:
     bool hadSync_ = false;
     bool closed_ = false;
     std::set<QString> quietInvites_;
+    std::map<QString, JoinCount> joinCounts_;
+    std::set<QString> lookedThrough_;
+    std::deque<mx::RoomPtr> lookQueue_;
+    bool looking_ = false;
+    // The last announcement still waiting for history, by its turn number.
+    std::optional<std::pair<int, mx::Completion<void>>> announceTail_;
+    int announceTurns_ = 0;
     Subscription notes_;
     Subscription syncs_;
     Subscription logins_;

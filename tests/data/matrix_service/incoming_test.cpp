@@ -3,12 +3,14 @@
 
 #include "service_fixture.h"
 
+#include "data/matrix/chat_list.h"
 #include "data/matrix/incoming.h"
 
 namespace tolm::test {
 namespace {
 
 using nlohmann::json;
+using namespace std::chrono_literals;
 
 const QString kRoom = QStringLiteral("!chat:hs.test");
 const QString kMuted = QStringLiteral("!muted:hs.test");
@@ -133,6 +135,181 @@ TEST_F(IncomingTest, AnAnswerTheAppMadeItselfTellsNothing) {
     EXPECT_TRUE(told.empty());
 }
 
+
+// The chat list's unread count of a room joined after an invitation: the
+// messages of the wait count although the server counts none of them, and
+// the count goes once the user acts in the room.
+TEST_F(IncomingTest, AJoinAfterAnInvitationKeepsTheWaitsMessagesUnreadUntilTheUserActs) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json timeline = json::array();
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    timeline.push_back(invite);
+    for (int i = 1; i <= 4; ++i)
+        timeline.push_back(message(QStringLiteral("$wait%1").arg(i), kBob, "while invited", 4000 + i));
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+    timeline.push_back(join);
+    timeline.push_back(message(QStringLiteral("$after"), kBob, "welcome", 4200));
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}), timeline), kInvited, 1))));
+
+    auto& incoming = *core().parts.incoming;
+    auto& list = *core().parts.chatList;
+    const auto* jc = incoming.joinCountOf(kInvited);
+    ASSERT_TRUE(jc);
+    EXPECT_EQ(jc->before.size(), 4u);
+    EXPECT_EQ(jc->after.size(), 1u);
+    EXPECT_FALSE(jc->inviteTs);
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 4);
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 5) << "four of the wait and the one the server counts";
+
+    // One more that the server counts too: no double count.
+    told.clear();
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(),
+                                                 json::array({message(QStringLiteral("$more"), kBob, "still there?", 4300)})),
+                                      kInvited, 2))));
+    EXPECT_EQ(toldIds(), std::vector<QString>{QStringLiteral("$more")});
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 6);
+
+    // One of the wait is deleted: one fewer.
+    json redaction = {{"type", "m.room.redaction"}, {"event_id", "$del"}, {"sender", kBob.toStdString()},
+                      {"origin_server_ts", 4400}, {"redacts", "$wait2"}, {"content", {{"redacts", "$wait2"}}}};
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(), json::array({redaction})), kInvited, 2))));
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 5);
+
+    // The user answers: everything counts as read, and the count is dropped.
+    json answer = message(QStringLiteral("$mine"), kMe, "hi all", 4500);
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array(), json::array({answer})), kInvited, 0))));
+    EXPECT_EQ(list.unreadCount(*room(kInvited)), 0);
+    EXPECT_FALSE(incoming.joinCountOf(kInvited)) << "nothing left unread and the user acted";
+}
+
+TEST_F(IncomingTest, LeavingAJoinedRoomForgetsItsCount) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                                                 json::array({invite, message(QStringLiteral("$w"), kBob, "x", 4001), join})),
+                                      kInvited, 0))));
+    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+    json left = syncAnswer();
+    left["rooms"]["leave"][kInvited.toStdString()] = {
+        {"timeline", {{"events", json::array({memberEvent(kMe, QStringLiteral("leave"))})}}}};
+    sync(withRules(left));
+    EXPECT_FALSE(core().parts.incoming->joinCountOf(kInvited));
+}
+
+TEST_F(IncomingTest, ARejoinAfterAnInvitationReplacesTheInvitationTheServerCounted) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json left = memberEvent(kMe, QStringLiteral("leave"));
+    left["origin_server_ts"] = 3000;
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    // The server counts the invitation and the message after the join.
+    sync(withRules(syncAnswer(counted(
+        joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                   json::array({left, invite, message(QStringLiteral("$wait"), kBob, "x", 4001), join,
+                                message(QStringLiteral("$after"), kBob, "y", 4200)})),
+        kInvited, 2))));
+    const auto* jc = core().parts.incoming->joinCountOf(kInvited);
+    ASSERT_TRUE(jc);
+    EXPECT_EQ(jc->inviteTs, std::optional<qint64>(4000));
+    EXPECT_EQ(core().parts.incoming->joinCountCorrection(*room(kInvited)), 0);
+    EXPECT_EQ(core().parts.chatList->unreadCount(*room(kInvited)), 2) << "the message of the wait instead of the invitation";
+}
+
+// A join whose invitation lies before a limited answer: the history is read
+// back to find the wait; a server that fails that read leaves the answer's
+// own messages.
+TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    const struct {
+        const char* what;
+        QString room;
+        bool serverAnswers;
+        std::vector<QString> told;
+        std::size_t waiting;  // messages of the wait kept unread
+    } cases[] = {
+        {"read back", QStringLiteral("!back:hs.test"), true,
+         {QStringLiteral("$early4"), QStringLiteral("$early5"), QStringLiteral("$late")}, 6},
+        {"the read fails", QStringLiteral("!broken:hs.test"), false, {QStringLiteral("$late2")}, 1},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        told.clear();
+        const QString late = ++round == 1 ? QStringLiteral("$late") : QStringLiteral("$late%1").arg(round);
+        const QString messagesPath =
+            QStringLiteral("/_matrix/client/v3/rooms/%1/messages").arg(QString::fromUtf8(QUrl::toPercentEncoding(c.room)));
+        json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+        invite["origin_server_ts"] = 4000;
+        json older = json::array();  // newest first, as the server answers backwards
+        for (int i = 5; i >= 1; --i)
+            older.push_back(message(QStringLiteral("$early%1").arg(i), kBob, "while invited", 4000 + i));
+        older.push_back(invite);
+        if (c.serverAnswers)
+            http->onceJson("GET", messagesPath, {{"chunk", older}, {"start", "p1"}});
+        else
+            http->onceJson("GET", messagesPath, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 500);
+
+        json join = memberEvent(kMe);
+        join["origin_server_ts"] = 4100;
+        join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+        json room = joinedRoom(c.room, json::array({memberEvent(kBob)}),
+                               json::array({message(late, kBob, "just before", 4050), join}));
+        room["join"][c.room.toStdString()]["timeline"]["limited"] = true;
+        room["join"][c.room.toStdString()]["timeline"]["prev_batch"] = "p1";
+        sync(withRules(syncAnswer(counted(room, c.room, 0))));
+        // For the failing server fake time passes: it is retried, and the read has a time limit.
+        ASSERT_TRUE(spinUntil([&] {
+            if (!c.serverAnswers) clock->advance(500ms);
+            return told.size() >= c.told.size();
+        })) << c.what;
+        spinUntil([] { return false; }, 50);
+        EXPECT_EQ(toldIds(), c.told) << c.what << ": the newest three of the wait";
+        for (const auto& m : told) EXPECT_FALSE(m.expectsPush) << c.what;
+        EXPECT_GE(http->requestsTo("GET", messagesPath).size(), 1u) << c.what;
+        const auto* jc = core().parts.incoming->joinCountOf(c.room);
+        if (c.serverAnswers) {
+            ASSERT_TRUE(jc) << c.what;
+            EXPECT_EQ(jc->before.size(), c.waiting) << c.what;
+        }
+    }
+}
+
+// After a restart the counts are gone; the stored history of a room with
+// new messages is looked through once to find them again.
+TEST_F(IncomingTest, AfterARestartTheStoredHistoryGivesTheCountBack) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+    sync(withRules(syncAnswer(counted(
+        joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                   json::array({invite, message(QStringLiteral("$w1"), kBob, "a", 4001),
+                                message(QStringLiteral("$w2"), kBob, "b", 4002), join})),
+        kInvited, 0))));
+    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+
+    restart();
+    core().parts.incoming->watch();
+    auto& incoming = *core().parts.incoming;
+    ASSERT_TRUE(spinUntil([&] { return room(kInvited) != nullptr; }));
+    EXPECT_FALSE(incoming.joinCountOf(kInvited));
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 0) << "the look starts";
+    ASSERT_TRUE(spinUntil([&] { return incoming.joinCountOf(kInvited) != nullptr; }));
+    EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 2);
+}
 
 // One answer per case after a quiet first one: which single new event of
 // which room reaches the feed.

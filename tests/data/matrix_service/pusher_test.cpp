@@ -22,7 +22,6 @@ enum class Answer { ok, refused, never };
 struct LogoutCase {
     const char* what;
     Answer answer;
-    std::chrono::milliseconds longest;  // fake time the sign-out may take
 };
 
 class PusherLogoutTest : public ServiceFixture, public ::testing::WithParamInterface<LogoutCase> {
@@ -64,19 +63,15 @@ TEST_P(PusherLogoutTest, ThePusherGoesFirstAndTheSignOutNeverWaitsLongerThanTheL
         *d = true;
     };
     auto signingOut = run(service->session().logout(), &done, &failure);
-    std::chrono::milliseconds passed{0};
-    while (!done && passed < 6s) {
-        spinUntil([&] { return done; }, 5);
-        if (done) break;
-        clock->advance(100ms);
-        passed += 100ms;
-    }
-    ASSERT_TRUE(done) << c.what << ": the sign-out hangs";
-    EXPECT_FALSE(failure) << c.what;
-    EXPECT_LE(passed, c.longest) << c.what;
     if (c.answer == Answer::never) {
-        EXPECT_GE(passed, matrix_service::Push::pusherLogoutLimit) << c.what;
+        // Held just short of the limit, then let go once it passed.
+        clock->advance(matrix_service::Push::pusherLogoutLimit - 100ms);
+        spinUntil([&] { return done; }, 200);
+        EXPECT_FALSE(done) << c.what << ": the sign-out did not wait for the server";
+        clock->advance(200ms);
     }
+    ASSERT_TRUE(spinUntil([&] { return done; }, 10000)) << c.what << ": the sign-out hangs";
+    EXPECT_FALSE(failure) << c.what;
 
     const auto deletes = http->requestsTo("POST", kPushersSet);
     ASSERT_EQ(deletes.size(), 2u) << c.what;
@@ -92,9 +87,8 @@ TEST_P(PusherLogoutTest, ThePusherGoesFirstAndTheSignOutNeverWaitsLongerThanTheL
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PusherLogoutTest,
-                         ::testing::Values(LogoutCase{"deleted", Answer::ok, 200ms},
-                                           LogoutCase{"refused", Answer::refused, 200ms},
-                                           LogoutCase{"never answered", Answer::never, 5200ms}));
+                         ::testing::Values(LogoutCase{"deleted", Answer::ok}, LogoutCase{"refused", Answer::refused},
+                                           LogoutCase{"never answered", Answer::never}));
 
 class PlainLogoutTest : public ServiceFixture {};
 
