@@ -345,6 +345,16 @@ std::optional<QRectF> MessageListView::rowRect(const QString& eventId) {
     return QRectF(0, tops[*j] - value, viewport()->width(), tops[*j + 1] - tops[*j]);
 }
 
+std::optional<QRectF> MessageListView::partRect(const QString& eventId, const QString& part) {
+    const auto row = rowRect(eventId);
+    if (!row) return std::nullopt;
+    const auto i = rowOfEvent(eventId);
+    const auto j = entryOfKey(shownKeys_[*i]);
+    const bubble::MessageRow* painted = j ? messageRowAt(*j) : nullptr;
+    if (!painted || !painted->layout().has(part)) return std::nullopt;
+    return painted->layout().rect(part).translated(rowOffsetX(*j), row->top());
+}
+
 // ---- where the view stands
 
 double MessageListView::maxOffset() const { return verticalScrollBar()->maximum(); }

@@ -110,6 +110,8 @@ public:
     double swipeOffset() const { return swipe_ ? swipe_->offset : 0; }
     // Rectangles in viewport coordinates.
     std::optional<QRectF> rowRect(const QString& eventId);
+    // A named part of a message's painted row ("bubble", "reaction-👍", ...).
+    std::optional<QRectF> partRect(const QString& eventId, const QString& part);
     QRectF downButtonRect() const;
     QRectF mentionButtonRect() const;
     // Runs the pass that reports what is seen (queued after every change).
