@@ -233,19 +233,30 @@ void BubbleListView::measure(double width) {
     measuredTheme_ = ctx.theme;
     tops_.assign(entries_.size() + 1, 0);
     smallLayouts_.assign(entries_.size(), RowLayout{});
+    // From the newest row up, so rows far above the reach can be guessed.
+    const double reach = exactReach();
+    std::vector<double> heights(entries_.size(), 0);
+    double fromBottom = bottomInset_;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        double h = 0;
+        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
+            if (const auto known = (*row)->knownHeight(width, ctx)) h = *known;
+            else if (fromBottom > reach) h = (*row)->estimatedHeight(width);
+            else h = (*row)->heightAt(width, ctx);
+        } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
+            h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
+        } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {
+            h = (smallLayouts_[i] = unreadLineLayout(width)).height;
+        } else {
+            h = (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
+        }
+        heights[i] = h;
+        fromBottom += h;
+    }
     double y = topInset_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         tops_[i] = y;
-        double h = 0;
-        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]))
-            h = (*row)->heightAt(width, ctx);
-        else if (auto* date = std::get_if<DateEntry>(&entries_[i]))
-            h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
-        else if (std::holds_alternative<UnreadEntry>(entries_[i]))
-            h = (smallLayouts_[i] = unreadLineLayout(width)).height;
-        else
-            h = (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
-        y += h;
+        y += heights[i];
     }
     tops_[entries_.size()] = y;
     const double free = viewport()->height() - (y + bottomInset_);

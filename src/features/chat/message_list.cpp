@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolm {
 namespace {
@@ -42,6 +43,12 @@ std::vector<ChatMessagePtr> messagesOf(const MessageItem& item) {
 }
 
 } // namespace
+
+std::size_t RowKeyHash::operator()(const RowKey& key) const {
+    if (const auto* s = std::get_if<QString>(&key)) return qHash(*s);
+    if (const auto* d = std::get_if<QDate>(&key)) return std::hash<qint64>{}(d->toJulianDay()) ^ 0x9e3779b9u;
+    return 0;
+}
 
 MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
     setBottomAligned(true);
@@ -135,10 +142,9 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     }
 
     // Rows newer than anything before: unseen while the user reads older history.
-    std::set<RowKey> oldSet(oldKeys.begin(), oldKeys.end());
     std::optional<RowKey> oldestNew;
     for (const RowKey& key : newKeys) {
-        if (oldSet.count(key)) break;
+        if (shownIndex_.count(key)) break;
         oldestNew = key;
     }
     items_ = std::move(items);
@@ -216,7 +222,7 @@ void MessageListView::open() {
 
 void MessageListView::rebuild() {
     // Rows made from the same messages and flags are kept with their layouts.
-    std::map<RowKey, std::unique_ptr<bubble::MessageRow>> rows;
+    std::unordered_map<RowKey, std::unique_ptr<bubble::MessageRow>, RowKeyHash> rows;
     auto& entries = this->entries();
     for (std::size_t j = 0; j < entries.size(); ++j)
         if (auto* row = std::get_if<std::unique_ptr<bubble::MessageRow>>(&entries[j]); row && shownOfEntry_[j] >= 0)
@@ -225,7 +231,8 @@ void MessageListView::rebuild() {
     shownOfEntry_.clear();
     shownKeys_ = rowKeysOf(shown_);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    std::map<RowKey, Built> built;
+    std::unordered_map<RowKey, Built, RowKeyHash> built;
+    built.reserve(shown_.size());
     for (std::size_t k = shown_.size(); k-- > 0;) {
         const RowKey& key = shownKeys_[k];
         if (lineKey_ && *lineKey_ == key) {
@@ -272,7 +279,7 @@ void MessageListView::rebuild() {
 void MessageListView::placeAtLine() {
     // The place depends on the view's height: wait until it is shown.
     if (!isVisible()) return;
-    ensureMeasured();
+    measureAllRows();
     placing_ = false;
     stick_ = true;
     std::optional<std::size_t> line;
@@ -371,6 +378,21 @@ void MessageListView::setOffset(double offset) {
 
 void MessageListView::measured() { keepPlace(); }
 
+double MessageListView::exactReach() const {
+    // Two screens above the view are measured; older rows are guessed until
+    // the user comes near them.
+    reachUsed_ = measureAll_ ? std::numeric_limits<double>::infinity() : offset_ + 3.0 * viewport()->height();
+    return reachUsed_;
+}
+
+void MessageListView::measureAllRows() {
+    if (std::isinf(reachUsed_)) return;
+    measureAll_ = true;
+    invalidateLayout();
+    ensureMeasured();
+    measureAll_ = false;
+}
+
 void MessageListView::keepPlace() {
     if (adjusting_) return;
     if (anchor_) {
@@ -405,6 +427,11 @@ void MessageListView::afterScroll(double travel, bool byUser) {
         }
     }
     if (nearBottom()) down_.hide();
+    if (offset_ + 2.0 * viewport()->height() > reachUsed_) {
+        // Coming near guessed rows: measure them; the view keeps its offset.
+        invalidateLayout();
+        ensureMeasured();
+    }
     if (maxOffset() > 0 && offset_ >= maxOffset() - kPagingReach) loadOlder();
     scheduleVisibility();
     viewport()->update();
@@ -550,9 +577,17 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
 void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys) {
     if (oldKeys.size() == newKeys.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
-    const auto arriving = arrivingRows(newKeys, offset_ <= 5, oldKeys, gate);
+    // Only the changed newest part matters: the common older part (all but
+    // one of its rows) is left out of the comparison.
+    std::size_t common = 0;
+    while (common + 1 < oldKeys.size() && common + 1 < newKeys.size() &&
+           oldKeys[oldKeys.size() - 1 - common] == newKeys[newKeys.size() - 1 - common])
+        ++common;
+    const std::vector<RowKey> oldHead(oldKeys.begin(), oldKeys.end() - std::ptrdiff_t(common));
+    const std::vector<RowKey> newHead(newKeys.begin(), newKeys.end() - std::ptrdiff_t(common));
+    const auto arriving = arrivingRows(newHead, offset_ <= 5, oldHead, gate);
     arriving_ = arriving;
-    const auto leaving = leavingRows(newKeys, oldKeys, gate);
+    const auto leaving = leavingRows(newHead, oldHead, gate);
     if (arriving.empty() && leaving.empty()) return;
     Batch batch;
     batch.slide.blockHeight = arriving.empty() ? 0 : -1;  // measured once the rows are built
@@ -685,7 +720,7 @@ void MessageListView::goTo(const RowKey& key, bool light) {
         highlightKey_ = key;
         lightElapsed_ = 0;
     }
-    ensureMeasured();
+    measureAllRows();
     const auto j = entryOfKey(key);
     if (!j) return;
     const auto& tops = rowTops();
