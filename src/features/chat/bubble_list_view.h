@@ -176,6 +176,8 @@ private:
     double measuredWidth_ = -1;
     int measuredHeight_ = -1;
     bool measuring_ = false;
+    std::size_t heldFrom_ = 0;  // rows that may hold text layouts: [from, to)
+    std::size_t heldTo_ = 0;
     const Theme* measuredTheme_ = nullptr;
     bool russian_ = false;
     PictureSource pictures_;

@@ -165,7 +165,10 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     } else {
         shown_ = items_;
     }
-    if (anchor_) {
+    const auto stillShown = [&](const RowKey& key) {
+        return std::any_of(shown_.begin(), shown_.end(), [&](const ChatItem& item) { return rowKeyOf(item) == key; });
+    };
+    if (anchor_ && !stillShown(anchor_->first)) {
         const auto kept = keptAnchor(anchor_->first, rowKeysOf(oldShown), rowKeysOf(shown_));
         if (kept) anchor_->first = *kept;
         else anchor_.reset();
