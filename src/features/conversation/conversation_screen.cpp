@@ -744,6 +744,8 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
         if (selecting()) clearChosen();
         else cancelCompose();
         return;
+    case Qt::Key_Up: list_->scrollBy(-60); return;
+    case Qt::Key_Down: list_->scrollBy(60); return;
     case Qt::Key_PageUp: list_->scrollPage(true); return;
     case Qt::Key_PageDown: list_->scrollPage(false); return;
     default: QWidget::keyPressEvent(event);
