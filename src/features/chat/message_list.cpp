@@ -224,18 +224,19 @@ void MessageListView::open() {
 }
 
 void MessageListView::rebuild() {
-    // Rows made from the same messages and flags are kept with their layouts.
-    std::unordered_map<RowKey, std::unique_ptr<bubble::MessageRow>, RowKeyHash> rows;
+    // Rows made from the same messages are kept with their layouts; the old
+    // row of a key is found through the old index, one lookup a row.
     auto& entries = this->entries();
-    for (std::size_t j = 0; j < entries.size(); ++j)
-        if (auto* row = std::get_if<std::unique_ptr<bubble::MessageRow>>(&entries[j]); row && shownOfEntry_[j] >= 0)
-            rows[shownKeys_[std::size_t(shownOfEntry_[j])]] = std::move(*row);
+    std::vector<Entry> oldEntries = std::move(entries);
     entries.clear();
+    entries.reserve(shown_.size() + 1);
+    const std::vector<Built> oldBuilt = std::move(built_);
+    const auto oldIndex = std::move(shownIndex_);
+    const std::vector<std::size_t> oldEntryOf = std::move(entryOfShown_);
     shownOfEntry_.clear();
     shownKeys_ = rowKeysOf(shown_);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    std::unordered_map<RowKey, Built, RowKeyHash> built;
-    built.reserve(shown_.size());
+    std::vector<Built> built(shown_.size());
     for (std::size_t k = shown_.size(); k-- > 0;) {
         const RowKey& key = shownKeys_[k];
         if (lineKey_ && *lineKey_ == key) {
@@ -246,24 +247,27 @@ void MessageListView::rebuild() {
             entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
         } else {
             const auto& item = std::get<MessageItem>(shown_[k]);
-            std::vector<ChatMessagePtr> messages = messagesOf(item);
+            Built now{item.message, item.album};
             const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun,
                                          inGroup_ && item.message && !item.message->isMine};
             std::unique_ptr<bubble::MessageRow> row;
-            auto old = rows.find(key);
-            const auto was = built_.find(key);
-            if (old != rows.end() && was != built_.end() && was->second.messages == messages) {
-                row = std::move(old->second);
+            if (const auto was = oldIndex.find(key); was != oldIndex.end()) {
+                const std::size_t i = was->second;
+                if (i < oldBuilt.size() && i < oldEntryOf.size() && oldBuilt[i] == now)
+                    if (auto* kept = std::get_if<std::unique_ptr<bubble::MessageRow>>(&oldEntries[oldEntryOf[i]]);
+                        kept && *kept)
+                        row = std::move(*kept);
+            }
+            if (row) {
                 if (!(row->flags() == flags)) row->setFlags(flags, now_, motionAllowed_);
             } else {
                 std::vector<ChatMessage> copies;
-                copies.reserve(messages.size());
-                for (const auto& m : messages)
+                for (const auto& m : messagesOf(item))
                     if (m) copies.push_back(*m);
                 if (copies.empty()) copies.emplace_back();
                 row = std::make_unique<bubble::MessageRow>(std::move(copies), flags);
             }
-            built[key] = Built{std::move(messages)};
+            built[k] = std::move(now);
             entries.emplace_back(std::move(row));
         }
         shownOfEntry_.push_back(int(k));

@@ -147,7 +147,9 @@ protected:
 
 private:
     struct Built {
-        std::vector<ChatMessagePtr> messages;  // the row was made from these
+        ChatMessagePtr message;               // the row was made from these
+        std::vector<ChatMessagePtr> album;
+        bool operator==(const Built&) const = default;
     };
     struct Batch {
         SlideBatch slide;
@@ -206,7 +208,7 @@ private:
     std::vector<std::size_t> entryOfShown_;
     std::unordered_map<RowKey, std::size_t, RowKeyHash> shownIndex_;
     std::vector<RowKey> arriving_;  // rows of the batch being planned
-    std::unordered_map<RowKey, Built, RowKeyHash> built_;
+    std::vector<Built> built_;  // by shown index
     std::set<RowKey> ghosts_;
     QDateTime now_;
     bool inGroup_ = false;
