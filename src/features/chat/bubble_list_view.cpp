@@ -233,19 +233,33 @@ void BubbleListView::measure(double width) {
     measuredTheme_ = ctx.theme;
     tops_.assign(entries_.size() + 1, 0);
     smallLayouts_.assign(entries_.size(), RowLayout{});
+    // Any row may hold its layouts until the next paint sorts them out.
+    heldFrom_ = 0;
+    heldTo_ = entries_.size();
+    // From the newest row up, so rows far above the reach can be guessed.
+    const double reach = exactReach();
+    std::vector<double> heights(entries_.size(), 0);
+    double fromBottom = bottomInset_;
+    for (std::size_t i = entries_.size(); i-- > 0;) {
+        double h = 0;
+        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
+            if (const auto known = (*row)->knownHeight(width, ctx)) h = *known;
+            else if (fromBottom > reach) h = (*row)->estimatedHeight(width);
+            else h = (*row)->heightAt(width, ctx);
+        } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
+            h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
+        } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {
+            h = (smallLayouts_[i] = unreadLineLayout(width)).height;
+        } else {
+            h = (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
+        }
+        heights[i] = h;
+        fromBottom += h;
+    }
     double y = topInset_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         tops_[i] = y;
-        double h = 0;
-        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]))
-            h = (*row)->heightAt(width, ctx);
-        else if (auto* date = std::get_if<DateEntry>(&entries_[i]))
-            h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
-        else if (std::holds_alternative<UnreadEntry>(entries_[i]))
-            h = (smallLayouts_[i] = unreadLineLayout(width)).height;
-        else
-            h = (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
-        y += h;
+        y += heights[i];
     }
     tops_[entries_.size()] = y;
     const double free = viewport()->height() - (y + bottomInset_);
@@ -433,18 +447,32 @@ void BubbleListView::paintEvent(QPaintEvent*) {
     const double scroll = verticalScrollBar()->value() - paintShift();
     const double bottom = scroll + viewport()->height();
     const QDateTime now = QDateTime::currentDateTime();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
-        if (tops_[i + 1] < scroll || tops_[i] > bottom) {
-            // Rows far out of view give back their text layouts.
-            if (row && (tops_[i + 1] < scroll - 2 * viewport()->height() || tops_[i] > bottom + 2 * viewport()->height())) {
-                (*row)->releaseHeavy();
-                if (picturesReleased_)
-                    for (const ChatMessage& item : (*row)->items())
-                        picturesReleased_(item.id);
-            }
-            continue;
+    // Only the rows in view are painted; rows that went far out of view
+    // (tracked as a held range, so a long list costs nothing per frame) give
+    // back their text layouts.
+    const std::size_t count = entries_.size();
+    const auto firstAbove = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1, scroll);
+    const std::size_t first = std::size_t(firstAbove - (tops_.begin() + 1));
+    std::size_t last = first;
+    while (last < count && tops_[last] <= bottom) ++last;
+    const double far = 2.0 * viewport()->height();
+    auto release = [&](std::size_t i) {
+        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
+            (*row)->releaseHeavy();
+            if (picturesReleased_)
+                for (const ChatMessage& item : (*row)->items())
+                    picturesReleased_(item.id);
         }
+    };
+    heldTo_ = std::min(heldTo_, count);
+    while (heldFrom_ < std::min(first, heldTo_) && tops_[heldFrom_ + 1] < scroll - far) release(heldFrom_++);
+    while (heldTo_ > std::max(last, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
+    heldFrom_ = std::min(heldFrom_, first);
+    heldTo_ = std::max(heldTo_, last);
+    for (std::size_t i = first; i < last; ++i) {
+        auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
+        if (tops_[i + 1] < scroll || tops_[i] > bottom)
+            continue;
         p.save();
         p.translate(rowOffsetX(i), tops_[i] - scroll);
         paintUnderRow(p, i, QRectF(0, 0, viewport()->width(), tops_[i + 1] - tops_[i]));

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -137,6 +138,9 @@ protected:
     virtual double rowOffsetX(std::size_t) const { return 0; }
     virtual void paintUnderRow(QPainter&, std::size_t, const QRectF&) {}
     virtual void paintOver(QPainter&) {}
+    // Rows further than this from the content's bottom, not yet measured at
+    // this width, take a guessed height until they come near.
+    virtual double exactReach() const { return std::numeric_limits<double>::infinity(); }
     // After the rows were measured again (a list keeps its place here).
     virtual void measured() {}
     // The scroll range is being set after measuring (not a scroll by the user).
@@ -172,6 +176,8 @@ private:
     double measuredWidth_ = -1;
     int measuredHeight_ = -1;
     bool measuring_ = false;
+    std::size_t heldFrom_ = 0;  // rows that may hold text layouts: [from, to)
+    std::size_t heldTo_ = 0;
     const Theme* measuredTheme_ = nullptr;
     bool russian_ = false;
     PictureSource pictures_;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tolm {
 namespace {
@@ -42,6 +43,12 @@ std::vector<ChatMessagePtr> messagesOf(const MessageItem& item) {
 }
 
 } // namespace
+
+std::size_t RowKeyHash::operator()(const RowKey& key) const {
+    if (const auto* s = std::get_if<QString>(&key)) return qHash(*s);
+    if (const auto* d = std::get_if<QDate>(&key)) return std::hash<qint64>{}(d->toJulianDay()) ^ 0x9e3779b9u;
+    return 0;
+}
 
 MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
     setBottomAligned(true);
@@ -135,10 +142,9 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     }
 
     // Rows newer than anything before: unseen while the user reads older history.
-    std::set<RowKey> oldSet(oldKeys.begin(), oldKeys.end());
     std::optional<RowKey> oldestNew;
     for (const RowKey& key : newKeys) {
-        if (oldSet.count(key)) break;
+        if (shownIndex_.count(key)) break;
         oldestNew = key;
     }
     items_ = std::move(items);
@@ -159,7 +165,10 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     } else {
         shown_ = items_;
     }
-    if (anchor_) {
+    const auto stillShown = [&](const RowKey& key) {
+        return std::any_of(shown_.begin(), shown_.end(), [&](const ChatItem& item) { return rowKeyOf(item) == key; });
+    };
+    if (anchor_ && !stillShown(anchor_->first)) {
         const auto kept = keptAnchor(anchor_->first, rowKeysOf(oldShown), rowKeysOf(shown_));
         if (kept) anchor_->first = *kept;
         else anchor_.reset();
@@ -215,17 +224,19 @@ void MessageListView::open() {
 }
 
 void MessageListView::rebuild() {
-    // Rows made from the same messages and flags are kept with their layouts.
-    std::map<RowKey, std::unique_ptr<bubble::MessageRow>> rows;
+    // Rows made from the same messages are kept with their layouts; the old
+    // row of a key is found through the old index, one lookup a row.
     auto& entries = this->entries();
-    for (std::size_t j = 0; j < entries.size(); ++j)
-        if (auto* row = std::get_if<std::unique_ptr<bubble::MessageRow>>(&entries[j]); row && shownOfEntry_[j] >= 0)
-            rows[shownKeys_[std::size_t(shownOfEntry_[j])]] = std::move(*row);
+    std::vector<Entry> oldEntries = std::move(entries);
     entries.clear();
+    entries.reserve(shown_.size() + 1);
+    const std::vector<Built> oldBuilt = std::move(built_);
+    const auto oldIndex = std::move(shownIndex_);
+    const std::vector<std::size_t> oldEntryOf = std::move(entryOfShown_);
     shownOfEntry_.clear();
     shownKeys_ = rowKeysOf(shown_);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    std::map<RowKey, Built> built;
+    std::vector<Built> built(shown_.size());
     for (std::size_t k = shown_.size(); k-- > 0;) {
         const RowKey& key = shownKeys_[k];
         if (lineKey_ && *lineKey_ == key) {
@@ -236,24 +247,27 @@ void MessageListView::rebuild() {
             entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
         } else {
             const auto& item = std::get<MessageItem>(shown_[k]);
-            std::vector<ChatMessagePtr> messages = messagesOf(item);
+            Built now{item.message, item.album};
             const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun,
                                          inGroup_ && item.message && !item.message->isMine};
             std::unique_ptr<bubble::MessageRow> row;
-            auto old = rows.find(key);
-            const auto was = built_.find(key);
-            if (old != rows.end() && was != built_.end() && was->second.messages == messages) {
-                row = std::move(old->second);
+            if (const auto was = oldIndex.find(key); was != oldIndex.end()) {
+                const std::size_t i = was->second;
+                if (i < oldBuilt.size() && i < oldEntryOf.size() && oldBuilt[i] == now)
+                    if (auto* kept = std::get_if<std::unique_ptr<bubble::MessageRow>>(&oldEntries[oldEntryOf[i]]);
+                        kept && *kept)
+                        row = std::move(*kept);
+            }
+            if (row) {
                 if (!(row->flags() == flags)) row->setFlags(flags, now_, motionAllowed_);
             } else {
                 std::vector<ChatMessage> copies;
-                copies.reserve(messages.size());
-                for (const auto& m : messages)
+                for (const auto& m : messagesOf(item))
                     if (m) copies.push_back(*m);
                 if (copies.empty()) copies.emplace_back();
                 row = std::make_unique<bubble::MessageRow>(std::move(copies), flags);
             }
-            built[key] = Built{std::move(messages)};
+            built[k] = std::move(now);
             entries.emplace_back(std::move(row));
         }
         shownOfEntry_.push_back(int(k));
@@ -272,7 +286,7 @@ void MessageListView::rebuild() {
 void MessageListView::placeAtLine() {
     // The place depends on the view's height: wait until it is shown.
     if (!isVisible()) return;
-    ensureMeasured();
+    measureAllRows();
     placing_ = false;
     stick_ = true;
     std::optional<std::size_t> line;
@@ -345,6 +359,16 @@ std::optional<QRectF> MessageListView::rowRect(const QString& eventId) {
     return QRectF(0, tops[*j] - value, viewport()->width(), tops[*j + 1] - tops[*j]);
 }
 
+std::optional<QRectF> MessageListView::partRect(const QString& eventId, const QString& part) {
+    const auto row = rowRect(eventId);
+    if (!row) return std::nullopt;
+    const auto i = rowOfEvent(eventId);
+    const auto j = entryOfKey(shownKeys_[*i]);
+    const bubble::MessageRow* painted = j ? messageRowAt(*j) : nullptr;
+    if (!painted || !painted->layout().has(part)) return std::nullopt;
+    return painted->layout().rect(part).translated(rowOffsetX(*j), row->top());
+}
+
 // ---- where the view stands
 
 double MessageListView::maxOffset() const { return verticalScrollBar()->maximum(); }
@@ -360,6 +384,21 @@ void MessageListView::setOffset(double offset) {
 }
 
 void MessageListView::measured() { keepPlace(); }
+
+double MessageListView::exactReach() const {
+    // Two screens above the view are measured; older rows are guessed until
+    // the user comes near them.
+    reachUsed_ = measureAll_ ? std::numeric_limits<double>::infinity() : offset_ + 3.0 * viewport()->height();
+    return reachUsed_;
+}
+
+void MessageListView::measureAllRows() {
+    if (std::isinf(reachUsed_)) return;
+    measureAll_ = true;
+    invalidateLayout();
+    ensureMeasured();
+    measureAll_ = false;
+}
 
 void MessageListView::keepPlace() {
     if (adjusting_) return;
@@ -395,6 +434,11 @@ void MessageListView::afterScroll(double travel, bool byUser) {
         }
     }
     if (nearBottom()) down_.hide();
+    if (offset_ + 2.0 * viewport()->height() > reachUsed_) {
+        // Coming near guessed rows: measure them; the view keeps its offset.
+        invalidateLayout();
+        ensureMeasured();
+    }
     if (maxOffset() > 0 && offset_ >= maxOffset() - kPagingReach) loadOlder();
     scheduleVisibility();
     viewport()->update();
@@ -540,9 +584,17 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
 void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys) {
     if (oldKeys.size() == newKeys.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
-    const auto arriving = arrivingRows(newKeys, offset_ <= 5, oldKeys, gate);
+    // Only the changed newest part matters: the common older part (all but
+    // one of its rows) is left out of the comparison.
+    std::size_t common = 0;
+    while (common + 1 < oldKeys.size() && common + 1 < newKeys.size() &&
+           oldKeys[oldKeys.size() - 1 - common] == newKeys[newKeys.size() - 1 - common])
+        ++common;
+    const std::vector<RowKey> oldHead(oldKeys.begin(), oldKeys.end() - std::ptrdiff_t(common));
+    const std::vector<RowKey> newHead(newKeys.begin(), newKeys.end() - std::ptrdiff_t(common));
+    const auto arriving = arrivingRows(newHead, offset_ <= 5, oldHead, gate);
     arriving_ = arriving;
-    const auto leaving = leavingRows(newKeys, oldKeys, gate);
+    const auto leaving = leavingRows(newHead, oldHead, gate);
     if (arriving.empty() && leaving.empty()) return;
     Batch batch;
     batch.slide.blockHeight = arriving.empty() ? 0 : -1;  // measured once the rows are built
@@ -675,7 +727,7 @@ void MessageListView::goTo(const RowKey& key, bool light) {
         highlightKey_ = key;
         lightElapsed_ = 0;
     }
-    ensureMeasured();
+    measureAllRows();
     const auto j = entryOfKey(key);
     if (!j) return;
     const auto& tops = rowTops();

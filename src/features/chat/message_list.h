@@ -27,11 +27,16 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tolm {
 
 class AnimationTicker;
+
+struct RowKeyHash {
+    std::size_t operator()(const RowKey& key) const;
+};
 
 struct MessageListCallbacks {
     // One page of older history.
@@ -110,6 +115,8 @@ public:
     double swipeOffset() const { return swipe_ ? swipe_->offset : 0; }
     // Rectangles in viewport coordinates.
     std::optional<QRectF> rowRect(const QString& eventId);
+    // A named part of a message's painted row ("bubble", "reaction-👍", ...).
+    std::optional<QRectF> partRect(const QString& eventId, const QString& part);
     QRectF downButtonRect() const;
     QRectF mentionButtonRect() const;
     // Runs the pass that reports what is seen (queued after every change).
@@ -129,6 +136,7 @@ protected:
     void paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) override;
     void paintOver(QPainter& p) override;
     void measured() override;
+    double exactReach() const override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -139,7 +147,9 @@ protected:
 
 private:
     struct Built {
-        std::vector<ChatMessagePtr> messages;  // the row was made from these
+        ChatMessagePtr message;               // the row was made from these
+        std::vector<ChatMessagePtr> album;
+        bool operator==(const Built&) const = default;
     };
     struct Batch {
         SlideBatch slide;
@@ -196,9 +206,9 @@ private:
     std::vector<RowKey> shownKeys_;
     std::vector<int> shownOfEntry_;  // -1: the unread line
     std::vector<std::size_t> entryOfShown_;
-    std::map<RowKey, std::size_t> shownIndex_;
+    std::unordered_map<RowKey, std::size_t, RowKeyHash> shownIndex_;
     std::vector<RowKey> arriving_;  // rows of the batch being planned
-    std::map<RowKey, Built> built_;
+    std::vector<Built> built_;  // by shown index
     std::set<RowKey> ghosts_;
     QDateTime now_;
     bool inGroup_ = false;
@@ -225,6 +235,11 @@ private:
     std::optional<std::pair<RowKey, double>> anchor_;  // row and its top in the view
     double topInset_ = 0;
     double bottomInset_ = 0;
+    // How far up from the bottom rows were measured for real; all of them
+    // while placing or going to a row.
+    mutable double reachUsed_ = 0;
+    bool measureAll_ = false;
+    void measureAllRows();
 
     bool loading_ = false;
     int fills_ = 0;

@@ -305,6 +305,32 @@ double MessageRow::heightAt(double width, const RowContext& context) {
     return resizeGetHeight(width, context);
 }
 
+std::optional<double> MessageRow::knownHeight(double width, const RowContext& context) const {
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_) return layout_.height;
+    return std::nullopt;
+}
+
+double MessageRow::estimatedHeight(double width) const {
+    const ChatMessage& m = message();
+    if (m.asLine) return 32;
+    switch (m.kind) {
+    case MessageKind::image:
+    case MessageKind::video:
+    case MessageKind::gif:
+    case MessageKind::location: return items_.size() > 1 ? 380 : 300;
+    case MessageKind::sticker:
+    case MessageKind::roundVideo: return 200;
+    case MessageKind::file:
+    case MessageKind::audio:
+    case MessageKind::voice: return 72;
+    default: break;
+    }
+    // About 7 px a character over two thirds of the width, 20 px a line.
+    const double perLine = std::max(10.0, width * 0.66 / 7.0);
+    const double lines = std::ceil(double(std::max<qsizetype>(1, m.text.size())) / perLine);
+    return 36 + 20 * lines + (m.replyTo ? 44 : 0) + (m.reactions.empty() ? 0 : 34) + (m.forwardedFrom ? 36 : 0);
+}
+
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_) {
         released_ = false;

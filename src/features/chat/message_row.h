@@ -111,6 +111,10 @@ public:
     double resizeGetHeight(double width, const RowContext& context);
     // The height alone: known without building again after releaseHeavy.
     double heightAt(double width, const RowContext& context);
+    // The height when the row was measured at this width; none otherwise.
+    std::optional<double> knownHeight(double width, const RowContext& context) const;
+    // A guess of the height without measuring (for rows far out of view).
+    double estimatedHeight(double width) const;
     const RowLayout& layout() const { return layout_; }
     BubbleShape shape() const;
     QPainterPath outline() const;  // row coordinates

@@ -38,6 +38,13 @@ QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) 
     return b;
 }
 
+// The header's icon buttons are 46 × 46.
+QPushButton* iconButton(QWidget* parent, const char* key, const QString& glyph) {
+    QPushButton* b = flatButton(parent, key, glyph);
+    b->setFixedSize(46, 46);
+    return b;
+}
+
 const char* actionKey(MessageAction a) {
     switch (a) {
     case MessageAction::reply: return "msgActionReply";
@@ -132,13 +139,14 @@ void ConversationScreen::build() {
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     titleLabel_ = new QLabel(header_);
+    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleLabel_->setObjectName(QStringLiteral("chat-title"));
     subtitle_ = new QLabel(header_);
     subtitle_->setObjectName(QStringLiteral("chat-subtitle"));
     names->addWidget(titleLabel_);
     names->addWidget(subtitle_);
     headerRow->addLayout(names, 1);
-    calendar_ = flatButton(header_, "chat-calendar", QStringLiteral("📅"));
+    calendar_ = iconButton(header_, "chat-calendar", QStringLiteral("📅"));
     headerRow->addWidget(calendar_);
     connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
     column->addWidget(header_);
@@ -148,13 +156,15 @@ void ConversationScreen::build() {
     selectionHeader_->setAutoFillBackground(true);
     auto* selRow = new QHBoxLayout(selectionHeader_);
     selRow->setContentsMargins(4, 4, 4, 4);
-    auto* close = flatButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
+    auto* close = iconButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
     selectionCount_ = new QLabel(selectionHeader_);
+    selectionCount_->setMinimumWidth(0);
+    selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectionCount_->setObjectName(QStringLiteral("selection-count"));
-    selectionEdit_ = flatButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
-    selectionCopy_ = flatButton(selectionHeader_, "selection-copy", QStringLiteral("⧉"));
-    selectionForward_ = flatButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
-    selectionDelete_ = flatButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
+    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
+    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("⧉"));
+    selectionForward_ = iconButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
+    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
     selRow->addWidget(close);
     selRow->addSpacing(8);
     selRow->addWidget(selectionCount_, 1);
@@ -202,11 +212,12 @@ void ConversationScreen::build() {
     composeTitle_ = new QLabel(composeStrip_);
     composeTitle_->setObjectName(QStringLiteral("compose-strip-title"));
     composeText_ = new QLabel(composeStrip_);
+    composeText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     composeText_->setObjectName(QStringLiteral("compose-strip-text"));
     stripText->addWidget(composeTitle_);
     stripText->addWidget(composeText_);
     stripRow->addLayout(stripText, 1);
-    auto* stripCancel = flatButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
+    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
     stripRow->addWidget(stripCancel);
     connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
     column->addWidget(composeStrip_);
@@ -733,6 +744,8 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
         if (selecting()) clearChosen();
         else cancelCompose();
         return;
+    case Qt::Key_Up: list_->scrollBy(-60); return;
+    case Qt::Key_Down: list_->scrollBy(60); return;
     case Qt::Key_PageUp: list_->scrollPage(true); return;
     case Qt::Key_PageDown: list_->scrollPage(false); return;
     default: QWidget::keyPressEvent(event);

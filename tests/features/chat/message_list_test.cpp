@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 #include <deque>
 
@@ -94,6 +95,11 @@ struct Rig {
     }
     double rowTop(int n) { return list->rowRect(QStringLiteral("$%1").arg(n))->top(); }
 };
+
+void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
 
 // ---- opening and reading
 
@@ -364,11 +370,6 @@ TEST(MessageListView, ANewerRequestEndsTheOlderOne) {
 
 // ---- gestures and buttons
 
-void send(QWidget* w, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
-    QMouseEvent e(type, at, w->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
 TEST(MessageListView, SwipingLeftPastTheThresholdReplies) {
     struct Case {
         double to;
@@ -443,6 +444,68 @@ TEST(MessageListView, PagesMoveByMostOfTheBand) {
     EXPECT_NEAR(rig.list->offset(), 0.9 * 400, 1);
     rig.list->scrollPage(false);
     EXPECT_EQ(rig.list->offset(), 0);
+}
+
+TEST(MessageListView, TheDayPillShowsWhileScrollingAndGoesHalfASecondAfter) {
+    // Two days of messages: the older half on 4 March.
+    MessageList messages = range(1, 60);
+    for (auto& m : messages) {
+        const int n = m->id.mid(1).toInt();
+        if (n <= 30) {
+            auto older = std::make_shared<ChatMessage>(*m);
+            older->time = older->time.addDays(-1);
+            m = older;
+        }
+    }
+    Rig rig(messages);
+    EXPECT_FALSE(rig.list->stickyShown());
+    QWheelEvent wheel(QPointF(100, 100), rig.list->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                      QPoint(0, 120 * 20), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rig.list->viewport(), &wheel);
+    rig.settle();
+    ASSERT_GT(rig.list->offset(), 0);
+    EXPECT_TRUE(rig.list->stickyShown());
+    // The day of the row at the top line.
+    const int top = [&] {
+        for (int n = 1; n <= 60; ++n)
+            if (const auto r = rig.list->rowRect(QStringLiteral("$%1").arg(n)); r && r->bottom() > 8) return n;
+        return 0;
+    }();
+    EXPECT_EQ(rig.list->stickyDay(), QDate(2026, 3, top <= 30 ? 4 : 5));
+    rig.clock->advance(499ms);
+    EXPECT_TRUE(rig.list->stickyShown());
+    rig.clock->advance(1ms);
+    EXPECT_FALSE(rig.list->stickyShown());
+}
+
+TEST(MessageListView, TheMentionButtonGoesToTheOldestUnseenMention) {
+    Rig rig(range(1, 40));
+    rig.list->setMentionCount(1);
+    rig.list->scrollBy(-800);
+    MessageList next = range(1, 44);
+    auto mention = std::make_shared<ChatMessage>(*next[2]);  // $42
+    mention->mentionsMe = true;
+    next[2] = mention;
+    rig.set(next);
+    ASSERT_TRUE(rig.list->downShown());
+    EXPECT_EQ(rig.list->unseen(), 4);
+    EXPECT_EQ(rig.list->mentionTarget(), QStringLiteral("$42"));
+    const QPointF at = rig.list->mentionButtonRect().center();
+    send(rig.list->viewport(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    send(rig.list->viewport(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    rig.step(320ms);
+    EXPECT_EQ(rig.list->highlighted(), RowKey(QStringLiteral("$42")));
+}
+
+TEST(MessageListView, AReturningConnectionRearmsPaging) {
+    Rig rig(range(1, 3));
+    const int before = rig.loads;  // the owner answered "end"
+    rig.settle();
+    EXPECT_EQ(rig.loads, before);
+    rig.list->setConnected(false);
+    rig.list->setConnected(true);
+    rig.settle();
+    EXPECT_EQ(rig.loads, before + 1);
 }
 
 // ---- bad input

@@ -443,6 +443,29 @@ TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
     EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$40")));
 }
 
+TEST(ConversationScreen, KeysScrollTheListAndEscapeLeavesSelectionThenTheReply) {
+    MessageList messages;
+    for (int n = 80; n >= 1; --n) messages.push_back(message(n));
+    Rig rig(messages);
+    auto* list = rig.screen->list();
+    struct Step {
+        Qt::Key key;
+        double offset;
+    };
+    for (const Step s : {Step{Qt::Key_Up, 60}, Step{Qt::Key_Up, 120}, Step{Qt::Key_Down, 60}, Step{Qt::Key_Down, 0},
+                         Step{Qt::Key_Down, 0}}) {
+        QTest::keyClick(rig.screen, s.key);
+        EXPECT_EQ(list->offset(), s.offset) << s.key;
+    }
+    rig.screen->startReply(rig.service->messages[3]);
+    rig.screen->toggleChosen(QStringLiteral("$70"));
+    QTest::keyClick(rig.screen, Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->selecting());
+    EXPECT_TRUE(rig.screen->replyTo());
+    QTest::keyClick(rig.screen, Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->replyTo());
+}
+
 TEST(ConversationScreen, PinsBarShowsAndCyclesThePins) {
     Rig rig(MessageList{message(3), message(2), message(1)});
     EXPECT_FALSE(rig.find<QWidget>("pinned-bar")->isVisible());

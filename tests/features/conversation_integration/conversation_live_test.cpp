@@ -1,0 +1,208 @@
+// Two users, each with a whole chat service and an open conversation screen
+// on a real home server, talk through the screens: what one types, answers,
+// edits, reacts to or deletes shows on the other's screen. The screens are
+// driven by object names and by hit tests on their painted rows.
+#include "service_rig.h"
+
+#include "data/providers.h"
+#include "features/chat/message_list.h"
+#include "features/conversation/conversation_screen.h"
+#include "matrix_client/room.h"
+#include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace tolm;
+using namespace tolm::test;
+using namespace std::chrono_literals;
+
+namespace conversation_live_cases {
+
+struct Side {
+    std::unique_ptr<ProviderScope> scope;
+    ConversationScreen* screen = nullptr;
+    std::optional<MessageAction> menuAnswer;
+
+    ChatMessagePtr withText(const QString& text) const {
+        for (const ChatItem& item : screen->list()->shown())
+            if (const auto* m = std::get_if<MessageItem>(&item); m && m->message && m->message->text == text)
+                return m->message;
+        return nullptr;
+    }
+    void type(const QString& text) {
+        auto* field = screen->findChild<QLineEdit*>(QStringLiteral("message-input"));
+        field->setText(text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    // A click on a named part of a message's painted row.
+    bool click(const QString& eventId, const QString& part, Qt::MouseButton button) {
+        auto* list = screen->list();
+        const auto r = list->partRect(eventId, part);
+        if (!r) return false;
+        QTest::mouseClick(list->viewport(), button, {}, r->center().toPoint());
+        return true;
+    }
+};
+
+class ConversationLive : public HomeserverTest {
+protected:
+    void SetUp() override {
+        HomeserverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ann = start(QStringLiteral("ann"));
+        bob = start(QStringLiteral("bob"));
+    }
+    void TearDown() override {
+        annSide.scope.reset();
+        bobSide.scope.reset();
+        ann.reset();
+        bob.reset();
+    }
+
+    std::unique_ptr<ServiceRig> start(const QString& prefix) {
+        auto rig = std::make_unique<ServiceRig>(hs());
+        auto& service = rig->make();
+        mx::test::wait(service.session().init());
+        rig->signIn(Homeserver::uniqueLocalpart(prefix));
+        rig->client().setSyncSpacing(100ms);
+        return rig;
+    }
+
+    // Fake time moves with real time while the server answers.
+    template <class Pred>
+    bool until(Pred pred, int limitMs = 60000) {
+        QElapsedTimer total;
+        total.start();
+        QElapsedTimer step;
+        step.start();
+        while (!pred()) {
+            if (total.elapsed() > limitMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
+            for (auto* rig : {ann.get(), bob.get()})
+                if (rig) rig->clock->advance(passed);
+        }
+        return true;
+    }
+
+    QString chatOfBoth() {
+        const HomeserverLogin bobLogin{bob->client().userId(), bob->accessToken(), {}};
+        const HomeserverLogin annLogin{ann->client().userId(), ann->accessToken(), {}};
+        const nlohmann::json body = {{"invite", {ann->client().userId().toStdString()}}, {"name", "Talk"}};
+        const QString chat = hs().createRoom(bobLogin, body);
+        hs().join(annLogin, chat);
+        const auto joined = [&](ServiceRig& rig) {
+            auto room = rig.client().room(chat);
+            return room && room->membership() == mx::Membership::join && room->member(ann->client().userId()) &&
+                   room->member(ann->client().userId())->membership == mx::Membership::join;
+        };
+        EXPECT_TRUE(until([&] { return joined(*ann) && joined(*bob); })) << "the chat never reached both";
+        return chat;
+    }
+
+    void open(Side& side, ServiceRig& rig, const QString& chat) {
+        std::vector<Override> overrides;
+        overrides.push_back(chatServiceProvider.overrideWithValue(
+            std::shared_ptr<ChatService>(rig.service.get(), [](ChatService*) {})));
+        overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(rig.clock)));
+        side.scope = std::make_unique<ProviderScope>(std::move(overrides));
+        auto* theme = new ThemeScope(Theme::light(true));
+        side.scope->setChild(theme);
+        auto* column = new QVBoxLayout(theme);
+        column->setContentsMargins(0, 0, 0, 0);
+        side.screen = new ConversationScreen(side.scope->container(), chat, theme);
+        column->addWidget(side.screen);
+        ConversationScreen::Questions questions;
+        questions.menu = [&side](const std::vector<MessageAction>& offered, QPoint) -> std::optional<MessageAction> {
+            const auto answer = std::exchange(side.menuAnswer, std::nullopt);
+            if (answer && std::find(offered.begin(), offered.end(), *answer) == offered.end()) return std::nullopt;
+            return answer;
+        };
+        questions.deleteMessages = [](int, bool, std::optional<QString>) -> QCoro::Task<std::optional<DeleteChoice>> {
+            co_return DeleteChoice{true};
+        };
+        side.screen->setQuestions(questions);
+        side.scope->resize(700, 800);
+        side.scope->setAttribute(Qt::WA_DontShowOnScreen);
+        side.scope->show();
+    }
+
+    std::unique_ptr<ServiceRig> ann;
+    std::unique_ptr<ServiceRig> bob;
+    Side annSide;
+    Side bobSide;
+};
+
+TEST_F(ConversationLive, TwoUsersTalkThroughTheirScreens) {
+    const QString chat = chatOfBoth();
+    open(annSide, *ann, chat);
+    open(bobSide, *bob, chat);
+
+    // A text typed by Ann reaches Bob's screen.
+    annSide.type(QStringLiteral("hello"));
+    ASSERT_TRUE(until([&] {
+        const auto m = bobSide.withText(QStringLiteral("hello"));
+        return m && m->id.startsWith(u'$');
+    })) << "Bob never saw the text";
+    const QString hello = bobSide.withText(QStringLiteral("hello"))->id;
+    ASSERT_TRUE(until([&] {
+        const auto mine = annSide.withText(QStringLiteral("hello"));
+        return mine && mine->status == MessageStatus::sent;
+    }));
+
+    // Bob answers it from the message menu over its bubble.
+    bobSide.menuAnswer = MessageAction::reply;
+    ASSERT_TRUE(bobSide.click(hello, QStringLiteral("bubble"), Qt::RightButton));
+    ASSERT_TRUE(bobSide.screen->replyTo());
+    bobSide.type(QStringLiteral("hi Ann"));
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("hi Ann"));
+        return m && m->replyTo && m->id.startsWith(u'$');
+    })) << "Ann never saw the answer";
+    EXPECT_EQ(annSide.withText(QStringLiteral("hi Ann"))->replyTo->eventId, hello);
+    EXPECT_FALSE(bobSide.screen->replyTo());
+
+    // Ann edits her text from her menu.
+    annSide.menuAnswer = MessageAction::edit;
+    ASSERT_TRUE(annSide.click(hello, QStringLiteral("bubble"), Qt::RightButton));
+    ASSERT_TRUE(annSide.screen->editing());
+    annSide.type(QStringLiteral("hello there"));
+    ASSERT_TRUE(until([&] {
+        const auto m = bobSide.withText(QStringLiteral("hello there"));
+        return m && m->isEdited;
+    })) << "Bob never saw the edit";
+    EXPECT_FALSE(bobSide.withText(QStringLiteral("hello")));
+
+    // Bob reacts (as the reaction strip does); Ann taps the chip on her painted row.
+    bubble::RowTarget react;
+    react.scope = bubble::RowScope::reaction;
+    react.eventId = hello;
+    react.value = QStringLiteral("👍");
+    Q_EMIT bobSide.screen->list()->tapped(0, react);
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("hello there"));
+        return m && !m->reactions.empty();
+    })) << "Ann never saw the reaction";
+    ASSERT_TRUE(until([&] { return annSide.screen->list()->partRect(hello, QStringLiteral("reaction-👍")).has_value(); }));
+    ASSERT_TRUE(annSide.click(hello, QStringLiteral("reaction-👍"), Qt::LeftButton));
+    ASSERT_TRUE(until([&] {
+        const auto m = bobSide.withText(QStringLiteral("hello there"));
+        return m && !m->reactions.empty() && m->reactions.front().count == 2;
+    })) << "Bob never saw Ann's tap on the chip";
+
+    // Bob deletes his answer for everyone; it leaves Ann's screen.
+    const QString answer = bobSide.withText(QStringLiteral("hi Ann"))->id;
+    bobSide.menuAnswer = MessageAction::delete_;
+    ASSERT_TRUE(bobSide.click(answer, QStringLiteral("bubble"), Qt::RightButton));
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("hi Ann"));
+        return !m;
+    })) << "the deletion never reached Ann";
+}
+
+} // namespace conversation_live_cases
