@@ -11,6 +11,7 @@
 #include "features/auth/login_screen.h"
 #include "features/connection/connection_screen.h"
 #include "features/passcode/passcode_lock_view.h"
+#include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
@@ -52,9 +53,9 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
     return ok;
 }
 
-const char* const kScreenNames[] = {"home", "startup-failed"};
+const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
-const char* const kThemedScreens[] = {"login", "passcode-lock", "connection"};
+const char* const kThemedScreens[] = {"login", "passcode-lock", "connection", "desktop-home", "phone-home"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -128,7 +129,6 @@ int main(int argc, char** argv) {
     // The screens read their providers only when used, so an empty container serves.
     ProviderContainer container;
     const std::pair<QString, std::function<std::unique_ptr<QWidget>(int width)>> screens[] = {
-        {QStringLiteral("home"), [&](int) { return std::make_unique<HomeScreen>(container); }},
         {QStringLiteral("startup-failed"), [](int) {
              return std::make_unique<StartupFailed>(
                  []() -> QCoro::Task<std::unique_ptr<QWidget>> { co_return std::make_unique<QWidget>(); },
@@ -152,6 +152,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("passcode-lock"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
+        {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(container, parent); }},
+        {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(container, parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})
