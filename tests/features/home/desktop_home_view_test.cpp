@@ -1,0 +1,129 @@
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
+#include "features/desktop/desktop_connecting.h"
+#include "features/desktop/desktop_home.h"
+
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "support/fake_clock.h"
+#include "widgets/provider_scope.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace tolm::desktop_home_view_rig {
+
+using namespace std::chrono_literals;
+
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public ChatService {
+public:
+    HomeService() {
+        Answers answers;
+        answers.session = this;
+        answers.folders = this;
+        answerWith(answers);
+    }
+    Feed<ConnectionStatus>& connectionStatus() override { return status; }
+    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
+    Feed<ConnectionStatus> status{ConnectionStatus::connected};
+    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
+};
+
+struct Rig {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    DesktopHome* home = nullptr;
+    explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}) {
+        service->folders->emit(folders);
+        home = new DesktopHome(scope.container());
+        scope.setChild(home);
+        scope.resize(width, 700);
+        scope.show();
+        QApplication::processEvents();
+    }
+    ProviderContainer& container() { return scope.container(); }
+};
+
+TEST(DesktopHomeViewTest, ThePaneIsActiveWhileTheHomeIsMounted) {
+    Rig rig(1200);
+    auto active = rig.container().notifier(chatPaneActiveProvider);
+    EXPECT_TRUE(active->state());
+    EXPECT_EQ(active->column(), rig.home->chatPane());
+    openChat(rig.home, rig.container(), QStringLiteral("!a:x"));
+    EXPECT_EQ(rig.home->chatPane()->pages()->count(), 2) << "the chat opens in the pane";
+    rig.scope.setChild(new QWidget);  // the home goes
+    EXPECT_FALSE(active->state());
+    EXPECT_EQ(active->column(), nullptr);
+}
+
+TEST(DesktopHomeViewTest, OneColumnShowsTheChatOverTheList) {
+    Rig rig(600);
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::one);
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+    auto* scope = DesktopColumnScope::maybeOf(rig.home->chatPane());
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->oneColumn());
+    EXPECT_FALSE(scope->isVisible());
+    QWidget* list = rig.home->listColumn()->findChild<QWidget*>(QStringLiteral("plain-chat-list"));
+    ASSERT_NE(list, nullptr);
+
+    rig.container().notifier(chatPaneProvider)->open(QStringLiteral("!a:x"), std::nullopt);
+    EXPECT_FALSE(rig.home->listColumn()->isVisible()) << "only the chat";
+    EXPECT_TRUE(scope->isVisible());
+    rig.container().notifier(chatPaneProvider)->close();
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+    EXPECT_EQ(rig.home->listColumn()->findChild<QWidget*>(QStringLiteral("plain-chat-list")), list)
+        << "the list kept its state";
+
+    rig.scope.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::two);
+    EXPECT_FALSE(scope->oneColumn());
+    EXPECT_EQ(scope->width(), 1200);
+}
+
+TEST(DesktopHomeViewTest, SeparatorDragsAreStoredWhenTheyEnd) {
+    Rig rig(1072, ChatFolders::defaults());
+    ASSERT_TRUE(rig.home->currentLayout().rail);
+    EXPECT_TRUE(rig.home->listHost().folderRail());
+    const double before = rig.container().read(settingsProvider).desktopListRatio;
+    rig.home->dragList(72 + 100);
+    EXPECT_EQ(rig.home->currentLayout().list, 72 + 66) << "narrower than 130 collapses the list";
+    EXPECT_EQ(rig.container().read(settingsProvider).desktopListRatio, before) << "nothing stored mid-drag";
+    rig.home->endListDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).desktopListRatio, 0);
+    rig.home->dragList(72 + 130);
+    EXPECT_EQ(rig.home->currentLayout().list, 72 + 260) << "back to at least 260";
+    rig.home->endListDrag();
+    EXPECT_DOUBLE_EQ(rig.container().read(settingsProvider).desktopListRatio, 260.0 / 1000);
+
+    rig.home->dragThird(1072 - 50);
+    rig.home->endThirdDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).thirdColumnWidth, 292);
+    rig.home->dragThird(1072 - 500);
+    rig.home->endThirdDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).thirdColumnWidth, 392);
+}
+
+TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
+    Rig rig(1200, ChatFolders::defaults());
+    DesktopConnecting* pill = rig.home->connecting();
+    EXPECT_TRUE(pill->sizeHint().isEmpty()) << "connected: no space taken";
+    rig.service->status.emit(ConnectionStatus::waitingForNetwork);
+    QApplication::processEvents();
+    EXPECT_EQ(pill->geometry().left(), 72);
+    EXPECT_EQ(pill->geometry().bottom() + 1, rig.home->listColumn()->height());
+    EXPECT_EQ(pill->height(), 44);
+    // Without folders there is no rail and the pill sits at the left edge.
+    rig.service->folders->emit(ChatFolders{});
+    QApplication::processEvents();
+    EXPECT_FALSE(rig.home->currentLayout().rail);
+    EXPECT_EQ(pill->geometry().left(), 0);
+}
+
+} // namespace tolm::desktop_home_view_rig
