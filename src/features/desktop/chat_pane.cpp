@@ -108,11 +108,13 @@ private:
 
 } // namespace
 
-const Provider<ChatScreenFactory> chatScreenFactoryProvider(
-    QStringLiteral("chatScreenFactoryProvider"), [](Ref&) -> ChatScreenFactory {
-        return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>&,
-                  QWidget* parent) -> QWidget* { return new PlainChatPage(container, roomId, parent); };
-    });
+ChatScreenFactory plainChatScreenFactory() {
+    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>&,
+              QWidget* parent) -> QWidget* { return new PlainChatPage(container, roomId, parent); };
+}
+
+const Provider<ChatScreenFactory> chatScreenFactoryProvider(QStringLiteral("chatScreenFactoryProvider"),
+                                                            [](Ref&) { return plainChatScreenFactory(); });
 
 // ---- PageStack
 

@@ -39,6 +39,8 @@ using PageBuilder = std::function<QWidget*(QWidget* parent)>;
 using ChatScreenFactory =
     std::function<QWidget*(ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget*)>;
 extern const Provider<ChatScreenFactory> chatScreenFactoryProvider;
+// The painted message list over the chat's timeline feed.
+ChatScreenFactory plainChatScreenFactory();
 
 // A stack of pages, each shown over the one below; the first page stays.
 // Pages come and go without animation. popped() names the page that left.

@@ -169,6 +169,8 @@ void DesktopConnecting::apply(const ConnectingState& next) {
         layout_ = old;
         layout_.visible = false;
     }
+    // One live region whose label is the status text.
+    setAccessibleName(layout_.text);
     updateSize();
     update();
 }

@@ -54,12 +54,14 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
 
 const Provider<bool> desktopProvider(QStringLiteral("desktopProvider"), [](Ref&) { return platformIsDesktop; });
 
-const Provider<ChatListFactory> chatListFactoryProvider(
-    QStringLiteral("chatListFactoryProvider"), [](Ref&) -> ChatListFactory {
-        return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
-            return new PlainChatList(container, host, parent);
-        };
-    });
+ChatListFactory plainChatListFactory() {
+    return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
+        return new PlainChatList(container, host, parent);
+    };
+}
+
+const Provider<ChatListFactory> chatListFactoryProvider(QStringLiteral("chatListFactoryProvider"),
+                                                        [](Ref&) { return plainChatListFactory(); });
 
 namespace {
 

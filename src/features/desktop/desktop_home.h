@@ -79,6 +79,8 @@ extern const Provider<bool> desktopProvider;
 // the real one, the default shows the chat-list feed's rows plainly.
 using ChatListFactory = std::function<QWidget*(ProviderContainer&, ChatListHost& host, QWidget* parent)>;
 extern const Provider<ChatListFactory> chatListFactoryProvider;
+// The plain list of the chat-list feed's rows (PlainChatList).
+ChatListFactory plainChatListFactory();
 
 class DesktopHome : public QWidget {
     Q_OBJECT

@@ -41,7 +41,7 @@ FolderIcon folderIcon(const ChatFolder* folder, bool selected) {
 namespace {
 
 // Glyph paths in a 24 x 24 design box.
-QPainterPath bubblePath(double x, double y, double w, double h) {
+QPainterPath railBubblePath(double x, double y, double w, double h) {
     QPainterPath path;
     path.addRoundedRect(QRectF(x, y, w, h), 4, 4);
     QPainterPath tail;
@@ -52,7 +52,7 @@ QPainterPath bubblePath(double x, double y, double w, double h) {
     return path.united(tail);
 }
 
-QPainterPath personPath(double cx, double top, double scale) {
+QPainterPath railPersonPath(double cx, double top, double scale) {
     QPainterPath path;
     path.addEllipse(QPointF(cx, top + 4 * scale), 4 * scale, 4 * scale);
     QPainterPath body;
@@ -66,7 +66,7 @@ QPainterPath glyphPath(FolderGlyph glyph) {
     QPainterPath path;
     switch (glyph) {
     case FolderGlyph::forum:
-        path = bubblePath(2, 3, 14, 10).united(bubblePath(8, 8, 14, 10));
+        path = railBubblePath(2, 3, 14, 10).united(railBubblePath(8, 8, 14, 10));
         break;
     case FolderGlyph::folder:
         path.moveTo(2, 5);
@@ -78,7 +78,7 @@ QPainterPath glyphPath(FolderGlyph glyph) {
         path.closeSubpath();
         break;
     case FolderGlyph::unreadChat:
-        path = bubblePath(2, 4, 18, 13);
+        path = railBubblePath(2, 4, 18, 13);
         path.addEllipse(QPointF(19, 5), 3, 3);
         break;
     case FolderGlyph::bell:
@@ -93,8 +93,8 @@ QPainterPath glyphPath(FolderGlyph glyph) {
         path.closeSubpath();
         path.addEllipse(QPointF(12, 20.5), 2, 1.5);
         break;
-    case FolderGlyph::person: path = personPath(12, 3, 1.0); break;
-    case FolderGlyph::group: path = personPath(8, 5, 0.8).united(personPath(16, 5, 0.8)); break;
+    case FolderGlyph::person: path = railPersonPath(12, 3, 1.0); break;
+    case FolderGlyph::group: path = railPersonPath(8, 5, 0.8).united(railPersonPath(16, 5, 0.8)); break;
     case FolderGlyph::robot:
         path.addRoundedRect(QRectF(4, 7, 16, 13), 3, 3);
         path.addRect(QRectF(11, 3, 2, 4));

@@ -121,12 +121,12 @@ constexpr double kBarPadding = 4;
 constexpr double kCellHeight = 48;
 // The navigation size of the unread badge (this file stays apart from the
 // badge widgets, whose class name the desktop window's badge shares).
-constexpr double kBadgeHeight = 16;
-constexpr double kBadgePadding = 4;
+constexpr double kNavBadgeHeight = 16;
+constexpr double kNavBadgePadding = 4;
 
 QSizeF navBadgeSize(const Theme& theme, int count) {
     const double text = QFontMetricsF(theme.text.navBadge.font()).horizontalAdvance(QString::number(count));
-    return QSizeF(std::max(kBadgeHeight, text + 2 * kBadgePadding), kBadgeHeight);
+    return QSizeF(std::max(kNavBadgeHeight, text + 2 * kNavBadgePadding), kNavBadgeHeight);
 }
 
 QString tabLabel(const AppLocalizations& l10n, int index) {
@@ -158,6 +158,12 @@ void BottomBar::setState(int currentIndex, std::optional<int> previousIndex, dou
 void BottomBar::setProfile(QString userId, QString name) {
     userId_ = std::move(userId);
     name_ = std::move(name);
+    update();
+}
+
+void BottomBar::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
     update();
 }
 
@@ -217,6 +223,7 @@ void BottomBar::paintEvent(QPaintEvent*) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     paintGlassPanel(painter, QRectF(rect()), 28, theme.colors.bottomBar, theme, false);
     for (int i = 0; i < 4; ++i) {
         const QRectF cell = cellRect(i);
@@ -224,7 +231,7 @@ void BottomBar::paintEvent(QPaintEvent*) {
         const QColor color = lerpColor(theme.colors.navInactive, theme.colors.navActive, t);
         if (t > 0) {
             painter.save();
-            painter.setOpacity(1 - (1 - t) * (1 - t));
+            painter.setOpacity(opacity_ * (1 - (1 - t) * (1 - t)));
             const double scale = 0.6 + 0.4 * t;
             const QSizeF size(cell.width() * scale, cell.height() * scale);
             painter.setPen(Qt::NoPen);
@@ -237,7 +244,7 @@ void BottomBar::paintEvent(QPaintEvent*) {
         auto glyph = [&](bool filled, double opacity) {
             if (opacity <= 0) return;
             painter.save();
-            painter.setOpacity(opacity);
+            painter.setOpacity(opacity_ * opacity);
             if (tab == HomeTab::chats) paintChatsGlyph(painter, band, filled, color);
             else if (tab == HomeTab::settings) paintSettingsGlyph(painter, band, filled, color);
             else {
@@ -260,16 +267,16 @@ void BottomBar::paintEvent(QPaintEvent*) {
         }
         painter.setFont(navFont(theme, cells_.fontSize, t > 0.5));
         painter.setPen(color);
-        painter.drawText(QRectF(cell.left() - 20, cell.top() + 31.4 - kBarPadding + kBarPadding, cell.width() + 40, 16),
+        painter.drawText(QRectF(cell.left() - 20, cell.top() + 31.4, cell.width() + 40, 16),
                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, tabLabel(l10n, i));
     }
     if (unread_ > 0) {
         const QRectF badge = partRect(QStringLiteral("nav-badge"));
         painter.setPen(Qt::NoPen);
         painter.setBrush(theme.colors.bottomBar);
-        painter.drawRoundedRect(badge.adjusted(-1.5, -1.5, 1.5, 1.5), kBadgeHeight / 2 + 1.5, kBadgeHeight / 2 + 1.5);
+        painter.drawRoundedRect(badge.adjusted(-1.5, -1.5, 1.5, 1.5), kNavBadgeHeight / 2 + 1.5, kNavBadgeHeight / 2 + 1.5);
         painter.setBrush(theme.colors.accent);
-        painter.drawRoundedRect(badge, kBadgeHeight / 2, kBadgeHeight / 2);
+        painter.drawRoundedRect(badge, kNavBadgeHeight / 2, kNavBadgeHeight / 2);
         painter.setFont(theme.text.navBadge.font());
         painter.setPen(theme.colors.onBadge);
         painter.drawText(badge, Qt::AlignCenter, QString::number(unread_));
@@ -510,6 +517,7 @@ void HomeScreen::place() {
     const int drop = static_cast<int>(std::round((1 - eased) * 40));
     bar_->setGeometry((w - size.width()) / 2, h - 8 - size.height() + drop, size.width(), size.height());
     bar_->setVisible(barValue_ > 0);
+    bar_->setOpacity(eased);
     bar_->setState(static_cast<int>(current_), previous_ ? std::optional(static_cast<int>(*previous_)) : std::nullopt,
                    progress_, unread_);
     bar_->raise();

@@ -55,6 +55,8 @@ public:
 
     void setState(int currentIndex, std::optional<int> previousIndex, double slideProgress, int unread);
     void setProfile(QString userId, QString name);
+    // The bar fades out while the chat list searches.
+    void setOpacity(double opacity);
     const TabCells& cells() const { return cells_; }
     int unread() const { return unread_; }
     // A painted part's box: "nav-<tab>", "nav-pill" (the current cell's),
@@ -82,6 +84,7 @@ private:
     int unread_ = 0;
     QString userId_;
     QString name_;
+    double opacity_ = 1;
 };
 
 class HomeScreen : public QWidget {
