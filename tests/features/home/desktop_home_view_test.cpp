@@ -8,6 +8,8 @@
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "support/fake_clock.h"
+#include "features/desktop/folder_bar.h"
+#include "features/desktop/plain_chat_list.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
@@ -18,19 +20,30 @@ namespace tolm::desktop_home_view_rig {
 
 using namespace std::chrono_literals;
 
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public ChatService {
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public ChatService {
 public:
     HomeService() {
         Answers answers;
         answers.session = this;
         answers.folders = this;
+        answers.chatList = this;
         answerWith(answers);
     }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
+    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
     Feed<ConnectionStatus>& connectionStatus() override { return status; }
     FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
     Feed<ConnectionStatus> status{ConnectionStatus::connected};
     FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
 };
+
+// Replaced widgets go too.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
@@ -124,6 +137,44 @@ TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
     QApplication::processEvents();
     EXPECT_FALSE(rig.home->currentLayout().rail);
     EXPECT_EQ(pill->geometry().left(), 0);
+}
+
+ChatSummaryPtr chat(const char* id, std::int64_t unread) {
+    auto c = std::make_shared<ChatSummary>();
+    c->id = QString::fromLatin1(id);
+    c->title = c->id;
+    c->unreadCount = unread;
+    c->lastActivity = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+    return c;
+}
+
+TEST(DesktopHomeViewTest, TheRailPicksTheTabTheListShows) {
+    ChatFolders folders;
+    ChatFolder picked;
+    picked.id = QStringLiteral("f1");
+    picked.name = QStringLiteral("Picked");
+    picked.chats = {QStringLiteral("!b:x")};
+    folders.folders.push_back(picked);
+    Rig rig(1200, folders);
+    rig.service->chats->emit({chat("!a:x", 2), chat("!b:x", 3)});
+    settle();
+    auto* list = rig.home->findChild<PlainChatList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    auto* button = rig.home->findChild<FolderButton*>(QStringLiteral("folder-f1"));
+    ASSERT_NE(button, nullptr) << "two tabs: the rail is drawn";
+    EXPECT_EQ(button->count(), 1) << "the folder counts its unread chats";
+    Q_EMIT button->tapped();
+    QApplication::processEvents();
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("f1"));
+    ASSERT_EQ(list->rowsView()->rows().size(), 1u);
+    EXPECT_EQ(list->rowsView()->rows()[0]->id, QStringLiteral("!b:x"));
+    // The folder going away brings the list back to all chats.
+    rig.service->folders->emit(ChatFolders{});
+    settle();
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("all"));
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    EXPECT_EQ(rig.home->findChild<FolderBar*>(), nullptr) << "one tab: no rail";
 }
 
 } // namespace tolm::desktop_home_view_rig
