@@ -62,8 +62,12 @@ public:
         folderRail_ = on;
         Q_EMIT changed();
     }
+    // The desktop home's main menu and folders screen.
     std::function<void()> onMenu;
     std::function<void()> onEditFolders;
+    // The phone home's profile tab, and its bar hiding while the list searches.
+    std::function<void()> onProfile;
+    std::function<void(bool searching)> setSearching;
 
 Q_SIGNALS:
     void changed();

@@ -335,6 +335,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
     setObjectName(QStringLiteral("phone-home"));
     host_->desktop = false;
+    host_->onProfile = [this] { openProfile(); };
+    host_->setSearching = [this](bool searching) { setSearching(searching); };
     pagesBox_ = new QWidget(this);
     pagesBox_->setObjectName(QStringLiteral("home-pages"));
     veil_ = new TabVeil(this);

@@ -1,5 +1,7 @@
 #include "features/home/home_screen.h"
 
+#include "features/desktop/desktop_home.h"
+
 #include "data/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
@@ -177,6 +179,31 @@ TEST(PhoneHomeTest, TheBadgeCountsUnreadUnmutedChats) {
     EXPECT_EQ(bar.width(), rig.home->bar()->cells().total() + 8);
     EXPECT_EQ(bar.height(), 56);
     EXPECT_EQ(bar.bottom() + 1, 844 - 8);
+}
+
+TEST(PhoneHomeTest, TheChatListSearchesAndOpensTheProfileThroughItsHost) {
+    ChatListHost* host = nullptr;
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatListFactoryProvider.overrideWithValue(
+                             [&host](ProviderContainer&, ChatListHost& given, QWidget* parent) -> QWidget* {
+                                 host = &given;
+                                 return new QWidget(parent);
+                             })}};
+    auto* home = new HomeScreen(scope.container());
+    scope.setChild(home);
+    scope.resize(390, 844);
+    scope.show();
+    ASSERT_NE(host, nullptr);
+    EXPECT_FALSE(host->desktop);
+    EXPECT_FALSE(host->folderRail());
+    host->setSearching(true);
+    EXPECT_TRUE(home->searching());
+    clock->advance(500ms);
+    EXPECT_FALSE(home->bar()->isVisible());
+    host->onProfile();
+    EXPECT_EQ(home->current(), HomeTab::profile);
+    EXPECT_FALSE(home->searching());
 }
 
 } // namespace tolm::phone_home_rig
