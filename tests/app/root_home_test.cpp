@@ -123,6 +123,19 @@ TEST(RootHomeTest, ARowOpensItsChatInThePaneOrOverThePhoneHome) {
     }
 }
 
+TEST(RootHomeTest, ANewSignInStartsWithNoChatOpen) {
+    Rig rig(true);
+    rig.scope->container().notifier(chatPaneProvider)->open(QStringLiteral("!a:x"), std::nullopt);
+    rig.service->loggedIn_.emit(false);
+    settle();
+    rig.service->loggedIn_.emit(true);
+    settle();
+    EXPECT_FALSE(rig.scope->container().read(chatPaneProvider));
+    auto* pane = rig.find<ChatPaneColumn>("chat-pane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->pages()->count(), 1) << "the placeholder only";
+}
+
 TEST(RootHomeTest, SigningOutFromTheHomeDropsIt) {
     Rig rig(true);
     auto* signOut = rig.find<QPushButton>("home-sign-out");

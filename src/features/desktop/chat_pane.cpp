@@ -30,8 +30,11 @@ void ChatPaneActive::set(bool active, ChatPaneColumn* column) {
     if (active != state()) setState(active);
 }
 
-const NotifierProvider<ChatPaneController> chatPaneProvider(
-    QStringLiteral("chatPaneProvider"), [](Ref&) { return std::make_shared<ChatPaneController>(); });
+// The open chat belongs to the account: a new sign-in starts with none.
+const NotifierProvider<ChatPaneController> chatPaneProvider(QStringLiteral("chatPaneProvider"), [](Ref& ref) {
+    watchLogin(ref);
+    return std::make_shared<ChatPaneController>();
+});
 const NotifierProvider<ChatPaneActive> chatPaneActiveProvider(
     QStringLiteral("chatPaneActiveProvider"), [](Ref&) { return std::make_shared<ChatPaneActive>(); });
 
