@@ -431,10 +431,15 @@ void HomeScreen::select(HomeTab tab, bool fromBar) {
         place();
         return;
     }
-    // The current tab again: its list goes back to the top.
-    if (!previous_)
-        if (auto* area = page(tab) ? page(tab)->findChild<QAbstractScrollArea*>() : nullptr)
-            if (auto* bar = area->verticalScrollBar()) bar->setValue(0);
+    // The current tab again: its list goes back to the top; again during
+    // that scroll starts it over.
+    if (previous_) return;
+    auto* area = page(tab) ? page(tab)->findChild<QAbstractScrollArea*>() : nullptr;
+    if (!area || !area->verticalScrollBar()) return;
+    scrolling_ = area->verticalScrollBar();
+    scrollFrom_ = scrolling_->value();
+    scrollElapsed_ = 0;
+    startFrames();
 }
 
 bool HomeScreen::back() {
@@ -469,6 +474,13 @@ void HomeScreen::tick(double elapsedMs) {
         } else {
             moving = true;
         }
+    }
+    if (scrolling_) {
+        scrollElapsed_ = std::min(kScrollTopMs, scrollElapsed_ + elapsedMs);
+        const double t = cubicBezier(0, 0, 0.58, 1, scrollElapsed_ / kScrollTopMs);
+        scrolling_->setValue(static_cast<int>(std::round(scrollFrom_ * (1 - t))));
+        if (scrollElapsed_ >= kScrollTopMs) scrolling_.clear();
+        else moving = true;
     }
     const double barTarget = searching_ ? 0 : 1;
     if (barValue_ != barTarget) {

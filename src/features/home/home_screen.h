@@ -11,6 +11,8 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 
+#include <QPointer>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <array>
@@ -92,6 +94,7 @@ class HomeScreen : public QWidget {
 public:
     static constexpr double kSlideMs = 320;
     static constexpr double kBarMs = 380;
+    static constexpr double kScrollTopMs = 300;
 
     explicit HomeScreen(ProviderContainer& container, QWidget* parent = nullptr);
     ~HomeScreen() override;
@@ -137,6 +140,10 @@ private:
     bool searching_ = false;
     double barValue_ = 1;    // 1 shown, 0 hidden
     int unread_ = 0;
+    // The current tab's list going back to the top (300 ms, ease-out).
+    QPointer<QScrollBar> scrolling_;
+    double scrollFrom_ = 0;
+    double scrollElapsed_ = 0;
     Subscription frames_;
     std::vector<Subscription> watches_;
     std::shared_ptr<void> chatsFeed_;

@@ -7,7 +7,9 @@
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,28 @@ TEST(PhoneHomeTest, SlidesBackAndTheSearch) {
     rig.clock->advance(500ms);
     EXPECT_TRUE(rig.home->bar()->isVisible());
     EXPECT_EQ(rig.home->current(), HomeTab::profile);
+}
+
+TEST(PhoneHomeTest, TappingTheCurrentCellScrollsItsListToTheTop) {
+    Rig rig;
+    ChatRows rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(chat(QByteArray::number(i).constData(), 0));
+    rig.service->feed->emit(rows);
+    auto* area = rig.home->page(HomeTab::chats)->findChild<QAbstractScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 1000);
+    rig.home->select(HomeTab::chats, true);
+    rig.clock->advance(150ms);
+    const int halfway = bar->value();
+    EXPECT_GT(halfway, 0);
+    EXPECT_LT(halfway, bar->maximum()) << "it moves over 300 ms";
+    rig.home->select(HomeTab::chats, true);  // again: the scroll starts over from here
+    rig.clock->advance(200ms);
+    EXPECT_GT(bar->value(), 0);
+    rig.clock->advance(200ms);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST(PhoneHomeTest, TheBadgeCountsUnreadUnmutedChats) {
