@@ -6,12 +6,16 @@
 #include "features/desktop/desktop_window.h"
 
 #include "data/not_built.h"
+#include "features/connection/connection_providers.h"
+#include "vantor_net/entry_router.h"
 #include "data/providers.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -333,6 +337,67 @@ TEST(DesktopConnectingTest, ConnectedWithinTheGraceShowsNothing) {
     // Waiting is never held.
     service->status.emit(ConnectionStatus::waitingForNetwork);
     EXPECT_TRUE(pill->shownLayout().visible);
+}
+
+class CountingRouter final : public EntryRouter {
+public:
+    std::vector<ServerEntry> entries() const override { return list; }
+    EntryRouterState state() const override { return now; }
+    QCoro::Task<void> check() override {
+        ++checks;
+        co_return;
+    }
+    void set(EntryRouterState s) {
+        now = std::move(s);
+        notifyChanged();
+    }
+    std::vector<ServerEntry> list{ServerEntry{QStringLiteral("direct")},
+                                  ServerEntry{QStringLiteral("relay"), QStringLiteral("10.0.0.1")}};
+    EntryRouterState now;
+    int checks = 0;
+};
+
+TEST(DesktopConnectingTest, TheShieldRetryAndTheConnectionScreen) {
+    auto service = std::make_shared<StatusService>();
+    auto clock = std::make_shared<test::FakeClock>();
+    auto router = std::make_shared<CountingRouter>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         entryRouterProvider.overrideWithValue(std::shared_ptr<EntryRouter>(router))}};
+    auto* box = new QWidget;
+    scope.setChild(box);
+    auto* pane = new ChatPaneColumn(scope.container(), box);
+    auto* pill = new DesktopConnecting(scope.container(), box);
+    scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
+    scope.resize(800, 600);
+    scope.show();
+    service->status.emit(ConnectionStatus::connected);
+    EXPECT_FALSE(pill->shownLayout().visible) << "connected on the automatic entry: nothing";
+
+    // A relay chosen by hand: a round pill with the filled shield, no spinner.
+    router->set(EntryRouterState{QStringLiteral("relay"), QStringLiteral("relay"), {}, false, true});
+    EXPECT_TRUE(pill->shownLayout().visible);
+    EXPECT_FALSE(pill->shownLayout().spinning);
+    clock->advance(200ms);
+    EXPECT_EQ(pill->size(), QSize(44, 44));
+    EXPECT_FALSE(pill->partRect(QStringLiteral("desktop-connecting-proxy-on")).isEmpty());
+    EXPECT_TRUE(pill->partRect(QStringLiteral("desktop-connecting-radial")).isEmpty());
+    // The direct entry chosen by hand has no address: no shield of its own.
+    router->set(EntryRouterState{QStringLiteral("direct"), QStringLiteral("direct"), {}, false, true});
+    EXPECT_FALSE(pill->state().proxy);
+    EXPECT_FALSE(pill->shownLayout().visible) << "it slides away with its old content";
+
+    service->status.emit(ConnectionStatus::waitingForNetwork);
+    clock->advance(200ms);
+    const QRectF retry = pill->partRect(QStringLiteral("desktop-connecting-retry"));
+    ASSERT_FALSE(retry.isEmpty());
+    QTest::mouseClick(pill, Qt::LeftButton, {}, retry.center().toPoint());
+    EXPECT_EQ(router->checks, 1);
+    EXPECT_EQ(pane->pages()->count(), 1) << "the retry link does not open the connection screen";
+    QTest::mouseClick(pill, Qt::LeftButton, {}, QPoint(20, 22));
+    EXPECT_EQ(router->checks, 1);
+    ASSERT_EQ(pane->pages()->count(), 2);
+    EXPECT_EQ(pane->pages()->top()->objectName(), QStringLiteral("connection-screen"));
 }
 
 TEST(ChatPaneTest, OpeningReplacingSectionsAndClosing) {
