@@ -177,4 +177,34 @@ TEST(DesktopHomeViewTest, TheRailPicksTheTabTheListShows) {
     EXPECT_EQ(rig.home->findChild<FolderBar*>(), nullptr) << "one tab: no rail";
 }
 
+TEST(DesktopHomeViewTest, TheOpenChatsForumFollowsTheList) {
+    Rig rig(1200);
+    ProviderContainer& container = rig.container();
+    std::vector<std::optional<QString>> seen;
+    auto watch = container.listen(
+        openForumIdProvider,
+        std::function<void(const AsyncValue<std::optional<QString>>&)>(
+            [&](const AsyncValue<std::optional<QString>>& value) {
+                if (auto v = value.value()) seen.push_back(*v);
+            }),
+        true);
+    QApplication::processEvents();
+    container.notifier(chatPaneProvider)->open(QStringLiteral("!topic:x"), std::nullopt);
+    QApplication::processEvents();
+    EXPECT_TRUE(seen.empty() || !seen.back()) << "no list yet: none";
+    auto topic = std::make_shared<ChatSummary>();
+    topic->id = QStringLiteral("!topic:x");
+    topic->forumId = QStringLiteral("!forum:x");
+    rig.service->chats->emit({topic});
+    QApplication::processEvents();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), QStringLiteral("!forum:x"));
+    rig.service->chats->emitError(std::make_exception_ptr(std::runtime_error("sync")));
+    QApplication::processEvents();
+    EXPECT_EQ(seen.back(), QStringLiteral("!forum:x")) << "a failed list keeps the last answer";
+    container.notifier(chatPaneProvider)->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(seen.back());
+}
+
 } // namespace tolm::desktop_home_view_rig
