@@ -136,11 +136,11 @@ void DesktopConnecting::refresh() {
     apply(next);
 }
 
-double DesktopConnecting::measure(const QString& text, bool link) const {
+double DesktopConnecting::measure(const QString& text, bool) const {
+    // The link's style differs from the status text's in colour only.
     const Theme& theme = Theme::of(this);
     QFont font = theme.text.menuItem.font();
     font.setWeight(QFont::Normal);
-    (void)link;
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 

@@ -154,7 +154,9 @@ void PlainChatList::selectTab(const QString& id) {
 
 void PlainChatList::show() {
     const ChatKindOf kind = kindsFor(ServiceAccountIds{});
-    if (selected_ != QLatin1String("all") && !folders_.folder(selected_)) selected_ = QStringLiteral("all");
+    // Without the rail no tab can be seen or changed, so the list shows all chats.
+    if (!host_.folderRail() || (selected_ != QLatin1String("all") && !folders_.folder(selected_)))
+        selected_ = QStringLiteral("all");
     const ChatFolder* folder = folders_.folder(selected_);
     rows_->setRows(folder ? folderTab(chats_, *folder, kind).all() : mainTab(chats_, folders_).all());
     std::vector<FolderTab> tabs = folderTabsOf(chats_, folders_, kind, AppLocalizations::of(this));

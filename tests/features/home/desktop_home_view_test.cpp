@@ -169,6 +169,17 @@ TEST(DesktopHomeViewTest, TheRailPicksTheTabTheListShows) {
     EXPECT_EQ(list->selectedTab(), QStringLiteral("f1"));
     ASSERT_EQ(list->rowsView()->rows().size(), 1u);
     EXPECT_EQ(list->rowsView()->rows()[0]->id, QStringLiteral("!b:x"));
+    // Too narrow for the rail: no tab can be seen, so all chats show.
+    rig.scope.resize(440, 700);
+    settle();
+    EXPECT_FALSE(rig.home->currentLayout().rail);
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("all"));
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    rig.scope.resize(1200, 700);
+    settle();
+    Q_EMIT rig.home->findChild<FolderButton*>(QStringLiteral("folder-f1"))->tapped();
+    settle();
+    ASSERT_EQ(list->rowsView()->rows().size(), 1u);
     // The folder going away brings the list back to all chats.
     rig.service->folders->emit(ChatFolders{});
     settle();
