@@ -9,9 +9,12 @@
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
+#include "data/not_built.h"
+#include "data/providers.h"
 #include "features/auth/login_screen.h"
 #include "features/connection/connection_screen.h"
 #include "features/passcode/passcode_lock_view.h"
+#include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
@@ -53,10 +56,10 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
     return ok;
 }
 
-const char* const kScreenNames[] = {"home", "startup-failed"};
+const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
-const char* const kThemedScreens[] = {"login", "passcode-lock", "connection", "conversation", "conversation-selection",
-                                      "jump-to-date"};
+const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
+                                      "phone-home",   "conversation", "conversation-selection", "jump-to-date"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -114,6 +117,48 @@ bool saveElement(const GalleryEntry& entry, const Theme& theme, const char* vari
 
 } // namespace
 
+namespace tolm::screens {
+
+// A few chats for the homes' lists.
+class SampleChats final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+public:
+    SampleChats() {
+        Answers answers;
+        answers.session = this;
+        answers.chatList = this;
+        answerWith(answers);
+        struct Row {
+            const char* title;
+            const char* text;
+            int unread;
+        };
+        const Row rows[] = {{"Anna Petrova", "See you at seven!", 2},
+                            {"Design team", "Boris: the new icons are in the folder", 5},
+                            {"Tolm news", "Version 2.1 is out", 0},
+                            {"Mother", "Call me when you land", 1},
+                            {"Kirill", "ok", 0}};
+        ChatRows list;
+        int minute = 0;
+        for (const Row& row : rows) {
+            auto chat = std::make_shared<ChatSummary>();
+            chat->id = QStringLiteral("!%1:sample").arg(minute);
+            chat->title = QString::fromUtf8(row.title);
+            chat->unreadCount = row.unread;
+            chat->isDirect = true;
+            chat->lastActivity = QDateTime(QDate(2026, 1, 1), QTime(12, 59 - minute++));
+            LastMessage last;
+            last.text = QString::fromUtf8(row.text);
+            chat->lastMessage = last;
+            list.push_back(chat);
+        }
+        feed->emit(list);
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+};
+
+} // namespace tolm::screens
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool checkOnly = argc == 3 && QByteArray(argv[1]) == "--check";
@@ -129,8 +174,10 @@ int main(int argc, char** argv) {
 
     // The screens read their providers only when used, so an empty container serves.
     ProviderContainer container;
+    // The homes list a few sample chats.
+    ProviderContainer homes({chatServiceProvider.overrideWithValue(
+        std::shared_ptr<ChatService>(std::make_shared<screens::SampleChats>()))});
     const std::pair<QString, std::function<std::unique_ptr<QWidget>(int width)>> screens[] = {
-        {QStringLiteral("home"), [&](int) { return std::make_unique<HomeScreen>(container); }},
         {QStringLiteral("startup-failed"), [](int) {
              return std::make_unique<StartupFailed>(
                  []() -> QCoro::Task<std::unique_ptr<QWidget>> { co_return std::make_unique<QWidget>(); },
@@ -160,6 +207,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
+        {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
+        {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -7,6 +7,8 @@
 #include "features/connection/connection_providers.h"
 #include "platform/network_monitor.h"
 #include "features/auth/login_screen.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 
 #include <QEvent>
@@ -17,7 +19,15 @@
 namespace tolm {
 
 const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"), [](Ref&) -> HomeFactory {
-    return [](ProviderContainer& container, QWidget* parent) -> QWidget* { return new HomeScreen(container, parent); };
+    return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+        // Pages opened over the home stack on it and go with it.
+        auto* root = new PageStack(parent);
+        root->setObjectName(QStringLiteral("home-screen"));
+        QWidget* home = container.read(desktopProvider) ? static_cast<QWidget*>(new DesktopHome(container, root))
+                                                        : new HomeScreen(container, root);
+        root->push(home, QStringLiteral("home"));
+        return root;
+    };
 });
 
 namespace {

@@ -24,8 +24,8 @@ class NetworkMonitor;
 
 // Makes the signed-in home.
 using HomeFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
-// The home the gate shows when signed in; an empty placeholder until the
-// desktop home takes its place.
+// The home the gate shows when signed in: the desktop home, or the phone
+// home where desktopProvider is false, at the bottom of the home's page stack.
 extern const Provider<HomeFactory> homeViewProvider;
 
 class AuthGate : public QWidget {

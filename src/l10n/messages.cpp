@@ -105,6 +105,16 @@ constexpr Message kMessages[] = {
     {"desktopConnectingWaiting", u"Waiting for network…", u"Ожидание сети…"},
     {"desktopConnectingConnecting", u"Connecting...", u"Соединение..."},
     {"desktopConnectingTryNow", u"Try now", u"Попробовать снова"},
+    // Desktop home: the chat pane's placeholder and the folder rail.
+    {"desktopSelectChat", u"Select a chat to start messaging", u"Выберите, кому хотели бы написать"},
+    {"desktopAllChats", u"All chats", u"Все чаты"},
+    {"desktopFoldersEdit", u"Edit", u"Ред."},
+    {"desktopOpenMenu", u"Open navigation menu", u"Открыть меню навигации"},
+    // Phone home: the bottom bar's cells.
+    {"homeTabChats", u"Chats", u"Чаты"},
+    {"homeTabContacts", u"Contacts", u"Контакты"},
+    {"homeTabSettings", u"Settings", u"Настройки"},
+    {"homeTabProfile", u"Profile", u"Профиль"},
 
     // ---- Chat service failures (one row per shared text; the key names the
     // first failure kind that shows it)

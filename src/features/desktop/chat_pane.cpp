@@ -1,0 +1,299 @@
+#include "features/desktop/chat_pane.h"
+
+#include "base/feed.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/chat/bubble_list_view.h"
+#include "l10n/app_localizations.h"
+#include "widgets/chat_wallpaper.h"
+#include "widgets/panels.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+OpenChat ChatPaneController::open(const QString& roomId, const std::optional<QString>& title) {
+    OpenChat chat{roomId, title};
+    setState(chat);
+    return chat;
+}
+
+void ChatPaneController::close() {
+    setState(std::nullopt);
+}
+
+void ChatPaneActive::set(bool active, ChatPaneColumn* column) {
+    column_ = active ? column : nullptr;
+    if (active != state()) setState(active);
+}
+
+// The open chat belongs to the account: a new sign-in starts with none.
+const NotifierProvider<ChatPaneController> chatPaneProvider(QStringLiteral("chatPaneProvider"), [](Ref& ref) {
+    watchLogin(ref);
+    return std::make_shared<ChatPaneController>();
+});
+const NotifierProvider<ChatPaneActive> chatPaneActiveProvider(
+    QStringLiteral("chatPaneActiveProvider"), [](Ref&) { return std::make_shared<ChatPaneActive>(); });
+
+const StreamProvider<std::optional<QString>> openForumIdProvider(
+    QStringLiteral("openForumIdProvider"), [](Ref& ref) {
+        using Source = StreamSource<std::optional<QString>>;
+        const std::optional<OpenChat> open = ref.watch(chatPaneProvider);
+        std::shared_ptr<ChatService> service;
+        try {
+            service = ref.read(chatServiceProvider);
+        } catch (const UnimplementedError&) {
+        }
+        if (!open || !service) return Source([](Source::OnValue onValue, Source::OnError) {
+            onValue(std::nullopt);
+            return Subscription();
+        });
+        const QString roomId = open->roomId;
+        return Source([service, roomId](Source::OnValue onValue, Source::OnError) {
+            // A failed or loading list keeps the last answer.
+            auto feed = service->chatList().watchChats();
+            Subscription watch = feed->listen(
+                [onValue, roomId](const ChatRows& rows) {
+                    std::optional<QString> forum;
+                    for (const ChatSummaryPtr& chat : rows)
+                        if (chat && chat->id == roomId) {
+                            forum = chat->forumId;
+                            break;
+                        }
+                    onValue(forum);
+                },
+                [](std::exception_ptr) {});
+            return Subscription([feed, watch = std::make_shared<Subscription>(std::move(watch))] { watch->cancel(); });
+        });
+    });
+
+namespace {
+
+// The default conversation page: the painted message list over the chat's
+// timeline feed, rebuilt on each new list.
+class PlainChatPage : public QWidget {
+public:
+    PlainChatPage(ProviderContainer& container, const QString& roomId, QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("chat-screen"));
+        setProperty("roomId", roomId);
+        layout_ = new QVBoxLayout(this);
+        layout_->setContentsMargins(0, 0, 0, 0);
+        std::shared_ptr<ChatService> service;
+        try {
+            service = container.read(chatServiceProvider);
+        } catch (const UnimplementedError&) {
+        }
+        if (!service) return;
+        feed_ = service->timeline().watchMessages(roomId);
+        watch_ = feed_->listen([this](const MessageList& list) { fill(list); }, [](std::exception_ptr) {});
+    }
+
+private:
+    void fill(const MessageList& list) {
+        if (list_) list_->deleteLater();
+        list_ = new bubble::BubbleListView(this);
+        list_->setObjectName(QStringLiteral("chat-messages"));
+        list_->setRussian(AppLocalizations::of(this).isRussian());
+        // The feed is newest first; the list reads top down.
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (*it) list_->addMessage({**it}, bubble::RunFlags{});
+        layout_->addWidget(list_);
+    }
+
+    QVBoxLayout* layout_;
+    QPointer<bubble::BubbleListView> list_;
+    std::shared_ptr<MessageListFeed> feed_;
+    Subscription watch_;
+};
+
+} // namespace
+
+ChatScreenFactory plainChatScreenFactory() {
+    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>&,
+              QWidget* parent) -> QWidget* { return new PlainChatPage(container, roomId, parent); };
+}
+
+const Provider<ChatScreenFactory> chatScreenFactoryProvider(QStringLiteral("chatScreenFactoryProvider"),
+                                                            [](Ref&) { return plainChatScreenFactory(); });
+
+// ---- PageStack
+
+PageStack::PageStack(QWidget* parent) : QWidget(parent), stack_(new QStackedLayout(this)) {
+    setObjectName(QStringLiteral("page-stack"));
+    stack_->setContentsMargins(0, 0, 0, 0);
+}
+
+void PageStack::push(QWidget* page, const QString& name, const QString& argument) {
+    page->setParent(this);
+    page->setProperty("tolmPageName", name);
+    page->setProperty("tolmPageArgument", argument);
+    stack_->addWidget(page);
+    stack_->setCurrentWidget(page);
+}
+
+void PageStack::removeAboveFirst() {
+    // Keeps the top page, drops those between it and the first.
+    while (stack_->count() > 2) {
+        QWidget* page = stack_->widget(1);
+        stack_->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+    }
+}
+
+bool PageStack::pop() {
+    if (stack_->count() <= 1) return false;
+    QWidget* page = stack_->widget(stack_->count() - 1);
+    const QString name = page->property("tolmPageName").toString();
+    stack_->removeWidget(page);
+    page->hide();
+    page->deleteLater();
+    stack_->setCurrentIndex(stack_->count() - 1);
+    Q_EMIT popped(name, stack_->count());
+    return true;
+}
+
+void PageStack::popToFirst() {
+    while (pop()) {
+    }
+}
+
+int PageStack::count() const {
+    return stack_->count();
+}
+
+QWidget* PageStack::top() const {
+    return stack_->count() ? stack_->widget(stack_->count() - 1) : nullptr;
+}
+
+QString PageStack::nameAt(int index) const {
+    QWidget* page = stack_->widget(index);
+    return page ? page->property("tolmPageName").toString() : QString();
+}
+
+QString PageStack::argumentAt(int index) const {
+    QWidget* page = stack_->widget(index);
+    return page ? page->property("tolmPageArgument").toString() : QString();
+}
+
+PageStack* PageStack::of(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* stack = qobject_cast<PageStack*>(w)) return stack;
+    return nullptr;
+}
+
+bool PageStack::popPageOf(QWidget* widget) {
+    for (QWidget* w = widget; w; w = w->parentWidget()) {
+        auto* stack = qobject_cast<PageStack*>(w->parentWidget());
+        if (!stack) continue;
+        if (stack->top() != w) return false;
+        return stack->pop();
+    }
+    return false;
+}
+
+// ---- the pane column
+
+QWidget* noChatPage(QWidget* parent) {
+    auto* page = new ChatWallpaper(parent);
+    page->setObjectName(QStringLiteral("no-chat"));
+    auto* column = new QVBoxLayout(page);
+    auto* pill = new ServicePill(AppLocalizations::of(parent).text("desktopSelectChat"), std::nullopt, page);
+    column->addStretch(1);
+    column->addWidget(pill, 0, Qt::AlignCenter);
+    column->addStretch(1);
+    return page;
+}
+
+ChatPaneColumn::ChatPaneColumn(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), pages_(new PageStack(this)) {
+    setObjectName(QStringLiteral("chat-pane"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pages_);
+    pages_->push(noChatPage(pages_));
+    // A chat screen that closed itself clears the shared value too.
+    connect(pages_, &PageStack::popped, this, [this](const QString& name, int countAfter) {
+        if (name == QLatin1String("chat") && countAfter == 1) chatGone();
+    });
+    watch_ = container_.listen(
+        chatPaneProvider,
+        std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& next) { show(next); }),
+        true);
+}
+
+ChatPaneColumn::~ChatPaneColumn() {
+    watch_.cancel();
+}
+
+void ChatPaneColumn::show(const std::optional<OpenChat>& next) {
+    if (next == shown_) return;
+    shown_ = next;
+    if (!next) {
+        pages_->popToFirst();
+        return;
+    }
+    const ChatScreenFactory make = container_.read(chatScreenFactoryProvider);
+    pages_->push(make(container_, next->roomId, next->title, pages_), QStringLiteral("chat"), next->roomId);
+    pages_->removeAboveFirst();
+}
+
+void ChatPaneColumn::chatGone() {
+    shown_.reset();
+    if (container_.read(chatPaneProvider)) container_.notifier(chatPaneProvider)->close();
+}
+
+// ---- opening
+
+namespace {
+
+// Closes the pages and dialogs opened over the home.
+void clearOverHome(ChatPaneColumn& column) {
+    QWidget* window = column.window();
+    for (QDialog* dialog : window->findChildren<QDialog*>())
+        if (dialog->isVisible()) dialog->reject();
+    for (QWidget* w = column.parentWidget(); w; w = w->parentWidget())
+        if (auto* stack = qobject_cast<PageStack*>(w)) stack->popToFirst();
+}
+
+void pushPage(QWidget* from, QWidget* page, const QString& name, const QString& argument) {
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(page, name, argument);
+        return;
+    }
+    // No stack above: the page stands as a window of its own.
+    page->setParent(nullptr);
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->show();
+}
+
+} // namespace
+
+void openChat(QWidget* from, ProviderContainer& container, const QString& roomId, const std::optional<QString>& title) {
+    auto active = container.notifier(chatPaneActiveProvider);
+    if (active->state() && active->column()) {
+        clearOverHome(*active->column());
+        container.notifier(chatPaneProvider)->open(roomId, title);
+        return;
+    }
+    const ChatScreenFactory make = container.read(chatScreenFactoryProvider);
+    pushPage(from, make(container, roomId, title, nullptr), QStringLiteral("chat"), roomId);
+}
+
+void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder) {
+    auto active = container.notifier(chatPaneActiveProvider);
+    if (active->state() && active->column()) {
+        ChatPaneColumn& column = *active->column();
+        clearOverHome(column);
+        container.notifier(chatPaneProvider)->close();
+        column.pages()->push(builder(column.pages()), QStringLiteral("section"));
+        column.pages()->removeAboveFirst();
+        return;
+    }
+    pushPage(from, builder(nullptr), QStringLiteral("section"), {});
+}
+
+} // namespace tolm

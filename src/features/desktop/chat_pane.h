@@ -1,0 +1,123 @@
+#pragma once
+// The one way to open a chat or a full-height section. While a desktop home
+// is on screen both fill its chat pane (the middle column, with a page stack
+// of its own and a placeholder when nothing is open); otherwise they push a
+// page onto the nearest page stack. The pane's open chat is one shared value
+// that the window title, the chat list and the chat screen read.
+
+#include "base/registry/registry.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+namespace tolm {
+
+// Equal when the room ids are: the title is only what the opener knew.
+struct OpenChat {
+    QString roomId;
+    std::optional<QString> title;
+    bool operator==(const OpenChat& other) const { return roomId == other.roomId; }
+};
+
+class ChatPaneController final : public Notifier<std::optional<OpenChat>> {
+public:
+    ChatPaneController() : Notifier(std::nullopt) {}
+    OpenChat open(const QString& roomId, const std::optional<QString>& title);
+    void close();
+};
+
+// Makes a page (a chat screen, a section) inside parent.
+using PageBuilder = std::function<QWidget*(QWidget* parent)>;
+// Makes the conversation screen of a chat; the composition root gives the
+// real one, the default shows the plain message list.
+using ChatScreenFactory =
+    std::function<QWidget*(ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget*)>;
+extern const Provider<ChatScreenFactory> chatScreenFactoryProvider;
+// The painted message list over the chat's timeline feed.
+ChatScreenFactory plainChatScreenFactory();
+
+// A stack of pages, each shown over the one below; the first page stays.
+// Pages come and go without animation. popped() names the page that left.
+class PageStack : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageStack(QWidget* parent = nullptr);
+
+    // Takes the page; name and argument tell it apart ("chat", room id).
+    void push(QWidget* page, const QString& name = {}, const QString& argument = {});
+    // Drops every page above the first one, without popped() for them.
+    void removeAboveFirst();
+    // Pops the top page (never the first one).
+    bool pop();
+    void popToFirst();
+    int count() const;
+    QWidget* top() const;
+    QString nameAt(int index) const;
+    QString argumentAt(int index) const;
+
+    // The nearest stack above widget (none outside one).
+    static PageStack* of(const QWidget* widget);
+    // Pops the page that holds widget, when it is the top one.
+    static bool popPageOf(QWidget* widget);
+
+Q_SIGNALS:
+    void popped(const QString& name, int countAfter);
+
+private:
+    QStackedLayout* stack_;
+};
+
+// The home's middle column: a page stack whose first page is the
+// placeholder, following chatPaneProvider. Element key "chat-pane".
+class ChatPaneColumn : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChatPaneColumn(ProviderContainer& container, QWidget* parent = nullptr);
+    ~ChatPaneColumn() override;
+
+    PageStack* pages() const { return pages_; }
+
+private:
+    void show(const std::optional<OpenChat>& next);
+    void chatGone();
+
+    ProviderContainer& container_;
+    PageStack* pages_;
+    std::optional<OpenChat> shown_;
+    Subscription watch_;
+};
+
+// True exactly while a desktop home is mounted; it also knows that home's
+// pane column.
+class ChatPaneActive final : public Notifier<bool> {
+public:
+    ChatPaneActive() : Notifier(false) {}
+    void set(bool active, ChatPaneColumn* column);
+    ChatPaneColumn* column() const { return column_.data(); }
+
+private:
+    QPointer<ChatPaneColumn> column_;
+};
+
+extern const NotifierProvider<ChatPaneController> chatPaneProvider;
+extern const NotifierProvider<ChatPaneActive> chatPaneActiveProvider;
+// The forum of the chat open in the pane (set for a forum topic's row).
+extern const StreamProvider<std::optional<QString>> openForumIdProvider;
+
+// "Select a chat to start messaging" over the chat wallpaper.
+QWidget* noChatPage(QWidget* parent);
+
+// Opens a chat from a screen: in the pane while a desktop home is mounted,
+// else as a page pushed onto the nearest stack. Never fails.
+void openChat(QWidget* from, ProviderContainer& container, const QString& roomId,
+              const std::optional<QString>& title = std::nullopt);
+// Opens a full-height section the same way; in the pane it closes the chat.
+void openSection(QWidget* from, ProviderContainer& container, const PageBuilder& builder);
+
+} // namespace tolm

@@ -1,0 +1,143 @@
+#include "features/desktop/desktop_columns.h"
+
+#include "features/desktop/desktop_window.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+double thirdColumnWidthFor(double wanted) {
+    return std::clamp(wanted, kThirdMinWidth, kThirdMaxWidth);
+}
+
+double listWidthFor(double width, double listRatio) {
+    if (listRatio == 0) return kListCollapsedWidth;
+    // std::round takes halves away from zero.
+    return std::clamp(std::round(width * listRatio), kListMinWidth, std::max(kListMinWidth, width - kChatMinWidth));
+}
+
+ThreeColumns threeColumns(double width, double listRatio, double thirdWidth) {
+    double list = listRatio == 0 ? kListCollapsedWidth : std::max(kListMinWidth, std::round(listRatio * width));
+    double third = thirdColumnWidthFor(thirdWidth);
+    if (width < list + third + kChatMinWidth) {
+        const double room = width - kChatMinWidth;
+        if (listRatio == 0) {
+            third = std::max(kThirdMinWidth, room - list);
+        } else {
+            const double sum = list + third;
+            const double shrunkThird = std::floor(third * room / sum);
+            const double shrunkList = std::floor(list * room / sum);
+            third = shrunkThird;
+            list = shrunkList;
+            if (third < kThirdMinWidth) {
+                third = kThirdMinWidth;
+                list = room - kThirdMinWidth;
+            } else if (list < kListMinWidth) {
+                list = kListMinWidth;
+                third = room - kListMinWidth;
+            }
+        }
+    }
+    return {width - list - third, list, third};
+}
+
+double ratioAfterDrag(double listWidth, double width) {
+    if (listWidth < kListCollapseBelow || width <= 0) return 0;
+    return std::clamp(listWidth, kListMinWidth, std::max(kListMinWidth, width - kChatMinWidth)) / width;
+}
+
+QCoro::Task<bool> canShowThirdColumn(DesktopWindow& window, double appWidth, double k) {
+    if (appWidth >= kThreeColumnsMinWidth) co_return true;
+    const std::optional<QRectF> area = co_await window.workArea();
+    if (!area) co_return false;
+    const QRectF bounds = co_await window.bounds();
+    const double room = std::max(0.0, area->width() - bounds.width());
+    co_return room >= (kThreeColumnsMinWidth - appWidth) * k;
+}
+
+namespace {
+
+// Widens the window by up to x app pixels inside the work area, moving it
+// left only as far as its right edge needs; answers the app pixels added.
+QCoro::Task<double> widen(DesktopWindow& window, const std::optional<QRectF>& area, const QRectF& bounds, double x,
+                          double k) {
+    if (!area) co_return 0.0;
+    const double room = std::max(0.0, area->width() - bounds.width());
+    const double v = std::min(x * k, room);
+    const double width = bounds.width() + v;
+    const double left = std::min(bounds.left(), area->right() - width);
+    if (left != bounds.left() || width != bounds.width())
+        co_await window.setBounds(QRectF(left, bounds.top(), width, bounds.height()));
+    co_return k > 0 ? v / k : 0.0;
+}
+
+} // namespace
+
+QCoro::Task<ThirdColumnGrowth> growForThirdColumn(DesktopWindow& window, double appWidth, double listRatio,
+                                                  double thirdWidth, double k) {
+    double g = thirdColumnWidthFor(thirdWidth);
+    const std::optional<QRectF> area = co_await window.workArea();
+    const QRectF bounds = co_await window.bounds();
+    double added = 0;
+    if (area && bounds.right() + k * g <= area->right()) {
+        added = co_await widen(window, area, bounds, g, k);
+    } else if (area && bounds.right() + k * kThirdMinWidth <= area->right()) {
+        g = kThirdMinWidth;
+        added = co_await widen(window, area, bounds, g, k);
+    } else if (appWidth >= kThreeColumnsMinWidth) {
+        added = 0;
+    } else {
+        added = co_await widen(window, area, bounds, kThirdMinWidth, k);
+    }
+    ThirdColumnGrowth growth;
+    growth.width = added != 0 ? g : thirdWidth;
+    growth.extendedBy = added == g ? -1 : added;
+    growth.listRatio = added != 0 ? listRatio * appWidth / (appWidth + added) : listRatio;
+    co_return growth;
+}
+
+QCoro::Task<double> shrinkAfterThirdColumn(DesktopWindow& window, double thirdWidth, double appWidth,
+                                           double extendedBy, double listRatio, double k) {
+    if (co_await window.isMaximized()) co_return listRatio;
+    const double v = extendedBy == -1 ? thirdWidth : extendedBy;
+    if (v <= 0) co_return listRatio;
+    const QRectF bounds = co_await window.bounds();
+    co_await window.setBounds(QRectF(bounds.left(), bounds.top(), bounds.width() - v * k, bounds.height()));
+    if (appWidth - v <= 0) co_return listRatio;
+    co_return listRatio * appWidth / (appWidth - v);
+}
+
+DesktopColumnScope::DesktopColumnScope(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("desktop-column-scope"));
+}
+
+void DesktopColumnScope::setLayout(bool oneColumn, double width, bool thirdShown) {
+    if (oneColumn == oneColumn_ && width == width_ && thirdShown == thirdShown_) return;
+    oneColumn_ = oneColumn;
+    width_ = width;
+    thirdShown_ = thirdShown;
+    Q_EMIT changed();
+}
+
+DesktopColumnScope* DesktopColumnScope::maybeOf(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (auto* scope = qobject_cast<DesktopColumnScope*>(const_cast<QWidget*>(w))) return scope;
+    return nullptr;
+}
+
+bool DesktopColumnScope::oneColumnOf(const QWidget* widget) {
+    const DesktopColumnScope* scope = maybeOf(widget);
+    return !scope || scope->oneColumn();
+}
+
+void DesktopColumnScope::resizeEvent(QResizeEvent* event) {
+    // The one child fills the scope.
+    for (QObject* child : children())
+        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+} // namespace tolm

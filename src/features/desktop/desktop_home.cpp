@@ -1,0 +1,255 @@
+#include "features/desktop/desktop_home.h"
+
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
+#include "features/desktop/desktop_connecting.h"
+#include "features/desktop/folder_bar.h"
+#include "features/desktop/plain_chat_list.h"
+#include "platform/app_places.h"
+#include "widgets/theme/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
+    DesktopHomeLayout out;
+    out.rail = in.hasFolders && in.width >= kFolderRailMinWidth;
+    const double rail = out.rail ? kFolderBarWidth : 0;
+    out.usable = in.width - rail;
+    const double a = out.usable;
+    if (a < kTwoColumnsMinWidth) {
+        out.columns = DesktopHomeColumns::one;
+        out.list = in.width;
+        out.chat = a;
+        out.listShown = !in.openChat;
+        out.chatShown = in.openChat.has_value();
+        return out;
+    }
+    out.listShown = true;
+    out.chatShown = true;
+    const bool three = in.tabbedSection && in.openChat && in.composeTarget && *in.composeTarget == *in.openChat &&
+                       a >= kThreeColumnsMinWidth;
+    if (three) {
+        const ThreeColumns widths = threeColumns(a, in.listRatio, in.thirdWidth);
+        out.columns = DesktopHomeColumns::three;
+        out.list = widths.list + rail;
+        out.chat = widths.chat;
+        out.third = widths.third;
+        return out;
+    }
+    out.columns = DesktopHomeColumns::two;
+    out.list = listWidthFor(a, in.listRatio) + rail;
+    out.chat = in.width - out.list;
+    return out;
+}
+
+const Provider<bool> desktopProvider(QStringLiteral("desktopProvider"), [](Ref&) { return platformIsDesktop; });
+
+ChatListFactory plainChatListFactory() {
+    return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
+        return new PlainChatList(container, host, parent);
+    };
+}
+
+const Provider<ChatListFactory> chatListFactoryProvider(QStringLiteral("chatListFactoryProvider"),
+                                                        [](Ref&) { return plainChatListFactory(); });
+
+namespace {
+
+// The draggable boundary between two columns: a 1-pixel line in a 6-pixel
+// grab area centred on it.
+class ColumnSeparator : public QWidget {
+public:
+    ColumnSeparator(const QString& key, QWidget* parent) : QWidget(parent) {
+        setObjectName(key);
+        setCursor(Qt::SplitHCursor);
+        setFixedWidth(6);
+    }
+    std::function<void(double x)> onDrag;
+    std::function<void()> onDone;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(2.5, 0, 1, height()), Theme::of(this).colors.divider);
+    }
+    void mousePressEvent(QMouseEvent* event) override { dragging_ = event->button() == Qt::LeftButton; }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!dragging_ || !onDrag) return;
+        // The pointer's x in the row that holds the columns.
+        onDrag(parentWidget()->mapFromGlobal(event->globalPosition()).x());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { end(); }
+    void hideEvent(QHideEvent*) override { end(); }
+
+private:
+    void end() {
+        if (!dragging_) return;
+        dragging_ = false;
+        if (onDone) onDone();
+    }
+    bool dragging_ = false;
+};
+
+AppSettings settingsOf(ProviderContainer& container) {
+    return container.read(settingsProvider);
+}
+
+} // namespace
+
+DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
+    setObjectName(QStringLiteral("desktop-home"));
+    setAutoFillBackground(false);
+    listColumn_ = new QWidget(this);
+    listColumn_->setObjectName(QStringLiteral("list-column"));
+    host_->onEditFolders = [this] {
+        // The folders screen comes with the folder screens; until then the
+        // rail's button has nothing to open.
+    };
+    listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
+    connecting_ = new DesktopConnecting(container_, listColumn_);
+    connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
+    scope_ = new DesktopColumnScope(this);
+    pane_ = new ChatPaneColumn(container_, scope_);
+    third_ = new QWidget(this);
+    third_->setObjectName(QStringLiteral("third-column"));
+    third_->hide();
+    auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), this);
+    separator->onDrag = [this](double x) { dragList(x); };
+    separator->onDone = [this] { endListDrag(); };
+    separator_ = separator;
+    auto* thirdSeparator = new ColumnSeparator(QStringLiteral("third-separator"), this);
+    thirdSeparator->onDrag = [this](double x) { dragThird(x); };
+    thirdSeparator->onDone = [this] { endThirdDrag(); };
+    thirdSeparator_ = thirdSeparator;
+
+    watches_.push_back(container_.listen(
+        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings&) { relayout(); })));
+    watches_.push_back(container_.listen(
+        chatPaneProvider, std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& o) {
+            openChat_ = o ? std::optional(o->roomId) : std::nullopt;
+            relayout();
+        }),
+        true));
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container_.read(chatServiceProvider);
+    } catch (const UnimplementedError&) {
+    }
+    if (service) {
+        // No folder document yet means the default set, which has folders.
+        auto feed = service->folders().watchFolders();
+        watches_.push_back(feed->listen(
+            [this](const std::optional<ChatFolders>& folders) {
+                hasFolders_ = !folders.value_or(ChatFolders::defaults()).folders.empty();
+                relayout();
+            },
+            [](std::exception_ptr) {}));
+        foldersFeed_ = feed;
+    }
+    // Chats open in the pane from the next turn of the loop on.
+    QPointer<DesktopHome> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->container_.notifier(chatPaneActiveProvider)->set(true, self->pane_);
+    });
+    relayout();
+}
+
+DesktopHome::~DesktopHome() {
+    auto active = container_.notifier(chatPaneActiveProvider);
+    if (active->column() == pane_ || !active->column()) active->set(false, nullptr);
+    watches_.clear();
+}
+
+void DesktopHome::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void DesktopHome::relayout() {
+    const AppSettings settings = settingsOf(container_);
+    DesktopHomeInput in;
+    in.width = width();
+    in.hasFolders = hasFolders_;
+    in.listRatio = liveRatio_.value_or(settings.desktopListRatio);
+    in.thirdWidth = liveThird_.value_or(settings.thirdColumnWidth);
+    in.tabbedSection = settings.tabbedSection;
+    in.openChat = openChat_;
+    // The compose target comes with the conversation screen's panels.
+    in.composeTarget = std::nullopt;
+    layout_ = desktopHomeLayout(in);
+    host_->setFolderRail(layout_.rail);
+    const int h = height();
+    const int list = static_cast<int>(layout_.list);
+    const int chat = static_cast<int>(layout_.chat);
+    if (layout_.columns == DesktopHomeColumns::one) {
+        listColumn_->setGeometry(0, 0, width(), h);
+        scope_->setGeometry(0, 0, width(), h);
+    } else {
+        listColumn_->setGeometry(0, 0, list, h);
+        scope_->setGeometry(list, 0, chat, h);
+    }
+    listColumn_->setVisible(layout_.listShown);
+    scope_->setVisible(layout_.chatShown);
+    listContent_->setGeometry(0, 0, listColumn_->width(), h);
+    scope_->setLayout(layout_.columns == DesktopHomeColumns::one, layout_.usable,
+                      layout_.columns == DesktopHomeColumns::three);
+    separator_->setVisible(layout_.columns != DesktopHomeColumns::one);
+    separator_->setGeometry(list - 3, 0, 6, h);
+    const bool three = layout_.columns == DesktopHomeColumns::three;
+    thirdSeparator_->setVisible(three);
+    third_->setVisible(three);
+    if (three) {
+        thirdSeparator_->setGeometry(list + chat - 3, 0, 6, h);
+        third_->setGeometry(list + chat, 0, static_cast<int>(layout_.third), h);
+    }
+    separator_->raise();
+    thirdSeparator_->raise();
+    placePill();
+}
+
+void DesktopHome::placePill() {
+    const QSize size = connecting_->sizeHint();
+    connecting_->setGeometry(layout_.rail ? kFolderBarWidth : 0, listColumn_->height() - size.height(), size.width(),
+                             size.height());
+    connecting_->raise();
+}
+
+void DesktopHome::dragList(double x) {
+    const double rail = layout_.rail ? kFolderBarWidth : 0;
+    liveRatio_ = ratioAfterDrag(x - rail, layout_.usable);
+    relayout();
+}
+
+void DesktopHome::dragThird(double x) {
+    liveThird_ = thirdColumnWidthFor(width() - x);
+    relayout();
+}
+
+void DesktopHome::endListDrag() {
+    if (!liveRatio_) return;
+    const double ratio = *liveRatio_;
+    liveRatio_.reset();
+    container_.notifier(settingsProvider)->setDesktopListRatio(ratio);
+    relayout();
+}
+
+void DesktopHome::endThirdDrag() {
+    if (!liveThird_) return;
+    const double third = *liveThird_;
+    liveThird_.reset();
+    container_.notifier(settingsProvider)->setThirdColumn(std::nullopt, third, std::nullopt, std::nullopt);
+    relayout();
+}
+
+} // namespace tolm

@@ -1,0 +1,132 @@
+#pragma once
+// The signed-in screen of the desktop layout: the chat list (with the folder
+// rail when the user has folders), the chat pane, and on request a third
+// column, sized by the column rules and following the window's width; below
+// 640 usable pixels one column at a time. Element keys: "desktop-home",
+// "list-column", "desktop-separator", "third-separator", "third-column",
+// "chat-pane" (inside a DesktopColumnScope).
+
+#include "base/feed.h"
+#include "base/registry/registry.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+class ChatPaneColumn;
+class DesktopColumnScope;
+class DesktopConnecting;
+struct AppSettings;
+
+inline constexpr double kFolderRailMinWidth = 452;
+inline constexpr double kTwoColumnsMinWidth = 640;
+
+enum class DesktopHomeColumns { one, two, three };
+
+struct DesktopHomeInput {
+    double width = 0;
+    bool hasFolders = false;
+    double listRatio = 5.0 / 14.0;
+    double thirdWidth = 0;
+    bool tabbedSection = false;
+    std::optional<QString> openChat;       // the pane's room
+    std::optional<QString> composeTarget;  // the room the third column would serve
+};
+
+struct DesktopHomeLayout {
+    bool rail = false;
+    double usable = 0;
+    DesktopHomeColumns columns = DesktopHomeColumns::one;
+    double list = 0;  // with the rail
+    double chat = 0;
+    double third = 0;
+    bool listShown = true;
+    bool chatShown = false;
+    bool operator==(const DesktopHomeLayout&) const = default;
+};
+
+DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& input);
+
+// What the list column's screen is told by the home; changed() on a change.
+class ChatListHost : public QObject {
+    Q_OBJECT
+public:
+    bool desktop = true;
+    bool folderRail() const { return folderRail_; }
+    void setFolderRail(bool on) {
+        if (on == folderRail_) return;
+        folderRail_ = on;
+        Q_EMIT changed();
+    }
+    // The desktop home's main menu and folders screen.
+    std::function<void()> onMenu;
+    std::function<void()> onEditFolders;
+    // The phone home's profile tab, and its bar hiding while the list searches.
+    std::function<void()> onProfile;
+    std::function<void(bool searching)> setSearching;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    bool folderRail_ = false;
+};
+
+// The desktop layout is in force (the desktop home rather than the phone home).
+extern const Provider<bool> desktopProvider;
+
+// Makes the chat list screen of the list column; the composition root gives
+// the real one, the default shows the chat-list feed's rows plainly.
+using ChatListFactory = std::function<QWidget*(ProviderContainer&, ChatListHost& host, QWidget* parent)>;
+extern const Provider<ChatListFactory> chatListFactoryProvider;
+// The plain list of the chat-list feed's rows (PlainChatList).
+ChatListFactory plainChatListFactory();
+
+class DesktopHome : public QWidget {
+    Q_OBJECT
+public:
+    explicit DesktopHome(ProviderContainer& container, QWidget* parent = nullptr);
+    ~DesktopHome() override;
+
+    const DesktopHomeLayout& currentLayout() const { return layout_; }
+    QWidget* listColumn() const { return listColumn_; }
+    ChatPaneColumn* chatPane() const { return pane_; }
+    DesktopConnecting* connecting() const { return connecting_; }
+    const ChatListHost& listHost() const { return *host_; }
+    // Live drags of the separators (x in the home's coordinates).
+    void dragList(double x);
+    void dragThird(double x);
+    void endListDrag();
+    void endThirdDrag();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void relayout();
+    void placePill();
+
+    ProviderContainer& container_;
+    std::unique_ptr<ChatListHost> host_;
+    QWidget* listColumn_ = nullptr;
+    QWidget* listContent_ = nullptr;
+    DesktopConnecting* connecting_ = nullptr;
+    DesktopColumnScope* scope_ = nullptr;
+    ChatPaneColumn* pane_ = nullptr;
+    QWidget* third_ = nullptr;
+    QWidget* separator_ = nullptr;
+    QWidget* thirdSeparator_ = nullptr;
+    std::optional<double> liveRatio_;
+    std::optional<double> liveThird_;
+    bool hasFolders_ = true;
+    std::optional<QString> openChat_;
+    DesktopHomeLayout layout_;
+    std::vector<Subscription> watches_;
+    std::shared_ptr<void> foldersFeed_;
+};
+
+} // namespace tolm

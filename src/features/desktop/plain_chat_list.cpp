@@ -1,0 +1,198 @@
+#include "features/desktop/plain_chat_list.h"
+
+#include "data/folder_rules.h"
+#include "data/providers.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_home.h"
+#include "features/desktop/folder_bar.h"
+#include "l10n/app_localizations.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace tolm {
+
+ChatRowsView::ChatRowsView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setObjectName(QStringLiteral("chat-rows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(kRowHeight / 2);
+}
+
+void ChatRowsView::setRows(std::vector<ChatSummaryPtr> rows) {
+    rows_ = std::move(rows);
+    updateRange();
+    viewport()->update();
+}
+
+void ChatRowsView::setOpenChat(const std::optional<QString>& roomId) {
+    if (roomId == open_) return;
+    open_ = roomId;
+    viewport()->update();
+}
+
+void ChatRowsView::updateRange() {
+    const int content = static_cast<int>(rows_.size()) * kRowHeight;
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+}
+
+int ChatRowsView::rowAt(QPointF point) const {
+    const int y = static_cast<int>(point.y()) + verticalScrollBar()->value();
+    if (y < 0) return -1;
+    const int row = y / kRowHeight;
+    return row < static_cast<int>(rows_.size()) ? row : -1;
+}
+
+void ChatRowsView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    painter.fillRect(viewport()->rect(), theme.colors.background);
+    const int offset = verticalScrollBar()->value();
+    const int first = offset / kRowHeight;
+    const int width = viewport()->width();
+    const QFont nameFont = theme.text.chatName.font();
+    const QFont previewFont = theme.text.chatPreview.font();
+    // Only the rows in view are painted.
+    for (int i = first; i < static_cast<int>(rows_.size()); ++i) {
+        const int top = i * kRowHeight - offset;
+        if (top > viewport()->height()) break;
+        const ChatSummary& chat = *rows_[static_cast<std::size_t>(i)];
+        const bool open = open_ && *open_ == chat.id;
+        if (open) painter.fillRect(QRect(0, top, width, kRowHeight), theme.colors.rowSelected);
+        const QRectF text(12, top + 8, width - 24, kRowHeight - 16);
+        painter.setFont(nameFont);
+        painter.setPen(open ? theme.colors.onRowSelected : theme.colors.chatNameText);
+        painter.drawText(QRectF(text.left(), text.top(), text.width(), text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(nameFont).elidedText(chatTitle(l10n, chat), Qt::ElideRight, text.width()));
+        if (chat.lastMessage) {
+            painter.setFont(previewFont);
+            painter.setPen(open ? theme.colors.onRowSelected : theme.colors.chatPreviewText);
+            const QString preview = chat.lastMessage->text.simplified();
+            painter.drawText(QRectF(text.left(), text.center().y(), text.width(), text.height() / 2),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetricsF(previewFont).elidedText(preview, Qt::ElideRight, text.width()));
+        }
+    }
+}
+
+void ChatRowsView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateRange();
+}
+
+void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int row = rowAt(event->position());
+    if (row < 0) return;
+    const ChatSummary& chat = *rows_[static_cast<std::size_t>(row)];
+    Q_EMIT rowClicked(chat.id, chatTitle(AppLocalizations::of(this), chat));
+}
+
+PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, QWidget* parent)
+    : QWidget(parent), container_(container), host_(host) {
+    setObjectName(QStringLiteral("plain-chat-list"));
+    rows_ = new ChatRowsView(this);
+    connect(rows_, &ChatRowsView::rowClicked, this,
+            [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
+    connect(&host_, &ChatListHost::changed, this, [this] { show(); });
+    signOut_ = new QPushButton(AppLocalizations::of(this).text("homeLogOut"), this);
+    signOut_->setObjectName(QStringLiteral("home-sign-out"));
+    signOut_->setFlat(true);
+    connect(signOut_, &QPushButton::clicked, this, [this] {
+        signOut_->setEnabled(false);
+        // Signing out never fails; the gate shows the login screen after it.
+        try {
+            if (auto service = container_.read(chatServiceProvider)) tasks_.spawn(service->session().logout());
+        } catch (const UnimplementedError&) {
+        }
+    });
+    std::shared_ptr<ChatService> service;
+    try {
+        service = container_.read(chatServiceProvider);
+    } catch (const UnimplementedError&) {
+    }
+    if (service) {
+        chatsFeed_ = service->chatList().watchChats();
+        watches_.push_back(chatsFeed_->listen(
+            [this](const ChatRows& rows) {
+                chats_ = rows;
+                show();
+            },
+            [](std::exception_ptr) {}));
+        foldersFeed_ = service->folders().watchFolders();
+        watches_.push_back(foldersFeed_->listen(
+            [this](const std::optional<ChatFolders>& folders) {
+                folders_ = folders.value_or(ChatFolders::defaults());
+                show();
+            },
+            [](std::exception_ptr) {}));
+    }
+    watches_.push_back(container_.listen(
+        chatPaneProvider, std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& open) {
+            rows_->setOpenChat(open ? std::optional(open->roomId) : std::nullopt);
+        }),
+        true));
+    show();
+}
+
+PlainChatList::~PlainChatList() {
+    watches_.clear();
+}
+
+void PlainChatList::selectTab(const QString& id) {
+    if (id == selected_) return;
+    selected_ = id;
+    show();
+}
+
+void PlainChatList::show() {
+    const ChatKindOf kind = kindsFor(ServiceAccountIds{});
+    // Without the rail no tab can be seen or changed, so the list shows all chats.
+    if (!host_.folderRail() || (selected_ != QLatin1String("all") && !folders_.folder(selected_)))
+        selected_ = QStringLiteral("all");
+    const ChatFolder* folder = folders_.folder(selected_);
+    rows_->setRows(folder ? folderTab(chats_, *folder, kind).all() : mainTab(chats_, folders_).all());
+    std::vector<FolderTab> tabs = folderTabsOf(chats_, folders_, kind, AppLocalizations::of(this));
+    const bool rail = host_.folderRail() && tabs.size() > 1;
+    if (rail && !bar_) {
+        FolderBar::Actions actions;
+        actions.select = [this](const QString& id) { selectTab(id); };
+        actions.menu = [this] {
+            if (host_.onMenu) host_.onMenu();
+        };
+        actions.edit = [this] {
+            if (host_.onEditFolders) host_.onEditFolders();
+        };
+        bar_ = new FolderBar(std::move(tabs), folders_, selected_, std::move(actions), this);
+        bar_->show();
+    } else if (rail) {
+        bar_->setTabs(std::move(tabs), folders_, selected_);
+    } else if (bar_) {
+        bar_->deleteLater();
+        bar_ = nullptr;
+    }
+    place();
+}
+
+void PlainChatList::place() {
+    // The rail's 72 pixels are kept whenever the home asks for the rail.
+    const int left = host_.folderRail() ? kFolderBarWidth : 0;
+    if (bar_) bar_->setGeometry(0, 0, kFolderBarWidth, height());
+    const int foot = signOut_->sizeHint().height();
+    rows_->setGeometry(left, 0, std::max(0, width() - left), std::max(0, height() - foot));
+    signOut_->setGeometry(left, height() - foot, std::max(0, width() - left), foot);
+}
+
+void PlainChatList::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+} // namespace tolm

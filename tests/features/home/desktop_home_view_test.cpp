@@ -1,0 +1,221 @@
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
+#include "features/desktop/desktop_connecting.h"
+#include "features/desktop/desktop_home.h"
+
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "support/fake_clock.h"
+#include "features/desktop/folder_bar.h"
+#include "features/desktop/plain_chat_list.h"
+#include "widgets/provider_scope.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace tolm::desktop_home_view_rig {
+
+using namespace std::chrono_literals;
+
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public ChatService {
+public:
+    HomeService() {
+        Answers answers;
+        answers.session = this;
+        answers.folders = this;
+        answers.chatList = this;
+        answerWith(answers);
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
+    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    Feed<ConnectionStatus>& connectionStatus() override { return status; }
+    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
+    Feed<ConnectionStatus> status{ConnectionStatus::connected};
+    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>();
+};
+
+// Replaced widgets go too.
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct Rig {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    DesktopHome* home = nullptr;
+    explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}) {
+        service->folders->emit(folders);
+        home = new DesktopHome(scope.container());
+        scope.setChild(home);
+        scope.resize(width, 700);
+        scope.show();
+        QApplication::processEvents();
+    }
+    ProviderContainer& container() { return scope.container(); }
+};
+
+TEST(DesktopHomeViewTest, ThePaneIsActiveWhileTheHomeIsMounted) {
+    Rig rig(1200);
+    auto active = rig.container().notifier(chatPaneActiveProvider);
+    EXPECT_TRUE(active->state());
+    EXPECT_EQ(active->column(), rig.home->chatPane());
+    openChat(rig.home, rig.container(), QStringLiteral("!a:x"));
+    EXPECT_EQ(rig.home->chatPane()->pages()->count(), 2) << "the chat opens in the pane";
+    rig.scope.setChild(new QWidget);  // the home goes
+    EXPECT_FALSE(active->state());
+    EXPECT_EQ(active->column(), nullptr);
+}
+
+TEST(DesktopHomeViewTest, OneColumnShowsTheChatOverTheList) {
+    Rig rig(600);
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::one);
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+    auto* scope = DesktopColumnScope::maybeOf(rig.home->chatPane());
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(scope->oneColumn());
+    EXPECT_FALSE(scope->isVisible());
+    QWidget* list = rig.home->listColumn()->findChild<QWidget*>(QStringLiteral("plain-chat-list"));
+    ASSERT_NE(list, nullptr);
+
+    rig.container().notifier(chatPaneProvider)->open(QStringLiteral("!a:x"), std::nullopt);
+    EXPECT_FALSE(rig.home->listColumn()->isVisible()) << "only the chat";
+    EXPECT_TRUE(scope->isVisible());
+    rig.container().notifier(chatPaneProvider)->close();
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+    EXPECT_EQ(rig.home->listColumn()->findChild<QWidget*>(QStringLiteral("plain-chat-list")), list)
+        << "the list kept its state";
+
+    rig.scope.resize(1200, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(rig.home->currentLayout().columns, DesktopHomeColumns::two);
+    EXPECT_FALSE(scope->oneColumn());
+    EXPECT_EQ(scope->width(), 1200);
+}
+
+TEST(DesktopHomeViewTest, SeparatorDragsAreStoredWhenTheyEnd) {
+    Rig rig(1072, ChatFolders::defaults());
+    ASSERT_TRUE(rig.home->currentLayout().rail);
+    EXPECT_TRUE(rig.home->listHost().folderRail());
+    const double before = rig.container().read(settingsProvider).desktopListRatio;
+    rig.home->dragList(72 + 100);
+    EXPECT_EQ(rig.home->currentLayout().list, 72 + 66) << "narrower than 130 collapses the list";
+    EXPECT_EQ(rig.container().read(settingsProvider).desktopListRatio, before) << "nothing stored mid-drag";
+    rig.home->endListDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).desktopListRatio, 0);
+    rig.home->dragList(72 + 130);
+    EXPECT_EQ(rig.home->currentLayout().list, 72 + 260) << "back to at least 260";
+    rig.home->endListDrag();
+    EXPECT_DOUBLE_EQ(rig.container().read(settingsProvider).desktopListRatio, 260.0 / 1000);
+
+    rig.home->dragThird(1072 - 50);
+    rig.home->endThirdDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).thirdColumnWidth, 292);
+    rig.home->dragThird(1072 - 500);
+    rig.home->endThirdDrag();
+    EXPECT_EQ(rig.container().read(settingsProvider).thirdColumnWidth, 392);
+}
+
+TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
+    Rig rig(1200, ChatFolders::defaults());
+    DesktopConnecting* pill = rig.home->connecting();
+    EXPECT_TRUE(pill->sizeHint().isEmpty()) << "connected: no space taken";
+    rig.service->status.emit(ConnectionStatus::waitingForNetwork);
+    QApplication::processEvents();
+    EXPECT_EQ(pill->geometry().left(), 72);
+    EXPECT_EQ(pill->geometry().bottom() + 1, rig.home->listColumn()->height());
+    EXPECT_EQ(pill->height(), 44);
+    // Without folders there is no rail and the pill sits at the left edge.
+    rig.service->folders->emit(ChatFolders{});
+    QApplication::processEvents();
+    EXPECT_FALSE(rig.home->currentLayout().rail);
+    EXPECT_EQ(pill->geometry().left(), 0);
+}
+
+ChatSummaryPtr chat(const char* id, std::int64_t unread) {
+    auto c = std::make_shared<ChatSummary>();
+    c->id = QString::fromLatin1(id);
+    c->title = c->id;
+    c->unreadCount = unread;
+    c->lastActivity = QDateTime(QDate(2026, 1, 1), QTime(10, 0));
+    return c;
+}
+
+TEST(DesktopHomeViewTest, TheRailPicksTheTabTheListShows) {
+    ChatFolders folders;
+    ChatFolder picked;
+    picked.id = QStringLiteral("f1");
+    picked.name = QStringLiteral("Picked");
+    picked.chats = {QStringLiteral("!b:x")};
+    folders.folders.push_back(picked);
+    Rig rig(1200, folders);
+    rig.service->chats->emit({chat("!a:x", 2), chat("!b:x", 3)});
+    settle();
+    auto* list = rig.home->findChild<PlainChatList*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    auto* button = rig.home->findChild<FolderButton*>(QStringLiteral("folder-f1"));
+    ASSERT_NE(button, nullptr) << "two tabs: the rail is drawn";
+    EXPECT_EQ(button->count(), 1) << "the folder counts its unread chats";
+    Q_EMIT button->tapped();
+    QApplication::processEvents();
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("f1"));
+    ASSERT_EQ(list->rowsView()->rows().size(), 1u);
+    EXPECT_EQ(list->rowsView()->rows()[0]->id, QStringLiteral("!b:x"));
+    // Too narrow for the rail: no tab can be seen, so all chats show.
+    rig.scope.resize(440, 700);
+    settle();
+    EXPECT_FALSE(rig.home->currentLayout().rail);
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("all"));
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    rig.scope.resize(1200, 700);
+    settle();
+    Q_EMIT rig.home->findChild<FolderButton*>(QStringLiteral("folder-f1"))->tapped();
+    settle();
+    ASSERT_EQ(list->rowsView()->rows().size(), 1u);
+    // The folder going away brings the list back to all chats.
+    rig.service->folders->emit(ChatFolders{});
+    settle();
+    EXPECT_EQ(list->selectedTab(), QStringLiteral("all"));
+    EXPECT_EQ(list->rowsView()->rows().size(), 2u);
+    EXPECT_EQ(rig.home->findChild<FolderBar*>(), nullptr) << "one tab: no rail";
+}
+
+TEST(DesktopHomeViewTest, TheOpenChatsForumFollowsTheList) {
+    Rig rig(1200);
+    ProviderContainer& container = rig.container();
+    std::vector<std::optional<QString>> seen;
+    auto watch = container.listen(
+        openForumIdProvider,
+        std::function<void(const AsyncValue<std::optional<QString>>&)>(
+            [&](const AsyncValue<std::optional<QString>>& value) {
+                if (auto v = value.value()) seen.push_back(*v);
+            }),
+        true);
+    QApplication::processEvents();
+    container.notifier(chatPaneProvider)->open(QStringLiteral("!topic:x"), std::nullopt);
+    QApplication::processEvents();
+    EXPECT_TRUE(seen.empty() || !seen.back()) << "no list yet: none";
+    auto topic = std::make_shared<ChatSummary>();
+    topic->id = QStringLiteral("!topic:x");
+    topic->forumId = QStringLiteral("!forum:x");
+    rig.service->chats->emit({topic});
+    QApplication::processEvents();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), QStringLiteral("!forum:x"));
+    rig.service->chats->emitError(std::make_exception_ptr(std::runtime_error("sync")));
+    QApplication::processEvents();
+    EXPECT_EQ(seen.back(), QStringLiteral("!forum:x")) << "a failed list keeps the last answer";
+    container.notifier(chatPaneProvider)->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(seen.back());
+}
+
+} // namespace tolm::desktop_home_view_rig
