@@ -1,5 +1,7 @@
 #include "features/desktop/chat_pane.h"
 
+#include "features/conversation/conversation_screen.h"
+
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -116,8 +118,21 @@ ChatScreenFactory plainChatScreenFactory() {
               QWidget* parent) -> QWidget* { return new PlainChatPage(container, roomId, parent); };
 }
 
+ChatScreenFactory conversationScreenFactory() {
+    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>& title,
+              QWidget* parent) -> QWidget* {
+        auto* screen = new ConversationScreen(container, roomId, parent, title);
+        screen->setProperty("roomId", roomId);
+        // A chat that is gone closes its page; the pane forgets it then.
+        QObject::connect(screen, &ConversationScreen::closed, screen, [screen] {
+            if (!PageStack::popPageOf(screen)) screen->close();
+        });
+        return screen;
+    };
+}
+
 const Provider<ChatScreenFactory> chatScreenFactoryProvider(QStringLiteral("chatScreenFactoryProvider"),
-                                                            [](Ref&) { return plainChatScreenFactory(); });
+                                                            [](Ref&) { return conversationScreenFactory(); });
 
 // ---- PageStack
 

@@ -41,6 +41,8 @@ using ChatScreenFactory =
 extern const Provider<ChatScreenFactory> chatScreenFactoryProvider;
 // The painted message list over the chat's timeline feed.
 ChatScreenFactory plainChatScreenFactory();
+// The conversation screen, the default.
+ChatScreenFactory conversationScreenFactory();
 
 // A stack of pages, each shown over the one below; the first page stays.
 // Pages come and go without animation. popped() names the page that left.

@@ -69,6 +69,7 @@ TEST(DesktopHomeViewTest, ThePaneIsActiveWhileTheHomeIsMounted) {
     EXPECT_EQ(active->column(), rig.home->chatPane());
     openChat(rig.home, rig.container(), QStringLiteral("!a:x"));
     EXPECT_EQ(rig.home->chatPane()->pages()->count(), 2) << "the chat opens in the pane";
+    EXPECT_EQ(rig.home->chatPane()->pages()->top()->objectName(), QStringLiteral("conversation-screen"));
     rig.scope.setChild(new QWidget);  // the home goes
     EXPECT_FALSE(active->state());
     EXPECT_EQ(active->column(), nullptr);
