@@ -248,8 +248,15 @@ TEST_F(SettingsControllerTest, TelegramsOwnMuteFollowsEachMute) {
 
 TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {
     service.telegram.gate.emplace();
-    run(controller->setChatMuted(QStringLiteral("!t:s"), false, true));
-    run(controller->muteChatFor(QStringLiteral("!t:s"), 1h, true));
+    bool ended = false;
+    auto both = [&]() -> QCoro::Task<void> {
+        co_await controller->setChatMuted(QStringLiteral("!t:s"), false, true);
+        co_await controller->muteChatFor(QStringLiteral("!t:s"), 1h, true);
+        ended = true;
+    };
+    runDetached(both());
+    // A mute that waited for Telegram would never end here.
+    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
     EXPECT_EQ(service.telegram.calls.size(), 2u);
     EXPECT_EQ(controller->state().mutePeriods, std::vector<std::chrono::milliseconds>{1h});
     // The controller goes while both still run; their end meets nobody.
