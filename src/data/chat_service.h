@@ -23,6 +23,7 @@
 #include "content/stickers.h"
 #include "data/admin.h"
 #include "data/agent_command.h"
+#include "data/bridges/bridge_status.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_types.h"
 #include "data/directory.h"
@@ -276,6 +277,12 @@ public:
     virtual QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) = 0;
     // The old link stops working; the new one.
     virtual QCoro::Task<QString> telegramRevokeLink(QString chatId) = 0;
+    // Telegram's own mute of a Telegram chat (until: its end; none: for
+    // ever); nothing for any other chat.
+    virtual QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) = 0;
+    // What a bridge (telegram, whatsapp, instagram) knows of the user: its
+    // whoami. Fails with ChatException when the bridge cannot be asked.
+    virtual QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork network) = 0;
 };
 
 // The names the user gave people; none removes the name.

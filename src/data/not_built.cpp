@@ -413,6 +413,16 @@ QCoro::Task<QString> NotBuiltTelegramGroup::telegramRevokeLink(QString) {
     co_return QString{};
 }
 
+QCoro::Task<void> NotBuiltTelegramGroup::telegramMuteChat(QString, bool, std::optional<QDateTime>) {
+    throw NotBuiltYet("telegramMuteChat");
+    co_return;
+}
+
+QCoro::Task<BridgeStatus> NotBuiltTelegramGroup::bridgeStatus(ChatNetwork) {
+    throw NotBuiltYet("bridgeStatus");
+    co_return BridgeStatus{};
+}
+
 QCoro::Task<void> NotBuiltContact::setContactName(QString, std::optional<ContactName>) {
     throw NotBuiltYet("setContactName");
     co_return;

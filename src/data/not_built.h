@@ -159,6 +159,8 @@ public:
     QCoro::Task<void> telegramEditChat(QString chatId, std::optional<QString> about, std::optional<QString> username, std::optional<QString> account) override;
     QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
     QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
+    QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork network) override;
 };
 
 class NotBuiltContact : public ContactOps {

@@ -30,6 +30,18 @@ QCoro::Task<void> quietly(QCoro::Task<void> task) {
     }
 }
 
+// Telegram's own mute follows the one here; whatever it fails with goes to
+// the error log, since the mute here stands either way.
+QCoro::Task<void> loggedMute(CancelToken token, QCoro::Task<void> task) {
+    try {
+        co_await token.run(std::move(task));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
+}
+
 } // namespace
 
 std::vector<std::chrono::milliseconds> rememberedMutePeriods(const std::vector<std::chrono::milliseconds>& periods,
@@ -207,12 +219,20 @@ QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, 
     auto mute = links_.service().mutes().setMuted(chatId, muted && kindOn);
     co_await std::move(mute);
     edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, !muted && !kindOn); });
+    muteOnTelegram(chatId, muted, std::nullopt);
 }
 
 QCoro::Task<void> SettingsController::muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember) {
+    const QDateTime now = links_.clock ? links_.clock->now() : QDateTime::currentDateTimeUtc();
     auto mute = links_.service().mutes().muteFor(chatId, period);
     co_await std::move(mute);
+    muteOnTelegram(chatId, true, now.addMSecs(period.count()));
     if (remember) edit([&](AppSettings& s) { s.mutePeriods = rememberedMutePeriods(s.mutePeriods, period); });
+}
+
+void SettingsController::muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until) {
+    auto call = links_.service().telegramGroups().telegramMuteChat(chatId, muted, std::move(until));
+    tasks_.spawn(loggedMute(tasks_.token(), std::move(call)));
 }
 
 QCoro::Task<void> SettingsController::clearChatException(QString chatId) {

@@ -6,9 +6,11 @@
 // the settings (its always-notify exception).
 
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
 #include "data/settings.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -105,7 +107,8 @@ public:
     void setShowOnline(bool on);
     // A chat whose kind is off is never muted on the server: unmuting it
     // records an always-notify exception instead. The settings change only
-    // after the server took the mute.
+    // after the server took the mute. Both then start Telegram's own mute
+    // of a Telegram chat without waiting; its failure goes to the error log.
     QCoro::Task<void> setChatMuted(QString chatId, bool direct, bool muted);
     QCoro::Task<void> muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember);
     QCoro::Task<void> clearChatException(QString chatId);
@@ -121,9 +124,11 @@ private:
         set(state().copyWith(std::forward<Edit>(change)));
     }
     void set(AppSettings next);
+    void muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until);
 
     Links links_;
     int saves_ = 0;
+    TaskScope tasks_;  // Telegram's mutes still running
 };
 
 // The settings as they stand; the controller is reached with

@@ -11,6 +11,8 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "matrix_client/async.h"
+#include "support/fake_clock.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -59,13 +61,36 @@ struct Presence final : NotBuiltProfile {
     }
 };
 
+// Telegram's own mute: each call kept; it may fail, or hang until released.
+struct TelegramMutes final : NotBuiltTelegramGroup {
+    struct Call {
+        QString chatId;
+        bool muted;
+        std::optional<QDateTime> until;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    std::optional<ChatError> fail;
+    std::optional<mx::Completion<void>> gate;
+    QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override {
+        calls.push_back({chatId, muted, until});
+        if (gate) {
+            auto held = gate->wait();
+            co_await std::move(held);
+        }
+        if (fail) throw ChatException(*fail, QStringLiteral("telegram: HTTP 429 "));
+    }
+};
+
 struct Service final : ChatService {
     Mutes mutes;
     Presence presence;
+    TelegramMutes telegram;
     Service() {
         Answers a;
         a.mutes = &mutes;
         a.profile = &presence;
+        a.telegramGroups = &telegram;
         answerWith(a);
     }
 };
@@ -77,11 +102,13 @@ protected:
         links.store = store;
         links.service = [this]() -> ChatService& { return service; };
         links.isChannel = [this](const QString& id) { return channels.count(id) > 0; };
+        links.clock = clock;
         controller = std::make_unique<SettingsController>(links);
     }
     void settle() { QCoreApplication::processEvents(); }
 
     std::shared_ptr<Saving> store = std::make_shared<Saving>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     Service service;
     std::set<QString> channels;
     std::unique_ptr<SettingsController> controller;
@@ -186,6 +213,88 @@ TEST_F(SettingsControllerTest, AFailedMuteLeavesTheSettings) {
     EXPECT_THROW(run(controller->setChatMuted(group, false, false)), ChatException);
     EXPECT_THROW(run(controller->muteChatFor(group, 1h, true)), ChatException);
     EXPECT_EQ(controller->state(), before);
+    EXPECT_TRUE(service.telegram.calls.empty()) << "Telegram follows only a mute that was made";
+}
+
+TEST_F(SettingsControllerTest, TelegramsOwnMuteFollowsEachMute) {
+    const QString chat = QStringLiteral("!t:s");
+    const QDateTime now = clock->now();
+    using Call = TelegramMutes::Call;
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(SettingsController&)> act;
+        Call expected;
+    };
+    const std::vector<Case> cases = {
+        {"muted for ever", [&](auto& c) { return c.setChatMuted(chat, false, true); }, {chat, true, std::nullopt}},
+        {"unmuted", [&](auto& c) { return c.setChatMuted(chat, true, false); }, {chat, false, std::nullopt}},
+        // Even where the kind is off and the server is left unmuted.
+        {"muted with its kind off",
+         [&](auto& c) {
+             c.setNotifyType(NotifyType::groups, NotifyTypeSettings{false, true, true});
+             return c.setChatMuted(chat, false, true);
+         },
+         {chat, true, std::nullopt}},
+        {"muted for a period, ending from the clock's now", [&](auto& c) { return c.muteChatFor(chat, 8h, false); },
+         {chat, true, now.addSecs(8 * 3600)}},
+    };
+    for (const auto& c : cases) {
+        run(c.act(*controller));
+        ASSERT_FALSE(service.telegram.calls.empty()) << c.name;
+        EXPECT_EQ(service.telegram.calls.back(), c.expected) << c.name;
+    }
+    EXPECT_EQ(service.telegram.calls.size(), cases.size());
+}
+
+TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {
+    service.telegram.gate.emplace();
+    bool ended = false;
+    auto both = [&]() -> QCoro::Task<void> {
+        co_await controller->setChatMuted(QStringLiteral("!t:s"), false, true);
+        co_await controller->muteChatFor(QStringLiteral("!t:s"), 1h, true);
+        ended = true;
+    };
+    runDetached(both());
+    // A mute that waited for Telegram would never end here.
+    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
+    EXPECT_EQ(service.telegram.calls.size(), 2u);
+    EXPECT_EQ(controller->state().mutePeriods, std::vector<std::chrono::milliseconds>{1h});
+    // The controller goes while both still run; their end meets nobody.
+    controller.reset();
+    service.telegram.fail = ChatError::telegramFlood;
+    std::vector<QString> logged;
+    const auto previous = setUncaughtErrorHandler([&](std::exception_ptr e, const QString&) {
+        logged.push_back(describeError(e));
+        return true;
+    });
+    service.telegram.gate->complete();
+    settle();
+    setUncaughtErrorHandler(previous);
+    EXPECT_TRUE(logged.empty());
+}
+
+TEST_F(SettingsControllerTest, AFailedTelegramMuteGoesToTheErrorLog) {
+    std::vector<std::optional<ChatError>> logged;
+    const auto previous = setUncaughtErrorHandler([&](std::exception_ptr e, const QString&) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const ChatException& c) {
+            logged.push_back(c.error());
+        } catch (...) {
+            logged.push_back(std::nullopt);
+        }
+        return true;
+    });
+    service.telegram.fail = ChatError::telegramFlood;
+    controller->setNotifyType(NotifyType::groups, NotifyTypeSettings{false, true, true});
+    EXPECT_NO_THROW(run(controller->setChatMuted(QStringLiteral("!t:s"), false, false)));
+    EXPECT_NO_THROW(run(controller->muteChatFor(QStringLiteral("!t:s"), 1h, true)));
+    settle();
+    setUncaughtErrorHandler(previous);
+    EXPECT_EQ(logged, (std::vector<std::optional<ChatError>>{ChatError::telegramFlood, ChatError::telegramFlood}));
+    // What the user did here stands.
+    EXPECT_EQ(controller->state().notify.always.count(QStringLiteral("!t:s")), 1u);
+    EXPECT_EQ(controller->state().mutePeriods, std::vector<std::chrono::milliseconds>{1h});
 }
 
 TEST_F(SettingsControllerTest, RememberedMutePeriodsKeepTheNewestTwo) {

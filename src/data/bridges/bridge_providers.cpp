@@ -1,7 +1,6 @@
 #include "data/bridges/bridge_providers.h"
 
 #include "data/chat_service.h"
-#include "data/not_built.h"
 #include "data/providers.h"
 
 namespace tolm {
@@ -17,19 +16,17 @@ struct Held {
     std::unique_ptr<BridgeController> controller;
 };
 
-Provider<std::shared_ptr<BridgeController>> bridgeProvider(const char* name, const char* request) {
-    return Provider<std::shared_ptr<BridgeController>>(QString::fromLatin1(name), [request](Ref& ref) {
+Provider<std::shared_ptr<BridgeController>> bridgeProvider(const char* name, ChatNetwork network) {
+    return Provider<std::shared_ptr<BridgeController>>(QString::fromLatin1(name), [network](Ref& ref) {
         auto held = std::make_shared<Held>();
         held->service = ref.watch(chatServiceProvider);
         held->watch = held->service->session().connectionStatus().listen([raw = held.get()](const ConnectionStatus& s) {
             const bool connected = s == ConnectionStatus::connected || s == ConnectionStatus::updating;
             raw->connected.emitIfChanged(connected);
         });
-        // The bridges' status routes are not in the back end yet: each refresh
-        // ends with that failure noted in the view.
-        BridgeController::StatusRequest ask = [request]() -> QCoro::Task<BridgeStatus> {
-            throw NotBuiltYet(request);
-            co_return BridgeStatus{};
+        // The service outlives the controller: both are held here.
+        BridgeController::StatusRequest ask = [service = held->service.get(), network] {
+            return service->telegramGroups().bridgeStatus(network);
         };
         held->controller =
             std::make_unique<BridgeController>(std::move(ask), held->service->session().loggedIn(), held->connected);
@@ -39,10 +36,10 @@ Provider<std::shared_ptr<BridgeController>> bridgeProvider(const char* name, con
 
 } // namespace
 
-const Provider<std::shared_ptr<BridgeController>> telegramProvider = bridgeProvider("telegramProvider", "telegramStatus");
-const Provider<std::shared_ptr<BridgeController>> whatsappProvider = bridgeProvider("whatsappProvider", "whatsappStatus");
+const Provider<std::shared_ptr<BridgeController>> telegramProvider = bridgeProvider("telegramProvider", ChatNetwork::telegram);
+const Provider<std::shared_ptr<BridgeController>> whatsappProvider = bridgeProvider("whatsappProvider", ChatNetwork::whatsapp);
 const Provider<std::shared_ptr<BridgeController>> instagramProvider =
-    bridgeProvider("instagramProvider", "instagramStatus");
+    bridgeProvider("instagramProvider", ChatNetwork::instagram);
 
 const Provider<std::shared_ptr<BridgeController>>* bridgeProviderOf(ChatNetwork network) {
     switch (network) {

@@ -1,7 +1,11 @@
 #include "data/bridges/bridge_status.h"
 
 #include "base/async_errors.h"
+#include "base/json_read.h"
+#include "data/bridges/bridge_http.h"
 #include "matrix_client/async.h"
+
+#include <algorithm>
 
 #include <QTimer>
 
@@ -79,6 +83,76 @@ QCoro::Task<void> BridgeController::ask(std::shared_ptr<Shared> shared) {
         changes_.emit(view_);
     }
     shared->done.complete();
+}
+
+} // namespace tolm
+
+// ---- the whoami route
+
+namespace tolm {
+
+namespace {
+
+bool allDigits(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+// Number order for digit ids (leading zeros aside), text order otherwise.
+bool loginBefore(const BridgeLogin& a, const BridgeLogin& b) {
+    if (allDigits(a.id) && allDigits(b.id)) {
+        QString x = a.id, y = b.id;
+        while (x.size() > 1 && x.startsWith(QLatin1Char('0'))) x.remove(0, 1);
+        while (y.size() > 1 && y.startsWith(QLatin1Char('0'))) y.remove(0, 1);
+        if (x.size() != y.size()) return x.size() < y.size();
+        if (x != y) return x < y;
+    }
+    return a.id < b.id;
+}
+
+} // namespace
+
+BridgeStatus bridgeStatusOf(const nlohmann::json& answer) {
+    BridgeStatus status;
+    status.reachable = true;
+    if (!answer.is_object()) return status;
+    const auto* logins = json::member(answer, "logins");
+    if (!logins || !logins->is_array()) return status;
+    for (const auto& entry : *logins) {
+        if (!entry.is_object()) continue;
+        auto id = json::text(entry, "id");
+        if (!id || id->isEmpty()) continue;
+        BridgeLogin login{*id, json::text(entry, "name").value_or(QString())};
+        if (login.name.isEmpty())
+            if (const auto* profile = json::member(entry, "profile"); profile && profile->is_object())
+                login.name = json::text(*profile, "name").value_or(QString());
+        status.logins.push_back(std::move(login));
+    }
+    std::stable_sort(status.logins.begin(), status.logins.end(), loginBefore);
+    return status;
+}
+
+QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, ChatError notAllowed, ChatError unavailable) {
+    nlohmann::json answer;
+    std::optional<BridgeRefused> refused;
+    try {
+        auto sent = http.send("GET", {QStringLiteral("whoami")});
+        answer = co_await std::move(sent);
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (!refused) co_return bridgeStatusOf(answer);
+    const int code = refused->status;
+    if (code == 404 || (code == 403 && refused->errcode == QLatin1String("M_FORBIDDEN"))) co_return BridgeStatus{};
+    const QString text = QStringLiteral("%1: HTTP %2 %3").arg(http.name()).arg(code).arg(refused->errcode);
+    ChatError kind = ChatError::unknown;
+    if (code == 401) kind = ChatError::signInRejected;
+    else if (code == 403) kind = notAllowed;
+    else if (code == 429) kind = ChatError::rateLimited;
+    else if (code >= 500) kind = unavailable;
+    throw ChatException(kind, text);
 }
 
 } // namespace tolm

@@ -7,6 +7,8 @@
 #include "base/feed.h"
 #include "data/chat_exception.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoroTask>
 #include <QString>
 
@@ -30,6 +32,22 @@ struct BridgeStatus {
 
     bool operator==(const BridgeStatus&) const = default;
 };
+
+class BridgeHttp;
+
+// The whoami answer of a bridge: "logins", each with a text "id" (entries
+// without one are skipped) and a "name" (else its "profile"'s "name", else
+// ""). Ids are sorted in number order when both are digits, else as text,
+// so login "9" stays before "10". Any answer makes it reachable; one that
+// is not an object has no logins.
+BridgeStatus bridgeStatusOf(const nlohmann::json& answer);
+
+// GET whoami under the bridge's base, the same route on all three bridges.
+// 404, or 403 M_FORBIDDEN: the empty status (the user has no logins there).
+// Other refusals: 401 signInRejected, 403 notAllowed, 429 rateLimited, 500
+// and above the bridge's unavailable kind, else unknown; each with the text
+// "<bridge>: HTTP <status> <errcode>".
+QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, ChatError notAllowed, ChatError unavailable);
 
 // The last status, and the kind of the last failed refresh; both none at first.
 struct BridgeView {

@@ -1,14 +1,32 @@
 #pragma once
 // Client of the Instagram bridge's provisioning API (/api/instagram/v3 on the chat
-// host). Only its lifetime exists so far.
+// host). So far it asks who the bridge knows the user as; a client without
+// an address cannot ask at all.
 
-#include "data/service_auth.h"
+#include "data/bridges/bridge_http.h"
+#include "data/bridges/bridge_status.h"
+
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
 
 namespace tolm {
 
 class InstagramBridgeClient final : public BridgeClient {
 public:
-    using BridgeClient::BridgeClient;
+    static constexpr std::chrono::seconds kTimeout{75};
+
+    InstagramBridgeClient(AccessTokenSource token, UserIdSource userId, std::shared_ptr<mx::HttpClient> http = nullptr,
+                  QUrl base = {}, std::chrono::milliseconds timeout = kTimeout);
+
+    // GET whoami; 404, or 403 M_FORBIDDEN: the empty status.
+    QCoro::Task<BridgeStatus> status();
+
+private:
+    BridgeHttp http_;
 };
 
 } // namespace tolm

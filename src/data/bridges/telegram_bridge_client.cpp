@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolm {
@@ -86,6 +87,105 @@ void throwScheduledFailure(const BridgeRefused& refused) {
     throwManageFailure(refused);
 }
 
+namespace {
+
+std::optional<TelegramMemberRole> memberRoleNamed(const QString& name) {
+    using R = TelegramMemberRole;
+    static const std::pair<const char*, R> roles[] = {{"creator", R::creator}, {"admin", R::admin},
+                                                      {"member", R::member},   {"restricted", R::restricted},
+                                                      {"banned", R::banned},   {"left", R::left}};
+    for (const auto& [n, r] : roles)
+        if (name == QLatin1String(n)) return r;
+    return std::nullopt;
+}
+
+std::optional<TelegramMemberStatus> memberStatusNamed(const QString& name) {
+    using S = TelegramMemberStatus;
+    static const std::pair<const char*, S> kinds[] = {{"online", S::online},       {"offline", S::offline},
+                                                      {"recently", S::recently},   {"last_week", S::lastWeek},
+                                                      {"last_month", S::lastMonth}, {"long_ago", S::longAgo}};
+    for (const auto& [n, k] : kinds)
+        if (name == QLatin1String(n)) return k;
+    return std::nullopt;
+}
+
+// A positive epoch-seconds time; anything else is none.
+std::optional<QDateTime> memberTime(const Json& object, const char* key) {
+    const auto seconds = json::integer(object, key);
+    if (!seconds || *seconds <= 0 || *seconds > 253402300799) return std::nullopt;
+    return QDateTime::fromSecsSinceEpoch(*seconds);
+}
+
+std::optional<QString> filledText(const Json& object, const char* key) {
+    auto value = json::text(object, key);
+    if (!value || value->trimmed().isEmpty()) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<TelegramMember> telegramMemberOf(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    TelegramMember member;
+    // Ids may come as numbers from a bridge that does not quote them.
+    if (const auto* peer = json::member(value, "peer"); peer && peer->is_number_integer())
+        member.peer = QString::fromStdString(peer->dump());
+    else
+        member.peer = json::text(value, "peer").value_or(QString()).trimmed();
+    if (member.peer.isEmpty()) return std::nullopt;
+    if (auto mxid = json::text(value, "mxid"); mxid && mxid->startsWith(QLatin1Char('@'))) member.mxid = mxid;
+    member.name = json::text(value, "name").value_or(QString());
+    member.username = filledText(value, "username");
+    if (auto avatar = json::text(value, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
+        member.avatar = avatar;
+    if (auto role = json::text(value, "role"))
+        if (auto r = memberRoleNamed(*role)) member.role = *r;
+    member.rank = filledText(value, "rank");
+    member.bot = json::boolean(value, "bot").value_or(false);
+    if (auto status = json::text(value, "status"))
+        if (auto k = memberStatusNamed(*status)) member.status = *k;
+    member.lastSeen = memberTime(value, "last_online");
+    const bool leads = member.role == TelegramMemberRole::creator || member.role == TelegramMemberRole::admin;
+    if (leads) {
+        TelegramAdminRights granted;
+        if (const auto* rights = json::member(value, "admin_rights"); rights && rights->is_object())
+            for (int i = 0; i <= static_cast<int>(TelegramAdminRight::promote); ++i) {
+                const auto right = static_cast<TelegramAdminRight>(i);
+                if (json::boolean(*rights, adminRightKey(right)).value_or(false)) granted.insert(right);
+            }
+        member.adminRights = std::move(granted);
+    } else if (const auto* rights = json::member(value, "rights"); rights && rights->is_object()) {
+        TelegramMemberRights set;
+        for (TelegramMemberRight right : allMemberRights())
+            if (json::boolean(*rights, memberRightKey(right)).value_or(false)) set.insert(right);
+        member.memberRights = std::move(set);
+    }
+    if (!leads) member.until = memberTime(value, "until");
+    return member;
+}
+
+TelegramMembers parseTelegramMembers(const Json& answer) {
+    if (!answer.is_object()) throw ChatException(ChatError::unknown, QStringLiteral("telegram: not an object"));
+    TelegramMembers page;
+    if (const auto* list = json::member(answer, "members"); list && list->is_array())
+        for (const auto& entry : *list)
+            if (auto member = telegramMemberOf(entry)) page.members.push_back(std::move(*member));
+    const auto total = json::integer(answer, "total");
+    page.total = total && *total >= 0 ? *total : static_cast<std::int64_t>(page.members.size());
+    return page;
+}
+
+const char* memberFilterKey(TelegramMemberFilter filter) {
+    switch (filter) {
+    case TelegramMemberFilter::admins: return "admins";
+    case TelegramMemberFilter::bots: return "bots";
+    case TelegramMemberFilter::restricted: return "restricted";
+    case TelegramMemberFilter::banned: return "banned";
+    case TelegramMemberFilter::all: break;
+    }
+    return "all";
+}
+
 std::optional<ScheduledMessage> scheduledMessageOf(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto* idValue = json::member(value, "id");
@@ -126,6 +226,12 @@ TelegramBridgeClient::~TelegramBridgeClient() = default;
 
 bool TelegramBridgeClient::hasRoutes() const {
     return http_.reachable();
+}
+
+QCoro::Task<BridgeStatus> TelegramBridgeClient::status() {
+    if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
+    auto asked = askWhoami(http_, ChatError::telegramNotAllowed, ChatError::telegramUnavailable);
+    co_return co_await std::move(asked);
 }
 
 QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {
@@ -216,6 +322,17 @@ QCoro::Task<bool> TelegramBridgeClient::saveDraft(QString roomId, std::optional<
     if (replyTo) body["reply_to"] = str(*replyTo);
     body["ts"] = ts;
     auto call = mirror({QStringLiteral("chat"), QStringLiteral("draft")}, std::move(loginId), std::move(body));
+    co_return co_await std::move(call);
+}
+
+// The route is ours to choose: vantor/chat/mute beside the other chat marks,
+// with "until" in epoch seconds and "topic" for a forum topic.
+QCoro::Task<bool> TelegramBridgeClient::muteChat(QString roomId, bool muted, std::optional<QDateTime> until,
+                                                 std::optional<std::int64_t> topic, std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"muted", muted}};
+    if (muted && until) body["until"] = until->toSecsSinceEpoch();
+    if (topic) body["topic"] = *topic;
+    auto call = mirror({QStringLiteral("chat"), QStringLiteral("mute")}, std::move(loginId), std::move(body));
     co_return co_await std::move(call);
 }
 
@@ -340,6 +457,26 @@ QCoro::Task<std::optional<TelegramChatInfo>> TelegramBridgeClient::chatInfo(QStr
         co_return std::nullopt;
     }
     co_return telegramChatInfoOf(answer);
+}
+
+// The route is ours to choose: vantor/chat/members beside members/add and
+// the rest, one page per call, the query only when given.
+QCoro::Task<std::optional<TelegramMembers>> TelegramBridgeClient::chatMembers(QString roomId, int limit,
+                                                                              TelegramMemberFilter filter, int offset,
+                                                                              std::optional<QString> query,
+                                                                              std::optional<QString> loginId) {
+    Json body = {{"room_id", str(roomId)}, {"limit", std::max(limit, 0)}, {"filter", memberFilterKey(filter)},
+                 {"offset", std::max(offset, 0)}};
+    if (query && !query->trimmed().isEmpty()) body["query"] = str(query->trimmed());
+    Json answer;
+    try {
+        auto call = manage({QStringLiteral("chat"), QStringLiteral("members")}, std::move(loginId), std::move(body));
+        answer = co_await std::move(call);
+    } catch (const ChatException& e) {
+        if (e.error() != ChatError::telegramNoRoute) throw;
+        co_return std::nullopt;
+    }
+    co_return parseTelegramMembers(answer);
 }
 
 QCoro::Task<std::vector<TelegramMissed>> TelegramBridgeClient::addMembers(QString roomId,

@@ -3,13 +3,14 @@
 // chat host) and of the routes the bridge adds under "vantor": marks mirrored
 // from this app (unread, cleared history, drafts), sponsored messages,
 // scheduled messages, contacts and the management of Telegram chats. Every
-// route is a POST with the chat's Telegram login as "login_id" (the bridge's
-// default login when none). A bridge without a route answers 404 (without an
+// route but whoami is a POST with the chat's Telegram login as "login_id"
+// (the bridge's default login when none). A bridge without a route answers 404 (without an
 // errcode, or M_UNRECOGNIZED), 405 or 501; a client without an address has no
 // routes at all.
 
 #include "content/shared_contact.h"
 #include "data/bridges/bridge_http.h"
+#include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
 #include "data/scheduled.h"
 #include "data/service_auth.h"
@@ -73,6 +74,18 @@ TelegramScheduledList parseScheduledList(const nlohmann::json& answer);
 // 404 without an errcode or with M_UNRECOGNIZED, 405, 501.
 bool isMissingRoute(const BridgeRefused& refused);
 
+// One member of the bridge's member page; none without a non-empty "peer".
+// Keys: peer, mxid, name, username, avatar, role, rank, bot, status,
+// last_online and until (epoch s), rights (member rights, not for admins),
+// admin_rights (the granted keys, creator and admins only).
+std::optional<TelegramMember> telegramMemberOf(const nlohmann::json& value);
+// The page: "members" read one by one (unreadable ones skipped), the total
+// the answer's non-negative "total", else the page's count. Not an object:
+// unknown "telegram: not an object".
+TelegramMembers parseTelegramMembers(const nlohmann::json& answer);
+// The wire name of a filter: all, admins, bots, restricted, banned.
+const char* memberFilterKey(TelegramMemberFilter filter);
+
 class TelegramBridgeClient final : public BridgeClient {
 public:
     static constexpr std::chrono::seconds kTimeout{75};
@@ -84,12 +97,20 @@ public:
     // True when the client has an address to ask.
     bool hasRoutes() const;
 
+    // ---- who the bridge knows the user as (GET whoami). 404, or 403
+    // M_FORBIDDEN: the empty status.
+    QCoro::Task<BridgeStatus> status();
+
     // ---- marks mirrored from this app; false (or none): the bridge has no route
     QCoro::Task<bool> markDialogUnread(QString roomId, std::optional<QString> loginId, bool unread);
     // The bridge's clear time in ms (0 when it gave none).
     QCoro::Task<std::optional<std::int64_t>> clearChat(QString roomId, std::optional<QString> loginId, bool forAll);
     QCoro::Task<bool> saveDraft(QString roomId, std::optional<QString> loginId, std::optional<QString> replyTo,
                                 QString text, std::int64_t ts);
+    // Telegram's notifications of the chat. A forum topic goes as its forum's
+    // room with the topic's id. until: the end of the mute; none: for ever.
+    QCoro::Task<bool> muteChat(QString roomId, bool muted, std::optional<QDateTime> until,
+                               std::optional<std::int64_t> topic, std::optional<QString> loginId);
     // SponsoredGone when the bridge no longer knows the ad.
     QCoro::Task<bool> sponsoredClick(QString roomId, QString eventId, std::optional<QString> loginId);
     QCoro::Task<std::optional<SponsoredReport>> sponsoredReport(QString roomId, QString eventId,
@@ -113,6 +134,10 @@ public:
     // ---- management of Telegram chats (failures: throwManageFailure)
     // None when the bridge has no route or does not manage the chat.
     QCoro::Task<std::optional<TelegramChatInfo>> chatInfo(QString roomId, std::optional<QString> loginId);
+    // A page of the chat's members; none as for chatInfo.
+    QCoro::Task<std::optional<TelegramMembers>> chatMembers(QString roomId, int limit, TelegramMemberFilter filter,
+                                                            int offset, std::optional<QString> query,
+                                                            std::optional<QString> loginId);
     QCoro::Task<std::vector<TelegramMissed>> addMembers(QString roomId, std::vector<TelegramPeerRef> peers,
                                                         std::optional<QString> loginId);
     QCoro::Task<void> removeMember(QString roomId, TelegramPeerRef peer, bool ban, std::optional<QString> loginId);

@@ -142,12 +142,12 @@ QUrl apiV1(const ServiceSettings& settings) {
     return QUrl(base + QStringLiteral("/api/v1"));
 }
 
-// The Telegram bridge's provisioning API on the chat host; empty without one.
-QUrl telegramBridgeBase(const ServiceSettings& settings) {
+// A bridge's provisioning API on the chat host ("telegram", ...); empty without one.
+QUrl bridgeBase(const ServiceSettings& settings, const char* bridge) {
     if (settings.chatHost.isEmpty()) return {};
     QString base = settings.chatHost.toString(QUrl::FullyEncoded);
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
-    return QUrl(base + QStringLiteral("/api/telegram/v3"));
+    return QUrl(base + QStringLiteral("/api/%1/v3").arg(QLatin1String(bridge)));
 }
 
 } // namespace
@@ -163,15 +163,17 @@ AdminClient& Core::admin() {
 
 TelegramBridgeClient& Core::telegram() {
     return clients_->get(clients_->telegram, true, clients_->token, clients_->userId, client->httpClient(),
-                         telegramBridgeBase(settings));
+                         bridgeBase(settings, "telegram"));
 }
 
 WhatsAppBridgeClient& Core::whatsapp() {
-    return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId);
+    return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId, client->httpClient(),
+                         bridgeBase(settings, "whatsapp"));
 }
 
 InstagramBridgeClient& Core::instagram() {
-    return clients_->get(clients_->instagram, true, clients_->token, clients_->userId);
+    return clients_->get(clients_->instagram, true, clients_->token, clients_->userId, client->httpClient(),
+                         bridgeBase(settings, "instagram"));
 }
 
 StickersClient& Core::stickers() {

@@ -1,6 +1,8 @@
 #include "data/matrix/own_groups.h"
 
+#include "data/bridges/instagram_bridge_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/whatsapp_bridge_client.h"
 #include "data/directory_client.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
@@ -349,10 +351,16 @@ QCoro::Task<std::optional<TelegramChatInfo>> OwnGroups::telegramChatInfo(QString
 QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QString chatId, int limit,
                                                                            TelegramMemberFilter filter, int offset,
                                                                            std::optional<QString> query,
-                                                                           std::optional<QString>) {
+                                                                           std::optional<QString> account) {
     auto room = chatList_.ownGroup(chatId);
-    // Telegram chats: the bridge's routes have no member list.
-    if (!room) co_return std::nullopt;
+    if (!room) {
+        auto portal = telegramPortalOf(core, chatId);
+        if (!portal) co_return std::nullopt;
+        auto call = core.telegram().chatMembers(portal->roomId, limit, filter, offset, std::move(query),
+                                                account ? account : portal->login);
+        std::optional<TelegramMembers> page = co_await core.tasks().run(std::move(call));
+        co_return page;
+    }
     if (filter == TelegramMemberFilter::restricted || filter == TelegramMemberFilter::bots)
         co_return TelegramMembers{};
     auto load = loaded(room);
@@ -405,6 +413,37 @@ QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QStri
     page.total = n;
     page.members.assign(members.begin() + from, members.begin() + to);
     co_return page;
+}
+
+QCoro::Task<void> OwnGroups::telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) {
+    auto room = core.client->room(chatId);
+    if (!room) co_return;
+    auto portal = telegramPortalOf(core, *room);
+    if (!portal) co_return;
+    // A topic is muted in its forum: the forum's room with the topic's id.
+    QString target = portal->roomId;
+    std::optional<std::int64_t> topic;
+    if (auto forum = core.forumOfTopic(*room)) {
+        const auto bridged = core.bridgeRoom(*room);
+        if (auto id = bridged ? bridged->topicId() : std::nullopt) {
+            target = forum->id();
+            topic = *id;
+        }
+    }
+    auto call = core.telegram().muteChat(target, muted, until, topic, portal->login);
+    co_await core.tasks().run(std::move(call));
+}
+
+QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
+    std::optional<QCoro::Task<BridgeStatus>> asked;
+    switch (network) {
+    case ChatNetwork::telegram: asked.emplace(core.telegram().status()); break;
+    case ChatNetwork::whatsapp: asked.emplace(core.whatsapp().status()); break;
+    case ChatNetwork::instagram: asked.emplace(core.instagram().status()); break;
+    default: co_return BridgeStatus{};
+    }
+    BridgeStatus status = co_await core.tasks().run(std::move(*asked));
+    co_return status;
 }
 
 QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QString chatId, TelegramPeerRef peer) {

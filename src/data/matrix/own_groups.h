@@ -51,6 +51,10 @@ public:
                                        std::optional<QString> account) override;
     QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
     QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
+    // Telegram portals only (a forum topic through its forum); any other chat: nothing.
+    QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;
+    // The bridge's whoami; the own network has no bridge: the empty status.
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork network) override;
 
     // Joins the group of a link the directory confirmed (guarded); waits up
     // to 30 s for a sync that brings it as joined.

@@ -6,7 +6,9 @@
 #include "fixtures/telegram_bridge_service.h"
 #include "wait.h"
 
+#include "data/bridges/instagram_bridge_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/whatsapp_bridge_client.h"
 #include "matrix_client/http_client.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,17 @@ TEST_F(TelegramBridgeClientTest, EachRouteSendsItsBodyWithTheLoginTheTokenAndThe
          {{"room_id", "!tg:hs.test"}, {"about", ""}}},
         {"chat/link", [&] { wait(client.revokeLink(kRoom, kLogin)); }, {{"room_id", "!tg:hs.test"}, {"action", "new"}}},
         {"chat/member", [&] { wait(client.member(kRoom, ann, kLogin)); }, {{"room_id", "!tg:hs.test"}, {"peer", {{"peer", "5"}}}}},
+        {"chat/mute", [&] { EXPECT_TRUE(wait(client.muteChat(kRoom, true, at, std::nullopt, kLogin))); },
+         {{"room_id", "!tg:hs.test"}, {"muted", true}, {"until", 1800000000}}},
+        {"chat/mute", [&] { EXPECT_TRUE(wait(client.muteChat(kRoom, true, std::nullopt, 7, kLogin))); },
+         {{"room_id", "!tg:hs.test"}, {"muted", true}, {"topic", 7}}},
+        // An unmute has no end.
+        {"chat/mute", [&] { EXPECT_TRUE(wait(client.muteChat(kRoom, false, at, std::nullopt, kLogin))); },
+         {{"room_id", "!tg:hs.test"}, {"muted", false}}},
+        {"chat/members", [&] { wait(client.chatMembers(kRoom, 200, TelegramMemberFilter::restricted, 400, QStringLiteral(" ann "), kLogin)); },
+         {{"room_id", "!tg:hs.test"}, {"limit", 200}, {"filter", "restricted"}, {"offset", 400}, {"query", "ann"}}},
+        {"chat/members", [&] { wait(client.chatMembers(kRoom, 50, TelegramMemberFilter::all, -3, QStringLiteral("  "), kLogin)); },
+         {{"room_id", "!tg:hs.test"}, {"limit", 50}, {"filter", "all"}, {"offset", 0}}},
     };
     for (const auto& c : cases) {
         const auto before = service.callsTo(QString::fromLatin1(c.route)).size();
@@ -133,7 +146,7 @@ TEST_F(TelegramBridgeClientTest, EachRouteSendsItsBodyWithTheLoginTheTokenAndThe
 TEST_F(TelegramBridgeClientTest, AMissingRouteIsNotAFailureWhereTheRouteIsOnlyAMirror) {
     auto client = make();
     for (const char* route : {"chat/unread", "chat/clear", "chat/draft", "sponsored/click", "sponsored/report",
-                              "chat/info", "chat/link", "chat/member"})
+                              "chat/info", "chat/link", "chat/member", "chat/mute", "chat/members"})
         service.removeRoute(QString::fromLatin1(route));
     const TelegramPeerRef ann{QStringLiteral("5"), std::nullopt, std::nullopt};
     EXPECT_FALSE(wait(client.markDialogUnread(kRoom, kLogin, true)));
@@ -144,9 +157,13 @@ TEST_F(TelegramBridgeClientTest, AMissingRouteIsNotAFailureWhereTheRouteIsOnlyAM
     EXPECT_EQ(wait(client.chatInfo(kRoom, kLogin)), std::nullopt);
     EXPECT_EQ(wait(client.chatLink(kRoom, kLogin)), std::nullopt);
     EXPECT_EQ(wait(client.member(kRoom, ann, kLogin)), std::nullopt);
+    EXPECT_FALSE(wait(client.muteChat(kRoom, true, std::nullopt, std::nullopt, kLogin)));
+    EXPECT_EQ(wait(client.chatMembers(kRoom, 50, TelegramMemberFilter::all, 0, std::nullopt, kLogin)), std::nullopt);
 
     // A room the bridge does not manage reads the same for management routes.
     EXPECT_EQ(wait(make().chatInfo(QStringLiteral("!other:hs.test"), kLogin)), std::nullopt);
+    EXPECT_EQ(wait(make().chatMembers(QStringLiteral("!other:hs.test"), 50, TelegramMemberFilter::all, 0, {}, kLogin)),
+              std::nullopt);
 
     // A client without an address has no routes at all and asks nothing.
     const auto asked = service.calls().size();
@@ -402,6 +419,186 @@ TEST_F(TelegramBridgeClientTest, TransportFailuresNeverShowTheToken) {
     client.close();
     EXPECT_EQ(failureOf(client.chatInfo(kRoom, kLogin)).error(), ChatError::network);
     EXPECT_EQ(service.calls().size(), asked);
+}
+
+TEST_F(TelegramBridgeClientTest, MemberPagesAreReadTolerantly) {
+    auto client = make();
+    const auto page = [&](json answer) {
+        service.setMembers(std::move(answer));
+        return wait(client.chatMembers(kRoom, 50, TelegramMemberFilter::all, 0, std::nullopt, kLogin));
+    };
+    TelegramMember ann;
+    ann.peer = QStringLiteral("5");
+    ann.mxid = QStringLiteral("@telegram_5:hs.test");
+    ann.name = QStringLiteral("Ann");
+    ann.username = QStringLiteral("ann");
+    ann.avatar = QStringLiteral("mxc://hs.test/a");
+    ann.status = TelegramMemberStatus::lastWeek;
+    ann.lastSeen = QDateTime::fromSecsSinceEpoch(1700000000);
+    ann.role = TelegramMemberRole::restricted;
+    ann.memberRights = TelegramMemberRights{TelegramMemberRight::send};
+    ann.until = QDateTime::fromSecsSinceEpoch(1800000000);
+    TelegramMember boss;
+    boss.peer = QStringLiteral("12345678901234567890");
+    boss.role = TelegramMemberRole::admin;
+    boss.rank = QStringLiteral("boss");
+    boss.adminRights = TelegramAdminRights{TelegramAdminRight::ban, TelegramAdminRight::pin};
+    TelegramMember bare;
+    bare.peer = QStringLiteral("9");
+    bare.bot = true;
+
+    const json annJson = {{"peer", "5"}, {"mxid", "@telegram_5:hs.test"}, {"name", "Ann"}, {"username", "ann"},
+                          {"avatar", "mxc://hs.test/a"}, {"status", "last_week"}, {"last_online", 1700000000},
+                          {"role", "restricted"}, {"rights", {{"send", true}, {"pin", false}}}, {"until", 1800000000}};
+    // An admin's member rights and end are not read; a member's admin rights neither.
+    const json bossJson = {{"peer", "12345678901234567890"}, {"role", "admin"}, {"rank", "boss"},
+                           {"admin_rights", {{"ban", true}, {"pin", true}, {"post", false}, {"x", true}}},
+                           {"rights", {{"send", true}}}, {"until", 1800000000}};
+    const json oddJson = {{"peer", 9}, {"mxid", "telegram_9"}, {"bot", true}, {"avatar", "https://x/a.png"},
+                          {"status", "soon"}, {"role", "king"}, {"rank", "  "}, {"username", ""}, {"last_online", -4},
+                          {"admin_rights", {{"ban", true}}}, {"name", 7}};
+    struct Case {
+        const char* name;
+        json answer;
+        TelegramMembers expected;
+    };
+    const std::vector<Case> cases = {
+        {"full", {{"members", {annJson, bossJson}}, {"total", 900}}, {{ann, boss}, 900}},
+        {"odd values take their defaults", {{"members", {oddJson}}}, {{bare}, 1}},
+        {"entries without a peer are skipped",
+         {{"members", json::array({"x", 5, {{"name", "no peer"}}, {{"peer", ""}}, {{"peer", 1.5}}, annJson})},
+          {"total", -1}},
+         {{ann}, 1}},
+        {"a total that is not a count", {{"members", {annJson}}, {"total", "12"}}, {{ann}, 1}},
+        {"no list", {{"total", 3}}, {{}, 3}},
+        {"a list that is not one", {{"members", {{"peer", "5"}}}}, {{}, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(page(c.answer), std::optional<TelegramMembers>(c.expected)) << c.name;
+
+    service.inject(QStringLiteral("chat/members"), 200, json::array());
+    const ChatException notObject = failureOf(client.chatMembers(kRoom, 50, TelegramMemberFilter::all, 0, {}, kLogin));
+    EXPECT_EQ(notObject.error(), ChatError::unknown);
+    EXPECT_EQ(notObject.message(), std::optional<QString>(QStringLiteral("telegram: not an object")));
+
+    // Refusals other than a missing route reach the caller.
+    for (const auto& [status, kind] : std::vector<std::pair<int, ChatError>>{
+             {403, ChatError::notAllowed}, {502, ChatError::telegramUnavailable}, {404, ChatError::telegramNoAccount}}) {
+        service.inject(QStringLiteral("chat/members"), status, {{"errcode", "VANTOR.ELSE"}});
+        EXPECT_EQ(failureOf(client.chatMembers(kRoom, 50, TelegramMemberFilter::all, 0, {}, kLogin)).error(), kind)
+            << status;
+    }
+}
+
+TEST_F(TelegramBridgeClientTest, MuteRefusalsReachTheCaller) {
+    auto client = make();
+    // Missing routes are told apart from the bridge's own refusals.
+    struct Case {
+        int status;
+        json body;
+        std::optional<ChatError> error;  // none: a missing route, false
+    };
+    const std::vector<Case> cases = {
+        {404, json::object(), std::nullopt},
+        {405, json::object(), std::nullopt},
+        {501, json::object(), std::nullopt},
+        {403, {{"errcode", "VANTOR.NO_RIGHT"}}, ChatError::telegramNoRight},
+        {429, {{"retry_after_ms", 10}}, ChatError::telegramFlood},
+        {503, json::object(), ChatError::telegramUnavailable},
+    };
+    for (const auto& c : cases) {
+        service.inject(QStringLiteral("chat/mute"), c.status, c.body);
+        if (!c.error) {
+            EXPECT_FALSE(wait(client.muteChat(kRoom, true, std::nullopt, std::nullopt, kLogin))) << c.status;
+            continue;
+        }
+        EXPECT_EQ(failureOf(client.muteChat(kRoom, true, std::nullopt, std::nullopt, kLogin)).error(), *c.error)
+            << c.status;
+    }
+    EXPECT_EQ(service.mute(kRoom), std::nullopt);
+    EXPECT_TRUE(wait(client.muteChat(kRoom, false, std::nullopt, std::nullopt, kLogin)));
+    EXPECT_EQ(service.mute(kRoom), std::optional<json>(json{{"room_id", "!tg:hs.test"}, {"muted", false}}));
+}
+
+TEST_F(TelegramBridgeClientTest, WhoamiListsTheLoginsInIdOrder) {
+    auto client = make();
+    struct Case {
+        const char* name;
+        json answer;
+        std::vector<BridgeLogin> logins;
+    };
+    const std::vector<Case> cases = {
+        {"number order, not text order",
+         json::parse(R"({"logins": [{"id": "10", "name": "Ten"}, {"id": "9", "name": "Nine"}, {"id": "100"}]})"),
+         {{QStringLiteral("9"), QStringLiteral("Nine")}, {QStringLiteral("10"), QStringLiteral("Ten")},
+          {QStringLiteral("100"), QString()}}},
+        {"names from the profile; entries without a text id skipped",
+         json::parse(R"({"logins": [{"id": "b", "profile": {"name": "Bee"}}, {"id": 5}, "x", {"id": ""},
+                                    {"id": "a", "name": "Ay", "profile": {"name": "no"}}]})"),
+         {{QStringLiteral("a"), QStringLiteral("Ay")}, {QStringLiteral("b"), QStringLiteral("Bee")}}},
+        {"no logins", json::parse(R"({"network": "telegram"})"), {}},
+        {"not an object", json::array(), {}},
+    };
+    for (const auto& c : cases) {
+        service.setWhoami(c.answer);
+        EXPECT_EQ(wait(client.status()), (BridgeStatus{true, c.logins})) << c.name;
+    }
+    const auto call = service.callsTo(QStringLiteral("whoami")).back();
+    EXPECT_EQ(call.query.queryItemValue(QStringLiteral("user_id")), userId);
+    EXPECT_EQ(call.authorization, QByteArray("Bearer tok-SECRET"));
+}
+
+TEST_F(TelegramBridgeClientTest, WhoamiRefusalsOfEachBridge) {
+    struct Case {
+        int status;
+        json body;
+        std::optional<ChatError> telegram;  // none: the empty status
+        std::optional<ChatError> whatsapp;
+        std::optional<ChatError> instagram;
+    };
+    const std::vector<Case> cases = {
+        {404, {{"errcode", "M_NOT_FOUND"}}, std::nullopt, std::nullopt, std::nullopt},
+        {403, {{"errcode", "M_FORBIDDEN"}}, std::nullopt, std::nullopt, std::nullopt},
+        {403, {{"errcode", "X"}}, ChatError::telegramNotAllowed, ChatError::whatsappNotAllowed,
+         ChatError::instagramNotAllowed},
+        {401, json::object(), ChatError::signInRejected, ChatError::signInRejected, ChatError::signInRejected},
+        {429, json::object(), ChatError::rateLimited, ChatError::rateLimited, ChatError::rateLimited},
+        {502, json::object(), ChatError::telegramUnavailable, ChatError::whatsappUnavailable,
+         ChatError::instagramUnavailable},
+        {400, json::object(), ChatError::unknown, ChatError::unknown, ChatError::unknown},
+    };
+    auto telegram = make();
+    WhatsAppBridgeClient whatsapp([this] { return token; }, [this] { return userId; },
+                                  std::make_shared<mx::QtHttpClient>(), bridge.base());
+    InstagramBridgeClient instagram([this] { return token; }, [this] { return userId; },
+                                    std::make_shared<mx::QtHttpClient>(), bridge.base());
+    const auto check = [&](const char* bridgeName, QCoro::Task<BridgeStatus> task, std::optional<ChatError> expected,
+                           int status) {
+        if (!expected) {
+            EXPECT_EQ(wait(std::move(task)), BridgeStatus{}) << bridgeName << " " << status;
+            return;
+        }
+        const ChatException e = failureOf(std::move(task));
+        EXPECT_EQ(e.error(), *expected) << bridgeName << " " << status;
+        EXPECT_TRUE(e.message() && e.message()->startsWith(QStringLiteral("%1: HTTP %2").arg(QLatin1String(bridgeName)).arg(status)))
+            << bridgeName << " " << status;
+    };
+    for (const auto& c : cases) {
+        service.inject(QStringLiteral("whoami"), c.status, c.body);
+        check("telegram", telegram.status(), c.telegram, c.status);
+        service.inject(QStringLiteral("whoami"), c.status, c.body);
+        check("whatsapp", whatsapp.status(), c.whatsapp, c.status);
+        service.inject(QStringLiteral("whoami"), c.status, c.body);
+        check("instagram", instagram.status(), c.instagram, c.status);
+    }
+
+    // A client without an address cannot ask: the controller notes a failure.
+    WhatsAppBridgeClient none([this] { return token; }, [this] { return userId; });
+    EXPECT_EQ(failureOf(none.status()).error(), ChatError::network);
+    // A cut connection; the HTTP stack may ask a GET once more on a fresh one.
+    service.inject({QStringLiteral("whoami"), 0, json::object(), true});
+    service.inject({QStringLiteral("whoami"), 0, json::object(), true});
+    EXPECT_EQ(failureOf(telegram.status()).error(), ChatError::network);
+    service.clearFaults();
 }
 
 } // namespace

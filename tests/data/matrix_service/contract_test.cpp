@@ -160,6 +160,8 @@ const std::vector<Operation>& operations() {
         {"telegramEditChat", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramEditChat(id, {}, {}, {})); }},
         {"telegramChatLink", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramChatLink(id)); }},
         {"telegramRevokeLink", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramRevokeLink(id)); }},
+        {"telegramMuteChat", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().telegramMuteChat(id, true, {})); }},
+        {"bridgeStatus", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().bridgeStatus(ChatNetwork::whatsapp)); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
         {"setBlocked", "blocking", "Blocking", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
@@ -328,7 +330,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 157u);
+    EXPECT_EQ(names.size(), 159u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
