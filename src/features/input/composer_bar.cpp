@@ -1,0 +1,224 @@
+#include "features/input/composer_bar.h"
+
+#include "content/text_styles.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/drafts_controller.h"
+#include "l10n/app_localizations.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+namespace {
+
+QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(key));
+    b->setText(glyph);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString chatId, QWidget* parent)
+    : QWidget(parent), service_(service), drafts_(drafts), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("message-input"));
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    strip_ = new QLabel(this);
+    strip_->setObjectName(QStringLiteral("message-strip"));
+    strip_->hide();
+    column->addWidget(strip_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(0);
+    attach_ = barButton(this, "message-attach", QStringLiteral("\U0001F4CE"), l10n.text("inputAttach"));
+    field_ = new QPlainTextEdit(this);
+    field_->setObjectName(QStringLiteral("message-field"));
+    field_->setFrameShape(QFrame::NoFrame);
+    field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
+    field_->setFont(theme.text.inputField.font());
+    field_->setFixedHeight(int(theme.text.inputField.lineHeight() * 2));
+    field_->installEventFilter(this);
+    emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
+    send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
+    mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
+    row->addWidget(attach_);
+    row->addWidget(field_, 1);
+    row->addWidget(emoji_);
+    row->addWidget(send_);
+    row->addWidget(mic_);
+    column->addLayout(row);
+
+    connect(send_, &QToolButton::clicked, this, [this] { submit(); });
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
+    keep_.setSingleShot(true);
+    keep_.setInterval(kDraftKeepMs);
+    connect(&keep_, &QTimer::timeout, this, [this] { keepDraft(false); });
+    restoreDraft();
+    refresh();
+}
+
+ComposerBar::~ComposerBar() {
+    keepDraft(true);
+}
+
+QString ComposerBar::text() const { return field_->toPlainText(); }
+
+void ComposerBar::setText(const QString& text) {
+    field_->setPlainText(text);
+    field_->moveCursor(QTextCursor::End);
+}
+
+void ComposerBar::setView(const ComposerView& view) {
+    if (view_ == view) return;
+    view_ = view;
+    refresh();
+}
+
+void ComposerBar::refresh() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool hasText = !trimmedText(text()).isEmpty();
+    if (view_.editing) {
+        strip_->setText(l10n.text("inputEditing") + QStringLiteral(": ") + view_.editText);
+        strip_->show();
+    } else if (view_.replyTo) {
+        strip_->setText(l10n.text("inputReplyTo") + view_.replyText);
+        strip_->show();
+    } else {
+        strip_->hide();
+    }
+    attach_->setVisible(!view_.editing && !view_.recording);
+    field_->setVisible(!view_.recording);
+    emoji_->setVisible(!view_.recording);
+    const bool canSend = hasText || view_.editing || view_.forwarding;
+    send_->setVisible(canSend);
+    mic_->setVisible(!canSend);
+    update();
+}
+
+InputKeyState ComposerBar::keyState() const {
+    InputKeyState s;
+    s.sendByCtrlEnter = view_.sendByCtrlEnter;
+    s.fieldEmpty = text().isEmpty();
+    s.replying = view_.replyTo.has_value();
+    s.editing = view_.editing.has_value();
+    s.forwarding = view_.forwarding;
+    s.recording = view_.recording;
+    s.canEditLast = bool(onEditLast);
+    s.canEscape = bool(onEscape);
+    s.canPasteFiles = true;
+    return s;
+}
+
+bool ComposerBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (desktopKeyAction(key->key(), key->modifiers(), keyState())) {
+    case InputKeyAction::ignored: return false;
+    case InputKeyAction::send: submit(); return true;
+    case InputKeyAction::newLine: newLine(); return true;
+    case InputKeyAction::swallowed: return true;
+    case InputKeyAction::editLast: onEditLast(); return true;
+    case InputKeyAction::escape: onEscape(); return true;
+    case InputKeyAction::paste: paste(); return true;
+    }
+    return false;
+}
+
+void ComposerBar::newLine() { field_->textCursor().insertText(QStringLiteral("\n")); }
+
+void ComposerBar::paste() {
+    pasteFromSource(pasteSourceOf(QApplication::clipboard()->mimeData()));
+}
+
+void ComposerBar::pasteFromSource(const PasteSource& source) {
+    const PasteResult result = pasteFrom(source, pastedImagesFolder(), QDateTime::currentMSecsSinceEpoch());
+    if (!result.files.isEmpty()) {
+        if (onFiles) onFiles(result.files);
+        return;
+    }
+    if (result.text) field_->textCursor().insertText(*result.text);
+}
+
+void ComposerBar::submit() {
+    if (view_.recording) return;
+    const QString trimmed = trimmedText(text());
+    if (view_.editing) {
+        if (onEdited) onEdited(trimmed);
+        return;
+    }
+    if (trimmed.isEmpty()) return;
+    SendTextOptions options;
+    options.replyToId = view_.replyTo;
+    tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
+        const TaskScope& scope = self->tasks_;
+        try {
+            co_await scope.run(self->service_.timeline().sendText(chat, body, std::move(opts)));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (const ChatException& e) {
+            // The typed text stays in the field: nothing is lost.
+            Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
+            co_return;
+        }
+        if (trimmedText(self->text()) == body) self->field_->clear();
+        Q_EMIT self->sent(body);
+    }(this, chatId_, trimmed, std::move(options)));
+}
+
+void ComposerBar::textChanged() {
+    refresh();
+    if (restoring_ || !drafts_) return;
+    keep_.start();
+}
+
+void ComposerBar::keepDraft(bool now) {
+    keep_.stop();
+    if (!drafts_) return;
+    ChatDraft draft(trimmedText(text()), view_.replyTo, QDateTime::currentDateTime());
+    drafts_->save(chatId_, draft, now);
+}
+
+void ComposerBar::releaseDraft() { keepDraft(true); }
+
+void ComposerBar::restoreDraft() {
+    if (!drafts_) return;
+    const auto draft = drafts_->of(chatId_);
+    if (!draft) return;
+    restoring_ = true;
+    setText(draft->text);
+    restoring_ = false;
+    if (draft->replyTo) view_.replyTo = draft->replyTo;
+}
+
+void ComposerBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (keep_.isActive()) keepDraft(true);
+}
+
+void ComposerBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    p.fillRect(rect(), theme.colors.inputBar);
+}
+
+} // namespace tolm
