@@ -93,14 +93,14 @@ void BM_KeyStrokeIntoTheField(benchmark::State& state) {
     ChatService service;
     ComposerBar bar(service, nullptr, QStringLiteral("!bench:example.org"));
     bar.resize(800, 120);
-    bar.setText(longText());
+    bar.setStyled(longText(), longStyles());
     auto* field = bar.findChild<QPlainTextEdit*>(QStringLiteral("message-field"));
     QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
     int strokes = 0;
     for (auto _ : state) {
         if (++strokes % 500 == 0) {
             state.PauseTiming();
-            bar.setText(longText());
+            bar.setStyled(longText(), longStyles());
             state.ResumeTiming();
         }
         field->textCursor().insertText(QStringLiteral("x"));

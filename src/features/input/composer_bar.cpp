@@ -3,7 +3,9 @@
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
+#include "data/draft_fields.h"
 #include "data/drafts_controller.h"
+#include "features/input/format_keys.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -16,6 +18,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,9 +88,55 @@ ComposerBar::~ComposerBar() {
 
 QString ComposerBar::text() const { return field_->toPlainText(); }
 
-void ComposerBar::setText(const QString& text) {
+void ComposerBar::setText(const QString& text) { setStyled(text, {}); }
+
+void ComposerBar::setStyled(const QString& text, const StyleRanges& styles) {
+    styles_.clear();
+    lastText_.clear();
     field_->setPlainText(text);
+    styles_ = tidyStyles(styles, textOffset(text.size()));
+    lastText_ = text;
+    applyFormats();
     field_->moveCursor(QTextCursor::End);
+}
+
+void ComposerBar::applyFormats() {
+    // The document shows exactly the kept ranges; nothing typed inherits a neighbour's format.
+    formatting_ = true;
+    QTextCursor all(field_->document());
+    all.select(QTextCursor::Document);
+    all.setCharFormat(QTextCharFormat());
+    for (const auto& r : styles_) {
+        QTextCursor c(field_->document());
+        c.setPosition(r.start);
+        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        switch (r.kind) {
+        case StyleKind::bold: f.setFontWeight(QFont::Bold); break;
+        case StyleKind::italic: f.setFontItalic(true); break;
+        case StyleKind::underline: f.setFontUnderline(true); break;
+        case StyleKind::strike: f.setFontStrikeOut(true); break;
+        case StyleKind::mono:
+        case StyleKind::pre: f.setFontFixedPitch(true); f.setFontFamilies({QStringLiteral("monospace")}); break;
+        case StyleKind::spoiler: f.setBackground(Theme::of(this).colors.hint); break;
+        case StyleKind::quote: f.setForeground(Theme::of(this).colors.accentText); break;
+        case StyleKind::link: f.setForeground(Theme::of(this).colors.accent); f.setFontUnderline(true); break;
+        }
+        c.mergeCharFormat(f);
+    }
+    formatting_ = false;
+}
+
+bool ComposerBar::formatKey(QKeyEvent* key) {
+    const auto format = formatKeyOf(key->key(), key->modifiers());
+    if (!format) return false;
+    const QTextCursor cursor = field_->textCursor();
+    const auto next = formatByKey(styles_, textOffset(text().size()), cursor.anchor(), cursor.position(), *format);
+    if (!next) return false;
+    styles_ = *next;
+    applyFormats();
+    textChanged();
+    return true;
 }
 
 void ComposerBar::setView(const ComposerView& view) {
@@ -132,6 +183,7 @@ InputKeyState ComposerBar::keyState() const {
 bool ComposerBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() && formatKey(key)) return true;
     switch (desktopKeyAction(key->key(), key->modifiers(), keyState())) {
     case InputKeyAction::ignored: return false;
     case InputKeyAction::send: submit(); return true;
@@ -169,6 +221,7 @@ void ComposerBar::submit() {
     if (trimmed.isEmpty()) return;
     SendTextOptions options;
     options.replyToId = view_.replyTo;
+    options.styles = stylesOfTrimmed(text(), styles_);
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
         const TaskScope& scope = self->tasks_;
         try {
@@ -186,6 +239,13 @@ void ComposerBar::submit() {
 }
 
 void ComposerBar::textChanged() {
+    if (formatting_) return;
+    const QString now = text();
+    if (now != lastText_) {
+        styles_ = stylesAfterEdit(styles_, lastText_, now, field_->textCursor().position());
+        lastText_ = now;
+        applyFormats();
+    }
     refresh();
     if (restoring_ || !drafts_) return;
     keep_.start();
@@ -194,7 +254,7 @@ void ComposerBar::textChanged() {
 void ComposerBar::keepDraft(bool now) {
     keep_.stop();
     if (!drafts_) return;
-    ChatDraft draft(trimmedText(text()), view_.replyTo, QDateTime::currentDateTime());
+    const ChatDraft draft = draftOfField({}, {}, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
     drafts_->save(chatId_, draft, now);
 }
 
@@ -205,7 +265,11 @@ void ComposerBar::restoreDraft() {
     const auto draft = drafts_->of(chatId_);
     if (!draft) return;
     restoring_ = true;
-    setText(draft->text);
+    // The bar draws no custom emoji: they stay as their alt texts.
+    ChatDraft plain = *draft;
+    plain.emoji.clear();
+    const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+    setStyled(field.text, field.styles);
     restoring_ = false;
     if (draft->replyTo) view_.replyTo = draft->replyTo;
 }

@@ -4,6 +4,7 @@
 // draft kept while typing and released when the bar goes.
 
 #include "base/task_scope.h"
+#include "content/text_styles.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QToolButton;
@@ -50,6 +52,9 @@ public:
     void setView(const ComposerView& view);
     QString text() const;
     void setText(const QString& text);
+    // The field's style ranges, kept in step with its text.
+    const StyleRanges& styles() const { return styles_; }
+    void setStyled(const QString& text, const StyleRanges& styles);
 
     // The owner's hooks; unset hooks leave their keys to the field.
     std::function<void()> onEditLast;
@@ -80,6 +85,8 @@ private:
     void restoreDraft();
     void refresh();
     InputKeyState keyState() const;
+    bool formatKey(QKeyEvent* key);
+    void applyFormats();
 
     ChatService& service_;
     DraftsController* drafts_;
@@ -93,6 +100,9 @@ private:
     QToolButton* mic_ = nullptr;
     QTimer keep_;
     bool restoring_ = false;
+    bool formatting_ = false;
+    StyleRanges styles_;
+    QString lastText_;
     TaskScope tasks_;
 };
 

@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 #include <QToolButton>
 
@@ -29,13 +30,14 @@ class SendingTimeline final : public NotBuiltTimeline {
 public:
     QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options) override {
         if (refuse) throw ChatException(ChatError::network);
-        sent.push_back({chatId, text, options.replyToId});
+        sent.push_back({chatId, text, options.replyToId, options.styles});
         co_return;
     }
     struct Sent {
         QString chat;
         QString text;
         std::optional<QString> replyTo;
+        StyleRanges styles;
     };
     std::vector<Sent> sent;
     bool refuse = false;
@@ -91,6 +93,29 @@ TEST(ComposerBar, EnterSendsAndEmptiesTheField) {
     QTest::keyClick(field, Qt::Key_Enter);
     ASSERT_EQ(service.timeline.sent.size(), 2u);
     EXPECT_EQ(service.timeline.sent[1].replyTo, QStringLiteral("$r"));
+}
+
+TEST(ComposerBar, CtrlLettersFormatTheSelectionAndTheStylesAreSent) {
+    ServiceWithTimeline service;
+    ComposerBar bar(service, nullptr, kChat);
+    auto* field = fieldOf(bar);
+    bar.setText(QStringLiteral("  make this bold"));
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_TRUE(bar.styles().empty()) << "nothing selected: the key goes on";
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(12);
+    cursor.setPosition(16, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    QTest::keyClick(field, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::bold, 12, 16, std::nullopt}}));
+    cursor.setPosition(0);
+    field->setTextCursor(cursor);
+    QTest::keyClicks(field, QStringLiteral("ok "));
+    EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::bold, 15, 19, std::nullopt}})) << "the range follows the text";
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(service.timeline.sent.size(), 1u);
+    EXPECT_EQ(service.timeline.sent[0].text, QStringLiteral("ok   make this bold"));
+    EXPECT_EQ(service.timeline.sent[0].styles, (StyleRanges{{StyleKind::bold, 15, 19, std::nullopt}}));
 }
 
 TEST(ComposerBar, ARefusedSendKeepsTheText) {
@@ -158,7 +183,7 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
         drafts.start(QStringLiteral("@me:hs"));
         {
             ComposerBar bar(service, &drafts, kChat);
-            bar.setText(QStringLiteral("unsent words"));
+            bar.setStyled(QStringLiteral("unsent words"), {{StyleKind::italic, 0, 6, std::nullopt}});
         }
         ASSERT_TRUE(drafts.of(kChat));
         EXPECT_EQ(drafts.of(kChat)->text, QStringLiteral("unsent words"));
@@ -169,6 +194,7 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
     again.start(QStringLiteral("@me:hs"));
     ComposerBar bar(service, &again, kChat);
     EXPECT_EQ(bar.text(), QStringLiteral("unsent words"));
+    EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::italic, 0, 6, std::nullopt}})) << "styles come back with the draft";
 }
 
 } // namespace
