@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace tolm {
 
 namespace {
@@ -100,16 +102,25 @@ void ComposerBar::setStyled(const QString& text, const StyleRanges& styles) {
     field_->moveCursor(QTextCursor::End);
 }
 
-void ComposerBar::applyFormats() {
-    // The document shows exactly the kept ranges; nothing typed inherits a neighbour's format.
+void ComposerBar::applyFormats() { applyFormats(0, textOffset(text().size())); }
+
+void ComposerBar::applyFormats(int from, int to) {
+    // The document shows exactly the kept ranges over [from, to); typed text
+    // inherits no neighbour's format. One edit block: one relayout.
+    if (from >= to) return;
     formatting_ = true;
-    QTextCursor all(field_->document());
-    all.select(QTextCursor::Document);
-    all.setCharFormat(QTextCharFormat());
+    QTextCursor edit(field_->document());
+    edit.beginEditBlock();
+    edit.setPosition(from);
+    edit.setPosition(to, QTextCursor::KeepAnchor);
+    edit.setCharFormat(QTextCharFormat());
+    const Theme& theme = Theme::of(this);
     for (const auto& r : styles_) {
-        QTextCursor c(field_->document());
-        c.setPosition(r.start);
-        c.setPosition(r.end, QTextCursor::KeepAnchor);
+        const int start = std::max(r.start, from);
+        const int end = std::min(r.end, to);
+        if (start >= end) continue;
+        edit.setPosition(start);
+        edit.setPosition(end, QTextCursor::KeepAnchor);
         QTextCharFormat f;
         switch (r.kind) {
         case StyleKind::bold: f.setFontWeight(QFont::Bold); break;
@@ -118,12 +129,13 @@ void ComposerBar::applyFormats() {
         case StyleKind::strike: f.setFontStrikeOut(true); break;
         case StyleKind::mono:
         case StyleKind::pre: f.setFontFixedPitch(true); f.setFontFamilies({QStringLiteral("monospace")}); break;
-        case StyleKind::spoiler: f.setBackground(Theme::of(this).colors.hint); break;
-        case StyleKind::quote: f.setForeground(Theme::of(this).colors.accentText); break;
-        case StyleKind::link: f.setForeground(Theme::of(this).colors.accent); f.setFontUnderline(true); break;
+        case StyleKind::spoiler: f.setBackground(theme.colors.hint); break;
+        case StyleKind::quote: f.setForeground(theme.colors.accentText); break;
+        case StyleKind::link: f.setForeground(theme.colors.accent); f.setFontUnderline(true); break;
         }
-        c.mergeCharFormat(f);
+        edit.mergeCharFormat(f);
     }
+    edit.endEditBlock();
     formatting_ = false;
 }
 
@@ -242,9 +254,12 @@ void ComposerBar::textChanged() {
     if (formatting_) return;
     const QString now = text();
     if (now != lastText_) {
-        styles_ = stylesAfterEdit(styles_, lastText_, now, field_->textCursor().position());
+        const int caret = field_->textCursor().position();
+        const TextEdit edit = editBetween(lastText_, now, caret);
+        styles_ = stylesAfterEdit(styles_, lastText_, now, caret);
         lastText_ = now;
-        applyFormats();
+        // Only the inserted text needs its formats set.
+        applyFormats(edit.start, edit.start + textOffset(edit.inserted.size()));
     }
     refresh();
     if (restoring_ || !drafts_) return;

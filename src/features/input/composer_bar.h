@@ -87,6 +87,7 @@ private:
     InputKeyState keyState() const;
     bool formatKey(QKeyEvent* key);
     void applyFormats();
+    void applyFormats(int from, int to);
 
     ChatService& service_;
     DraftsController* drafts_;
