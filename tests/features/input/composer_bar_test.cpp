@@ -118,6 +118,51 @@ TEST(ComposerBar, CtrlLettersFormatTheSelectionAndTheStylesAreSent) {
     EXPECT_EQ(service.timeline.sent[0].styles, (StyleRanges{{StyleKind::bold, 15, 19, std::nullopt}}));
 }
 
+// Whether the field draws a unit bold exactly where a bold range covers it.
+bool boldMatches(QPlainTextEdit* field, const StyleRanges& styles) {
+    const QString text = field->toPlainText();
+    for (int i = 0; i < text.size(); ++i) {
+        QTextCursor c(field->document());
+        c.setPosition(i + 1);  // the format of the unit before the position
+        const bool drawn = c.charFormat().fontWeight() == QFont::Bold;
+        const bool kept = std::any_of(styles.begin(), styles.end(),
+                                      [&](const StyleRange& r) { return r.kind == StyleKind::bold && r.start <= i && i < r.end; });
+        if (drawn != kept) return false;
+    }
+    return true;
+}
+
+TEST(ComposerBar, TheFieldDrawsTheKeptRangesWhileTyping) {
+    ServiceWithTimeline service;
+    ComposerBar bar(service, nullptr, kChat);
+    auto* field = fieldOf(bar);
+    bar.setStyled(QStringLiteral("one two three"), {{StyleKind::bold, 4, 7, std::nullopt}});
+    ASSERT_TRUE(boldMatches(field, bar.styles()));
+    struct Step {
+        const char* name;
+        int caret;
+        QString typed;
+    };
+    const std::vector<Step> steps = {
+        {"after the range", 7, QStringLiteral("x")},
+        {"inside the range", 5, QStringLiteral("yy")},
+        {"before the range", 4, QStringLiteral("z")},
+        {"at the start", 0, QStringLiteral("w")},
+    };
+    for (const auto& step : steps) {
+        QTextCursor c = field->textCursor();
+        c.setPosition(step.caret);
+        field->setTextCursor(c);
+        QTest::keyClicks(field, step.typed);
+        EXPECT_TRUE(boldMatches(field, bar.styles())) << step.name;
+    }
+    QTextCursor c = field->textCursor();
+    c.setPosition(6);
+    field->setTextCursor(c);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(boldMatches(field, bar.styles())) << "after a deletion";
+}
+
 TEST(ComposerBar, ARefusedSendKeepsTheText) {
     ServiceWithTimeline service;
     service.timeline.refuse = true;
