@@ -583,6 +583,8 @@ constexpr Message kMessages[] = {
     {"inputSend", u"Send", u"Отправить"},
     {"inputClose", u"Close", u"Закрыть"},
     {"inputRecordHint", u"Please hold the mouse button pressed to record a voice message.", u"Чтобы записать голосовое сообщение, удерживайте кнопку мыши."},
+    {"linkDialogTitle", u"Create Link", u"Добавить ссылку"},
+    {"linkDialogHint", u"URL", u"URL"},
 
     // ---- Messages with values that screens call by name (also typed on
     // AppLocalizations). Grouped by the area that shows them.

@@ -7,6 +7,7 @@
 #include "data/drafts_controller.h"
 #include "features/input/format_keys.h"
 #include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -145,6 +146,10 @@ bool ComposerBar::formatKey(QKeyEvent* key) {
     const QTextCursor cursor = field_->textCursor();
     const auto next = formatByKey(styles_, textOffset(text().size()), cursor.anchor(), cursor.position(), *format);
     if (!next) return false;
+    if (*format == FormatKey::link) {
+        makeLink(std::min(cursor.anchor(), cursor.position()), std::max(cursor.anchor(), cursor.position()));
+        return true;
+    }
     styles_ = *next;
     applyFormats();
     textChanged();
@@ -206,6 +211,33 @@ bool ComposerBar::eventFilter(QObject* watched, QEvent* event) {
     case InputKeyAction::paste: paste(); return true;
     }
     return false;
+}
+
+void ComposerBar::makeLink(int from, int to) {
+    std::optional<QString> initial;
+    for (const auto& r : styles_)
+        if (r.kind == StyleKind::link && r.start <= from && to <= r.end) initial = r.url;
+    std::optional<QString> typed;
+    const QString start = initial.value_or(QStringLiteral("http://"));
+    if (askLink) {
+        typed = askLink(start);
+    } else {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        PromptOptions options;
+        options.hint = l10n.text("linkDialogHint");
+        options.initial = start;
+        options.maxLength = 2048;
+        TextPromptDialog dialog(l10n.text("linkDialogTitle"), options, this);
+        dialog.exec();
+        typed = dialog.result();
+    }
+    if (!typed) return;
+    const auto address = linkAddressTyped(*typed);
+    // The text may have changed while the dialog was open.
+    if (!address || textOffset(text().size()) < to) return;
+    styles_ = withStyle(styles_, StyleKind::link, from, to, textOffset(text().size()), address);
+    applyFormats();
+    textChanged();
 }
 
 void ComposerBar::newLine() { field_->textCursor().insertText(QStringLiteral("\n")); }

@@ -61,6 +61,9 @@ public:
     std::function<void()> onEscape;
     std::function<void(QStringList)> onFiles;
     std::function<void(QString)> onEdited;  // the trimmed text of an edit
+    // Asks for a link address starting from initial; none when cancelled.
+    // The default shows the link dialog.
+    std::function<std::optional<QString>(QString initial)> askLink;
 
     // Runs the paste of Ctrl+V against a given clipboard content (tests).
     void pasteFromSource(const PasteSource& source);
@@ -86,6 +89,7 @@ private:
     void refresh();
     InputKeyState keyState() const;
     bool formatKey(QKeyEvent* key);
+    void makeLink(int from, int to);
     void applyFormats();
     void applyFormats(int from, int to);
 

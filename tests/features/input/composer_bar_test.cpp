@@ -118,6 +118,37 @@ TEST(ComposerBar, CtrlLettersFormatTheSelectionAndTheStylesAreSent) {
     EXPECT_EQ(service.timeline.sent[0].styles, (StyleRanges{{StyleKind::bold, 15, 19, std::nullopt}}));
 }
 
+TEST(ComposerBar, CtrlKMakesTheSelectionALink) {
+    ServiceWithTimeline service;
+    ComposerBar bar(service, nullptr, kChat);
+    auto* field = fieldOf(bar);
+    std::vector<QString> asked;
+    std::optional<QString> answer = QStringLiteral("example.com");
+    bar.askLink = [&](QString initial) {
+        asked.push_back(initial);
+        return answer;
+    };
+    bar.setText(QStringLiteral("see site"));
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_TRUE(asked.empty()) << "no selection, no dialog";
+    QTextCursor c = field->textCursor();
+    c.setPosition(4);
+    c.setPosition(8, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(asked, std::vector<QString>{QStringLiteral("http://")});
+    ASSERT_EQ(bar.styles().size(), 1u);
+    EXPECT_EQ(bar.styles()[0].url, QStringLiteral("http://example.com"));
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(asked.back(), QStringLiteral("http://example.com")) << "the dialog starts at the link already there";
+    answer = QStringLiteral("http://");
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    field->setTextCursor(c);
+    QTest::keyClick(field, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(bar.styles().size(), 1u) << "the untouched default adds no link";
+}
+
 // Whether the field draws a unit bold exactly where a bold range covers it.
 bool boldMatches(QPlainTextEdit* field, const StyleRanges& styles) {
     const QString text = field->toPlainText();
