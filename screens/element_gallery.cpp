@@ -1,4 +1,6 @@
 #include "element_gallery.h"
+#include "data/chat_service.h"
+#include "features/input/composer_bar.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -375,6 +377,33 @@ std::unique_ptr<QWidget> chatAvatars(const Theme& theme) {
     return sheet;
 }
 
+// The composer bar in its states: empty, with text, replying, editing, recording.
+std::unique_ptr<QWidget> composer(const Theme& theme) {
+    static ChatService service;  // not built: the sheet sends nothing
+    auto sheet = std::make_unique<WidgetSheet>(theme, 600);
+    sheet->setLocale(QLocale(QLocale::English));
+    auto bar = [&](const QString& text, const ComposerView& view) {
+        auto* b = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), sheet.get());
+        b->setText(text);
+        b->setView(view);
+        sheet->add(b);
+    };
+    bar({}, {});
+    bar(QStringLiteral("See you at six?"), {});
+    ComposerView reply;
+    reply.replyTo = QStringLiteral("$reply");
+    reply.replyText = QStringLiteral("Anna");
+    bar(QStringLiteral("Sure"), reply);
+    ComposerView edit;
+    edit.editing = QStringLiteral("$edit");
+    edit.editText = QStringLiteral("See you at five");
+    bar(QStringLiteral("See you at six"), edit);
+    ComposerView recording;
+    recording.recording = true;
+    bar({}, recording);
+    return sheet;
+}
+
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
@@ -392,6 +421,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("dialogs"), dialogs},
         {QStringLiteral("texts-en"), [](const Theme& t) { return texts(t, false); }},
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
+        {QStringLiteral("composer"), composer},
     };
     return entries;
 }

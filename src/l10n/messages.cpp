@@ -572,6 +572,43 @@ constexpr Message kMessages[] = {
     {"language.ca", u"Catalan", u"Каталанский"},
     {"language.la", u"Latin", u"Латынь"},
 
+    // ---- Message input: scheduling ({time} is HH:mm, {date} a short date)
+    {"scheduleTitle", u"Schedule Message", u"Запланировать сообщение"},
+    {"scheduleReminderTitle", u"Set a Reminder", u"Установить напоминание"},
+    {"scheduleWhenOnline", u"Send When Online", u"Отправить, когда будет в сети"},
+    {"scheduleSendToday", u"Send today at {time}", u"Отправить сегодня в {time}"},
+    {"scheduleRemindToday", u"Remind today at {time}", u"Напомнить сегодня в {time}"},
+    {"scheduleSendOn", u"Send on {date} at {time}", u"Отправить {date} в {time}"},
+    {"scheduleRemindOn", u"Remind on {date} at {time}", u"Напомнить {date} в {time}"},
+    {"scheduleTooMuch", u"A chat can have no more than 100 scheduled messages.", u"В чате может быть не больше 100 отложенных сообщений."},
+    {"scheduleStatusPrivate", u"This person hides when they were online.", u"Этот человек скрывает, когда был в сети."},
+    {"scheduleDateRange", u"Choose a time from a minute to a year ahead.", u"Выберите время от минуты до года вперёд."},
+    {"scheduledTitle", u"Scheduled Messages", u"Отложенные сообщения"},
+    {"scheduledReminders", u"Reminders", u"Напоминания"},
+    {"scheduledNone", u"No scheduled messages", u"Отложенных сообщений нет"},
+    {"scheduledNoReminders", u"No reminders", u"Напоминаний нет"},
+    {"scheduledUntilOnline", u"Scheduled until online", u"Запланировано до появления в сети"},
+    {"scheduledToday", u"Scheduled for today", u"Запланировано на сегодня"},
+    {"scheduledFor", u"Scheduled for {date}", u"Запланировано на {date}"},
+    {"scheduledSendNow", u"Send Now", u"Отправить сейчас"},
+    {"scheduledReschedule", u"Reschedule", u"Изменить время"},
+    {"scheduledEdit", u"Edit", u"Изменить"},
+    {"scheduledDelete", u"Delete", u"Удалить"},
+    {"forwardComment", u"Write a comment…", u"Добавить комментарий…"},
+
+    // ---- Message input bar
+    {"inputHintDesktop", u"Write a message...", u"Сообщение..."},
+    {"inputHintPhone", u"Message", u"Сообщение"},
+    {"inputEditing", u"Editing", u"Редактирование"},
+    {"inputReplyTo", u"Reply to ", u"В ответ "},
+    {"inputAttach", u"Attach", u"Прикрепить"},
+    {"inputEmoji", u"Emoji, stickers, and GIFs", u"Эмодзи, стикеры и GIF"},
+    {"inputSend", u"Send", u"Отправить"},
+    {"inputClose", u"Close", u"Закрыть"},
+    {"inputRecordHint", u"Please hold the mouse button pressed to record a voice message.", u"Чтобы записать голосовое сообщение, удерживайте кнопку мыши."},
+    {"linkDialogTitle", u"Create Link", u"Добавить ссылку"},
+    {"linkDialogHint", u"URL", u"URL"},
+
     // ---- Messages with values that screens call by name (also typed on
     // AppLocalizations). Grouped by the area that shows them.
     // -- Shared texts and message rows: counts, durations, forwards, polls

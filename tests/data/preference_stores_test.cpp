@@ -104,7 +104,7 @@ TEST_F(PreferenceStoresTest, EachDocumentRoundTripsUnderItsKey) {
     // Composer memory.
     test::run(SharedPrefsComposerStore::openNow(source())->save(
         ComposerMemory::decode(QStringLiteral(R"({"tab":"gif"})"))));
-    EXPECT_EQ(SharedPrefsComposerStore::openNow(source())->initial().document["tab"], "gif");
+    EXPECT_EQ(SharedPrefsComposerStore::openNow(source())->initial().tab, ComposerTab::gif);
 
     // Verified people, written as a sorted array.
     test::run(SharedPrefsVerifiedStore::openNow(source())->save(

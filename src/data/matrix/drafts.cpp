@@ -10,40 +10,6 @@
 
 #include <QTimeZone>
 
-namespace tolm {
-
-nlohmann::json draftContent(const ChatDraft& draft) {
-    nlohmann::json content = nlohmann::json::object();
-    if (!draft.text.isEmpty()) content["text"] = draft.text.toStdString();
-    if (draft.replyTo) content["reply_to"] = draft.replyTo->toStdString();
-    if (draft.time.isValid()) content["ts"] = draft.time.toMSecsSinceEpoch();
-    return content;
-}
-
-std::optional<ChatDraft> draftOf(const nlohmann::json& content) {
-    if (!content.is_object()) return std::nullopt;
-    ChatDraft draft;
-    bool any = false;
-    if (auto text = json::text(content, "text")) {
-        draft.text = *text;
-        any = true;
-    }
-    if (auto reply = json::text(content, "reply_to"); reply && !reply->isEmpty()) {
-        draft.replyTo = *reply;
-        any = true;
-    }
-    if (const auto* ts = json::member(content, "ts")) {
-        if (auto ms = json::checked<qint64>(*ts); ms && *ms >= 0) {
-            draft.time = QDateTime::fromMSecsSinceEpoch(*ms);
-            any = true;
-        }
-    }
-    if (!any) return std::nullopt;
-    return draft;
-}
-
-} // namespace tolm
-
 namespace tolm::matrix_service {
 
 namespace {
@@ -55,7 +21,11 @@ std::map<QString, ChatDraft> draftsIn(const mx::Client& client) {
         if (!room || room->membership() != mx::Membership::join) continue;
         auto data = room->accountData(type);
         if (!data) continue;
-        if (auto draft = draftOf(data->content())) out.emplace(room->id(), std::move(*draft));
+        // Content that holds none of the draft's keys is no draft (not even a cleared one).
+        const auto& content = data->content();
+        if (!content.is_object() || !(content.contains("text") || content.contains("reply_to") || content.contains("ts")))
+            continue;
+        if (auto draft = draftOf(content)) out.emplace(room->id(), std::move(*draft));
     }
     return out;
 }
@@ -110,7 +80,7 @@ QCoro::Task<void> Drafts::write(QString chatId, ChatDraft draft) {
     auto room = core.room(chatId);
     if (core.client->userId().isEmpty()) throw ChatException(ChatError::unknown, QStringLiteral("drafts: signed out"));
     const QString type = QString::fromLatin1(kDraftType);
-    nlohmann::json content = draftContent(draft);
+    nlohmann::json content(draftContent(draft));
     auto put = room->setAccountData(type, content);
     co_await core.tasks().run(std::move(put));
     room->setAccountDataLocally(type, std::move(content));

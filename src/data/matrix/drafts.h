@@ -7,6 +7,7 @@
 // chats are kept on the home server only.
 
 #include "data/chat_service.h"
+#include "data/draft_codec.h"
 #include "data/drafts.h"
 #include "data/matrix/part.h"
 
@@ -20,13 +21,6 @@
 namespace tolm {
 
 inline constexpr const char* kDraftType = "com.vantor.draft";
-
-// The stored form of a draft: "text" (left out when empty), "reply_to" and
-// "ts" (milliseconds; left out without a time).
-nlohmann::json draftContent(const ChatDraft& draft);
-// The draft of a stored content; none when it is not an object or holds
-// neither a text, a reply target nor a time. Mistyped keys are left out.
-std::optional<ChatDraft> draftOf(const nlohmann::json& content);
 
 } // namespace tolm
 

@@ -23,6 +23,7 @@ json withAccountData(json joined, const QString& roomId, const QString& type, js
 
 TEST(DraftContent, ADraftIsStoredAndReadBackTolerantly) {
     const QDateTime at = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    const QDateTime epoch = QDateTime::fromMSecsSinceEpoch(0);
     struct Case {
         const char* name;
         json content;
@@ -31,22 +32,22 @@ TEST(DraftContent, ADraftIsStoredAndReadBackTolerantly) {
     const std::vector<Case> cases = {
         {"whole", {{"text", "hi"}, {"reply_to", "$r"}, {"ts", 1700000000123}}, ChatDraft{QStringLiteral("hi"), QStringLiteral("$r"), at}},
         {"cleared: only a time", {{"ts", 1700000000123}}, ChatDraft{{}, std::nullopt, at}},
-        {"unknown keys are ignored", {{"text", "hi"}, {"styles", {{"of", 1}}}, {"emoji", json::array()}}, ChatDraft{QStringLiteral("hi"), std::nullopt, {}}},
+        {"unknown keys are ignored", {{"text", "hi"}, {"styles", {{"of", 1}}}, {"other", json::array()}}, ChatDraft{QStringLiteral("hi"), std::nullopt, epoch}},
         {"mistyped text and reply", {{"text", 5}, {"reply_to", json::array()}, {"ts", 1700000000123}}, ChatDraft{{}, std::nullopt, at}},
-        {"time as text", {{"text", "a"}, {"ts", "1700000000123"}}, ChatDraft{QStringLiteral("a"), std::nullopt, {}}},
-        {"negative time", {{"ts", -5}}, std::nullopt},
-        {"time past the range", {{"ts", 1e300}}, std::nullopt},
-        {"empty reply target", {{"reply_to", ""}}, std::nullopt},
-        {"empty object", json::object(), std::nullopt},
+        {"time as text", {{"text", "a"}, {"ts", "1700000000123"}}, ChatDraft{QStringLiteral("a"), std::nullopt, epoch}},
+        {"negative time", {{"ts", -5}}, ChatDraft{{}, std::nullopt, epoch}},
+        {"time past the range", {{"ts", 1e300}}, ChatDraft{{}, std::nullopt, epoch}},
+        {"empty reply target", {{"reply_to", ""}}, ChatDraft{{}, std::nullopt, epoch}},
+        {"empty object: a cleared draft", json::object(), ChatDraft{{}, std::nullopt, epoch}},
         {"not an object", json::array({"text"}), std::nullopt},
         {"null", nullptr, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(draftOf(c.content), c.read) << c.name;
 
     const ChatDraft whole{QStringLiteral("hi"), QStringLiteral("$r"), at};
-    EXPECT_EQ(draftContent(whole), json({{"text", "hi"}, {"reply_to", "$r"}, {"ts", 1700000000123}}));
+    EXPECT_EQ(json(draftContent(whole)), json({{"text", "hi"}, {"reply_to", "$r"}, {"ts", 1700000000123}}));
     EXPECT_EQ(draftOf(draftContent(whole)), whole);
-    EXPECT_EQ(draftContent(ChatDraft{{}, std::nullopt, at}), json({{"ts", 1700000000123}})) << "an empty draft has no text";
+    EXPECT_EQ(json(draftContent(ChatDraft{{}, std::nullopt, at})), json({{"ts", 1700000000123}})) << "an empty draft has no text";
 }
 
 class DraftsTest : public ServiceFixture {

@@ -1,0 +1,335 @@
+#include "features/input/composer_bar.h"
+
+#include "content/text_styles.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/draft_fields.h"
+#include "data/drafts_controller.h"
+#include "features/input/format_keys.h"
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/texts/error_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tolm {
+
+namespace {
+
+QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(key));
+    b->setText(glyph);
+    b->setToolTip(tip);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+} // namespace
+
+ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString chatId, QWidget* parent)
+    : QWidget(parent), service_(service), drafts_(drafts), chatId_(std::move(chatId)) {
+    setObjectName(QStringLiteral("message-input"));
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    strip_ = new QLabel(this);
+    strip_->setObjectName(QStringLiteral("message-strip"));
+    strip_->hide();
+    column->addWidget(strip_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(2, 0, 2, 0);
+    row->setSpacing(0);
+    attach_ = barButton(this, "message-attach", QStringLiteral("\U0001F4CE"), l10n.text("inputAttach"));
+    field_ = new QPlainTextEdit(this);
+    field_->setObjectName(QStringLiteral("message-field"));
+    field_->setFrameShape(QFrame::NoFrame);
+    field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
+    field_->setFont(theme.text.inputField.font());
+    field_->setFixedHeight(int(theme.text.inputField.lineHeight() * 2));
+    field_->installEventFilter(this);
+    emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
+    send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
+    mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
+    row->addWidget(attach_);
+    row->addWidget(field_, 1);
+    row->addWidget(emoji_);
+    row->addWidget(send_);
+    row->addWidget(mic_);
+    column->addLayout(row);
+
+    connect(send_, &QToolButton::clicked, this, [this] { submit(); });
+    connect(field_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
+    keep_.setSingleShot(true);
+    keep_.setInterval(kDraftKeepMs);
+    connect(&keep_, &QTimer::timeout, this, [this] { keepDraft(false); });
+    restoreDraft();
+    refresh();
+}
+
+ComposerBar::~ComposerBar() {
+    keepDraft(true);
+}
+
+QString ComposerBar::text() const { return field_->toPlainText(); }
+
+void ComposerBar::setText(const QString& text) { setStyled(text, {}); }
+
+void ComposerBar::setStyled(const QString& text, const StyleRanges& styles) {
+    styles_.clear();
+    lastText_.clear();
+    field_->setPlainText(text);
+    styles_ = tidyStyles(styles, textOffset(text.size()));
+    lastText_ = text;
+    applyFormats();
+    field_->moveCursor(QTextCursor::End);
+}
+
+void ComposerBar::applyFormats() { applyFormats(0, textOffset(text().size())); }
+
+void ComposerBar::applyFormats(int from, int to) {
+    // The document shows exactly the kept ranges over [from, to); typed text
+    // inherits no neighbour's format. One edit block: one relayout.
+    if (from >= to) return;
+    formatting_ = true;
+    QTextCursor edit(field_->document());
+    edit.beginEditBlock();
+    edit.setPosition(from);
+    edit.setPosition(to, QTextCursor::KeepAnchor);
+    edit.setCharFormat(QTextCharFormat());
+    const Theme& theme = Theme::of(this);
+    for (const auto& r : styles_) {
+        const int start = std::max(r.start, from);
+        const int end = std::min(r.end, to);
+        if (start >= end) continue;
+        edit.setPosition(start);
+        edit.setPosition(end, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        switch (r.kind) {
+        case StyleKind::bold: f.setFontWeight(QFont::Bold); break;
+        case StyleKind::italic: f.setFontItalic(true); break;
+        case StyleKind::underline: f.setFontUnderline(true); break;
+        case StyleKind::strike: f.setFontStrikeOut(true); break;
+        case StyleKind::mono:
+        case StyleKind::pre: f.setFontFixedPitch(true); f.setFontFamilies({QStringLiteral("monospace")}); break;
+        case StyleKind::spoiler: f.setBackground(theme.colors.hint); break;
+        case StyleKind::quote: f.setForeground(theme.colors.accentText); break;
+        case StyleKind::link: f.setForeground(theme.colors.accent); f.setFontUnderline(true); break;
+        }
+        edit.mergeCharFormat(f);
+    }
+    edit.endEditBlock();
+    formatting_ = false;
+}
+
+bool ComposerBar::formatKey(QKeyEvent* key) {
+    const auto format = formatKeyOf(key->key(), key->modifiers());
+    if (!format) return false;
+    const QTextCursor cursor = field_->textCursor();
+    const auto next = formatByKey(styles_, textOffset(text().size()), cursor.anchor(), cursor.position(), *format);
+    if (!next) return false;
+    if (*format == FormatKey::link) {
+        makeLink(std::min(cursor.anchor(), cursor.position()), std::max(cursor.anchor(), cursor.position()));
+        return true;
+    }
+    styles_ = *next;
+    applyFormats();
+    textChanged();
+    return true;
+}
+
+void ComposerBar::setView(const ComposerView& view) {
+    if (view_ == view) return;
+    view_ = view;
+    refresh();
+}
+
+void ComposerBar::refresh() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool hasText = !trimmedText(text()).isEmpty();
+    if (view_.editing) {
+        strip_->setText(l10n.text("inputEditing") + QStringLiteral(": ") + view_.editText);
+        strip_->show();
+    } else if (view_.replyTo) {
+        strip_->setText(l10n.text("inputReplyTo") + view_.replyText);
+        strip_->show();
+    } else {
+        strip_->hide();
+    }
+    attach_->setVisible(!view_.editing && !view_.recording);
+    field_->setVisible(!view_.recording);
+    emoji_->setVisible(!view_.recording);
+    const bool canSend = hasText || view_.editing || view_.forwarding;
+    send_->setVisible(canSend);
+    mic_->setVisible(!canSend);
+    update();
+}
+
+InputKeyState ComposerBar::keyState() const {
+    InputKeyState s;
+    s.sendByCtrlEnter = view_.sendByCtrlEnter;
+    s.fieldEmpty = text().isEmpty();
+    s.replying = view_.replyTo.has_value();
+    s.editing = view_.editing.has_value();
+    s.forwarding = view_.forwarding;
+    s.recording = view_.recording;
+    s.canEditLast = bool(onEditLast);
+    s.canEscape = bool(onEscape);
+    s.canPasteFiles = true;
+    return s;
+}
+
+bool ComposerBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!key->isAutoRepeat() && formatKey(key)) return true;
+    switch (desktopKeyAction(key->key(), key->modifiers(), keyState())) {
+    case InputKeyAction::ignored: return false;
+    case InputKeyAction::send: submit(); return true;
+    case InputKeyAction::newLine: newLine(); return true;
+    case InputKeyAction::swallowed: return true;
+    case InputKeyAction::editLast: onEditLast(); return true;
+    case InputKeyAction::escape: onEscape(); return true;
+    case InputKeyAction::paste: paste(); return true;
+    }
+    return false;
+}
+
+void ComposerBar::makeLink(int from, int to) {
+    std::optional<QString> initial;
+    for (const auto& r : styles_)
+        if (r.kind == StyleKind::link && r.start <= from && to <= r.end) initial = r.url;
+    std::optional<QString> typed;
+    const QString start = initial.value_or(QStringLiteral("http://"));
+    if (askLink) {
+        typed = askLink(start);
+    } else {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        PromptOptions options;
+        options.hint = l10n.text("linkDialogHint");
+        options.initial = start;
+        options.maxLength = 2048;
+        TextPromptDialog dialog(l10n.text("linkDialogTitle"), options, this);
+        dialog.exec();
+        typed = dialog.result();
+    }
+    if (!typed) return;
+    const auto address = linkAddressTyped(*typed);
+    // The text may have changed while the dialog was open.
+    if (!address || textOffset(text().size()) < to) return;
+    styles_ = withStyle(styles_, StyleKind::link, from, to, textOffset(text().size()), address);
+    applyFormats();
+    textChanged();
+}
+
+void ComposerBar::newLine() { field_->textCursor().insertText(QStringLiteral("\n")); }
+
+void ComposerBar::paste() {
+    pasteFromSource(pasteSourceOf(QApplication::clipboard()->mimeData()));
+}
+
+void ComposerBar::pasteFromSource(const PasteSource& source) {
+    const PasteResult result = pasteFrom(source, pastedImagesFolder(), QDateTime::currentMSecsSinceEpoch());
+    if (!result.files.isEmpty()) {
+        if (onFiles) onFiles(result.files);
+        return;
+    }
+    if (result.text) field_->textCursor().insertText(*result.text);
+}
+
+void ComposerBar::submit() {
+    if (view_.recording) return;
+    const QString trimmed = trimmedText(text());
+    if (view_.editing) {
+        if (onEdited) onEdited(trimmed);
+        return;
+    }
+    if (trimmed.isEmpty()) return;
+    SendTextOptions options;
+    options.replyToId = view_.replyTo;
+    options.styles = stylesOfTrimmed(text(), styles_);
+    tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
+        const TaskScope& scope = self->tasks_;
+        try {
+            co_await scope.run(self->service_.timeline().sendText(chat, body, std::move(opts)));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (const ChatException& e) {
+            // The typed text stays in the field: nothing is lost.
+            Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
+            co_return;
+        }
+        if (trimmedText(self->text()) == body) self->field_->clear();
+        Q_EMIT self->sent(body);
+    }(this, chatId_, trimmed, std::move(options)));
+}
+
+void ComposerBar::textChanged() {
+    if (formatting_) return;
+    const QString now = text();
+    if (now != lastText_) {
+        const int caret = field_->textCursor().position();
+        const TextEdit edit = editBetween(lastText_, now, caret);
+        styles_ = stylesAfterEdit(styles_, lastText_, now, caret);
+        lastText_ = now;
+        // Only the inserted text needs its formats set.
+        applyFormats(edit.start, edit.start + textOffset(edit.inserted.size()));
+    }
+    refresh();
+    if (restoring_ || !drafts_) return;
+    keep_.start();
+}
+
+void ComposerBar::keepDraft(bool now) {
+    keep_.stop();
+    if (!drafts_) return;
+    const ChatDraft draft = draftOfField({}, {}, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
+    drafts_->save(chatId_, draft, now);
+}
+
+void ComposerBar::releaseDraft() { keepDraft(true); }
+
+void ComposerBar::restoreDraft() {
+    if (!drafts_) return;
+    const auto draft = drafts_->of(chatId_);
+    if (!draft) return;
+    restoring_ = true;
+    // The bar draws no custom emoji: they stay as their alt texts.
+    ChatDraft plain = *draft;
+    plain.emoji.clear();
+    const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+    setStyled(field.text, field.styles);
+    restoring_ = false;
+    if (draft->replyTo) view_.replyTo = draft->replyTo;
+}
+
+void ComposerBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (keep_.isActive()) keepDraft(true);
+}
+
+void ComposerBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    p.fillRect(rect(), theme.colors.inputBar);
+}
+
+} // namespace tolm

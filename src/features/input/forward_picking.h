@@ -1,0 +1,88 @@
+#pragma once
+// Choosing where forwarded messages go: a tap on one chat finishes at once,
+// a long press starts choosing several, which go with an optional comment;
+// forums open to list their topics. The comment bar shows while choosing.
+
+#include "base/task_scope.h"
+#include "data/models.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QPlainTextEdit;
+class QToolButton;
+
+namespace tolm {
+
+struct ForwardChoice {
+    std::vector<ChatSummaryPtr> chats;  // in the order chosen, each with a real id
+    QString comment;                    // trimmed
+    bool sendNow = false;               // false: leave a pending forward in the one chat
+};
+
+class ForwardPicking {
+public:
+    // savedId finds or makes the own saved messages chat (for the placeholder row).
+    ForwardPicking(bool many, std::function<QCoro::Task<QString>()> savedId);
+
+    QString tab = QStringLiteral("all");
+    QString searchText;
+    std::vector<ChatSummaryPtr> chosen;
+    ChatSummaryPtr forum;
+    bool finishing = false;
+
+    bool choosing() const { return !chosen.empty(); }
+    bool isChosen(const ChatSummary& chat) const;
+
+    void tapped(const ChatSummaryPtr& chat);
+    void toggle(const ChatSummaryPtr& chat);
+    // Answers whether the text changed.
+    bool search(const QString& text);
+    void openForum(const ChatSummaryPtr& chat);
+    void leaveForum();
+    void send(const QString& comment);
+    void finish(std::vector<ChatSummaryPtr> chats, bool sendNow, QString comment = {});
+
+    std::function<void(ForwardChoice)> onFinished;
+    std::function<void(std::exception_ptr)> onError;  // a failed lookup of saved messages
+    std::function<void()> onChanged;
+
+private:
+    QCoro::Task<> runFinish(std::vector<ChatSummaryPtr> chats, bool sendNow, QString comment);
+    void changed() {
+        if (onChanged) onChanged();
+    }
+
+    bool many_;
+    std::function<QCoro::Task<QString>()> savedId_;
+    TaskScope tasks_;
+};
+
+// The bar under the picker while choosing: the comment field, the send
+// button and the number of chosen chats.
+class ForwardCommentBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ForwardCommentBar(QWidget* parent = nullptr);
+    void setCount(int count);
+    int count() const { return count_; }
+    QString comment() const;
+
+Q_SIGNALS:
+    void sendClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPlainTextEdit* field_ = nullptr;
+    QToolButton* send_ = nullptr;
+    int count_ = 0;
+};
+
+} // namespace tolm

@@ -1,0 +1,120 @@
+#include "features/input/mention_panel.h"
+
+#include "widgets/avatar.h"
+#include "widgets/theme/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+MentionPanel::MentionPanel(bool desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+    setObjectName(QStringLiteral("mention-panel"));
+}
+
+QString MentionPanel::keyOf(const MentionCandidate& candidate) {
+    return QStringLiteral("mention-") + (candidate.userId == QStringLiteral("*") ? QStringLiteral("everyone") : candidate.userId);
+}
+
+int MentionPanel::panelHeight(bool desktop, std::size_t candidates) {
+    const double rows = std::min(double(candidates), desktop ? 4.5 : 3.5);
+    return int(std::lround(rowHeight(desktop) * rows));
+}
+
+void MentionPanel::setCandidates(std::vector<MentionCandidate> candidates, QString query, int selected) {
+    candidates_ = std::move(candidates);
+    query_ = std::move(query);
+    setFixedHeight(panelHeight(desktop_, candidates_.size()));
+    const bool moved = selected != selected_;
+    selected_ = selected;
+    setOffset(offset_);  // a shorter list may end above the old offset
+    if (moved) keepSelectedInView();
+    update();
+}
+
+void MentionPanel::setOffset(int offset) {
+    const int content = rowHeight(desktop_) * int(candidates_.size());
+    offset_ = std::clamp(offset, 0, std::max(0, content - height()));
+}
+
+void MentionPanel::keepSelectedInView() {
+    if (selected_ < 0) return;
+    const int top = selected_ * rowHeight(desktop_);
+    const int bottom = top + rowHeight(desktop_);
+    if (top < offset_) setOffset(top);
+    else if (bottom > offset_ + height()) setOffset(bottom - height());
+}
+
+int MentionPanel::rowAt(QPoint point) const {
+    if (!rect().contains(point)) return -1;
+    const int row = (point.y() + offset_) / rowHeight(desktop_);
+    return row < int(candidates_.size()) ? row : -1;
+}
+
+void MentionPanel::mouseReleaseEvent(QMouseEvent* event) {
+    const int row = rowAt(event->position().toPoint());
+    if (row >= 0 && event->button() == Qt::LeftButton && onPick) onPick(candidates_[std::size_t(row)]);
+}
+
+void MentionPanel::wheelEvent(QWheelEvent* event) {
+    setOffset(offset_ - event->pixelDelta().y() - event->angleDelta().y() / 3);
+    update();
+}
+
+void MentionPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    p.fillRect(rect(), theme.colors.inputBar);
+    if (desktop_) p.fillRect(QRect(0, 0, width(), 1), theme.colors.divider);
+    const int h = rowHeight(desktop_);
+    const int mark = markSize(desktop_);
+    const int gap = desktop_ ? 8 : 12;
+    const QFont nameFont = theme.text.chatName.font();
+    for (int i = offset_ / h; i < int(candidates_.size()) && i * h - offset_ < height(); ++i) {
+        const auto& c = candidates_[std::size_t(i)];
+        const QRect row(0, i * h - offset_, width(), h);
+        if (desktop_ && i == selected_) p.fillRect(row, theme.colors.rowSelected);
+        const QRectF markBox(8, row.top() + (h - mark) / 2.0, mark, mark);
+        if (c.userId == QStringLiteral("*") || c.userId.startsWith(QStringLiteral("#bot:"))) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.accent);
+            p.drawEllipse(markBox);
+            p.setPen(theme.colors.onAccent);
+            QFont f = nameFont;
+            f.setBold(true);
+            f.setPixelSize(std::max(1, int(mark * 0.32)));
+            p.setFont(f);
+            p.drawText(markBox, Qt::AlignCenter, c.userId == QStringLiteral("*") ? QStringLiteral("@") : QStringLiteral("GIF"));
+        } else {
+            paintAvatarPlaceholder(p, markBox, theme, c.userId, c.name);
+        }
+        int x = int(markBox.right()) + gap;
+        p.setFont(nameFont);
+        const QFontMetrics fm(nameFont);
+        const QString name = fm.elidedText(c.name, Qt::ElideRight, std::max(0, width() - x - 8));
+        p.setPen(theme.colors.textSecondary);
+        p.drawText(QRect(x, row.top(), width() - x - 8, h), Qt::AlignVCenter | Qt::AlignLeft, name);
+        x += fm.horizontalAdvance(name) + gap;
+        if (c.username && x < width() - 8) {
+            const QString at = QStringLiteral("@") + *c.username;
+            int matched = 0;
+            if (desktop_ && !query_.isEmpty() && c.username->toLower().startsWith(query_.toLower()))
+                matched = int(query_.size()) + 1;
+            const QRect box(x, row.top(), width() - x - 8, h);
+            p.setPen(theme.colors.accent);
+            p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft, at.left(matched));
+            p.setPen(theme.colors.hint);
+            p.drawText(box.adjusted(fm.horizontalAdvance(at.left(matched)), 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                       fm.elidedText(at.mid(matched), Qt::ElideRight, std::max(0, box.width() - fm.horizontalAdvance(at.left(matched)))));
+        }
+        if (!desktop_ && i + 1 < int(candidates_.size()))
+            p.fillRect(QRect(52, row.bottom(), width() - 60, 1), theme.colors.divider);
+    }
+}
+
+} // namespace tolm

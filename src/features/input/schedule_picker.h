@@ -1,0 +1,52 @@
+#pragma once
+// The sheet in which the user picks when a message goes: day, hour and
+// minute wheels, a confirm button that spells out the moment, and, where the
+// chat allows it, "Send When Online". In saved messages it sets a reminder.
+
+#include "data/schedule_rules.h"
+#include "data/scheduled.h"
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QListWidget;
+class QPushButton;
+class QToolButton;
+
+namespace tolm {
+
+class SchedulePickerSheet : public QWidget {
+    Q_OBJECT
+public:
+    SchedulePickerSheet(QDateTime now, bool reminder, bool whenOnline, std::optional<QDateTime> initial,
+                        QWidget* parent = nullptr);
+
+    // The time the wheels give, never before the first that can be chosen.
+    QDateTime chosen() const;
+    const ScheduleWheels& wheels() const { return wheels_; }
+    void setWheels(ScheduleWheels wheels);
+    QString buttonText() const;
+
+Q_SIGNALS:
+    void picked(tolm::ScheduleAt at);
+
+private:
+    void wheelMoved();
+
+    QDateTime now_;
+    bool reminder_;
+    ScheduleWheels wheels_;
+    QListWidget* days_ = nullptr;
+    QListWidget* hours_ = nullptr;
+    QListWidget* minutes_ = nullptr;
+    QPushButton* confirm_ = nullptr;
+    bool syncing_ = false;
+};
+
+} // namespace tolm
+
+Q_DECLARE_METATYPE(tolm::ScheduleAt)
