@@ -823,6 +823,9 @@ constexpr Message kMessages[] = {
     {"adminSummaryPartial",
      en(u"The server could not tell everything of {count} person: the counts lack it.", u"The server could not tell everything of {count} people: the counts lack it."),
      ru(u"О {count} человеке сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.", u"О {count} людях сервер ответил не всё: этих сведений нет в счётчиках.")},
+    // ---- Chat list rows and screen
+    {"chatListDraft", u"Draft", u"Черновик"},
+    {"chatListMuted", u"Muted", u"Без звука"},
 };
 
 }  // namespace

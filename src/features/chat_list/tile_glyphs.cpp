@@ -1,0 +1,136 @@
+#include "features/chat_list/tile_glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace tolm::chatlist {
+
+namespace {
+
+// The square of the shorter side of box, centred; u is one 24th of it.
+QRectF square(const QRectF& box) {
+    const double side = std::min(box.width(), box.height());
+    return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
+}
+
+} // namespace
+
+void paintCheckGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2.4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path(s.topLeft() + QPointF(5 * u, 12.5 * u));
+    path.lineTo(s.topLeft() + QPointF(9.5 * u, 17 * u));
+    path.lineTo(s.topLeft() + QPointF(19 * u, 7.5 * u));
+    p.drawPath(path);
+    p.restore();
+}
+
+void paintClockGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(s.adjusted(2 * u, 2 * u, -2 * u, -2 * u));
+    QPainterPath hands(s.topLeft() + QPointF(12 * u, 7 * u));
+    hands.lineTo(s.topLeft() + QPointF(12 * u, 12.5 * u));
+    hands.lineTo(s.topLeft() + QPointF(16 * u, 14.5 * u));
+    p.drawPath(hands);
+    p.restore();
+}
+
+void paintPinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(s.center());
+    p.rotate(45);
+    p.translate(-12 * u, -12 * u);
+    QPainterPath head;
+    head.moveTo(8 * u, 3 * u);
+    head.lineTo(16 * u, 3 * u);
+    head.lineTo(15 * u, 5 * u);
+    head.lineTo(15 * u, 10 * u);
+    head.lineTo(18 * u, 14 * u);
+    head.lineTo(6 * u, 14 * u);
+    head.lineTo(9 * u, 10 * u);
+    head.lineTo(9 * u, 5 * u);
+    head.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(head);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12 * u, 14 * u), QPointF(12 * u, 21 * u));
+    p.restore();
+}
+
+void paintDragHandleGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(s.topLeft() + QPointF(4 * u, 9.5 * u), s.topLeft() + QPointF(20 * u, 9.5 * u));
+    p.drawLine(s.topLeft() + QPointF(4 * u, 14.5 * u), s.topLeft() + QPointF(20 * u, 14.5 * u));
+    p.restore();
+}
+
+void paintExclamationGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 3.5 * u, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(s.topLeft() + QPointF(12 * u, 4 * u), s.topLeft() + QPointF(12 * u, 14 * u));
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawEllipse(s.topLeft() + QPointF(12 * u, 19.5 * u), 2 * u, 2 * u);
+    p.restore();
+}
+
+void paintMutedGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath speaker;
+    speaker.moveTo(s.topLeft() + QPointF(3 * u, 9 * u));
+    speaker.lineTo(s.topLeft() + QPointF(7 * u, 9 * u));
+    speaker.lineTo(s.topLeft() + QPointF(12 * u, 4 * u));
+    speaker.lineTo(s.topLeft() + QPointF(12 * u, 20 * u));
+    speaker.lineTo(s.topLeft() + QPointF(7 * u, 15 * u));
+    speaker.lineTo(s.topLeft() + QPointF(3 * u, 15 * u));
+    speaker.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(speaker);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(s.topLeft() + QPointF(15 * u, 9 * u), s.topLeft() + QPointF(21 * u, 15 * u));
+    p.drawLine(s.topLeft() + QPointF(21 * u, 9 * u), s.topLeft() + QPointF(15 * u, 15 * u));
+    p.restore();
+}
+
+void paintMentionBadge(QPainter& p, const QRectF& box, const Theme& theme, std::optional<QColor> fill,
+                       std::optional<QColor> text) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill.value_or(theme.colors.mentionBadge));
+    p.drawEllipse(box);
+    TextStyle style = theme.text.badge.withWeight(700);
+    style.height = 1.0;
+    p.setFont(style.font());
+    p.setPen(text.value_or(theme.colors.background));
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, QStringLiteral("@"));
+    p.restore();
+}
+
+} // namespace tolm::chatlist
