@@ -81,26 +81,25 @@ ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
 
 void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
     entries_ = std::move(entries);
-    std::set<QString> ids;
-    for (const RowEntry& e : entries_) ids.insert(e.chat->id);
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].chat->id, i);
     for (auto it = rows_.begin(); it != rows_.end();)
-        it = ids.count(it->first) ? std::next(it) : rows_.erase(it);
-    if (hovered_ && !ids.count(*hovered_)) setHovered(std::nullopt);
-    if (press_ && !ids.count(press_->id)) cancelPress();
+        it = index_.count(it->first) ? std::next(it) : rows_.erase(it);
+    if (hovered_ && !index_.count(*hovered_)) setHovered(std::nullopt);
+    if (press_ && !index_.count(press_->id)) cancelPress();
     drag_.reset();
     updateScroll();
     viewport()->update();
 }
 
 void ChatRowsView::updateChat(const ChatSummaryPtr& chat) {
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].chat->id != chat->id) continue;
-        entries_[i].chat = chat;
-        const double top = static_cast<double>(i) * rowHeight() - verticalScrollBar()->value();
-        viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
-                                 static_cast<int>(std::ceil(rowHeight())) + 1));
-        return;
-    }
+    const auto it = index_.find(chat->id);
+    if (it == index_.end()) return;
+    entries_[it->second].chat = chat;
+    const double top = static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
+    viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
+                             static_cast<int>(std::ceil(rowHeight())) + 1));
 }
 
 void ChatRowsView::setSelected(std::set<QString> ids) {
@@ -205,16 +204,16 @@ std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
 }
 
 const TileLayout* ChatRowsView::layoutOf(const QString& id) {
-    for (const RowEntry& e : entries_)
-        if (e.chat->id == id)
-            return &row(e).layout(viewport()->width(), Theme::of(this), context(id), l10n_, extrasOf(*e.chat));
-    return nullptr;
+    const auto it = index_.find(id);
+    if (it == index_.end()) return nullptr;
+    const RowEntry& e = entries_[it->second];
+    return &row(e).layout(viewport()->width(), Theme::of(this), context(id), l10n_, extrasOf(*e.chat));
 }
 
 std::optional<double> ChatRowsView::rowTop(const QString& id) const {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].chat->id == id) return static_cast<double>(i) * rowHeight() - verticalScrollBar()->value();
-    return std::nullopt;
+    const auto it = index_.find(id);
+    if (it == index_.end()) return std::nullopt;
+    return static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
 }
 
 std::size_t ChatRowsView::measuredRows() const {
@@ -223,16 +222,17 @@ std::size_t ChatRowsView::measuredRows() const {
 }
 
 void ChatRowsView::dropRowsOutOfView() {
-    // Rows more than a screen away drop their text layouts; they measure
-    // again on return.
+    // Rows more than a screen away are dropped with their text layouts;
+    // they are made and measured again on return.
     const double h = rowHeight();
     const double scroll = verticalScrollBar()->value();
     const double margin = viewport()->height();
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        const double top = static_cast<double>(i) * h;
-        if (top + h >= scroll - margin && top <= scroll + 2 * margin) continue;
-        const auto it = rows_.find(entries_[i].chat->id);
-        if (it != rows_.end() && it->second->measured()) it->second->release();
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        const auto at = index_.find(it->first);
+        const double top = at == index_.end() ? -1e9 : static_cast<double>(at->second) * h;
+        const bool near = top + h >= scroll - margin && top <= scroll + 2 * margin;
+        const bool held = (press_ && press_->id == it->first) || (hovered_ && *hovered_ == it->first);
+        it = near || held ? std::next(it) : rows_.erase(it);
     }
 }
 

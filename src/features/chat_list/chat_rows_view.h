@@ -13,10 +13,10 @@
 #include <QAbstractScrollArea>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tolm {
@@ -114,7 +114,9 @@ private:
     void dropRowsOutOfView();
 
     std::vector<RowEntry> entries_;
-    std::map<QString, std::unique_ptr<ChatTileRow>> rows_;
+    std::unordered_map<QString, std::size_t> index_;  // by chat id
+    // Rows painted or asked for since they last left the view.
+    std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;
     std::set<QString> selected_;
     std::optional<QString> open_;
     bool threeLines_ = false;
