@@ -826,6 +826,12 @@ constexpr Message kMessages[] = {
     // ---- Chat list rows and screen
     {"chatListDraft", u"Draft", u"Черновик"},
     {"chatListMuted", u"Muted", u"Без звука"},
+    {"chatListTabAll", u"All", u"Все"},
+    {"chatListSearch", u"Search", u"Поиск"},
+    {"chatListNothingFound", u"Nothing found", u"Ничего не найдено"},
+    {"chatListStartFirst", u"Start your first chat", u"Начните первый чат"},
+    {"chatListNoChatsHere", u"No chats here yet", u"Здесь пока нет чатов"},
+    {"chatListFailed", u"Something went wrong", u"Что-то пошло не так"},
 };
 
 }  // namespace

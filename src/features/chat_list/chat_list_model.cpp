@@ -1,0 +1,162 @@
+#include "features/chat_list/chat_list_model.h"
+
+#include "data/folder_texts.h"
+#include "data/settings.h"
+#include "features/chat_list/chat_rows_view.h"
+#include "widgets/texts/chat_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace tolm::chatlist {
+
+std::vector<FolderTab> tabList(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                               const ChatFolders& folders, const ChatKindOf& kind,
+                               const std::optional<std::vector<QString>>& tabOrder) {
+    std::vector<FolderTab> tabs;
+    tabs.push_back({kAllTab, l10n.text("chatListTabAll"), unreadOnMain(chats, folders), false});
+    const ChatFolders ordered = tabOrder ? folders.reordered(*tabOrder) : folders;
+    for (const ChatFolder& folder : ordered.folders)
+        tabs.push_back({folder.id, folderName(l10n, folder), unreadInFolder(chats, folder, kind),
+                        unreadOnlyMuted(chats, folder, kind)});
+    return tabs;
+}
+
+QString shownTab(const QString& selected, const ChatFolders& folders) {
+    if (selected == kAllTab || !folders.folder(selected)) return kAllTab;
+    return selected;
+}
+
+ChatListPlace placeOf(const QString& tab, const ChatFolders& folders) {
+    ChatListPlace place;
+    if (const ChatFolder* folder = tab == kAllTab ? nullptr : folders.folder(tab)) {
+        place.folder = *folder;
+    } else if (folders.divideMainByNetwork) {
+        place.sections = folders;
+    }
+    return place;
+}
+
+TabChats tabChatsOf(const QString& tab, const std::vector<ChatSummaryPtr>& chats, const ChatFolders& folders,
+                    const ChatKindOf& kind) {
+    if (const ChatFolder* folder = tab == kAllTab ? nullptr : folders.folder(tab))
+        return folderTab(chats, *folder, kind);
+    return mainTab(chats, folders);
+}
+
+TabChats withPinOrder(TabChats chats, const std::optional<std::vector<QString>>& pending) {
+    if (!pending || pending->size() != chats.pinned.size()) return chats;
+    std::vector<ChatSummaryPtr> ordered;
+    ordered.reserve(pending->size());
+    for (const QString& id : *pending) {
+        const auto it = std::find_if(chats.pinned.begin(), chats.pinned.end(),
+                                     [&](const ChatSummaryPtr& c) { return c->id == id; });
+        if (it == chats.pinned.end()) return chats;
+        ordered.push_back(*it);
+    }
+    // A repeated id would drop a chat.
+    std::set<QString> seen(pending->begin(), pending->end());
+    if (seen.size() != pending->size()) return chats;
+    chats.pinned = std::move(ordered);
+    return chats;
+}
+
+std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, bool menus) {
+    const bool drag = selecting && chats.pinned.size() >= 2 && !place.telegramFolder;
+    std::vector<RowEntry> rows;
+    rows.reserve(chats.length());
+    int index = 0;
+    for (const ChatSummaryPtr& chat : chats.pinned)
+        rows.push_back(RowEntry{chat, true, drag, menus && !drag, index++});
+    for (const ChatSummaryPtr& chat : chats.others) rows.push_back(RowEntry{chat, false, false, menus, -1});
+    return rows;
+}
+
+std::vector<ChatSummaryPtr> searchChats(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                                        const QString& query) {
+    const QString folded = query.toLower();
+    std::vector<ChatSummaryPtr> out;
+    for (const ChatSummaryPtr& chat : chats) {
+        if (isTopicRow(*chat)) continue;
+        if (folded.isEmpty() || chatTitle(l10n, *chat).toLower().contains(folded)) out.push_back(chat);
+    }
+    return out;
+}
+
+bool slideBound(bool searchOpen, bool selecting, bool ordering, std::size_t tabCount, ChatSwipe swipe,
+                const QString& selectedTab) {
+    if (searchOpen || selecting || ordering || tabCount < 2) return false;
+    return swipe == ChatSwipe::folders || (swipe == ChatSwipe::archive && selectedTab != kAllTab);
+}
+
+double quinticOut(double t) {
+    const double u = std::clamp(t, 0.0, 1.0) - 1;
+    return 1 + u * u * u * u * u;
+}
+
+SlideRelease slideRelease(double width, double x, double v, double ratio, bool caught) {
+    const double speed = std::abs(v) * ratio;
+    bool back;
+    if (!caught) back = !(std::abs(x) >= width / 3 || speed >= 3500);
+    else if (speed > 1500) back = x < 0 ? v > 0 : v < 0;
+    else back = std::abs(x) < width / 2;
+    const double d = back ? std::abs(x) : width - std::abs(x);
+    int duration;
+    if (std::abs(v) > 0) {
+        const double half = width / 2;
+        const double f = std::min(1.0, width > 0 ? d / width : 1.0);
+        const double distance = half + half * std::sin((f - 0.5) * 0.3 * std::numbers::pi / 2);
+        duration = 4 * static_cast<int>(std::lround(1000 * distance / std::abs(v)));
+    } else {
+        duration = static_cast<int>(std::lround(((width > 0 ? d / width : 0) + 1) * 100));
+    }
+    SlideRelease out;
+    out.complete = !back;
+    out.durationMs = std::clamp(duration, 150, 600);
+    out.target = back ? 0 : (x < 0 ? -width : width);
+    return out;
+}
+
+std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const QString& selected, double value) {
+    if (value == 0) return std::nullopt;
+    const auto it = std::find(tabIds.begin(), tabIds.end(), selected);
+    if (it == tabIds.end()) return std::nullopt;
+    const auto index = (it - tabIds.begin()) + (value < 0 ? 1 : -1);
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(tabIds.size())) return std::nullopt;
+    return tabIds[static_cast<std::size_t>(index)];
+}
+
+KeyAction keyAction(const KeyPress& p) {
+    using K = KeyAction::Kind;
+    const bool down = p.key == Qt::Key_Down, up = p.key == Qt::Key_Up;
+    if ((p.option && !p.command && (down || up)) ||
+        (p.command && !p.option && (p.key == Qt::Key_PageDown || p.key == Qt::Key_PageUp)))
+        return {K::step, down || p.key == Qt::Key_PageDown ? 1 : -1};
+    if (p.command && p.shift && !p.option && (down || up)) return {K::tab, down ? 1 : -1};
+    if (!p.command || p.option || p.shift || p.repeat) return {};
+    switch (p.key) {
+    case Qt::Key_R: return {K::read, 0};
+    case Qt::Key_J: return {K::contacts, 0};
+    case Qt::Key_L: return {K::lock, 0};
+    case Qt::Key_0: return {K::saved, 0};
+    case Qt::Key_9: return {K::archive, 0};
+    default: break;
+    }
+    if (p.key >= Qt::Key_1 && p.key <= Qt::Key_8) return {K::tabAt, p.key - Qt::Key_1 + 1};
+    return {};
+}
+
+std::optional<QString> steppedChat(const TabChats& shown, const std::optional<QString>& open, int step) {
+    const std::vector<ChatSummaryPtr> all = shown.all();
+    if (all.empty()) return std::nullopt;
+    std::ptrdiff_t next = 0;
+    if (open) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const ChatSummaryPtr& c) { return c->id == *open; });
+        if (it != all.end()) next = (it - all.begin()) + step;
+    }
+    if (next < 0 || next >= static_cast<std::ptrdiff_t>(all.size())) return std::nullopt;
+    return all[static_cast<std::size_t>(next)]->id;
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,99 @@
+#pragma once
+// The chat list screen's rules that need no widget: the tab list with its
+// counters, the place of the selected tab, the shown chats with a pending
+// pin order, the rows of a page, the search over all chats, where a released
+// tab slide goes and how long it takes, and the desktop shortcuts.
+
+#include "data/folder_rules.h"
+#include "data/settings.h"
+#include "l10n/app_localizations.h"
+
+#include <QString>
+
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace tolm::chatlist {
+
+struct RowEntry;
+
+// One tab of a strip.
+struct FolderTab {
+    QString id;
+    QString title;
+    int counter = 0;
+    bool counterMuted = false;
+
+    bool operator==(const FolderTab&) const = default;
+};
+
+inline const QString kAllTab = QStringLiteral("all");
+
+// "All" with the main list's loud unread chats, then one tab per folder (in
+// the edited order while tabs are reordered).
+std::vector<FolderTab> tabList(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                               const ChatFolders& folders, const ChatKindOf& kind,
+                               const std::optional<std::vector<QString>>& tabOrder = std::nullopt);
+
+// The selected tab, or "all" when its folder is gone.
+QString shownTab(const QString& selected, const ChatFolders& folders);
+ChatListPlace placeOf(const QString& tab, const ChatFolders& folders);
+TabChats tabChatsOf(const QString& tab, const std::vector<ChatSummaryPtr>& chats, const ChatFolders& folders,
+                    const ChatKindOf& kind);
+// The pinned chats in the pending order when it names exactly them.
+TabChats withPinOrder(TabChats chats, const std::optional<std::vector<QString>>& pending);
+
+// The rows of a flat page: pinned then the others. While selecting, pinned
+// rows drag when there are at least two of them and the place is no
+// Telegram sub-folder; no row has a menu when menus is false.
+std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, bool menus = true);
+
+// Every chat that is no forum topic whose shown title holds the query
+// (case folded); an empty query lists them all.
+std::vector<ChatSummaryPtr> searchChats(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                                        const QString& query);
+
+// Whether the pages slide with a horizontal drag.
+bool slideBound(bool searchOpen, bool selecting, bool ordering, std::size_t tabCount, ChatSwipe swipe,
+                const QString& selectedTab);
+
+// A released slide: whether it completes, where the slider goes and in how
+// many milliseconds. x: the slider's value; v: the release velocity in
+// logical px/s; ratio: device pixels per logical pixel.
+struct SlideRelease {
+    bool complete = false;
+    double target = 0;
+    int durationMs = 0;
+
+    bool operator==(const SlideRelease&) const = default;
+};
+SlideRelease slideRelease(double width, double x, double v, double ratio, bool caught);
+// The ease-out quintic curve of a released slide.
+double quinticOut(double t);
+
+// The neighbour a drag moves toward, or none at the ends (value: the
+// slider's value after the move; negative brings the next tab in).
+std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const QString& selected, double value);
+
+// What a desktop key asks for.
+struct KeyAction {
+    enum class Kind { none, step, tab, read, contacts, lock, saved, tabAt, pinnedAt, archive };
+    Kind kind = Kind::none;
+    int value = 0;  // the step, the tab step or the position (from 1; 8: the last tab)
+
+    bool operator==(const KeyAction&) const = default;
+};
+struct KeyPress {
+    int key = 0;  // Qt::Key
+    bool command = false;
+    bool option = false;
+    bool shift = false;
+    bool repeat = false;
+};
+KeyAction keyAction(const KeyPress& press);
+
+// The chat that a step from the open chat opens, or none (no wrapping).
+std::optional<QString> steppedChat(const TabChats& shown, const std::optional<QString>& open, int step);
+
+} // namespace tolm::chatlist

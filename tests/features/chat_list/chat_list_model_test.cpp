@@ -1,0 +1,292 @@
+// The chat list screen's rules: tabs and their counters, the selected tab
+// falling back to "All", pending pin orders, which rows drag, the search
+// over all chats, the tab slide's release and the desktop shortcuts.
+
+#include "features/chat_list/chat_list_model.h"
+#include "features/chat_list/chat_rows_view.h"
+
+#include "data/settings.h"
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::list_rules {
+
+using namespace tolm::chatlist;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+const ServiceAccountIds kIds{q("@vantor=bot:hs"), q("@vantor=agent:hs")};
+const AppLocalizations kEn = AppLocalizations::forLanguageTag(u"en");
+
+ChatSummaryPtr chat(const char* id, std::function<void(ChatSummary&)> set = {}) {
+    ChatSummary s;
+    s.id = q(id);
+    s.title = q(id);
+    s.isDirect = true;
+    s.lastActivity = QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+    if (set) set(s);
+    return std::make_shared<const ChatSummary>(s);
+}
+
+std::vector<QString> idsOf(const std::vector<ChatSummaryPtr>& chats) {
+    std::vector<QString> out;
+    for (const auto& c : chats) out.push_back(c->id);
+    return out;
+}
+
+ChatFolder folderOf(const char* id, std::vector<QString> chats, const char* name = "Work") {
+    ChatFolder f;
+    f.id = q(id);
+    f.name = q(name);
+    f.chats = std::move(chats);
+    return f;
+}
+
+TEST(ChatListTabs, AllThenEachFolderWithCounters) {
+    const std::vector<ChatSummaryPtr> chats = {
+        chat("a", [](ChatSummary& s) { s.unreadCount = 2; }),
+        chat("b", [](ChatSummary& s) { s.unreadCount = 1; s.isMuted = true; }),
+        chat("c", [](ChatSummary& s) { s.markedUnread = true; }),
+        chat("d"),
+    };
+    ChatFolders folders;
+    folders.folders = {folderOf("f1", {q("a"), q("b")}), folderOf("f2", {q("b"), q("d")}, "Muted ones")};
+    const auto kind = kindsFor(kIds);
+    const auto tabs = tabList(kEn, chats, folders, kind);
+    ASSERT_EQ(tabs.size(), 3u);
+    // All counts loud unread chats only; a folder counts muted ones too and
+    // tells when every counted one is muted.
+    EXPECT_EQ(tabs[0], (FolderTab{q("all"), q("All"), 2, false}));
+    EXPECT_EQ(tabs[1], (FolderTab{q("f1"), q("Work"), 2, false}));
+    EXPECT_EQ(tabs[2], (FolderTab{q("f2"), q("Muted ones"), 1, true}));
+
+    // While reordering, the tabs follow the edited order.
+    const auto edited = tabList(kEn, chats, folders, kind, std::vector<QString>{q("f2"), q("f1")});
+    EXPECT_EQ(edited[1].id, q("f2"));
+    EXPECT_EQ(edited[2].id, q("f1"));
+    EXPECT_EQ(tabList(AppLocalizations::forLanguageTag(u"ru"), chats, ChatFolders{}, kind).front().title, q("Все"));
+}
+
+TEST(ChatListTabs, GoneFolderFallsBackToAll) {
+    ChatFolders folders;
+    folders.folders = {folderOf("f1", {})};
+    const struct {
+        const char* selected;
+        const char* shown;
+    } cases[] = {{"all", "all"}, {"f1", "f1"}, {"f9", "all"}, {"", "all"}};
+    for (const auto& c : cases) EXPECT_EQ(shownTab(q(c.selected), folders), q(c.shown)) << c.selected;
+
+    EXPECT_TRUE(placeOf(q("all"), folders).isUndividedMain());
+    folders.divideMainByNetwork = true;
+    EXPECT_TRUE(placeOf(q("all"), folders).sections.has_value());
+    EXPECT_EQ(placeOf(q("f1"), folders).folder->id, q("f1"));
+}
+
+TEST(ChatListPins, PendingOrderAppliesOnlyWhenItNamesThePinnedChats) {
+    TabChats tab;
+    tab.pinned = {chat("a"), chat("b"), chat("c")};
+    tab.others = {chat("x")};
+    using Ids = std::vector<QString>;
+    const struct {
+        const char* name;
+        std::optional<Ids> pending;
+        Ids want;
+    } cases[] = {
+        {"no pending order", std::nullopt, {q("a"), q("b"), q("c")}},
+        {"the same chats reordered", Ids{q("c"), q("a"), q("b")}, {q("c"), q("a"), q("b")}},
+        {"a chat unpinned meanwhile", Ids{q("c"), q("a")}, {q("a"), q("b"), q("c")}},
+        {"an id the tab lacks", Ids{q("c"), q("a"), q("z")}, {q("a"), q("b"), q("c")}},
+        {"a repeated id", Ids{q("a"), q("a"), q("b")}, {q("a"), q("b"), q("c")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TabChats shown = withPinOrder(tab, c.pending);
+        EXPECT_EQ(idsOf(shown.pinned), c.want);
+        EXPECT_EQ(idsOf(shown.others), Ids{q("x")});
+    }
+}
+
+TEST(ChatListRows, WhichPinnedRowsDrag) {
+    TabChats two;
+    two.pinned = {chat("a"), chat("b")};
+    two.others = {chat("x")};
+    TabChats one;
+    one.pinned = {chat("a")};
+    ChatListPlace telegram;
+    telegram.telegramFolder = folderOf("tg-1", {});
+    const struct {
+        const char* name;
+        const TabChats& chats;
+        ChatListPlace place;
+        bool selecting;
+        bool handles;
+    } cases[] = {
+        {"two pinned while selecting", two, {}, true, true},
+        {"not selecting", two, {}, false, false},
+        {"one pinned while selecting", one, {}, true, false},
+        {"a Telegram sub-folder", two, telegram, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rows = pageRows(c.chats, c.place, c.selecting);
+        for (const RowEntry& r : rows) {
+            EXPECT_EQ(r.handle, c.handles && r.pinned);
+            // A row that drags gives its long press to the drag.
+            EXPECT_EQ(r.menu, !r.handle);
+        }
+        EXPECT_TRUE(rows.front().pinned);
+        EXPECT_EQ(rows.front().pinIndex, 0);
+    }
+}
+
+TEST(ChatListSearch, MatchesShownTitlesOfAllChatsButTopics) {
+    const std::vector<ChatSummaryPtr> chats = {
+        chat("Anna Petrova"),
+        chat("Boris"),
+        chat("Topic", [](ChatSummary& s) { s.forumId = q("!forum"); }),
+        chat("saved", [](ChatSummary& s) { s.isSaved = true; }),
+    };
+    using Ids = std::vector<QString>;
+    const struct {
+        const char* query;
+        Ids want;
+    } cases[] = {
+        {"", {q("Anna Petrova"), q("Boris"), q("saved")}},
+        {"petr", {q("Anna Petrova")}},
+        {"BOR", {q("Boris")}},
+        {"saved mess", {q("saved")}},  // the shown title, not the stored one
+        {"topic", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(idsOf(searchChats(kEn, chats, q(c.query))), c.want) << c.query;
+}
+
+TEST(ChatListSlide, BoundOnlyWhenTheSwipeBelongsToThePages) {
+    const struct {
+        const char* name;
+        bool search, selecting, ordering;
+        std::size_t tabs;
+        ChatSwipe swipe;
+        const char* tab;
+        bool bound;
+    } cases[] = {
+        {"folders setting", false, false, false, 3, ChatSwipe::folders, "all", true},
+        {"archive setting on a folder tab", false, false, false, 3, ChatSwipe::archive, "f1", true},
+        {"archive setting on All", false, false, false, 3, ChatSwipe::archive, "all", false},
+        {"another setting", false, false, false, 3, ChatSwipe::mute, "f1", false},
+        {"one tab", false, false, false, 1, ChatSwipe::folders, "all", false},
+        {"searching", true, false, false, 3, ChatSwipe::folders, "all", false},
+        {"selecting", false, true, false, 3, ChatSwipe::folders, "all", false},
+        {"reordering tabs", false, false, true, 3, ChatSwipe::folders, "all", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(slideBound(c.search, c.selecting, c.ordering, c.tabs, c.swipe, q(c.tab)), c.bound) << c.name;
+}
+
+TEST(ChatListSlide, ReleaseDecidesByDistanceSpeedAndCatch) {
+    const double w = 400;
+    const struct {
+        const char* name;
+        double x, v;
+        bool caught;
+        bool complete;
+        double target;
+    } cases[] = {
+        {"32% slow springs back", -0.32 * w, 0, false, false, 0},
+        {"34% slow completes", -0.34 * w, 0, false, true, -w},
+        {"toward the previous tab", 0.34 * w, 0, false, true, w},
+        {"short fling completes", -20, -3500, false, true, -w},
+        {"just under the fling speed", -20, -3499, false, false, 0},
+        {"caught, slow, under half", -0.45 * w, 0, true, false, 0},
+        {"caught, slow, from half", -0.5 * w, 0, true, true, -w},
+        {"caught, fling back", -0.9 * w, 2000, true, false, 0},
+        {"caught, fling on", -0.1 * w, -2000, true, true, -w},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SlideRelease r = slideRelease(w, c.x, c.v, 1, c.caught);
+        EXPECT_EQ(r.complete, c.complete);
+        EXPECT_EQ(r.target, c.target);
+        EXPECT_GE(r.durationMs, 150);
+        EXPECT_LE(r.durationMs, 600);
+    }
+    // The speed counts in device pixels.
+    EXPECT_TRUE(slideRelease(w, -20, -1750, 2, false).complete);
+}
+
+TEST(ChatListSlide, DurationFromDistanceLeftAndVelocity) {
+    const double w = 400;
+    const struct {
+        const char* name;
+        double x, v;
+        int ms;
+    } cases[] = {
+        {"10 px left, no velocity: 102.5 raised to 150", -390, 0, 150},
+        {"two thirds left, no velocity", -w / 3, 0, 167},
+        {"half left at 4000 px/s: 4 x 50", -200, -4000, 200},
+        {"half left at 1000 px/s: 800 cut to 600", -200, -1000, 600},
+    };
+    for (const auto& c : cases) EXPECT_EQ(slideRelease(w, c.x, c.v, 1, false).durationMs, c.ms) << c.name;
+}
+
+TEST(ChatListSlide, NeighbourAndCurve) {
+    const std::vector<QString> ids{q("all"), q("f1"), q("f2")};
+    EXPECT_EQ(slideNeighbour(ids, q("all"), -5), std::optional<QString>(q("f1")));
+    EXPECT_EQ(slideNeighbour(ids, q("f1"), 5), std::optional<QString>(q("all")));
+    EXPECT_EQ(slideNeighbour(ids, q("all"), 5), std::nullopt);  // nothing before the first tab
+    EXPECT_EQ(slideNeighbour(ids, q("f2"), -5), std::nullopt);
+    EXPECT_EQ(slideNeighbour(ids, q("f1"), 0), std::nullopt);
+    EXPECT_DOUBLE_EQ(quinticOut(0), 0);
+    EXPECT_DOUBLE_EQ(quinticOut(1), 1);
+    EXPECT_DOUBLE_EQ(quinticOut(0.5), 1 - 1.0 / 32);
+}
+
+TEST(ChatListKeys, ShortcutTable) {
+    using K = KeyAction::Kind;
+    const struct {
+        const char* name;
+        KeyPress press;
+        KeyAction want;
+    } cases[] = {
+        {"Option+Down", {Qt::Key_Down, false, true, false, false}, {K::step, 1}},
+        {"Option+Up, repeated", {Qt::Key_Up, false, true, false, true}, {K::step, -1}},
+        {"Command+PageDown", {Qt::Key_PageDown, true, false, false, false}, {K::step, 1}},
+        {"Command+Option+Down is no step", {Qt::Key_Down, true, true, false, false}, {}},
+        {"Command+Shift+Down", {Qt::Key_Down, true, false, true, false}, {K::tab, 1}},
+        {"Command+Shift+Up", {Qt::Key_Up, true, false, true, false}, {K::tab, -1}},
+        {"Command+R", {Qt::Key_R, true, false, false, false}, {K::read, 0}},
+        {"Command+R repeated", {Qt::Key_R, true, false, false, true}, {}},
+        {"Command+Shift+R", {Qt::Key_R, true, false, true, false}, {}},
+        {"R alone", {Qt::Key_R, false, false, false, false}, {}},
+        {"Command+J", {Qt::Key_J, true, false, false, false}, {K::contacts, 0}},
+        {"Command+L", {Qt::Key_L, true, false, false, false}, {K::lock, 0}},
+        {"Command+0", {Qt::Key_0, true, false, false, false}, {K::saved, 0}},
+        {"Command+1", {Qt::Key_1, true, false, false, false}, {K::tabAt, 1}},
+        {"Command+1 repeated", {Qt::Key_1, true, false, false, true}, {}},
+        {"Command+8", {Qt::Key_8, true, false, false, false}, {K::tabAt, 8}},
+        {"Command+9", {Qt::Key_9, true, false, false, false}, {K::archive, 0}},
+        {"Command+X", {Qt::Key_X, true, false, false, false}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(keyAction(c.press), c.want) << c.name;
+}
+
+TEST(ChatListKeys, SteppingThroughTheShownChats) {
+    TabChats shown;
+    shown.pinned = {chat("p")};
+    shown.others = {chat("a"), chat("b")};
+    const struct {
+        const char* name;
+        std::optional<QString> open;
+        int step;
+        std::optional<QString> want;
+    } cases[] = {
+        {"nothing open, down", std::nullopt, 1, q("p")},
+        {"nothing open, up", std::nullopt, -1, q("p")},
+        {"open elsewhere", q("zz"), 1, q("p")},
+        {"from the pinned into the others", q("p"), 1, q("a")},
+        {"up from the first", q("p"), -1, std::nullopt},
+        {"down from the last", q("b"), 1, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(steppedChat(shown, c.open, c.step), c.want) << c.name;
+    EXPECT_EQ(steppedChat(TabChats{}, std::nullopt, 1), std::nullopt);
+}
+
+} // namespace tolm::test::list_rules
