@@ -78,9 +78,11 @@ std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const 
 
 // What a desktop key asks for.
 struct KeyAction {
-    enum class Kind { none, step, tab, read, contacts, lock, saved, tabAt, pinnedAt, archive };
+    enum class Kind { none, step, tab, read, contacts, lock, saved, tabAt, archive };
     Kind kind = Kind::none;
-    int value = 0;  // the step, the tab step or the position (from 1; 8: the last tab)
+    // The step, the tab step, or the position from 1 (8: the last tab; with
+    // one tab, the pinned chat at that position).
+    int value = 0;
 
     bool operator==(const KeyAction&) const = default;
 };

@@ -1,0 +1,634 @@
+#include "features/chat_list/chat_list_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/folder_changes.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/filter_tabs.h"
+#include "features/connection/connection_title_view.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/search_pill.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::chatlist {
+
+namespace {
+
+constexpr double kHeaderHeight = 56;
+constexpr double kDesktopHeaderHeight = 54;
+
+QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      options_(std::move(options)),
+      l10n_(AppLocalizations::of(this)),
+      contents_(ChatKindOf{}) {
+    setObjectName(QStringLiteral("chat-list"));
+    service_ = container_.read(chatServiceProvider);
+    folders_ = container_.read(folderChangesProvider);
+    clock_ = container_.read(clockProvider);
+    ids_ = container_.read(serviceAccountIdsProvider);
+    kind_ = kindsFor(ids_);
+    contents_ = TabContents(kind_);
+    try {
+        settings_ = container_.read(settingsProvider);
+        settingsWatch_ = container_.listen(
+            settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+                settings_ = s;
+                if (current_) current_->setThreeLines(s.chatListThreeLines);
+                if (target_) target_->setThreeLines(s.chatListThreeLines);
+            }));
+    } catch (const std::exception&) {
+        // No settings store bound (fixtures): the defaults hold.
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader();
+    column->addWidget(header_);
+    tabs_ = new FilterTabs(this);
+    column->addWidget(tabs_);
+    connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
+        if (!searchOpen_ && !selecting()) slideToTab(id);
+    });
+    connect(tabs_, &FilterTabs::removeRequested, this, [this](const QString& id) {
+        tasks_.spawn([](ChatListScreen* self, QString folderId) -> QCoro::Task<> {
+            QPointer<ChatListScreen> alive(self);
+            if (self->tabOrder_) std::erase(*self->tabOrder_, folderId);
+            if (self->selectedTab_ == folderId) self->selectedTab_ = kAllTab;
+            self->rebuild();
+            try {
+                // Awaited as a named task: a temporary in co_await is destroyed twice by this compiler.
+                auto write = self->folders_->change([folderId](const ChatFolders& f) { return f.without(folderId); });
+                co_await std::move(write);
+            } catch (const ChatException& e) {
+                if (alive) showChatError(alive, e.error());
+            }
+        }(this, id));
+    });
+    pages_ = new QWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    column->addWidget(pages_, 1);
+
+    auto makeRows = [this] {
+        auto* view = new ChatRowsView(pages_);
+        view->setClock(clock_);
+        view->setVerified({}, ids_);
+        view->setThreeLines(settings_.chatListThreeLines);
+        try {
+            auto cache = container_.read(avatarCacheProvider);
+            std::weak_ptr<ChatService> service = service_;
+            view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
+                tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
+                                std::function<void()> then) -> QCoro::Task<> {
+                    auto s = weak.lock();
+                    if (!s) co_return;
+                    try {
+                        auto load = s->media().loadAvatar(a);
+                        auto bytes = co_await std::move(load);
+                        if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
+                    } catch (const ChatException&) {
+                        co_return;  // the initials stay
+                    }
+                    then();
+                }(service, cache, address, std::move(done)));
+            });
+        } catch (const std::exception&) {
+            // No cache bound (fixtures): initials only.
+        }
+        connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
+        connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
+        connect(view, &ChatRowsView::previewRequested, this, &ChatListScreen::previewRequested);
+        connect(view, &ChatRowsView::hoveredChanged, this,
+                [this](const std::optional<QString>& id) { hovered_ = id; });
+        connect(view, &ChatRowsView::reordered, this,
+                [this](const std::vector<QString>& ids) { reorderPins(ids); });
+        return view;
+    };
+    current_ = makeRows();
+    target_ = makeRows();
+    target_->hide();
+    note_ = new QLabel(pages_);
+    note_->setObjectName(QStringLiteral("chat-list-empty"));
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setWordWrap(true);
+    note_->hide();
+
+    chatsWatch_ = service_->chatList().watchChats()->listen(
+        [this](const std::vector<ChatSummaryPtr>& chats) {
+            loaded_ = true;
+            failed_ = false;
+            takeChats(chats);
+        },
+        [this](std::exception_ptr) {
+            // The feed failed: the header and tabs stay usable.
+            failed_ = true;
+            rebuild();
+        });
+    foldersWatch_ = folders_->shown().listen([this](const ChatFolders& f) { takeFolders(f); });
+    if (options_.desktop) qApp->installEventFilter(this);
+    rebuild();
+}
+
+ChatListScreen::~ChatListScreen() {
+    if (options_.desktop) qApp->removeEventFilter(this);
+}
+
+void ChatListScreen::buildHeader() {
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("chat-list-header"));
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(7, 0, 11, 0);
+    row->setSpacing(7);
+    if (options_.desktop) {
+        header_->setFixedHeight(static_cast<int>(kDesktopHeaderHeight));
+        auto* menu = headerButton(QStringLiteral("desktop-menu"), QStringLiteral("≡"), header_);
+        menu->setFixedSize(40, 40);
+        connect(menu, &QToolButton::clicked, this, [this] {
+            if (options_.onMainMenu) options_.onMainMenu();
+        });
+        row->addWidget(menu);
+        desktopSearch_ = new QLineEdit(header_);
+        search_ = new SearchPill(l10n_.text("chatListSearch"), desktopSearch_, header_);
+        search_->setObjectName(QStringLiteral("chat-search"));
+        search_->setOnChanged([this](const QString& text) { setSearchText(text); });
+        row->addWidget(search_, 1);
+        return;
+    }
+    header_->setFixedHeight(static_cast<int>(kHeaderHeight));
+    phoneBar_ = new QWidget(header_);
+    auto* bar = new QHBoxLayout(phoneBar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto* title = new ConnectionTitleView(
+        container_,
+        [this] {
+            auto* mark = new QLabel(l10n_.text("appTitle"));
+            const TextStyle& style = Theme::of(this).text.brandTitle;
+            mark->setFont(style.font());
+            return mark;
+        },
+        Theme::of(this).text.headerTitle, phoneBar_);
+    bar->addWidget(title, 1);
+    auto* searchButton = headerButton(QStringLiteral("header-search"), l10n_.text("chatListSearch"), phoneBar_);
+    connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
+    bar->addWidget(searchButton);
+    row->addWidget(phoneBar_, 1);
+
+    searchBar_ = new QWidget(header_);
+    auto* searchRow = new QHBoxLayout(searchBar_);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    auto* close = headerButton(QStringLiteral("chat-search-close"), QStringLiteral("←"), searchBar_);
+    close->setFixedWidth(56);
+    connect(close, &QToolButton::clicked, this, &ChatListScreen::closeSearch);
+    searchRow->addWidget(close);
+    search_ = new SearchPill(l10n_.text("chatListSearch"), nullptr, searchBar_);
+    search_->setObjectName(QStringLiteral("chat-search"));
+    search_->setClearKey(QStringLiteral("chat-search-clear"));
+    search_->setOnChanged([this](const QString& text) { setSearchText(text); });
+    searchRow->addWidget(search_, 1);
+    row->addWidget(searchBar_, 1);
+    searchBar_->hide();
+}
+
+void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats) {
+    chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
+    rebuild();
+}
+
+void ChatListScreen::takeFolders(const ChatFolders& folders) {
+    shownFolders_ = folders;
+    rebuild();
+}
+
+std::vector<QString> ChatListScreen::tabIds() const {
+    std::vector<QString> ids;
+    for (const FolderTab& tab : tabList_) ids.push_back(tab.id);
+    return ids;
+}
+
+const ChatSummary* ChatListScreen::chatById(const QString& id) const {
+    for (const ChatSummaryPtr& c : *chats_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+void ChatListScreen::rebuild() {
+    l10n_ = AppLocalizations::of(this);
+    const AllTabs& all = contents_.update(chats_, shownFolders_);
+    // A selected folder that went away falls back to "All", silently.
+    selectedTab_ = shownTab(selectedTab_, shownFolders_);
+    tabList_ = tabList(l10n_, *chats_, shownFolders_, kind_, tabOrder_);
+    place_ = placeOf(selectedTab_, shownFolders_);
+    TabChats tab = all.main;
+    if (selectedTab_ != kAllTab)
+        for (const AllTabs::Folder& f : all.folders)
+            if (f.id == selectedTab_) tab = f.chats;
+    shown_ = withPinOrder(std::move(tab), pendingPins_);
+    // Selected chats that left the feed leave the selection.
+    for (auto it = selected_.begin(); it != selected_.end();)
+        it = chatById(*it) ? std::next(it) : selected_.erase(it);
+
+    tabs_->setTabs(tabList_);
+    tabs_->setSelected(selectedTab_);
+    tabs_->setEditing(ordering(), true);
+    tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
+    showPage();
+    if (slideTarget_) fillTarget();
+}
+
+void ChatListScreen::showPage() {
+    current_->setObjectName(QStringLiteral("page-") + selectedTab_);
+    current_->setSelected(selected_);
+    current_->setOpenChat(openChat_);
+    current_->setLocalizations(l10n_);
+    QString empty;
+    if (failed_) {
+        empty = l10n_.text("chatListFailed");
+        current_->setEntries({});
+    } else if (searchOpen_) {
+        const auto found = searchChats(l10n_, *chats_, query_);
+        TabChats results;
+        results.others = found;
+        current_->setShowDraft(false);
+        current_->setEntries(pageRows(results, place_, false, false));
+        if (found.empty()) empty = l10n_.text("chatListNothingFound");
+    } else {
+        current_->setShowDraft(true);
+        current_->setEntries(pageRows(shown_, place_, selecting()));
+        if (shown_.isEmpty() && loaded_)
+            empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
+    }
+    note_->setText(empty);
+    note_->setVisible(!empty.isEmpty());
+    placePages();
+}
+
+void ChatListScreen::fillTarget() {
+    if (!slideTarget_) return;
+    const QString id = shownTab(*slideTarget_, shownFolders_);
+    const ChatListPlace place = placeOf(id, shownFolders_);
+    target_->setObjectName(QStringLiteral("page-") + id);
+    target_->setSelected({});
+    target_->setOpenChat(openChat_);
+    target_->setLocalizations(l10n_);
+    target_->setEntries(pageRows(tabChatsOf(id, *chats_, shownFolders_, kind_), place, false));
+}
+
+void ChatListScreen::placePages() {
+    const int w = pages_->width(), h = pages_->height();
+    const double ratio = devicePixelRatioF();
+    const double snapped = std::round(slider_ * ratio) / ratio;
+    current_->setGeometry(static_cast<int>(snapped), 0, w, h);
+    note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
+    if (slideTarget_) {
+        const auto ids = tabIds();
+        const auto from = std::find(ids.begin(), ids.end(), selectedTab_);
+        const auto to = std::find(ids.begin(), ids.end(), *slideTarget_);
+        const bool after = to > from;
+        target_->setGeometry(static_cast<int>(snapped + (after ? w : -w)), 0, w, h);
+        target_->show();
+    } else {
+        target_->hide();
+    }
+    double progress = 0;
+    if (slideTarget_ && w > 0) progress = std::clamp(std::abs(slider_) / w, 0.0, 1.0);
+    tabs_->setSlide(slideTarget_, progress);
+}
+
+void ChatListScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePages();
+}
+
+void ChatListScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) rebuild();
+    QWidget::changeEvent(event);
+}
+
+void ChatListScreen::setOpenChat(std::optional<QString> id) {
+    openChat_ = std::move(id);
+    current_->setOpenChat(openChat_);
+    target_->setOpenChat(openChat_);
+}
+
+void ChatListScreen::selectTab(const QString& id) {
+    if (id == selectedTab_) {
+        current_->verticalScrollBar()->setValue(0);
+        return;
+    }
+    selectedTab_ = id;
+    pendingPins_.reset();
+    rebuild();
+    current_->verticalScrollBar()->setValue(0);
+}
+
+void ChatListScreen::slideToTab(const QString& id) {
+    if (slideTarget_) return;
+    const auto ids = tabIds();
+    const bool known = std::find(ids.begin(), ids.end(), id) != ids.end();
+    if (id == selectedTab_ || searchOpen_ || selecting() || ordering() || !known) {
+        if (known || id == selectedTab_) selectTab(id);
+        return;
+    }
+    slideTarget_ = id;
+    autoSlide_ = true;
+    fillTarget();
+    slider_ = 0;
+    const bool after = std::find(ids.begin(), ids.end(), id) > std::find(ids.begin(), ids.end(), selectedTab_);
+    const double w = pages_->width();
+    animateSlider(after ? -w : w, kSlideMs, [this, id] { slid(id, true); });
+}
+
+void ChatListScreen::animateSlider(double to, double durationMs, std::function<void()> done) {
+    const double from = slider_;
+    auto elapsed = std::make_shared<double>(0);
+    sliderRunning_ = true;
+    sliderRun_ = AnimationTicker::of(this).listen([this, from, to, durationMs, elapsed, done](double ms) {
+        *elapsed = std::min(durationMs, *elapsed + ms);
+        slider_ = from + (to - from) * quinticOut(durationMs > 0 ? *elapsed / durationMs : 1);
+        placePages();
+        if (*elapsed >= durationMs) {
+            sliderRunning_ = false;
+            sliderRun_.cancel();
+            done();
+        }
+    });
+}
+
+void ChatListScreen::slid(const QString& id, bool select) {
+    if (slideTarget_ != id) return;
+    slider_ = 0;
+    slideTarget_.reset();
+    autoSlide_ = false;
+    caughtSlide_ = false;
+    if (select) selectTab(id);
+    placePages();
+}
+
+void ChatListScreen::slideDown() {
+    if (!slideTarget_ || autoSlide_ || !sliderRunning_) return;
+    const double v = std::abs(slider_);
+    if (v >= 1 && pages_->width() - v >= 1) {
+        sliderRun_.cancel();
+        sliderRunning_ = false;
+        caughtSlide_ = true;
+    }
+}
+
+void ChatListScreen::slideBy(double dx) {
+    if (autoSlide_) return;
+    if (!slideBound(searchOpen_, selecting(), ordering(), tabList_.size(), settings_.chatSwipe, selectedTab_)) return;
+    const double value = slider_ + dx;
+    const auto neighbour = slideNeighbour(tabIds(), selectedTab_, value);
+    const double w = pages_->width();
+    if (neighbour) {
+        if (slideTarget_ != neighbour) {
+            slideTarget_ = neighbour;
+            fillTarget();
+        }
+        slider_ = std::clamp(value, -w, w);
+    } else {
+        slider_ = 0;
+        slideTarget_.reset();
+    }
+    placePages();
+}
+
+void ChatListScreen::slideEnd(double velocity) {
+    if (!slideTarget_ || autoSlide_) return;
+    const bool caught = caughtSlide_;
+    caughtSlide_ = false;
+    const SlideRelease release = slideRelease(pages_->width(), slider_, velocity, devicePixelRatioF(), caught);
+    const QString id = *slideTarget_;
+    animateSlider(release.target, release.durationMs,
+                  [this, id, complete = release.complete] { slid(id, complete); });
+}
+
+void ChatListScreen::slideCancel() {
+    if (caughtSlide_ && !sliderRunning_) slideEnd(0);
+}
+
+void ChatListScreen::openSearch() {
+    endSelection();
+    searchOpen_ = true;
+    query_.clear();
+    if (phoneBar_) {
+        phoneBar_->hide();
+        searchBar_->show();
+        search_->field()->setFocus();
+    }
+    rebuild();
+}
+
+void ChatListScreen::closeSearch() {
+    search_->field()->clear();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    searchOpen_ = false;
+    query_.clear();
+    if (phoneBar_) {
+        searchBar_->hide();
+        phoneBar_->show();
+    }
+    rebuild();
+}
+
+void ChatListScreen::setSearchText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (options_.desktop) {
+        // Any character opens the desktop search, spaces too.
+        if (!trimmed.isEmpty() && !searchOpen_) endSelection();
+        searchOpen_ = !text.isEmpty();
+    }
+    query_ = trimmed;
+    rebuild();
+}
+
+void ChatListScreen::toggleSelected(const QString& id) {
+    if (searchOpen_) return;
+    if (!selected_.erase(id)) selected_.insert(id);
+    showPage();
+}
+
+void ChatListScreen::endSelection() {
+    if (selected_.empty()) return;
+    selected_.clear();
+    showPage();
+}
+
+void ChatListScreen::tapped(const QString& id) {
+    if (selecting() && !searchOpen_) {
+        toggleSelected(id);
+        return;
+    }
+    openChat(id);
+}
+
+void ChatListScreen::openChat(const QString& id) {
+    const ChatSummary* chat = chatById(id);
+    if (!chat) return;
+    if (chat->isForum) Q_EMIT openForumRequested(id);
+    else Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
+}
+
+bool ChatListScreen::back() {
+    if (selecting()) {
+        endSelection();
+        return true;
+    }
+    if (ordering()) {
+        tabOrder_.reset();
+        rebuild();
+        return true;
+    }
+    if (searchOpen_) {
+        closeSearch();
+        return true;
+    }
+    if (selectedTab_ != kAllTab) {
+        slideToTab(kAllTab);
+        return true;
+    }
+    return false;
+}
+
+void ChatListScreen::reorderPins(std::vector<QString> ids) {
+    if (place_.telegramFolder) return;
+    pendingPins_ = ids;
+    rebuild();
+    tasks_.spawn([](ChatListScreen* self, std::vector<QString> order, ChatListPlace place) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        std::shared_ptr<FolderChanges> folders = self->folders_;
+        std::shared_ptr<ChatService> service = self->service_;
+        try {
+            if (place.folder && !place.ownPins()) {
+                const QString folderId = place.folder->id;
+                const ChatFolder shownFolder = *place.folder;
+                auto write = folders->change([folderId, shownFolder, order](const ChatFolders& f) {
+                    const ChatFolder* now = f.folder(folderId);
+                    return f.withFolder((now ? *now : shownFolder).withPinnedOrder(order));
+                });
+                co_await std::move(write);
+            } else {
+                auto write = service->folders().reorderPinned(order);
+                co_await std::move(write);
+            }
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+        if (alive && alive->pendingPins_ == order) {
+            alive->pendingPins_.reset();
+            alive->rebuild();
+        }
+    }(this, std::move(ids), place_));
+}
+
+bool ChatListScreen::desktopKey(const KeyPress& press) {
+    const KeyAction action = keyAction(press);
+    using K = KeyAction::Kind;
+    switch (action.kind) {
+    case K::none: return false;
+    case K::step:
+        if (const auto id = steppedChat(shown_, openChat_, action.value)) openChat(*id);
+        return true;
+    case K::tab: {
+        const auto ids = tabIds();
+        const auto it = std::find(ids.begin(), ids.end(), selectedTab_);
+        const auto index = (it - ids.begin()) + action.value;
+        if (it == ids.end() || index < 0 || index >= static_cast<std::ptrdiff_t>(ids.size())) return false;
+        selectTab(ids[static_cast<std::size_t>(index)]);
+        return true;
+    }
+    case K::read: {
+        if (!hovered_) return false;
+        const ChatSummary* chat = chatById(*hovered_);
+        if (chat && isUnread(*chat))
+            tasks_.spawn([](std::shared_ptr<ChatService> service, QString id, QPointer<ChatListScreen> self) -> QCoro::Task<> {
+                try {
+                    auto mark = service->timeline().markRead(id);
+                    co_await std::move(mark);
+                } catch (const ChatException& e) {
+                    if (self) showChatError(self, e.error());
+                }
+            }(service_, *hovered_, QPointer<ChatListScreen>(this)));
+        return true;
+    }
+    case K::contacts: Q_EMIT contactsRequested(); return true;
+    case K::lock: return false;  // locking belongs to the passcode controller, not built here
+    case K::saved:
+        for (const ChatSummaryPtr& c : *chats_)
+            if (c->isSaved) {
+                openChat(c->id);
+                break;
+            }
+        return true;
+    case K::tabAt: {
+        const auto ids = tabIds();
+        if (ids.size() >= 2) {
+            const std::size_t at = action.value == 8 ? ids.size() : static_cast<std::size_t>(action.value);
+            if (at >= 1 && at <= ids.size()) selectTab(ids[at - 1]);
+        } else {
+            const auto at = static_cast<std::size_t>(action.value);
+            if (at >= 1 && at <= shown_.pinned.size()) openChat(shown_.pinned[at - 1]->id);
+        }
+        return true;
+    }
+    case K::archive: {
+        if (!archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_).isEmpty())
+            Q_EMIT openArchiveRequested();
+        return true;
+    }
+    }
+    return false;
+}
+
+bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Keys of this window only, and not while a dialog covers it.
+    if (!widget || widget->window() != window() || QApplication::activeModalWidget())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    KeyPress press;
+    press.key = key->key();
+    // Command is the platform's Control key here; Option is Alt.
+    press.command = key->modifiers() & Qt::ControlModifier;
+    press.option = key->modifiers() & Qt::AltModifier;
+    press.shift = key->modifiers() & Qt::ShiftModifier;
+    press.repeat = key->isAutoRepeat();
+    if (desktopKey(press)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tolm::chatlist
