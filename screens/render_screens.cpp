@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "bubble_samples.h"
+#include "chat_list_samples.h"
 #include "element_gallery.h"
 
 #include "app/startup_failed.h"
@@ -54,7 +55,7 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 
 const char* const kScreenNames[] = {"home", "startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
-const char* const kThemedScreens[] = {"login", "passcode-lock", "connection"};
+const char* const kThemedScreens[] = {"login", "passcode-lock", "connection", "chat-list"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -152,6 +153,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("passcode-lock"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
+        {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
+             return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+         }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

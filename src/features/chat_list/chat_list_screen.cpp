@@ -169,6 +169,9 @@ ChatListScreen::~ChatListScreen() {
 void ChatListScreen::buildHeader() {
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("chat-list-header"));
+    QPalette palette = header_->palette();
+    palette.setColor(QPalette::ButtonText, Theme::of(this).colors.headerIcon);
+    header_->setPalette(palette);
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(7, 0, 11, 0);
     row->setSpacing(7);
