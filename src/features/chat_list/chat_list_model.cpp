@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 namespace tolm::chatlist {
 
@@ -125,6 +126,60 @@ std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const 
     const auto index = (it - tabIds.begin()) + (value < 0 ? 1 : -1);
     if (index < 0 || index >= static_cast<std::ptrdiff_t>(tabIds.size())) return std::nullopt;
     return tabIds[static_cast<std::size_t>(index)];
+}
+
+std::vector<ChatSummaryPtr> chosenOf(const std::vector<ChatSummaryPtr>& chats, const std::vector<QString>& selected) {
+    std::unordered_map<QString, ChatSummaryPtr> byId;
+    byId.reserve(chats.size());
+    for (const ChatSummaryPtr& c : chats) byId.emplace(c->id, c);
+    std::vector<ChatSummaryPtr> out;
+    for (const QString& id : selected)
+        if (const auto it = byId.find(id); it != byId.end()) out.push_back(it->second);
+    return out;
+}
+
+bool canDeleteChat(const ChatSummary& chat) { return !chat.isSaved && !chat.isTelegramSaved; }
+bool canClearHistory(const ChatSummary& chat) { return !chat.isForum && !isTopicRow(chat); }
+
+SelectionOffers selectionOffers(const std::vector<ChatSummaryPtr>& chosen, const SelectionInputs& in) {
+    const auto any = [&](auto rule) { return std::any_of(chosen.begin(), chosen.end(), [&](const auto& c) { return rule(*c); }); };
+    const auto every = [&](auto rule) {
+        return !chosen.empty() && std::all_of(chosen.begin(), chosen.end(), [&](const auto& c) { return rule(*c); });
+    };
+    const ChatFolders noFolders;
+    const ChatFolders& folders = in.folders ? *in.folders : noFolders;
+    ChatListPlace place = in.place;
+    if (in.archiveScreen) place = ChatListPlace{std::nullopt, std::nullopt, true, std::nullopt};
+    SelectionOffers o;
+    o.anyMuted = any([](const ChatSummary& c) { return c.isMuted; });
+    o.unarchiveMode = place.archive || any([](const ChatSummary& c) { return c.isArchived; });
+    const bool archiveOffered =
+        o.unarchiveMode || any([&](const ChatSummary& c) { return in.canArchive ? in.canArchive(c) : true; });
+    o.allPinned = every([&](const ChatSummary& c) { return place.pins(c); });
+    const bool allDeletable = every(canDeleteChat);
+    const bool anyUnread = any([](const ChatSummary& c) { return isUnread(c); });
+    const bool unreadOffered = !anyUnread && any([](const ChatSummary& c) { return !isTopicRow(c); });
+    const bool allClearable = every(canClearHistory);
+    const bool addOffered = in.archiveScreen || !place.folder;
+    const bool removeOffered = !in.archiveScreen && place.folder && chosen.size() < in.shownCount;
+    const bool mainOffered = every([&](const ChatSummary& c) { return mainPickable(c, folders); });
+    o.allOnMain = mainOffered && every([&](const ChatSummary& c) {
+                      return std::find(folders.mainChats.begin(), folders.mainChats.end(), c.id) != folders.mainChats.end();
+                  });
+    const QString pin = QStringLiteral("menu-pin"), archive = QStringLiteral("menu-archive");
+    if (in.archiveScreen || !in.tabsShown) o.buttons.push_back(pin);
+    o.buttons.push_back(QStringLiteral("menu-mute"));
+    if (!in.archiveScreen && in.tabsShown && archiveOffered) o.buttons.push_back(archive);
+    if (allDeletable) o.buttons.push_back(QStringLiteral("menu-delete"));
+    if (in.archiveScreen || (!in.tabsShown && archiveOffered)) o.more.push_back(archive);
+    if (!in.archiveScreen && in.tabsShown) o.more.push_back(pin);
+    if (addOffered) o.more.push_back(QStringLiteral("menu-add-to-folder"));
+    if (removeOffered) o.more.push_back(QStringLiteral("menu-remove-from-folder"));
+    if (mainOffered) o.more.push_back(QStringLiteral("menu-to-main"));
+    if (anyUnread) o.more.push_back(QStringLiteral("menu-read"));
+    if (unreadOffered) o.more.push_back(QStringLiteral("menu-unread"));
+    if (allClearable) o.more.push_back(QStringLiteral("menu-clear"));
+    return o;
 }
 
 KeyAction keyAction(const KeyPress& p) {

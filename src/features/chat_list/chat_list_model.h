@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -75,6 +76,35 @@ double quinticOut(double t);
 // The neighbour a drag moves toward, or none at the ends (value: the
 // slider's value after the move; negative brings the next tab in).
 std::optional<QString> slideNeighbour(const std::vector<QString>& tabIds, const QString& selected, double value);
+
+// The chats chosen for the selection bar: the selected ids in selection
+// order that still have a chat in the feed.
+std::vector<ChatSummaryPtr> chosenOf(const std::vector<ChatSummaryPtr>& chats, const std::vector<QString>& selected);
+
+bool canDeleteChat(const ChatSummary& chat);
+bool canClearHistory(const ChatSummary& chat);
+
+// What the selection bar offers for the chosen chats: its buttons and the
+// entries of its More menu, by element key, in order.
+struct SelectionOffers {
+    bool anyMuted = false;
+    bool unarchiveMode = false;
+    bool allPinned = false;
+    bool allOnMain = false;
+    std::vector<QString> buttons;  // "menu-pin", "menu-mute", "menu-archive", "menu-delete"
+    std::vector<QString> more;     // "menu-archive", "menu-pin", "menu-add-to-folder", ...
+
+    bool operator==(const SelectionOffers&) const = default;
+};
+struct SelectionInputs {
+    ChatListPlace place;
+    const ChatFolders* folders = nullptr;
+    bool tabsShown = false;       // the list has folder tabs
+    std::size_t shownCount = 0;   // rows of the shown tab
+    bool archiveScreen = false;
+    std::function<bool(const ChatSummary&)> canArchive;
+};
+SelectionOffers selectionOffers(const std::vector<ChatSummaryPtr>& chosen, const SelectionInputs& inputs);
 
 // What a desktop key asks for.
 struct KeyAction {

@@ -290,3 +290,107 @@ TEST(ChatListKeys, SteppingThroughTheShownChats) {
 }
 
 } // namespace tolm::test::list_rules
+
+namespace tolm::test::selection_rules {
+
+using namespace tolm::chatlist;
+using Keys = std::vector<QString>;
+
+QString k(const char* s) { return QString::fromUtf8(s); }
+
+ChatSummaryPtr row(const char* id, std::function<void(ChatSummary&)> set = {}) {
+    ChatSummary s;
+    s.id = k(id);
+    s.title = k(id);
+    s.isDirect = true;
+    if (set) set(s);
+    return std::make_shared<const ChatSummary>(s);
+}
+
+TEST(ChatSelectionOffers, ButtonsAndMenuByTheRules) {
+    const auto saved = row("saved", [](ChatSummary& s) { s.isSaved = true; });
+    const auto plain = row("a");
+    const auto muted = row("m", [](ChatSummary& s) { s.isMuted = true; });
+    const auto unread = row("u", [](ChatSummary& s) { s.unreadCount = 2; });
+    const auto telegram = row("t", [](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    const auto forum = row("f", [](ChatSummary& s) { s.isForum = true; s.isDirect = false; });
+    ChatFolders folders;
+    ChatFolder work;
+    work.id = k("f1");
+    work.chats = {k("a"), k("m")};
+    folders.folders = {work};
+    ChatListPlace onFolder;
+    onFolder.folder = work;
+    const auto canArchive = [](const ChatSummary& c) { return !c.isSaved && !c.isTelegramSaved; };
+
+    const struct {
+        const char* name;
+        std::vector<ChatSummaryPtr> chosen;
+        ChatListPlace place;
+        bool tabs;
+        std::size_t shown;
+        Keys buttons;
+        Keys more;
+    } cases[] = {
+        {"no folders: Pin a button, Archive in More", {plain}, {}, false, 5,
+         {k("menu-pin"), k("menu-mute"), k("menu-delete")},
+         {k("menu-archive"), k("menu-add-to-folder"), k("menu-unread"), k("menu-clear")}},
+        {"with folders: Archive a button, Pin in More", {plain}, {}, true, 5,
+         {k("menu-mute"), k("menu-archive"), k("menu-delete")},
+         {k("menu-pin"), k("menu-add-to-folder"), k("menu-unread"), k("menu-clear")}},
+        {"saved messages alone: no delete, no archive", {saved}, {}, false, 5, {k("menu-pin"), k("menu-mute")},
+         {k("menu-add-to-folder"), k("menu-unread"), k("menu-clear")}},
+        {"an unread chat offers read, never unread", {plain, unread}, {}, false, 5,
+         {k("menu-pin"), k("menu-mute"), k("menu-delete")},
+         {k("menu-archive"), k("menu-add-to-folder"), k("menu-read"), k("menu-clear")}},
+        {"a bridged chat may show in All", {telegram}, {}, false, 5, {k("menu-pin"), k("menu-mute"), k("menu-delete")},
+         {k("menu-archive"), k("menu-add-to-folder"), k("menu-to-main"), k("menu-unread"), k("menu-clear")}},
+        {"a forum cannot be cleared", {forum}, {}, false, 5, {k("menu-pin"), k("menu-mute"), k("menu-delete")},
+         {k("menu-archive"), k("menu-add-to-folder"), k("menu-unread")}},
+        {"part of a folder tab: remove offered, add not", {plain}, onFolder, true, 2,
+         {k("menu-mute"), k("menu-archive"), k("menu-delete")},
+         {k("menu-pin"), k("menu-remove-from-folder"), k("menu-unread"), k("menu-clear")}},
+        {"all of a folder tab: no remove", {plain, muted}, onFolder, true, 2,
+         {k("menu-mute"), k("menu-archive"), k("menu-delete")}, {k("menu-pin"), k("menu-unread"), k("menu-clear")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionInputs in;
+        in.place = c.place;
+        in.folders = &folders;
+        in.tabsShown = c.tabs;
+        in.shownCount = c.shown;
+        in.canArchive = canArchive;
+        const SelectionOffers o = selectionOffers(c.chosen, in);
+        EXPECT_EQ(o.buttons, c.buttons);
+        EXPECT_EQ(o.more, c.more);
+    }
+}
+
+TEST(ChatSelectionOffers, FlagsOfMixedSelections) {
+    const auto muted = row("m", [](ChatSummary& s) { s.isMuted = true; });
+    const auto pinned = row("p", [](ChatSummary& s) { s.isPinned = true; });
+    const auto archived = row("z", [](ChatSummary& s) { s.isArchived = true; });
+    SelectionInputs in;
+    EXPECT_TRUE(selectionOffers({muted, row("a")}, in).anyMuted);  // offers "Unmute"
+    EXPECT_FALSE(selectionOffers({pinned, row("a")}, in).allPinned);
+    EXPECT_TRUE(selectionOffers({pinned}, in).allPinned);
+    EXPECT_TRUE(selectionOffers({archived, row("a")}, in).unarchiveMode);
+    // The archive screen: Pin always a button, Archive always in More.
+    in.archiveScreen = true;
+    const SelectionOffers onArchive = selectionOffers({row("a")}, in);
+    EXPECT_TRUE(onArchive.unarchiveMode);
+    EXPECT_EQ(onArchive.buttons.front(), k("menu-pin"));
+    EXPECT_EQ(onArchive.more.front(), k("menu-archive"));
+    EXPECT_EQ(std::count(onArchive.more.begin(), onArchive.more.end(), k("menu-add-to-folder")), 1);
+}
+
+TEST(ChatSelectionOffers, ChosenFollowSelectionOrderAndSkipGoneChats) {
+    const std::vector<ChatSummaryPtr> chats{row("a"), row("b"), row("c")};
+    const auto chosen = chosenOf(chats, {k("c"), k("gone"), k("a")});
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0]->id, k("c"));
+    EXPECT_EQ(chosen[1]->id, k("a"));
+}
+
+} // namespace tolm::test::selection_rules
