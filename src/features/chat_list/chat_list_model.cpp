@@ -74,6 +74,46 @@ std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place
     return rows;
 }
 
+std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, ChatSwipe setting,
+                               const std::function<bool(const ChatSummary&)>& canArchive) {
+    std::vector<RowEntry> rows = pageRows(chats, place, selecting);
+    if (!selecting)
+        for (RowEntry& r : rows) {
+            r.swipe = rowSwipe(setting, place, *r.chat, canArchive);
+            r.inArchive = place.archive;
+        }
+    return rows;
+}
+
+RowSwipe rowSwipe(ChatSwipe setting, const ChatListPlace& place, const ChatSummary& chat,
+                  const std::function<bool(const ChatSummary&)>& canArchive) {
+    if (place.archive) return RowSwipe::unarchive;
+    switch (setting) {
+    case ChatSwipe::pin: return place.pins(chat) ? RowSwipe::unpin : RowSwipe::pin;
+    case ChatSwipe::read:
+        if (isUnread(chat)) return RowSwipe::read;
+        return isTopicRow(chat) ? RowSwipe::none : RowSwipe::unread;
+    case ChatSwipe::archive:
+        return !place.folder && (!canArchive || canArchive(chat)) ? RowSwipe::archive : RowSwipe::none;
+    case ChatSwipe::mute: return chat.isMuted ? RowSwipe::unmute : RowSwipe::mute;
+    case ChatSwipe::delete_: return canDeleteChat(chat) ? RowSwipe::delete_ : RowSwipe::none;
+    case ChatSwipe::folders: return RowSwipe::none;
+    }
+    return RowSwipe::none;
+}
+
+TabChats withoutLeaving(TabChats chats, std::set<QString>& leaving) {
+    if (leaving.empty()) return chats;
+    std::set<QString> present;
+    for (const auto& c : chats.pinned) present.insert(c->id);
+    for (const auto& c : chats.others) present.insert(c->id);
+    for (auto it = leaving.begin(); it != leaving.end();) it = present.count(*it) ? std::next(it) : leaving.erase(it);
+    const auto keep = [&](const ChatSummaryPtr& c) { return leaving.count(c->id) > 0; };
+    std::erase_if(chats.pinned, keep);
+    std::erase_if(chats.others, keep);
+    return chats;
+}
+
 std::vector<ChatSummaryPtr> searchChats(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
                                         const QString& query) {
     const QString folded = query.toLower();

@@ -49,6 +49,9 @@ TabChats withPinOrder(TabChats chats, const std::optional<std::vector<QString>>&
 // rows drag when there are at least two of them and the place is no
 // Telegram sub-folder; no row has a menu when menus is false.
 std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, bool menus = true);
+// The same with each row's swipe from the setting (none while selecting).
+std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, ChatSwipe setting,
+                               const std::function<bool(const ChatSummary&)>& canArchive);
 
 // Every chat that is no forum topic whose shown title holds the query
 // (case folded); an empty query lists them all.
@@ -105,6 +108,14 @@ struct SelectionInputs {
     std::function<bool(const ChatSummary&)> canArchive;
 };
 SelectionOffers selectionOffers(const std::vector<ChatSummaryPtr>& chosen, const SelectionInputs& inputs);
+
+// A row's one swipe action.
+enum class RowSwipe { none, archive, unarchive, pin, unpin, read, unread, mute, unmute, delete_ };
+RowSwipe rowSwipe(ChatSwipe setting, const ChatListPlace& place, const ChatSummary& chat,
+                  const std::function<bool(const ChatSummary&)>& canArchive);
+// The tab without the chats leaving it by a swipe; ids of chats the tab no
+// longer holds leave the set.
+TabChats withoutLeaving(TabChats chats, std::set<QString>& leaving);
 
 // What a desktop key asks for.
 struct KeyAction {

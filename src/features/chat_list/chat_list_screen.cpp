@@ -6,17 +6,22 @@
 #include "data/folder_changes.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/selection_bar.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/connection/connection_title_view.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/dialogs.h"
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QCoroSignal>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,6 +51,75 @@ QToolButton* headerButton(const QString& key, const QString& text, QWidget* pare
     return button;
 }
 
+// The screen's side of the chat commands: its dialogs and notices.
+class ScreenHost final : public ChatCommandsHost {
+public:
+    explicit ScreenHost(ChatListScreen& screen) : screen_(screen) {}
+
+    void endSelection() override { screen_.endSelection(); }
+    bool isShown() const override { return screen_.isVisible(); }
+    QCoro::Task<void> sayLimit(QString text) override {
+        auto* dialog = new ThemedDialog(&screen_);
+        auto* body = new QLabel(text);
+        body->setWordWrap(true);
+        dialog->setContent(body);
+        auto* ok = new DialogButton(AppLocalizations::of(&screen_).text("limitOk"));
+        ok->setObjectName(QStringLiteral("limit-ok"));
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        dialog->addAction(ok);
+        QPointer<ThemedDialog> guard = dialog;
+        dialog->open();
+        auto finished = qCoro(dialog, &QDialog::finished);
+        co_await std::move(finished);
+        if (guard) guard->deleteLater();
+    }
+    void showChatError(const ChatException& error) override { tolm::showChatError(&screen_, error.error()); }
+    void showNotice(ChatNotice notice) override {
+        QString text = notice.text;
+        showSnack(&screen_, text.remove(kBoldMark));
+    }
+    // The add-to-folder sheet and the mute sheet are not built yet: the sheet
+    // counts as dismissed, and a mute is for ever.
+    QCoro::Task<std::optional<FolderChoice>> chooseFolder(bool, ChatRowsList, ChatFolders) override {
+        co_return std::nullopt;
+    }
+    void openNewFolder(ChatFolder) override {}
+    QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override { co_return MuteChoice{}; }
+    QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList) override {
+        const AppLocalizations l10n = AppLocalizations::of(&screen_);
+        auto ask = confirm(&screen_, l10n.text("chatClearAction"), l10n.text("chatClearQuestion"),
+                           {QStringLiteral("clear-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    }
+    QCoro::Task<std::optional<bool>> confirmDeleteChat(ChatSummaryPtr chat) override {
+        const AppLocalizations l10n = AppLocalizations::of(&screen_);
+        auto ask = confirm(&screen_, l10n.text("selectionDelete"),
+                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
+                           {QStringLiteral("delete-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    }
+    QCoro::Task<bool> confirm(ConfirmRequest request) override {
+        ConfirmOptions options{request.actionKey.isEmpty() ? QStringLiteral("confirm") : request.actionKey,
+                               request.danger, std::nullopt};
+        if (!request.title.isEmpty() && !request.text.isEmpty()) options.detail = request.text;
+        auto ask = tolm::confirm(&screen_, request.action, request.title.isEmpty() ? request.text : request.title,
+                                 options);
+        const bool yes = co_await std::move(ask);
+        co_return yes;
+    }
+
+private:
+    QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options) {
+        auto ask = tolm::confirm(parent, std::move(action), std::move(question), std::move(options));
+        const bool yes = co_await std::move(ask);
+        co_return yes;
+    }
+
+    ChatListScreen& screen_;
+};
+
 } // namespace
 
 ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent)
@@ -61,6 +135,8 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     ids_ = container_.read(serviceAccountIdsProvider);
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
+    host_ = std::make_unique<ScreenHost>(*this);
+    commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
     try {
         settings_ = container_.read(settingsProvider);
         settingsWatch_ = container_.listen(
@@ -78,6 +154,12 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     column->setSpacing(0);
     buildHeader();
     column->addWidget(header_);
+    selectionBar_ = new SelectionBar(this);
+    selectionBar_->setFixedHeight(header_->height());
+    selectionBar_->hide();
+    column->addWidget(selectionBar_);
+    connect(selectionBar_, &SelectionBar::closeRequested, this, &ChatListScreen::endSelection);
+    connect(selectionBar_, &SelectionBar::commandChosen, this, &ChatListScreen::runCommand);
     tabs_ = new FilterTabs(this);
     column->addWidget(tabs_);
     connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
@@ -135,6 +217,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
                 [this](const std::optional<QString>& id) { hovered_ = id; });
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
+        connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
         return view;
     };
     current_ = makeRows();
@@ -258,10 +341,13 @@ void ChatListScreen::rebuild() {
     if (selectedTab_ != kAllTab)
         for (const AllTabs::Folder& f : all.folders)
             if (f.id == selectedTab_) tab = f.chats;
-    shown_ = withPinOrder(std::move(tab), pendingPins_);
+    shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
     // Selected chats that left the feed leave the selection.
-    for (auto it = selected_.begin(); it != selected_.end();)
-        it = chatById(*it) ? std::next(it) : selected_.erase(it);
+    std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
+    selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
+    commands_->setPlace(place_);
+    commands_->setShown(shown_);
+    showHeader();
 
     tabs_->setTabs(tabList_);
     tabs_->setSelected(selectedTab_);
@@ -289,7 +375,9 @@ void ChatListScreen::showPage() {
         if (found.empty()) empty = l10n_.text("chatListNothingFound");
     } else {
         current_->setShowDraft(true);
-        current_->setEntries(pageRows(shown_, place_, selecting()));
+        const ChatSwipe swipe = settings_.chatSwipe;
+        current_->setEntries(pageRows(shown_, place_, selecting(), swipe,
+                                      [this](const ChatSummary& c) { return commands_->canArchive(c); }));
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
@@ -480,13 +568,17 @@ void ChatListScreen::setSearchText(const QString& text) {
 
 void ChatListScreen::toggleSelected(const QString& id) {
     if (searchOpen_) return;
-    if (!selected_.erase(id)) selected_.insert(id);
+    if (selected_.erase(id)) std::erase(selectionOrder_, id);
+    else selected_.insert(id), selectionOrder_.push_back(id);
+    showHeader();
     showPage();
 }
 
 void ChatListScreen::endSelection() {
     if (selected_.empty()) return;
     selected_.clear();
+    selectionOrder_.clear();
+    showHeader();
     showPage();
 }
 
@@ -557,6 +649,83 @@ void ChatListScreen::reorderPins(std::vector<QString> ids) {
     }(this, std::move(ids), place_));
 }
 
+std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(*chats_, selectionOrder_); }
+
+SelectionInputs ChatListScreen::selectionInputs() const {
+    SelectionInputs in;
+    in.place = place_;
+    in.folders = &shownFolders_;
+    in.tabsShown = tabList_.size() >= 2;
+    in.shownCount = shown_.length();
+    in.canArchive = [this](const ChatSummary& c) { return commands_->canArchive(c); };
+    return in;
+}
+
+void ChatListScreen::showHeader() {
+    if (!selectionBar_) return;
+    const bool bar = selecting();
+    if (bar) {
+        const auto chats = chosen();
+        selectionBar_->show(chats.size(), selectionOffers(chats, selectionInputs()));
+    }
+    selectionBar_->setVisible(bar);
+    header_->setVisible(!bar);
+}
+
+void ChatListScreen::runCommand(const QString& key) {
+    const auto chats = chosen();
+    if (chats.empty()) return;
+    const SelectionOffers offers = selectionOffers(chats, selectionInputs());
+    ChatCommands& c = *commands_;
+    QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
+        if (key == QLatin1String("menu-pin")) return c.pinChats(chats);
+        if (key == QLatin1String("menu-mute")) return c.muteChats(chats);
+        if (key == QLatin1String("menu-archive")) return c.archiveChats(chats);
+        if (key == QLatin1String("menu-delete")) return c.deleteChats(chats);
+        if (key == QLatin1String("menu-add-to-folder")) return c.addToFolderOf(chats);
+        if (key == QLatin1String("menu-remove-from-folder")) return c.removeFromFolder(chats);
+        if (key == QLatin1String("menu-to-main")) return c.showOnMain(chats, !offers.allOnMain);
+        if (key == QLatin1String("menu-read")) return c.readChats(chats);
+        if (key == QLatin1String("menu-unread")) return c.unreadChats(chats);
+        return c.clearChats(chats);
+    }();
+    tasks_.spawn(std::move(task));
+}
+
+void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
+    const ChatSummary* found = chatById(id);
+    if (!found) return;
+    ChatSummaryPtr chat;
+    for (const ChatSummaryPtr& c : *chats_)
+        if (c->id == id) chat = c;
+    ChatCommands& c = *commands_;
+    switch (swipe) {
+    case RowSwipe::archive:
+    case RowSwipe::unarchive:
+        // The row leaves at once and comes back only when the step fails.
+        leaving_.insert(id);
+        rebuild();
+        tasks_.spawn([](ChatListScreen* self, ChatSummaryPtr one, bool archive) -> QCoro::Task<> {
+            QPointer<ChatListScreen> alive(self);
+            auto step = self->commands_->setArchived({one}, archive);
+            const bool done = co_await std::move(step);
+            if (!done && alive) {
+                alive->leaving_.erase(one->id);
+                alive->rebuild();
+            }
+        }(this, chat, swipe == RowSwipe::archive));
+        return;
+    case RowSwipe::pin:
+    case RowSwipe::unpin: tasks_.spawn(c.pinChats({chat})); return;
+    case RowSwipe::read: tasks_.spawn(c.readChats({chat})); return;
+    case RowSwipe::unread: tasks_.spawn(c.unreadChats({chat})); return;
+    case RowSwipe::mute:
+    case RowSwipe::unmute: tasks_.spawn(c.muteChats({chat}, false)); return;
+    case RowSwipe::delete_: tasks_.spawn(c.deleteChats({chat})); return;
+    case RowSwipe::none: return;
+    }
+}
+
 bool ChatListScreen::desktopKey(const KeyPress& press) {
     const KeyAction action = keyAction(press);
     using K = KeyAction::Kind;
@@ -577,14 +746,8 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         if (!hovered_) return false;
         const ChatSummary* chat = chatById(*hovered_);
         if (chat && isUnread(*chat))
-            tasks_.spawn([](std::shared_ptr<ChatService> service, QString id, QPointer<ChatListScreen> self) -> QCoro::Task<> {
-                try {
-                    auto mark = service->timeline().markRead(id);
-                    co_await std::move(mark);
-                } catch (const ChatException& e) {
-                    if (self) showChatError(self, e.error());
-                }
-            }(service_, *hovered_, QPointer<ChatListScreen>(this)));
+            for (const ChatSummaryPtr& c : *chats_)
+                if (c->id == *hovered_) tasks_.spawn(commands_->readChats({c}));
         return true;
     }
     case K::contacts: Q_EMIT contactsRequested(); return true;

@@ -32,6 +32,8 @@ class QToolButton;
 
 namespace tolm {
 class AnimationTicker;
+class ChatCommands;
+class ChatCommandsHost;
 class ChatService;
 class Clock;
 class FolderChanges;
@@ -42,6 +44,7 @@ class SearchPill;
 namespace tolm::chatlist {
 
 class FilterTabs;
+class SelectionBar;
 
 struct ChatListOptions {
     bool desktop = false;
@@ -72,6 +75,8 @@ public:
     // The page being slid to, while a slide runs.
     ChatRowsView* targetRows() const { return slideTarget_ ? target_ : nullptr; }
     FilterTabs* filterTabs() const { return tabs_; }
+    SelectionBar* selectionBar() const { return selectionBar_; }
+    const std::set<QString>& leavingIds() const { return leaving_; }
 
     // The chat shown beside the list on the desktop (the open row).
     void setOpenChat(std::optional<QString> id);
@@ -91,6 +96,11 @@ public:
     bool desktopKey(const KeyPress& press);
     // The pinned rows' new order.
     void reorderPins(std::vector<QString> ids);
+    // A command of the selection bar ("menu-pin", "menu-mute", ...) on the
+    // chosen chats.
+    void runCommand(const QString& key);
+    // A row's swipe action on its chat.
+    void swiped(const QString& id, RowSwipe swipe);
 
     // The horizontal drag over the pages (phone).
     void slideDown();
@@ -115,6 +125,9 @@ private:
     void takeChats(const std::vector<ChatSummaryPtr>& chats);
     void takeFolders(const ChatFolders& folders);
     void rebuild();
+    void showHeader();
+    std::vector<ChatSummaryPtr> chosen() const;
+    SelectionInputs selectionInputs() const;
     void showPage();
     void fillTarget();
     void placePages();
@@ -153,6 +166,8 @@ private:
     bool searchOpen_ = false;
     QString query_;
     std::set<QString> selected_;
+    std::vector<QString> selectionOrder_;  // as the chats were selected
+    std::set<QString> leaving_;
     std::optional<QString> openChat_;
     std::optional<QString> hovered_;
     std::optional<QString> slideTarget_;
@@ -164,6 +179,7 @@ private:
 
     // Widgets.
     QWidget* header_ = nullptr;
+    SelectionBar* selectionBar_ = nullptr;
     QWidget* phoneBar_ = nullptr;
     QWidget* searchBar_ = nullptr;
     SearchPill* search_ = nullptr;
@@ -174,6 +190,8 @@ private:
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
 
+    std::unique_ptr<ChatCommandsHost> host_;
+    std::unique_ptr<ChatCommands> commands_;
     Subscription chatsWatch_;
     Subscription foldersWatch_;
     Subscription settingsWatch_;

@@ -1,11 +1,14 @@
 #include "features/chat_list/chat_rows_view.h"
 
+#include "features/chat_list/tile_glyphs.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -88,6 +91,14 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
         it = index_.count(it->first) ? std::next(it) : rows_.erase(it);
     if (hovered_ && !index_.count(*hovered_)) setHovered(std::nullopt);
     if (press_ && !index_.count(press_->id)) cancelPress();
+    for (auto it = offsets_.begin(); it != offsets_.end();) {
+        if (index_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        settling_.erase(it->first);
+        it = offsets_.erase(it);
+    }
     drag_.reset();
     updateScroll();
     viewport()->update();
@@ -251,6 +262,12 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
         const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
         p.save();
         p.translate(0, static_cast<double>(i) * h - scroll);
+        const double offset = swipeOffset(e.chat->id);
+        if (offset != 0) {
+            paintBand(p, e, width, h, theme);
+            p.translate(offset, 0);
+            p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
+        }
         r.paint(p, theme, hovered_ && *hovered_ == e.chat->id, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
         p.restore();
     }
@@ -265,6 +282,66 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
         r.paint(p, theme, false, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
         p.restore();
     }
+}
+
+double ChatRowsView::swipeOffset(const QString& id) const {
+    const auto it = offsets_.find(id);
+    return it == offsets_.end() ? 0 : it->second;
+}
+
+void ChatRowsView::paintBand(QPainter& p, const RowEntry& e, double width, double height, const Theme& theme) {
+    const ThemeColors& c = theme.colors;
+    const QColor fill = e.swipe == RowSwipe::delete_ ? c.dangerFill : e.inArchive ? c.swipeAccent : c.swipeMuted;
+    p.fillRect(QRectF(0, 0, width, height), fill);
+    const char* key = "chatSwipeArchive";
+    switch (e.swipe) {
+    case RowSwipe::none:
+    case RowSwipe::archive: key = "chatSwipeArchive"; break;
+    case RowSwipe::unarchive: key = "chatSwipeUnarchive"; break;
+    case RowSwipe::pin: key = "chatSwipePin"; break;
+    case RowSwipe::unpin: key = "chatSwipeUnpin"; break;
+    case RowSwipe::read: key = "chatSwipeRead"; break;
+    case RowSwipe::unread: key = "chatSwipeUnread"; break;
+    case RowSwipe::mute: key = "chatSwipeMute"; break;
+    case RowSwipe::unmute: key = "chatSwipeUnmute"; break;
+    case RowSwipe::delete_: key = "chatSwipeDelete"; break;
+    }
+    const TextStyle& style = theme.text.badge;
+    const QFontMetricsF metrics(style.font());
+    const double column = 86;
+    const double top = (height - 28 - 4 - style.lineHeight()) / 2;
+    const QRectF icon(width - column + (column - 28) / 2, top, 28, 28);
+    const QColor white(Qt::white);
+    switch (e.swipe) {
+    case RowSwipe::pin:
+    case RowSwipe::unpin: paintPinGlyph(p, icon, white); break;
+    case RowSwipe::read:
+    case RowSwipe::unread: paintCheckGlyph(p, icon, white); break;
+    case RowSwipe::mute:
+    case RowSwipe::unmute: paintMutedGlyph(p, icon, white); break;
+    case RowSwipe::delete_: paintBinGlyph(p, icon, white); break;
+    default: paintArchiveGlyph(p, icon, white); break;
+    }
+    p.setFont(style.font());
+    p.setPen(white);
+    const QString label = metrics.elidedText(l10n_.text(key), Qt::ElideRight, column);
+    p.drawText(QRectF(width - column, top + 32, column, style.lineHeight()), Qt::AlignHCenter | Qt::AlignTop, label);
+}
+
+void ChatRowsView::settleSwipe(const QString& id, double to) {
+    const double from = swipeOffset(id);
+    auto elapsed = std::make_shared<double>(0);
+    AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
+    settling_[id] = ticker.listen([this, id, from, to, elapsed](double ms) {
+        *elapsed = std::min(kSwipeBackMs, *elapsed + ms);
+        const double t = quinticOut(*elapsed / kSwipeBackMs);
+        offsets_[id] = from + (to - from) * t;
+        viewport()->update();
+        if (*elapsed >= kSwipeBackMs) {
+            if (to == 0) offsets_.erase(id);
+            settling_.erase(id);  // drops this very listener: nothing after it
+        }
+    });
 }
 
 void ChatRowsView::paintEvent(QPaintEvent* event) {
@@ -344,6 +421,26 @@ void ChatRowsView::startDrag() {
 }
 
 void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
+    if (swipe_) {
+        const double dx = std::clamp(event->position().x() - swipe_->startX, -double(viewport()->width()), 0.0);
+        offsets_[swipe_->id] = dx;
+        viewport()->update();
+        return;
+    }
+    if (press_ && !drag_ && (event->buttons() & Qt::LeftButton) && !press_->previewOpened) {
+        const QPointF moved = event->position() - press_->at;
+        const RowEntry& e = entries_[press_->index];
+        // Toward the start edge only, and mostly sideways.
+        if (e.swipe != RowSwipe::none && -moved.x() > kSwipeSlop && std::abs(moved.y()) < -moved.x()) {
+            settling_.erase(press_->id);
+            swipe_ = Swipe{press_->id, press_->at.x() - swipeOffset(press_->id)};
+            press_.reset();
+            setHovered(std::nullopt);
+            offsets_[swipe_->id] = std::min(0.0, event->position().x() - swipe_->startX);
+            viewport()->update();
+            return;
+        }
+    }
     if (drag_) {
         drag_->y = event->position().y();
         // Near the edges the list scrolls along.
@@ -362,6 +459,24 @@ void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
+    if (swipe_) {
+        const QString id = swipe_->id;
+        swipe_.reset();
+        const auto at = index_.find(id);
+        if (at == index_.end()) return;
+        const RowSwipe action = entries_[at->second].swipe;
+        const double width = viewport()->width();
+        if (-swipeOffset(id) >= kSwipeAccept * width) {
+            // Archive and unarchive carry the row fully aside; the others
+            // come back once the action is asked for.
+            const bool leaves = action == RowSwipe::archive || action == RowSwipe::unarchive;
+            settleSwipe(id, leaves ? -width : 0);
+            Q_EMIT swiped(id, action);
+        } else {
+            settleSwipe(id, 0);
+        }
+        return;
+    }
     if (drag_) {
         const Drag d = *drag_;
         drag_.reset();

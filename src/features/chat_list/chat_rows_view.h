@@ -6,7 +6,8 @@
 // after a hold. What a tap means (open or toggle) is the page's choice.
 
 #include "base/clock.h"
-#include "base/task_scope.h"
+#include "base/feed.h"
+#include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_tile.h"
 #include "l10n/app_localizations.h"
 
@@ -20,6 +21,7 @@
 #include <vector>
 
 namespace tolm {
+class AnimationTicker;
 class AvatarCache;
 }
 
@@ -31,6 +33,8 @@ struct RowEntry {
     bool handle = false;  // a pinned row that drags (while selecting)
     bool menu = true;     // a long press is reported
     int pinIndex = -1;    // the position among the pinned rows
+    RowSwipe swipe = RowSwipe::none;
+    bool inArchive = false;  // the band colours of the archive list
 };
 
 // The ids of the pinned chats after moving the one at from to to (both
@@ -43,6 +47,10 @@ class ChatRowsView : public QAbstractScrollArea {
 public:
     static constexpr std::chrono::milliseconds kHold{1000};      // the desktop preview
     static constexpr std::chrono::milliseconds kDragHold{400};   // lifting a pinned row
+    // A swipe released beyond this share of the row's width runs its action.
+    static constexpr double kSwipeAccept = 0.45;
+    static constexpr double kSwipeSlop = 10;
+    static constexpr double kSwipeBackMs = 200;
 
     explicit ChatRowsView(QWidget* parent = nullptr);
     ~ChatRowsView() override;
@@ -60,6 +68,8 @@ public:
     void setShowDraft(bool showDraft);
     void setHighlight(QString text);
     void setClock(std::shared_ptr<Clock> clock);
+    // The ticker of the swipe motion; the scope's when none is given.
+    void setTicker(std::shared_ptr<AnimationTicker> ticker) { ticker_ = std::move(ticker); }
     void setLocalizations(AppLocalizations l10n);
     void setVerified(std::set<QString> verifiedUsers, ServiceAccountIds ids);
     void setOnline(std::set<QString> onlineUsers);
@@ -77,6 +87,8 @@ public:
     std::optional<double> rowTop(const QString& id) const;
     const std::optional<QString>& hovered() const { return hovered_; }
     bool dragging() const { return drag_.has_value(); }
+    // A row's swipe offset now (0 at rest; negative toward the start edge).
+    double swipeOffset(const QString& id) const;
     // Rows measured now (others dropped their text layouts).
     std::size_t measuredRows() const;
 
@@ -90,6 +102,9 @@ Q_SIGNALS:
     void hoveredChanged(const std::optional<QString>& id);
     // The full new order of the pinned rows' ids.
     void reordered(const std::vector<QString>& ids);
+    // A row swiped beyond the threshold. Archive and unarchive leave the
+    // row aside (the list drops it); others spring back.
+    void swiped(const QString& id, tolm::chatlist::RowSwipe swipe);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -112,6 +127,8 @@ private:
     QImage avatarOf(const ChatSummary& chat, double size);
     void startDrag();
     void dropRowsOutOfView();
+    void paintBand(QPainter& painter, const RowEntry& entry, double width, double height, const Theme& theme);
+    void settleSwipe(const QString& id, double to);
 
     std::vector<RowEntry> entries_;
     std::unordered_map<QString, std::size_t> index_;  // by chat id
@@ -123,6 +140,7 @@ private:
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;
+    std::shared_ptr<AnimationTicker> ticker_;
     AppLocalizations l10n_;
     std::set<QString> verified_;
     ServiceAccountIds ids_;
@@ -148,6 +166,14 @@ private:
         double y = 0;           // the pointer in viewport coordinates
     };
     std::optional<Drag> drag_;
+    // Row offsets of swipes: the one under the pointer and those moving.
+    struct Swipe {
+        QString id;
+        double startX = 0;
+    };
+    std::optional<Swipe> swipe_;
+    std::unordered_map<QString, double> offsets_;
+    std::unordered_map<QString, Subscription> settling_;
     // Set by a press that opened the preview: its release opens nothing.
     bool previewTap_ = false;
 };

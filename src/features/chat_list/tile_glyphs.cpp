@@ -118,6 +118,32 @@ void paintMutedGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     p.restore();
 }
 
+void paintArchiveGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(s.left() + 3 * u, s.top() + 4 * u, 18 * u, 5 * u));
+    p.drawRect(QRectF(s.left() + 5 * u, s.top() + 9 * u, 14 * u, 11 * u));
+    p.drawLine(QPointF(s.left() + 10 * u, s.top() + 13 * u), QPointF(s.left() + 14 * u, s.top() + 13 * u));
+    p.restore();
+}
+
+void paintBinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const QRectF s = square(box);
+    const double u = s.width() / 24;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(QPointF(s.left() + 4 * u, s.top() + 6 * u), QPointF(s.left() + 20 * u, s.top() + 6 * u));
+    p.drawLine(QPointF(s.left() + 9 * u, s.top() + 3.5 * u), QPointF(s.left() + 15 * u, s.top() + 3.5 * u));
+    p.drawRect(QRectF(s.left() + 6 * u, s.top() + 8 * u, 12 * u, 13 * u));
+    p.restore();
+}
+
 void paintMentionBadge(QPainter& p, const QRectF& box, const Theme& theme, std::optional<QColor> fill,
                        std::optional<QColor> text) {
     p.save();

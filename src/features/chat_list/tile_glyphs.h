@@ -21,6 +21,9 @@ void paintDragHandleGlyph(QPainter& painter, const QRectF& box, const QColor& co
 void paintExclamationGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // A speaker with a stroke through it.
 void paintMutedGlyph(QPainter& painter, const QRectF& box, const QColor& color);
+// An archive box (archive and unarchive) and a bin (delete).
+void paintArchiveGlyph(QPainter& painter, const QRectF& box, const QColor& color);
+void paintBinGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // The circular "@" badge: the loud counter's colour, "@" in the page
 // background colour, unless told otherwise.
 void paintMentionBadge(QPainter& painter, const QRectF& box, const Theme& theme,

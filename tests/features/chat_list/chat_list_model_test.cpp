@@ -393,4 +393,57 @@ TEST(ChatSelectionOffers, ChosenFollowSelectionOrderAndSkipGoneChats) {
     EXPECT_EQ(chosen[1]->id, k("a"));
 }
 
+TEST(ChatRowSwipe, ActionBySettingPlaceAndChat) {
+    const ServiceAccountIds ids{k("@vantor=bot:hs"), k("@vantor=agent:hs")};
+    const auto plain = row("a");
+    const auto unread = row("u", [](ChatSummary& s) { s.unreadCount = 1; });
+    const auto topic = row("t", [](ChatSummary& s) { s.forumId = k("!forum"); });
+    const auto saved = row("s", [](ChatSummary& s) { s.isSaved = true; });
+    const auto official = row("o", [&](ChatSummary& s) { s.partnerId = ids.officialBot; });
+    const auto muted = row("m", [](ChatSummary& s) { s.isMuted = true; });
+    const auto canArchive = [&](const ChatSummary& c) { return !c.isSaved && !c.isTelegramSaved && !c.isOfficial(ids); };
+    ChatListPlace folder;
+    folder.folder = ChatFolder{};
+    ChatListPlace archive;
+    archive.archive = true;
+    const struct {
+        const char* name;
+        ChatSwipe setting;
+        ChatListPlace place;
+        ChatSummaryPtr chat;
+        RowSwipe want;
+    } cases[] = {
+        {"archive on the main tab", ChatSwipe::archive, {}, plain, RowSwipe::archive},
+        {"archive in a folder tab: none", ChatSwipe::archive, folder, plain, RowSwipe::none},
+        {"saved messages cannot be archived", ChatSwipe::archive, {}, saved, RowSwipe::none},
+        {"nor the official account", ChatSwipe::archive, {}, official, RowSwipe::none},
+        {"the archive unarchives whatever the setting", ChatSwipe::mute, archive, plain, RowSwipe::unarchive},
+        {"read an unread chat", ChatSwipe::read, {}, unread, RowSwipe::read},
+        {"unread a read chat", ChatSwipe::read, {}, plain, RowSwipe::unread},
+        {"a read topic row has none", ChatSwipe::read, {}, topic, RowSwipe::none},
+        {"mute", ChatSwipe::mute, {}, plain, RowSwipe::mute},
+        {"unmute", ChatSwipe::mute, {}, muted, RowSwipe::unmute},
+        {"delete", ChatSwipe::delete_, {}, plain, RowSwipe::delete_},
+        {"saved messages cannot be deleted", ChatSwipe::delete_, {}, saved, RowSwipe::none},
+        {"pin", ChatSwipe::pin, {}, plain, RowSwipe::pin},
+        {"folders slide the pages instead", ChatSwipe::folders, {}, plain, RowSwipe::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rowSwipe(c.setting, c.place, *c.chat, canArchive), c.want) << c.name;
+}
+
+TEST(ChatRowSwipe, LeavingChatsStayHiddenUntilTheTabDropsThem) {
+    TabChats tab;
+    tab.pinned = {row("p")};
+    tab.others = {row("a"), row("b")};
+    std::set<QString> leaving;
+    EXPECT_EQ(withoutLeaving(tab, leaving), tab);
+    leaving = {k("a"), k("gone")};
+    const TabChats shown = withoutLeaving(tab, leaving);
+    ASSERT_EQ(shown.others.size(), 1u);
+    EXPECT_EQ(shown.others[0]->id, k("b"));
+    EXPECT_EQ(shown.pinned.size(), 1u);
+    // "gone" is no longer in the tab: it needs no more hiding.
+    EXPECT_EQ(leaving, std::set<QString>{k("a")});
+}
+
 } // namespace tolm::test::selection_rules

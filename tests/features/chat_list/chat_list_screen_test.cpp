@@ -7,6 +7,7 @@
 
 #include "data/providers.h"
 #include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/selection_bar.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
 #include "widgets/provider_scope.h"
@@ -61,12 +62,20 @@ struct Reads : NotBuiltTimeline {
         co_return;
     }
 };
+struct Mutes : NotBuiltMute {
+    std::vector<std::pair<QString, bool>> calls;
+    QCoro::Task<void> setMuted(QString chatId, bool mute) override {
+        calls.emplace_back(chatId, mute);
+        co_return;
+    }
+};
 struct Service : ChatService {
-    Service(Rows& rows, Folders& folders, Reads& reads) {
+    Service(Rows& rows, Folders& folders, Reads& reads, Mutes& mutes) {
         Answers a;
         a.chatList = &rows;
         a.folders = &folders;
         a.timeline = &reads;
+        a.mutes = &mutes;
         answerWith(a);
     }
 };
@@ -117,7 +126,8 @@ protected:
     Rows rows;
     Folders folders;
     Reads reads;
-    std::shared_ptr<Service> service = std::make_shared<Service>(rows, folders, reads);
+    Mutes mutes;
+    std::shared_ptr<Service> service = std::make_shared<Service>(rows, folders, reads, mutes);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
@@ -352,6 +362,58 @@ TEST_F(ChatListScreenTest, AFailedFeedSaysSoAndKeepsTheTabs) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), q("Something went wrong"));
     EXPECT_TRUE(s.filterTabs()->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TheSelectionBarCountsAndRunsItsCommands) {
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& s) { s.isMuted = true; }), chat("c")});
+    auto& s = make();
+    auto* header = s.findChild<QWidget*>(q("chat-list-header"));
+    ASSERT_NE(header, nullptr);
+    s.toggleSelected(q("c"));
+    s.toggleSelected(q("b"));
+    ASSERT_NE(s.selectionBar(), nullptr);
+    EXPECT_TRUE(s.selectionBar()->isVisible());
+    EXPECT_FALSE(header->isVisible());
+    EXPECT_EQ(s.selectionBar()->findChild<QLabel*>(q("selection-count"))->text(), q("2"));
+    // A muted chat among them: the bar offers Unmute, and the command ends
+    // the selection and unmutes the muted one.
+    EXPECT_TRUE(s.selectionBar()->offers().anyMuted);
+    s.runCommand(q("menu-mute"));
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("b"), false}}));
+    // A selected chat deleted elsewhere leaves the count.
+    s.toggleSelected(q("a"));
+    s.toggleSelected(q("c"));
+    rows.feed->emit({chat("a"), chat("b")});
+    EXPECT_EQ(s.selectionBar()->findChild<QLabel*>(q("selection-count"))->text(), q("1"));
+}
+
+TEST_F(ChatListScreenTest, SwipeArchiveHidesTheRowAtOnceAndBringsItBackOnFailure) {
+    rows.feed->emit({chat("a"), chat("b")});
+    auto& s = make();
+    ASSERT_EQ(s.rows()->entries()[0].swipe, RowSwipe::archive);  // the default setting on All
+    folders.failing.insert(q("a"));
+    s.swiped(q("a"), RowSwipe::archive);
+    // The write failed: the row is back.
+    EXPECT_TRUE(s.leavingIds().empty());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("a"), q("b")}));
+    folders.failing.clear();
+    s.swiped(q("b"), RowSwipe::archive);
+    EXPECT_EQ(folders.archives, (std::vector<std::pair<QString, bool>>{{q("b"), true}}));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+    // Once the feed has it archived, it leaves the hidden set.
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& c) { c.isArchived = true; })});
+    EXPECT_TRUE(s.leavingIds().empty());
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+}
+
+TEST_F(ChatListScreenTest, SelectingTakesTheSwipeFromEveryRow) {
+    rows.feed->emit({chat("a"), chat("b")});
+    auto& s = make();
+    EXPECT_EQ(s.rows()->entries()[1].swipe, RowSwipe::archive);
+    s.toggleSelected(q("a"));
+    for (const RowEntry& e : s.rows()->entries()) EXPECT_EQ(e.swipe, RowSwipe::none);
 }
 
 } // namespace tolm::test::list_screen

@@ -5,6 +5,7 @@
 #include "features/chat_list/chat_rows_view.h"
 
 #include "support/fake_clock.h"
+#include "widgets/animation_ticker.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -46,6 +47,7 @@ struct RowsFixture {
     explicit RowsFixture(bool desktop) : scope(Theme::light(desktop)) {
         view = new ChatRowsView(&scope);
         view->setClock(clock);
+        view->setTicker(ticker);
         scope.resize(400, 600);
         view->resize(400, 600);
         scope.show();
@@ -55,6 +57,7 @@ struct RowsFixture {
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
     ThemeScope scope;
     ChatRowsView* view = nullptr;
 };
@@ -249,3 +252,50 @@ TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
 }
 
 } // namespace tolm::test::painted_rows
+
+namespace tolm::test::row_swipes {
+
+using namespace tolm::chatlist;
+using namespace std::chrono_literals;
+
+TEST(ChatRowsSwipe, ReleasedPastTheThresholdRunsTheAction) {
+    const struct {
+        const char* name;
+        RowSwipe swipe;
+        double share;  // of the width, toward the start edge
+        bool runs;
+        double restingShare;  // where the row settles
+    } cases[] = {
+        {"archive past 0.45 leaves the row aside", RowSwipe::archive, 0.5, true, -1},
+        {"read past 0.45 springs back", RowSwipe::read, 0.5, true, 0},
+        {"released before 0.45", RowSwipe::archive, 0.4, false, 0},
+        {"toward the end edge", RowSwipe::archive, -0.6, false, 0},
+        {"a row without a swipe", RowSwipe::none, 0.8, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        painted_rows::RowsFixture f(false);
+        auto entries = painted_rows::rowsOf(3);
+        for (auto& e : entries) e.swipe = c.swipe;
+        f.view->setEntries(entries);
+        QSignalSpy swipes(f.view, &ChatRowsView::swiped);
+        const double w = f.view->viewport()->width();
+        const QPoint start = f.rowPoint(1, w - 20);
+        const QPoint end(static_cast<int>(start.x() - c.share * w), start.y());
+        QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(f.view->viewport(), QPoint(start.x() - (c.share > 0 ? 15 : -15), start.y()));
+        QTest::mouseMove(f.view->viewport(), end);
+        if (c.share > 0 && c.swipe != RowSwipe::none) {
+            EXPECT_NEAR(f.view->swipeOffset(painted_rows::q("c1")), -c.share * w, 1.5);
+        }
+        QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, end);
+        f.clock->advance(300ms);
+        EXPECT_EQ(swipes.size(), c.runs ? 1 : 0);
+        if (c.runs) {
+            EXPECT_EQ(swipes.at(0).at(1).value<RowSwipe>(), c.swipe);
+        }
+        EXPECT_NEAR(f.view->swipeOffset(painted_rows::q("c1")), c.restingShare * w, 1e-6);
+    }
+}
+
+} // namespace tolm::test::row_swipes
