@@ -861,6 +861,17 @@ constexpr Message kMessages[] = {
     {"chatClearQuestion", u"Clear the history of the selected chats?", u"Очистить историю выбранных чатов?"},
     {"chatClearAction", u"Clear", u"Очистить"},
     {"chatDeleteQuestion", u"Delete {chat}?", u"Удалить {chat}?"},
+    {"archiveName", u"Archived Chats", u"Архив чатов"},
+    {"archiveNameDesktop", u"Archived chats", u"Архив"},
+    {"archiveHiddenToast", u"Archive hidden.", u"Архив скрыт"},
+    {"archivePinnedToast", u"Archive pinned.", u"Архив закреплен"},
+    {"archiveHiddenHint", u"Swipe down to see the archive.", u"Потяните вниз, чтобы увидеть архив."},
+    {"archivePinnedHint", u"Swipe left on the archive to hide it.", u"Смахните влево, чтобы скрыть архив."},
+    {"archiveMenuRead", u"Mark all as read", u"Прочитать все"},
+    {"archiveMenuPin", u"Pin in the list", u"Закрепить в списке чатов"},
+    {"archiveMenuHide", u"Hide above the list", u"Скрыть из списка чатов"},
+    {"archiveSettings", u"Archive Settings", u"Настройки архива"},
+    {"archiveHelp", u"How does it work?", u"Как это работает?"},
 };
 
 }  // namespace

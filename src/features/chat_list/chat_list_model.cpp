@@ -5,6 +5,8 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "widgets/texts/chat_text.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -220,6 +222,66 @@ SelectionOffers selectionOffers(const std::vector<ChatSummaryPtr>& chosen, const
     if (unreadOffered) o.more.push_back(QStringLiteral("menu-unread"));
     if (allClearable) o.more.push_back(QStringLiteral("menu-clear"));
     return o;
+}
+
+namespace {
+
+QString oneLine(QString title) {
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
+    return title.replace(breaks, QStringLiteral(" "));
+}
+
+} // namespace
+
+std::vector<ArchiveName> archiveNames(const AppLocalizations& l10n, const TabChats& archive) {
+    std::vector<ArchiveName> out;
+    qsizetype total = 0;
+    for (const ChatSummaryPtr& chat : archive.all()) {
+        if (total > 150) break;
+        const QString title = oneLine(chatTitle(l10n, *chat));
+        out.push_back({out.empty() ? title : QStringLiteral(", ") + title, isUnread(*chat)});
+        total += title.size() + 2;
+    }
+    return out;
+}
+
+DesktopArchiveNames desktopArchiveNames(const std::vector<ChatSummaryPtr>& archive) {
+    std::vector<ChatSummaryPtr> sorted = archive;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const ChatSummaryPtr& a, const ChatSummaryPtr& b) {
+        const auto da = a->sortDate(), db = b->sortDate();
+        if (da && db) return *da > *db;
+        return da.has_value() && !db.has_value();
+    });
+    DesktopArchiveNames out;
+    const std::size_t taken = std::min<std::size_t>(8, sorted.size());
+    out.chats.assign(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (out.chats.size() > 1 && archive.size() == out.chats.size() + 1) out.chats.pop_back();
+    out.rest = static_cast<int>(archive.size() - out.chats.size());
+    return out;
+}
+
+std::vector<ArchiveName> desktopArchiveLine(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& archive) {
+    const DesktopArchiveNames names = desktopArchiveNames(archive);
+    std::vector<ArchiveName> pieces;
+    for (const ChatSummaryPtr& chat : names.chats) {
+        const QString title = oneLine(chatTitle(l10n, *chat));
+        pieces.push_back({pieces.empty() ? title : QStringLiteral(", ") + title, isUnread(*chat)});
+    }
+    if (names.rest <= 0 || pieces.empty()) return pieces;
+    const QString mark(QChar(0xFFFC));
+    const QStringList parts = l10n.archiveDesktopMore(mark, names.rest).split(mark);
+    std::vector<ArchiveName> out;
+    if (!parts.value(0).isEmpty()) out.push_back({parts.value(0), false});
+    out.insert(out.end(), pieces.begin(), pieces.end());
+    if (parts.size() > 1 && !parts.value(1).isEmpty()) out.push_back({parts.value(1), false});
+    return out;
+}
+
+int archiveUnread(const TabChats& archive) {
+    int n = 0;
+    for (const auto& c : archive.pinned) n += isUnread(*c) ? 1 : 0;
+    for (const auto& c : archive.others) n += isUnread(*c) ? 1 : 0;
+    return n;
 }
 
 KeyAction keyAction(const KeyPress& p) {

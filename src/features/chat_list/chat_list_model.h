@@ -117,6 +117,27 @@ RowSwipe rowSwipe(ChatSwipe setting, const ChatListPlace& place, const ChatSumma
 // longer holds leave the set.
 TabChats withoutLeaving(TabChats chats, std::set<QString>& leaving);
 
+// The names line of the archive row: titles in archive order (line breaks
+// as spaces) until the running length passes 150; unread chats marked.
+struct ArchiveName {
+    QString text;
+    bool unread = false;
+    bool operator==(const ArchiveName&) const = default;
+};
+std::vector<ArchiveName> archiveNames(const AppLocalizations& l10n, const TabChats& archive);
+// The desktop row's names: newest first (undated last, ties in archive
+// order), at most 8, never leaving a rest of exactly one; the rest count.
+struct DesktopArchiveNames {
+    int rest = 0;
+    std::vector<ChatSummaryPtr> chats;
+};
+DesktopArchiveNames desktopArchiveNames(const std::vector<ChatSummaryPtr>& archive);
+// The desktop names line as pieces: the names, set into "… and N more
+// chats" when some are left out.
+std::vector<ArchiveName> desktopArchiveLine(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& archive);
+// Unread archived chats (chats, not messages).
+int archiveUnread(const TabChats& archive);
+
 // What a desktop key asks for.
 struct KeyAction {
     enum class Kind { none, step, tab, read, contacts, lock, saved, tabAt, archive };

@@ -6,8 +6,10 @@
 #include "data/folder_changes.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "features/chat_list/archive_row.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/connection/connection_title_view.h"
@@ -51,75 +53,6 @@ QToolButton* headerButton(const QString& key, const QString& text, QWidget* pare
     return button;
 }
 
-// The screen's side of the chat commands: its dialogs and notices.
-class ScreenHost final : public ChatCommandsHost {
-public:
-    explicit ScreenHost(ChatListScreen& screen) : screen_(screen) {}
-
-    void endSelection() override { screen_.endSelection(); }
-    bool isShown() const override { return screen_.isVisible(); }
-    QCoro::Task<void> sayLimit(QString text) override {
-        auto* dialog = new ThemedDialog(&screen_);
-        auto* body = new QLabel(text);
-        body->setWordWrap(true);
-        dialog->setContent(body);
-        auto* ok = new DialogButton(AppLocalizations::of(&screen_).text("limitOk"));
-        ok->setObjectName(QStringLiteral("limit-ok"));
-        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
-        dialog->addAction(ok);
-        QPointer<ThemedDialog> guard = dialog;
-        dialog->open();
-        auto finished = qCoro(dialog, &QDialog::finished);
-        co_await std::move(finished);
-        if (guard) guard->deleteLater();
-    }
-    void showChatError(const ChatException& error) override { tolm::showChatError(&screen_, error.error()); }
-    void showNotice(ChatNotice notice) override {
-        QString text = notice.text;
-        showSnack(&screen_, text.remove(kBoldMark));
-    }
-    // The add-to-folder sheet and the mute sheet are not built yet: the sheet
-    // counts as dismissed, and a mute is for ever.
-    QCoro::Task<std::optional<FolderChoice>> chooseFolder(bool, ChatRowsList, ChatFolders) override {
-        co_return std::nullopt;
-    }
-    void openNewFolder(ChatFolder) override {}
-    QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override { co_return MuteChoice{}; }
-    QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList) override {
-        const AppLocalizations l10n = AppLocalizations::of(&screen_);
-        auto ask = confirm(&screen_, l10n.text("chatClearAction"), l10n.text("chatClearQuestion"),
-                           {QStringLiteral("clear-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
-    }
-    QCoro::Task<std::optional<bool>> confirmDeleteChat(ChatSummaryPtr chat) override {
-        const AppLocalizations l10n = AppLocalizations::of(&screen_);
-        auto ask = confirm(&screen_, l10n.text("selectionDelete"),
-                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
-                           {QStringLiteral("delete-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
-    }
-    QCoro::Task<bool> confirm(ConfirmRequest request) override {
-        ConfirmOptions options{request.actionKey.isEmpty() ? QStringLiteral("confirm") : request.actionKey,
-                               request.danger, std::nullopt};
-        if (!request.title.isEmpty() && !request.text.isEmpty()) options.detail = request.text;
-        auto ask = tolm::confirm(&screen_, request.action, request.title.isEmpty() ? request.text : request.title,
-                                 options);
-        const bool yes = co_await std::move(ask);
-        co_return yes;
-    }
-
-private:
-    QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options) {
-        auto ask = tolm::confirm(parent, std::move(action), std::move(question), std::move(options));
-        const bool yes = co_await std::move(ask);
-        co_return yes;
-    }
-
-    ChatListScreen& screen_;
-};
-
 } // namespace
 
 ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent)
@@ -135,7 +68,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     ids_ = container_.read(serviceAccountIdsProvider);
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
-    host_ = std::make_unique<ScreenHost>(*this);
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
     try {
         settings_ = container_.read(settingsProvider);
@@ -144,6 +77,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
                 settings_ = s;
                 if (current_) current_->setThreeLines(s.chatListThreeLines);
                 if (target_) target_->setThreeLines(s.chatListThreeLines);
+                if (archiveRow_) rebuild();
             }));
     } catch (const std::exception&) {
         // No settings store bound (fixtures): the defaults hold.
@@ -223,6 +157,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     current_ = makeRows();
     target_ = makeRows();
     target_->hide();
+    archiveRow_ = new ArchiveRow(pages_);
+    archiveRow_->hide();
+    connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
+    connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
     note_ = new QLabel(pages_);
     note_->setObjectName(QStringLiteral("chat-list-empty"));
     note_->setAlignment(Qt::AlignCenter);
@@ -347,6 +285,7 @@ void ChatListScreen::rebuild() {
     selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
     commands_->setPlace(place_);
     commands_->setShown(shown_);
+    archive_ = archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
     showHeader();
 
     tabs_->setTabs(tabList_);
@@ -381,6 +320,10 @@ void ChatListScreen::showPage() {
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
+    const bool archiveShown = !archive_.isEmpty() && !searchOpen_ && !failed_ && !settings_.archiveHidden;
+    if (archiveShown) archiveRow_->setArchive(archive_, settings_.archiveHidden);
+    archiveRow_->setVisible(archiveShown);
+    if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
     note_->setText(empty);
     note_->setVisible(!empty.isEmpty());
     placePages();
@@ -401,7 +344,12 @@ void ChatListScreen::placePages() {
     const int w = pages_->width(), h = pages_->height();
     const double ratio = devicePixelRatioF();
     const double snapped = std::round(slider_ * ratio) / ratio;
-    current_->setGeometry(static_cast<int>(snapped), 0, w, h);
+    int top = 0;
+    if (archiveRow_->isVisibleTo(pages_)) {
+        top = archiveRow_->height();
+        archiveRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+    }
+    current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
     if (slideTarget_) {
         const auto ids = tabIds();
@@ -649,6 +597,28 @@ void ChatListScreen::reorderPins(std::vector<QString> ids) {
     }(this, std::move(ids), place_));
 }
 
+std::optional<QString> ChatListScreen::archiveFolder() const {
+    if (selectedTab_ == kAllTab) return std::nullopt;
+    return selectedTab_;
+}
+
+void ChatListScreen::openArchive() {
+    endSelection();
+    Q_EMIT openArchiveRequested(archiveFolder());
+}
+
+void ChatListScreen::setArchiveHidden(bool hidden) {
+    try {
+        container_.notifier(settingsProvider)->setArchiveHidden(hidden);
+    } catch (const std::exception&) {
+        return;  // no settings bound (fixtures)
+    }
+    QString text = l10n_.text(hidden ? "archiveHiddenToast" : "archivePinnedToast");
+    if (hidden) text += QLatin1Char('\n') + l10n_.text("archiveHiddenHint");
+    else if (shownFolders_.folders.empty()) text += QLatin1Char('\n') + l10n_.text("archivePinnedHint");
+    showSnack(this, text);
+}
+
 std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(*chats_, selectionOrder_); }
 
 SelectionInputs ChatListScreen::selectionInputs() const {
@@ -770,11 +740,9 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         }
         return true;
     }
-    case K::archive: {
-        if (!archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_).isEmpty())
-            Q_EMIT openArchiveRequested();
+    case K::archive:
+        if (!archive_.isEmpty()) openArchive();
         return true;
-    }
     }
     return false;
 }

@@ -43,6 +43,7 @@ class SearchPill;
 
 namespace tolm::chatlist {
 
+class ArchiveRow;
 class FilterTabs;
 class SelectionBar;
 
@@ -76,6 +77,11 @@ public:
     ChatRowsView* targetRows() const { return slideTarget_ ? target_ : nullptr; }
     FilterTabs* filterTabs() const { return tabs_; }
     SelectionBar* selectionBar() const { return selectionBar_; }
+    ArchiveRow* archiveRow() const { return archiveRow_; }
+    // The selected tab's archive.
+    const TabChats& archiveChats() const { return archive_; }
+    // The archive of the selected tab: its folder id, none on "All".
+    std::optional<QString> archiveFolder() const;
     const std::set<QString>& leavingIds() const { return leaving_; }
 
     // The chat shown beside the list on the desktop (the open row).
@@ -101,6 +107,8 @@ public:
     void runCommand(const QString& key);
     // A row's swipe action on its chat.
     void swiped(const QString& id, RowSwipe swipe);
+    void setArchiveHidden(bool hidden);
+    void openArchive();
 
     // The horizontal drag over the pages (phone).
     void slideDown();
@@ -112,7 +120,8 @@ Q_SIGNALS:
     void openChatRequested(const QString& id, const QString& title);
     void openForumRequested(const QString& id);
     void previewRequested(const QString& id, QPoint globalPosition);
-    void openArchiveRequested();
+    // Open the archive screen for the folder (none: the main list's).
+    void openArchiveRequested(const std::optional<QString>& folderId);
     void contactsRequested();
 
 protected:
@@ -189,6 +198,8 @@ private:
     ChatRowsView* current_ = nullptr;
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
+    ArchiveRow* archiveRow_ = nullptr;
+    TabChats archive_;
 
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;

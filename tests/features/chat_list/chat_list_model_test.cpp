@@ -447,3 +447,79 @@ TEST(ChatRowSwipe, LeavingChatsStayHiddenUntilTheTabDropsThem) {
 }
 
 } // namespace tolm::test::selection_rules
+
+namespace tolm::test::archive_rules {
+
+using namespace tolm::chatlist;
+
+QString a(const char* s) { return QString::fromUtf8(s); }
+const AppLocalizations kEnglish = AppLocalizations::forLanguageTag(u"en");
+
+ChatSummaryPtr archived(const QString& id, int minutesAgo, bool unread = false) {
+    ChatSummary s;
+    s.id = id;
+    s.title = id;
+    s.isDirect = true;
+    s.isArchived = true;
+    if (minutesAgo >= 0) s.lastActivity = QDateTime(QDate(2026, 3, 1), QTime(12, 0)).addSecs(-60 * minutesAgo);
+    s.unreadCount = unread ? 1 : 0;
+    return std::make_shared<const ChatSummary>(s);
+}
+
+std::vector<ChatSummaryPtr> numbered(int n) {
+    std::vector<ChatSummaryPtr> out;
+    for (int i = 0; i < n; ++i) out.push_back(archived(a("c") + QString::number(i), i));
+    return out;
+}
+
+QString joined(const std::vector<ArchiveName>& pieces) {
+    QString out;
+    for (const auto& p : pieces) out += p.text;
+    return out;
+}
+
+TEST(ArchiveNames, DesktopNamesNeverLeaveARestOfOne) {
+    const struct {
+        int archived;
+        std::size_t named;
+        int rest;
+        const char* line;
+    } cases[] = {
+        {1, 1, 0, "c0"},
+        {8, 8, 0, "c0, c1, c2, c3, c4, c5, c6, c7"},
+        {9, 7, 2, "c0, c1, c2, c3, c4, c5, c6 and 2 more chats"},
+        {12, 8, 4, "c0, c1, c2, c3, c4, c5, c6, c7 and 4 more chats"},
+        {2, 2, 0, "c0, c1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.archived);
+        const auto chats = numbered(c.archived);
+        const DesktopArchiveNames names = desktopArchiveNames(chats);
+        EXPECT_EQ(names.chats.size(), c.named);
+        EXPECT_EQ(names.rest, c.rest);
+        EXPECT_EQ(joined(desktopArchiveLine(kEnglish, chats)), a(c.line));
+    }
+}
+
+TEST(ArchiveNames, DesktopOrderIsNewestFirstUndatedLast) {
+    const std::vector<ChatSummaryPtr> chats{archived(a("old"), 90), archived(a("none"), -1), archived(a("new"), 5),
+                                            archived(a("tie1"), 30), archived(a("tie2"), 30)};
+    const auto names = desktopArchiveNames(chats).chats;
+    std::vector<QString> ids;
+    for (const auto& c : names) ids.push_back(c->id);
+    EXPECT_EQ(ids, (std::vector<QString>{a("new"), a("tie1"), a("tie2"), a("old"), a("none")}));
+}
+
+TEST(ArchiveNames, PhoneNamesStopPastOneHundredFiftyAndMarkUnread) {
+    TabChats archive;
+    for (int i = 0; i < 20; ++i) archive.others.push_back(archived(QString(20, QChar('a' + i)), i, i == 1));
+    const auto names = archiveNames(kEnglish, archive);
+    // 20 + 2 per name: the seventh starts past 150 (7 x 22 = 154 > 150 after it).
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_FALSE(names[0].unread);
+    EXPECT_TRUE(names[1].unread);
+    EXPECT_TRUE(names[1].text.startsWith(a(", ")));
+    EXPECT_EQ(archiveUnread(archive), 1);
+}
+
+} // namespace tolm::test::archive_rules

@@ -6,7 +6,10 @@
 #include "features/chat_list/chat_list_screen.h"
 
 #include "data/providers.h"
+#include "features/chat_list/archive_row.h"
+#include "features/chat_list/archive_screen.h"
 #include "features/chat_list/filter_tabs.h"
+#include "data/settings_controller.h"
 #include "features/chat_list/selection_bar.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
@@ -414,6 +417,105 @@ TEST_F(ChatListScreenTest, SelectingTakesTheSwipeFromEveryRow) {
     EXPECT_EQ(s.rows()->entries()[1].swipe, RowSwipe::archive);
     s.toggleSelected(q("a"));
     for (const RowEntry& e : s.rows()->entries()) EXPECT_EQ(e.swipe, RowSwipe::none);
+}
+
+auto inArchive = [](ChatSummary& s) { s.isArchived = true; };
+
+TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchiveOfTheTab) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", [](ChatSummary& s) {
+                         s.isArchived = true;
+                         s.unreadCount = 2;
+                     })});
+    ChatFolder f1 = folderOf("f1", {q("a"), q("z")});
+    f1.exclude.insert(FolderExclusion::archived);  // its archived chats go to its archive
+    storeFolders({f1});
+    auto& s = make();
+    ASSERT_TRUE(s.archiveRow()->isVisible());
+    EXPECT_EQ(s.archiveChats().length(), 2u);
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+    QSignalSpy opens(&s, &ChatListScreen::openArchiveRequested);
+    QTest::mouseClick(s.archiveRow(), Qt::LeftButton, {}, QPoint(100, 30));
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_FALSE(opens.at(0).at(0).value<std::optional<QString>>().has_value());
+    s.selectTab(q("f1"));
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_9, true, false, false, false}));
+    ASSERT_EQ(opens.size(), 2);
+    EXPECT_EQ(opens.at(1).at(0).value<std::optional<QString>>(), std::optional<QString>(q("f1")));
+}
+
+TEST_F(ChatListScreenTest, HidingTheArchiveIsASettingThatRemovesTheRow) {
+    rows.feed->emit({chat("a"), chat("z", inArchive)});
+    auto& s = make();
+    ASSERT_TRUE(s.archiveRow()->isVisible());
+    s.setArchiveHidden(true);
+    EXPECT_TRUE(scope.container().read(settingsProvider).archiveHidden);
+    EXPECT_FALSE(s.archiveRow()->isVisible());
+    s.setArchiveHidden(false);
+    EXPECT_TRUE(s.archiveRow()->isVisible());
+}
+
+class ArchiveScreenTest : public ChatListScreenTest {
+protected:
+    ArchiveScreen& open(std::optional<QString> folder = std::nullopt) {
+        archive = new ArchiveScreen(scope.container(), std::move(folder));
+        scope.setChild(archive);
+        scope.resize(400, 700);
+        scope.show();
+        return *archive;
+    }
+    ArchiveScreen* archive = nullptr;
+};
+
+TEST_F(ArchiveScreenTest, ListsTheArchiveAndClosesWhenItEmpties) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", inArchive)});
+    auto& s = open();
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("z"), q("y")}));
+    for (const RowEntry& e : s.rows()->entries()) EXPECT_EQ(e.swipe, RowSwipe::unarchive);
+    QSignalSpy closes(&s, &ArchiveScreen::closeRequested);
+    rows.feed->emit({chat("a"), chat("z"), chat("y", inArchive)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 0);
+    rows.feed->emit({chat("a"), chat("z"), chat("y")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 1);
+    // Asked once only.
+    rows.feed->emit({chat("a")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 1);
+}
+
+TEST_F(ArchiveScreenTest, AnArchiveOpenedEmptyStaysOpen) {
+    rows.feed->emit({chat("a")});
+    auto& s = open();
+    QSignalSpy closes(&s, &ArchiveScreen::closeRequested);
+    rows.feed->emit({chat("a"), chat("b")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 0);
+}
+
+TEST_F(ArchiveScreenTest, BackEndsTheSelectionFirst) {
+    rows.feed->emit({chat("z", inArchive)});
+    auto& s = open();
+    s.toggleSelected(q("z"));
+    EXPECT_TRUE(s.selectionBar()->isVisible());
+    // The archive's bar: Pin is a button, Unarchive leads the More menu.
+    EXPECT_EQ(s.selectionBar()->offers().buttons.front(), q("menu-pin"));
+    EXPECT_EQ(s.selectionBar()->offers().more.front(), q("menu-archive"));
+    EXPECT_TRUE(s.back());
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_FALSE(s.back());
+}
+
+TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
+    rows.feed->emit({chat("z", inArchive), chat("y", inArchive)});
+    ChatFolder keep = folderOf("f1", {q("z")});
+    keep.exclude = {};
+    storeFolders({keep});
+    auto& s = open(q("f1"));
+    const auto inFolder = rowIds(s.rows());
+    storeFolders({});
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("z"), q("y")}));
+    EXPECT_LE(inFolder.size(), 2u);
 }
 
 } // namespace tolm::test::list_screen
