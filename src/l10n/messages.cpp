@@ -872,6 +872,17 @@ constexpr Message kMessages[] = {
     {"archiveMenuHide", u"Hide above the list", u"Скрыть из списка чатов"},
     {"archiveSettings", u"Archive Settings", u"Настройки архива"},
     {"archiveHelp", u"How does it work?", u"Как это работает?"},
+    {"tabMenuReorder", u"Reorder", u"Изменить порядок"},
+    {"tabMenuEditFolders", u"Edit folders", u"Настроить папки"},
+    {"tabMenuEditFolder", u"Edit folder", u"Настроить папку"},
+    {"tabMenuMuteAll", u"Mute All", u"Выкл. уведомления"},
+    {"tabMenuUnmuteAll", u"Unmute All", u"Вкл. уведомления"},
+    {"tabMenuReadAll", u"Mark all as read", u"Прочитать все"},
+    {"tabMenuDelete", u"Delete", u"Удалить папку"},
+    {"folderDeleteTitle", u"Delete Folder", u"Удалить папку"},
+    {"folderDeleteText", u"Are you sure you want to delete this folder?", u"Удалить эту папку? Это не затронет чаты, которые в ней находятся."},
+    {"folderDeleteAction", u"Delete", u"Удалить"},
+    {"tabsDone", u"Done", u"Готово"},
 };
 
 }  // namespace

@@ -284,6 +284,24 @@ int archiveUnread(const TabChats& archive) {
     return n;
 }
 
+bool tabSomeLoud(const TabChats& chats) {
+    const auto all = chats.all();
+    return std::any_of(all.begin(), all.end(), [](const ChatSummaryPtr& c) { return !c->isMuted; });
+}
+
+std::vector<QString> tabMenuEntries(const QString& tab, const ChatFolders& folders, const TabChats& chats) {
+    const bool folder = tab != kAllTab && folders.folder(tab) != nullptr;
+    const auto all = chats.all();
+    std::vector<QString> out;
+    if (folders.folders.size() >= 2) out.push_back(QStringLiteral("tab-menu-reorder"));
+    if (tab != QLatin1String("agent")) out.push_back(QStringLiteral("tab-menu-edit"));
+    if (folder && !all.empty()) out.push_back(QStringLiteral("tab-menu-mute"));
+    if (std::any_of(all.begin(), all.end(), [](const ChatSummaryPtr& c) { return isUnread(*c); }))
+        out.push_back(QStringLiteral("tab-menu-read"));
+    if (folder) out.push_back(QStringLiteral("tab-menu-delete"));
+    return out;
+}
+
 KeyAction keyAction(const KeyPress& p) {
     using K = KeyAction::Kind;
     const bool down = p.key == Qt::Key_Down, up = p.key == Qt::Key_Up;

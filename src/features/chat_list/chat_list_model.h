@@ -138,6 +138,14 @@ std::vector<ArchiveName> desktopArchiveLine(const AppLocalizations& l10n, const 
 // Unread archived chats (chats, not messages).
 int archiveUnread(const TabChats& archive);
 
+// The entries of a tab's menu, by key: "tab-menu-reorder" (two folders or
+// more), "tab-menu-edit" (not the assistant's), "tab-menu-mute" (a folder
+// with chats), "tab-menu-read" (something unread), "tab-menu-delete" (a
+// folder).
+std::vector<QString> tabMenuEntries(const QString& tab, const ChatFolders& folders, const TabChats& chats);
+// Mute all when some chat of the tab is loud, else unmute all.
+bool tabSomeLoud(const TabChats& chats);
+
 // What a desktop key asks for.
 struct KeyAction {
     enum class Kind { none, step, tab, read, contacts, lock, saved, tabAt, archive };

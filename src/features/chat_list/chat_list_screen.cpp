@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
@@ -99,20 +100,28 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
         if (!searchOpen_ && !selecting()) slideToTab(id);
     });
-    connect(tabs_, &FilterTabs::removeRequested, this, [this](const QString& id) {
-        tasks_.spawn([](ChatListScreen* self, QString folderId) -> QCoro::Task<> {
-            QPointer<ChatListScreen> alive(self);
-            if (self->tabOrder_) std::erase(*self->tabOrder_, folderId);
-            if (self->selectedTab_ == folderId) self->selectedTab_ = kAllTab;
-            self->rebuild();
-            try {
-                // Awaited as a named task: a temporary in co_await is destroyed twice by this compiler.
-                auto write = self->folders_->change([folderId](const ChatFolders& f) { return f.without(folderId); });
-                co_await std::move(write);
-            } catch (const ChatException& e) {
-                if (alive) showChatError(alive, e.error());
-            }
-        }(this, id));
+    connect(tabs_, &FilterTabs::removeRequested, this, &ChatListScreen::deleteFolder);
+    connect(tabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTabOrder);
+    connect(tabs_, &FilterTabs::menuRequested, this, [this](const FolderTab& tab, QRect bounds) {
+        const auto keys = tabMenu(tab.id);
+        if (keys.empty()) return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setMinimumWidth(std::max(196, bounds.width()));
+        for (const QString& key : keys) {
+            const char* text = key == QLatin1String("tab-menu-reorder") ? "tabMenuReorder"
+                               : key == QLatin1String("tab-menu-edit")
+                                   ? (tab.id == kAllTab ? "tabMenuEditFolders" : "tabMenuEditFolder")
+                               : key == QLatin1String("tab-menu-mute")
+                                   ? (tabSomeLoud(tabChatsOf(tab.id, *chats_, shownFolders_, kind_)) ? "tabMenuMuteAll"
+                                                                                                     : "tabMenuUnmuteAll")
+                               : key == QLatin1String("tab-menu-read") ? "tabMenuReadAll"
+                                                                       : "tabMenuDelete";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            connect(action, &QAction::triggered, this, [this, id = tab.id, key] { runTabAction(id, key); });
+        }
+        menu->popup(bounds.bottomLeft());
     });
     pages_ = new QWidget(this);
     pages_->setObjectName(QStringLiteral("pages"));
@@ -209,6 +218,11 @@ void ChatListScreen::buildHeader() {
         search_->setObjectName(QStringLiteral("chat-search"));
         search_->setOnChanged([this](const QString& text) { setSearchText(text); });
         row->addWidget(search_, 1);
+        auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
+        connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+        done->hide();
+        doneButton_ = done;
+        row->addWidget(done);
         return;
     }
     header_->setFixedHeight(static_cast<int>(kHeaderHeight));
@@ -228,6 +242,11 @@ void ChatListScreen::buildHeader() {
     auto* searchButton = headerButton(QStringLiteral("header-search"), l10n_.text("chatListSearch"), phoneBar_);
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
     bar->addWidget(searchButton);
+    auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
+    connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+    done->hide();
+    doneButton_ = done;
+    bar->addWidget(done);
     row->addWidget(phoneBar_, 1);
 
     searchBar_ = new QWidget(header_);
@@ -291,6 +310,7 @@ void ChatListScreen::rebuild() {
     tabs_->setTabs(tabList_);
     tabs_->setSelected(selectedTab_);
     tabs_->setEditing(ordering(), true);
+    if (doneButton_) doneButton_->setVisible(ordering());
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
     showPage();
     if (slideTarget_) fillTarget();
@@ -551,8 +571,7 @@ bool ChatListScreen::back() {
         return true;
     }
     if (ordering()) {
-        tabOrder_.reset();
-        rebuild();
+        endTabOrder();
         return true;
     }
     if (searchOpen_) {
@@ -595,6 +614,98 @@ void ChatListScreen::reorderPins(std::vector<QString> ids) {
             alive->rebuild();
         }
     }(this, std::move(ids), place_));
+}
+
+std::vector<QString> ChatListScreen::tabMenu(const QString& tab) const {
+    if (selecting()) return {};
+    return tabMenuEntries(tab, shownFolders_, tabChatsOf(tab, *chats_, shownFolders_, kind_));
+}
+
+void ChatListScreen::setTabOrder(std::vector<QString> ids) {
+    tabOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::endTabOrder() {
+    if (!tabOrder_) return;
+    const std::vector<QString> order = *tabOrder_;
+    tabOrder_.reset();
+    rebuild();
+    std::vector<QString> stored;
+    for (const ChatFolder& f : shownFolders_.folders) stored.push_back(f.id);
+    if (order == stored) return;  // nothing moved: nothing written
+    tasks_.spawn([](ChatListScreen* self, std::vector<QString> ids) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change([ids](const ChatFolders& f) { return f.reordered(ids); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, order));
+}
+
+void ChatListScreen::deleteFolder(const QString& id) {
+    tasks_.spawn([](ChatListScreen* self, QString folderId) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        const AppLocalizations l10n = self->l10n_;
+        ConfirmOptions options{QStringLiteral("folder-delete-confirm"), true, l10n.text("folderDeleteText")};
+        auto ask = confirm(self, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"), options);
+        const bool yes = co_await std::move(ask);
+        if (!yes || !alive) co_return;
+        if (alive->tabOrder_) std::erase(*alive->tabOrder_, folderId);
+        if (alive->selectedTab_ == folderId) alive->selectedTab_ = kAllTab;
+        alive->rebuild();
+        try {
+            auto write = alive->folders_->change([folderId](const ChatFolders& f) { return f.without(folderId); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, id));
+}
+
+void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
+    const TabChats chats = tabChatsOf(tab, *chats_, shownFolders_, kind_);
+    if (key == QLatin1String("tab-menu-reorder")) {
+        std::vector<QString> ids;
+        for (const ChatFolder& f : shownFolders_.folders) ids.push_back(f.id);
+        setTabOrder(std::move(ids));
+    } else if (key == QLatin1String("tab-menu-edit")) {
+        Q_EMIT editFoldersRequested(tab == kAllTab ? std::nullopt : std::optional<QString>(tab));
+    } else if (key == QLatin1String("tab-menu-read")) {
+        std::vector<ChatSummaryPtr> unread;
+        for (const ChatSummaryPtr& c : chats.all())
+            if (isUnread(*c)) unread.push_back(c);
+        tasks_.spawn(commands_->readChats(std::move(unread)));
+    } else if (key == QLatin1String("tab-menu-delete")) {
+        deleteFolder(tab);
+    } else if (key == QLatin1String("tab-menu-mute")) {
+        // One chat after the other; the first failure stops the rest.
+        tasks_.spawn([](ChatListScreen* self, std::vector<ChatSummaryPtr> all, bool target) -> QCoro::Task<> {
+            QPointer<ChatListScreen> alive(self);
+            std::shared_ptr<SettingsController> settings;
+            try {
+                settings = self->container_.notifier(settingsProvider);
+            } catch (const std::exception&) {
+                co_return;
+            }
+            int changed = 0;
+            try {
+                for (const ChatSummaryPtr& c : all) {
+                    if (c->isMuted == target) continue;
+                    auto step = settings->setChatMuted(c->id, c->isDirect, target);
+                    co_await std::move(step);
+                    ++changed;
+                }
+            } catch (const ChatException& e) {
+                if (alive) showChatError(alive, e.error());
+                co_return;
+            }
+            if (changed > 0 && alive)
+                showSnack(alive, target ? alive->l10n_.mutedHintChats(changed) : alive->l10n_.unmutedHintChats(changed));
+        }(this, chats.all(), tabSomeLoud(chats)));
+    }
 }
 
 std::optional<QString> ChatListScreen::archiveFolder() const {

@@ -108,6 +108,14 @@ public:
     // A row's swipe action on its chat.
     void swiped(const QString& id, RowSwipe swipe);
     void setArchiveHidden(bool hidden);
+    // ---- tabs
+    std::vector<QString> tabMenu(const QString& tab) const;
+    void runTabAction(const QString& tab, const QString& key);
+    const std::optional<std::vector<QString>>& tabOrder() const { return tabOrder_; }
+    void setTabOrder(std::vector<QString> ids);
+    void endTabOrder();
+    // Asks before deleting the folder, then deletes it.
+    void deleteFolder(const QString& id);
     void openArchive();
 
     // The horizontal drag over the pages (phone).
@@ -123,6 +131,8 @@ Q_SIGNALS:
     // Open the archive screen for the folder (none: the main list's).
     void openArchiveRequested(const std::optional<QString>& folderId);
     void contactsRequested();
+    // The folders screen (none) or one folder's edit screen.
+    void editFoldersRequested(const std::optional<QString>& folderId);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,6 +208,7 @@ private:
     ChatRowsView* current_ = nullptr;
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
+    QWidget* doneButton_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
 

@@ -1,5 +1,7 @@
 #include "features/chat_list/filter_tabs.h"
 
+#include "features/chat_list/chat_rows_view.h"
+
 #include "widgets/animation_ticker.h"
 #include "widgets/badges.h"
 #include "widgets/theme/theme.h"
@@ -303,7 +305,22 @@ void FilterTabs::mouseReleaseEvent(QMouseEvent* event) {
     press_.reset();
     if (press.dragging) return;
     const auto index = tabAt(event->position());
-    if (!index || tabAt(press.at) != index) return;
+    const auto from = tabAt(press.at);
+    if (editing_ && index && from && index != from && event->button() == Qt::LeftButton) {
+        // A tab carried onto another's place; "all" stays first.
+        if (tabs_[*from].id == kAllTab || tabs_[*index].id == kAllTab) return;
+        std::vector<QString> ids;
+        int oldAt = -1, newAt = -1;
+        for (std::size_t i = 0; i < tabs_.size(); ++i) {
+            if (tabs_[i].id == kAllTab) continue;
+            if (i == *from) oldAt = static_cast<int>(ids.size());
+            if (i == *index) newAt = static_cast<int>(ids.size());
+            ids.push_back(tabs_[i].id);
+        }
+        Q_EMIT reorderRequested(movedPins(std::move(ids), oldAt, newAt));
+        return;
+    }
+    if (!index || from != index) return;
     const FolderTab& tab = tabs_[*index];
     if (event->button() == Qt::RightButton) {
         if (!editing_) {

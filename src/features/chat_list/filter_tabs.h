@@ -55,6 +55,9 @@ Q_SIGNALS:
     // A tab's bounds in global coordinates.
     void menuRequested(const tolm::chatlist::FolderTab& tab, QRect globalBounds);
     void removeRequested(const QString& id);
+    // Edit mode: the folder ids (not "all") in their new order after a tab
+    // was dragged onto another's place.
+    void reorderRequested(const std::vector<QString>& ids);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -239,6 +239,38 @@ TEST(ChatListSlide, NeighbourAndCurve) {
     EXPECT_DOUBLE_EQ(quinticOut(0.5), 1 - 1.0 / 32);
 }
 
+TEST(ChatListTabs, MenuEntriesByTab) {
+    ChatFolders one;
+    one.folders = {folderOf("f1", {q("a")})};
+    ChatFolders two = one;
+    two.folders.push_back(folderOf("agent", {}));
+    TabChats read;
+    read.others = {chat("a")};
+    TabChats unread;
+    unread.others = {chat("u", [](ChatSummary& s) { s.unreadCount = 1; })};
+    using Keys = std::vector<QString>;
+    const struct {
+        const char* name;
+        const char* tab;
+        const ChatFolders& folders;
+        TabChats chats;
+        Keys want;
+    } cases[] = {
+        {"All with one folder: no reorder, mute or delete", "all", one, unread,
+         {q("tab-menu-edit"), q("tab-menu-read")}},
+        {"All, nothing unread", "all", one, read, {q("tab-menu-edit")}},
+        {"a folder with chats", "f1", one, read, {q("tab-menu-edit"), q("tab-menu-mute"), q("tab-menu-delete")}},
+        {"two folders offer reordering", "f1", two, unread,
+         {q("tab-menu-reorder"), q("tab-menu-edit"), q("tab-menu-mute"), q("tab-menu-read"), q("tab-menu-delete")}},
+        {"the assistant's tab has no edit", "agent", two, TabChats{}, {q("tab-menu-reorder"), q("tab-menu-delete")}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tabMenuEntries(q(c.tab), c.folders, c.chats), c.want) << c.name;
+    TabChats allMuted;
+    allMuted.others = {chat("m", [](ChatSummary& s) { s.isMuted = true; })};
+    EXPECT_FALSE(tabSomeLoud(allMuted));  // "Unmute All"
+    EXPECT_TRUE(tabSomeLoud(read));
+}
+
 TEST(ChatListKeys, ShortcutTable) {
     using K = KeyAction::Kind;
     const struct {

@@ -13,6 +13,7 @@
 #include "features/chat_list/selection_bar.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
+#include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
 
 #include <QCoreApplication>
@@ -452,6 +453,64 @@ TEST_F(ChatListScreenTest, HidingTheArchiveIsASettingThatRemovesTheRow) {
     EXPECT_FALSE(s.archiveRow()->isVisible());
     s.setArchiveHidden(false);
     EXPECT_TRUE(s.archiveRow()->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TabReorderWritesOnlyAChangedOrder) {
+    rows.feed->emit({chat("a")});
+    storeFolders({folderOf("f1", {}), folderOf("f2", {})});
+    auto& s = make();
+    s.runTabAction(q("all"), q("tab-menu-reorder"));
+    ASSERT_TRUE(s.tabOrder().has_value());
+    EXPECT_TRUE(s.filterTabs()->editing());
+    auto* done = s.findChild<QWidget*>(q("tabs-done"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isVisible());
+    // Ending without a move writes nothing.
+    const int writes = folders.writes;
+    s.endTabOrder();
+    EXPECT_EQ(folders.writes, writes);
+    EXPECT_FALSE(done->isVisible());
+    // A moved tab is written once the mode ends (Back ends it too).
+    s.runTabAction(q("all"), q("tab-menu-reorder"));
+    s.setTabOrder({q("f2"), q("f1")});
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("f2"), q("f1")}));
+    EXPECT_TRUE(s.back());
+    EXPECT_EQ(folders.writes, writes + 1);
+    EXPECT_EQ(ChatFolders::fromJson(*folders.document).folders.front().id, q("f2"));
+}
+
+TEST_F(ChatListScreenTest, DeletingTheSelectedFolderAsksFirstThenSelectsAll) {
+    rows.feed->emit({chat("a")});
+    storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {})});
+    auto& s = make();
+    s.selectTab(q("f1"));
+    // Cancelled: nothing changes.
+    s.deleteFolder(q("f1"));
+    auto* dialog = s.findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.tabIds().size(), 3u);
+    delete dialog;
+    // Confirmed: All is selected and the folder goes.
+    s.deleteFolder(q("f1"));
+    dialog = s.findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->actionButton()->objectName(), q("folder-delete-confirm"));
+    dialog->actionButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.selectedTab(), q("all"));
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("f2")}));
+    EXPECT_EQ(ChatFolders::fromJson(*folders.document).folders.size(), 1u);
+}
+
+TEST_F(ChatListScreenTest, MuteAllChangesOnlyTheChatsThatDiffer) {
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& c) { c.isMuted = true; }), chat("c")});
+    storeFolders({folderOf("f1", {q("a"), q("b"), q("c")})});
+    auto& s = make();
+    s.runTabAction(q("f1"), q("tab-menu-mute"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("c"), true}}));
 }
 
 class ArchiveScreenTest : public ChatListScreenTest {
