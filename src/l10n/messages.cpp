@@ -883,6 +883,7 @@ constexpr Message kMessages[] = {
     {"folderDeleteText", u"Are you sure you want to delete this folder?", u"Удалить эту папку? Это не затронет чаты, которые в ней находятся."},
     {"folderDeleteAction", u"Delete", u"Удалить"},
     {"tabsDone", u"Done", u"Готово"},
+    {"chatListNewMessage", u"New message", u"Новое сообщение"},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "features/chat_list/chat_list_providers.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
+#include "features/chat_list/tile_glyphs.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/connection/connection_title_view.h"
 #include "widgets/animation_ticker.h"
@@ -21,6 +22,7 @@
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QDialog>
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
@@ -42,6 +45,28 @@ namespace tolm::chatlist {
 namespace {
 
 constexpr double kHeaderHeight = 56;
+
+// The round new-chat button of the phone list.
+class NewChatButton final : public QAbstractButton {
+public:
+    explicit NewChatButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("new-chat"));
+        setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
+        setFixedSize(48, 48);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
+        p.drawEllipse(QRectF(0, 0, 48, 48));
+        paintNewChatGlyph(p, QRectF(12, 12, 24, 24), theme.colors.onAccent);
+    }
+};
 constexpr double kDesktopHeaderHeight = 54;
 
 QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
@@ -170,6 +195,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     archiveRow_->hide();
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
+    if (!options_.desktop) {
+        newChat_ = new NewChatButton(this);
+        connect(static_cast<NewChatButton*>(newChat_), &QAbstractButton::clicked, this,
+                &ChatListScreen::newMessageRequested);
+    }
     note_ = new QLabel(pages_);
     note_->setObjectName(QStringLiteral("chat-list-empty"));
     note_->setAlignment(Qt::AlignCenter);
@@ -388,6 +418,7 @@ void ChatListScreen::placePages() {
 
 void ChatListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (newChat_) newChat_->move(width() - 20 - 48, height() - 78 - 48);
     placePages();
 }
 
@@ -751,6 +782,10 @@ void ChatListScreen::showHeader() {
     }
     selectionBar_->setVisible(bar);
     header_->setVisible(!bar);
+    if (newChat_) {
+        newChat_->setVisible(!searchOpen_ && !bar);
+        newChat_->raise();
+    }
 }
 
 void ChatListScreen::runCommand(const QString& key) {

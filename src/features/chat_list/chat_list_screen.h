@@ -133,6 +133,8 @@ Q_SIGNALS:
     void contactsRequested();
     // The folders screen (none) or one folder's edit screen.
     void editFoldersRequested(const std::optional<QString>& folderId);
+    // The phone's new-chat button: the new message screen.
+    void newMessageRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -209,6 +211,7 @@ private:
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
     QWidget* doneButton_ = nullptr;
+    QWidget* newChat_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
 

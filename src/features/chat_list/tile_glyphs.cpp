@@ -3,7 +3,11 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <QImage>
+#include <QPaintDevice>
+
 #include <algorithm>
+#include <cmath>
 
 namespace tolm::chatlist {
 
@@ -142,6 +146,41 @@ void paintBinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     p.drawLine(QPointF(s.left() + 9 * u, s.top() + 3.5 * u), QPointF(s.left() + 15 * u, s.top() + 3.5 * u));
     p.drawRect(QRectF(s.left() + 6 * u, s.top() + 8 * u, 12 * u, 13 * u));
     p.restore();
+}
+
+void paintNewChatGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    // The bubble, built once: a circle and its tail.
+    static const QPainterPath bubble = [] {
+        QPainterPath circle;
+        circle.addEllipse(QPointF(12.44, 11.55), 10.68, 10.68);
+        QPainterPath tail(QPointF(3.26, 17));
+        tail.cubicTo(QPointF(2.95, 18.3), QPointF(2.15, 19.6), QPointF(2.15, 20.9));
+        tail.quadTo(QPointF(2.15, 21.85), QPointF(2.9, 21.85));
+        tail.lineTo(QPointF(4.1, 21.75));
+        tail.quadTo(QPointF(5.7, 21.45), QPointF(7.4, 20.97));
+        tail.lineTo(QPointF(7.4, 15));
+        tail.lineTo(QPointF(3.26, 15));
+        tail.closeSubpath();
+        return circle.united(tail);
+    }();
+    // Drawn in a layer of its own, so the cleared plus shows what lies below.
+    const QSize size(static_cast<int>(std::ceil(box.width())), static_cast<int>(std::ceil(box.height())));
+    if (size.isEmpty()) return;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage layer(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter l(&layer);
+        l.setRenderHint(QPainter::Antialiasing);
+        l.scale(box.width() / 24, box.height() / 24);
+        l.fillPath(bubble, color);
+        l.setCompositionMode(QPainter::CompositionMode_Clear);
+        l.setPen(QPen(Qt::black, 2.5, Qt::SolidLine, Qt::RoundCap));
+        l.drawLine(QPointF(12.44 - 3.65, 11.55), QPointF(12.44 + 3.65, 11.55));
+        l.drawLine(QPointF(12.44, 11.55 - 3.65), QPointF(12.44, 11.55 + 3.65));
+    }
+    p.drawImage(box.topLeft(), layer);
 }
 
 void paintMentionBadge(QPainter& p, const QRectF& box, const Theme& theme, std::optional<QColor> fill,

@@ -24,6 +24,9 @@ void paintMutedGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // An archive box (archive and unarchive) and a bin (delete).
 void paintArchiveGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 void paintBinGlyph(QPainter& painter, const QRectF& box, const QColor& color);
+// The new-chat glyph: a speech bubble with a plus cut out of it, on a
+// 24 x 24 design grid scaled to box; the plus is transparent.
+void paintNewChatGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // The circular "@" badge: the loud counter's colour, "@" in the page
 // background colour, unless told otherwise.
 void paintMentionBadge(QPainter& painter, const QRectF& box, const Theme& theme,

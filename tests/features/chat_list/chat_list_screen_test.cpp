@@ -16,6 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -511,6 +512,30 @@ TEST_F(ChatListScreenTest, MuteAllChangesOnlyTheChatsThatDiffer) {
     s.runTabAction(q("f1"), q("tab-menu-mute"));
     QCoreApplication::processEvents();
     EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("c"), true}}));
+}
+
+TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {
+    rows.feed->emit({chat("a")});
+    auto& s = make();
+    auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    QSignalSpy asks(&s, &ChatListScreen::newMessageRequested);
+    button->click();
+    EXPECT_EQ(asks.size(), 1);
+    s.toggleSelected(q("a"));
+    EXPECT_FALSE(button->isVisible());
+    s.endSelection();
+    s.openSearch();
+    EXPECT_FALSE(button->isVisible());
+    s.closeSearch();
+    EXPECT_TRUE(button->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TheDesktopListHasNoNewChatButton) {
+    rows.feed->emit({chat("a")});
+    auto& s = make(true);
+    EXPECT_EQ(s.findChild<QAbstractButton*>(q("new-chat")), nullptr);
 }
 
 class ArchiveScreenTest : public ChatListScreenTest {

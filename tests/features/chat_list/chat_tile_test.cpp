@@ -375,3 +375,41 @@ TEST(ChatTileLayout, TimeStyleByReadState) {
 }
 
 } // namespace tolm::test::tile_rows
+
+#include "features/chat_list/tile_glyphs.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace tolm::test::new_chat_glyph {
+
+QImage glyphAt(int side) {
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    chatlist::paintNewChatGlyph(p, QRectF(0, 0, side, side), QColor(Qt::red));
+    return image;
+}
+
+TEST(NewChatGlyph, BubbleWithATransparentPlusScalesWithItsBox) {
+    const QImage small = glyphAt(24);
+    const QImage large = glyphAt(48);
+    // The plus at the circle's centre is cut out; the bubble beside it is filled.
+    EXPECT_EQ(qAlpha(small.pixel(12, 11)), 0);
+    EXPECT_EQ(qAlpha(large.pixel(25, 23)), 0);
+    EXPECT_GT(qAlpha(small.pixel(6, 6)), 200);
+    EXPECT_GT(qAlpha(large.pixel(12, 12)), 200);
+    // The tail reaches the lower start corner; the upper end corner is clear.
+    EXPECT_GT(qAlpha(large.pixel(7, 41)), 100);
+    EXPECT_EQ(qAlpha(large.pixel(46, 1)), 0);
+    // Scaled: the large glyph's filled share matches the small one's.
+    auto coverage = [](const QImage& image) {
+        double sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) sum += qAlpha(image.pixel(x, y));
+        return sum / (255.0 * image.width() * image.height());
+    };
+    EXPECT_NEAR(coverage(large), coverage(small), 0.03);
+}
+
+} // namespace tolm::test::new_chat_glyph
