@@ -26,6 +26,23 @@ std::vector<FolderTab> tabList(const AppLocalizations& l10n, const std::vector<C
     return tabs;
 }
 
+std::vector<FolderTab> tabList(const AppLocalizations& l10n, const AllTabs& all, const ChatFolders& folders,
+                               const std::optional<std::vector<QString>>& tabOrder) {
+    std::vector<FolderTab> tabs;
+    tabs.push_back({kAllTab, l10n.text("chatListTabAll"), all.mainUnread, false});
+    const ChatFolders ordered = tabOrder ? folders.reordered(*tabOrder) : folders;
+    for (const ChatFolder& folder : ordered.folders) {
+        FolderTab tab{folder.id, folderName(l10n, folder), 0, false};
+        for (const AllTabs::Folder& counted : all.folders)
+            if (counted.id == folder.id) {
+                tab.counter = counted.unread;
+                tab.counterMuted = counted.onlyMuted;
+            }
+        tabs.push_back(std::move(tab));
+    }
+    return tabs;
+}
+
 QString shownTab(const QString& selected, const ChatFolders& folders) {
     if (selected == kAllTab || !folders.folder(selected)) return kAllTab;
     return selected;

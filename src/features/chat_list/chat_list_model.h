@@ -37,6 +37,10 @@ std::vector<FolderTab> tabList(const AppLocalizations& l10n, const std::vector<C
                                const ChatFolders& folders, const ChatKindOf& kind,
                                const std::optional<std::vector<QString>>& tabOrder = std::nullopt);
 
+// The same from the counters the tab contents keep (no pass over the chats).
+std::vector<FolderTab> tabList(const AppLocalizations& l10n, const AllTabs& tabs, const ChatFolders& folders,
+                               const std::optional<std::vector<QString>>& tabOrder = std::nullopt);
+
 // The selected tab, or "all" when its folder is gone.
 QString shownTab(const QString& selected, const ChatFolders& folders);
 ChatListPlace placeOf(const QString& tab, const ChatFolders& folders);

@@ -322,7 +322,7 @@ void ChatListScreen::rebuild() {
     const AllTabs& all = contents_.update(chats_, shownFolders_);
     // A selected folder that went away falls back to "All", silently.
     selectedTab_ = shownTab(selectedTab_, shownFolders_);
-    tabList_ = tabList(l10n_, *chats_, shownFolders_, kind_, tabOrder_);
+    tabList_ = tabList(l10n_, all, shownFolders_, tabOrder_);
     place_ = placeOf(selectedTab_, shownFolders_);
     TabChats tab = all.main;
     if (selectedTab_ != kAllTab)

@@ -59,6 +59,9 @@ TEST(ChatListTabs, AllThenEachFolderWithCounters) {
     EXPECT_EQ(tabs[1], (FolderTab{q("f1"), q("Work"), 2, false}));
     EXPECT_EQ(tabs[2], (FolderTab{q("f2"), q("Muted ones"), 1, true}));
 
+    // The counters kept by the tab contents give the same tabs.
+    EXPECT_EQ(tabList(kEn, allTabs(chats, folders, kind), folders), tabs);
+
     // While reordering, the tabs follow the edited order.
     const auto edited = tabList(kEn, chats, folders, kind, std::vector<QString>{q("f2"), q("f1")});
     EXPECT_EQ(edited[1].id, q("f2"));
