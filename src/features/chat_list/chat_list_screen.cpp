@@ -195,6 +195,19 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     archiveRow_->hide();
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
+    connect(archiveRow_, &ArchiveRow::menuRequested, this, [this](QPoint at) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const QString& key : archiveMenu()) {
+            const char* text = key == QLatin1String("archive-menu-read") ? "archiveMenuRead"
+                               : key == QLatin1String("archive-menu-pin") ? "archiveMenuPin"
+                                                                          : "archiveMenuHide";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            connect(action, &QAction::triggered, this, [this, key] { runArchiveAction(key); });
+        }
+        menu->popup(at);
+    });
     if (!options_.desktop) {
         newChat_ = new NewChatButton(this);
         connect(static_cast<NewChatButton*>(newChat_), &QAbstractButton::clicked, this,
@@ -736,6 +749,26 @@ void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
             if (changed > 0 && alive)
                 showSnack(alive, target ? alive->l10n_.mutedHintChats(changed) : alive->l10n_.unmutedHintChats(changed));
         }(this, chats.all(), tabSomeLoud(chats)));
+    }
+}
+
+std::vector<QString> ChatListScreen::archiveMenu() const {
+    std::vector<QString> keys;
+    if (archiveUnread(archive_) > 0) keys.push_back(QStringLiteral("archive-menu-read"));
+    keys.push_back(settings_.archiveHidden ? QStringLiteral("archive-menu-pin") : QStringLiteral("archive-menu-hide"));
+    return keys;
+}
+
+void ChatListScreen::runArchiveAction(const QString& key) {
+    if (key == QLatin1String("archive-menu-pin")) {
+        setArchiveHidden(false);
+    } else if (key == QLatin1String("archive-menu-hide")) {
+        setArchiveHidden(true);
+    } else if (key == QLatin1String("archive-menu-read")) {
+        std::vector<ChatSummaryPtr> unread;
+        for (const ChatSummaryPtr& c : archive_.all())
+            if (isUnread(*c)) unread.push_back(c);
+        tasks_.spawn(commands_->readChats(std::move(unread)));
     }
 }
 

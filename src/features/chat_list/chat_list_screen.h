@@ -108,6 +108,10 @@ public:
     // A row's swipe action on its chat.
     void swiped(const QString& id, RowSwipe swipe);
     void setArchiveHidden(bool hidden);
+    // The archive row's menu entries by key ("archive-menu-read",
+    // "archive-menu-pin", "archive-menu-hide") and running one.
+    std::vector<QString> archiveMenu() const;
+    void runArchiveAction(const QString& key);
     // ---- tabs
     std::vector<QString> tabMenu(const QString& tab) const;
     void runTabAction(const QString& tab, const QString& key);

@@ -538,6 +538,26 @@ TEST_F(ChatListScreenTest, TheDesktopListHasNoNewChatButton) {
     EXPECT_EQ(s.findChild<QAbstractButton*>(q("new-chat")), nullptr);
 }
 
+TEST_F(ChatListScreenTest, TheArchiveMenuReadsAllAndHides) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", [](ChatSummary& c) {
+                         c.isArchived = true;
+                         c.unreadCount = 3;
+                     }),
+                     chat("x", [](ChatSummary& c) {
+                         c.isArchived = true;
+                         c.markedUnread = true;
+                     })});
+    auto& s = make();
+    EXPECT_EQ(s.archiveMenu(), (std::vector<QString>{q("archive-menu-read"), q("archive-menu-hide")}));
+    s.runArchiveAction(q("archive-menu-read"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(reads.read.begin(), reads.read.end(), q("y")), 1);
+    EXPECT_EQ(std::count(reads.read.begin(), reads.read.end(), q("z")), 0);
+    s.runArchiveAction(q("archive-menu-hide"));
+    EXPECT_TRUE(scope.container().read(settingsProvider).archiveHidden);
+    EXPECT_EQ(s.archiveMenu().back(), q("archive-menu-pin"));
+}
+
 class ArchiveScreenTest : public ChatListScreenTest {
 protected:
     ArchiveScreen& open(std::optional<QString> folder = std::nullopt) {
