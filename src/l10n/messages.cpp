@@ -884,6 +884,11 @@ constexpr Message kMessages[] = {
     {"folderDeleteAction", u"Delete", u"Удалить"},
     {"tabsDone", u"Done", u"Готово"},
     {"chatListNewMessage", u"New message", u"Новое сообщение"},
+    {"archiveUnmutedSection", u"Unmuted chats", u"Чаты с вкл. уведомлениями"},
+    {"archiveKeepArchived", u"Always keep archived", u"Всегда оставлять в архиве"},
+    {"archiveUnmutedNote", u"Keep archived chats in the Archive even if they are unmuted and get a new message.", u"Оставлять чаты в архиве, даже если для них включены уведомления и приходит новое сообщение."},
+    {"archiveFoldersSection", u"Chats from folders", u"Чаты из папок"},
+    {"archiveFoldersNote", u"Keep archived chats from folders in the Archive even if they are unmuted and get a new message.", u"Оставлять в архиве чаты, добавленные в папки, даже если для них включены уведомления и приходит новое сообщение."},
 };
 
 }  // namespace

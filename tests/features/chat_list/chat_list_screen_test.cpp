@@ -8,6 +8,8 @@
 #include "data/providers.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/archive_screen.h"
+#include "features/chat_list/archive_settings_screen.h"
+#include "widgets/panels.h"
 #include "features/chat_list/filter_tabs.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/selection_bar.h"
@@ -620,6 +622,25 @@ TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
     storeFolders({});
     EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("z"), q("y")}));
     EXPECT_LE(inFolder.size(), 2u);
+}
+
+TEST_F(ChatListScreenTest, ArchiveSettingsWriteTheFolderSetFlags) {
+    auto* settings = new ArchiveSettingsScreen(scope.container());
+    scope.setChild(settings);
+    scope.show();
+    EXPECT_TRUE(settings->keepInFolders()->isVisible());
+    // The row asks for the other value; the folder set answers.
+    QTest::mouseClick(settings->keepUnmuted(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ChatFolders::fromJson(*folders.document).keepArchivedUnmuted);
+    EXPECT_TRUE(settings->keepUnmuted()->value());
+    EXPECT_FALSE(settings->keepInFolders()->isVisible());
+    // A refused write returns the switch to the stored value.
+    folders.failWrites = ChatError::network;
+    QTest::mouseClick(settings->keepUnmuted(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings->keepUnmuted()->value());
+    EXPECT_TRUE(ChatFolders::fromJson(*folders.document).keepArchivedUnmuted);
 }
 
 } // namespace tolm::test::list_screen
