@@ -13,6 +13,7 @@
 #include "features/chat_list/selection_bar.h"
 #include "features/chat_list/tile_glyphs.h"
 #include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/found_messages.h"
 #include "features/connection/connection_title_view.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
@@ -95,6 +96,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
     host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
+    found_ = std::make_unique<FoundMessagesController>(service_, clock_);
+    connect(found_.get(), &FoundMessagesController::changed, this, [this] {
+        if (searchOpen_) showPage();
+    });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
     try {
         settings_ = container_.read(settingsProvider);
@@ -190,6 +195,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     };
     current_ = makeRows();
     target_ = makeRows();
+    // Reaching the end of the search results loads the next page of messages.
+    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (searchOpen_ && value >= current_->verticalScrollBar()->maximum()) found_->more();
+    });
     target_->hide();
     archiveRow_ = new ArchiveRow(pages_);
     archiveRow_->hide();
@@ -373,8 +382,28 @@ void ChatListScreen::showPage() {
         TabChats results;
         results.others = found;
         current_->setShowDraft(false);
-        current_->setEntries(pageRows(results, place_, false, false));
-        if (found.empty()) empty = l10n_.text("chatListNothingFound");
+        current_->setHighlight(found_->query());
+        std::vector<RowEntry> rows = pageRows(results, place_, false, false);
+        // Then the messages found in all chats, each as its chat's row.
+        foundRows_.clear();
+        std::unordered_map<QString, ChatSummaryPtr> byId;
+        for (const ChatSummaryPtr& c : *chats_) byId.emplace(c->id, c);
+        for (const auto& [chatId, message] : found_->results()) {
+            const auto it = byId.find(chatId);
+            if (it == byId.end() || !message) continue;
+            ChatSummary row = *foundRowOf(*it->second, *message);
+            // Keyed by chat and message; the avatar keeps the chat's colour.
+            row.id = QStringLiteral("found-%1-%2").arg(chatId, message->id);
+            if (!row.partnerId) row.partnerId = chatId;
+            foundRows_[row.id] = {chatId, message->id};
+            RowEntry e;
+            e.chat = std::make_shared<const ChatSummary>(std::move(row));
+            e.menu = false;
+            e.highlight = true;
+            rows.push_back(std::move(e));
+        }
+        current_->setEntries(std::move(rows));
+        if (current_->entries().empty() && !found_->loading()) empty = l10n_.text("chatListNothingFound");
     } else {
         current_->setShowDraft(true);
         const ChatSwipe swipe = settings_.chatSwipe;
@@ -560,6 +589,7 @@ void ChatListScreen::closeSearch() {
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     searchOpen_ = false;
     query_.clear();
+    found_->search(QString());
     if (phoneBar_) {
         searchBar_->hide();
         phoneBar_->show();
@@ -575,6 +605,7 @@ void ChatListScreen::setSearchText(const QString& text) {
         searchOpen_ = !text.isEmpty();
     }
     query_ = trimmed;
+    found_->search(text);
     rebuild();
 }
 
@@ -603,6 +634,11 @@ void ChatListScreen::tapped(const QString& id) {
 }
 
 void ChatListScreen::openChat(const QString& id) {
+    if (const auto it = foundRows_.find(id); it != foundRows_.end()) {
+        if (const ChatSummary* chat = chatById(it->second.first))
+            Q_EMIT openFoundRequested(it->second.first, chatTitle(l10n_, *chat), it->second.second);
+        return;
+    }
     const ChatSummary* chat = chatById(id);
     if (!chat) return;
     if (chat->isForum) Q_EMIT openForumRequested(id);

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -44,6 +45,7 @@ class SearchPill;
 namespace tolm::chatlist {
 
 class ArchiveRow;
+class FoundMessagesController;
 class FilterTabs;
 class SelectionBar;
 
@@ -76,6 +78,7 @@ public:
     // The page being slid to, while a slide runs.
     ChatRowsView* targetRows() const { return slideTarget_ ? target_ : nullptr; }
     FilterTabs* filterTabs() const { return tabs_; }
+    FoundMessagesController* foundMessages() const { return found_.get(); }
     SelectionBar* selectionBar() const { return selectionBar_; }
     ArchiveRow* archiveRow() const { return archiveRow_; }
     // The selected tab's archive.
@@ -131,6 +134,8 @@ public:
 Q_SIGNALS:
     void openChatRequested(const QString& id, const QString& title);
     void openForumRequested(const QString& id);
+    // A found message: open its chat at that message.
+    void openFoundRequested(const QString& chatId, const QString& title, const QString& messageId);
     void previewRequested(const QString& id, QPoint globalPosition);
     // Open the archive screen for the folder (none: the main list's).
     void openArchiveRequested(const std::optional<QString>& folderId);
@@ -219,6 +224,9 @@ private:
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
 
+    std::unique_ptr<FoundMessagesController> found_;
+    // Rows of found messages by row id: the chat and the message.
+    std::unordered_map<QString, std::pair<QString, QString>> foundRows_;
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;
     Subscription chatsWatch_;

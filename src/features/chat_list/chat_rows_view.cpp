@@ -63,7 +63,7 @@ TileOptions ChatRowsView::optionsOf(const RowEntry& entry) const {
     o.selected = selected_.count(entry.chat->id) > 0;
     o.reorder = entry.handle;
     o.showDraft = showDraft_;
-    o.highlight = highlight_;
+    if (entry.highlight) o.highlight = highlight_;
     return o;
 }
 

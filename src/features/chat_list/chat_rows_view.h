@@ -35,6 +35,7 @@ struct RowEntry {
     int pinIndex = -1;    // the position among the pinned rows
     RowSwipe swipe = RowSwipe::none;
     bool inArchive = false;  // the band colours of the archive list
+    bool highlight = false;  // the view's highlight text applies to this row
 };
 
 // The ids of the pinned chats after moving the one at from to to (both

@@ -11,6 +11,7 @@
 #include "features/chat_list/archive_settings_screen.h"
 #include "widgets/panels.h"
 #include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/found_messages.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/selection_bar.h"
 #include "support/fake_clock.h"
@@ -224,12 +225,24 @@ TEST_F(ChatListScreenTest, SearchListsEveryChatOfTheFeed) {
     EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Anna")});
     EXPECT_FALSE(s.rows()->entries()[0].menu);
     s.setSearchText(q("zzz"));
+    // "Nothing found" waits for the message search too.
+    run(300ms);
     auto* note = s.findChild<QLabel*>(q("chat-list-empty"));
     ASSERT_NE(note, nullptr);
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), q("Nothing found"));
     s.closeSearch();
     EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+}
+
+TEST_F(ChatListScreenTest, FoundMessagesFollowTheMatchingChats) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make();
+    s.openSearch();
+    s.setSearchText(q("ann"));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Anna")});
+    ASSERT_NE(s.foundMessages(), nullptr);
+    EXPECT_EQ(s.foundMessages()->query(), q("ann"));
 }
 
 TEST_F(ChatListScreenTest, DesktopSearchOpensWithAnyCharacter) {
