@@ -461,6 +461,8 @@ void ChatListScreen::placePages() {
 void ChatListScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (newChat_) newChat_->move(width() - 20 - 48, height() - 78 - 48);
+    // The collapsed desktop column keeps only its menu button.
+    if (options_.desktop && search_) search_->setVisible(width() >= 100);
     placePages();
 }
 

@@ -551,6 +551,14 @@ TEST_F(ChatListScreenTest, TheDesktopListHasNoNewChatButton) {
     rows.feed->emit({chat("a")});
     auto& s = make(true);
     EXPECT_EQ(s.findChild<QAbstractButton*>(q("new-chat")), nullptr);
+    // A column narrower than 100 keeps only the menu button in its row.
+    auto* search = s.findChild<QWidget*>(q("chat-search"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    scope.resize(90, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(s.findChild<QWidget*>(q("desktop-menu"))->isVisible());
 }
 
 TEST_F(ChatListScreenTest, TheArchiveMenuReadsAllAndHides) {
