@@ -5,6 +5,7 @@
 //                                   and is not one uniform colour
 #include "bubble_samples.h"
 #include "conversation_samples.h"
+#include "chat_list_samples.h"
 #include "element_gallery.h"
 
 #include "app/startup_failed.h"
@@ -59,7 +60,8 @@ bool save(QWidget& screen, const QDir& out, const QString& name, const Width& si
 const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
-                                      "phone-home",   "conversation", "conversation-selection", "jump-to-date"};
+                                      "phone-home",   "conversation", "conversation-selection", "jump-to-date",
+                                      "chat-list"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -209,6 +211,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
         {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
+        {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
+             return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+         }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -1,0 +1,114 @@
+#pragma once
+// The chat list's fixture for the screen pictures: 50 demo chats across the
+// four networks (pinned, unread, muted, mentions, drafts, own ticks, a failed
+// send, typing), three folders, on a clock stopped at a fixed time.
+
+#include "base/clock.h"
+#include "base/registry/registry.h"
+#include "data/chat_service.h"
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "features/chat_list/chat_list_screen.h"
+
+#include <memory>
+#include <vector>
+
+namespace tolm::screens {
+
+class StillClock final : public tolm::Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 11), QTime(15, 0)); }
+    std::unique_ptr<tolm::TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()>, bool) override {
+        return nullptr;
+    }
+};
+
+inline std::vector<tolm::ChatSummaryPtr> demoChats() {
+    using namespace tolm;
+    const char* names[] = {"Anna Petrova", "Boris", "Family", "Work chat", "Olga", "Design team", "Max", "Sofia",
+                           "Book club", "Ivan Sidorov", "Marketing", "Nina", "Pavel", "Running group", "Denis",
+                           "Alexandra Konstantinopolskaya", "Kate", "News", "Dmitry", "Travel 2026", "Lena",
+                           "Photographers", "Sergey", "Yulia", "Football", "Artem", "Irina", "Vlad", "Developers",
+                           "Masha", "Oleg", "Tanya", "Neighbours", "Roman", "Vera", "Parents", "Kirill", "Alina",
+                           "Chess", "Gleb", "Polina", "Movie night", "Egor", "Daria", "Music", "Fedor", "Lisa",
+                           "Timur", "Garden", "Saved"};
+    const char* texts[] = {"See you tomorrow at the station!", "Photo", "Who is coming on Saturday?",
+                           "The report is ready, take a look when you can", "Thanks a lot 🙏",
+                           "I have pushed the new mock-ups", "ok", "Voice message"};
+    std::vector<ChatSummaryPtr> out;
+    const QDateTime now(QDate(2026, 3, 11), QTime(15, 0));
+    for (int i = 0; i < 50; ++i) {
+        ChatSummary s;
+        s.id = QStringLiteral("!demo%1:vantor.example").arg(i);
+        s.title = QString::fromUtf8(names[i]);
+        s.isDirect = i % 3 != 2;
+        s.canSend = true;
+        s.network = static_cast<ChatNetwork>(i % 4);
+        s.lastActivity = now.addSecs(-i * 5400);
+        LastMessage last;
+        last.isMine = i % 3 == 0;
+        last.senderName = QStringLiteral("Anna");
+        last.text = QString::fromUtf8(texts[i % 8]);
+        last.kind = i % 8 == 1 ? MessageKind::image : i % 8 == 7 ? MessageKind::voice : MessageKind::text;
+        last.status = i == 12 ? MessageStatus::failed : i % 2 == 0 ? MessageStatus::read : MessageStatus::sent;
+        s.lastMessage = last;
+        if (i < 3) {
+            s.isPinned = true;
+            s.pinOrder = i;
+        }
+        if (i % 5 == 0) s.unreadCount = i == 0 ? 3 : i * 7 % 40 + 1;
+        if (i % 10 == 0) s.mentionCount = 1;
+        if (i % 7 == 3) s.isMuted = true;
+        if (i == 8) s.unreadCount = 12, s.isMuted = true;
+        if (i == 4) s.draft = ChatDraft{QStringLiteral("Let me check and"), std::nullopt, now.addSecs(-600)};
+        if (i == 6) s.typing = {QStringLiteral("Max")};
+        if (i == 49) s.isSaved = true, s.network = ChatNetwork::vantor, s.isDirect = true;
+        out.push_back(std::make_shared<const ChatSummary>(s));
+    }
+    return out;
+}
+
+class DemoChatList final : public tolm::NotBuiltChatList {
+public:
+    std::shared_ptr<tolm::ChatRowsFeed> watchChats() override {
+        auto feed = std::make_shared<tolm::ChatRowsFeed>([](const tolm::ChatSummaryPtr& c) { return c->id; });
+        feed->emit(demoChats());
+        return feed;
+    }
+};
+
+class DemoFolders final : public tolm::NotBuiltFolder {
+public:
+    tolm::FeedPtr<std::optional<tolm::ChatFolders>> watchFolders() override {
+        tolm::ChatFolders set = tolm::ChatFolders::defaults();
+        tolm::ChatFolder telegram;
+        telegram.id = QStringLiteral("telegram");
+        set.folders.push_back(telegram);
+        return std::make_shared<tolm::Feed<std::optional<tolm::ChatFolders>>>(set);
+    }
+};
+
+class DemoService final : public tolm::ChatService {
+public:
+    DemoService() {
+        Answers a;
+        a.chatList = &chats_;
+        a.folders = &folders_;
+        answerWith(a);
+    }
+
+private:
+    DemoChatList chats_;
+    DemoFolders folders_;
+};
+
+// The container the chat list pictures read; made once.
+inline tolm::ProviderContainer& chatListContainer() {
+    static auto container = std::make_unique<tolm::ProviderContainer>(std::vector<tolm::Override>{
+        tolm::chatServiceProvider.overrideWithValue(std::shared_ptr<tolm::ChatService>(std::make_shared<DemoService>())),
+        tolm::clockProvider.overrideWithValue(std::shared_ptr<tolm::Clock>(std::make_shared<StillClock>())),
+    });
+    return *container;
+}
+
+} // namespace tolm::screens

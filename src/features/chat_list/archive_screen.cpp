@@ -1,0 +1,231 @@
+#include "features/chat_list/archive_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/folder_changes.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/chat_list/chat_commands.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/chat_rows_view.h"
+#include "features/chat_list/dialog_host.h"
+#include "features/chat_list/selection_bar.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tolm::chatlist {
+
+ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString> folderId, QWidget* parent)
+    : QWidget(parent), container_(container), folderId_(std::move(folderId)) {
+    setObjectName(QStringLiteral("archive-screen"));
+    service_ = container_.read(chatServiceProvider);
+    folders_ = container_.read(folderChangesProvider);
+    ids_ = container_.read(serviceAccountIdsProvider);
+    kind_ = kindsFor(ids_);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
+    commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n, ids_);
+    commands_->setArchiveScreen(true);
+    ChatListPlace place;
+    place.archive = true;
+    commands_->setPlace(place);
+    try {
+        swipe_ = container_.read(settingsProvider).chatSwipe;
+        settingsWatch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+                                               swipe_ = s.chatSwipe;
+                                               if (rows_) rebuild();
+                                           }));
+    } catch (const std::exception&) {
+        // No settings store bound (fixtures): the defaults hold.
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new QWidget(this);
+    header_->setFixedHeight(Theme::of(this).desktop ? 54 : 56);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(16, 0, 5, 0);
+    auto* title = new QLabel(l10n.text(Theme::of(this).desktop ? "archiveNameDesktop" : "archiveName"), header_);
+    title->setFont(Theme::of(this).text.headerTitle.font());
+    row->addWidget(title, 1);
+    auto* more = new QToolButton(header_);
+    more->setObjectName(QStringLiteral("archive-more"));
+    more->setText(QStringLiteral("⋮"));
+    more->setToolTip(l10n.text("selectionMore"));
+    more->setAutoRaise(true);
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    menu->setMinimumWidth(196);
+    QAction* settings = menu->addAction(l10n.text("archiveSettings"));
+    settings->setObjectName(QStringLiteral("archive-settings"));
+    connect(settings, &QAction::triggered, this, &ArchiveScreen::settingsRequested);
+    QAction* help = menu->addAction(l10n.text("archiveHelp"));
+    help->setObjectName(QStringLiteral("archive-help"));
+    connect(help, &QAction::triggered, this, &ArchiveScreen::helpRequested);
+    more->setMenu(menu);
+    row->addWidget(more);
+    column->addWidget(header_);
+    bar_ = new SelectionBar(this);
+    bar_->setFixedHeight(header_->height());
+    bar_->hide();
+    connect(bar_, &SelectionBar::closeRequested, this, &ArchiveScreen::endSelection);
+    connect(bar_, &SelectionBar::commandChosen, this, &ArchiveScreen::runCommand);
+    column->addWidget(bar_);
+
+    rows_ = new ChatRowsView(this);
+    rows_->setObjectName(QStringLiteral("archive-list"));
+    rows_->setClock(container_.read(clockProvider));
+    rows_->setVerified({}, ids_);
+    column->addWidget(rows_, 1);
+    connect(rows_, &ChatRowsView::tapped, this, [this](const QString& id) {
+        if (!selected_.empty()) {
+            toggleSelected(id);
+            return;
+        }
+        for (const ChatSummaryPtr& c : *chats_)
+            if (c->id == id) Q_EMIT openChatRequested(id, chatTitle(AppLocalizations::of(this), *c));
+    });
+    connect(rows_, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
+    connect(rows_, &ChatRowsView::reordered, this, [this](const std::vector<QString>& ids) { reorderPins(ids); });
+    connect(rows_, &ChatRowsView::swiped, this, [this](const QString& id, RowSwipe swipe) {
+        if (swipe != RowSwipe::unarchive) return;
+        ChatSummaryPtr chat;
+        for (const ChatSummaryPtr& c : *chats_)
+            if (c->id == id) chat = c;
+        if (!chat) return;
+        // The row leaves at once and comes back only when the step fails.
+        leaving_.insert(id);
+        rebuild();
+        tasks_.spawn([](ArchiveScreen* self, ChatSummaryPtr one) -> QCoro::Task<> {
+            QPointer<ArchiveScreen> alive(self);
+            auto step = self->commands_->setArchived({one}, false);
+            const bool done = co_await std::move(step);
+            if (!done && alive) {
+                alive->leaving_.erase(one->id);
+                alive->rebuild();
+            }
+        }(this, chat));
+    });
+
+    chatsWatch_ = service_->chatList().watchChats()->listen([this](const std::vector<ChatSummaryPtr>& chats) {
+        chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
+        rebuild();
+    });
+    foldersWatch_ = folders_->shown().listen([this](const ChatFolders& f) {
+        shownFolders_ = f;
+        rebuild();
+    });
+}
+
+ArchiveScreen::~ArchiveScreen() = default;
+
+void ArchiveScreen::rebuild() {
+    // A folder that went away leaves the main list's archive.
+    const ChatFolder* folder = folderId_ ? shownFolders_.folder(*folderId_) : nullptr;
+    TabChats archive = archiveTab(*chats_, false, folder, kind_);
+    shown_ = withPinOrder(withoutLeaving(std::move(archive), leaving_), pendingPins_);
+    std::erase_if(selectionOrder_, [this](const QString& id) {
+        return std::none_of(chats_->begin(), chats_->end(), [&](const ChatSummaryPtr& c) { return c->id == id; });
+    });
+    selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
+    commands_->setShown(shown_);
+    ChatListPlace place;
+    place.archive = true;
+    rows_->setSelected(selected_);
+    rows_->setEntries(pageRows(shown_, place, !selected_.empty(), swipe_, {}));
+    showHeader();
+    if (shown_.isEmpty() && hadChats_ && !closing_) {
+        closing_ = true;
+        QTimer::singleShot(0, this, [this] { Q_EMIT closeRequested(); });
+    }
+    hadChats_ = !shown_.isEmpty();
+}
+
+std::vector<ChatSummaryPtr> ArchiveScreen::chosen() const { return chosenOf(*chats_, selectionOrder_); }
+
+void ArchiveScreen::showHeader() {
+    const bool selecting = !selected_.empty();
+    if (selecting) {
+        SelectionInputs in;
+        in.archiveScreen = true;
+        in.folders = &shownFolders_;
+        in.shownCount = shown_.length();
+        const auto chats = chosen();
+        bar_->show(chats.size(), selectionOffers(chats, in));
+    }
+    bar_->setVisible(selecting);
+    header_->setVisible(!selecting);
+}
+
+void ArchiveScreen::toggleSelected(const QString& id) {
+    if (selected_.erase(id)) std::erase(selectionOrder_, id);
+    else selected_.insert(id), selectionOrder_.push_back(id);
+    rebuild();
+}
+
+void ArchiveScreen::endSelection() {
+    if (selected_.empty()) return;
+    selected_.clear();
+    selectionOrder_.clear();
+    rebuild();
+}
+
+bool ArchiveScreen::back() {
+    if (selected_.empty()) return false;
+    endSelection();
+    return true;
+}
+
+void ArchiveScreen::runCommand(const QString& key) {
+    const auto chats = chosen();
+    if (chats.empty()) return;
+    SelectionInputs in;
+    in.archiveScreen = true;
+    in.folders = &shownFolders_;
+    const SelectionOffers offers = selectionOffers(chats, in);
+    ChatCommands& c = *commands_;
+    QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
+        if (key == QLatin1String("menu-pin")) return c.pinChats(chats);
+        if (key == QLatin1String("menu-mute")) return c.muteChats(chats);
+        if (key == QLatin1String("menu-archive")) return c.archiveChats(chats);
+        if (key == QLatin1String("menu-delete")) return c.deleteChats(chats);
+        if (key == QLatin1String("menu-add-to-folder")) return c.addToFolderOf(chats);
+        if (key == QLatin1String("menu-to-main")) return c.showOnMain(chats, !offers.allOnMain);
+        if (key == QLatin1String("menu-read")) return c.readChats(chats);
+        if (key == QLatin1String("menu-unread")) return c.unreadChats(chats);
+        return c.clearChats(chats);
+    }();
+    tasks_.spawn(std::move(task));
+}
+
+void ArchiveScreen::reorderPins(std::vector<QString> ids) {
+    pendingPins_ = ids;
+    rebuild();
+    tasks_.spawn([](ArchiveScreen* self, std::vector<QString> order) -> QCoro::Task<> {
+        QPointer<ArchiveScreen> alive(self);
+        std::shared_ptr<ChatService> service = self->service_;
+        try {
+            auto write = service->folders().reorderPinned(order);
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+        if (alive && alive->pendingPins_ == order) {
+            alive->pendingPins_.reset();
+            alive->rebuild();
+        }
+    }(this, std::move(ids)));
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,95 @@
+#pragma once
+// The archived chats of one tab (a folder's, or the main list's): the same
+// painted rows, swipes (to unarchive), selection and pin reordering as a
+// chat-list page, a More menu, and a request to close once its last chat
+// has left the archive (never when it opened empty).
+// Element keys: "archive-screen", "archive-list", "archive-more".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/folder_rules.h"
+#include "features/chat_list/chat_list_model.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QLabel;
+class QToolButton;
+
+namespace tolm {
+class ChatCommands;
+class ChatCommandsHost;
+class ChatService;
+class FolderChanges;
+class ProviderContainer;
+} // namespace tolm
+
+namespace tolm::chatlist {
+
+class ChatRowsView;
+class SelectionBar;
+
+class ArchiveScreen : public QWidget {
+    Q_OBJECT
+public:
+    ArchiveScreen(ProviderContainer& container, std::optional<QString> folderId, QWidget* parent = nullptr);
+    ~ArchiveScreen() override;
+
+    const TabChats& shownChats() const { return shown_; }
+    const std::set<QString>& selectedIds() const { return selected_; }
+    ChatRowsView* rows() const { return rows_; }
+    SelectionBar* selectionBar() const { return bar_; }
+
+    void toggleSelected(const QString& id);
+    void endSelection();
+    // Back: ends a selection (true) or lets the page close (false).
+    bool back();
+    void runCommand(const QString& key);
+    void reorderPins(std::vector<QString> ids);
+
+Q_SIGNALS:
+    void openChatRequested(const QString& id, const QString& title);
+    void closeRequested();
+    void settingsRequested();
+    void helpRequested();
+
+private:
+    void rebuild();
+    void showHeader();
+    std::vector<ChatSummaryPtr> chosen() const;
+
+    ProviderContainer& container_;
+    std::optional<QString> folderId_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<FolderChanges> folders_;
+    ServiceAccountIds ids_;
+    ChatKindOf kind_;
+    ChatSwipe swipe_ = ChatSwipe::archive;
+    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>();
+    ChatFolders shownFolders_;
+
+    TabChats shown_;
+    bool hadChats_ = false;
+    bool closing_ = false;
+    std::optional<std::vector<QString>> pendingPins_;
+    std::set<QString> selected_;
+    std::vector<QString> selectionOrder_;
+    std::set<QString> leaving_;
+
+    QWidget* header_ = nullptr;
+    SelectionBar* bar_ = nullptr;
+    ChatRowsView* rows_ = nullptr;
+
+    std::unique_ptr<ChatCommandsHost> host_;
+    std::unique_ptr<ChatCommands> commands_;
+    Subscription chatsWatch_;
+    Subscription foldersWatch_;
+    Subscription settingsWatch_;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::chatlist

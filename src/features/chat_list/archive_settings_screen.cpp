@@ -1,0 +1,79 @@
+#include "features/chat_list/archive_settings_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/folder_changes.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "l10n/app_localizations.h"
+#include "widgets/panels.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tolm::chatlist {
+
+ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("archive-settings-screen"));
+    folders_ = container.read(folderChangesProvider);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto label = [&](const char* key, const TextStyle& style) {
+        auto* l = new QLabel(l10n.text(key), this);
+        l->setFont(style.font());
+        l->setWordWrap(true);
+        l->setContentsMargins(16, 8, 16, 8);
+        column->addWidget(l);
+        return l;
+    };
+    label("archiveSettings", theme.text.headerTitle);
+    label("archiveUnmutedSection", theme.text.sectionHeader);
+    keepUnmuted_ = new SwitchRow(l10n.text("archiveKeepArchived"), std::nullopt, false, this);
+    keepUnmuted_->setObjectName(QStringLiteral("archive-keep-unmuted"));
+    keepUnmuted_->setOnChanged([this](bool on) { change(true, on); });
+    column->addWidget(keepUnmuted_);
+    label("archiveUnmutedNote", theme.text.sectionNote);
+    foldersHeader_ = label("archiveFoldersSection", theme.text.sectionHeader);
+    keepInFolders_ = new SwitchRow(l10n.text("archiveKeepArchived"), std::nullopt, false, this);
+    keepInFolders_->setObjectName(QStringLiteral("archive-keep-folders"));
+    keepInFolders_->setOnChanged([this](bool on) { change(false, on); });
+    column->addWidget(keepInFolders_);
+    foldersNote_ = label("archiveFoldersNote", theme.text.sectionNote);
+    column->addStretch(1);
+    watch_ = folders_->shown().listen([this](const ChatFolders& f) { show(f); });
+}
+
+ArchiveSettingsScreen::~ArchiveSettingsScreen() = default;
+
+void ArchiveSettingsScreen::show(const ChatFolders& folders) {
+    keepUnmuted_->setValue(folders.keepArchivedUnmuted);
+    keepInFolders_->setValue(folders.keepArchivedInFolders);
+    // Chats from folders matter only while unmuted chats may leave.
+    const bool second = !folders.keepArchivedUnmuted;
+    foldersHeader_->setVisible(second);
+    keepInFolders_->setVisible(second);
+    foldersNote_->setVisible(second);
+}
+
+void ArchiveSettingsScreen::change(bool unmuted, bool on) {
+    tasks_.spawn([](ArchiveSettingsScreen* self, bool whichUnmuted, bool value) -> QCoro::Task<> {
+        QPointer<ArchiveSettingsScreen> alive(self);
+        try {
+            auto write = self->folders_->change([whichUnmuted, value](const ChatFolders& f) {
+                ChatFolders next = f;
+                if (whichUnmuted) next.keepArchivedUnmuted = value;
+                else next.keepArchivedInFolders = value;
+                return next;
+            });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, unmuted, on));
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,985 @@
+#include "features/chat_list/chat_list_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+#include "data/folder_changes.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/chat_list/archive_row.h"
+#include "features/chat_list/chat_commands.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/dialog_host.h"
+#include "features/chat_list/selection_bar.h"
+#include "features/chat_list/tile_glyphs.h"
+#include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/found_messages.h"
+#include "features/connection/connection_title_view.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/dialogs.h"
+#include "widgets/search_pill.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoroSignal>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::chatlist {
+
+namespace {
+
+constexpr double kHeaderHeight = 56;
+
+// The round new-chat button of the phone list.
+class NewChatButton final : public QAbstractButton {
+public:
+    explicit NewChatButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("new-chat"));
+        setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
+        setFixedSize(48, 48);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? theme.colors.accentPressed : theme.colors.accent);
+        p.drawEllipse(QRectF(0, 0, 48, 48));
+        paintNewChatGlyph(p, QRectF(12, 12, 24, 24), theme.colors.onAccent);
+    }
+};
+constexpr double kDesktopHeaderHeight = 54;
+
+QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(key);
+    button->setText(text);
+    button->setToolTip(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      options_(std::move(options)),
+      l10n_(AppLocalizations::of(this)),
+      contents_(ChatKindOf{}) {
+    setObjectName(QStringLiteral("chat-list"));
+    service_ = container_.read(chatServiceProvider);
+    folders_ = container_.read(folderChangesProvider);
+    clock_ = container_.read(clockProvider);
+    ids_ = container_.read(serviceAccountIdsProvider);
+    kind_ = kindsFor(ids_);
+    contents_ = TabContents(kind_);
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
+    found_ = std::make_unique<FoundMessagesController>(service_, clock_);
+    connect(found_.get(), &FoundMessagesController::changed, this, [this] {
+        if (searchOpen_) showPage();
+    });
+    commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
+    try {
+        settings_ = container_.read(settingsProvider);
+        settingsWatch_ = container_.listen(
+            settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+                settings_ = s;
+                if (current_) current_->setThreeLines(s.chatListThreeLines);
+                if (target_) target_->setThreeLines(s.chatListThreeLines);
+                if (archiveRow_) rebuild();
+            }));
+    } catch (const std::exception&) {
+        // No settings store bound (fixtures): the defaults hold.
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader();
+    column->addWidget(header_);
+    selectionBar_ = new SelectionBar(this);
+    selectionBar_->setFixedHeight(header_->height());
+    selectionBar_->hide();
+    column->addWidget(selectionBar_);
+    connect(selectionBar_, &SelectionBar::closeRequested, this, &ChatListScreen::endSelection);
+    connect(selectionBar_, &SelectionBar::commandChosen, this, &ChatListScreen::runCommand);
+    tabs_ = new FilterTabs(this);
+    column->addWidget(tabs_);
+    connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
+        if (!searchOpen_ && !selecting()) slideToTab(id);
+    });
+    connect(tabs_, &FilterTabs::removeRequested, this, &ChatListScreen::deleteFolder);
+    connect(tabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTabOrder);
+    connect(tabs_, &FilterTabs::menuRequested, this, [this](const FolderTab& tab, QRect bounds) {
+        const auto keys = tabMenu(tab.id);
+        if (keys.empty()) return;
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setMinimumWidth(std::max(196, bounds.width()));
+        for (const QString& key : keys) {
+            const char* text = key == QLatin1String("tab-menu-reorder") ? "tabMenuReorder"
+                               : key == QLatin1String("tab-menu-edit")
+                                   ? (tab.id == kAllTab ? "tabMenuEditFolders" : "tabMenuEditFolder")
+                               : key == QLatin1String("tab-menu-mute")
+                                   ? (tabSomeLoud(tabChatsOf(tab.id, *chats_, shownFolders_, kind_)) ? "tabMenuMuteAll"
+                                                                                                     : "tabMenuUnmuteAll")
+                               : key == QLatin1String("tab-menu-read") ? "tabMenuReadAll"
+                                                                       : "tabMenuDelete";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            connect(action, &QAction::triggered, this, [this, id = tab.id, key] { runTabAction(id, key); });
+        }
+        menu->popup(bounds.bottomLeft());
+    });
+    pages_ = new QWidget(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    column->addWidget(pages_, 1);
+
+    auto makeRows = [this] {
+        auto* view = new ChatRowsView(pages_);
+        view->setClock(clock_);
+        view->setVerified({}, ids_);
+        view->setThreeLines(settings_.chatListThreeLines);
+        try {
+            auto cache = container_.read(avatarCacheProvider);
+            std::weak_ptr<ChatService> service = service_;
+            view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
+                tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
+                                std::function<void()> then) -> QCoro::Task<> {
+                    auto s = weak.lock();
+                    if (!s) co_return;
+                    try {
+                        auto load = s->media().loadAvatar(a);
+                        auto bytes = co_await std::move(load);
+                        if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
+                    } catch (const ChatException&) {
+                        co_return;  // the initials stay
+                    }
+                    then();
+                }(service, cache, address, std::move(done)));
+            });
+        } catch (const std::exception&) {
+            // No cache bound (fixtures): initials only.
+        }
+        connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
+        connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
+        connect(view, &ChatRowsView::previewRequested, this, &ChatListScreen::previewRequested);
+        connect(view, &ChatRowsView::hoveredChanged, this,
+                [this](const std::optional<QString>& id) { hovered_ = id; });
+        connect(view, &ChatRowsView::reordered, this,
+                [this](const std::vector<QString>& ids) { reorderPins(ids); });
+        connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
+        return view;
+    };
+    current_ = makeRows();
+    target_ = makeRows();
+    // Reaching the end of the search results loads the next page of messages.
+    connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (searchOpen_ && value >= current_->verticalScrollBar()->maximum()) found_->more();
+    });
+    target_->hide();
+    archiveRow_ = new ArchiveRow(pages_);
+    archiveRow_->hide();
+    connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
+    connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
+    connect(archiveRow_, &ArchiveRow::menuRequested, this, [this](QPoint at) {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (const QString& key : archiveMenu()) {
+            const char* text = key == QLatin1String("archive-menu-read") ? "archiveMenuRead"
+                               : key == QLatin1String("archive-menu-pin") ? "archiveMenuPin"
+                                                                          : "archiveMenuHide";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            connect(action, &QAction::triggered, this, [this, key] { runArchiveAction(key); });
+        }
+        menu->popup(at);
+    });
+    if (!options_.desktop) {
+        newChat_ = new NewChatButton(this);
+        connect(static_cast<NewChatButton*>(newChat_), &QAbstractButton::clicked, this,
+                &ChatListScreen::newMessageRequested);
+    }
+    note_ = new QLabel(pages_);
+    note_->setObjectName(QStringLiteral("chat-list-empty"));
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setWordWrap(true);
+    note_->hide();
+
+    chatsWatch_ = service_->chatList().watchChats()->listen(
+        [this](const std::vector<ChatSummaryPtr>& chats) {
+            loaded_ = true;
+            failed_ = false;
+            takeChats(chats);
+        },
+        [this](std::exception_ptr) {
+            // The feed failed: the header and tabs stay usable.
+            failed_ = true;
+            rebuild();
+        });
+    foldersWatch_ = folders_->shown().listen([this](const ChatFolders& f) { takeFolders(f); });
+    if (options_.desktop) qApp->installEventFilter(this);
+    rebuild();
+}
+
+ChatListScreen::~ChatListScreen() {
+    if (options_.desktop) qApp->removeEventFilter(this);
+}
+
+void ChatListScreen::buildHeader() {
+    header_ = new QWidget(this);
+    header_->setObjectName(QStringLiteral("chat-list-header"));
+    QPalette palette = header_->palette();
+    palette.setColor(QPalette::ButtonText, Theme::of(this).colors.headerIcon);
+    header_->setPalette(palette);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(7, 0, 11, 0);
+    row->setSpacing(7);
+    if (options_.desktop) {
+        header_->setFixedHeight(static_cast<int>(kDesktopHeaderHeight));
+        auto* menu = headerButton(QStringLiteral("desktop-menu"), QStringLiteral("≡"), header_);
+        menu->setFixedSize(40, 40);
+        connect(menu, &QToolButton::clicked, this, [this] {
+            if (options_.onMainMenu) options_.onMainMenu();
+        });
+        row->addWidget(menu);
+        desktopSearch_ = new QLineEdit(header_);
+        search_ = new SearchPill(l10n_.text("chatListSearch"), desktopSearch_, header_);
+        search_->setObjectName(QStringLiteral("chat-search"));
+        search_->setOnChanged([this](const QString& text) { setSearchText(text); });
+        row->addWidget(search_, 1);
+        auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
+        connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+        done->hide();
+        doneButton_ = done;
+        row->addWidget(done);
+        return;
+    }
+    header_->setFixedHeight(static_cast<int>(kHeaderHeight));
+    phoneBar_ = new QWidget(header_);
+    auto* bar = new QHBoxLayout(phoneBar_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    auto* title = new ConnectionTitleView(
+        container_,
+        [this] {
+            auto* mark = new QLabel(l10n_.text("appTitle"));
+            const TextStyle& style = Theme::of(this).text.brandTitle;
+            mark->setFont(style.font());
+            return mark;
+        },
+        Theme::of(this).text.headerTitle, phoneBar_);
+    bar->addWidget(title, 1);
+    auto* searchButton = headerButton(QStringLiteral("header-search"), l10n_.text("chatListSearch"), phoneBar_);
+    connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
+    bar->addWidget(searchButton);
+    auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
+    connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+    done->hide();
+    doneButton_ = done;
+    bar->addWidget(done);
+    row->addWidget(phoneBar_, 1);
+
+    searchBar_ = new QWidget(header_);
+    auto* searchRow = new QHBoxLayout(searchBar_);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    auto* close = headerButton(QStringLiteral("chat-search-close"), QStringLiteral("←"), searchBar_);
+    close->setFixedWidth(56);
+    connect(close, &QToolButton::clicked, this, &ChatListScreen::closeSearch);
+    searchRow->addWidget(close);
+    search_ = new SearchPill(l10n_.text("chatListSearch"), nullptr, searchBar_);
+    search_->setObjectName(QStringLiteral("chat-search"));
+    search_->setClearKey(QStringLiteral("chat-search-clear"));
+    search_->setOnChanged([this](const QString& text) { setSearchText(text); });
+    searchRow->addWidget(search_, 1);
+    row->addWidget(searchBar_, 1);
+    searchBar_->hide();
+}
+
+void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats) {
+    chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
+    rebuild();
+}
+
+void ChatListScreen::takeFolders(const ChatFolders& folders) {
+    shownFolders_ = folders;
+    rebuild();
+}
+
+std::vector<QString> ChatListScreen::tabIds() const {
+    std::vector<QString> ids;
+    for (const FolderTab& tab : tabList_) ids.push_back(tab.id);
+    return ids;
+}
+
+const ChatSummary* ChatListScreen::chatById(const QString& id) const {
+    for (const ChatSummaryPtr& c : *chats_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+void ChatListScreen::rebuild() {
+    l10n_ = AppLocalizations::of(this);
+    const AllTabs& all = contents_.update(chats_, shownFolders_);
+    // A selected folder that went away falls back to "All", silently.
+    selectedTab_ = shownTab(selectedTab_, shownFolders_);
+    tabList_ = tabList(l10n_, all, shownFolders_, tabOrder_);
+    place_ = placeOf(selectedTab_, shownFolders_);
+    TabChats tab = all.main;
+    if (selectedTab_ != kAllTab)
+        for (const AllTabs::Folder& f : all.folders)
+            if (f.id == selectedTab_) tab = f.chats;
+    shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
+    // Selected chats that left the feed leave the selection.
+    std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
+    selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
+    commands_->setPlace(place_);
+    commands_->setShown(shown_);
+    archive_ = archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
+    showHeader();
+
+    tabs_->setTabs(tabList_);
+    tabs_->setSelected(selectedTab_);
+    tabs_->setEditing(ordering(), true);
+    if (doneButton_) doneButton_->setVisible(ordering());
+    tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
+    showPage();
+    if (slideTarget_) fillTarget();
+}
+
+void ChatListScreen::showPage() {
+    current_->setObjectName(QStringLiteral("page-") + selectedTab_);
+    current_->setSelected(selected_);
+    current_->setOpenChat(openChat_);
+    current_->setLocalizations(l10n_);
+    QString empty;
+    if (failed_) {
+        empty = l10n_.text("chatListFailed");
+        current_->setEntries({});
+    } else if (searchOpen_) {
+        const auto found = searchChats(l10n_, *chats_, query_);
+        TabChats results;
+        results.others = found;
+        current_->setShowDraft(false);
+        current_->setHighlight(found_->query());
+        std::vector<RowEntry> rows = pageRows(results, place_, false, false);
+        // Then the messages found in all chats, each as its chat's row.
+        foundRows_.clear();
+        std::unordered_map<QString, ChatSummaryPtr> byId;
+        for (const ChatSummaryPtr& c : *chats_) byId.emplace(c->id, c);
+        for (const auto& [chatId, message] : found_->results()) {
+            const auto it = byId.find(chatId);
+            if (it == byId.end() || !message) continue;
+            ChatSummary row = *foundRowOf(*it->second, *message);
+            // Keyed by chat and message; the avatar keeps the chat's colour.
+            row.id = QStringLiteral("found-%1-%2").arg(chatId, message->id);
+            if (!row.partnerId) row.partnerId = chatId;
+            foundRows_[row.id] = {chatId, message->id};
+            RowEntry e;
+            e.chat = std::make_shared<const ChatSummary>(std::move(row));
+            e.menu = false;
+            e.highlight = true;
+            rows.push_back(std::move(e));
+        }
+        current_->setEntries(std::move(rows));
+        if (current_->entries().empty() && !found_->loading()) empty = l10n_.text("chatListNothingFound");
+    } else {
+        current_->setShowDraft(true);
+        const ChatSwipe swipe = settings_.chatSwipe;
+        current_->setEntries(pageRows(shown_, place_, selecting(), swipe,
+                                      [this](const ChatSummary& c) { return commands_->canArchive(c); }));
+        if (shown_.isEmpty() && loaded_)
+            empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
+    }
+    const bool archiveShown = !archive_.isEmpty() && !searchOpen_ && !failed_ && !settings_.archiveHidden;
+    if (archiveShown) archiveRow_->setArchive(archive_, settings_.archiveHidden);
+    archiveRow_->setVisible(archiveShown);
+    if (archiveShown && empty == l10n_.text("chatListNoChatsHere")) empty.clear();
+    note_->setText(empty);
+    note_->setVisible(!empty.isEmpty());
+    placePages();
+}
+
+void ChatListScreen::fillTarget() {
+    if (!slideTarget_) return;
+    const QString id = shownTab(*slideTarget_, shownFolders_);
+    const ChatListPlace place = placeOf(id, shownFolders_);
+    target_->setObjectName(QStringLiteral("page-") + id);
+    target_->setSelected({});
+    target_->setOpenChat(openChat_);
+    target_->setLocalizations(l10n_);
+    target_->setEntries(pageRows(tabChatsOf(id, *chats_, shownFolders_, kind_), place, false));
+}
+
+void ChatListScreen::placePages() {
+    const int w = pages_->width(), h = pages_->height();
+    const double ratio = devicePixelRatioF();
+    const double snapped = std::round(slider_ * ratio) / ratio;
+    int top = 0;
+    if (archiveRow_->isVisibleTo(pages_)) {
+        top = archiveRow_->height();
+        archiveRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+    }
+    current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
+    note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
+    if (slideTarget_) {
+        const auto ids = tabIds();
+        const auto from = std::find(ids.begin(), ids.end(), selectedTab_);
+        const auto to = std::find(ids.begin(), ids.end(), *slideTarget_);
+        const bool after = to > from;
+        target_->setGeometry(static_cast<int>(snapped + (after ? w : -w)), 0, w, h);
+        target_->show();
+    } else {
+        target_->hide();
+    }
+    double progress = 0;
+    if (slideTarget_ && w > 0) progress = std::clamp(std::abs(slider_) / w, 0.0, 1.0);
+    tabs_->setSlide(slideTarget_, progress);
+}
+
+void ChatListScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (newChat_) newChat_->move(width() - 20 - 48, height() - 78 - 48);
+    // The collapsed desktop column keeps only its menu button.
+    if (options_.desktop && search_) search_->setVisible(width() >= 100);
+    placePages();
+}
+
+void ChatListScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) rebuild();
+    QWidget::changeEvent(event);
+}
+
+void ChatListScreen::setOpenChat(std::optional<QString> id) {
+    openChat_ = std::move(id);
+    current_->setOpenChat(openChat_);
+    target_->setOpenChat(openChat_);
+}
+
+void ChatListScreen::selectTab(const QString& id) {
+    if (id == selectedTab_) {
+        current_->verticalScrollBar()->setValue(0);
+        return;
+    }
+    selectedTab_ = id;
+    pendingPins_.reset();
+    rebuild();
+    current_->verticalScrollBar()->setValue(0);
+}
+
+void ChatListScreen::slideToTab(const QString& id) {
+    if (slideTarget_) return;
+    const auto ids = tabIds();
+    const bool known = std::find(ids.begin(), ids.end(), id) != ids.end();
+    if (id == selectedTab_ || searchOpen_ || selecting() || ordering() || !known) {
+        if (known || id == selectedTab_) selectTab(id);
+        return;
+    }
+    slideTarget_ = id;
+    autoSlide_ = true;
+    fillTarget();
+    slider_ = 0;
+    const bool after = std::find(ids.begin(), ids.end(), id) > std::find(ids.begin(), ids.end(), selectedTab_);
+    const double w = pages_->width();
+    animateSlider(after ? -w : w, kSlideMs, [this, id] { slid(id, true); });
+}
+
+void ChatListScreen::animateSlider(double to, double durationMs, std::function<void()> done) {
+    const double from = slider_;
+    auto elapsed = std::make_shared<double>(0);
+    sliderRunning_ = true;
+    sliderRun_ = AnimationTicker::of(this).listen([this, from, to, durationMs, elapsed, done](double ms) {
+        *elapsed = std::min(durationMs, *elapsed + ms);
+        slider_ = from + (to - from) * quinticOut(durationMs > 0 ? *elapsed / durationMs : 1);
+        placePages();
+        if (*elapsed >= durationMs) {
+            sliderRunning_ = false;
+            sliderRun_.cancel();
+            done();
+        }
+    });
+}
+
+void ChatListScreen::slid(const QString& id, bool select) {
+    if (slideTarget_ != id) return;
+    slider_ = 0;
+    slideTarget_.reset();
+    autoSlide_ = false;
+    caughtSlide_ = false;
+    if (select) selectTab(id);
+    placePages();
+}
+
+void ChatListScreen::slideDown() {
+    if (!slideTarget_ || autoSlide_ || !sliderRunning_) return;
+    const double v = std::abs(slider_);
+    if (v >= 1 && pages_->width() - v >= 1) {
+        sliderRun_.cancel();
+        sliderRunning_ = false;
+        caughtSlide_ = true;
+    }
+}
+
+void ChatListScreen::slideBy(double dx) {
+    if (autoSlide_) return;
+    if (!slideBound(searchOpen_, selecting(), ordering(), tabList_.size(), settings_.chatSwipe, selectedTab_)) return;
+    const double value = slider_ + dx;
+    const auto neighbour = slideNeighbour(tabIds(), selectedTab_, value);
+    const double w = pages_->width();
+    if (neighbour) {
+        if (slideTarget_ != neighbour) {
+            slideTarget_ = neighbour;
+            fillTarget();
+        }
+        slider_ = std::clamp(value, -w, w);
+    } else {
+        slider_ = 0;
+        slideTarget_.reset();
+    }
+    placePages();
+}
+
+void ChatListScreen::slideEnd(double velocity) {
+    if (!slideTarget_ || autoSlide_) return;
+    const bool caught = caughtSlide_;
+    caughtSlide_ = false;
+    const SlideRelease release = slideRelease(pages_->width(), slider_, velocity, devicePixelRatioF(), caught);
+    const QString id = *slideTarget_;
+    animateSlider(release.target, release.durationMs,
+                  [this, id, complete = release.complete] { slid(id, complete); });
+}
+
+void ChatListScreen::slideCancel() {
+    if (caughtSlide_ && !sliderRunning_) slideEnd(0);
+}
+
+void ChatListScreen::openSearch() {
+    endSelection();
+    searchOpen_ = true;
+    query_.clear();
+    if (phoneBar_) {
+        phoneBar_->hide();
+        searchBar_->show();
+        search_->field()->setFocus();
+    }
+    rebuild();
+}
+
+void ChatListScreen::closeSearch() {
+    search_->field()->clear();
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    searchOpen_ = false;
+    query_.clear();
+    found_->search(QString());
+    if (phoneBar_) {
+        searchBar_->hide();
+        phoneBar_->show();
+    }
+    rebuild();
+}
+
+void ChatListScreen::setSearchText(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (options_.desktop) {
+        // Any character opens the desktop search, spaces too.
+        if (!trimmed.isEmpty() && !searchOpen_) endSelection();
+        searchOpen_ = !text.isEmpty();
+    }
+    query_ = trimmed;
+    found_->search(text);
+    rebuild();
+}
+
+void ChatListScreen::toggleSelected(const QString& id) {
+    if (searchOpen_) return;
+    if (selected_.erase(id)) std::erase(selectionOrder_, id);
+    else selected_.insert(id), selectionOrder_.push_back(id);
+    showHeader();
+    showPage();
+}
+
+void ChatListScreen::endSelection() {
+    if (selected_.empty()) return;
+    selected_.clear();
+    selectionOrder_.clear();
+    showHeader();
+    showPage();
+}
+
+void ChatListScreen::tapped(const QString& id) {
+    if (selecting() && !searchOpen_) {
+        toggleSelected(id);
+        return;
+    }
+    openChat(id);
+}
+
+void ChatListScreen::openChat(const QString& id) {
+    if (const auto it = foundRows_.find(id); it != foundRows_.end()) {
+        if (const ChatSummary* chat = chatById(it->second.first))
+            Q_EMIT openFoundRequested(it->second.first, chatTitle(l10n_, *chat), it->second.second);
+        return;
+    }
+    const ChatSummary* chat = chatById(id);
+    if (!chat) return;
+    if (chat->isForum) Q_EMIT openForumRequested(id);
+    else Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
+}
+
+bool ChatListScreen::back() {
+    if (selecting()) {
+        endSelection();
+        return true;
+    }
+    if (ordering()) {
+        endTabOrder();
+        return true;
+    }
+    if (searchOpen_) {
+        closeSearch();
+        return true;
+    }
+    if (selectedTab_ != kAllTab) {
+        slideToTab(kAllTab);
+        return true;
+    }
+    return false;
+}
+
+void ChatListScreen::reorderPins(std::vector<QString> ids) {
+    if (place_.telegramFolder) return;
+    pendingPins_ = ids;
+    rebuild();
+    tasks_.spawn([](ChatListScreen* self, std::vector<QString> order, ChatListPlace place) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        std::shared_ptr<FolderChanges> folders = self->folders_;
+        std::shared_ptr<ChatService> service = self->service_;
+        try {
+            if (place.folder && !place.ownPins()) {
+                const QString folderId = place.folder->id;
+                const ChatFolder shownFolder = *place.folder;
+                auto write = folders->change([folderId, shownFolder, order](const ChatFolders& f) {
+                    const ChatFolder* now = f.folder(folderId);
+                    return f.withFolder((now ? *now : shownFolder).withPinnedOrder(order));
+                });
+                co_await std::move(write);
+            } else {
+                auto write = service->folders().reorderPinned(order);
+                co_await std::move(write);
+            }
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+        if (alive && alive->pendingPins_ == order) {
+            alive->pendingPins_.reset();
+            alive->rebuild();
+        }
+    }(this, std::move(ids), place_));
+}
+
+std::vector<QString> ChatListScreen::tabMenu(const QString& tab) const {
+    if (selecting()) return {};
+    return tabMenuEntries(tab, shownFolders_, tabChatsOf(tab, *chats_, shownFolders_, kind_));
+}
+
+void ChatListScreen::setTabOrder(std::vector<QString> ids) {
+    tabOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::endTabOrder() {
+    if (!tabOrder_) return;
+    const std::vector<QString> order = *tabOrder_;
+    tabOrder_.reset();
+    rebuild();
+    std::vector<QString> stored;
+    for (const ChatFolder& f : shownFolders_.folders) stored.push_back(f.id);
+    if (order == stored) return;  // nothing moved: nothing written
+    tasks_.spawn([](ChatListScreen* self, std::vector<QString> ids) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change([ids](const ChatFolders& f) { return f.reordered(ids); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, order));
+}
+
+void ChatListScreen::deleteFolder(const QString& id) {
+    tasks_.spawn([](ChatListScreen* self, QString folderId) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        const AppLocalizations l10n = self->l10n_;
+        ConfirmOptions options{QStringLiteral("folder-delete-confirm"), true, l10n.text("folderDeleteText")};
+        auto ask = confirm(self, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"), options);
+        const bool yes = co_await std::move(ask);
+        if (!yes || !alive) co_return;
+        if (alive->tabOrder_) std::erase(*alive->tabOrder_, folderId);
+        if (alive->selectedTab_ == folderId) alive->selectedTab_ = kAllTab;
+        alive->rebuild();
+        try {
+            auto write = alive->folders_->change([folderId](const ChatFolders& f) { return f.without(folderId); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, id));
+}
+
+void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
+    const TabChats chats = tabChatsOf(tab, *chats_, shownFolders_, kind_);
+    if (key == QLatin1String("tab-menu-reorder")) {
+        std::vector<QString> ids;
+        for (const ChatFolder& f : shownFolders_.folders) ids.push_back(f.id);
+        setTabOrder(std::move(ids));
+    } else if (key == QLatin1String("tab-menu-edit")) {
+        Q_EMIT editFoldersRequested(tab == kAllTab ? std::nullopt : std::optional<QString>(tab));
+    } else if (key == QLatin1String("tab-menu-read")) {
+        std::vector<ChatSummaryPtr> unread;
+        for (const ChatSummaryPtr& c : chats.all())
+            if (isUnread(*c)) unread.push_back(c);
+        tasks_.spawn(commands_->readChats(std::move(unread)));
+    } else if (key == QLatin1String("tab-menu-delete")) {
+        deleteFolder(tab);
+    } else if (key == QLatin1String("tab-menu-mute")) {
+        // One chat after the other; the first failure stops the rest.
+        tasks_.spawn([](ChatListScreen* self, std::vector<ChatSummaryPtr> all, bool target) -> QCoro::Task<> {
+            QPointer<ChatListScreen> alive(self);
+            std::shared_ptr<SettingsController> settings;
+            try {
+                settings = self->container_.notifier(settingsProvider);
+            } catch (const std::exception&) {
+                co_return;
+            }
+            int changed = 0;
+            try {
+                for (const ChatSummaryPtr& c : all) {
+                    if (c->isMuted == target) continue;
+                    auto step = settings->setChatMuted(c->id, c->isDirect, target);
+                    co_await std::move(step);
+                    ++changed;
+                }
+            } catch (const ChatException& e) {
+                if (alive) showChatError(alive, e.error());
+                co_return;
+            }
+            if (changed > 0 && alive)
+                showSnack(alive, target ? alive->l10n_.mutedHintChats(changed) : alive->l10n_.unmutedHintChats(changed));
+        }(this, chats.all(), tabSomeLoud(chats)));
+    }
+}
+
+std::vector<QString> ChatListScreen::archiveMenu() const {
+    std::vector<QString> keys;
+    if (archiveUnread(archive_) > 0) keys.push_back(QStringLiteral("archive-menu-read"));
+    keys.push_back(settings_.archiveHidden ? QStringLiteral("archive-menu-pin") : QStringLiteral("archive-menu-hide"));
+    return keys;
+}
+
+void ChatListScreen::runArchiveAction(const QString& key) {
+    if (key == QLatin1String("archive-menu-pin")) {
+        setArchiveHidden(false);
+    } else if (key == QLatin1String("archive-menu-hide")) {
+        setArchiveHidden(true);
+    } else if (key == QLatin1String("archive-menu-read")) {
+        std::vector<ChatSummaryPtr> unread;
+        for (const ChatSummaryPtr& c : archive_.all())
+            if (isUnread(*c)) unread.push_back(c);
+        tasks_.spawn(commands_->readChats(std::move(unread)));
+    }
+}
+
+std::optional<QString> ChatListScreen::archiveFolder() const {
+    if (selectedTab_ == kAllTab) return std::nullopt;
+    return selectedTab_;
+}
+
+void ChatListScreen::openArchive() {
+    endSelection();
+    Q_EMIT openArchiveRequested(archiveFolder());
+}
+
+void ChatListScreen::setArchiveHidden(bool hidden) {
+    try {
+        container_.notifier(settingsProvider)->setArchiveHidden(hidden);
+    } catch (const std::exception&) {
+        return;  // no settings bound (fixtures)
+    }
+    QString text = l10n_.text(hidden ? "archiveHiddenToast" : "archivePinnedToast");
+    if (hidden) text += QLatin1Char('\n') + l10n_.text("archiveHiddenHint");
+    else if (shownFolders_.folders.empty()) text += QLatin1Char('\n') + l10n_.text("archivePinnedHint");
+    showSnack(this, text);
+}
+
+std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(*chats_, selectionOrder_); }
+
+SelectionInputs ChatListScreen::selectionInputs() const {
+    SelectionInputs in;
+    in.place = place_;
+    in.folders = &shownFolders_;
+    in.tabsShown = tabList_.size() >= 2;
+    in.shownCount = shown_.length();
+    in.canArchive = [this](const ChatSummary& c) { return commands_->canArchive(c); };
+    return in;
+}
+
+void ChatListScreen::showHeader() {
+    if (!selectionBar_) return;
+    const bool bar = selecting();
+    if (bar) {
+        const auto chats = chosen();
+        selectionBar_->show(chats.size(), selectionOffers(chats, selectionInputs()));
+    }
+    selectionBar_->setVisible(bar);
+    header_->setVisible(!bar);
+    if (newChat_) {
+        newChat_->setVisible(!searchOpen_ && !bar);
+        newChat_->raise();
+    }
+}
+
+void ChatListScreen::runCommand(const QString& key) {
+    const auto chats = chosen();
+    if (chats.empty()) return;
+    const SelectionOffers offers = selectionOffers(chats, selectionInputs());
+    ChatCommands& c = *commands_;
+    QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
+        if (key == QLatin1String("menu-pin")) return c.pinChats(chats);
+        if (key == QLatin1String("menu-mute")) return c.muteChats(chats);
+        if (key == QLatin1String("menu-archive")) return c.archiveChats(chats);
+        if (key == QLatin1String("menu-delete")) return c.deleteChats(chats);
+        if (key == QLatin1String("menu-add-to-folder")) return c.addToFolderOf(chats);
+        if (key == QLatin1String("menu-remove-from-folder")) return c.removeFromFolder(chats);
+        if (key == QLatin1String("menu-to-main")) return c.showOnMain(chats, !offers.allOnMain);
+        if (key == QLatin1String("menu-read")) return c.readChats(chats);
+        if (key == QLatin1String("menu-unread")) return c.unreadChats(chats);
+        return c.clearChats(chats);
+    }();
+    tasks_.spawn(std::move(task));
+}
+
+void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
+    const ChatSummary* found = chatById(id);
+    if (!found) return;
+    ChatSummaryPtr chat;
+    for (const ChatSummaryPtr& c : *chats_)
+        if (c->id == id) chat = c;
+    ChatCommands& c = *commands_;
+    switch (swipe) {
+    case RowSwipe::archive:
+    case RowSwipe::unarchive:
+        // The row leaves at once and comes back only when the step fails.
+        leaving_.insert(id);
+        rebuild();
+        tasks_.spawn([](ChatListScreen* self, ChatSummaryPtr one, bool archive) -> QCoro::Task<> {
+            QPointer<ChatListScreen> alive(self);
+            auto step = self->commands_->setArchived({one}, archive);
+            const bool done = co_await std::move(step);
+            if (!done && alive) {
+                alive->leaving_.erase(one->id);
+                alive->rebuild();
+            }
+        }(this, chat, swipe == RowSwipe::archive));
+        return;
+    case RowSwipe::pin:
+    case RowSwipe::unpin: tasks_.spawn(c.pinChats({chat})); return;
+    case RowSwipe::read: tasks_.spawn(c.readChats({chat})); return;
+    case RowSwipe::unread: tasks_.spawn(c.unreadChats({chat})); return;
+    case RowSwipe::mute:
+    case RowSwipe::unmute: tasks_.spawn(c.muteChats({chat}, false)); return;
+    case RowSwipe::delete_: tasks_.spawn(c.deleteChats({chat})); return;
+    case RowSwipe::none: return;
+    }
+}
+
+bool ChatListScreen::desktopKey(const KeyPress& press) {
+    const KeyAction action = keyAction(press);
+    using K = KeyAction::Kind;
+    switch (action.kind) {
+    case K::none: return false;
+    case K::step:
+        if (const auto id = steppedChat(shown_, openChat_, action.value)) openChat(*id);
+        return true;
+    case K::tab: {
+        const auto ids = tabIds();
+        const auto it = std::find(ids.begin(), ids.end(), selectedTab_);
+        const auto index = (it - ids.begin()) + action.value;
+        if (it == ids.end() || index < 0 || index >= static_cast<std::ptrdiff_t>(ids.size())) return false;
+        selectTab(ids[static_cast<std::size_t>(index)]);
+        return true;
+    }
+    case K::read: {
+        if (!hovered_) return false;
+        const ChatSummary* chat = chatById(*hovered_);
+        if (chat && isUnread(*chat))
+            for (const ChatSummaryPtr& c : *chats_)
+                if (c->id == *hovered_) tasks_.spawn(commands_->readChats({c}));
+        return true;
+    }
+    case K::contacts: Q_EMIT contactsRequested(); return true;
+    case K::lock: return false;  // locking belongs to the passcode controller, not built here
+    case K::saved:
+        for (const ChatSummaryPtr& c : *chats_)
+            if (c->isSaved) {
+                openChat(c->id);
+                break;
+            }
+        return true;
+    case K::tabAt: {
+        const auto ids = tabIds();
+        if (ids.size() >= 2) {
+            const std::size_t at = action.value == 8 ? ids.size() : static_cast<std::size_t>(action.value);
+            if (at >= 1 && at <= ids.size()) selectTab(ids[at - 1]);
+        } else {
+            const auto at = static_cast<std::size_t>(action.value);
+            if (at >= 1 && at <= shown_.pinned.size()) openChat(shown_.pinned[at - 1]->id);
+        }
+        return true;
+    }
+    case K::archive:
+        if (!archive_.isEmpty()) openArchive();
+        return true;
+    }
+    return false;
+}
+
+bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !isVisible()) return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // Keys of this window only, and not while a dialog covers it.
+    if (!widget || widget->window() != window() || QApplication::activeModalWidget())
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    KeyPress press;
+    press.key = key->key();
+    // Command is the platform's Control key here; Option is Alt.
+    press.command = key->modifiers() & Qt::ControlModifier;
+    press.option = key->modifiers() & Qt::AltModifier;
+    press.shift = key->modifiers() & Qt::ShiftModifier;
+    press.repeat = key->isAutoRepeat();
+    if (desktopKey(press)) return true;
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,238 @@
+#pragma once
+// The chat list: the header (the phone header with the connection title and
+// search, or the desktop row with the menu button and search field), the
+// tab strip of "All" and the folders, and the page of the selected tab with
+// its painted rows; pages slide sideways between tabs. It reads the chat
+// feed, the shown folder set and the settings through the providers, writes
+// through the chat service and FolderChanges, and asks its host to open
+// chats. A desktop list answers the window's keyboard shortcuts.
+// Element keys: "chat-list", "filter-tabs", "page-" + tab id, "header-search",
+// "chat-search", "chat-search-close", "desktop-menu", "chat-list-empty".
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_folders.h"
+#include "data/folder_rules.h"
+#include "data/settings.h"
+#include "features/chat_list/chat_list_model.h"
+#include "features/chat_list/chat_rows_view.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
+class QToolButton;
+
+namespace tolm {
+class AnimationTicker;
+class ChatCommands;
+class ChatCommandsHost;
+class ChatService;
+class Clock;
+class FolderChanges;
+class ProviderContainer;
+class SearchPill;
+} // namespace tolm
+
+namespace tolm::chatlist {
+
+class ArchiveRow;
+class FoundMessagesController;
+class FilterTabs;
+class SelectionBar;
+
+struct ChatListOptions {
+    bool desktop = false;
+    std::function<void()> onMainMenu;  // the desktop row's menu button
+};
+
+class ChatListScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kSlideMs = 320;
+
+    ChatListScreen(ProviderContainer& container, ChatListOptions options, QWidget* parent = nullptr);
+    ~ChatListScreen() override;
+
+    // ---- state, as the tests and the homes read it
+    const QString& selectedTab() const { return selectedTab_; }
+    std::vector<QString> tabIds() const;
+    const TabChats& shownChats() const { return shown_; }
+    const ChatListPlace& place() const { return place_; }
+    bool searchOpen() const { return searchOpen_; }
+    const QString& query() const { return query_; }
+    const std::set<QString>& selectedIds() const { return selected_; }
+    const std::optional<std::vector<QString>>& pendingPinOrder() const { return pendingPins_; }
+    const std::optional<QString>& slideTarget() const { return slideTarget_; }
+    double slider() const { return slider_; }
+    bool feedFailed() const { return failed_; }
+    ChatRowsView* rows() const { return current_; }
+    // The page being slid to, while a slide runs.
+    ChatRowsView* targetRows() const { return slideTarget_ ? target_ : nullptr; }
+    FilterTabs* filterTabs() const { return tabs_; }
+    FoundMessagesController* foundMessages() const { return found_.get(); }
+    SelectionBar* selectionBar() const { return selectionBar_; }
+    ArchiveRow* archiveRow() const { return archiveRow_; }
+    // The selected tab's archive.
+    const TabChats& archiveChats() const { return archive_; }
+    // The archive of the selected tab: its folder id, none on "All".
+    std::optional<QString> archiveFolder() const;
+    const std::set<QString>& leavingIds() const { return leaving_; }
+
+    // The chat shown beside the list on the desktop (the open row).
+    void setOpenChat(std::optional<QString> id);
+
+    // ---- actions
+    void selectTab(const QString& id);
+    // A tab tap: slides to the tab, or scrolls the selected tab to its top.
+    void slideToTab(const QString& id);
+    void openSearch();
+    void closeSearch();
+    void setSearchText(const QString& text);
+    void toggleSelected(const QString& id);
+    void endSelection();
+    // Back: undoes one thing; false when there was nothing to undo.
+    bool back();
+    // The desktop shortcuts; true when the key was used.
+    bool desktopKey(const KeyPress& press);
+    // The pinned rows' new order.
+    void reorderPins(std::vector<QString> ids);
+    // A command of the selection bar ("menu-pin", "menu-mute", ...) on the
+    // chosen chats.
+    void runCommand(const QString& key);
+    // A row's swipe action on its chat.
+    void swiped(const QString& id, RowSwipe swipe);
+    void setArchiveHidden(bool hidden);
+    // The archive row's menu entries by key ("archive-menu-read",
+    // "archive-menu-pin", "archive-menu-hide") and running one.
+    std::vector<QString> archiveMenu() const;
+    void runArchiveAction(const QString& key);
+    // ---- tabs
+    std::vector<QString> tabMenu(const QString& tab) const;
+    void runTabAction(const QString& tab, const QString& key);
+    const std::optional<std::vector<QString>>& tabOrder() const { return tabOrder_; }
+    void setTabOrder(std::vector<QString> ids);
+    void endTabOrder();
+    // Asks before deleting the folder, then deletes it.
+    void deleteFolder(const QString& id);
+    void openArchive();
+
+    // The horizontal drag over the pages (phone).
+    void slideDown();
+    void slideBy(double dx);
+    void slideEnd(double velocity);
+    void slideCancel();
+
+Q_SIGNALS:
+    void openChatRequested(const QString& id, const QString& title);
+    void openForumRequested(const QString& id);
+    // A found message: open its chat at that message.
+    void openFoundRequested(const QString& chatId, const QString& title, const QString& messageId);
+    void previewRequested(const QString& id, QPoint globalPosition);
+    // Open the archive screen for the folder (none: the main list's).
+    void openArchiveRequested(const std::optional<QString>& folderId);
+    void contactsRequested();
+    // The folders screen (none) or one folder's edit screen.
+    void editFoldersRequested(const std::optional<QString>& folderId);
+    // The phone's new-chat button: the new message screen.
+    void newMessageRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildHeader();
+    void takeChats(const std::vector<ChatSummaryPtr>& chats);
+    void takeFolders(const ChatFolders& folders);
+    void rebuild();
+    void showHeader();
+    std::vector<ChatSummaryPtr> chosen() const;
+    SelectionInputs selectionInputs() const;
+    void showPage();
+    void fillTarget();
+    void placePages();
+    void openChat(const QString& id);
+    void tapped(const QString& id);
+    void animateSlider(double to, double durationMs, std::function<void()> done);
+    void slid(const QString& id, bool select);
+    bool selecting() const { return !selected_.empty(); }
+    bool ordering() const { return tabOrder_.has_value(); }
+    const ChatSummary* chatById(const QString& id) const;
+
+    ProviderContainer& container_;
+    ChatListOptions options_;
+    std::shared_ptr<ChatService> service_;
+    std::shared_ptr<FolderChanges> folders_;
+    std::shared_ptr<Clock> clock_;
+    ServiceAccountIds ids_;
+    ChatKindOf kind_;
+    AppSettings settings_;
+    AppLocalizations l10n_;
+
+    // Data as received.
+    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>();
+    bool loaded_ = false;
+    bool failed_ = false;
+    ChatFolders shownFolders_;
+    TabContents contents_;
+
+    // View state.
+    QString selectedTab_ = kAllTab;
+    std::optional<std::vector<QString>> tabOrder_;
+    std::vector<FolderTab> tabList_;
+    TabChats shown_;
+    ChatListPlace place_;
+    std::optional<std::vector<QString>> pendingPins_;
+    bool searchOpen_ = false;
+    QString query_;
+    std::set<QString> selected_;
+    std::vector<QString> selectionOrder_;  // as the chats were selected
+    std::set<QString> leaving_;
+    std::optional<QString> openChat_;
+    std::optional<QString> hovered_;
+    std::optional<QString> slideTarget_;
+    double slider_ = 0;
+    bool autoSlide_ = false;
+    bool caughtSlide_ = false;
+    Subscription sliderRun_;
+    bool sliderRunning_ = false;
+
+    // Widgets.
+    QWidget* header_ = nullptr;
+    SelectionBar* selectionBar_ = nullptr;
+    QWidget* phoneBar_ = nullptr;
+    QWidget* searchBar_ = nullptr;
+    SearchPill* search_ = nullptr;
+    QLineEdit* desktopSearch_ = nullptr;
+    FilterTabs* tabs_ = nullptr;
+    QWidget* pages_ = nullptr;
+    ChatRowsView* current_ = nullptr;
+    ChatRowsView* target_ = nullptr;
+    QLabel* note_ = nullptr;
+    QWidget* doneButton_ = nullptr;
+    QWidget* newChat_ = nullptr;
+    ArchiveRow* archiveRow_ = nullptr;
+    TabChats archive_;
+
+    std::unique_ptr<FoundMessagesController> found_;
+    // Rows of found messages by row id: the chat and the message.
+    std::unordered_map<QString, std::pair<QString, QString>> foundRows_;
+    std::unique_ptr<ChatCommandsHost> host_;
+    std::unique_ptr<ChatCommands> commands_;
+    Subscription chatsWatch_;
+    Subscription foldersWatch_;
+    Subscription settingsWatch_;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::chatlist

@@ -1,0 +1,543 @@
+#include "features/chat_list/chat_rows_view.h"
+
+#include "features/chat_list/tile_glyphs.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/chat_avatar.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::chatlist {
+
+std::vector<QString> movedPins(std::vector<QString> ids, int from, int to) {
+    const int n = static_cast<int>(ids.size());
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return ids;
+    QString moved = ids[static_cast<std::size_t>(from)];
+    ids.erase(ids.begin() + from);
+    ids.insert(ids.begin() + to, std::move(moved));
+    return ids;
+}
+
+ChatRowsView::ChatRowsView(QWidget* parent)
+    : QAbstractScrollArea(parent), clock_(SystemClock::shared()), l10n_(AppLocalizations::of(this)) {
+    setObjectName(QStringLiteral("chat-rows"));
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+}
+
+ChatRowsView::~ChatRowsView() = default;
+
+double ChatRowsView::rowHeight() const {
+    TileContext c;
+    c.desktop = Theme::of(this).desktop;
+    c.threeLines = threeLines_;
+    return tileHeight(c);
+}
+
+TileContext ChatRowsView::context(const QString& id) const {
+    TileContext c;
+    c.desktop = Theme::of(this).desktop;
+    c.threeLines = threeLines_;
+    c.open = open_ && *open_ == id;
+    c.now = clock_->now();
+    c.locale = l10n_.localeName();
+    return c;
+}
+
+TileOptions ChatRowsView::optionsOf(const RowEntry& entry) const {
+    TileOptions o;
+    o.pinned = entry.pinned;
+    o.selected = selected_.count(entry.chat->id) > 0;
+    o.reorder = entry.handle;
+    o.showDraft = showDraft_;
+    if (entry.highlight) o.highlight = highlight_;
+    return o;
+}
+
+TileExtras ChatRowsView::extrasOf(const ChatSummary& chat) const {
+    TileExtras e;
+    e.verified = chatWearsVerifiedBadge(chat, verified_, ids_);
+    const ChatAvatarLook look = chatAvatarLook(chat, true, ids_);
+    e.online = look.mayShowOnline && chat.partnerId && online_.count(*chat.partnerId) > 0;
+    return e;
+}
+
+ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
+    auto& slot = rows_[entry.chat->id];
+    if (!slot) slot = std::make_unique<ChatTileRow>(entry.chat, optionsOf(entry));
+    else slot->set(entry.chat, optionsOf(entry));
+    return *slot;
+}
+
+void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
+    entries_ = std::move(entries);
+    index_.clear();
+    index_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].chat->id, i);
+    for (auto it = rows_.begin(); it != rows_.end();)
+        it = index_.count(it->first) ? std::next(it) : rows_.erase(it);
+    if (hovered_ && !index_.count(*hovered_)) setHovered(std::nullopt);
+    if (press_ && !index_.count(press_->id)) cancelPress();
+    for (auto it = offsets_.begin(); it != offsets_.end();) {
+        if (index_.count(it->first)) {
+            ++it;
+            continue;
+        }
+        settling_.erase(it->first);
+        it = offsets_.erase(it);
+    }
+    drag_.reset();
+    updateScroll();
+    viewport()->update();
+}
+
+void ChatRowsView::updateChat(const ChatSummaryPtr& chat) {
+    const auto it = index_.find(chat->id);
+    if (it == index_.end()) return;
+    entries_[it->second].chat = chat;
+    const double top = static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
+    viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
+                             static_cast<int>(std::ceil(rowHeight())) + 1));
+}
+
+void ChatRowsView::setSelected(std::set<QString> ids) {
+    if (ids == selected_) return;
+    selected_ = std::move(ids);
+    viewport()->update();
+}
+
+void ChatRowsView::setOpenChat(std::optional<QString> id) {
+    if (id == open_) return;
+    open_ = std::move(id);
+    viewport()->update();
+}
+
+void ChatRowsView::setThreeLines(bool threeLines) {
+    if (threeLines == threeLines_) return;
+    threeLines_ = threeLines;
+    updateScroll();
+    viewport()->update();
+}
+
+void ChatRowsView::setShowDraft(bool showDraft) {
+    showDraft_ = showDraft;
+    viewport()->update();
+}
+
+void ChatRowsView::setHighlight(QString text) {
+    highlight_ = std::move(text);
+    viewport()->update();
+}
+
+void ChatRowsView::setClock(std::shared_ptr<Clock> clock) {
+    cancelPress();
+    clock_ = std::move(clock);
+}
+
+void ChatRowsView::setLocalizations(AppLocalizations l10n) {
+    l10n_ = l10n;
+    viewport()->update();
+}
+
+void ChatRowsView::setVerified(std::set<QString> verifiedUsers, ServiceAccountIds ids) {
+    verified_ = std::move(verifiedUsers);
+    ids_ = std::move(ids);
+    viewport()->update();
+}
+
+void ChatRowsView::setOnline(std::set<QString> onlineUsers) {
+    online_ = std::move(onlineUsers);
+    viewport()->update();
+}
+
+void ChatRowsView::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch) {
+    avatars_ = std::move(cache);
+    fetch_ = std::move(fetch);
+    fetching_.clear();
+    viewport()->update();
+}
+
+QImage ChatRowsView::avatarOf(const ChatSummary& chat, double size) {
+    if (!avatars_ || !chat.avatarUrl || chat.avatarUrl->isEmpty()) return {};
+    const QString& address = *chat.avatarUrl;
+    const int side = avatarDecodeSide(size, devicePixelRatioF());
+    if (auto image = avatars_->decoded(address, side)) return *image;
+    if (fetching_.count(address)) return {};
+    fetching_.insert(address);
+    QPointer<ChatRowsView> self(this);
+    auto repaint = [self, address] {
+        if (!self) return;
+        self->fetching_.erase(address);
+        self->viewport()->update();
+    };
+    if (avatars_->bytes(address)) {
+        avatars_->decode(address, side, [repaint](const std::optional<QImage>&) { repaint(); });
+    } else if (fetch_) {
+        // Fetched once per address; a failed fetch leaves the initials.
+        fetch_(address, [self, address, side] {
+            if (!self || !self->avatars_) return;
+            if (self->avatars_->bytes(address))
+                self->avatars_->decode(address, side, [self](const std::optional<QImage>&) {
+                    if (self) self->viewport()->update();
+                });
+        });
+    }
+    return {};
+}
+
+void ChatRowsView::updateScroll() {
+    const double content = static_cast<double>(entries_.size()) * rowHeight();
+    verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
+}
+
+std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
+    if (point.x() < 0 || point.x() >= viewport()->width()) return std::nullopt;
+    const double y = point.y() + verticalScrollBar()->value();
+    if (y < 0) return std::nullopt;
+    const auto index = static_cast<std::size_t>(y / rowHeight());
+    if (index >= entries_.size()) return std::nullopt;
+    return index;
+}
+
+const TileLayout* ChatRowsView::layoutOf(const QString& id) {
+    const auto it = index_.find(id);
+    if (it == index_.end()) return nullptr;
+    const RowEntry& e = entries_[it->second];
+    return &row(e).layout(viewport()->width(), Theme::of(this), context(id), l10n_, extrasOf(*e.chat));
+}
+
+std::optional<double> ChatRowsView::rowTop(const QString& id) const {
+    const auto it = index_.find(id);
+    if (it == index_.end()) return std::nullopt;
+    return static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
+}
+
+std::size_t ChatRowsView::measuredRows() const {
+    return static_cast<std::size_t>(
+        std::count_if(rows_.begin(), rows_.end(), [](const auto& r) { return r.second->measured(); }));
+}
+
+void ChatRowsView::dropRowsOutOfView() {
+    // Rows more than a screen away are dropped with their text layouts;
+    // they are made and measured again on return.
+    const double h = rowHeight();
+    const double scroll = verticalScrollBar()->value();
+    const double margin = viewport()->height();
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        const auto at = index_.find(it->first);
+        const double top = at == index_.end() ? -1e9 : static_cast<double>(at->second) * h;
+        const bool near = top + h >= scroll - margin && top <= scroll + 2 * margin;
+        const bool held = (press_ && press_->id == it->first) || (hovered_ && *hovered_ == it->first);
+        it = near || held ? std::next(it) : rows_.erase(it);
+    }
+}
+
+void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
+    const Theme& theme = Theme::of(this);
+    const double h = rowHeight();
+    const double scroll = verticalScrollBar()->value();
+    const double width = viewport()->width();
+    if (entries_.empty()) return;
+    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll) / h));
+    const auto last = std::min(entries_.size(), static_cast<std::size_t>((area.bottom() + scroll) / h) + 1);
+    for (std::size_t i = first; i < last; ++i) {
+        if (drag_ && drag_->index == i) continue;
+        const RowEntry& e = entries_[i];
+        ChatTileRow& r = row(e);
+        const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
+        p.save();
+        p.translate(0, static_cast<double>(i) * h - scroll);
+        const double offset = swipeOffset(e.chat->id);
+        if (offset != 0) {
+            paintBand(p, e, width, h, theme);
+            p.translate(offset, 0);
+            p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
+        }
+        r.paint(p, theme, hovered_ && *hovered_ == e.chat->id, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
+        p.restore();
+    }
+    if (drag_) {
+        // The lifted row on a surface in the page colour.
+        const RowEntry& e = entries_[drag_->index];
+        ChatTileRow& r = row(e);
+        const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
+        p.save();
+        p.translate(0, drag_->y - drag_->grab);
+        p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
+        r.paint(p, theme, false, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
+        p.restore();
+    }
+}
+
+double ChatRowsView::swipeOffset(const QString& id) const {
+    const auto it = offsets_.find(id);
+    return it == offsets_.end() ? 0 : it->second;
+}
+
+void ChatRowsView::paintBand(QPainter& p, const RowEntry& e, double width, double height, const Theme& theme) {
+    const ThemeColors& c = theme.colors;
+    const QColor fill = e.swipe == RowSwipe::delete_ ? c.dangerFill : e.inArchive ? c.swipeAccent : c.swipeMuted;
+    p.fillRect(QRectF(0, 0, width, height), fill);
+    const char* key = "chatSwipeArchive";
+    switch (e.swipe) {
+    case RowSwipe::none:
+    case RowSwipe::archive: key = "chatSwipeArchive"; break;
+    case RowSwipe::unarchive: key = "chatSwipeUnarchive"; break;
+    case RowSwipe::pin: key = "chatSwipePin"; break;
+    case RowSwipe::unpin: key = "chatSwipeUnpin"; break;
+    case RowSwipe::read: key = "chatSwipeRead"; break;
+    case RowSwipe::unread: key = "chatSwipeUnread"; break;
+    case RowSwipe::mute: key = "chatSwipeMute"; break;
+    case RowSwipe::unmute: key = "chatSwipeUnmute"; break;
+    case RowSwipe::delete_: key = "chatSwipeDelete"; break;
+    }
+    const TextStyle& style = theme.text.badge;
+    const QFontMetricsF metrics(style.font());
+    const double column = 86;
+    const double top = (height - 28 - 4 - style.lineHeight()) / 2;
+    const QRectF icon(width - column + (column - 28) / 2, top, 28, 28);
+    const QColor white(Qt::white);
+    switch (e.swipe) {
+    case RowSwipe::pin:
+    case RowSwipe::unpin: paintPinGlyph(p, icon, white); break;
+    case RowSwipe::read:
+    case RowSwipe::unread: paintCheckGlyph(p, icon, white); break;
+    case RowSwipe::mute:
+    case RowSwipe::unmute: paintMutedGlyph(p, icon, white); break;
+    case RowSwipe::delete_: paintBinGlyph(p, icon, white); break;
+    default: paintArchiveGlyph(p, icon, white); break;
+    }
+    p.setFont(style.font());
+    p.setPen(white);
+    const QString label = metrics.elidedText(l10n_.text(key), Qt::ElideRight, column);
+    p.drawText(QRectF(width - column, top + 32, column, style.lineHeight()), Qt::AlignHCenter | Qt::AlignTop, label);
+}
+
+void ChatRowsView::settleSwipe(const QString& id, double to) {
+    const double from = swipeOffset(id);
+    auto elapsed = std::make_shared<double>(0);
+    AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
+    settling_[id] = ticker.listen([this, id, from, to, elapsed](double ms) {
+        *elapsed = std::min(kSwipeBackMs, *elapsed + ms);
+        const double t = quinticOut(*elapsed / kSwipeBackMs);
+        offsets_[id] = from + (to - from) * t;
+        viewport()->update();
+        if (*elapsed >= kSwipeBackMs) {
+            if (to == 0) offsets_.erase(id);
+            settling_.erase(id);  // drops this very listener: nothing after it
+        }
+    });
+}
+
+void ChatRowsView::paintEvent(QPaintEvent* event) {
+    QPainter p(viewport());
+    paintRows(p, event->rect());
+}
+
+void ChatRowsView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScroll();
+}
+
+void ChatRowsView::scrollContentsBy(int, int) {
+    dropRowsOutOfView();
+    viewport()->update();
+}
+
+void ChatRowsView::setHovered(std::optional<QString> id) {
+    if (id == hovered_) return;
+    hovered_ = std::move(id);
+    viewport()->update();
+    Q_EMIT hoveredChanged(hovered_);
+}
+
+void ChatRowsView::cancelPress() {
+    press_.reset();
+}
+
+void ChatRowsView::mousePressEvent(QMouseEvent* event) {
+    cancelPress();
+    previewTap_ = false;
+    const auto index = rowAt(event->position());
+    if (!index) return;
+    const RowEntry& e = entries_[*index];
+    Press press;
+    press.id = e.chat->id;
+    press.index = *index;
+    press.at = event->position();
+    press.global = event->globalPosition().toPoint();
+    press_ = std::move(press);
+    if (event->buttons() != Qt::LeftButton) return;
+    if (e.handle) {
+        // A hold lifts the row.
+        press_->dragTimer = true;
+        press_->timer = clock_->startTimer(kDragHold, [this] { startDrag(); });
+        return;
+    }
+    if (!Theme::of(this).desktop || e.chat->isForum) return;
+    if (event->modifiers() & Qt::AltModifier) {
+        press_->previewOpened = true;
+        previewTap_ = true;
+        setHovered(std::nullopt);
+        Q_EMIT previewRequested(press_->id, press_->global);
+        return;
+    }
+    if (event->position().x() < kAvatarZone)
+        press_->timer = clock_->startTimer(kHold, [this] {
+            if (!press_) return;
+            press_->timer.reset();
+            press_->previewOpened = true;
+            previewTap_ = true;
+            setHovered(std::nullopt);
+            Q_EMIT previewRequested(press_->id, press_->global);
+        });
+}
+
+void ChatRowsView::startDrag() {
+    if (!press_) return;
+    press_->timer.reset();
+    Drag d;
+    d.index = press_->index;
+    const double top = static_cast<double>(press_->index) * rowHeight() - verticalScrollBar()->value();
+    d.grab = press_->at.y() - top;
+    d.y = press_->at.y();
+    drag_ = d;
+    viewport()->update();
+}
+
+void ChatRowsView::mouseMoveEvent(QMouseEvent* event) {
+    if (swipe_) {
+        const double dx = std::clamp(event->position().x() - swipe_->startX, -double(viewport()->width()), 0.0);
+        offsets_[swipe_->id] = dx;
+        viewport()->update();
+        return;
+    }
+    if (press_ && !drag_ && (event->buttons() & Qt::LeftButton) && !press_->previewOpened) {
+        const QPointF moved = event->position() - press_->at;
+        const RowEntry& e = entries_[press_->index];
+        // Toward the start edge only, and mostly sideways.
+        if (e.swipe != RowSwipe::none && -moved.x() > kSwipeSlop && std::abs(moved.y()) < -moved.x()) {
+            settling_.erase(press_->id);
+            swipe_ = Swipe{press_->id, press_->at.x() - swipeOffset(press_->id)};
+            press_.reset();
+            setHovered(std::nullopt);
+            offsets_[swipe_->id] = std::min(0.0, event->position().x() - swipe_->startX);
+            viewport()->update();
+            return;
+        }
+    }
+    if (drag_) {
+        drag_->y = event->position().y();
+        // Near the edges the list scrolls along.
+        const double edge = rowHeight() / 2;
+        if (drag_->y < edge) verticalScrollBar()->setValue(verticalScrollBar()->value() - 8);
+        else if (drag_->y > viewport()->height() - edge) verticalScrollBar()->setValue(verticalScrollBar()->value() + 8);
+        viewport()->update();
+        return;
+    }
+    if (press_ && press_->timer && !press_->dragTimer && event->position().x() >= kAvatarZone) press_->timer.reset();
+    if (press_ && press_->dragTimer && press_->timer &&
+        (event->position() - press_->at).manhattanLength() > 8)
+        press_->timer.reset();  // a move before the hold is no drag
+    const auto index = rowAt(event->position());
+    if (!previewTap_) setHovered(index ? std::optional<QString>(entries_[*index].chat->id) : std::nullopt);
+}
+
+void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
+    if (swipe_) {
+        const QString id = swipe_->id;
+        swipe_.reset();
+        const auto at = index_.find(id);
+        if (at == index_.end()) return;
+        const RowSwipe action = entries_[at->second].swipe;
+        const double width = viewport()->width();
+        if (-swipeOffset(id) >= kSwipeAccept * width) {
+            // Archive and unarchive carry the row fully aside; the others
+            // come back once the action is asked for.
+            const bool leaves = action == RowSwipe::archive || action == RowSwipe::unarchive;
+            settleSwipe(id, leaves ? -width : 0);
+            Q_EMIT swiped(id, action);
+        } else {
+            settleSwipe(id, 0);
+        }
+        return;
+    }
+    if (drag_) {
+        const Drag d = *drag_;
+        drag_.reset();
+        press_.reset();
+        std::vector<QString> ids;
+        int from = -1;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (!entries_[i].pinned) continue;
+            if (i == d.index) from = static_cast<int>(ids.size());
+            ids.push_back(entries_[i].chat->id);
+        }
+        // The pinned rows stand together; the drop lands on the row under
+        // the lifted row's centre, kept within them.
+        const double centre = d.y - d.grab + rowHeight() / 2 + verticalScrollBar()->value();
+        const int firstPinned = static_cast<int>(d.index) - from;
+        int to = static_cast<int>(std::floor(centre / rowHeight())) - firstPinned;
+        to = std::clamp(to, 0, std::max(0, static_cast<int>(ids.size()) - 1));
+        viewport()->update();
+        if (from >= 0 && to != from) Q_EMIT reordered(movedPins(std::move(ids), from, to));
+        return;
+    }
+    if (!press_) return;
+    Press press = std::move(*press_);
+    press_.reset();
+    const auto index = rowAt(event->position());
+    if (!index || entries_[*index].chat->id != press.id) return;
+    if (event->button() == Qt::RightButton) {
+        if (entries_[*index].menu && !entries_[*index].handle)
+            Q_EMIT longPressed(press.id, event->globalPosition().toPoint());
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (press.previewOpened || previewTap_) {
+        previewTap_ = false;
+        return;
+    }
+    Q_EMIT tapped(press.id);
+}
+
+void ChatRowsView::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    setHovered(std::nullopt);
+}
+
+bool ChatRowsView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The narrow desktop row tells its title.
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto index = rowAt(help->pos())) {
+            const RowEntry& e = entries_[*index];
+            const TileLayout* layout = layoutOf(e.chat->id);
+            if (layout && layout->narrow) {
+                QToolTip::showText(help->globalPos(), chatTitle(l10n_, *e.chat), this);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        return true;
+    }
+    if (event->type() == QEvent::Leave) setHovered(std::nullopt);
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,182 @@
+#pragma once
+// The painted list of chat rows of one page: one scrolling widget, rows kept
+// by chat id with their cached layouts, only the rows in view painted. It
+// reports taps, long presses (secondary click), the desktop press-and-hold
+// preview and hover; pinned rows with a handle are dragged into a new order
+// after a hold. What a tap means (open or toggle) is the page's choice.
+
+#include "base/clock.h"
+#include "base/feed.h"
+#include "features/chat_list/chat_list_model.h"
+#include "features/chat_list/chat_tile.h"
+#include "l10n/app_localizations.h"
+
+#include <QAbstractScrollArea>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+namespace tolm {
+class AnimationTicker;
+class AvatarCache;
+}
+
+namespace tolm::chatlist {
+
+struct RowEntry {
+    ChatSummaryPtr chat;
+    bool pinned = false;
+    bool handle = false;  // a pinned row that drags (while selecting)
+    bool menu = true;     // a long press is reported
+    int pinIndex = -1;    // the position among the pinned rows
+    RowSwipe swipe = RowSwipe::none;
+    bool inArchive = false;  // the band colours of the archive list
+    bool highlight = false;  // the view's highlight text applies to this row
+};
+
+// The ids of the pinned chats after moving the one at from to to (both
+// positions in the list before the move); the list unchanged when either
+// lies outside it.
+std::vector<QString> movedPins(std::vector<QString> ids, int from, int to);
+
+class ChatRowsView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds kHold{1000};      // the desktop preview
+    static constexpr std::chrono::milliseconds kDragHold{400};   // lifting a pinned row
+    // A swipe released beyond this share of the row's width runs its action.
+    static constexpr double kSwipeAccept = 0.45;
+    static constexpr double kSwipeSlop = 10;
+    static constexpr double kSwipeBackMs = 200;
+
+    explicit ChatRowsView(QWidget* parent = nullptr);
+    ~ChatRowsView() override;
+
+    // The rows in order. A row whose summary and options did not change
+    // keeps its measured layout.
+    void setEntries(std::vector<RowEntry> entries);
+    // One chat's new summary in place (same position).
+    void updateChat(const ChatSummaryPtr& chat);
+    const std::vector<RowEntry>& entries() const { return entries_; }
+
+    void setSelected(std::set<QString> ids);
+    void setOpenChat(std::optional<QString> id);
+    void setThreeLines(bool threeLines);
+    void setShowDraft(bool showDraft);
+    void setHighlight(QString text);
+    void setClock(std::shared_ptr<Clock> clock);
+    // The ticker of the swipe motion; the scope's when none is given.
+    void setTicker(std::shared_ptr<AnimationTicker> ticker) { ticker_ = std::move(ticker); }
+    void setLocalizations(AppLocalizations l10n);
+    void setVerified(std::set<QString> verifiedUsers, ServiceAccountIds ids);
+    void setOnline(std::set<QString> onlineUsers);
+    // Pictures: the shared cache, and how to fetch bytes it lacks (the
+    // fetch puts them into the cache and calls back).
+    using AvatarFetch = std::function<void(const QString& address, std::function<void()> done)>;
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarFetch fetch);
+
+    double rowHeight() const;
+    // The row at a point of the viewport, if any.
+    std::optional<std::size_t> rowAt(QPointF point) const;
+    // A row's layout (measured at the viewport's width) and its top in
+    // viewport coordinates.
+    const TileLayout* layoutOf(const QString& id);
+    std::optional<double> rowTop(const QString& id) const;
+    const std::optional<QString>& hovered() const { return hovered_; }
+    bool dragging() const { return drag_.has_value(); }
+    // A row's swipe offset now (0 at rest; negative toward the start edge).
+    double swipeOffset(const QString& id) const;
+    // Rows measured now (others dropped their text layouts).
+    std::size_t measuredRows() const;
+
+    // Paints the rows in view onto painter (the benchmark's frame).
+    void paintRows(QPainter& painter, const QRect& area);
+
+Q_SIGNALS:
+    void tapped(const QString& id);
+    void longPressed(const QString& id, QPoint globalPosition);
+    void previewRequested(const QString& id, QPoint globalPosition);
+    void hoveredChanged(const std::optional<QString>& id);
+    // The full new order of the pinned rows' ids.
+    void reordered(const std::vector<QString>& ids);
+    // A row swiped beyond the threshold. Archive and unarchive leave the
+    // row aside (the list drops it); others spring back.
+    void swiped(const QString& id, tolm::chatlist::RowSwipe swipe);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    TileContext context(const QString& id) const;
+    TileOptions optionsOf(const RowEntry& entry) const;
+    TileExtras extrasOf(const ChatSummary& chat) const;
+    ChatTileRow& row(const RowEntry& entry);
+    void updateScroll();
+    void setHovered(std::optional<QString> id);
+    void cancelPress();
+    QImage avatarOf(const ChatSummary& chat, double size);
+    void startDrag();
+    void dropRowsOutOfView();
+    void paintBand(QPainter& painter, const RowEntry& entry, double width, double height, const Theme& theme);
+    void settleSwipe(const QString& id, double to);
+
+    std::vector<RowEntry> entries_;
+    std::unordered_map<QString, std::size_t> index_;  // by chat id
+    // Rows painted or asked for since they last left the view.
+    std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;
+    std::set<QString> selected_;
+    std::optional<QString> open_;
+    bool threeLines_ = false;
+    bool showDraft_ = true;
+    QString highlight_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<AnimationTicker> ticker_;
+    AppLocalizations l10n_;
+    std::set<QString> verified_;
+    ServiceAccountIds ids_;
+    std::set<QString> online_;
+    std::shared_ptr<AvatarCache> avatars_;
+    AvatarFetch fetch_;
+    std::set<QString> fetching_;
+
+    std::optional<QString> hovered_;
+    struct Press {
+        QString id;
+        std::size_t index = 0;
+        QPointF at;
+        QPoint global;
+        std::unique_ptr<TimerHandle> timer;
+        bool previewOpened = false;
+        bool dragTimer = false;
+    };
+    std::optional<Press> press_;
+    struct Drag {
+        std::size_t index = 0;  // the dragged row's place in entries_
+        double grab = 0;        // the press's offset inside the row
+        double y = 0;           // the pointer in viewport coordinates
+    };
+    std::optional<Drag> drag_;
+    // Row offsets of swipes: the one under the pointer and those moving.
+    struct Swipe {
+        QString id;
+        double startX = 0;
+    };
+    std::optional<Swipe> swipe_;
+    std::unordered_map<QString, double> offsets_;
+    std::unordered_map<QString, Subscription> settling_;
+    // Set by a press that opened the preview: its release opens nothing.
+    bool previewTap_ = false;
+};
+
+} // namespace tolm::chatlist

@@ -1,0 +1,94 @@
+#pragma once
+// The chat list screens' side of the chat commands: the limit dialog, the
+// confirmations, error and notice snacks. The add-to-folder and mute sheets
+// are not built yet: the folder choice counts as dismissed and a mute is
+// for ever.
+
+#include "features/chat_list/chat_commands.h"
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tolm::chatlist {
+
+class DialogHost final : public ChatCommandsHost {
+public:
+    DialogHost(QWidget& screen, std::function<void()> end) : screen_(screen), end_(std::move(end)) {}
+
+    void endSelection() override { end_(); }
+    bool isShown() const override { return screen_.isVisible(); }
+    QCoro::Task<void> sayLimit(QString text) override {
+        auto* dialog = new ThemedDialog(&screen_);
+        auto* body = new QLabel(text);
+        body->setWordWrap(true);
+        dialog->setContent(body);
+        auto* ok = new DialogButton(AppLocalizations::of(&screen_).text("limitOk"));
+        ok->setObjectName(QStringLiteral("limit-ok"));
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+        dialog->addAction(ok);
+        QPointer<ThemedDialog> guard = dialog;
+        dialog->open();
+        auto finished = qCoro(dialog, &QDialog::finished);
+        co_await std::move(finished);
+        if (guard) guard->deleteLater();
+    }
+    void showChatError(const ChatException& error) override { tolm::showChatError(&screen_, error.error()); }
+    void showNotice(ChatNotice notice) override {
+        QString text = notice.text;
+        showSnack(&screen_, text.remove(kBoldMark));
+    }
+    // The add-to-folder sheet and the mute sheet are not built yet: the sheet
+    // counts as dismissed, and a mute is for ever.
+    QCoro::Task<std::optional<FolderChoice>> chooseFolder(bool, ChatRowsList, ChatFolders) override {
+        co_return std::nullopt;
+    }
+    void openNewFolder(ChatFolder) override {}
+    QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override { co_return MuteChoice{}; }
+    QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList) override {
+        const AppLocalizations l10n = AppLocalizations::of(&screen_);
+        auto ask = confirm(&screen_, l10n.text("chatClearAction"), l10n.text("chatClearQuestion"),
+                           {QStringLiteral("clear-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    }
+    QCoro::Task<std::optional<bool>> confirmDeleteChat(ChatSummaryPtr chat) override {
+        const AppLocalizations l10n = AppLocalizations::of(&screen_);
+        auto ask = confirm(&screen_, l10n.text("selectionDelete"),
+                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
+                           {QStringLiteral("delete-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    }
+    QCoro::Task<bool> confirm(ConfirmRequest request) override {
+        ConfirmOptions options{request.actionKey.isEmpty() ? QStringLiteral("confirm") : request.actionKey,
+                               request.danger, std::nullopt};
+        if (!request.title.isEmpty() && !request.text.isEmpty()) options.detail = request.text;
+        auto ask = tolm::confirm(&screen_, request.action, request.title.isEmpty() ? request.text : request.title,
+                                 options);
+        const bool yes = co_await std::move(ask);
+        co_return yes;
+    }
+
+private:
+    QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options) {
+        auto ask = tolm::confirm(parent, std::move(action), std::move(question), std::move(options));
+        const bool yes = co_await std::move(ask);
+        co_return yes;
+    }
+
+    QWidget& screen_;
+    std::function<void()> end_;
+};
+
+
+} // namespace tolm::chatlist

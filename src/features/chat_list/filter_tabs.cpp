@@ -1,0 +1,353 @@
+#include "features/chat_list/filter_tabs.h"
+
+#include "features/chat_list/chat_rows_view.h"
+
+#include "widgets/animation_ticker.h"
+#include "widgets/badges.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::chatlist {
+
+namespace {
+
+constexpr double kPanelInsetX = 10.665;
+constexpr double kPanelInsetY = 6.665;
+constexpr double kBand = 36.67;
+constexpr double kPanelRadius = 18.33;
+constexpr double kEnds = 4.835;
+constexpr double kPillTop = 4.335;
+constexpr double kPillHeight = 28;
+constexpr double kRemoveWidth = 22.33;
+
+QString counterText(int counter) { return QString::number(counter); }
+
+} // namespace
+
+FilterTabs::FilterTabs(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("filter-tabs"));
+    setMouseTracking(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(static_cast<int>(kHeight));
+}
+
+FilterTabs::~FilterTabs() = default;
+
+QSize FilterTabs::sizeHint() const { return {static_cast<int>(std::ceil(contentWidth() + 30)), static_cast<int>(kHeight)}; }
+
+void FilterTabs::setTabs(std::vector<FolderTab> tabs) {
+    if (tabs == tabs_) return;
+    tabs_ = std::move(tabs);
+    measure();
+    movePill();
+    update();
+}
+
+void FilterTabs::setSelected(const QString& id) {
+    if (id == selected_) return;
+    selected_ = id;
+    movePill();
+    reveal(chosenIndex());
+    update();
+}
+
+void FilterTabs::setEditing(bool editing, bool removable) {
+    if (editing == editing_ && removable == removable_) return;
+    editing_ = editing;
+    removable_ = removable;
+    measure();
+    movePill();
+    update();
+}
+
+void FilterTabs::setSlide(std::optional<QString> target, double progress) {
+    const bool newTarget = target != slideTarget_;
+    slideTarget_ = std::move(target);
+    slideProgress_ = std::clamp(progress, 0.0, 1.0);
+    if (newTarget && slideTarget_)
+        for (std::size_t i = 0; i < tabs_.size(); ++i)
+            if (tabs_[i].id == *slideTarget_) reveal(i);
+    update();
+}
+
+void FilterTabs::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) measure();
+    QWidget::changeEvent(event);
+}
+
+void FilterTabs::measure() {
+    const Theme& theme = Theme::of(this);
+    const QFontMetricsF title(theme.text.filterTab.font());
+    const QFontMetricsF badge(theme.text.filterBadge.font());
+    widths_.clear();
+    for (const FolderTab& tab : tabs_) {
+        double counter = 0;
+        if (tab.counter >= 1)
+            counter = std::max(BadgeSize::filter.height, badge.horizontalAdvance(counterText(tab.counter)) + 10) + 5;
+        else if (editing_ && removable_ && tab.id != kAllTab)
+            counter = kRemoveWidth;
+        widths_.push_back(title.horizontalAdvance(tab.title) + counter + 24);
+    }
+    setOffset(offset_);
+}
+
+double FilterTabs::tabWidth(std::size_t index) const { return index < widths_.size() ? widths_[index] : 0; }
+
+double FilterTabs::tabStart(std::size_t index) const {
+    double start = 0;
+    for (std::size_t i = 0; i < index && i < widths_.size(); ++i) start += widths_[i];
+    return start;
+}
+
+double FilterTabs::contentWidth() const { return tabStart(widths_.size()); }
+
+std::size_t FilterTabs::chosenIndex() const {
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].id == selected_) return i;
+    return 0;
+}
+
+double FilterTabs::maxOffset() const {
+    const double viewport = width() - 2 * kPanelInsetX;
+    return std::max(0.0, contentWidth() + 2 * kEnds - viewport);
+}
+
+void FilterTabs::setOffset(double offset) {
+    offset_ = std::clamp(offset, 0.0, maxOffset());
+    update();
+}
+
+void FilterTabs::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setOffset(offset_);
+}
+
+QRectF FilterTabs::pillRect() const {
+    if (tabs_.empty()) return {};
+    double start = pillStart_, w = pillWidth_;
+    std::optional<std::size_t> target;
+    if (slideTarget_)
+        for (std::size_t i = 0; i < tabs_.size(); ++i)
+            if (tabs_[i].id == *slideTarget_) target = i;
+    if (target && !editing_) {
+        // Follows the page slide at once.
+        const std::size_t c = chosenIndex();
+        const double t = slideProgress_;
+        start = tabStart(c) + (tabStart(*target) - tabStart(c)) * t - 0.5;
+        w = tabWidth(c) + (tabWidth(*target) - tabWidth(c)) * t + 1;
+    }
+    return {start, kPillTop, w, kPillHeight};
+}
+
+void FilterTabs::movePill() {
+    if (tabs_.empty()) return;
+    const std::size_t c = chosenIndex();
+    const double toStart = tabStart(c) - 0.5, toWidth = tabWidth(c) + 1;
+    if (!placed_ || !isVisible()) {
+        pillStart_ = pillToStart_ = toStart;
+        pillWidth_ = pillToWidth_ = toWidth;
+        pillElapsed_ = kMotionMs;
+        placed_ = true;
+        return;
+    }
+    if (toStart == pillToStart_ && toWidth == pillToWidth_) return;
+    pillFromStart_ = pillStart_;
+    pillFromWidth_ = pillWidth_;
+    pillToStart_ = toStart;
+    pillToWidth_ = toWidth;
+    pillElapsed_ = 0;
+    pillRun_ = AnimationTicker::of(this).listen([this](double ms) {
+        pillElapsed_ = std::min(kMotionMs, pillElapsed_ + ms);
+        const double t = quinticOut(pillElapsed_ / kMotionMs);
+        pillStart_ = pillFromStart_ + (pillToStart_ - pillFromStart_) * t;
+        pillWidth_ = pillFromWidth_ + (pillToWidth_ - pillFromWidth_) * t;
+        update();
+        if (pillElapsed_ >= kMotionMs) pillRun_.cancel();
+    });
+}
+
+void FilterTabs::reveal(std::size_t index) {
+    if (tabs_.empty() || widths_.empty() || maxOffset() <= 0) return;
+    index = std::min(index, tabs_.size() - 1);
+    const double viewport = width() - 2 * kPanelInsetX;
+    const double s = tabStart(index);
+    const double e = s + tabWidth(index) + 2 * kEnds;
+    double target;
+    if (s < offset_) target = s;
+    else if (e > offset_ + viewport) target = e - viewport;
+    else return;
+    target = std::clamp(target, 0.0, maxOffset());
+    if (!isVisible()) {
+        setOffset(target);
+        return;
+    }
+    offsetFrom_ = offset_;
+    offsetTo_ = target;
+    offsetElapsed_ = 0;
+    offsetRun_ = AnimationTicker::of(this).listen([this](double ms) {
+        offsetElapsed_ = std::min(kMotionMs, offsetElapsed_ + ms);
+        setOffset(offsetFrom_ + (offsetTo_ - offsetFrom_) * quinticOut(offsetElapsed_ / kMotionMs));
+        if (offsetElapsed_ >= kMotionMs) offsetRun_.cancel();
+    });
+}
+
+QRectF FilterTabs::tabRect(std::size_t index) const {
+    return {kPanelInsetX + kEnds - offset_ + tabStart(index), kPanelInsetY, tabWidth(index), kBand};
+}
+
+std::optional<QRectF> FilterTabs::removeRect(std::size_t index) const {
+    if (!editing_ || !removable_ || index >= tabs_.size() || tabs_[index].id == kAllTab) return std::nullopt;
+    const QRectF box = tabRect(index);
+    const double side = BadgeSize::filter.height;
+    return QRectF(box.right() - 12 - side, box.center().y() - side / 2, side, side);
+}
+
+std::optional<std::size_t> FilterTabs::tabAt(QPointF point) const {
+    const QRectF panel(kPanelInsetX, kPanelInsetY, width() - 2 * kPanelInsetX, kBand);
+    if (!panel.contains(point)) return std::nullopt;
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabRect(i).contains(point)) return i;
+    return std::nullopt;
+}
+
+QColor FilterTabs::textColor(std::size_t index) const {
+    const Theme& theme = Theme::of(this);
+    const QColor plain = theme.colors.filterTabText, chosen = theme.colors.filterTabSelected;
+    const std::size_t c = chosenIndex();
+    if (slideTarget_ && !editing_) {
+        if (tabs_[index].id == *slideTarget_) return lerpColor(plain, chosen, slideProgress_);
+        if (index == c) return lerpColor(plain, chosen, 1 - slideProgress_);
+        return plain;
+    }
+    if (index == c) return chosen;
+    return plain;
+}
+
+void FilterTabs::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel(kPanelInsetX, kPanelInsetY, width() - 2 * kPanelInsetX, kBand);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.filterBar);
+    p.drawRoundedRect(panel, kPanelRadius, kPanelRadius);
+    p.setClipRect(panel);
+    const double originX = kPanelInsetX + kEnds - offset_;
+    if (!editing_ && !tabs_.empty()) {
+        p.setBrush(theme.colors.filterTabPill);
+        p.drawRoundedRect(pillRect().translated(originX, kPanelInsetY), 14, 14);
+    }
+    const QFont titleFont = theme.text.filterTab.font();
+    const QFontMetricsF title(titleFont);
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const FolderTab& tab = tabs_[i];
+        const QRectF box = tabRect(i);
+        if (box.right() < panel.left() || box.left() > panel.right()) continue;
+        if (editing_ && i == chosenIndex()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.filterTabPill);
+            p.drawRoundedRect(QRectF(box.left(), box.center().y() - kPillHeight / 2, box.width(), kPillHeight), 14, 14);
+        }
+        const QColor color = textColor(i);
+        const double titleWidth = title.horizontalAdvance(tab.title);
+        double x = box.left() + 12;
+        p.setFont(titleFont);
+        p.setPen(color);
+        p.drawText(QPointF(x, box.center().y() - title.height() / 2 + title.ascent()), tab.title);
+        x += titleWidth + 5;
+        if (const auto cross = removeRect(i)) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(*cross, BadgeSize::filter.radius, BadgeSize::filter.radius);
+            p.setPen(QPen(theme.colors.onFilterBadge, 1.5, Qt::SolidLine, Qt::RoundCap));
+            const QRectF mark = cross->adjusted(5.5, 5.5, -5.5, -5.5);
+            p.drawLine(mark.topLeft(), mark.bottomRight());
+            p.drawLine(mark.topRight(), mark.bottomLeft());
+        } else if (tab.counter >= 1) {
+            UnreadBadgeLook look;
+            look.count = tab.counter;
+            look.size = BadgeSize::filter;
+            look.muted = tab.counterMuted;
+            look.color = tab.counterMuted ? theme.colors.pinMark : theme.colors.accent;
+            look.textColor = theme.colors.onFilterBadge;
+            paintUnreadBadge(p, QPointF(x, box.center().y() - BadgeSize::filter.height / 2), look, theme);
+        }
+    }
+}
+
+void FilterTabs::mousePressEvent(QMouseEvent* event) {
+    press_.reset();
+    if (event->buttons() == Qt::LeftButton) press_ = Press{event->position(), offset_, false};
+    else if (event->button() == Qt::RightButton) press_ = Press{event->position(), offset_, false};
+}
+
+void FilterTabs::mouseMoveEvent(QMouseEvent* event) {
+    if (!press_ || editing_ || maxOffset() <= 0 || !(event->buttons() & Qt::LeftButton)) return;
+    const double distance = event->position().x() - press_->at.x();
+    if (!press_->dragging && std::abs(distance) <= kDragSlop) return;
+    press_->dragging = true;
+    offsetRun_.cancel();
+    setOffset(press_->offset - distance);
+}
+
+void FilterTabs::mouseReleaseEvent(QMouseEvent* event) {
+    if (!press_) return;
+    const Press press = *press_;
+    press_.reset();
+    if (press.dragging) return;
+    const auto index = tabAt(event->position());
+    const auto from = tabAt(press.at);
+    if (editing_ && index && from && index != from && event->button() == Qt::LeftButton) {
+        // A tab carried onto another's place; "all" stays first.
+        if (tabs_[*from].id == kAllTab || tabs_[*index].id == kAllTab) return;
+        std::vector<QString> ids;
+        int oldAt = -1, newAt = -1;
+        for (std::size_t i = 0; i < tabs_.size(); ++i) {
+            if (tabs_[i].id == kAllTab) continue;
+            if (i == *from) oldAt = static_cast<int>(ids.size());
+            if (i == *index) newAt = static_cast<int>(ids.size());
+            ids.push_back(tabs_[i].id);
+        }
+        Q_EMIT reorderRequested(movedPins(std::move(ids), oldAt, newAt));
+        return;
+    }
+    if (!index || from != index) return;
+    const FolderTab& tab = tabs_[*index];
+    if (event->button() == Qt::RightButton) {
+        if (!editing_) {
+            const QRect bounds = tabRect(*index).toAlignedRect();
+            Q_EMIT menuRequested(tab, QRect(mapToGlobal(bounds.topLeft()), bounds.size()));
+        }
+        return;
+    }
+    if (event->button() != Qt::LeftButton) return;
+    if (const auto cross = removeRect(*index); cross && cross->contains(event->position())) {
+        Q_EMIT removeRequested(tab.id);
+        return;
+    }
+    if (!editing_) Q_EMIT selectRequested(tab.id);
+}
+
+void FilterTabs::wheelEvent(QWheelEvent* event) {
+    // A vertical wheel scrolls the strip sideways; horizontal signals are
+    // left to whoever stands behind it.
+    const QPoint delta = event->angleDelta();
+    if (delta.x() != 0 || delta.y() == 0 || maxOffset() <= 0) {
+        event->ignore();
+        return;
+    }
+    offsetRun_.cancel();
+    setOffset(offset_ - delta.y());
+    event->accept();
+}
+
+} // namespace tolm::chatlist

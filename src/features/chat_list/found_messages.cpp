@@ -1,0 +1,83 @@
+#include "features/chat_list/found_messages.h"
+
+#include "data/chat_exception.h"
+#include "data/chat_service.h"
+
+#include <QPointer>
+
+#include <set>
+
+namespace tolm::chatlist {
+
+FoundMessagesController::FoundMessagesController(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock)
+    : service_(std::move(service)), clock_(std::move(clock)) {}
+
+FoundMessagesController::~FoundMessagesController() = default;
+
+void FoundMessagesController::search(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed == query_) return;
+    query_ = trimmed;
+    timer_.reset();
+    ++generation_;
+    next_.reset();
+    results_.clear();
+    loading_ = !query_.isEmpty();
+    Q_EMIT changed();
+    if (!query_.isEmpty()) timer_ = clock_->startTimer(kPause, [this] { ask(std::nullopt); });
+}
+
+void FoundMessagesController::more() {
+    if (!next_ || loading_) return;
+    loading_ = true;
+    Q_EMIT changed();
+    ask(next_);
+}
+
+void FoundMessagesController::ask(std::optional<QString> from) {
+    tasks_.spawn([](FoundMessagesController* self, std::optional<QString> token) -> QCoro::Task<> {
+        QPointer<FoundMessagesController> alive(self);
+        const int generation = self->generation_;
+        std::optional<FoundInChats> answer;
+        try {
+            auto page = self->service_->search().searchAllMessages(self->query_, token);
+            answer = co_await std::move(page);
+        } catch (const ChatException&) {
+            // No answer: what was found stays.
+        }
+        if (!alive || alive->generation_ != generation) co_return;  // an older query's answer
+        alive->loading_ = false;
+        if (!answer) {
+            alive->next_.reset();
+        } else {
+            std::set<QString> seen;
+            for (const auto& [chat, message] : alive->results_) seen.insert(message->id);
+            for (auto& found : answer->found)
+                if (found.second && seen.insert(found.second->id).second) alive->results_.push_back(found);
+            alive->next_ = answer->next;
+        }
+        Q_EMIT alive->changed();
+    }(this, std::move(from)));
+}
+
+ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message) {
+    ChatSummary row = chat;
+    LastMessage last;
+    last.isMine = message.isMine;
+    last.senderName = message.senderName;
+    last.kind = message.kind;
+    last.service = message.service;
+    last.text = message.text;
+    last.status = MessageStatus::sent;
+    row.lastMessage = last;
+    row.lastActivity = message.time;
+    row.unreadCount = 0;
+    row.mentionCount = 0;
+    row.markedUnread = false;
+    row.isPinned = false;
+    row.typing.clear();
+    row.draft.reset();
+    return std::make_shared<const ChatSummary>(row);
+}
+
+} // namespace tolm::chatlist

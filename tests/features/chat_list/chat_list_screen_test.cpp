@@ -1,0 +1,667 @@
+// The chat list screen over a fake chat service: tabs from the folder set,
+// rows of the selected tab, opening chats, selection, search, sliding
+// between tabs on the fake clock, pin reordering writes and the desktop
+// shortcuts.
+
+#include "features/chat_list/chat_list_screen.h"
+
+#include "data/providers.h"
+#include "features/chat_list/archive_row.h"
+#include "features/chat_list/archive_screen.h"
+#include "features/chat_list/archive_settings_screen.h"
+#include "widgets/panels.h"
+#include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/found_messages.h"
+#include "data/settings_controller.h"
+#include "features/chat_list/selection_bar.h"
+#include "support/fake_clock.h"
+#include "support/fake_folder_ops.h"
+#include "widgets/dialogs.h"
+#include "widgets/provider_scope.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::list_screen {
+
+using namespace tolm::chatlist;
+using namespace std::chrono_literals;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+ChatSummaryPtr chat(const char* id, std::function<void(ChatSummary&)> set = {}) {
+    ChatSummary s;
+    s.id = q(id);
+    s.title = q(id);
+    s.isDirect = true;
+    s.canSend = true;
+    s.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(11, 0));
+    if (set) set(s);
+    return std::make_shared<const ChatSummary>(s);
+}
+auto pinnedAt(double order) {
+    return [order](ChatSummary& s) {
+        s.isPinned = true;
+        s.pinOrder = order;
+    };
+}
+
+struct Rows : NotBuiltChatList {
+    std::shared_ptr<ChatRowsFeed> feed =
+        std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+};
+struct Folders : FakeFolderOps {
+    std::vector<std::vector<QString>> reorders;
+    QCoro::Task<void> reorderPinned(std::vector<QString> ids) override {
+        reorders.push_back(ids);
+        co_return;
+    }
+};
+struct Reads : NotBuiltTimeline {
+    std::vector<QString> read;
+    QCoro::Task<void> markRead(QString chatId) override {
+        read.push_back(chatId);
+        co_return;
+    }
+};
+struct Mutes : NotBuiltMute {
+    std::vector<std::pair<QString, bool>> calls;
+    QCoro::Task<void> setMuted(QString chatId, bool mute) override {
+        calls.emplace_back(chatId, mute);
+        co_return;
+    }
+};
+struct Service : ChatService {
+    Service(Rows& rows, Folders& folders, Reads& reads, Mutes& mutes) {
+        Answers a;
+        a.chatList = &rows;
+        a.folders = &folders;
+        a.timeline = &reads;
+        a.mutes = &mutes;
+        answerWith(a);
+    }
+};
+
+ChatFolder folderOf(const char* id, std::vector<QString> chats, std::vector<QString> pins = {}) {
+    ChatFolder f;
+    f.id = q(id);
+    f.name = q(id);
+    f.chats = std::move(chats);
+    f.pinned = std::move(pins);
+    return f;
+}
+
+std::vector<QString> rowIds(const ChatRowsView* view) {
+    std::vector<QString> out;
+    for (const RowEntry& e : view->entries()) out.push_back(e.chat->id);
+    return out;
+}
+
+class ChatListScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folders.store(ChatFolders{});
+    }
+    ChatListScreen& make(bool desktop = false) {
+        ChatListOptions options;
+        options.desktop = desktop;
+        screen = new ChatListScreen(scope.container(), options);
+        scope.setChild(screen);
+        scope.resize(400, 700);
+        scope.show();
+        return *screen;
+    }
+    void storeFolders(std::vector<ChatFolder> list) {
+        ChatFolders set;
+        set.folders = std::move(list);
+        folders.store(set);
+    }
+    QPoint rowPoint(int index) const {
+        const double h = screen->rows()->rowHeight();
+        return QPoint(200, static_cast<int>(h * index + h / 2));
+    }
+    void run(std::chrono::milliseconds ms) {
+        clock->advance(ms);
+        QCoreApplication::processEvents();
+    }
+
+    Rows rows;
+    Folders folders;
+    Reads reads;
+    Mutes mutes;
+    std::shared_ptr<Service> service = std::make_shared<Service>(rows, folders, reads, mutes);
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    ChatListScreen* screen = nullptr;
+};
+
+TEST_F(ChatListScreenTest, TabsFollowTheFolderSet) {
+    rows.feed->emit({chat("a"), chat("b", pinnedAt(1)), chat("c", [](ChatSummary& s) { s.unreadCount = 2; })});
+    auto& s = make();
+    // No folders: one tab and no strip.
+    EXPECT_EQ(s.tabIds(), std::vector<QString>{q("all")});
+    EXPECT_FALSE(s.filterTabs()->isVisible());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("b"), q("a"), q("c")}));
+    EXPECT_EQ(s.rows()->objectName(), q("page-all"));
+
+    storeFolders({folderOf("f1", {q("c")}), folderOf("f2", {q("a")})});
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("f1"), q("f2")}));
+    EXPECT_TRUE(s.filterTabs()->isVisible());
+    EXPECT_EQ(s.filterTabs()->tabs()[1].counter, 1);
+}
+
+TEST_F(ChatListScreenTest, TapOpensTheChatOrTheForum) {
+    rows.feed->emit({chat("a"), chat("forum", [](ChatSummary& s) {
+                         s.isForum = true;
+                         s.isDirect = false;
+                         s.lastActivity = s.lastActivity->addSecs(-60);
+                     })});
+    auto& s = make();
+    QSignalSpy chats(&s, &ChatListScreen::openChatRequested);
+    QSignalSpy forums(&s, &ChatListScreen::openForumRequested);
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(0));
+    ASSERT_EQ(chats.size(), 1);
+    EXPECT_EQ(chats.at(0).at(0).toString(), q("a"));
+    EXPECT_EQ(chats.at(0).at(1).toString(), q("a"));
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(1));
+    ASSERT_EQ(forums.size(), 1);
+    EXPECT_EQ(chats.size(), 1);
+}
+
+TEST_F(ChatListScreenTest, SelectionTogglesInsteadOfOpeningAndDragsPinnedRows) {
+    rows.feed->emit({chat("p1", pinnedAt(1)), chat("p2", pinnedAt(2)), chat("a")});
+    auto& s = make();
+    QSignalSpy opens(&s, &ChatListScreen::openChatRequested);
+    QTest::mouseClick(s.rows()->viewport(), Qt::RightButton, {}, rowPoint(2));
+    EXPECT_EQ(s.selectedIds(), std::set<QString>{q("a")});
+    // While selecting the pinned rows drag and taps toggle.
+    EXPECT_TRUE(s.rows()->entries()[0].handle);
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(1));
+    EXPECT_EQ(s.selectedIds(), (std::set<QString>{q("a"), q("p2")}));
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(2));
+    EXPECT_EQ(s.selectedIds(), std::set<QString>{q("p2")});
+    EXPECT_EQ(opens.size(), 0);
+    // A chat that leaves the feed leaves the selection.
+    rows.feed->emit({chat("p1", pinnedAt(1)), chat("a")});
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_FALSE(s.rows()->entries()[0].handle);
+}
+
+TEST_F(ChatListScreenTest, BackUndoesOneThingAtATime) {
+    rows.feed->emit({chat("a"), chat("b")});
+    storeFolders({folderOf("f1", {q("a")})});
+    auto& s = make();
+    s.selectTab(q("f1"));
+    s.toggleSelected(q("a"));
+    EXPECT_TRUE(s.back());
+    EXPECT_TRUE(s.selectedIds().empty());
+    s.openSearch();
+    EXPECT_TRUE(s.back());
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(s.selectedTab(), q("f1"));
+    EXPECT_TRUE(s.back());  // slides to All
+    run(400ms);
+    EXPECT_EQ(s.selectedTab(), q("all"));
+    EXPECT_FALSE(s.back());
+}
+
+TEST_F(ChatListScreenTest, SearchListsEveryChatOfTheFeed) {
+    rows.feed->emit({chat("Anna"), chat("Boris"), chat("topic", [](ChatSummary& s) { s.forumId = q("!f"); })});
+    storeFolders({folderOf("f1", {q("Boris")})});
+    auto& s = make();
+    s.selectTab(q("f1"));
+    s.openSearch();
+    EXPECT_FALSE(s.filterTabs()->isVisible());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("Anna"), q("Boris")}));
+    s.setSearchText(q("  ann "));
+    EXPECT_EQ(s.query(), q("ann"));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Anna")});
+    EXPECT_FALSE(s.rows()->entries()[0].menu);
+    s.setSearchText(q("zzz"));
+    // "Nothing found" waits for the message search too.
+    run(300ms);
+    auto* note = s.findChild<QLabel*>(q("chat-list-empty"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), q("Nothing found"));
+    s.closeSearch();
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+}
+
+TEST_F(ChatListScreenTest, FoundMessagesFollowTheMatchingChats) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make();
+    s.openSearch();
+    s.setSearchText(q("ann"));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Anna")});
+    ASSERT_NE(s.foundMessages(), nullptr);
+    EXPECT_EQ(s.foundMessages()->query(), q("ann"));
+}
+
+TEST_F(ChatListScreenTest, DesktopSearchOpensWithAnyCharacter) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make(true);
+    s.toggleSelected(q("Anna"));
+    s.setSearchText(q("   "));
+    EXPECT_TRUE(s.searchOpen());
+    EXPECT_EQ(s.query(), QString());
+    EXPECT_EQ(s.selectedIds().size(), 1u);  // spaces alone keep the selection
+    s.setSearchText(QString());
+    EXPECT_FALSE(s.searchOpen());
+    s.setSearchText(q("bo"));
+    EXPECT_TRUE(s.searchOpen());
+    EXPECT_TRUE(s.selectedIds().empty());
+}
+
+TEST_F(ChatListScreenTest, TapOnATabSlidesOverThreeHundredTwentyMilliseconds) {
+    rows.feed->emit({chat("a"), chat("b")});
+    storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {q("b")})});
+    auto& s = make();
+    s.slideToTab(q("f2"));
+    EXPECT_EQ(s.slideTarget(), std::optional<QString>(q("f2")));
+    ASSERT_NE(s.targetRows(), nullptr);
+    EXPECT_EQ(rowIds(s.targetRows()), std::vector<QString>{q("b")});
+    // A tap while sliding is ignored.
+    s.slideToTab(q("f1"));
+    EXPECT_EQ(s.slideTarget(), std::optional<QString>(q("f2")));
+    run(160ms);
+    EXPECT_LT(s.slider(), 0);
+    EXPECT_EQ(s.selectedTab(), q("all"));
+    run(200ms);
+    EXPECT_FALSE(s.slideTarget().has_value());
+    EXPECT_EQ(s.slider(), 0);
+    EXPECT_EQ(s.selectedTab(), q("f2"));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("b")});
+}
+
+TEST_F(ChatListScreenTest, DraggedPagesCompleteOrSpringBack) {
+    rows.feed->emit({chat("a"), chat("b")});
+    storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {q("b")})});
+    auto& s = make();
+    s.selectTab(q("f1"));  // the default swipe setting slides on folder tabs
+    const double w = s.rows()->width();
+    // Toward All, too short: springs back.
+    s.slideBy(0.3 * w);
+    EXPECT_EQ(s.slideTarget(), std::optional<QString>(q("all")));
+    s.slideEnd(0);
+    run(700ms);
+    EXPECT_EQ(s.selectedTab(), q("f1"));
+    EXPECT_FALSE(s.slideTarget().has_value());
+    // Toward f2, past a third: completes.
+    s.slideBy(-0.4 * w);
+    EXPECT_EQ(s.slideTarget(), std::optional<QString>(q("f2")));
+    s.slideEnd(0);
+    run(700ms);
+    EXPECT_EQ(s.selectedTab(), q("f2"));
+    // Nothing beyond the last tab.
+    s.slideBy(-50);
+    EXPECT_FALSE(s.slideTarget().has_value());
+    EXPECT_EQ(s.slider(), 0);
+}
+
+TEST_F(ChatListScreenTest, AGoneFolderFallsBackToAllWithoutAWrite) {
+    rows.feed->emit({chat("a")});
+    storeFolders({folderOf("f1", {q("a")})});
+    auto& s = make();
+    s.selectTab(q("f1"));
+    const int writes = folders.writes;
+    storeFolders({});
+    EXPECT_EQ(s.selectedTab(), q("all"));
+    EXPECT_EQ(folders.writes, writes);
+}
+
+TEST_F(ChatListScreenTest, PinReorderWritesWhereThePinsLive) {
+    rows.feed->emit({chat("p1", pinnedAt(1)), chat("p2", pinnedAt(2)), chat("x")});
+    storeFolders({folderOf("f1", {q("p1"), q("p2"), q("x")}, {q("p1"), q("x")})});
+    auto& s = make();
+    // On All: the main pin order of the chats' own tags.
+    s.reorderPins({q("p2"), q("p1")});
+    ASSERT_EQ(folders.reorders.size(), 1u);
+    EXPECT_EQ(folders.reorders[0], (std::vector<QString>{q("p2"), q("p1")}));
+    EXPECT_FALSE(s.pendingPinOrder().has_value());
+    // In an ordinary folder: that folder's own order, nothing else.
+    s.selectTab(q("f1"));
+    s.reorderPins({q("x"), q("p1")});
+    EXPECT_EQ(folders.reorders.size(), 1u);
+    const auto stored = ChatFolders::fromJson(*folders.document);
+    EXPECT_EQ(stored.folder(q("f1"))->pinned, (std::vector<QString>{q("x"), q("p1")}));
+    EXPECT_EQ(rowIds(s.rows()).front(), q("x"));
+}
+
+TEST_F(ChatListScreenTest, DesktopShortcutsAnswerTheWindowsKeys) {
+    rows.feed->emit({chat("p1", pinnedAt(1)), chat("a"), chat("b", [](ChatSummary& s) { s.unreadCount = 1; })});
+    storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {q("b")}), folderOf("f3", {q("b")})});
+    auto& s = make(true);
+    QSignalSpy opens(&s, &ChatListScreen::openChatRequested);
+    // Alt+Down with nothing open opens the first chat; keys reach the list
+    // from any element of its window.
+    QTest::keyClick(s.rows()->viewport(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_EQ(opens.at(0).at(0).toString(), q("p1"));
+    s.setOpenChat(q("p1"));
+    QTest::keyClick(s.rows()->viewport(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(opens.at(1).at(0).toString(), q("a"));
+    // Ctrl+8 selects the last tab; Ctrl+Shift+Up the one before.
+    QTest::keyClick(s.rows()->viewport(), Qt::Key_8, Qt::ControlModifier);
+    EXPECT_EQ(s.selectedTab(), q("f3"));
+    QTest::keyClick(s.rows()->viewport(), Qt::Key_Up, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(s.selectedTab(), q("f2"));
+    EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_5, true, false, false, true}));
+    // Ctrl+R marks the chat under the pointer read.
+    s.selectTab(q("all"));
+    EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
+    QTest::mouseMove(s.rows()->viewport(), rowPoint(2));
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
+    EXPECT_EQ(reads.read, std::vector<QString>{q("b")});
+}
+
+TEST_F(ChatListScreenTest, OneTabDigitsOpenPinnedChats) {
+    rows.feed->emit({chat("p1", pinnedAt(1)), chat("p2", pinnedAt(2)), chat("p3", pinnedAt(3))});
+    auto& s = make(true);
+    QSignalSpy opens(&s, &ChatListScreen::openChatRequested);
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_3, true, false, false, false}));
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_EQ(opens.at(0).at(0).toString(), q("p3"));
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_5, true, false, false, false}));
+    EXPECT_EQ(opens.size(), 1);
+}
+
+TEST_F(ChatListScreenTest, AFailedFeedSaysSoAndKeepsTheTabs) {
+    storeFolders({folderOf("f1", {})});
+    auto& s = make();
+    rows.feed->emitError(std::make_exception_ptr(ChatException(ChatError::network)));
+    EXPECT_TRUE(s.feedFailed());
+    auto* note = s.findChild<QLabel*>(q("chat-list-empty"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), q("Something went wrong"));
+    EXPECT_TRUE(s.filterTabs()->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TheSelectionBarCountsAndRunsItsCommands) {
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& s) { s.isMuted = true; }), chat("c")});
+    auto& s = make();
+    auto* header = s.findChild<QWidget*>(q("chat-list-header"));
+    ASSERT_NE(header, nullptr);
+    s.toggleSelected(q("c"));
+    s.toggleSelected(q("b"));
+    ASSERT_NE(s.selectionBar(), nullptr);
+    EXPECT_TRUE(s.selectionBar()->isVisible());
+    EXPECT_FALSE(header->isVisible());
+    EXPECT_EQ(s.selectionBar()->findChild<QLabel*>(q("selection-count"))->text(), q("2"));
+    // A muted chat among them: the bar offers Unmute, and the command ends
+    // the selection and unmutes the muted one.
+    EXPECT_TRUE(s.selectionBar()->offers().anyMuted);
+    s.runCommand(q("menu-mute"));
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_TRUE(header->isVisible());
+    EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("b"), false}}));
+    // A selected chat deleted elsewhere leaves the count.
+    s.toggleSelected(q("a"));
+    s.toggleSelected(q("c"));
+    rows.feed->emit({chat("a"), chat("b")});
+    EXPECT_EQ(s.selectionBar()->findChild<QLabel*>(q("selection-count"))->text(), q("1"));
+}
+
+TEST_F(ChatListScreenTest, SwipeArchiveHidesTheRowAtOnceAndBringsItBackOnFailure) {
+    rows.feed->emit({chat("a"), chat("b")});
+    auto& s = make();
+    ASSERT_EQ(s.rows()->entries()[0].swipe, RowSwipe::archive);  // the default setting on All
+    folders.failing.insert(q("a"));
+    s.swiped(q("a"), RowSwipe::archive);
+    // The write failed: the row is back.
+    EXPECT_TRUE(s.leavingIds().empty());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("a"), q("b")}));
+    folders.failing.clear();
+    s.swiped(q("b"), RowSwipe::archive);
+    EXPECT_EQ(folders.archives, (std::vector<std::pair<QString, bool>>{{q("b"), true}}));
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+    // Once the feed has it archived, it leaves the hidden set.
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& c) { c.isArchived = true; })});
+    EXPECT_TRUE(s.leavingIds().empty());
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+}
+
+TEST_F(ChatListScreenTest, SelectingTakesTheSwipeFromEveryRow) {
+    rows.feed->emit({chat("a"), chat("b")});
+    auto& s = make();
+    EXPECT_EQ(s.rows()->entries()[1].swipe, RowSwipe::archive);
+    s.toggleSelected(q("a"));
+    for (const RowEntry& e : s.rows()->entries()) EXPECT_EQ(e.swipe, RowSwipe::none);
+}
+
+auto inArchive = [](ChatSummary& s) { s.isArchived = true; };
+
+TEST_F(ChatListScreenTest, TheArchiveRowOpensTheArchiveOfTheTab) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", [](ChatSummary& s) {
+                         s.isArchived = true;
+                         s.unreadCount = 2;
+                     })});
+    ChatFolder f1 = folderOf("f1", {q("a"), q("z")});
+    f1.exclude.insert(FolderExclusion::archived);  // its archived chats go to its archive
+    storeFolders({f1});
+    auto& s = make();
+    ASSERT_TRUE(s.archiveRow()->isVisible());
+    EXPECT_EQ(s.archiveChats().length(), 2u);
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("a")});
+    QSignalSpy opens(&s, &ChatListScreen::openArchiveRequested);
+    QTest::mouseClick(s.archiveRow(), Qt::LeftButton, {}, QPoint(100, 30));
+    ASSERT_EQ(opens.size(), 1);
+    EXPECT_FALSE(opens.at(0).at(0).value<std::optional<QString>>().has_value());
+    s.selectTab(q("f1"));
+    EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_9, true, false, false, false}));
+    ASSERT_EQ(opens.size(), 2);
+    EXPECT_EQ(opens.at(1).at(0).value<std::optional<QString>>(), std::optional<QString>(q("f1")));
+}
+
+TEST_F(ChatListScreenTest, HidingTheArchiveIsASettingThatRemovesTheRow) {
+    rows.feed->emit({chat("a"), chat("z", inArchive)});
+    auto& s = make();
+    ASSERT_TRUE(s.archiveRow()->isVisible());
+    s.setArchiveHidden(true);
+    EXPECT_TRUE(scope.container().read(settingsProvider).archiveHidden);
+    EXPECT_FALSE(s.archiveRow()->isVisible());
+    s.setArchiveHidden(false);
+    EXPECT_TRUE(s.archiveRow()->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TabReorderWritesOnlyAChangedOrder) {
+    rows.feed->emit({chat("a")});
+    storeFolders({folderOf("f1", {}), folderOf("f2", {})});
+    auto& s = make();
+    s.runTabAction(q("all"), q("tab-menu-reorder"));
+    ASSERT_TRUE(s.tabOrder().has_value());
+    EXPECT_TRUE(s.filterTabs()->editing());
+    auto* done = s.findChild<QWidget*>(q("tabs-done"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_TRUE(done->isVisible());
+    // Ending without a move writes nothing.
+    const int writes = folders.writes;
+    s.endTabOrder();
+    EXPECT_EQ(folders.writes, writes);
+    EXPECT_FALSE(done->isVisible());
+    // A moved tab is written once the mode ends (Back ends it too).
+    s.runTabAction(q("all"), q("tab-menu-reorder"));
+    s.setTabOrder({q("f2"), q("f1")});
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("f2"), q("f1")}));
+    EXPECT_TRUE(s.back());
+    EXPECT_EQ(folders.writes, writes + 1);
+    EXPECT_EQ(ChatFolders::fromJson(*folders.document).folders.front().id, q("f2"));
+}
+
+TEST_F(ChatListScreenTest, DeletingTheSelectedFolderAsksFirstThenSelectsAll) {
+    rows.feed->emit({chat("a")});
+    storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {})});
+    auto& s = make();
+    s.selectTab(q("f1"));
+    // Cancelled: nothing changes.
+    s.deleteFolder(q("f1"));
+    auto* dialog = s.findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.tabIds().size(), 3u);
+    delete dialog;
+    // Confirmed: All is selected and the folder goes.
+    s.deleteFolder(q("f1"));
+    dialog = s.findChild<ConfirmDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->actionButton()->objectName(), q("folder-delete-confirm"));
+    dialog->actionButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.selectedTab(), q("all"));
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("f2")}));
+    EXPECT_EQ(ChatFolders::fromJson(*folders.document).folders.size(), 1u);
+}
+
+TEST_F(ChatListScreenTest, MuteAllChangesOnlyTheChatsThatDiffer) {
+    rows.feed->emit({chat("a"), chat("b", [](ChatSummary& c) { c.isMuted = true; }), chat("c")});
+    storeFolders({folderOf("f1", {q("a"), q("b"), q("c")})});
+    auto& s = make();
+    s.runTabAction(q("f1"), q("tab-menu-mute"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("c"), true}}));
+}
+
+TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {
+    rows.feed->emit({chat("a")});
+    auto& s = make();
+    auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    QSignalSpy asks(&s, &ChatListScreen::newMessageRequested);
+    button->click();
+    EXPECT_EQ(asks.size(), 1);
+    s.toggleSelected(q("a"));
+    EXPECT_FALSE(button->isVisible());
+    s.endSelection();
+    s.openSearch();
+    EXPECT_FALSE(button->isVisible());
+    s.closeSearch();
+    EXPECT_TRUE(button->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TheDesktopListHasNoNewChatButton) {
+    rows.feed->emit({chat("a")});
+    auto& s = make(true);
+    EXPECT_EQ(s.findChild<QAbstractButton*>(q("new-chat")), nullptr);
+    // A column narrower than 100 keeps only the menu button in its row.
+    auto* search = s.findChild<QWidget*>(q("chat-search"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isVisible());
+    scope.resize(90, 700);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(search->isVisible());
+    EXPECT_TRUE(s.findChild<QWidget*>(q("desktop-menu"))->isVisible());
+}
+
+TEST_F(ChatListScreenTest, TheArchiveMenuReadsAllAndHides) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", [](ChatSummary& c) {
+                         c.isArchived = true;
+                         c.unreadCount = 3;
+                     }),
+                     chat("x", [](ChatSummary& c) {
+                         c.isArchived = true;
+                         c.markedUnread = true;
+                     })});
+    auto& s = make();
+    EXPECT_EQ(s.archiveMenu(), (std::vector<QString>{q("archive-menu-read"), q("archive-menu-hide")}));
+    s.runArchiveAction(q("archive-menu-read"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(std::count(reads.read.begin(), reads.read.end(), q("y")), 1);
+    EXPECT_EQ(std::count(reads.read.begin(), reads.read.end(), q("z")), 0);
+    s.runArchiveAction(q("archive-menu-hide"));
+    EXPECT_TRUE(scope.container().read(settingsProvider).archiveHidden);
+    EXPECT_EQ(s.archiveMenu().back(), q("archive-menu-pin"));
+}
+
+class ArchiveScreenTest : public ChatListScreenTest {
+protected:
+    ArchiveScreen& open(std::optional<QString> folder = std::nullopt) {
+        archive = new ArchiveScreen(scope.container(), std::move(folder));
+        scope.setChild(archive);
+        scope.resize(400, 700);
+        scope.show();
+        return *archive;
+    }
+    ArchiveScreen* archive = nullptr;
+};
+
+TEST_F(ArchiveScreenTest, ListsTheArchiveAndClosesWhenItEmpties) {
+    rows.feed->emit({chat("a"), chat("z", inArchive), chat("y", inArchive)});
+    auto& s = open();
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("z"), q("y")}));
+    for (const RowEntry& e : s.rows()->entries()) EXPECT_EQ(e.swipe, RowSwipe::unarchive);
+    QSignalSpy closes(&s, &ArchiveScreen::closeRequested);
+    rows.feed->emit({chat("a"), chat("z"), chat("y", inArchive)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 0);
+    rows.feed->emit({chat("a"), chat("z"), chat("y")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 1);
+    // Asked once only.
+    rows.feed->emit({chat("a")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 1);
+}
+
+TEST_F(ArchiveScreenTest, AnArchiveOpenedEmptyStaysOpen) {
+    rows.feed->emit({chat("a")});
+    auto& s = open();
+    QSignalSpy closes(&s, &ArchiveScreen::closeRequested);
+    rows.feed->emit({chat("a"), chat("b")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closes.size(), 0);
+}
+
+TEST_F(ArchiveScreenTest, BackEndsTheSelectionFirst) {
+    rows.feed->emit({chat("z", inArchive)});
+    auto& s = open();
+    s.toggleSelected(q("z"));
+    EXPECT_TRUE(s.selectionBar()->isVisible());
+    // The archive's bar: Pin is a button, Unarchive leads the More menu.
+    EXPECT_EQ(s.selectionBar()->offers().buttons.front(), q("menu-pin"));
+    EXPECT_EQ(s.selectionBar()->offers().more.front(), q("menu-archive"));
+    EXPECT_TRUE(s.back());
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_FALSE(s.back());
+}
+
+TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
+    rows.feed->emit({chat("z", inArchive), chat("y", inArchive)});
+    ChatFolder keep = folderOf("f1", {q("z")});
+    keep.exclude = {};
+    storeFolders({keep});
+    auto& s = open(q("f1"));
+    const auto inFolder = rowIds(s.rows());
+    storeFolders({});
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("z"), q("y")}));
+    EXPECT_LE(inFolder.size(), 2u);
+}
+
+TEST_F(ChatListScreenTest, ArchiveSettingsWriteTheFolderSetFlags) {
+    auto* settings = new ArchiveSettingsScreen(scope.container());
+    scope.setChild(settings);
+    scope.show();
+    EXPECT_TRUE(settings->keepInFolders()->isVisible());
+    // The row asks for the other value; the folder set answers.
+    QTest::mouseClick(settings->keepUnmuted(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ChatFolders::fromJson(*folders.document).keepArchivedUnmuted);
+    EXPECT_TRUE(settings->keepUnmuted()->value());
+    EXPECT_FALSE(settings->keepInFolders()->isVisible());
+    // A refused write returns the switch to the stored value.
+    folders.failWrites = ChatError::network;
+    QTest::mouseClick(settings->keepUnmuted(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(settings->keepUnmuted()->value());
+    EXPECT_TRUE(ChatFolders::fromJson(*folders.document).keepArchivedUnmuted);
+}
+
+} // namespace tolm::test::list_screen

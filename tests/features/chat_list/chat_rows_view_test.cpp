@@ -1,0 +1,301 @@
+// The painted chat rows: taps, secondary clicks, the desktop press-and-hold
+// preview on the fake clock, dragging pinned rows into a new order, rows
+// kept by id across new lists, and only the rows in view measured.
+
+#include "features/chat_list/chat_rows_view.h"
+
+#include "support/fake_clock.h"
+#include "widgets/animation_ticker.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::painted_rows {
+
+using namespace tolm::chatlist;
+using namespace std::chrono_literals;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+ChatSummaryPtr rowChat(const QString& id, bool forum = false) {
+    ChatSummary s;
+    s.id = id;
+    s.title = id;
+    s.isDirect = true;
+    s.isForum = forum;
+    return std::make_shared<const ChatSummary>(s);
+}
+
+std::vector<RowEntry> rowsOf(int count, int pinnedCount = 0, bool handles = false) {
+    std::vector<RowEntry> out;
+    for (int i = 0; i < count; ++i) {
+        RowEntry e;
+        e.chat = rowChat(q("c") + QString::number(i));
+        e.pinned = i < pinnedCount;
+        e.handle = handles && e.pinned;
+        e.pinIndex = e.pinned ? i : -1;
+        out.push_back(e);
+    }
+    return out;
+}
+
+struct RowsFixture {
+    explicit RowsFixture(bool desktop) : scope(Theme::light(desktop)) {
+        view = new ChatRowsView(&scope);
+        view->setClock(clock);
+        view->setTicker(ticker);
+        scope.resize(400, 600);
+        view->resize(400, 600);
+        scope.show();
+    }
+    QPoint rowPoint(int index, double x = 200) const {
+        return QPoint(static_cast<int>(x), static_cast<int>(view->rowHeight() * index + view->rowHeight() / 2));
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
+    ThemeScope scope;
+    ChatRowsView* view = nullptr;
+};
+
+TEST(ChatRowsMoves, PinOrderAfterAMove) {
+    const std::vector<QString> ids{q("a"), q("b"), q("c"), q("d")};
+    const struct {
+        int from, to;
+        std::vector<QString> want;
+    } cases[] = {
+        {2, 0, {q("c"), q("a"), q("b"), q("d")}},  // the third of four to the top
+        {0, 3, {q("b"), q("c"), q("d"), q("a")}},
+        {1, 2, {q("a"), q("c"), q("b"), q("d")}},
+        {1, 1, ids},
+        {-1, 2, ids},
+        {0, 4, ids},
+    };
+    for (const auto& c : cases) EXPECT_EQ(movedPins(ids, c.from, c.to), c.want) << c.from << "->" << c.to;
+}
+
+TEST(ChatRowsView, TapsAndSecondaryClicksReportTheirRow) {
+    RowsFixture f(true);
+    auto entries = rowsOf(5);
+    entries[3].menu = false;
+    f.view->setEntries(entries);
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QSignalSpy menus(f.view, &ChatRowsView::longPressed);
+
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(2));
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(taps.at(0).at(0).toString(), q("c2"));
+
+    QTest::mouseClick(f.view->viewport(), Qt::RightButton, {}, f.rowPoint(1));
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toString(), q("c1"));
+    EXPECT_EQ(taps.size(), 1);
+
+    // A row without a menu opens none.
+    QTest::mouseClick(f.view->viewport(), Qt::RightButton, {}, f.rowPoint(3));
+    EXPECT_EQ(menus.size(), 1);
+    // Below the last row nothing is hit.
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(8));
+    EXPECT_EQ(taps.size(), 1);
+}
+
+TEST(ChatRowsView, DesktopHoldOnTheAvatarOpensThePreviewAndSwallowsTheTap) {
+    struct Case {
+        const char* name;
+        double x;
+        bool forum;
+        Qt::KeyboardModifiers modifiers;
+        std::chrono::milliseconds hold;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"a one-second hold on the avatar", 30, false, {}, 1000ms, true},
+        {"released before the second", 30, false, {}, 999ms, false},
+        {"outside the avatar zone", 68, false, {}, 2000ms, false},
+        {"Alt-press anywhere, at once", 300, false, Qt::AltModifier, 0ms, true},
+        {"never on a forum", 30, true, {}, 2000ms, false},
+        {"never on a forum with Alt", 300, true, Qt::AltModifier, 0ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowsFixture f(true);
+        auto entries = rowsOf(3);
+        entries[1].chat = rowChat(q("c1"), c.forum);
+        f.view->setEntries(entries);
+        QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+        QSignalSpy taps(f.view, &ChatRowsView::tapped);
+        QTest::mousePress(f.view->viewport(), Qt::LeftButton, c.modifiers, f.rowPoint(1, c.x));
+        f.clock->advance(c.hold);
+        QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, c.modifiers, f.rowPoint(1, c.x));
+        EXPECT_EQ(previews.size(), c.preview ? 1 : 0);
+        EXPECT_EQ(taps.size(), c.preview ? 0 : 1);
+    }
+}
+
+TEST(ChatRowsView, MovingOutOfTheAvatarZoneCancelsTheHold) {
+    RowsFixture f(true);
+    f.view->setEntries(rowsOf(3));
+    QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(0, 20));
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(0, 80));
+    f.clock->advance(2s);
+    EXPECT_EQ(previews.size(), 0);
+}
+
+TEST(ChatRowsView, PhoneHasNoPressAndHoldPreview) {
+    RowsFixture f(false);
+    f.view->setEntries(rowsOf(3));
+    QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 20));
+    f.clock->advance(2s);
+    EXPECT_EQ(previews.size(), 0);
+    EXPECT_EQ(f.clock->pendingTimers(), 0u);
+}
+
+TEST(ChatRowsView, HeldPinnedRowDragsIntoANewOrder) {
+    RowsFixture f(false);
+    f.view->setEntries(rowsOf(6, 4, true));
+    QSignalSpy orders(f.view, &ChatRowsView::reordered);
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QSignalSpy menus(f.view, &ChatRowsView::longPressed);
+
+    // The third pinned row, held and dropped on the first.
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(2));
+    f.clock->advance(ChatRowsView::kDragHold);
+    ASSERT_TRUE(f.view->dragging());
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(0));
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(0));
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.at(0).at(0).value<std::vector<QString>>(),
+              (std::vector<QString>{q("c2"), q("c0"), q("c1"), q("c3")}));
+    EXPECT_EQ(taps.size(), 0);
+
+    // Dropped far below the pinned rows, it lands last among them.
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(0));
+    f.clock->advance(ChatRowsView::kDragHold);
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(5));
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(5));
+    ASSERT_EQ(orders.size(), 2);
+    EXPECT_EQ(orders.at(1).at(0).value<std::vector<QString>>(),
+              (std::vector<QString>{q("c1"), q("c2"), q("c3"), q("c0")}));
+
+    // A quick tap on a handle row is a tap, and a secondary click opens no
+    // menu (the hold drags instead).
+    QTest::mouseClick(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(1));
+    EXPECT_EQ(taps.size(), 1);
+    QTest::mouseClick(f.view->viewport(), Qt::RightButton, {}, f.rowPoint(1));
+    EXPECT_EQ(menus.size(), 0);
+    EXPECT_EQ(orders.size(), 2);
+}
+
+TEST(ChatRowsView, RowsWithoutHandleNeverDrag) {
+    RowsFixture f(false);
+    f.view->setEntries(rowsOf(4, 1, true));  // one pinned row has a handle but nowhere to go
+    QSignalSpy orders(f.view, &ChatRowsView::reordered);
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(2));
+    f.clock->advance(1s);
+    EXPECT_FALSE(f.view->dragging());
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(2));
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(0));
+    f.clock->advance(1s);
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(3));
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(3));
+    EXPECT_EQ(orders.size(), 0);
+}
+
+TEST(ChatRowsView, KeepsRowsByIdAndMeasuresOnlyWhatIsInView) {
+    RowsFixture f(true);
+    f.view->setEntries(rowsOf(1000));
+    (void)f.view->viewport()->grab();
+    const std::size_t inView = f.view->measuredRows();
+    EXPECT_GE(inView, 600u / 62u);
+    EXPECT_LE(inView, 600u / 62u + 2u);
+
+    // Scrolled far away: the first rows drop their text layouts.
+    f.view->verticalScrollBar()->setValue(62 * 500);
+    (void)f.view->viewport()->grab();
+    const TileLayout* far = f.view->layoutOf(q("c500"));
+    ASSERT_NE(far, nullptr);
+    EXPECT_LE(f.view->measuredRows(), 3 * inView + 4);
+
+    // A new list with the same row objects keeps their layouts; a changed
+    // row is measured again.
+    auto entries = f.view->entries();
+    ChatSummary changed = *entries[500].chat;
+    changed.unreadCount = 9;
+    entries[500].chat = std::make_shared<const ChatSummary>(changed);
+    f.view->setEntries(entries);
+    EXPECT_TRUE(f.view->layoutOf(q("c500"))->has(q("chat-unread")));
+    EXPECT_EQ(f.view->rowTop(q("c500")), 0.0);
+}
+
+TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
+    RowsFixture f(true);
+    f.view->setEntries(rowsOf(3));
+    QSignalSpy hovers(f.view, &ChatRowsView::hoveredChanged);
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(1));
+    EXPECT_EQ(f.view->hovered(), std::optional<QString>(q("c1")));
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(2));
+    EXPECT_EQ(f.view->hovered(), std::optional<QString>(q("c2")));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.view->viewport(), &leave);
+    EXPECT_FALSE(f.view->hovered().has_value());
+    // A list without the hovered chat drops it too.
+    QTest::mouseMove(f.view->viewport(), f.rowPoint(0));
+    f.view->setEntries(rowsOf(0));
+    EXPECT_FALSE(f.view->hovered().has_value());
+    EXPECT_GE(hovers.size(), 4);
+}
+
+} // namespace tolm::test::painted_rows
+
+namespace tolm::test::row_swipes {
+
+using namespace tolm::chatlist;
+using namespace std::chrono_literals;
+
+TEST(ChatRowsSwipe, ReleasedPastTheThresholdRunsTheAction) {
+    const struct {
+        const char* name;
+        RowSwipe swipe;
+        double share;  // of the width, toward the start edge
+        bool runs;
+        double restingShare;  // where the row settles
+    } cases[] = {
+        {"archive past 0.45 leaves the row aside", RowSwipe::archive, 0.5, true, -1},
+        {"read past 0.45 springs back", RowSwipe::read, 0.5, true, 0},
+        {"released before 0.45", RowSwipe::archive, 0.4, false, 0},
+        {"toward the end edge", RowSwipe::archive, -0.6, false, 0},
+        {"a row without a swipe", RowSwipe::none, 0.8, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        painted_rows::RowsFixture f(false);
+        auto entries = painted_rows::rowsOf(3);
+        for (auto& e : entries) e.swipe = c.swipe;
+        f.view->setEntries(entries);
+        QSignalSpy swipes(f.view, &ChatRowsView::swiped);
+        const double w = f.view->viewport()->width();
+        const QPoint start = f.rowPoint(1, w - 20);
+        const QPoint end(static_cast<int>(start.x() - c.share * w), start.y());
+        QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(f.view->viewport(), QPoint(start.x() - (c.share > 0 ? 15 : -15), start.y()));
+        QTest::mouseMove(f.view->viewport(), end);
+        if (c.share > 0 && c.swipe != RowSwipe::none) {
+            EXPECT_NEAR(f.view->swipeOffset(painted_rows::q("c1")), -c.share * w, 1.5);
+        }
+        QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, end);
+        f.clock->advance(300ms);
+        EXPECT_EQ(swipes.size(), c.runs ? 1 : 0);
+        if (c.runs) {
+            EXPECT_EQ(swipes.at(0).at(1).value<RowSwipe>(), c.swipe);
+        }
+        EXPECT_NEAR(f.view->swipeOffset(painted_rows::q("c1")), c.restingShare * w, 1e-6);
+    }
+}
+
+} // namespace tolm::test::row_swipes
