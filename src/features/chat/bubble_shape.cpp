@@ -65,6 +65,8 @@ double cubicEase(double x1, double y1, double x2, double y2, double t) {
     return bez(y1, y2, s);
 }
 
+double easeOutQuint(double t) { return cubicEase(0.23, 1.0, 0.32, 1.0, std::clamp(t, 0.0, 1.0)); }
+
 namespace {
 
 void paintOne(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFill& fill) {

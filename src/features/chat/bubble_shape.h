@@ -33,6 +33,9 @@ QPainterPath bubblePath(QSizeF size, const BubbleShape& shape);
 
 // A cubic ease through (x1, y1) and (x2, y2), as CSS gives it.
 double cubicEase(double x1, double y1, double x2, double y2, double t);
+// The ease-out-quint curve of slides and snaps: the cubic (0.23, 1, 0.32, 1),
+// t held to 0..1.
+double easeOutQuint(double t);
 
 struct BubbleFill {
     std::vector<QColor> colors;  // one colour, or a gradient of two or more

@@ -30,7 +30,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     setObjectName(QStringLiteral("archive-screen"));
     service_ = container_.read(chatServiceProvider);
     folders_ = container_.read(folderChangesProvider);
-    ids_ = container_.read(serviceAccountIdsProvider);
+    ids_ = container_.read(serviceAccountsProvider);
     kind_ = kindsFor(ids_);
     const AppLocalizations l10n = AppLocalizations::of(this);
     host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });

@@ -1,6 +1,5 @@
 #include "features/chat_list/chat_list_providers.h"
 
-#include "data/host_settings.h"
 #include "data/providers.h"
 
 namespace tolm {
@@ -15,9 +14,5 @@ const Provider<std::shared_ptr<FolderChanges>> folderChangesProvider(
                               [](const std::optional<ChatFolders>& stored) { return withPresets(stored, {}); }),
             [service](FolderChanges* changes) { delete changes; });
     });
-
-const Provider<ServiceAccountIds> serviceAccountIdsProvider(
-    QStringLiteral("serviceAccountIdsProvider"),
-    [](Ref&) { return ServiceAccountIds::forDomain(activeHosts().serverName); });
 
 } // namespace tolm

@@ -92,7 +92,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     service_ = container_.read(chatServiceProvider);
     folders_ = container_.read(folderChangesProvider);
     clock_ = container_.read(clockProvider);
-    ids_ = container_.read(serviceAccountIdsProvider);
+    ids_ = container_.read(serviceAccountsProvider);
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
     host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });

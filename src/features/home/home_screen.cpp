@@ -1,5 +1,7 @@
 #include "features/home/home_screen.h"
 
+#include "features/chat/bubble_shape.h"
+
 #include "data/chat_service.h"
 #include "data/folder_rules.h"
 #include "data/providers.h"
@@ -85,31 +87,6 @@ double slideOffset(HomeTab tab, HomeTab current, std::optional<HomeTab> previous
     const double W = std::round(w * r);
     const double m = std::floor(progress * W + 0.5);
     return tab == current ? -s * (W - m) / r : s * m / r;
-}
-
-namespace {
-
-// Cubic Bézier (x1, y1, x2, y2) at x = t, solved for the curve's parameter.
-double cubicBezier(double x1, double y1, double x2, double y2, double t) {
-    if (t <= 0) return 0;
-    if (t >= 1) return 1;
-    auto coord = [](double a, double b, double u) {
-        const double v = 1 - u;
-        return 3 * v * v * u * a + 3 * v * u * u * b + u * u * u;
-    };
-    double lo = 0, hi = 1, u = t;
-    for (int i = 0; i < 40; ++i) {
-        u = (lo + hi) / 2;
-        if (coord(x1, x2, u) < t) lo = u;
-        else hi = u;
-    }
-    return coord(y1, y2, u);
-}
-
-} // namespace
-
-double easeOutQuint(double t) {
-    return cubicBezier(0.23, 1.0, 0.32, 1.0, t);
 }
 
 // ---- the bottom bar
@@ -463,7 +440,7 @@ void HomeScreen::tick(double elapsedMs) {
     bool moving = false;
     if (previous_) {
         slideValue_ = std::min(1.0, slideValue_ + elapsedMs / kSlideMs);
-        progress_ = easeOutQuint(slideValue_);
+        progress_ = bubble::easeOutQuint(slideValue_);
         if (slideValue_ >= 1) {
             previous_.reset();
             progress_ = 1;
@@ -477,7 +454,7 @@ void HomeScreen::tick(double elapsedMs) {
     }
     if (scrolling_) {
         scrollElapsed_ = std::min(kScrollTopMs, scrollElapsed_ + elapsedMs);
-        const double t = cubicBezier(0, 0, 0.58, 1, scrollElapsed_ / kScrollTopMs);
+        const double t = bubble::cubicEase(0, 0, 0.58, 1, std::clamp(scrollElapsed_ / kScrollTopMs, 0.0, 1.0));
         scrolling_->setValue(static_cast<int>(std::round(scrollFrom_ * (1 - t))));
         if (scrollElapsed_ >= kScrollTopMs) scrolling_.clear();
         else moving = true;
@@ -527,7 +504,7 @@ void HomeScreen::place() {
     veil_->raise();
     veil_->update();
     const QSize size = bar_->barSize(w);
-    const double eased = easeOutQuint(barValue_);
+    const double eased = bubble::easeOutQuint(barValue_);
     const int drop = static_cast<int>(std::round((1 - eased) * 40));
     bar_->setGeometry((w - size.width()) / 2, h - 8 - size.height() + drop, size.width(), size.height());
     bar_->setVisible(barValue_ > 0);

@@ -47,8 +47,6 @@ double cellSelection(int index, int current, std::optional<int> previous, double
 // pixel ratio r, progress of the slide (after the curve).
 double slideOffset(HomeTab tab, HomeTab current, std::optional<HomeTab> previous, double progress, double w, double r,
                    bool rightToLeft = false);
-// The ease-out-quint curve of the slide and the bar.
-double easeOutQuint(double t);
 
 class BottomBar : public QWidget {
     Q_OBJECT

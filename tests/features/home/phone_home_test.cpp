@@ -1,3 +1,4 @@
+#include "features/chat/bubble_shape.h"
 #include "features/home/home_screen.h"
 
 #include "features/desktop/desktop_home.h"
@@ -87,9 +88,9 @@ TEST(HomeSlideTest, PagesMoveTogetherInWholeDevicePixels) {
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(slideOffset(c.tab, c.current, c.previous, c.progress, 390, 2, c.rtl), c.expected)
             << homeTabKey(c.tab).toStdString() << " at " << c.progress;
-    EXPECT_NEAR(easeOutQuint(0.5), 0.966, 0.001);
-    EXPECT_EQ(easeOutQuint(0), 0);
-    EXPECT_EQ(easeOutQuint(1), 1);
+    EXPECT_NEAR(bubble::easeOutQuint(0.5), 0.966, 0.001);
+    EXPECT_EQ(bubble::easeOutQuint(0), 0);
+    EXPECT_EQ(bubble::easeOutQuint(1), 1);
 }
 
 class ListService final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
