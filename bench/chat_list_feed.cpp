@@ -24,6 +24,15 @@
 #include <stdexcept>
 #include <string>
 
+// Under valgrind --tool=callgrind --instr-atstart=no only the timed loops
+// are counted: instruction counts repeat where times on a shared machine do not.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 using namespace tolm;
 using nlohmann::json;
 
@@ -166,6 +175,7 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
     int n = 0;
     long mapped = 0;
     long emits = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const int index = r.firstPlain() + (n % std::min(1000, r.rooms - r.firstPlain()));
         const std::string id = "!r" + std::to_string(index) + ":bench.test";
@@ -187,6 +197,7 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
             break;
         }
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
     state.counters["emits"] = benchmark::Counter(double(emits), benchmark::Counter::kAvgIterations);
 }
@@ -210,6 +221,7 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
     long mapped = 0;
     // The first m.direct the list sees builds every row: not what is timed.
     if (kind == 2) r.apply(json{{"next_batch", ""}, {"account_data", {{"events", json::array({{{"type", "m.direct"}, {"content", json::object()}}})}}}});
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const long mappedBefore = r.list().mappedCount();
         const std::string room = "!r" + std::to_string(r.firstPlain() + 2000 + n % 1000) + ":bench.test";
@@ -228,6 +240,7 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
         state.SetIterationTime(r.apply(std::move(answer)));
         mapped += r.list().mappedCount() - mappedBefore;
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     state.counters["mapped_rows"] = benchmark::Counter(double(mapped), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GlobalAccountDataChange)

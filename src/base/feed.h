@@ -156,6 +156,16 @@ public:
     const std::optional<T>& value() const { return value_; }
     std::exception_ptr error() const { return error_; }
 
+protected:
+    // Changes the current value where it stands (a large value need not be
+    // copied whole for a small change) and hands it out as a new value.
+    template <class Change>
+    void emitInPlace(Change&& change) {
+        change(*value_);
+        error_ = nullptr;
+        this->deliver(*value_);
+    }
+
 private:
     std::optional<T> value_;
     std::exception_ptr error_;

@@ -130,7 +130,15 @@ public:
 
     // The producer knows what changed since the current list.
     void emit(const Rows& rows, const RowChanges& changes) {
-        Feed<Rows>::emit(rows);
+        // Rows changed in place only: the current list takes just those, where
+        // a copy of the whole would touch every row of a long list.
+        if (this->value() && this->value()->size() == rows.size() && changes.removed.empty()
+            && changes.inserted.empty() && changes.moved.empty())
+            this->emitInPlace([&](Rows& current) {
+                for (std::size_t i : changes.updated) current[i] = rows[i];
+            });
+        else
+            Feed<Rows>::emit(rows);
         const Update update{&*this->value(), &changes};
         changes_.emit(update);
     }

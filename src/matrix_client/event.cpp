@@ -489,12 +489,14 @@ EventPtr Event::fromText(std::string text, const QString& roomId, TextPool* pool
 // ---------------------------------------------------------------- trees
 
 const nlohmann::json& Event::tree() const {
+    if (treeReady_.load(std::memory_order_acquire)) return json_;
     std::call_once(treeMade_, [this] {
         auto j = nlohmann::json::parse(text_, nullptr, false);
         if (!j.is_object()) j = nlohmann::json::object();
         if (!roomId_.isEmpty() && !j.contains("room_id")) j["room_id"] = tolm::mx::toJson(roomId_);
         if (auto it = j.find("content"); it == j.end() || !it->is_object()) j["content"] = nlohmann::json::object();
         setTree(std::move(j));
+        treeReady_.store(true, std::memory_order_release);
     });
     return json_;
 }
@@ -534,6 +536,7 @@ EventPtr Event::ofTree(nlohmann::json json, const QString& roomId) {
     e->text_ = e->json_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     // The tree is already there: mark it made.
     std::call_once(e->treeMade_, [] {});
+    e->treeReady_.store(true, std::memory_order_release);
     return e;
 }
 
@@ -604,8 +607,14 @@ const nlohmann::json& Event::prevContent() const {
 QString Event::body() const { return jsonText(content(), "body"); }
 QString Event::messageType() const { return jsonText(content(), "msgtype"); }
 
+bool Event::relatesAs(std::string_view relType) const {
+    const auto& rel = jsonObject(content(), "m.relates_to");
+    auto it = rel.find("rel_type");
+    return it != rel.end() && it->is_string() && it->get_ref<const std::string&>() == relType;
+}
+
 const nlohmann::json& Event::shownContent() const {
-    if (relationshipType() == QLatin1String("m.replace")) {
+    if (relatesAs("m.replace")) {
         const auto& c = content();
         auto it = c.find("m.new_content");
         if (it != c.end() && it->is_object()) return *it;

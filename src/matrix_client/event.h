@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -96,6 +97,8 @@ public:
     QString redacts() const;
     // m.relates_to: rel_type and event_id; the reply target of m.in_reply_to.
     QString relationshipType() const;
+    // Whether m.relates_to's rel_type is relType (no text is made).
+    bool relatesAs(std::string_view relType) const;
     QString relationshipEventId() const;
     QString inReplyTo() const;
     // m.annotation key.
@@ -142,6 +145,9 @@ private:
     SendState status_ = SendState::synced;
     std::string text_;
     mutable std::once_flag treeMade_;
+    // Set once the tree is there: a read after that skips the once-flag,
+    // which costs a thread-local write each time (rows read it many times).
+    mutable std::atomic<bool> treeReady_{false};
     mutable nlohmann::json json_;
     // Content and unsigned data inside json_, both read for every row.
     mutable const nlohmann::json* content_ = nullptr;

@@ -185,7 +185,11 @@ QString Room::avatarUrl() const {
 
 bool Room::isSpace() const {
     auto e = getState(mx::event_text::roomCreate);
-    return e && jsonText(e->content(), "type") == QLatin1String("m.space");
+    if (!e) return false;
+    // Asked for every chat-list row: compared without making text.
+    const auto& content = e->content();
+    auto type = content.find("type");
+    return type != content.end() && type->is_string() && type->get_ref<const std::string&>() == "m.space";
 }
 
 std::optional<QString> Room::directChatPartner() const {

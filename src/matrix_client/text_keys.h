@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,7 +16,30 @@ namespace tolm {
 struct TextHash {
     // Deliberately not noexcept: the standard library stores the codes of
     // hashes that may throw, and recomputes the others on every probe.
-    std::size_t operator()(const QString& text) const { return qHash(text, std::size_t(0)); }
+    // Eight bytes a step with a multiply-xorshift mix: keys are short (ids,
+    // event types) and a list build hashes them hundreds of thousands of
+    // times, where qHash's general-purpose hash cost several times more.
+    std::size_t operator()(const QString& text) const {
+        const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
+        std::size_t n = std::size_t(text.size()) * sizeof(QChar);
+        std::uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+        auto mix = [&h](std::uint64_t v) {
+            h = (h ^ v) * 0xbf58476d1ce4e5b9ull;
+            h ^= h >> 31;
+        };
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t v;
+            std::memcpy(&v, p, 8);
+            mix(v);
+        }
+        if (n) {
+            std::uint64_t v = 0;
+            std::memcpy(&v, p, n);
+            mix(v);
+        }
+        h *= 0x94d049bb133111ebull;
+        return std::size_t(h ^ (h >> 32));
+    }
 };
 
 template <class Value>

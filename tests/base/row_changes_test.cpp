@@ -143,5 +143,42 @@ TEST(ListFeed, PlainListenersGetListsAndChangeListenersGetChangesToo) {
     EXPECT_EQ(late[0].inserted, (Indices{0, 1, 2}));
 }
 
+// A list the producer says changed only in place is taken row by row; the
+// current value, what plain listeners get and what change listeners get must
+// all be the new list, and the one after it must start from that.
+TEST(ListFeed, ChangesInPlaceLeaveTheWholeNewList) {
+    struct Case {
+        const char* name;
+        std::vector<Item> before;
+        std::vector<Item> after;
+        RowChanges changes;
+    };
+    const std::vector<Case> cases = {
+        {"one row", items("abc"), bumped(items("abc"), 1), RowChanges::updatedAt({1})},
+        {"first and last", items("abcd"), bumped(bumped(items("abcd"), 0), 3), RowChanges::updatedAt({3, 0})},
+        {"a row inserted", items("ab"), items("abc"), diffRows(items("ab"), items("abc"), keyOf)},
+        {"a row removed", items("abc"), items("ac"), diffRows(items("abc"), items("ac"), keyOf)},
+        {"rows moved", items("abc"), items("cab"), diffRows(items("abc"), items("cab"), keyOf)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFeed<Item, std::string> feed(keyOf);
+        feed.emit(c.before);
+        std::vector<Item> plain;
+        std::vector<Item> rich;
+        auto a = feed.listen([&](const std::vector<Item>& list) { plain = list; });
+        auto b = feed.listenChanges([&](const std::vector<Item>& list, const RowChanges&) { rich = list; });
+        feed.emit(c.after, c.changes);
+        EXPECT_EQ(*feed.value(), c.after);
+        EXPECT_EQ(plain, c.after);
+        EXPECT_EQ(rich, c.after);
+        // The next in-place change applies to the list just handed out.
+        auto next = bumped(c.after, 0);
+        feed.emit(next, RowChanges::updatedAt({0}));
+        EXPECT_EQ(*feed.value(), next);
+        EXPECT_EQ(plain, next);
+    }
+}
+
 } // namespace
 } // namespace tolm

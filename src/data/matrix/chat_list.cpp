@@ -36,7 +36,6 @@ namespace {
 
 const QString kCreate = mx::event_text::roomCreate;
 const QString kMessage = mx::event_text::roomMessage;
-const QString kReplaceRelType = QStringLiteral("m.replace");
 const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
 const char* const kSavedKey = "com.vantor.saved";
 
@@ -54,7 +53,7 @@ bool cancelledHere(const mx::Event& e) {
 
 // An edit the library still sends, or a send cancelled on this device.
 bool offServer(const mx::Event& e) {
-    if (e.relationshipType() == kReplaceRelType && !e.isSent()) return true;
+    if (e.relatesAs("m.replace") && !e.isSent()) return true;
     return cancelledHere(e);
 }
 
@@ -118,11 +117,38 @@ struct ChatList::Shared {
     // touch every row's count (a cache miss each at 50,000 rows).
     std::shared_ptr<Rows> last;
     std::shared_ptr<Rows> spare;
+    // The rows where last differs from spare when last was spare with a few
+    // rows written over; none when last was made otherwise.
+    std::optional<std::vector<std::size_t>> lastWrote;
 
     std::shared_ptr<Rows> nextList() {
         auto out = std::exchange(spare, std::move(last));
         if (!out || out.use_count() != 1) out = std::make_shared<Rows>();
         last = out;
+        return out;
+    }
+
+    // A list equal to current (the last list) but at the rows at, which take
+    // rowAt(k). The free list two back needs only the rows the last step
+    // wrote and these: at 50,000 rows a whole copy costs more than the rest.
+    template <class RowAt>
+    std::shared_ptr<Rows> written(const Rows& current, const std::vector<std::size_t>& at, RowAt rowAt) {
+        const bool reused = spare && spare.use_count() == 1;
+        auto out = nextList();
+        if (reused && lastWrote && out->size() == current.size()) {
+            for (std::size_t i : *lastWrote) (*out)[i] = current[i];
+        } else {
+            *out = current;
+        }
+        for (std::size_t k = 0; k < at.size(); ++k) (*out)[at[k]] = rowAt(k);
+        lastWrote = at;
+        return out;
+    }
+
+    std::shared_ptr<Rows> whole(Rows rows) {
+        auto out = nextList();
+        *out = std::move(rows);
+        lastWrote.reset();
         return out;
     }
 };
@@ -160,9 +186,12 @@ std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
         if (!f) return;
         const auto base = std::exchange(f->base, told.after);
         // A new listener may get the list it was seeded with once more.
-        if (f->value() && *f->value() == *told.after) return;
-        if (f->value() && base == told.before) f->emit(*told.after, *told.changes);
-        else f->emit(*told.after);
+        if (base == told.after) return;
+        if (f->value() && base == told.before) {
+            if (!told.changes->empty()) f->emit(*told.after, *told.changes);
+        } else if (!f->value() || !(*f->value() == *told.after)) {
+            f->emit(*told.after);
+        }
     }));
     // The feed may outlive the service.
     out->forward = Subscription([inner, token = core.tasks().token(), this] {
@@ -350,10 +379,8 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
             if (at.empty()) return lastChats_;
             // The list two back is free once the one before it is the base.
             changesBase_ = lastChats_;
-            auto rows = shared_->nextList();
-            *rows = *lastChats_;
-            for (std::size_t k = 0; k < at.size(); ++k) (*rows)[at[k]] = rows_.find(changed[k])->second.summary;
-            lastChats_ = rows;
+            lastChats_ = shared_->written(*lastChats_, at,
+                                          [&](std::size_t k) { return rows_.find(changed[k])->second.summary; });
             lastChanges_ = RowChanges::updatedAt(std::move(at));
             return lastChats_;
         }
@@ -366,9 +393,7 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
     if (lastChats_ && *lastChats_ == ordered) return lastChats_;
     lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
     changesBase_ = lastChats_;
-    auto list = shared_->nextList();
-    *list = std::move(ordered);
-    lastChats_ = list;
+    lastChats_ = shared_->whole(std::move(ordered));
     order_.clear();
     order_.reserve(lastChats_->size());
     for (std::size_t i = 0; i < lastChats_->size(); ++i) order_.emplace((*lastChats_)[i]->id, i);
@@ -455,17 +480,19 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
     marked_.clear();
     std::vector<QString> changed;
     // Topics before their spaces: a forum row reads its topics' rows.
-    for (const bool spaces : {false, true})
-        for (std::size_t i : dirty) {
-            Visit& entry = walk_[i];
-            if (entry.room->isSpace() != spaces) continue;
-            if (build(entry, forums, savedId, now)) changed.push_back(entry.id);
-        }
+    std::vector<std::size_t> spaces;
+    for (std::size_t i : dirty) {
+        Visit& entry = walk_[i];
+        if (entry.room->isSpace()) spaces.push_back(i);
+        else if (build(entry, forums, savedId, now, false)) changed.push_back(entry.id);
+    }
+    for (std::size_t i : spaces)
+        if (build(walk_[i], forums, savedId, now, true)) changed.push_back(walk_[i].id);
     return changed;
 }
 
 bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
-                     const QDateTime& now) {
+                     const QDateTime& now, bool space) {
     const mx::Room& room = *entry.room;
     const ChatSummaryPtr old = entry.row ? entry.row->summary : nullptr;
     timedMutes_.erase(entry.id);
@@ -486,7 +513,7 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
     std::vector<QString> names;
     core.parts.names->noteAskedInto(&names);
     auto asked = qScopeGuard([this] { core.parts.names->noteAskedInto(nullptr); });
-    if (room.isSpace()) {
+    if (space) {
         if (!forums.knowsSpace(entry.id)) return unlist();
         for (const auto& topic : forums.topicsOf(entry.id)) {
             auto kept = rows_.find(topic->id());
@@ -693,7 +720,7 @@ mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, c
     }
     if (!message) return nullptr;
     for (const auto& e : events) {
-        if (!e || !e->isSent() || e->redacted() || e->relationshipType() != kReplaceRelType) continue;
+        if (!e || !e->isSent() || e->redacted() || !e->relatesAs("m.replace")) continue;
         if (e->relationshipEventId() == message->eventId() && e->senderId() == message->senderId()) return e;
     }
     return message;

@@ -132,7 +132,8 @@ private:
     std::vector<QString> buildMarked(const Forums& forums, const std::optional<QString>& savedId,
                                      const QDateTime& now);
     // Builds one room's row; answers whether the row object changed.
-    bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now);
+    bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
+               bool space);
     void mark(const QString& id);
     // Notes whose saved names a chat's row now shows (none: the row is gone).
     void noteNamesShown(const QString& id, std::vector<QString> names);

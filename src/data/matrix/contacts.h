@@ -25,6 +25,7 @@
 namespace tolm {
 
 inline constexpr const char* kContactsType = "com.vantor.contacts";
+inline const QString kContactsTypeText = QString::fromLatin1(kContactsType);
 
 class ContactNames {
 public:

@@ -92,7 +92,7 @@ bool isNewMessage(const mx::Event& event) {
         type != QLatin1String(mx::event_type::sticker))
         return false;
     if (!event.redactedBecause().is_null() || event.redacted()) return false;
-    return event.relationshipType() != QLatin1String("m.replace");
+    return !event.relatesAs("m.replace");
 }
 
 qint64 archivedAtOf(const mx::Room& room) {

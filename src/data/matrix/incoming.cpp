@@ -517,7 +517,7 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     if (kind != MessageKind::encrypted && event->type() != QLatin1String(mx::event_type::roomMessage)
         && event->type() != QLatin1String(mx::event_type::sticker))
         return;
-    if (event->redacted() || event->relationshipType() == QLatin1String("m.replace")) return;
+    if (event->redacted() || event->relatesAs("m.replace")) return;
     if (backfilled(*room, *event) || quietLine(*room, *event)) return;
     const QString uid = core.client->userId();
     if (event->senderId() == uid) return;

@@ -292,7 +292,7 @@ QString plainTextOf(const mx::Event& event, bool hideReply, bool hideEdit) {
     }
     QString text = libraryBody(event);
     if (hideReply) text = withoutReplyFallback(text, content);
-    if (hideEdit && event.relationshipType() == kReplaceRelation && text.startsWith(QLatin1String("* "))) text = text.mid(2);
+    if (hideEdit && event.relatesAs("m.replace") && text.startsWith(QLatin1String("* "))) text = text.mid(2);
     return text;
 }
 
@@ -375,7 +375,7 @@ std::optional<QString> reactionKeyOf(const mx::Event& event) {
 bool isMessageEvent(const mx::Event& event) {
     const QString& type = event.type();
     if (type != kMessageEvent && type != kEncrypted && type != kSticker) return false;
-    return !event.redacted() && event.relationshipType() != kReplaceRelation;
+    return !event.redacted() && !event.relatesAs("m.replace");
 }
 
 bool isCallInvite(const mx::Event& event) {

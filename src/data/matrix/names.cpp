@@ -76,7 +76,7 @@ std::optional<QString> savedNameIn(const NameBook& book, const QString& userId, 
 namespace tolm::matrix_service {
 
 std::shared_ptr<const std::map<QString, ContactName>> Names::contactNamesShared() {
-    auto event = core.client->accountData(QString::fromLatin1(kContactsType));
+    auto event = core.client->accountData(kContactsTypeText);
     if (!contactsParsed_ || contactsSource_.lock() != event) {
         contactsParsed_ = true;
         contactsSource_ = event;
@@ -162,7 +162,7 @@ QString Names::titleOf(const mx::Room& room, const std::optional<QString>& partn
 }
 
 std::set<QString> Names::hiddenIn(const mx::Room& room) const {
-    auto data = room.accountData(QString::fromLatin1(kHiddenMessagesType));
+    auto data = room.accountData(kHiddenMessagesTypeText);
     return data ? hiddenIdsOf(data->content()) : std::set<QString>{};
 }
 
@@ -174,7 +174,7 @@ Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal
     Veil veil;
     veil.hidden = hiddenIn(room);
     if (const auto& now = core.hiddenNow.ids(); !now.empty()) veil.hidden.insert(now.begin(), now.end());
-    if (auto data = room.accountData(QString::fromLatin1(kClearedType))) veil.clearedTs = clearedTsOf(data->content());
+    if (auto data = room.accountData(kClearedTypeText)) veil.clearedTs = clearedTsOf(data->content());
     if (portal && portal->network == ChatNetwork::telegram)
         if (auto bridge = core.bridges().of(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;
     return veil;

@@ -33,6 +33,9 @@ namespace tolm {
 
 inline constexpr const char* kHiddenMessagesType = "com.vantor.hidden_messages";
 inline constexpr const char* kClearedType = "com.vantor.cleared";
+// The same as Qt text, made once: every chat-list row asks for them.
+inline const QString kHiddenMessagesTypeText = QString::fromLatin1(kHiddenMessagesType);
+inline const QString kClearedTypeText = QString::fromLatin1(kClearedType);
 inline constexpr const char* kUnknownUserId = "@unknown:unknown";
 
 // The ids of a "com.vantor.hidden_messages" content: its "ids" when a list

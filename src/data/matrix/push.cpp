@@ -156,7 +156,7 @@ QCoro::Task<> putMode(std::shared_ptr<mx::Client> client, QString roomId, PushRu
 
 // The room needs its client for as long as the write runs.
 QCoro::Task<> clearMute(std::shared_ptr<mx::Client> client, mx::RoomPtr room) {
-    auto clear = room->setAccountData(QString::fromLatin1(kMuteType), nlohmann::json::object());
+    auto clear = room->setAccountData(kMuteTypeText, nlohmann::json::object());
     co_await std::move(clear);
     client.reset();
 }
@@ -202,7 +202,7 @@ std::optional<QDateTime> Push::mutedUntil(const mx::Room& room, const mx::Room* 
 
 std::optional<QDateTime> Push::mutedUntil(const mx::Room& room, const mx::Room* forum, const QDateTime& now) const {
     const auto endOf = [&](const mx::Room& r) -> std::optional<QDateTime> {
-        auto data = r.accountData(QString::fromLatin1(kMuteType));
+        auto data = r.accountData(kMuteTypeText);
         return data ? mutedUntilOf(data->content(), now) : std::nullopt;
     };
     return laterEnd(endOf(room), forum ? endOf(*forum) : std::nullopt);
@@ -225,12 +225,12 @@ std::vector<mx::RoomPtr> Push::watchMuteEnds() {
     const QDateTime now = core.clock().now();
     std::optional<QDateTime> next;
     for (const auto& room : core.client->rooms()) {
-        auto data = room->accountData(QString::fromLatin1(kMuteType));
+        auto data = room->accountData(kMuteTypeText);
         if (!data) continue;
         const auto end = timedMuteEnd(data->content());
         if (!end) continue;
         if (*end <= now) {
-            room->setAccountDataLocally(QString::fromLatin1(kMuteType), nlohmann::json::object());
+            room->setAccountDataLocally(kMuteTypeText, nlohmann::json::object());
             startStep(core, clearMute(core.client, room));
             ended.push_back(room);
         } else if (!next || *end < *next) {
@@ -264,13 +264,13 @@ QCoro::Task<void> Push::setMutedUntil(mx::RoomPtr room, std::optional<QDateTime>
     if (core.client->userId().isEmpty() || !room) co_return;
     // The stored end is whole milliseconds.
     if (end) end = QDateTime::fromMSecsSinceEpoch(end->toMSecsSinceEpoch());
-    auto data = room->accountData(QString::fromLatin1(kMuteType));
+    auto data = room->accountData(kMuteTypeText);
     const auto current = data ? timedMuteEnd(data->content()) : std::nullopt;
     if (current == end) co_return;
     const nlohmann::json content = muteContent(end);
-    auto write = room->setAccountData(QString::fromLatin1(kMuteType), content);
+    auto write = room->setAccountData(kMuteTypeText, content);
     co_await std::move(write);
-    room->setAccountDataLocally(QString::fromLatin1(kMuteType), content);
+    room->setAccountDataLocally(kMuteTypeText, content);
 }
 
 void Push::ensureMentionMutes() {

@@ -38,6 +38,8 @@ namespace tolm {
 using PushRuleMode = mx::RoomNotificationMode;
 
 inline constexpr const char* kMuteType = "com.vantor.mute";
+// The same as Qt text, made once: every chat-list row asks for it.
+inline const QString kMuteTypeText = QString::fromLatin1(kMuteType);
 inline constexpr const char* kCallRuleId = "com.vantor.call";
 inline constexpr const char* kTelegramCallRuleId = "com.vantor.tg_call";
 inline constexpr const char* kStickerRuleId = "com.vantor.sticker";

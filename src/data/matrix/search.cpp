@@ -30,7 +30,7 @@ mx::EventPtr eventOf(const nlohmann::json& json, const QString& roomId) {
     return mx::fromServer(std::move(event));
 }
 
-bool isEdit(const mx::Event& event) { return event.relationshipType() == QLatin1String("m.replace"); }
+bool isEdit(const mx::Event& event) { return event.relatesAs("m.replace"); }
 
 // The newest edit the server attached to the event, when it is a usable one.
 mx::EventPtr bundledEdit(const mx::Event& event) {

@@ -5,6 +5,7 @@
 #include "base/feed.h"
 #include "data/models.h"
 #include "matrix_client/event.h"
+#include "matrix_client/text_keys.h"
 
 #include <QDateTime>
 #include <QString>
@@ -54,8 +55,9 @@ private:
 // (topic -1) and the topic rooms of the same channel.
 struct Forums {
     std::map<qint64, mx::RoomPtr> spaceByChannel;
-    std::map<QString, std::vector<mx::RoomPtr>> topicsBySpace;
-    std::map<QString, mx::RoomPtr> forumOfTopic;
+    // Asked for every row a list build makes: hashed.
+    TextMap<std::vector<mx::RoomPtr>> topicsBySpace;
+    TextMap<mx::RoomPtr> forumOfTopic;
 
     Forums(const std::vector<mx::RoomPtr>& joinedRooms, const BridgeTable& bridges);
 

@@ -152,6 +152,61 @@ TEST(ChatListFeed, EmitsOnlyWhenARowChangedAndRebuildsOnlyThatRow) {
     EXPECT_EQ(rows[1], b2) << "the untouched row is the very same object";
 }
 
+// One-row changes in a row, each written over the list before the last: the
+// list handed out, the feed's current list and the service's list must show
+// every room's newest message after each, with the untouched rows kept.
+TEST(ChatListFeed, OneRowChangesInARowKeepEveryOtherRow) {
+    struct Case {
+        const char* name;
+        std::vector<char> touched;  // rooms 'a'..'d', one sync each
+    };
+    const std::vector<Case> cases = {
+        {"each room once", {'a', 'b', 'c', 'd'}},
+        {"back and forth", {'a', 'b', 'a', 'b', 'a'}},
+        {"the same room again", {'c', 'c', 'c'}},
+        {"mixed", {'a', 'd', 'b', 'd', 'c', 'a', 'b'}},
+    };
+    auto idOf = [](char room) { return QStringLiteral("!%1:hs.test").arg(QChar::fromLatin1(room)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        json rooms = json::object();
+        std::map<QString, QString> newest;
+        for (char room : {'a', 'b', 'c', 'd'}) {
+            const QString body = QStringLiteral("first %1").arg(QChar::fromLatin1(room));
+            rooms[idOf(room).toStdString()] = plainRoom(QString(QChar::fromLatin1(room)),
+                                                        json::array({msg("$f" + idOf(room), "@ann:hs.test", body, 1000)}));
+            newest[idOf(room)] = body;
+        }
+        rig.apply(rooms);
+        auto feed = rig.service->chatList().watchChats();
+        ChatRows told;
+        ChatRows changed;
+        auto plain = feed->listen([&](const ChatRows& rows) { told = rows; });
+        auto rich = feed->listenChanges([&](const ChatRows& rows, const RowChanges&) { changed = rows; });
+        rig.know();
+        int n = 0;
+        for (char room : c.touched) {
+            const QString id = idOf(room);
+            const QString body = QStringLiteral("message %1").arg(++n);
+            const ChatRows before = told;
+            rig.apply({{id.toStdString(), {{"timeline", {{"events", json::array({msg(QStringLiteral("$m%1").arg(n), "@bob:hs.test", body, 1000 + n)})}}}}}});
+            newest[id] = body;
+            ASSERT_EQ(told.size(), 4u);
+            EXPECT_EQ(told, *rig.list().chats());
+            EXPECT_EQ(told, *feed->value());
+            EXPECT_EQ(changed, told);
+            for (std::size_t i = 0; i < told.size(); ++i) {
+                ASSERT_TRUE(told[i]->lastMessage);
+                EXPECT_EQ(told[i]->lastMessage->text, newest[told[i]->id]) << told[i]->id.toStdString();
+                if (told[i]->id != id) {
+                    EXPECT_EQ(told[i], before[i]) << "untouched rows are the same objects";
+                }
+            }
+        }
+    }
+}
+
 TEST(ChatListFeed, PinnedRowsComeFirstAndSavedRowsHaveNoAvatar) {
     Rig rig;
     json pinned = plainRoom("P", json::array());
