@@ -303,6 +303,8 @@ QCoro::Task<> Client::forgetAccount() {
     slidingPos_.clear();
     slidingCount_.reset();
     slidingComplete_ = false;
+    slidingUnread_.clear();
+    slidingCountsKnown_ = false;
     hadServerSync_ = false;
 }
 

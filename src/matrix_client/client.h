@@ -16,6 +16,7 @@
 #include "matrix_client/api.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
+#include "matrix_client/sliding_sync.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
@@ -218,6 +219,12 @@ private:
     QCoro::Task<> loadStoredRooms();
     QCoro::Task<> syncLoop(int generation);
     QCoro::Task<> slidingLoop(int generation);
+    // Sets the unread counts of the answer's joined rooms, asking the server
+    // when they may have changed.
+    QCoro::Task<> countUnread(SlidingAnswer& answer);
+    // Reads the server's notification list: for every room (wanted empty)
+    // or until the wanted rooms are settled.
+    QCoro::Task<> fetchUnread(std::set<QString> wanted);
     // Memory takes the stored answers in the order the store took them: a
     // slot is taken as soon as the store answered, and each application waits
     // for the one before (an answer is applied in slices).
@@ -250,6 +257,8 @@ private:
     bool slidingMissing_ = false;
     std::optional<int> slidingCount_;
     bool slidingComplete_ = false;
+    std::map<QString, UnreadCounts> slidingUnread_;
+    bool slidingCountsKnown_ = false;
     Feed<LoginState> loginState_{LoginState::loggedOut};
     EventStream<SyncStatusUpdate> syncStatus_;
     EventStream<SyncUpdatePtr> syncs_;

@@ -191,6 +191,35 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
     return out;
 }
 
+NotificationPage readNotificationPage(const nlohmann::json& answer) {
+    NotificationPage page;
+    if (const Json& next = member(answer, "next_token"); next.is_string()) page.nextToken = toQString(next);
+    else if (next.is_number_integer()) page.nextToken = QString::number(next.get<std::int64_t>());
+    const Json& list = member(answer, "notifications");
+    if (!list.is_array()) return page;
+    for (const auto& n : list) {
+        const Json& room = member(n, "room_id");
+        const Json& read = member(n, "read");
+        if (!room.is_string() || !read.is_boolean()) continue;
+        const QString roomId = toQString(room);
+        if (read.get<bool>()) {
+            page.readSeen.insert(roomId);
+            continue;
+        }
+        bool highlight = false;
+        if (const Json& actions = member(n, "actions"); actions.is_array())
+            for (const auto& a : actions) {
+                if (member(a, "set_tweak") != "highlight") continue;
+                const Json& value = member(a, "value");
+                highlight = value.is_null() || (value.is_boolean() && value.get<bool>());
+            }
+        auto& counts = page.unread[roomId];
+        ++counts.notifications;
+        if (highlight) ++counts.highlights;
+    }
+    return page;
+}
+
 namespace {
 
 const MatrixException* serverError(const std::exception_ptr& error, std::optional<MatrixException>& holder) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,23 @@ struct SlidingAnswer {
 // not an object or has no "pos"; a room or event of the wrong shape is
 // skipped as in a /sync answer. ownUserId decides which rooms were left.
 SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId);
+
+// Unread counts as the server's notification list gives them: the sliding
+// sync's own counts are placeholders on Synapse.
+struct UnreadCounts {
+    int notifications = 0;
+    int highlights = 0;
+    bool operator==(const UnreadCounts&) const = default;
+};
+
+struct NotificationPage {
+    std::map<QString, UnreadCounts> unread; // by room
+    std::set<QString> readSeen;             // rooms with a read notification on the page
+    QString nextToken;                      // empty: the last page
+};
+
+// Reads one page of GET /notifications; entries of the wrong shape are skipped.
+NotificationPage readNotificationPage(const nlohmann::json& answer);
 
 // The server has no sliding sync: the route is unknown to it.
 bool isSlidingSyncMissing(const std::exception_ptr& error);

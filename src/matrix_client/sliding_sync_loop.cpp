@@ -75,15 +75,23 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 "POST", ApiPath(kSlidingSyncPath), query, body, QByteArrayLiteral("application/json"), request));
             if (!still()) break;
             syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
-            const auto preview = previewTypes_;
             const QString me = session_.userId;
-            auto job = [text = std::move(response.body), preview, me](Store& s) mutable {
-                SlidingAnswer answer = readSlidingAnswer(std::string_view(text.constData(), std::size_t(text.size())), me);
+            auto read = [text = std::move(response.body), me](Store&) mutable {
+                auto answer = std::make_shared<SlidingAnswer>(
+                    readSlidingAnswer(std::string_view(text.constData(), std::size_t(text.size())), me));
                 text = QByteArray();
+                return answer;
+            };
+            std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
+            if (!still()) break;
+            co_await tasks_.run(countUnread(*answer));
+            if (!still()) break;
+            const auto preview = previewTypes_;
+            auto job = [answer, preview](Store& s) {
                 auto out = std::make_shared<SlidingApplied>();
-                out->applied = std::make_shared<SyncApplied>(s.applySync(answer.update, preview));
-                out->listCount = answer.listCount;
-                out->initialRooms = std::move(answer.initialRooms);
+                out->applied = std::make_shared<SyncApplied>(s.applySync(answer->update, preview));
+                out->listCount = answer->listCount;
+                out->initialRooms = answer->initialRooms;
                 return out;
             };
             auto result = co_await tasks_.run(worker_->run(std::move(job)));
@@ -115,6 +123,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 slidingPos_.clear();
                 window.reset();
                 slidingComplete_ = false;
+                slidingCountsKnown_ = false;
                 try {
                     co_await tasks_.run(worker_->run([](Store& s) { s.forgetSlidingPosition(); }));
                 } catch (const TaskCancelled&) {
@@ -152,6 +161,95 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         co_return;
     }
     if (syncGeneration_ == generation) syncing_ = false;
+}
+
+namespace {
+
+constexpr int kNotificationPage = 500;
+// The notification list is read this far at most (newest first).
+constexpr int kNotificationPages = 4;
+
+bool ownReceiptIn(const Event& e, const std::string& me) {
+    if (e.type() != QLatin1String(event_type::receipt)) return false;
+    const auto& content = e.content();
+    if (!content.is_object()) return false;
+    for (const auto& [eventId, kinds] : content.items()) {
+        if (!kinds.is_object()) continue;
+        for (const auto& [kind, users] : kinds.items())
+            if (users.is_object() && users.contains(me)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<> Client::countUnread(SlidingAnswer& answer) {
+    auto update = std::const_pointer_cast<SyncUpdate>(answer.update);
+    const std::string me = session_.userId.toStdString();
+    std::set<QString> wanted;
+    if (slidingCountsKnown_) {
+        for (const auto& r : update->join) {
+            if (answer.initialRooms.contains(r.roomId)) continue;
+            const bool news = std::any_of(r.timeline.begin(), r.timeline.end(),
+                                          [&](const EventPtr& e) { return e->senderId() != session_.userId; });
+            const bool read = std::any_of(r.ephemeral.begin(), r.ephemeral.end(),
+                                          [&](const EventPtr& e) { return ownReceiptIn(*e, me); });
+            if (news || read) wanted.insert(r.roomId);
+        }
+    }
+    if (!slidingCountsKnown_ || !wanted.empty()) {
+        try {
+            co_await fetchUnread(std::move(wanted));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            // The counts stay as they were; the next answer asks again.
+        }
+    }
+    for (auto& r : update->join) {
+        if (!slidingCountsKnown_) {
+            r.notificationCount.reset();
+            r.highlightCount.reset();
+            continue;
+        }
+        auto it = slidingUnread_.find(r.roomId);
+        const UnreadCounts counts = it == slidingUnread_.end() ? UnreadCounts{} : it->second;
+        r.notificationCount = counts.notifications;
+        r.highlightCount = counts.highlights;
+    }
+}
+
+QCoro::Task<> Client::fetchUnread(std::set<QString> wanted) {
+    std::map<QString, UnreadCounts> found;
+    std::set<QString> settled;
+    QString from;
+    for (int page = 0; page < kNotificationPages; ++page) {
+        Query query{{QStringLiteral("limit"), QString::number(kNotificationPage)}};
+        if (!from.isEmpty()) query.push_back({QStringLiteral("from"), from});
+        const auto answer = co_await tasks_.run(api_.request("GET", ApiPath::v3() / "notifications", query));
+        NotificationPage read = readNotificationPage(answer);
+        for (const auto& [room, counts] : read.unread) {
+            // Older than a read one is read too.
+            if (settled.contains(room) || (!wanted.empty() && !wanted.contains(room))) continue;
+            found[room].notifications += counts.notifications;
+            found[room].highlights += counts.highlights;
+        }
+        settled.insert(read.readSeen.begin(), read.readSeen.end());
+        if (read.nextToken.isEmpty()) break;
+        if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [&](const QString& r) { return settled.contains(r); }))
+            break;
+        from = read.nextToken;
+    }
+    if (wanted.empty()) {
+        slidingUnread_ = std::move(found);
+        slidingCountsKnown_ = true;
+        co_return;
+    }
+    for (const auto& room : wanted) {
+        auto it = found.find(room);
+        if (it == found.end()) slidingUnread_.erase(room);
+        else slidingUnread_[room] = it->second;
+    }
 }
 
 } // namespace tolm::mx

@@ -236,7 +236,18 @@ TEST(SlidingRequestTest, AsksForTheWindowTheRowsStateAndTheExtensions) {
 class SlidingLoopTest : public ::testing::Test {
 protected:
     SlidingLoopTest() { holdSyncs(); }
+    static Json notification(int room, bool read, bool highlight = false) {
+        Json actions = {"notify"};
+        if (highlight) actions.push_back({{"set_tweak", "highlight"}});
+        return {{"room_id", QStringLiteral("!r%1:hs.test").arg(room).toStdString()}, {"read", read}, {"actions", actions},
+                {"ts", 1}, {"event", Json::object()}};
+    }
     void holdSyncs() {
+        h->http->on("GET", QStringLiteral("/_matrix/client/v3/notifications"), [this](const HttpRequest&) {
+            ++notificationReads;
+            if (notificationsFail) return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}}, 500);
+            return FakeHttpClient::json({{"notifications", notifications}});
+        });
         h->http->unhold("GET", kSyncPath);
         h->http->hold("POST", kSlidingPath);
         h->http->hold("GET", kSyncPath);
@@ -304,9 +315,13 @@ protected:
     std::vector<SyncStatus> statuses;
     std::vector<SyncUpdatePtr> updates;
     std::vector<Subscription> subs;
+    Json notifications = Json::array();
+    bool notificationsFail = false;
+    int notificationReads = 0;
 };
 
 TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARestart) {
+    notifications = {notification(4, false, true), notification(4, false), notification(1, true)};
     start();
     h->login();
     auto first = answer(FakeHttpClient::json(page("p1", 5, {1, 2})));
@@ -328,9 +343,14 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     EXPECT_EQ(rangeOf(third), Json::parse("[[0, 4]]"));
     EXPECT_EQ(h->client->rooms().size(), 5u);
     EXPECT_TRUE(h->client->allRoomsKnown());
+    // Counts from the server's notification list, read once for every room;
+    // the answer's own counts are placeholders.
     auto room = h->client->room(QStringLiteral("!r4:hs.test"));
     ASSERT_TRUE(room);
-    EXPECT_EQ(room->notificationCount(), 4);
+    EXPECT_EQ(room->notificationCount(), 2);
+    EXPECT_EQ(room->highlightCount(), 1);
+    EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->notificationCount(), 0);
+    EXPECT_EQ(notificationReads, 1);
     // Every room known: long polls with the full timeline.
     auto poll = answer(FakeHttpClient::json({{"pos", "p4"}, {"lists", {{"all", {{"count", 5}}}}}}));
     EXPECT_EQ(query(poll, "pos"), QStringLiteral("p3"));
@@ -344,6 +364,52 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     auto resumed = answer(FakeHttpClient::json({{"pos", "p5"}, {"lists", {{"all", {{"count", 5}}}}}}));
     EXPECT_EQ(query(resumed, "pos"), QStringLiteral("p4"));
     EXPECT_EQ(rangeOf(resumed), Json::parse("[[0, 4]]"));
+}
+
+TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
+    notifications = {notification(1, false), notification(2, true)};
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_EQ(r1->notificationCount(), 1);
+    EXPECT_EQ(r2->notificationCount(), 0);
+
+    struct Step {
+        const char* name;
+        Json notifications;
+        bool failing;
+        Json room;
+        int expected;
+        int reads;
+    };
+    const Json receipt = {{"type", "m.receipt"}, {"content", {{"$e2", {{"m.read", {{kMe.toStdString(), {{"ts", 5}}}}}}}}}};
+    const std::vector<Step> steps = {
+        {"a message of someone else", {notification(2, false), notification(1, false), notification(2, true)}, false,
+         {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 10)}}}, 1, 1},
+        {"an own message asks nothing", Json::array(), false,
+         {{"timeline", {message(QStringLiteral("$n2"), kMe, QStringLiteral("me"), 11)}}}, 1, 0},
+        {"the list cannot be read: the count stays", Json::array(), true,
+         {{"timeline", {message(QStringLiteral("$n3"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 12)}}}, 1, 1},
+        {"an own receipt", {notification(2, true), notification(1, false)}, false, Json::object(), 0, 1},
+    };
+    int pos = 2;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        notifications = step.notifications;
+        notificationsFail = step.failing;
+        const int before = notificationReads;
+        Json body = {{"pos", QStringLiteral("p%1").arg(pos++).toStdString()},
+                     {"lists", {{"all", {{"count", 2}}}}},
+                     {"rooms", {{"!r2:hs.test", step.room}}}};
+        if (std::string(step.name) == "an own receipt") body["extensions"] = {{"receipts", {{"rooms", {{"!r2:hs.test", receipt}}}}}};
+        answer(FakeHttpClient::json(body));
+        EXPECT_EQ(r2->notificationCount(), step.expected);
+        EXPECT_EQ(notificationReads - before, step.reads);
+        EXPECT_EQ(r1->notificationCount(), 1);
+    }
 }
 
 TEST_F(SlidingLoopTest, AServerWithoutItIsSyncedThroughSync) {
