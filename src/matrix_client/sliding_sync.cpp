@@ -89,11 +89,19 @@ void SlidingWindow::answered(int askedEnd, std::optional<int> count) {
     // Widen by a step; once every room is covered, follow the count as it
     // grows or shrinks.
     const int last = std::max(0, *count_ - 1);
-    end_ = answeredEnd_ >= last ? std::max(last, firstPage_ - 1) : std::min(answeredEnd_ + step_, last);
+    if (answeredEnd_ >= last) {
+        end_ = std::max(last, firstPage_ - 1);
+        return;
+    }
+    // Each step twice the last: few requests, and the server's cost per
+    // request is mostly per room.
+    end_ = std::min(answeredEnd_ + step_, last);
+    if (step_ < (1 << 20)) step_ *= 2;
 }
 
 void SlidingWindow::reset() {
     end_ = firstPage_ - 1;
+    step_ = firstStep_;
     answeredEnd_ = -1;
     count_.reset();
 }
@@ -103,16 +111,21 @@ nlohmann::json slidingRequestBody(const SlidingRequest& request) {
     for (const auto& type : request.stateTypes) requiredState.push_back({toJson(type), "*"});
     requiredState.push_back({event_type::roomMember, "$ME"});
     requiredState.push_back({event_type::roomMember, "$LAZY"});
+    Json subscriptions = Json::object();
+    for (const auto& id : request.subscriptions)
+        subscriptions[id.toStdString()] = {{"required_state", requiredState},
+                                           {"timeline_limit", std::clamp(request.subscriptionTimelineLimit, 1, 1000)}};
     Json list = {{"ranges", Json::array({Json::array({0, std::max(0, request.rangeEnd)})})},
                  {"required_state", std::move(requiredState)},
                  {"timeline_limit", std::clamp(request.timelineLimit, 1, 1000)}};
     Json lists = Json::object();
     lists[kSlidingListName] = std::move(list);
     Json enabled = {{"enabled", true}};
-    return {{"conn_id", kSlidingConnection},
-            {"lists", std::move(lists)},
-            {"extensions",
-             {{"account_data", enabled}, {"receipts", enabled}, {"typing", enabled}}}};
+    Json body = {{"conn_id", kSlidingConnection},
+                 {"lists", std::move(lists)},
+                 {"extensions", {{"account_data", enabled}, {"receipts", enabled}, {"typing", enabled}}}};
+    if (!subscriptions.empty()) body["room_subscriptions"] = std::move(subscriptions);
+    return body;
 }
 
 SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId) {

@@ -24,11 +24,12 @@ inline constexpr const char* kSlidingSyncPath = "/_matrix/client/unstable/org.ma
 inline constexpr const char* kSlidingListName = "all";
 inline constexpr const char* kSlidingConnection = "tolm";
 
-// The window of the room list: [0, end], widened step by step until it
+// The window of the room list: [0, end], widened by growing steps until it
 // covers every room the server counts.
 class SlidingWindow {
 public:
-    explicit SlidingWindow(int firstPage = 20, int step = 100) : firstPage_(firstPage), step_(step) {}
+    explicit SlidingWindow(int firstPage = 20, int step = 100)
+        : firstPage_(firstPage), firstStep_(step), step_(step) {}
 
     // The last index the next request asks for.
     int end() const { return end_; }
@@ -46,6 +47,7 @@ public:
 
 private:
     int firstPage_;
+    int firstStep_;
     int step_;
     int end_ = firstPage_ - 1;
     int answeredEnd_ = -1;
@@ -58,6 +60,9 @@ struct SlidingRequest {
     // State types each room of the list carries (its own member event and
     // the senders of its timeline come always).
     std::vector<QString> stateTypes;
+    // Rooms followed with a longer timeline (those open on screen).
+    std::vector<QString> subscriptions;
+    int subscriptionTimelineLimit = 30;
 };
 
 // The body of one request.

@@ -58,8 +58,13 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         try {
             SlidingRequest shape;
             shape.rangeEnd = window.end();
-            // One event per room while the list fills; afterwards as many as /sync gives.
-            shape.timelineLimit = window.complete() ? options_.timelineLimit : 1;
+            // One event per room of the list: a longer limit later would make
+            // the server send every room again. Open rooms are followed with
+            // /sync's timeline; the others fill from history when opened.
+            shape.timelineLimit = 1;
+            shape.subscriptionTimelineLimit = options_.timelineLimit;
+            for (const auto& room : rooms_)
+                if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
             shape.stateTypes = importantTypes_;
             if (!isImportant(event_text::halfShotBridge)) shape.stateTypes.push_back(event_text::halfShotBridge);
             Query query;
@@ -102,8 +107,9 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             }
             window.answered(shape.rangeEnd, result->listCount);
             slidingCount_ = window.count();
-            co_await tasks_.run(applyToMemory(std::move(result->applied), true, slot, std::move(result->initialRooms)));
+            // Told with this answer: its listeners find every room known.
             slidingComplete_ = window.complete();
+            co_await tasks_.run(applyToMemory(std::move(result->applied), true, slot, std::move(result->initialRooms)));
             syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
             failures = 0;
         } catch (const TaskCancelled&) {

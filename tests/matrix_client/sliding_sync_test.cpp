@@ -186,8 +186,9 @@ TEST(SlidingWindowTest, WidensFromAScreenfulUntilEveryRoomIsAskedFor) {
         {"fewer rooms than a screenful", {{5, 19, true}}},
         {"no rooms", {{0, 19, true}}},
         {"exactly a screenful", {{20, 19, true}}},
-        {"300 rooms", {{300, 119, false}, {300, 219, false}, {300, 299, false}, {300, 299, true}}},
-        {"rooms arrive meanwhile", {{25, 24, false}, {130, 124, false}, {130, 129, false}, {130, 129, true}, {131, 130, false}}},
+        {"300 rooms: steps of 100, then 200", {{300, 119, false}, {300, 299, false}, {300, 299, true}}},
+        {"1000 rooms", {{1000, 119, false}, {1000, 319, false}, {1000, 719, false}, {1000, 999, false}, {1000, 999, true}}},
+        {"rooms arrive meanwhile", {{25, 24, false}, {230, 224, false}, {230, 229, false}, {230, 229, true}, {231, 230, false}}},
         {"an answer without a count", {{std::nullopt, 19, false}, {50, 49, false}}},
     };
     for (const auto& c : cases) {
@@ -227,8 +228,14 @@ TEST(SlidingRequestTest, AsksForTheWindowTheRowsStateAndTheExtensions) {
         EXPECT_NE(std::find(state.begin(), state.end(), Json::parse(pair)), state.end());
     }
     for (const char* ext : {"account_data", "receipts", "typing"}) EXPECT_EQ(body["extensions"][ext]["enabled"], true) << ext;
+    EXPECT_FALSE(body.contains("room_subscriptions"));
     r.timelineLimit = 5000;
-    EXPECT_EQ(slidingRequestBody(r)["lists"][kSlidingListName]["timeline_limit"], 1000);
+    r.subscriptions = {QStringLiteral("!open:hs.test")};
+    r.subscriptionTimelineLimit = 30;
+    const Json followed = slidingRequestBody(r);
+    EXPECT_EQ(followed["lists"][kSlidingListName]["timeline_limit"], 1000);
+    EXPECT_EQ(followed["room_subscriptions"]["!open:hs.test"]["timeline_limit"], 30);
+    EXPECT_EQ(followed["room_subscriptions"]["!open:hs.test"]["required_state"], state);
 }
 
 // ---------------------------------------------------------------- the client's loop
@@ -355,14 +362,23 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     auto poll = answer(FakeHttpClient::json({{"pos", "p4"}, {"lists", {{"all", {{"count", 5}}}}}}));
     EXPECT_EQ(query(poll, "pos"), QStringLiteral("p3"));
     EXPECT_EQ(query(poll, "timeout"), QStringLiteral("30000"));
-    EXPECT_EQ(Json::parse(poll.body.toStdString())["lists"]["all"]["timeline_limit"], 30);
+    EXPECT_EQ(Json::parse(poll.body.toStdString())["lists"]["all"]["timeline_limit"], 1);
+    EXPECT_FALSE(Json::parse(poll.body.toStdString()).contains("room_subscriptions"));
+    // An open chat is followed with the longer timeline from the next request on.
+    auto timeline = wait(room->getTimeline());
+    auto followed = answer(FakeHttpClient::json({{"pos", "p4b"}, {"lists", {{"all", {{"count", 5}}}}}}));
+    const Json asked = Json::parse(followed.body.toStdString());
+    ASSERT_TRUE(asked.contains("room_subscriptions"));
+    EXPECT_EQ(asked["room_subscriptions"].size(), 1u);
+    EXPECT_EQ(asked["room_subscriptions"]["!r4:hs.test"]["timeline_limit"], 30);
+    timeline.reset();
     EXPECT_TRUE(h->http->requestsTo("GET", kSyncPath).empty());
 
     restart();
     EXPECT_EQ(h->client->rooms().size(), 5u);
-    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("p4"));
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("p4b"));
     auto resumed = answer(FakeHttpClient::json({{"pos", "p5"}, {"lists", {{"all", {{"count", 5}}}}}}));
-    EXPECT_EQ(query(resumed, "pos"), QStringLiteral("p4"));
+    EXPECT_EQ(query(resumed, "pos"), QStringLiteral("p4b"));
     EXPECT_EQ(rangeOf(resumed), Json::parse("[[0, 4]]"));
 }
 
