@@ -215,6 +215,10 @@ NotificationPage readNotificationPage(const nlohmann::json& answer) {
         const Json& read = member(n, "read");
         if (!room.is_string() || !read.is_boolean()) continue;
         const QString roomId = toQString(room);
+        // An invite alerts once; it is not unread in the room joined later.
+        const Json& event = member(n, "event");
+        if (member(event, "type") == event_type::roomMember && member(member(event, "content"), "membership") == "invite")
+            continue;
         if (read.get<bool>()) {
             page.readSeen.insert(roomId);
             continue;

@@ -382,6 +382,25 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     EXPECT_EQ(rangeOf(resumed), Json::parse("[[0, 4]]"));
 }
 
+TEST(NotificationPageTest, CountsUnreadAndHighlightsByRoomAndSkipsInvites) {
+    const Json page = Json::parse(R"({"next_token": 17, "notifications": [
+        {"room_id": "!a", "read": false, "actions": ["notify", {"set_tweak": "highlight"}], "event": {"type": "m.room.message"}},
+        {"room_id": "!a", "read": false, "actions": ["notify", {"set_tweak": "highlight", "value": false}], "event": {}},
+        {"room_id": "!a", "read": true, "actions": ["notify"], "event": {}},
+        {"room_id": "!b", "read": false, "actions": ["notify"],
+         "event": {"type": "m.room.member", "state_key": "@me:hs.test", "content": {"membership": "invite"}}},
+        {"room_id": "!c", "read": "no", "actions": []},
+        {"read": false},
+        "junk"
+    ]})");
+    const auto read = readNotificationPage(page);
+    EXPECT_EQ(read.nextToken, QStringLiteral("17"));
+    EXPECT_EQ(read.unread, (std::map<QString, UnreadCounts>{{QStringLiteral("!a"), {2, 1}}}));
+    EXPECT_EQ(read.readSeen, std::set<QString>{QStringLiteral("!a")});
+    EXPECT_TRUE(readNotificationPage(Json::parse(R"({"notifications": 5})")).unread.empty());
+    EXPECT_TRUE(readNotificationPage(Json::array()).nextToken.isEmpty());
+}
+
 TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
     notifications = {notification(1, false), notification(2, true)};
     start();
