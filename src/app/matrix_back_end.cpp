@@ -32,6 +32,7 @@ ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
     mx::ClientOptions options;
     options.databasePath = inputs.places.databasePath;
     options.outboxDir = inputs.places.outbox;
+    options.slidingSync = true;
     auto client = std::make_shared<mx::Client>(options);
     auto service = std::make_shared<MatrixChatService>(
         client, inputs.places.cache, inputs.clientInfo, inputs.places.media,

@@ -113,7 +113,8 @@ QCoro::Task<> Client::init() {
     if (stored) {
         session_ = stored->session;
         nextBatch_ = stored->nextBatch;
-        hadServerSync_ = !nextBatch_.isEmpty();
+        slidingPos_ = stored->slidingPos;
+        hadServerSync_ = !prevBatch().isEmpty();
         api_.setHomeServer(QUrl(session_.homeServer));
         try {
             token = co_await tasks_.run(secrets_->read(tokenKey()));
@@ -299,6 +300,11 @@ QCoro::Task<> Client::forgetAccount() {
     for (auto& room : std::vector<RoomPtr>(rooms_)) removeRoom(room->id());
     accountData_.clear();
     nextBatch_.clear();
+    slidingPos_.clear();
+    slidingCount_.reset();
+    slidingComplete_ = false;
+    slidingUnread_.clear();
+    slidingCountsKnown_ = false;
     hadServerSync_ = false;
 }
 
@@ -344,7 +350,8 @@ void Client::onUnknownToken(bool soft) {
 void Client::startSync() {
     if (syncing_ || !isLogged() || storeDamage_) return;
     syncing_ = true;
-    tasks_.spawn(syncLoop(++syncGeneration_));
+    ++syncGeneration_;
+    tasks_.spawn(isSlidingSync() ? slidingLoop(syncGeneration_) : syncLoop(syncGeneration_));
 }
 
 void Client::stopSync() {
@@ -402,7 +409,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
             auto applied = co_await tasks_.run(worker_->run(std::move(job2)));
             auto slot = reserveApply();
             if (!still()) {
-                std::static_pointer_cast<ApplySlot>(slot)->mine->complete();
+                releaseApply(slot);
                 break;
             }
             co_await tasks_.run(roomsLoaded());
@@ -447,8 +454,12 @@ std::shared_ptr<void> Client::reserveApply() {
     return slot;
 }
 
+void Client::releaseApply(const std::shared_ptr<void>& slot) {
+    std::static_pointer_cast<ApplySlot>(slot)->mine->complete();
+}
+
 QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
-                                    std::shared_ptr<void> slotHandle) {
+                                    std::shared_ptr<void> slotHandle, std::set<QString> quiet) {
     auto slot = std::static_pointer_cast<ApplySlot>(slotHandle);
     // Whatever happens here, the next application may go on afterwards.
     struct Release {
@@ -469,11 +480,11 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
             slice.restart();
         }
     }
-    if (!update.nextBatch.isEmpty()) nextBatch_ = update.nextBatch;
+    if (!update.nextBatch.isEmpty()) (update.sliding ? slidingPos_ : nextBatch_) = update.nextBatch;
     // The events worth a notification come first, so that a listener of the
     // answer finds those of this very answer already told.
     if (fromServer) {
-        if (hadServerSync_) emitNotifications(update);
+        if (hadServerSync_) emitNotifications(update, quiet);
         hadServerSync_ = true;
     }
     syncs_.emit(applied->update);
@@ -494,12 +505,13 @@ QCoro::Task<> Client::applySync(nlohmann::json answer) {
     co_await applyToMemory(std::move(applied), false, slot);
 }
 
-void Client::emitNotifications(const SyncUpdate& update) {
+void Client::emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet) {
     if (!notifications_.hasListeners()) return;
     const auto& rules = pushRules();
     if (rules.empty()) return;
     PushRuleEvaluator evaluator(rules);
     for (const auto& r : update.join) {
+        if (quiet.contains(r.roomId)) continue;
         auto room = this->room(r.roomId);
         if (!room || room->notificationCount() <= 0) continue;
         PushContext context;

@@ -16,6 +16,7 @@
 #include "matrix_client/api.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
+#include "matrix_client/sliding_sync.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -58,6 +60,11 @@ struct ClientOptions {
     std::chrono::milliseconds syncTimeout{30000};  // long-poll time-out
     std::chrono::milliseconds maxBackoff{60000};
     int timelineLimit = 30;                        // events per room in a sync answer
+    // The sliding sync where the server offers it (else /sync): rooms by
+    // activity, a first screenful, then wider until every room is known.
+    bool slidingSync = false;
+    int slidingFirstPage = 20;
+    int slidingStep = 100;
 };
 
 enum class SyncStatus { waitingForResponse, processing, cleaningUp, finished, error };
@@ -111,8 +118,15 @@ public:
     const QString& deviceId() const { return session_.deviceId; }
     QUrl homeServer() const { return api_.homeServer(); }
     bool hasAccessToken() const { return api_.hasAccessToken(); }
-    // The sync position ("since"); empty before the first sync.
-    const QString& prevBatch() const { return nextBatch_; }
+    // The sync position ("since", or the sliding sync's); empty before the first sync.
+    const QString& prevBatch() const { return nextBatch_.isEmpty() ? slidingPos_ : nextBatch_; }
+    // The loop syncs by the sliding sync (false: by /sync, also after the
+    // server turned out not to offer it).
+    bool isSlidingSync() const { return options_.slidingSync && !slidingMissing_; }
+    // The rooms the sliding sync's list counts, and whether all are known;
+    // none before its first answer.
+    std::optional<int> slidingRoomCount() const { return slidingCount_; }
+    bool allRoomsKnown() const { return slidingComplete_; }
     // The store turned out damaged (at loading or at a sync): its rooms are
     // not shown as if they were all, and nothing syncs into it any more.
     // The error is the store's; null while it reads fine.
@@ -204,12 +218,22 @@ private:
     friend class Room;
     QCoro::Task<> loadStoredRooms();
     QCoro::Task<> syncLoop(int generation);
+    QCoro::Task<> slidingLoop(int generation);
+    // Sets the unread counts of the answer's joined rooms, asking the server
+    // when they may have changed.
+    QCoro::Task<> countUnread(SlidingAnswer& answer);
+    // Reads the server's notification list: for every room (wanted empty)
+    // or until the wanted rooms are settled.
+    QCoro::Task<> fetchUnread(std::set<QString> wanted);
     // Memory takes the stored answers in the order the store took them: a
     // slot is taken as soon as the store answered, and each application waits
     // for the one before (an answer is applied in slices).
     std::shared_ptr<void> reserveApply();
+    // Gives a reserved slot up unused.
+    static void releaseApply(const std::shared_ptr<void>& slot);
+    // quiet: rooms whose events are told for the first time, not news.
     QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
-                                std::shared_ptr<void> slot);
+                                std::shared_ptr<void> slot, std::set<QString> quiet = {});
     void installRoom(const RoomPatch& patch, bool fromStart);
     void noteStoreDamage(std::exception_ptr error);
     void removeRoom(const QString& roomId);
@@ -219,7 +243,7 @@ private:
     QCoro::Task<> wipeLocal();
     QCoro::Task<> resendLeftovers();
     QCoro::Task<> completeLogin(nlohmann::json answer);
-    void emitNotifications(const SyncUpdate& update);
+    void emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet);
     QString tokenKey() const;
 
     ClientOptions options_;
@@ -229,6 +253,12 @@ private:
     std::unique_ptr<StoreWorker> worker_;
     Session session_;
     QString nextBatch_;
+    QString slidingPos_;
+    bool slidingMissing_ = false;
+    std::optional<int> slidingCount_;
+    bool slidingComplete_ = false;
+    std::map<QString, UnreadCounts> slidingUnread_;
+    bool slidingCountsKnown_ = false;
     Feed<LoginState> loginState_{LoginState::loggedOut};
     EventStream<SyncStatusUpdate> syncStatus_;
     EventStream<SyncUpdatePtr> syncs_;

@@ -69,6 +69,9 @@ CREATE TABLE receipts(
   PRIMARY KEY (room_id, thread, receipt_type, user_id)) WITHOUT ROWID;
 )SQL";
 
+// The sliding sync's position, kept beside the /sync one.
+const char* const kSchemaV2 = "ALTER TABLE session ADD COLUMN sliding_pos TEXT NOT NULL DEFAULT '';";
+
 std::string dump(const nlohmann::json& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -144,18 +147,20 @@ void Store::migrate() {
             QStringLiteral("The database was written by a newer version of the app"));
     sql::Transaction t(*db_);
     if (version < 1) db_->exec(kSchemaV1);
+    if (version < 2) db_->exec(kSchemaV2);
     db_->setUserVersion(kSchemaVersion);
     t.commit();
 }
 
 std::optional<StoredSession> Store::session() {
-    Use q(db_->cached("SELECT user_id, device_id, homeserver, next_batch FROM session WHERE id = 1"));
+    Use q(db_->cached("SELECT user_id, device_id, homeserver, next_batch, sliding_pos FROM session WHERE id = 1"));
     if (!q->step()) return std::nullopt;
     StoredSession s;
     s.session.userId = q->text(0);
     s.session.deviceId = q->text(1);
     s.session.homeServer = q->text(2);
     s.nextBatch = q->text(3);
+    s.slidingPos = q->text(4);
     return s;
 }
 
@@ -164,6 +169,10 @@ void Store::saveSession(const Session& session) {
         "INSERT INTO session(id, user_id, device_id, homeserver) VALUES (1, ?1, ?2, ?3) "
         "ON CONFLICT(id) DO UPDATE SET user_id = ?1, device_id = ?2, homeserver = ?3"));
     q->bind(1, session.userId).bind(2, session.deviceId).bind(3, session.homeServer).run();
+}
+
+void Store::forgetSlidingPosition() {
+    db_->exec("UPDATE session SET sliding_pos = '' WHERE id = 1");
 }
 
 void Store::clearAll() {
@@ -517,7 +526,8 @@ SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& p
         }
     }
     if (!update->nextBatch.isEmpty()) {
-        Use q(db_->cached("UPDATE session SET next_batch = ?1 WHERE id = 1"));
+        Use q(db_->cached(update->sliding ? "UPDATE session SET sliding_pos = ?1 WHERE id = 1"
+                                          : "UPDATE session SET next_batch = ?1 WHERE id = 1"));
         q->bind(1, update->nextBatch).run();
     }
     t.commit();

@@ -26,6 +26,7 @@ class Statement;
 struct StoredSession {
     Session session;
     QString nextBatch; // empty before the first sync
+    QString slidingPos; // the sliding sync's position; empty before its first answer
 };
 
 // What a sync answer (or a stored room at start) does to one room.
@@ -74,7 +75,7 @@ struct UnsentEvent {
 
 class Store {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // Opens (creating or migrating) the database at path. Throws MatrixException.
     explicit Store(const QString& path);
@@ -82,6 +83,8 @@ public:
 
     std::optional<StoredSession> session();
     void saveSession(const Session& session);
+    // The server forgot the sliding sync's position: the next connection starts anew.
+    void forgetSlidingPosition();
     // Forgets everything: session, sync position, rooms, events, account data.
     void clearAll();
 

@@ -31,6 +31,8 @@ struct SyncRoomUpdate {
 struct SyncUpdate {
     // Empty for a synthetic update that the app fed in itself.
     QString nextBatch;
+    // An answer of the sliding sync: nextBatch is its position.
+    bool sliding = false;
     std::vector<EventPtr> accountData;
     std::vector<EventPtr> presence;
     std::vector<SyncRoomUpdate> join;

@@ -1,0 +1,145 @@
+// A new device of an account with many rooms on the real Synapse, side by
+// side: by the sliding sync (a screenful first, then wider) and by /sync.
+// scripts/bench-rooms starts the server on the seeded account and writes the
+// env file that TOLM_BENCH_HOMESERVER_ENV names; without it the benchmarks
+// are skipped.
+//
+// Counters: first_screenful_ms (from making the client to the first answer
+// that put a screenful of rooms, 20, in memory), all_rooms_ms (every room of
+// the account known), peak_rss_mb (the process's high-water mark while the
+// client signed in and synced; reset before), rooms.
+
+#include "matrix_client/client.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/secret_store.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+using namespace tolm::mx;
+
+namespace {
+
+constexpr std::size_t kScreenful = 20;
+constexpr qint64 kPatienceMs = 180000;
+
+struct BenchServer {
+    QUrl base;
+    QString jwt;
+    std::size_t rooms = 0;
+};
+
+std::optional<BenchServer> benchServer() {
+    const QByteArray path = qgetenv("TOLM_BENCH_HOMESERVER_ENV");
+    if (path.isEmpty()) return std::nullopt;
+    QFile f(QString::fromLocal8Bit(path));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    std::map<QByteArray, QByteArray> values;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const auto eq = line.indexOf('=');
+        if (eq > 0) values[line.left(eq)] = line.mid(eq + 1).trimmed();
+    }
+    BenchServer s;
+    s.base = QUrl(QString::fromUtf8(values["TOLM_HS_BASE_URL"]));
+    s.jwt = QString::fromUtf8(values["TOLM_BENCH_JWT"]);
+    s.rooms = std::size_t(values["TOLM_BENCH_ROOMS"].toULongLong());
+    if (!s.base.isValid() || s.jwt.isEmpty() || s.rooms == 0) return std::nullopt;
+    return s;
+}
+
+double statusMb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
+    return 0;
+}
+
+void resetPeakRss() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly)) f.write("5");
+}
+
+template <class Done>
+bool spin(Done done, qint64 limitMs) {
+    QElapsedTimer t;
+    t.start();
+    QTimer look;
+    look.start(5);
+    while (!done() && t.elapsed() < limitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
+template <class T>
+bool runTask(QCoro::Task<T> task) {
+    bool finished = false;
+    auto runner = [](QCoro::Task<T> t, bool& flag) -> QCoro::Task<> {
+        co_await std::move(t);
+        flag = true;
+    }(std::move(task), finished);
+    return spin([&] { return finished; }, kPatienceMs);
+}
+
+void newDevice(benchmark::State& state, bool sliding) {
+    const auto server = benchServer();
+    if (!server) {
+        state.SkipWithError("no seeded server: run scripts/bench-rooms and set TOLM_BENCH_HOMESERVER_ENV");
+        return;
+    }
+    double firstMs = 0, allMs = 0, peakMb = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        resetPeakRss();
+        QElapsedTimer clock;
+        clock.start();
+        ClientOptions o;
+        o.databasePath = dir.filePath(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.filePath(QStringLiteral("outbox"));
+        o.secrets = std::make_shared<FileSecretStore>(dir.filePath(QStringLiteral("secrets")));
+        o.slidingSync = sliding;
+        auto client = std::make_unique<Client>(o);
+        std::optional<qint64> first, all;
+        auto watch = client->syncs().listen([&](const SyncUpdatePtr&) {
+            const std::size_t known = client->rooms().size();
+            if (!first && known >= std::min(kScreenful, server->rooms)) first = clock.elapsed();
+            if (!all && known >= server->rooms && (!sliding || client->allRoomsKnown())) all = clock.elapsed();
+        });
+        runTask(client->init());
+        client->api().setHomeServer(server->base);
+        runTask(client->loginWithJwt(server->jwt, QStringLiteral("Tolm by Vantor bench")));
+        if (!spin([&] { return all.has_value(); }, kPatienceMs)) {
+            state.SkipWithError("the rooms did not all arrive in time");
+            break;
+        }
+        firstMs = double(*first);
+        allMs = double(*all);
+        peakMb = statusMb("VmHWM");
+        watch.cancel();
+        client->dispose();
+        client.reset();
+    }
+    state.counters["first_screenful_ms"] = firstMs;
+    state.counters["all_rooms_ms"] = allMs;
+    state.counters["peak_rss_mb"] = peakMb;
+    state.counters["rooms"] = double(server ? server->rooms : 0);
+}
+
+void BM_NewDevice_SlidingSync(benchmark::State& state) { newDevice(state, true); }
+void BM_NewDevice_Sync(benchmark::State& state) { newDevice(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_NewDevice_SlidingSync)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();
+BENCHMARK(BM_NewDevice_Sync)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime();

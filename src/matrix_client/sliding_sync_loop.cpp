@@ -1,0 +1,261 @@
+// The client's sync loop over the sliding sync. It keeps the promises of the
+// /sync loop (statuses, the order answers reach memory, back-off, the
+// unknown token, store damage) and falls back to it where the server does
+// not offer the sliding sync.
+#include "matrix_client/client.h"
+
+#include "base/clock.h"
+#include "matrix_client/async.h"
+#include "matrix_client/event_types.h"
+#include "matrix_client/http_client.h"
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/sliding_sync.h"
+#include "matrix_client/sqlite.h"
+#include "matrix_client/store.h"
+#include "matrix_client/store_worker.h"
+
+#include <algorithm>
+
+namespace tolm::mx {
+
+namespace {
+
+struct SlidingApplied {
+    std::shared_ptr<SyncApplied> applied;
+    std::optional<int> listCount;
+    std::set<QString> initialRooms;
+};
+
+} // namespace
+
+QCoro::Task<> Client::slidingLoop(int generation) {
+    auto still = [this, generation] { return syncGeneration_ == generation && isLogged(); };
+    int failures = 0;
+    std::optional<QDateTime> lastStart;
+    std::chrono::milliseconds backoff{0};
+    SlidingWindow window(std::max(1, options_.slidingFirstPage), std::max(1, options_.slidingStep));
+    co_await tasks_.run(roomsLoaded());
+    // A resumed connection asks at once for as many rooms as are known.
+    if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
+
+    while (still()) {
+        const bool steady = window.complete() && !slidingPos_.isEmpty();
+        std::chrono::milliseconds wait{0};
+        // Only the long polls keep the spacing: widening goes on at once.
+        if (lastStart && steady) {
+            const qint64 since = lastStart->msecsTo(clock_->now());
+            wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+        }
+        wait = std::max(wait, backoff);
+        if (wait.count() > 0) {
+            co_await tasks_.run(sleepOn(*clock_, wait));
+            if (!still()) break;
+        }
+        lastStart = clock_->now();
+        backoff = std::chrono::milliseconds(0);
+        syncStatus_.emit({SyncStatus::waitingForResponse, std::nullopt, nullptr});
+        std::exception_ptr error;
+        try {
+            SlidingRequest shape;
+            shape.rangeEnd = window.end();
+            // One event per room of the list: a longer limit later would make
+            // the server send every room again. Open rooms are followed with
+            // /sync's timeline; the others fill from history when opened.
+            shape.timelineLimit = 1;
+            shape.subscriptionTimelineLimit = options_.timelineLimit;
+            for (const auto& room : rooms_)
+                if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
+            shape.stateTypes = importantTypes_;
+            if (!isImportant(event_text::halfShotBridge)) shape.stateTypes.push_back(event_text::halfShotBridge);
+            Query query;
+            if (!slidingPos_.isEmpty()) query.push_back({QStringLiteral("pos"), slidingPos_});
+            query.push_back({QStringLiteral("timeout"), QString::number(steady ? options_.syncTimeout.count() : 0)});
+            if (syncPresence_) query.push_back({QStringLiteral("set_presence"), *syncPresence_});
+            RequestOptions request;
+            request.timeout = options_.syncTimeout + std::chrono::seconds(30);
+            request.deadline = options_.syncTimeout + std::chrono::minutes(2);
+            request.maxBodySize = kMaxSyncBody;
+            const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
+            HttpResponse response = co_await tasks_.run(api_.requestRaw(
+                "POST", ApiPath(kSlidingSyncPath), query, body, QByteArrayLiteral("application/json"), request));
+            if (!still()) break;
+            syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
+            const QString me = session_.userId;
+            auto read = [text = std::move(response.body), me](Store&) mutable {
+                auto answer = std::make_shared<SlidingAnswer>(
+                    readSlidingAnswer(std::string_view(text.constData(), std::size_t(text.size())), me));
+                text = QByteArray();
+                return answer;
+            };
+            std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
+            if (!still()) break;
+            co_await tasks_.run(countUnread(*answer));
+            if (!still()) break;
+            const auto preview = previewTypes_;
+            auto job = [answer, preview](Store& s) {
+                auto out = std::make_shared<SlidingApplied>();
+                out->applied = std::make_shared<SyncApplied>(s.applySync(answer->update, preview));
+                out->listCount = answer->listCount;
+                out->initialRooms = answer->initialRooms;
+                return out;
+            };
+            auto result = co_await tasks_.run(worker_->run(std::move(job)));
+            auto slot = reserveApply();
+            if (!still()) {
+                releaseApply(slot);
+                break;
+            }
+            window.answered(shape.rangeEnd, result->listCount);
+            slidingCount_ = window.count();
+            // Told with this answer: its listeners find every room known.
+            slidingComplete_ = window.complete();
+            co_await tasks_.run(applyToMemory(std::move(result->applied), true, slot, std::move(result->initialRooms)));
+            syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
+            failures = 0;
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (!error) continue;
+        {
+            if (isSlidingSyncMissing(error)) {
+                // Not offered here: /sync serves this run from now on.
+                slidingMissing_ = true;
+                break;
+            }
+            if (isSlidingPositionUnknown(error) && !slidingPos_.isEmpty()) {
+                // The server forgot the connection: a new one, with the rooms kept.
+                slidingPos_.clear();
+                window.reset();
+                slidingComplete_ = false;
+                slidingCountsKnown_ = false;
+                try {
+                    co_await tasks_.run(worker_->run([](Store& s) { s.forgetSlidingPosition(); }));
+                } catch (const TaskCancelled&) {
+                    throw;
+                } catch (...) {
+                }
+                continue;
+            }
+            syncStatus_.emit({SyncStatus::error, std::nullopt, error});
+            std::optional<std::chrono::milliseconds> retryAfter;
+            bool unknownToken = false;
+            bool damaged = false;
+            try {
+                std::rethrow_exception(error);
+            } catch (const MatrixException& e) {
+                retryAfter = e.retryAfter();
+                unknownToken = e.isUnknownToken();
+                damaged = e.isStoreDamaged();
+            } catch (...) {
+            }
+            if (damaged) {
+                noteStoreDamage(error);
+                break;
+            }
+            if (unknownToken) break;
+            ++failures;
+            const qint64 step = std::max<qint64>(1000, options_.syncSpacing.count());
+            const qint64 grown = step << std::min(failures - 1, 16);
+            backoff = std::chrono::milliseconds(std::min<qint64>(grown, options_.maxBackoff.count()));
+            if (retryAfter) backoff = std::max(backoff, *retryAfter);
+        }
+    }
+    if (slidingMissing_ && still()) {
+        co_await syncLoop(generation);
+        co_return;
+    }
+    if (syncGeneration_ == generation) syncing_ = false;
+}
+
+namespace {
+
+constexpr int kNotificationPage = 500;
+// The notification list is read this far at most (newest first).
+constexpr int kNotificationPages = 4;
+
+bool ownReceiptIn(const Event& e, const std::string& me) {
+    if (e.type() != QLatin1String(event_type::receipt)) return false;
+    const auto& content = e.content();
+    if (!content.is_object()) return false;
+    for (const auto& [eventId, kinds] : content.items()) {
+        if (!kinds.is_object()) continue;
+        for (const auto& [kind, users] : kinds.items())
+            if (users.is_object() && users.contains(me)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QCoro::Task<> Client::countUnread(SlidingAnswer& answer) {
+    auto update = std::const_pointer_cast<SyncUpdate>(answer.update);
+    const std::string me = session_.userId.toStdString();
+    std::set<QString> wanted;
+    if (slidingCountsKnown_) {
+        for (const auto& r : update->join) {
+            if (answer.initialRooms.contains(r.roomId)) continue;
+            const bool news = std::any_of(r.timeline.begin(), r.timeline.end(),
+                                          [&](const EventPtr& e) { return e->senderId() != session_.userId; });
+            const bool read = std::any_of(r.ephemeral.begin(), r.ephemeral.end(),
+                                          [&](const EventPtr& e) { return ownReceiptIn(*e, me); });
+            if (news || read) wanted.insert(r.roomId);
+        }
+    }
+    if (!slidingCountsKnown_ || !wanted.empty()) {
+        try {
+            co_await fetchUnread(std::move(wanted));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            // The counts stay as they were; the next answer asks again.
+        }
+    }
+    for (auto& r : update->join) {
+        if (!slidingCountsKnown_) {
+            r.notificationCount.reset();
+            r.highlightCount.reset();
+            continue;
+        }
+        auto it = slidingUnread_.find(r.roomId);
+        const UnreadCounts counts = it == slidingUnread_.end() ? UnreadCounts{} : it->second;
+        r.notificationCount = counts.notifications;
+        r.highlightCount = counts.highlights;
+    }
+}
+
+QCoro::Task<> Client::fetchUnread(std::set<QString> wanted) {
+    std::map<QString, UnreadCounts> found;
+    std::set<QString> settled;
+    QString from;
+    for (int page = 0; page < kNotificationPages; ++page) {
+        Query query{{QStringLiteral("limit"), QString::number(kNotificationPage)}};
+        if (!from.isEmpty()) query.push_back({QStringLiteral("from"), from});
+        const auto answer = co_await tasks_.run(api_.request("GET", ApiPath::v3() / "notifications", query));
+        NotificationPage read = readNotificationPage(answer);
+        for (const auto& [room, counts] : read.unread) {
+            // Older than a read one is read too.
+            if (settled.contains(room) || (!wanted.empty() && !wanted.contains(room))) continue;
+            found[room].notifications += counts.notifications;
+            found[room].highlights += counts.highlights;
+        }
+        settled.insert(read.readSeen.begin(), read.readSeen.end());
+        if (read.nextToken.isEmpty()) break;
+        if (!wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [&](const QString& r) { return settled.contains(r); }))
+            break;
+        from = read.nextToken;
+    }
+    if (wanted.empty()) {
+        slidingUnread_ = std::move(found);
+        slidingCountsKnown_ = true;
+        co_return;
+    }
+    for (const auto& room : wanted) {
+        auto it = found.find(room);
+        if (it == found.end()) slidingUnread_.erase(room);
+        else slidingUnread_[room] = it->second;
+    }
+}
+
+} // namespace tolm::mx

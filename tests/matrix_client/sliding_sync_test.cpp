@@ -1,0 +1,512 @@
+// The sliding sync: its answers read into sync updates, its request bodies,
+// the window that widens to every room, and the client's loop over it
+// (resume from the stored position, fallback to /sync, a forgotten position).
+#include "client_harness.h"
+
+#include "matrix_client/matrix_error.h"
+#include "matrix_client/sliding_sync.h"
+#include "matrix_client/store.h"
+
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace tolm::mx::test {
+namespace {
+
+using Json = nlohmann::json;
+
+const QString kSlidingPath = QString::fromLatin1(kSlidingSyncPath);
+
+Json ownMember(const char* membership) {
+    return stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", membership}});
+}
+
+Json slidingRooms(Json rooms, Json extra = Json::object()) {
+    Json j = {{"pos", "p1"}, {"rooms", std::move(rooms)}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+    return j;
+}
+
+SlidingAnswer read(const Json& answer) { return readSlidingAnswer(answer.dump(), kMe); }
+
+// ---------------------------------------------------------------- answers
+
+struct PlaceCase {
+    const char* name;
+    Json room;
+    Membership expected;
+};
+
+TEST(SlidingAnswerTest, RoomsLandInTheMembershipTheirEventsTell) {
+    const std::vector<PlaceCase> cases = {
+        {"joined by its own member event", {{"required_state", {ownMember("join")}}}, Membership::join},
+        {"no own member event: an update of a known room", {{"timeline", Json::array()}}, Membership::join},
+        {"left in its timeline", {{"required_state", {ownMember("join")}}, {"timeline", {ownMember("leave")}}},
+         Membership::leave},
+        {"banned", {{"required_state", {ownMember("ban")}}}, Membership::leave},
+        {"invited (stripped state)",
+         {{"invite_state", {{{"type", "m.room.name"}, {"state_key", ""}, {"sender", "@b:hs.test"},
+                             {"content", {{"name", "Hi"}}}}}}},
+         Membership::invite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto answer = read(slidingRooms({{"!r:hs.test", c.room}}));
+        const auto& u = *answer.update;
+        const auto& list = c.expected == Membership::join ? u.join : c.expected == Membership::invite ? u.invite : u.leave;
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].roomId, QStringLiteral("!r:hs.test"));
+        EXPECT_EQ(u.join.size() + u.invite.size() + u.leave.size(), 1u);
+        EXPECT_TRUE(u.sliding);
+        EXPECT_EQ(u.nextBatch, QStringLiteral("p1"));
+    }
+}
+
+TEST(SlidingAnswerTest, ARoomCarriesItsStateTimelineCountsAndSummary) {
+    Json room = {{"initial", true},
+                 {"required_state", {stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}}), ownMember("join")}},
+                 {"timeline", {message(QStringLiteral("$m1"), QStringLiteral("@b:hs.test"), QStringLiteral("hello"), 5)}},
+                 {"limited", true},
+                 {"prev_batch", "t1"},
+                 {"notification_count", 3},
+                 {"highlight_count", 1},
+                 {"joined_count", 7},
+                 {"invited_count", 2},
+                 {"heroes", {{{"user_id", "@b:hs.test"}, {"displayname", "B"}}, {{"displayname", "no id"}}}}};
+    auto answer = read(slidingRooms({{"!r:hs.test", room}}, {{"lists", {{"all", {{"count", 42}, {"ops", Json::array()}}}}}}));
+    ASSERT_EQ(answer.update->join.size(), 1u);
+    const auto& r = answer.update->join[0];
+    EXPECT_EQ(r.state.size(), 2u);
+    ASSERT_EQ(r.timeline.size(), 1u);
+    EXPECT_EQ(r.timeline[0]->eventId(), QStringLiteral("$m1"));
+    EXPECT_TRUE(r.limited);
+    EXPECT_EQ(r.prevBatch, QStringLiteral("t1"));
+    EXPECT_EQ(r.notificationCount, 3);
+    EXPECT_EQ(r.highlightCount, 1);
+    ASSERT_TRUE(r.summary);
+    EXPECT_EQ(r.summary->joinedMemberCount, 7);
+    EXPECT_EQ(r.summary->invitedMemberCount, 2);
+    EXPECT_EQ(r.summary->heroes, std::vector<QString>{QStringLiteral("@b:hs.test")});
+    EXPECT_EQ(answer.listCount, 42);
+    EXPECT_EQ(answer.initialRooms, std::set<QString>{QStringLiteral("!r:hs.test")});
+}
+
+TEST(SlidingAnswerTest, ExtensionsBecomeAccountDataAndEphemeralEvents) {
+    Json receipt = {{"type", "m.receipt"}, {"content", {{"$m1", {{"m.read", {{"@b:hs.test", {{"ts", 9}}}}}}}}}};
+    Json extensions = {
+        {"account_data",
+         {{"global", {{{"type", "m.direct"}, {"content", {{"@b:hs.test", {"!r:hs.test"}}}}}}},
+          {"rooms",
+           {{"!r:hs.test", {{{"type", "m.tag"}, {"content", {{"tags", Json::object()}}}}}},
+            // a room of the window the answer has no other news of
+            {"!quiet:hs.test", {{{"type", "m.fully_read"}, {"content", {{"event_id", "$x"}}}}}},
+            {"!left:hs.test", {{{"type", "m.tag"}, {"content", Json::object()}}}}}}}},
+        {"receipts", {{"rooms", {{"!r:hs.test", receipt}, {"!left:hs.test", receipt}}}}},
+        {"typing", {{"rooms", {{"!r:hs.test", {{"content", {{"user_ids", {"@b:hs.test"}}}}}}}}}}};
+    auto answer = read(slidingRooms({{"!r:hs.test", {{"required_state", {ownMember("join")}}}},
+                                     {"!left:hs.test", {{"timeline", {ownMember("leave")}}}}},
+                                    {{"extensions", extensions}}));
+    const auto& u = *answer.update;
+    ASSERT_EQ(u.accountData.size(), 1u);
+    EXPECT_EQ(u.accountData[0]->type(), QStringLiteral("m.direct"));
+    auto* r = u.joined(QStringLiteral("!r:hs.test"));
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->accountData.size(), 1u);
+    ASSERT_EQ(r->ephemeral.size(), 2u);
+    EXPECT_EQ(r->ephemeral[0]->type(), QStringLiteral("m.receipt"));
+    EXPECT_EQ(r->ephemeral[1]->type(), QStringLiteral("m.typing"));
+    auto* quiet = u.joined(QStringLiteral("!quiet:hs.test"));
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->accountData.size(), 1u);
+    ASSERT_EQ(u.leave.size(), 1u);
+    EXPECT_EQ(u.leave[0].accountData.size(), 1u);
+    EXPECT_TRUE(u.leave[0].ephemeral.empty());
+}
+
+TEST(SlidingAnswerTest, BrokenAnswersFailWholeAndBrokenPartsAreSkipped) {
+    struct Bad {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Bad> bad = {
+        {"not JSON", "{\"pos\": "},
+        {"an array", "[]"},
+        {"no pos", R"({"rooms": {}})"},
+        {"an empty pos", R"({"pos": ""})"},
+        {"a number for pos", R"({"pos": 5})"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        try {
+            readSlidingAnswer(c.text, kMe);
+            ADD_FAILURE() << "no error";
+        } catch (const MatrixException& e) {
+            EXPECT_EQ(e.kind(), MatrixException::Kind::malformed);
+        }
+    }
+    // Wrong shapes inside cost only themselves.
+    Json rooms = {{"!ok:hs.test", {{"timeline", {message(QStringLiteral("$a"), kMe, QStringLiteral("a"), 1), 5, "x"}}}},
+                  {"!str:hs.test", "not a room"},
+                  {"!tl:hs.test", {{"timeline", "not a list"}}}};
+    auto answer = read(slidingRooms(rooms, {{"lists", {{"all", {{"count", -3}}}}}}));
+    ASSERT_TRUE(answer.update->joined(QStringLiteral("!ok:hs.test")));
+    EXPECT_EQ(answer.update->joined(QStringLiteral("!ok:hs.test"))->timeline.size(), 1u);
+    EXPECT_FALSE(answer.update->joined(QStringLiteral("!str:hs.test")));
+    EXPECT_FALSE(answer.listCount);
+}
+
+TEST(SlidingAnswerTest, DeepNestingNeitherCrashesNorLosesTheRest) {
+    std::string deep(200000, '[');
+    deep += std::string(200000, ']');
+    const std::string text = R"({"pos": "p", "rooms": {"!r:hs.test": {"timeline": [{"type": "m.room.message",
+        "event_id": "$deep", "sender": "@b:hs.test", "origin_server_ts": 1, "content": {"x": )" + deep +
+                             R"(}}, {"type": "m.room.message", "event_id": "$ok", "sender": "@b:hs.test",
+        "origin_server_ts": 2, "content": {"body": "fine", "msgtype": "m.text"}}]}}})";
+    auto answer = readSlidingAnswer(text, kMe);
+    auto* r = answer.update->joined(QStringLiteral("!r:hs.test"));
+    ASSERT_TRUE(r);
+    ASSERT_FALSE(r->timeline.empty());
+    EXPECT_EQ(r->timeline.back()->eventId(), QStringLiteral("$ok"));
+}
+
+// ---------------------------------------------------------------- window and body
+
+TEST(SlidingWindowTest, WidensFromAScreenfulUntilEveryRoomIsAskedFor) {
+    struct Step {
+        std::optional<int> count;
+        int nextEnd;
+        bool complete;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::vector<Case> cases = {
+        {"fewer rooms than a screenful", {{5, 19, true}}},
+        {"no rooms", {{0, 19, true}}},
+        {"exactly a screenful", {{20, 19, true}}},
+        {"300 rooms: steps of 100, then 200", {{300, 119, false}, {300, 299, false}, {300, 299, true}}},
+        {"1000 rooms", {{1000, 119, false}, {1000, 319, false}, {1000, 719, false}, {1000, 999, false}, {1000, 999, true}}},
+        {"rooms arrive meanwhile", {{25, 24, false}, {230, 224, false}, {230, 229, false}, {230, 229, true}, {231, 230, false}}},
+        {"an answer without a count", {{std::nullopt, 19, false}, {50, 49, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlidingWindow w(20, 100);
+        EXPECT_EQ(w.end(), 19);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(i);
+            w.answered(w.end(), c.steps[i].count);
+            EXPECT_EQ(w.end(), c.steps[i].nextEnd);
+            EXPECT_EQ(w.complete(), c.steps[i].complete);
+        }
+    }
+    SlidingWindow resumed(20, 100);
+    resumed.resumeAt(250);
+    EXPECT_EQ(resumed.end(), 249);
+    resumed.answered(249, 250);
+    EXPECT_TRUE(resumed.complete());
+    resumed.reset();
+    EXPECT_EQ(resumed.end(), 19);
+    EXPECT_FALSE(resumed.complete());
+}
+
+TEST(SlidingRequestTest, AsksForTheWindowTheRowsStateAndTheExtensions) {
+    SlidingRequest r;
+    r.rangeEnd = 119;
+    r.timelineLimit = 1;
+    r.stateTypes = {QStringLiteral("m.room.name"), QStringLiteral("m.bridge")};
+    const Json body = slidingRequestBody(r);
+    EXPECT_EQ(body["conn_id"], kSlidingConnection);
+    const Json& list = body["lists"][kSlidingListName];
+    EXPECT_EQ(list["ranges"], Json::parse("[[0, 119]]"));
+    EXPECT_EQ(list["timeline_limit"], 1);
+    const Json& state = list["required_state"];
+    for (const char* pair : {R"(["m.room.name", "*"])", R"(["m.bridge", "*"])", R"(["m.room.member", "$ME"])"}) {
+        SCOPED_TRACE(pair);
+        EXPECT_NE(std::find(state.begin(), state.end(), Json::parse(pair)), state.end());
+    }
+    for (const char* ext : {"account_data", "receipts", "typing"}) EXPECT_EQ(body["extensions"][ext]["enabled"], true) << ext;
+    EXPECT_FALSE(body.contains("room_subscriptions"));
+    r.timelineLimit = 5000;
+    r.subscriptions = {QStringLiteral("!open:hs.test")};
+    r.subscriptionTimelineLimit = 30;
+    const Json followed = slidingRequestBody(r);
+    EXPECT_EQ(followed["lists"][kSlidingListName]["timeline_limit"], 1000);
+    EXPECT_EQ(followed["room_subscriptions"]["!open:hs.test"]["timeline_limit"], 30);
+    EXPECT_EQ(followed["room_subscriptions"]["!open:hs.test"]["required_state"], state);
+}
+
+// ---------------------------------------------------------------- the client's loop
+
+class SlidingLoopTest : public ::testing::Test {
+protected:
+    SlidingLoopTest() { holdSyncs(); }
+    static Json notification(int room, bool read, bool highlight = false) {
+        Json actions = {"notify"};
+        if (highlight) actions.push_back({{"set_tweak", "highlight"}});
+        return {{"room_id", QStringLiteral("!r%1:hs.test").arg(room).toStdString()}, {"read", read}, {"actions", actions},
+                {"ts", 1}, {"event", Json::object()}};
+    }
+    void holdSyncs() {
+        h->http->on("GET", QStringLiteral("/_matrix/client/v3/notifications"), [this](const HttpRequest&) {
+            ++notificationReads;
+            if (notificationsFail) return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}}, 500);
+            return FakeHttpClient::json({{"notifications", notifications}});
+        });
+        h->http->unhold("GET", kSyncPath);
+        h->http->hold("POST", kSlidingPath);
+        h->http->hold("GET", kSyncPath);
+    }
+
+    void start() {
+        h->client = std::make_unique<Client>(slidingOptions());
+        subs.push_back(h->client->syncStatus().listen([this](const SyncStatusUpdate& s) { statuses.push_back(s.status); }));
+        subs.push_back(h->client->syncs().listen([this](const SyncUpdatePtr& u) { updates.push_back(u); }));
+        wait(h->client->init());
+        wait(h->client->roomsLoaded());
+    }
+    void restart() {
+        subs.clear();
+        h->client.reset();
+        h->http->abandon();
+        start();
+    }
+    ClientOptions slidingOptions() {
+        auto o = h->options();
+        o.slidingSync = true;
+        o.slidingFirstPage = 2;
+        o.slidingStep = 2;
+        return o;
+    }
+    // Answers the held sliding request with response and waits for the loop to take it.
+    HttpRequest answer(HttpResponse response) {
+        // The loop is either asking (held) or asleep on the fake clock.
+        auto held = [this] { return h->http->heldCount("POST", kSlidingPath) > 0; };
+        auto settled = [&] { return held() || h->clock->pendingTimers() > 0; };
+        spinUntil(settled);
+        for (int i = 0; i < 3000 && !held(); ++i) {
+            h->clock->advance(std::chrono::milliseconds(100));
+            spinUntil(settled);
+        }
+        const auto asked = h->http->requestsTo("POST", kSlidingPath).back();
+        const auto before = statuses.size();
+        h->http->once("POST", kSlidingPath, [response](const HttpRequest&) { return response; });
+        h->http->release("POST", kSlidingPath);
+        spinUntil([&] {
+            return std::any_of(statuses.begin() + long(before), statuses.end(), [](SyncStatus s) {
+                return s == SyncStatus::finished || s == SyncStatus::error;
+            }) || h->http->heldCount("GET", kSyncPath) > 0 || h->http->heldCount("POST", kSlidingPath) > 0;
+        });
+        return asked;
+    }
+    static Json page(const char* pos, int count, std::vector<int> roomNumbers) {
+        Json rooms = Json::object();
+        for (int n : roomNumbers) {
+            const QString id = QStringLiteral("!r%1:hs.test").arg(n);
+            rooms[id.toStdString()] = {{"initial", true},
+                                       {"required_state", {ownMember("join")}},
+                                       {"timeline", {message(QStringLiteral("$e%1").arg(n), QStringLiteral("@b:hs.test"),
+                                                             QStringLiteral("m%1").arg(n), n)}},
+                                       {"notification_count", n}};
+        }
+        return {{"pos", pos}, {"lists", {{"all", {{"count", count}}}}}, {"rooms", rooms}};
+    }
+    static Json rangeOf(const HttpRequest& r) { return Json::parse(r.body.toStdString())["lists"]["all"]["ranges"]; }
+    static QString query(const HttpRequest& r, const char* key) {
+        return QUrlQuery(r.url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
+    }
+
+    std::unique_ptr<ClientHarness> h = std::make_unique<ClientHarness>();
+    std::vector<SyncStatus> statuses;
+    std::vector<SyncUpdatePtr> updates;
+    std::vector<Subscription> subs;
+    Json notifications = Json::array();
+    bool notificationsFail = false;
+    int notificationReads = 0;
+};
+
+TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARestart) {
+    notifications = {notification(4, false, true), notification(4, false), notification(1, true)};
+    start();
+    h->login();
+    auto first = answer(FakeHttpClient::json(page("p1", 5, {1, 2})));
+    EXPECT_EQ(rangeOf(first), Json::parse("[[0, 1]]"));
+    EXPECT_FALSE(QUrlQuery(first.url).hasQueryItem(QStringLiteral("pos")));
+    EXPECT_EQ(query(first, "timeout"), QStringLiteral("0"));
+    EXPECT_EQ(h->client->rooms().size(), 2u);
+    EXPECT_FALSE(h->client->allRoomsKnown());
+    EXPECT_EQ(h->client->slidingRoomCount(), 5);
+    ASSERT_GE(statuses.size(), 3u);
+    EXPECT_EQ(std::vector<SyncStatus>(statuses.begin(), statuses.begin() + 3),
+              (std::vector<SyncStatus>{SyncStatus::waitingForResponse, SyncStatus::processing, SyncStatus::finished}));
+
+    auto second = answer(FakeHttpClient::json(page("p2", 5, {3, 4})));
+    EXPECT_EQ(rangeOf(second), Json::parse("[[0, 3]]"));
+    EXPECT_EQ(query(second, "pos"), QStringLiteral("p1"));
+    EXPECT_EQ(query(second, "timeout"), QStringLiteral("0"));
+    auto third = answer(FakeHttpClient::json(page("p3", 5, {5})));
+    EXPECT_EQ(rangeOf(third), Json::parse("[[0, 4]]"));
+    EXPECT_EQ(h->client->rooms().size(), 5u);
+    EXPECT_TRUE(h->client->allRoomsKnown());
+    // Counts from the server's notification list, read once for every room;
+    // the answer's own counts are placeholders.
+    auto room = h->client->room(QStringLiteral("!r4:hs.test"));
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->notificationCount(), 2);
+    EXPECT_EQ(room->highlightCount(), 1);
+    EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->notificationCount(), 0);
+    EXPECT_EQ(notificationReads, 1);
+    // Every room known: long polls with the full timeline.
+    auto poll = answer(FakeHttpClient::json({{"pos", "p4"}, {"lists", {{"all", {{"count", 5}}}}}}));
+    EXPECT_EQ(query(poll, "pos"), QStringLiteral("p3"));
+    EXPECT_EQ(query(poll, "timeout"), QStringLiteral("30000"));
+    EXPECT_EQ(Json::parse(poll.body.toStdString())["lists"]["all"]["timeline_limit"], 1);
+    EXPECT_FALSE(Json::parse(poll.body.toStdString()).contains("room_subscriptions"));
+    // An open chat is followed with the longer timeline from the next request on.
+    auto timeline = wait(room->getTimeline());
+    auto followed = answer(FakeHttpClient::json({{"pos", "p4b"}, {"lists", {{"all", {{"count", 5}}}}}}));
+    const Json asked = Json::parse(followed.body.toStdString());
+    ASSERT_TRUE(asked.contains("room_subscriptions"));
+    EXPECT_EQ(asked["room_subscriptions"].size(), 1u);
+    EXPECT_EQ(asked["room_subscriptions"]["!r4:hs.test"]["timeline_limit"], 30);
+    timeline.reset();
+    EXPECT_TRUE(h->http->requestsTo("GET", kSyncPath).empty());
+
+    restart();
+    EXPECT_EQ(h->client->rooms().size(), 5u);
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("p4b"));
+    auto resumed = answer(FakeHttpClient::json({{"pos", "p5"}, {"lists", {{"all", {{"count", 5}}}}}}));
+    EXPECT_EQ(query(resumed, "pos"), QStringLiteral("p4b"));
+    EXPECT_EQ(rangeOf(resumed), Json::parse("[[0, 4]]"));
+}
+
+TEST(NotificationPageTest, CountsUnreadAndHighlightsByRoomAndSkipsInvites) {
+    const Json page = Json::parse(R"({"next_token": 17, "notifications": [
+        {"room_id": "!a", "read": false, "actions": ["notify", {"set_tweak": "highlight"}], "event": {"type": "m.room.message"}},
+        {"room_id": "!a", "read": false, "actions": ["notify", {"set_tweak": "highlight", "value": false}], "event": {}},
+        {"room_id": "!a", "read": true, "actions": ["notify"], "event": {}},
+        {"room_id": "!b", "read": false, "actions": ["notify"],
+         "event": {"type": "m.room.member", "state_key": "@me:hs.test", "content": {"membership": "invite"}}},
+        {"room_id": "!c", "read": "no", "actions": []},
+        {"read": false},
+        "junk"
+    ]})");
+    const auto read = readNotificationPage(page);
+    EXPECT_EQ(read.nextToken, QStringLiteral("17"));
+    EXPECT_EQ(read.unread, (std::map<QString, UnreadCounts>{{QStringLiteral("!a"), {2, 1}}}));
+    EXPECT_EQ(read.readSeen, std::set<QString>{QStringLiteral("!a")});
+    EXPECT_TRUE(readNotificationPage(Json::parse(R"({"notifications": 5})")).unread.empty());
+    EXPECT_TRUE(readNotificationPage(Json::array()).nextToken.isEmpty());
+}
+
+TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
+    notifications = {notification(1, false), notification(2, true)};
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_EQ(r1->notificationCount(), 1);
+    EXPECT_EQ(r2->notificationCount(), 0);
+
+    struct Step {
+        const char* name;
+        Json notifications;
+        bool failing;
+        Json room;
+        int expected;
+        int reads;
+    };
+    const Json receipt = {{"type", "m.receipt"}, {"content", {{"$e2", {{"m.read", {{kMe.toStdString(), {{"ts", 5}}}}}}}}}};
+    const std::vector<Step> steps = {
+        {"a message of someone else", {notification(2, false), notification(1, false), notification(2, true)}, false,
+         {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 10)}}}, 1, 1},
+        {"an own message asks nothing", Json::array(), false,
+         {{"timeline", {message(QStringLiteral("$n2"), kMe, QStringLiteral("me"), 11)}}}, 1, 0},
+        {"the list cannot be read: the count stays", Json::array(), true,
+         {{"timeline", {message(QStringLiteral("$n3"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 12)}}}, 1, 1},
+        {"an own receipt", {notification(2, true), notification(1, false)}, false, Json::object(), 0, 1},
+    };
+    int pos = 2;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        notifications = step.notifications;
+        notificationsFail = step.failing;
+        const int before = notificationReads;
+        Json body = {{"pos", QStringLiteral("p%1").arg(pos++).toStdString()},
+                     {"lists", {{"all", {{"count", 2}}}}},
+                     {"rooms", {{"!r2:hs.test", step.room}}}};
+        if (std::string(step.name) == "an own receipt") body["extensions"] = {{"receipts", {{"rooms", {{"!r2:hs.test", receipt}}}}}};
+        answer(FakeHttpClient::json(body));
+        EXPECT_EQ(r2->notificationCount(), step.expected);
+        EXPECT_EQ(notificationReads - before, step.reads);
+        EXPECT_EQ(r1->notificationCount(), 1);
+    }
+}
+
+TEST_F(SlidingLoopTest, AServerWithoutItIsSyncedThroughSync) {
+    struct Case {
+        const char* name;
+        int status;
+        Json body;
+    };
+    const std::vector<Case> cases = {
+        {"404 unrecognized", 404, {{"errcode", "M_UNRECOGNIZED"}, {"error", "Unrecognized request"}}},
+        {"404 of a proxy", 404, Json::object()},
+        {"405 unrecognized", 405, {{"errcode", "M_UNRECOGNIZED"}, {"error", "Unrecognized request"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        subs.clear();
+        statuses.clear();
+        if (h->client) h->client.reset();
+        h = std::make_unique<ClientHarness>();
+        holdSyncs();
+        start();
+        h->login();
+        answer(FakeHttpClient::json(c.body, c.status));
+        spinUntil([this] { return h->http->heldCount("GET", kSyncPath) > 0; });
+        EXPECT_FALSE(h->client->isSlidingSync());
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), SyncStatus::error), 0);
+        const auto before = statuses.size();
+        h->http->once("GET", kSyncPath, [](const HttpRequest&) {
+            return FakeHttpClient::json(syncAnswer(QStringLiteral("s1"), {{"!a:hs.test", {{"timeline", {{"events", Json::array()}}}}}}));
+        });
+        h->http->release("GET", kSyncPath);
+        spinUntil([&] { return std::count(statuses.begin() + long(before), statuses.end(), SyncStatus::finished) > 0; });
+        EXPECT_TRUE(h->client->room(QStringLiteral("!a:hs.test")));
+        EXPECT_EQ(h->client->prevBatch(), QStringLiteral("s1"));
+        h->http->abandon();
+    }
+}
+
+TEST_F(SlidingLoopTest, AForgottenPositionStartsANewConnectionAndOtherErrorsBackOff) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 1, {1})));
+    // A server error: told as an error, then asked again after a wait.
+    answer(FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "boom"}}, 500));
+    EXPECT_EQ(statuses.back(), SyncStatus::error);
+    auto retried = answer(FakeHttpClient::json({{"errcode", "M_UNKNOWN_POS"}, {"error", "Unknown position"}}, 400));
+    EXPECT_EQ(query(retried, "pos"), QStringLiteral("p1"));
+    // Not an error for the status: the loop asks at once anew, without a position.
+    spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; });
+    auto anew = h->http->requestsTo("POST", kSlidingPath).back();
+    EXPECT_FALSE(QUrlQuery(anew.url).hasQueryItem(QStringLiteral("pos")));
+    EXPECT_EQ(rangeOf(anew), Json::parse("[[0, 1]]"));
+    answer(FakeHttpClient::json(page("q1", 1, {1})));
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
+    EXPECT_EQ(h->client->rooms().size(), 1u);
+    // A broken answer is an error and loses nothing.
+    answer(HttpResponse{200, QByteArray("{\"pos\": ")});
+    EXPECT_EQ(statuses.back(), SyncStatus::error);
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
+    restart();
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
+}
+
+} // namespace
+} // namespace tolm::mx::test
