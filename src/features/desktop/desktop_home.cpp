@@ -1,5 +1,7 @@
 #include "features/desktop/desktop_home.h"
 
+#include "features/desktop/chat_list_column.h"
+
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -61,7 +63,7 @@ ChatListFactory plainChatListFactory() {
 }
 
 const Provider<ChatListFactory> chatListFactoryProvider(QStringLiteral("chatListFactoryProvider"),
-                                                        [](Ref&) { return plainChatListFactory(); });
+                                                        [](Ref&) { return chatListScreenFactory(); });
 
 namespace {
 

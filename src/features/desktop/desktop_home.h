@@ -79,8 +79,9 @@ private:
 // The desktop layout is in force (the desktop home rather than the phone home).
 extern const Provider<bool> desktopProvider;
 
-// Makes the chat list screen of the list column; the composition root gives
-// the real one, the default shows the chat-list feed's rows plainly.
+// Makes the chat list screen of the list column: by default the chat list
+// screen (chat_list_column.h); the plain list of the feed's rows is the
+// lighter one tests take.
 using ChatListFactory = std::function<QWidget*(ProviderContainer&, ChatListHost& host, QWidget* parent)>;
 extern const Provider<ChatListFactory> chatListFactoryProvider;
 // The plain list of the chat-list feed's rows (PlainChatList).

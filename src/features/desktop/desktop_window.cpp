@@ -11,7 +11,7 @@
 
 namespace tolm {
 
-QString dockBadgeLabel(const UnreadBadge& badge) {
+QString dockBadgeLabel(const WindowBadge& badge) {
     return badge.count > 0 ? QString::number(badge.count) : QString();
 }
 
@@ -239,7 +239,7 @@ QCoro::Task<void> WindowManagerDesktopWindow::setDark(bool dark) {
     co_return;
 }
 
-QCoro::Task<void> WindowManagerDesktopWindow::setBadge(UnreadBadge badge, QString tooltip) {
+QCoro::Task<void> WindowManagerDesktopWindow::setBadge(WindowBadge badge, QString tooltip) {
     if (!smallIconSize_) {
         const QVariant answer = invokeChannel(QStringLiteral("smallIconSize"));
         smallIconSize_ = answer.isValid() && !answer.isNull() ? answer.toInt() : 16;
@@ -285,7 +285,7 @@ QCoro::Task<void> MacDesktopWindow::setDark(bool dark) {
     co_return;
 }
 
-QCoro::Task<void> MacDesktopWindow::setBadge(UnreadBadge badge, QString) {
+QCoro::Task<void> MacDesktopWindow::setBadge(WindowBadge badge, QString) {
     const QString label = dockBadgeLabel(badge);
     try {
         invokeChannel(QStringLiteral("badge"), QVariantMap{{QStringLiteral("label"), label}});

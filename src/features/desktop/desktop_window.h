@@ -24,14 +24,14 @@ namespace tolm {
 class Clock;
 
 // The unread count shown on the launcher icon; muted when every counted chat is muted.
-struct UnreadBadge {
+struct WindowBadge {
     int count = 0;
     bool muted = false;
-    bool operator==(const UnreadBadge&) const = default;
+    bool operator==(const WindowBadge&) const = default;
 };
 
 // The launcher label of a badge: the count in decimal above 0, else empty.
-QString dockBadgeLabel(const UnreadBadge& badge);
+QString dockBadgeLabel(const WindowBadge& badge);
 
 // A close request from the user (close button or the system's close command).
 struct CloseRequest {
@@ -68,7 +68,7 @@ public:
     virtual QCoro::Task<void> setMinimumSize(QSizeF size) = 0;
     virtual QCoro::Task<void> setDark(bool dark) = 0;
     // tooltip: the unread-messages text, used only by the other runner's badge shape.
-    virtual QCoro::Task<void> setBadge(UnreadBadge badge, QString tooltip) = 0;
+    virtual QCoro::Task<void> setBadge(WindowBadge badge, QString tooltip) = 0;
     virtual QCoro::Task<void> flash() = 0;
 };
 
@@ -90,7 +90,7 @@ public:
     QCoro::Task<void> setTitle(QString) override { co_return; }
     QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
     QCoro::Task<void> setDark(bool) override { co_return; }
-    QCoro::Task<void> setBadge(UnreadBadge, QString) override { co_return; }
+    QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
     QCoro::Task<void> flash() override { co_return; }
 
 private:
@@ -150,7 +150,7 @@ public:
     QCoro::Task<void> setTitle(QString title) override;
     QCoro::Task<void> setMinimumSize(QSizeF size) override;
     QCoro::Task<void> setDark(bool dark) override;
-    QCoro::Task<void> setBadge(UnreadBadge badge, QString tooltip) override;
+    QCoro::Task<void> setBadge(WindowBadge badge, QString tooltip) override;
     QCoro::Task<void> flash() override;
 
     // True when the rectangle meets a display's visible area by at least 100 x 50.
@@ -188,7 +188,7 @@ public:
     using WindowManagerDesktopWindow::WindowManagerDesktopWindow;
 
     QCoro::Task<void> setDark(bool dark) override;
-    QCoro::Task<void> setBadge(UnreadBadge badge, QString tooltip) override;
+    QCoro::Task<void> setBadge(WindowBadge badge, QString tooltip) override;
     QCoro::Task<void> flash() override;
 
 protected:

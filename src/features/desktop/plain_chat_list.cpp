@@ -95,6 +95,21 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT rowClicked(chat.id, chatTitle(AppLocalizations::of(this), chat));
 }
 
+SignOutButton::SignOutButton(ProviderContainer& container, QWidget* parent)
+    : QPushButton(parent), container_(container) {
+    setText(AppLocalizations::of(parent ? parent : this).text("homeLogOut"));
+    setObjectName(QStringLiteral("home-sign-out"));
+    setFlat(true);
+    connect(this, &QPushButton::clicked, this, [this] {
+        setEnabled(false);
+        // Signing out never fails; the gate shows the login screen after it.
+        try {
+            if (auto service = container_.read(chatServiceProvider)) tasks_.spawn(service->session().logout());
+        } catch (const UnimplementedError&) {
+        }
+    });
+}
+
 PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, QWidget* parent)
     : QWidget(parent), container_(container), host_(host) {
     setObjectName(QStringLiteral("plain-chat-list"));
@@ -102,17 +117,7 @@ PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, Q
     connect(rows_, &ChatRowsView::rowClicked, this,
             [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
     connect(&host_, &ChatListHost::changed, this, [this] { show(); });
-    signOut_ = new QPushButton(AppLocalizations::of(this).text("homeLogOut"), this);
-    signOut_->setObjectName(QStringLiteral("home-sign-out"));
-    signOut_->setFlat(true);
-    connect(signOut_, &QPushButton::clicked, this, [this] {
-        signOut_->setEnabled(false);
-        // Signing out never fails; the gate shows the login screen after it.
-        try {
-            if (auto service = container_.read(chatServiceProvider)) tasks_.spawn(service->session().logout());
-        } catch (const UnimplementedError&) {
-        }
-    });
+    signOut_ = new SignOutButton(container_, this);
     std::shared_ptr<ChatService> service;
     try {
         service = container_.read(chatServiceProvider);

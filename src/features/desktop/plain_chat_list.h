@@ -12,13 +12,14 @@
 #include "data/chat_service.h"
 
 #include <QAbstractScrollArea>
+#include <QPushButton>
 #include <QWidget>
 
-class QPushButton;
 
 namespace tolm {
 
 class ChatListHost;
+class ProviderContainer;
 class FolderBar;
 
 class ChatRowsView : public QAbstractScrollArea {
@@ -48,6 +49,18 @@ private:
     std::optional<QString> open_;
 };
 
+// Signs out when clicked (once); the gate shows the login screen after it.
+// Key "home-sign-out".
+class SignOutButton final : public QPushButton {
+    Q_OBJECT
+public:
+    SignOutButton(ProviderContainer& container, QWidget* parent = nullptr);
+
+private:
+    ProviderContainer& container_;
+    TaskScope tasks_;
+};
+
 class PlainChatList : public QWidget {
     Q_OBJECT
 public:
@@ -74,7 +87,7 @@ private:
     QString selected_ = QStringLiteral("all");
     FolderBar* bar_ = nullptr;
     ChatRowsView* rows_ = nullptr;
-    QPushButton* signOut_ = nullptr;
+    SignOutButton* signOut_ = nullptr;
     std::vector<Subscription> watches_;
     TaskScope tasks_;
 };

@@ -36,7 +36,7 @@ CounterLook counterLayerLook(int layerSize, int textLength) {
 
 namespace {
 
-QColor counterColour(const UnreadBadge& badge) {
+QColor counterColour(const WindowBadge& badge) {
     return badge.muted ? QColor::fromRgba(0xFF888888) : QColor::fromRgba(0xFFF23C34);
 }
 
@@ -73,7 +73,7 @@ QByteArray png(const QImage& image) {
 
 } // namespace
 
-QByteArray counterLayerPng(const UnreadBadge& badge, int iconSize) {
+QByteArray counterLayerPng(const WindowBadge& badge, int iconSize) {
     const int size = counterLayerSize(iconSize);
     const QString text = badgeCountText(badge.count);
     QImage image = canvas(size);
@@ -86,7 +86,7 @@ QByteArray counterLayerPng(const UnreadBadge& badge, int iconSize) {
     return png(image);
 }
 
-QByteArray iconWithSmallCounterPng(const QImage& logo, const UnreadBadge& badge, int size) {
+QByteArray iconWithSmallCounterPng(const QImage& logo, const WindowBadge& badge, int size) {
     QImage image = canvas(std::max(1, size));
     {
         QPainter p(&image);

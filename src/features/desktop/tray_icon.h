@@ -28,7 +28,7 @@ QString badgeCountText(int count);
 QString smallCounterText(int count);
 CounterLook counterLayerLook(int layerSize, int textLength);
 
-QByteArray counterLayerPng(const UnreadBadge& badge, int iconSize);
-QByteArray iconWithSmallCounterPng(const QImage& logo, const UnreadBadge& badge, int size);
+QByteArray counterLayerPng(const WindowBadge& badge, int iconSize);
+QByteArray iconWithSmallCounterPng(const QImage& logo, const WindowBadge& badge, int size);
 
 } // namespace tolm

@@ -179,7 +179,7 @@ TEST_F(DesktopWindowTest, BadgeSendsTheLabelOverTheChannel) {
     auto window = start(std::nullopt);
     for (const auto& [count, label] : std::vector<std::pair<int, QString>>{{0, ""}, {7, "7"}, {1500, "1500"}}) {
         channel.calls.clear();
-        test::run(window->setBadge(UnreadBadge{count, false}, "tooltip"));
+        test::run(window->setBadge(WindowBadge{count, false}, "tooltip"));
         ASSERT_EQ(channel.calls.size(), 1u);
         EXPECT_EQ(channel.calls[0].method, QStringLiteral("badge"));
         EXPECT_EQ(channel.calls[0].arguments.toMap(), (QVariantMap{{"label", label}}));
@@ -189,10 +189,10 @@ TEST_F(DesktopWindowTest, BadgeSendsTheLabelOverTheChannel) {
 
 TEST_F(DesktopWindowTest, BadgeFallsBackToTheWindowManager) {
     auto window = start(std::nullopt);
-    test::run(window->setBadge(UnreadBadge{4, true}, {}));  // no handler
+    test::run(window->setBadge(WindowBadge{4, true}, {}));  // no handler
     EXPECT_EQ(wm->badge, QStringLiteral("4"));
     channel.throwing << "badge";
-    test::run(window->setBadge(UnreadBadge{0, false}, {}));  // platform error
+    test::run(window->setBadge(WindowBadge{0, false}, {}));  // platform error
     EXPECT_EQ(wm->calls.last(), QStringLiteral("badge "));
 }
 
@@ -227,8 +227,8 @@ TEST_F(DesktopWindowTest, OtherHostShapeUsesChannelCallsAndReportsMissingHandler
     test::run(window.show());
     EXPECT_TRUE(wm->maximized);
     test::run(window.setDark(true));
-    test::run(window.setBadge(UnreadBadge{0, false}, "3 unread"));
-    test::run(window.setBadge(UnreadBadge{3, false}, "3 unread"));
+    test::run(window.setBadge(WindowBadge{0, false}, "3 unread"));
+    test::run(window.setBadge(WindowBadge{3, false}, "3 unread"));
     QStringList methods;
     for (const auto& c : channel.calls) methods << c.method;
     EXPECT_EQ(methods, (QStringList{"activate", "darkFrame", "smallIconSize", "badge", "badge"}));
@@ -363,7 +363,7 @@ TEST(NoDesktopWindowTest, DoesNothingHarmlessly) {
     NoDesktopWindow window;
     test::run(window.show());
     test::run(window.quit());
-    test::run(window.setBadge(UnreadBadge{3, false}, {}));
+    test::run(window.setBadge(WindowBadge{3, false}, {}));
     EXPECT_EQ(test::run(window.bounds()), QRectF());
     EXPECT_EQ(test::run(window.workArea()), std::nullopt);
     EXPECT_FALSE(test::run(window.isVisible()));
@@ -393,7 +393,7 @@ TEST(DesktopWindowOnQtTest, WindowAppearsOnlyWhenShownAndQuitDeletesIt) {
     test::run(window->show());
     EXPECT_TRUE(widget->isVisible());
     EXPECT_FALSE(widget->close());  // closing is prevented
-    test::run(window->setBadge(UnreadBadge{5, false}, {}));
+    test::run(window->setBadge(WindowBadge{5, false}, {}));
     EXPECT_EQ(badge->label(), QStringLiteral("5"));
 
     test::run(window->quit());

@@ -49,7 +49,7 @@ TEST(TrayIconTest, LayerSizesAndLooks) {
 
 TEST(TrayIconTest, ImagesAreSquaresOfTheirSize) {
     QImage layer;
-    ASSERT_TRUE(layer.loadFromData(counterLayerPng(UnreadBadge{1234, false}, 48), "PNG"));
+    ASSERT_TRUE(layer.loadFromData(counterLayerPng(WindowBadge{1234, false}, 48), "PNG"));
     EXPECT_EQ(layer.size(), QSize(32, 32));
     // The counter sits in the bottom-right corner; the top-left stays clear.
     EXPECT_EQ(qAlpha(layer.pixel(0, 0)), 0);
@@ -57,7 +57,7 @@ TEST(TrayIconTest, ImagesAreSquaresOfTheirSize) {
     EXPECT_GT(pixelsLike(layer, Qt::white), 5);
 
     QImage muted;
-    ASSERT_TRUE(muted.loadFromData(counterLayerPng(UnreadBadge{5, true}, 16), "PNG"));
+    ASSERT_TRUE(muted.loadFromData(counterLayerPng(WindowBadge{5, true}, 16), "PNG"));
     EXPECT_EQ(muted.size(), QSize(16, 16));
     EXPECT_GT(pixelsLike(muted, QColor(0x88, 0x88, 0x88)), 10);
     EXPECT_EQ(pixelsLike(muted, QColor(0xF2, 0x3C, 0x34)), 0);
@@ -65,10 +65,10 @@ TEST(TrayIconTest, ImagesAreSquaresOfTheirSize) {
     QImage logo(64, 64, QImage::Format_ARGB32);
     logo.fill(Qt::blue);
     QImage icon;
-    ASSERT_TRUE(icon.loadFromData(iconWithSmallCounterPng(logo, UnreadBadge{0, false}, 24), "PNG"));
+    ASSERT_TRUE(icon.loadFromData(iconWithSmallCounterPng(logo, WindowBadge{0, false}, 24), "PNG"));
     EXPECT_EQ(icon.size(), QSize(24, 24));
     EXPECT_EQ(pixelsLike(icon, Qt::blue), 24 * 24);  // no counter at 0
-    ASSERT_TRUE(icon.loadFromData(iconWithSmallCounterPng(logo, UnreadBadge{3, false}, 24), "PNG"));
+    ASSERT_TRUE(icon.loadFromData(iconWithSmallCounterPng(logo, WindowBadge{3, false}, 24), "PNG"));
     EXPECT_GT(pixelsLike(icon, QColor(0xF2, 0x3C, 0x34)), 10);
     EXPECT_EQ(icon.pixelColor(0, 0), QColor(Qt::blue));
 }

@@ -117,7 +117,7 @@ public:
     QCoro::Task<void> setTitle(QString) override { co_return; }
     QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
     QCoro::Task<void> setDark(bool) override { co_return; }
-    QCoro::Task<void> setBadge(UnreadBadge, QString) override { co_return; }
+    QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
     QCoro::Task<void> flash() override { co_return; }
 
     QRectF frame;

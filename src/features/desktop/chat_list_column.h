@@ -1,0 +1,12 @@
+#pragma once
+// The list column's content: the chat list screen, and below it the sign-out
+// button until the main menu holds it. Rows open their chat in the pane (or
+// over the phone home), the archive opens as a section.
+
+#include "features/desktop/desktop_home.h"
+
+namespace tolm {
+
+ChatListFactory chatListScreenFactory();
+
+} // namespace tolm
