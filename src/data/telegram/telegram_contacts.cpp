@@ -159,8 +159,10 @@ QCoro::Task<void> TelegramContactsRefresher::refresh() {
     std::vector<QString> accounts = deps_.accounts ? deps_.accounts() : std::vector<QString>{};
     std::sort(accounts.begin(), accounts.end());
     accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
-    const auto now = deps_.now ? deps_.now() : std::chrono::steady_clock::now();
-    if (lastAccounts_ && *lastAccounts_ == accounts && lastAt_ && now - *lastAt_ < kEvery) co_return;
+    const QDateTime now = deps_.now ? deps_.now() : QDateTime::currentDateTimeUtc();
+    if (lastAccounts_ && *lastAccounts_ == accounts && lastAt_ &&
+        lastAt_->msecsTo(now) < std::chrono::duration_cast<std::chrono::milliseconds>(kEvery).count())
+        co_return;
     lastAccounts_ = accounts;
     lastAt_ = now;
     const TelegramContactBook old = deps_.current ? deps_.current() : TelegramContactBook{};

@@ -7,6 +7,7 @@
 #include "data/chat_service_types.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QString>
 
 #include <chrono>
@@ -93,7 +94,7 @@ public:
         std::function<QCoro::Task<std::vector<TelegramContact>>(QString account)> fetch;
         std::function<QCoro::Task<void>(TelegramContactBook book)> install;
         std::function<TelegramContactBook()> current;  // the book in use
-        std::function<std::chrono::steady_clock::time_point()> now;
+        std::function<QDateTime()> now;  // the app's clock
         std::function<void(const QString&)> log;
     };
 
@@ -107,7 +108,7 @@ public:
 private:
     Deps deps_;
     std::optional<std::vector<QString>> lastAccounts_;
-    std::optional<std::chrono::steady_clock::time_point> lastAt_;
+    std::optional<QDateTime> lastAt_;
     int counter_ = 0;
     EventStream<int> changes_;
 };
