@@ -584,4 +584,23 @@ QCoro::Task<std::optional<TelegramMemberProfile>> TelegramBridgeClient::member(Q
     co_return profile;
 }
 
+QCoro::Task<std::vector<TelegramContact>> TelegramBridgeClient::contacts(QString loginId) {
+    auto call = manage({QStringLiteral("contacts")}, std::move(loginId), Json::object());
+    const Json answer = co_await std::move(call);
+    const auto* list = answer.is_object() ? json::member(answer, "contacts") : nullptr;
+    if (!list || !list->is_array()) throw ChatException(ChatError::unknown, QStringLiteral("telegram: no contacts"));
+    std::vector<TelegramContact> out;
+    for (const auto& item : *list) {
+        if (!item.is_object()) continue;
+        auto userId = json::text(item, "user_id");
+        if (!userId || !telegramUserOfGhost(*userId)) continue;
+        TelegramContact contact;
+        contact.userId = *userId;
+        contact.name.firstName = json::text(item, "first_name").value_or(QString());
+        contact.name.lastName = json::text(item, "last_name").value_or(QString());
+        out.push_back(std::move(contact));
+    }
+    co_return out;
+}
+
 } // namespace tolm

@@ -16,6 +16,7 @@
 #include "data/service_auth.h"
 #include "data/telegram/sponsored.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "data/telegram/telegram_contacts.h"
 
 #include <QDateTime>
 #include <QString>
@@ -159,6 +160,11 @@ public:
     // None for a chat or bridge without the route; an unreadable answer is unknown.
     QCoro::Task<std::optional<TelegramMemberProfile>> member(QString roomId, TelegramPeerRef peer,
                                                              std::optional<QString> loginId);
+    // The saved contacts of one Telegram account: POST vantor/contacts with the
+    // login, answered {"contacts": [{"user_id", "first_name", "last_name"}]}
+    // (user ids are the contacts' ghosts; other rows are skipped). No route
+    // throws telegramNoRoute; an answer without the list is unknown.
+    QCoro::Task<std::vector<TelegramContact>> contacts(QString loginId);
 
 private:
     // POST vantor/<route>; refusals as BridgeRefused.

@@ -132,11 +132,19 @@ QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
 }
 
 std::optional<QString> Names::savedName(const QString& userId, const mx::Room* room) {
-    // The room's portal account will choose among Telegram contacts once the
-    // contact book carries names; until then only saved contact names count.
-    (void)room;
     if (asked_) asked_->push_back(userId);
-    return savedNameIn(NameBook{contactNamesShared().get(), {}}, userId);
+    const TelegramContactBook& book = telegramBook();
+    NameBook names{contactNamesShared().get(), {}};
+    if (!book.empty())
+        names.telegram = [&book](const QString& id, const std::optional<QString>& account) {
+            return book.nameOf(id, account);
+        };
+    // In a Telegram portal the account it is bridged through picks the contact.
+    std::optional<QString> account;
+    if (room && !book.empty())
+        if (auto portal = core.bridgeRoom(*room); portal && portal->network == ChatNetwork::telegram)
+            account = portal->receiver;
+    return savedNameIn(names, userId, account);
 }
 
 QString Names::nameOf(const mx::Member& member, const mx::Room& room) {

@@ -62,13 +62,8 @@ PushRooms Push::roomMap() {
 }
 
 PushNames Push::nameMap() {
-    PushNames names;
-    if (!core.parts.names) return names;
-    for (const auto& [userId, name] : core.parts.names->contactNames()) {
-        const QString full = name.full();
-        if (!full.isEmpty()) names[userId] = full;
-    }
-    return names;
+    if (!core.parts.names) return {};
+    return pushNames(core.parts.names->contactNames(), core.parts.names->telegramBook());
 }
 
 QCoro::Task<void> Push::handOver() {
