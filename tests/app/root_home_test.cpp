@@ -65,6 +65,8 @@ struct Rig {
         overrides.push_back(networkMonitorProvider.overrideWithValue(std::shared_ptr<NetworkMonitor>(
             std::make_shared<AssumedNetwork>())));
         overrides.push_back(desktopProvider.overrideWithValue(desktop));
+        // The home's own behaviour, over the light list.
+        overrides.push_back(chatListFactoryProvider.overrideWithValue(plainChatListFactory()));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
         gate = new AuthGate(scope->container());
         scope->setChild(gate);

@@ -1,3 +1,4 @@
+#include "features/chat_list/chat_list_screen.h"
 #include "features/desktop/chat_pane.h"
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
@@ -49,7 +50,8 @@ struct Rig {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
     DesktopHome* home = nullptr;
     explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}) {
         service->folders->emit(folders);
@@ -217,6 +219,27 @@ TEST(DesktopHomeViewTest, TheOpenChatsForumFollowsTheList) {
     container.notifier(chatPaneProvider)->close();
     QApplication::processEvents();
     EXPECT_FALSE(seen.back());
+}
+
+TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInThePane) {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
+    service->folders->emit(ChatFolders{});
+    auto* home = new DesktopHome(scope.container());
+    scope.setChild(home);
+    scope.resize(1200, 700);
+    scope.show();
+    QApplication::processEvents();
+    auto* list = home->listColumn()->findChild<chatlist::ChatListScreen*>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(home->listColumn()->findChild<QWidget*>(QStringLiteral("home-sign-out")), nullptr)
+        << "signing out stays reachable until the main menu holds it";
+    Q_EMIT list->openChatRequested(QStringLiteral("!b:x"), QStringLiteral("Boris"));
+    const auto open = scope.container().read(chatPaneProvider);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->roomId, QStringLiteral("!b:x"));
+    EXPECT_EQ(home->chatPane()->pages()->top()->objectName(), QStringLiteral("conversation-screen"));
 }
 
 } // namespace tolm::desktop_home_view_rig
