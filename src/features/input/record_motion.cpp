@@ -14,7 +14,7 @@ double span(double t, double start, double length) { return std::clamp((t - star
 double smooth(double x) { return bubble::cubicEase(0.445, 0.05, 0.55, 0.95, std::clamp(x, 0.0, 1.0)); }
 double both(double x) { return bubble::cubicEase(0.42, 0, 0.58, 1, std::clamp(x, 0.0, 1.0)); }
 double easeOut(double x) { return bubble::cubicEase(0, 0, 0.58, 1, std::clamp(x, 0.0, 1.0)); }
-double easeOutQuint(double x) { return bubble::cubicEase(0.23, 1, 0.32, 1, std::clamp(x, 0.0, 1.0)); }
+double snapEase(double x) { return bubble::cubicEase(0.23, 1, 0.32, 1, std::clamp(x, 0.0, 1.0)); }
 
 QPointF turned(QPointF centre, double x, double y, double degrees) {
     const double a = degrees * std::numbers::pi / 180;
@@ -320,7 +320,7 @@ double RecordMotion::wavesScale() const {
     return grown() * (1 - both(x)) * a * easeOut(wavesIn);
 }
 
-double RecordMotion::snap() const { return locked ? easeOutQuint(span(lockTime, 0, 250)) : 0; }
+double RecordMotion::snap() const { return locked ? snapEase(span(lockTime, 0, 250)) : 0; }
 double RecordMotion::cancelWord() const { return locked ? smooth(span(lockTime, 0, 300)) : 0; }
 double RecordMotion::sendShown() const { return locked ? std::clamp(lockTime / 150, 0.0, 1.0) : 0; }
 double RecordMotion::pauseShown() const { return locked ? 1 - lift / 57 : 0; }
