@@ -553,11 +553,9 @@ void ConversationScreen::closeGone() {
 void ConversationScreen::startReply(const ChatMessagePtr& message) {
     if (!message || !isDelivered(*message)) return;
     if (summary_ && !summary_->canSend) return;
-    const bool wasEditing = editing_ != nullptr;
     replyTo_ = message;
     draftReply_.reset();
     editing_.reset();
-    if (wasEditing) input_->setText(QString());
     refreshCompose();
     input_->focusField();
 }
@@ -584,12 +582,11 @@ void ConversationScreen::editLast() {
 }
 
 void ConversationScreen::cancelCompose() {
-    const bool wasEditing = editing_ != nullptr;
+    // The bar takes the edited text out of its field when the edit ends.
     editing_.reset();
     replyTo_.reset();
     draftReply_.reset();
     refreshCompose();
-    if (wasEditing) input_->setText(QString());
 }
 
 QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles) {

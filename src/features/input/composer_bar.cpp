@@ -86,7 +86,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
     connect(&keep_, &QTimer::timeout, this, [this] { keepDraft(false); });
-    restoreDraft();
+    restoreDraft(true);
     refresh();
 }
 
@@ -193,7 +193,15 @@ void ComposerBar::setView(const ComposerView& view) {
     if (view_ == view) return;
     // An edit puts the edited text in the field: what was typed before is kept first.
     if (view.editing && !view_.editing && keep_.isActive()) keepDraft(false);
+    const bool editEnded = view_.editing && !view.editing;
     view_ = view;
+    if (editEnded) {
+        // The edited text leaves the field and the chat's kept draft comes back.
+        restoring_ = true;
+        setText(QString());
+        restoring_ = false;
+        restoreDraft(false);
+    }
     refresh();
 }
 
@@ -357,7 +365,7 @@ void ComposerBar::keepDraft(bool now) {
 
 void ComposerBar::releaseDraft() { keepDraft(true); }
 
-void ComposerBar::restoreDraft() {
+void ComposerBar::restoreDraft(bool withReply) {
     if (!drafts_) return;
     const auto draft = drafts_->of(chatId_);
     if (!draft) return;
@@ -368,7 +376,7 @@ void ComposerBar::restoreDraft() {
     const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
     setStyled(field.text, field.styles);
     restoring_ = false;
-    if (draft->replyTo) view_.replyTo = draft->replyTo;
+    if (withReply && draft->replyTo) view_.replyTo = draft->replyTo;
 }
 
 void ComposerBar::hideEvent(QHideEvent* event) {

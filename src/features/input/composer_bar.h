@@ -98,7 +98,8 @@ private:
     void paste();
     void textChanged();
     void keepDraft(bool now);
-    void restoreDraft();
+    // The kept draft into the field; withReply: its reply target too.
+    void restoreDraft(bool withReply);
     void refresh();
     InputKeyState keyState() const;
     bool formatKey(QKeyEvent* key);

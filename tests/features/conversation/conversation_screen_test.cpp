@@ -386,6 +386,16 @@ TEST(ConversationScreen, TheDraftAndItsReplyOutliveLeavingTheChat) {
     EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
     EXPECT_FALSE(rig.screen->replyTo());
     EXPECT_FALSE(drafts->of(kChat));
+
+    // When an edit ends the draft comes back into the field.
+    rig.screen->input()->setText(QStringLiteral("third try"));
+    for (const auto& m : rig.service->messages)
+        if (m->id == QStringLiteral("$3")) rig.screen->startEdit(m);
+    ASSERT_TRUE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("third try"));
 }
 
 TEST(ConversationScreen, AFailedSendKeepsTheTextAndAGoneChatClosesOnce) {
