@@ -5,14 +5,15 @@
 #include "data/chat_exception.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/input/composer_bar.h"
-#include "features/media/file_opening.h"
 #include "features/conversation/read_advance.h"
 #include "features/diagnostics/send_timings.h"
+#include "features/input/composer_bar.h"
+#include "features/media/file_opening.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/formatted_text_view.h"
@@ -111,6 +112,13 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
         return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
     };
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
+    // Enter or Ctrl+Enter sends, as the settings say.
+    sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
+    settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+        if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
+        sendByCtrlEnter_ = s.sendByCtrlEnter;
+        showCompose();
+    }));
     build();
     list_->setFlight(flight_.get(), &SendTimings::shared());
     input_->setFlight(flight_.get());
@@ -456,7 +464,7 @@ void ConversationScreen::showCompose() {
     // A draft's reply target not loaded yet stays in the draft.
     view.replyTo = replyTo_ ? std::optional<QString>(replyTo_->id) : editing_ ? std::nullopt : draftReply_;
     view.replyText = replyTo_ ? replyTo_->text : QString();
-    view.sendByCtrlEnter = false;
+    view.sendByCtrlEnter = sendByCtrlEnter_;
     input_->setView(view);
 }
 

@@ -163,6 +163,7 @@ private:
     Subscription pinsSub_;
     Subscription goneSub_;
     Subscription jumpsSub_;
+    Subscription settingsSub_;
 
     MessageList messages_;
     ChatSummaryPtr summary_;
@@ -172,6 +173,7 @@ private:
     ChatMessagePtr editing_;
     // The reply target of the kept draft until its message is loaded.
     std::optional<QString> draftReply_;
+    bool sendByCtrlEnter_ = false;
     std::set<QString> chosen_;
     bool closing_ = false;
     bool started_ = false;

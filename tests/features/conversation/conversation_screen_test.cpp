@@ -3,6 +3,7 @@
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
@@ -353,6 +354,30 @@ TEST(ConversationScreen, EscapeAndUpInTheFieldReachTheScreen) {
     EXPECT_FALSE(rig.screen->editing());
     EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
     EXPECT_TRUE(rig.service->edits.isEmpty());
+}
+
+TEST(ConversationScreen, TheSendKeyFollowsTheSetting) {
+    struct Case {
+        const char* name;
+        bool ctrlEnter;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"Enter sends", false, Qt::NoModifier, true},
+        {"Enter breaks the line when Ctrl+Enter sends", true, Qt::NoModifier, false},
+        {"Ctrl+Enter sends when set", true, Qt::ControlModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(1)});
+        rig.scope->container().notifier(settingsProvider)->setSendByCtrlEnter(c.ctrlEnter);
+        rig.settle();
+        rig.screen->input()->setText(QStringLiteral("hi"));
+        QTest::keyClick(rig.field(), Qt::Key_Return, c.modifiers);
+        rig.settle();
+        EXPECT_EQ(rig.service->sent.size(), c.sends ? 1u : 0u);
+    }
 }
 
 TEST(ConversationScreen, TheDraftAndItsReplyOutliveLeavingTheChat) {
