@@ -17,7 +17,7 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTemporaryDir>
 
 namespace {
@@ -94,7 +94,7 @@ void BM_KeyStrokeIntoTheField(benchmark::State& state) {
     ComposerBar bar(service, nullptr, QStringLiteral("!bench:example.org"));
     bar.resize(800, 120);
     bar.setStyled(longText(), longStyles());
-    auto* field = bar.findChild<QPlainTextEdit*>(QStringLiteral("message-field"));
+    auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));
     QImage target(bar.size(), QImage::Format_ARGB32_Premultiplied);
     int strokes = 0;
     for (auto _ : state) {

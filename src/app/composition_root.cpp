@@ -7,6 +7,9 @@
 #include "data/call_service.h"
 #include "data/chat_service.h"
 #include "data/client_info.h"
+#include "data/composer_memory_controller.h"
+#include "data/drafts_controller.h"
+#include "data/forwarding.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "features/agent/agent_media_store.h"
@@ -255,6 +258,13 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     overrides.push_back(verifiedStoreProvider.overrideWithValue(verifiedStore));
     overrides.push_back(adminStoreProvider.overrideWithValue(adminStore));
     overrides.push_back(draftStoreProvider.overrideWithValue(draftStore));
+    // What open chats keep between them; each borrows its store, which its
+    // pointer keeps alive. The app view starts the drafts on every sign-in.
+    overrides.push_back(draftsControllerProvider.overrideWithValue(std::shared_ptr<DraftsController>(
+        new DraftsController(*draftStore), [draftStore](DraftsController* drafts) { delete drafts; })));
+    overrides.push_back(composerMemoryProvider.overrideWithValue(std::shared_ptr<ComposerMemoryController>(
+        new ComposerMemoryController(*composerStore), [composerStore](ComposerMemoryController* memory) { delete memory; })));
+    overrides.push_back(forwardDraftsProvider.overrideWithValue(std::make_shared<ForwardDrafts>()));
     overrides.push_back(hiddenPinsStoreProvider.overrideWithValue(hiddenPinsStore));
     overrides.push_back(botChatStoreProvider.overrideWithValue(botChatStore));
     overrides.push_back(agentMediaStoreProvider.overrideWithValue(agentMediaStore));

@@ -5,6 +5,8 @@
 #include "base/clock.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
+#include "data/drafts_controller.h"
+#include "data/forwarding.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
@@ -103,6 +105,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
     look();
     bindMemory(container);
+    bindDrafts(container);
     for (const auto* provider : {&telegramProvider, &whatsappProvider, &instagramProvider})
         bridges_.push_back(container.read(*provider));
     gate_ = new AuthGate(container, wallpaperScope_);
@@ -111,6 +114,36 @@ void VantorChatApp::bind(ProviderContainer& container) {
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
     layout()->addWidget(passcodeGate_);
     entryHost_ = new EntryHost(container, this);
+}
+
+void VantorChatApp::bindDrafts(ProviderContainer& container) {
+    std::shared_ptr<DraftsController> drafts = container.read(draftsControllerProvider);
+    std::shared_ptr<ForwardDrafts> forwards = container.read(forwardDraftsProvider);
+    std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    if (!drafts || !service) return;
+    held_.push_back(drafts);
+    held_.push_back(forwards);
+    // Drafts belong to an account: each sign-in starts them for its user once
+    // the own profile names it, each sign-out starts them for nobody.
+    auto startFor = [this, drafts, forwards, service](std::optional<QString> account) {
+        if (account == draftsAccount_) return;
+        draftsAccount_ = account;
+        if (forwards) forwards->reset();
+        if (account) drafts->start(account, &service->drafts(), &service->session().connectionStatus());
+        else drafts->start(std::nullopt);
+    };
+    subscriptions_.push_back(service->session().loggedIn().listen([this, service, startFor](const bool& in) {
+        ownProfileSub_ = {};
+        ownProfile_.reset();
+        if (!in) {
+            startFor(std::nullopt);
+            return;
+        }
+        ownProfile_ = service->profile().watchOwnProfile();
+        ownProfileSub_ = ownProfile_->listen([startFor](const UserProfile& profile) {
+            if (!profile.userId.isEmpty()) startFor(profile.userId);
+        });
+    }));
 }
 
 void VantorChatApp::bindMemory(ProviderContainer& container) {

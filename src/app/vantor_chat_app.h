@@ -6,10 +6,12 @@
 #include "app/root_view.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/models.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tolm {
@@ -47,6 +49,7 @@ protected:
 private:
     void bind(ProviderContainer& container);
     void bindMemory(ProviderContainer& container);
+    void bindDrafts(ProviderContainer& container);
     void look();
 
     ProviderContainer* container_ = nullptr;
@@ -65,6 +68,10 @@ private:
     // The bridges' status controllers, kept made for the screens that read them.
     std::vector<std::shared_ptr<BridgeController>> bridges_;
     std::vector<Subscription> subscriptions_;
+    // The signed-in account the drafts were started for, and its profile.
+    std::optional<QString> draftsAccount_;
+    std::shared_ptr<Feed<UserProfile>> ownProfile_;
+    Subscription ownProfileSub_;
     // Work started for the view (memory trims); cancelled when it goes.
     TaskScope tasks_;
 };

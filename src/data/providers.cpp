@@ -3,6 +3,9 @@
 #include "base/clock.h"
 #include "data/call_service.h"
 #include "data/chat_service.h"
+#include "data/composer_memory_controller.h"
+#include "data/drafts_controller.h"
+#include "data/forwarding.h"
 #include "data/preference_stores.h"
 
 namespace tolm {
@@ -86,5 +89,19 @@ const Provider<std::shared_ptr<TelegramFoldersStore>> telegramFoldersStoreProvid
     storeSlot<TelegramFoldersStore, MemoryTelegramFoldersStore>("telegramFoldersStoreProvider");
 const Provider<std::shared_ptr<TelegramStoriesStore>> telegramStoriesStoreProvider =
     storeSlot<TelegramStoriesStore, MemoryTelegramStoriesStore>("telegramStoriesStoreProvider");
+
+const Provider<std::shared_ptr<DraftsController>> draftsControllerProvider(
+    QStringLiteral("draftsControllerProvider"), [](Ref&) -> std::shared_ptr<DraftsController> { return nullptr; });
+
+const Provider<std::shared_ptr<ComposerMemoryController>> composerMemoryProvider(
+    QStringLiteral("composerMemoryProvider"), [](Ref& ref) -> std::shared_ptr<ComposerMemoryController> {
+        // The controller borrows its store: the pointer keeps the store alive.
+        auto store = ref.watch(composerStoreProvider);
+        return std::shared_ptr<ComposerMemoryController>(new ComposerMemoryController(*store),
+                                                         [store](ComposerMemoryController* c) { delete c; });
+    });
+
+const Provider<std::shared_ptr<ForwardDrafts>> forwardDraftsProvider(
+    QStringLiteral("forwardDraftsProvider"), [](Ref&) { return std::make_shared<ForwardDrafts>(); });
 
 } // namespace tolm

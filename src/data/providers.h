@@ -26,6 +26,9 @@ class HiddenPinsStore;
 class BotChatStore;
 class TelegramFoldersStore;
 class TelegramStoriesStore;
+class DraftsController;
+class ComposerMemoryController;
+class ForwardDrafts;
 
 // ---- service slots
 
@@ -63,5 +66,12 @@ extern const Provider<std::shared_ptr<HiddenPinsStore>> hiddenPinsStoreProvider;
 extern const Provider<std::shared_ptr<BotChatStore>> botChatStoreProvider;
 extern const Provider<std::shared_ptr<TelegramFoldersStore>> telegramFoldersStoreProvider;
 extern const Provider<std::shared_ptr<TelegramStoriesStore>> telegramStoriesStoreProvider;
+
+// ---- what the open chats keep between them (the composition root binds them)
+
+// The account's drafts; none: drafts are not kept.
+extern const Provider<std::shared_ptr<DraftsController>> draftsControllerProvider;
+extern const Provider<std::shared_ptr<ComposerMemoryController>> composerMemoryProvider;
+extern const Provider<std::shared_ptr<ForwardDrafts>> forwardDraftsProvider;
 
 } // namespace tolm

@@ -6,6 +6,9 @@
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
+#include "data/composer_memory_controller.h"
+#include "data/drafts_controller.h"
+#include "data/forwarding.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_window.h"
@@ -77,7 +80,8 @@ const QStringList kFullTable = {
     "chatServiceProvider",         "callServiceProvider",          "telegramCallsProvider",
     "telegramCallChatsProvider",   "callSystemProvider",           "incomingLinksProvider",
     "settingsStoreProvider",       "composerStoreProvider",        "verifiedStoreProvider",
-    "adminStoreProvider",          "draftStoreProvider",           "hiddenPinsStoreProvider",
+    "adminStoreProvider",          "draftStoreProvider",           "draftsControllerProvider",
+    "composerMemoryProvider",      "forwardDraftsProvider",        "hiddenPinsStoreProvider",
     "botChatStoreProvider",        "agentMediaStoreProvider",      "entryRouterProvider",
     "entryListProvider",           "vlessControllerProvider",      "errorLogProvider",
     "runWatchProvider",            "telegramFoldersStoreProvider", "telegramStoriesStoreProvider",
@@ -120,17 +124,17 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 42u);
+        EXPECT_EQ(scope->container().overrides().size(), 45u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 41 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 44 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
-        QStringList noWindow = kFullTable.mid(0, 31);
+        QStringList noWindow = kFullTable.mid(0, 34);
         noWindow << QStringLiteral("wallpaperPhotosProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
@@ -158,6 +162,10 @@ TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {
     EXPECT_FALSE(c.read(settingsStoreProvider)->initial().showOnline);
     EXPECT_EQ(c.read(draftStoreProvider)->initial(), std::optional<QString>(QStringLiteral(R"({"!a:b": {"text": "hi"}})")));
     EXPECT_TRUE(std::dynamic_pointer_cast<SharedPrefsComposerStore>(c.read(composerStoreProvider)));
+    ASSERT_TRUE(c.read(draftsControllerProvider));
+    EXPECT_TRUE(c.read(draftsControllerProvider)->drafts().value()->empty()) << "signed out: no account's drafts";
+    EXPECT_TRUE(c.read(composerMemoryProvider));
+    EXPECT_TRUE(c.read(forwardDraftsProvider));
     EXPECT_TRUE(std::dynamic_pointer_cast<SharedPrefsTelegramStoriesStore>(c.read(telegramStoriesStoreProvider)));
     EXPECT_TRUE(c.read(passcodeAtEveryStartProvider));
     EXPECT_EQ(c.read(errorLogProvider), log);

@@ -1,5 +1,7 @@
 #include "features/chat/message_list.h"
 
+#include "features/chat/message_flight.h"
+#include "features/diagnostics/send_timings.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/texts/time_format.h"
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -50,6 +53,39 @@ std::size_t RowKeyHash::operator()(const RowKey& key) const {
     return 0;
 }
 
+// The batch's motion as the flight follows it: the linear progress of the
+// batch, with a tick on every frame of the list.
+class MessageListLanding final : public LandingAnimation {
+public:
+    double value() const override { return value_; }
+    Subscription listen(std::function<void()> onTick) override {
+        auto id = next_++;
+        ticks_[id] = std::move(onTick);
+        std::weak_ptr<bool> alive = alive_;
+        return Subscription([this, id, alive] {
+            if (alive.lock()) ticks_.erase(id);
+        });
+    }
+    void set(double value) {
+        value_ = value;
+        // A tick may end the flight and drop its own listener.
+        const auto ticks = ticks_;
+        for (const auto& [id, tick] : ticks)
+            if (ticks_.count(id)) tick();
+    }
+
+private:
+    double value_ = 0;
+    std::uint64_t next_ = 0;
+    std::map<std::uint64_t, std::function<void()>> ticks_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+bool fliesFromField(bool desktop, int lines, double listHeight, double distance) {
+    if (desktop || lines > 10) return false;
+    return std::abs(distance) < listHeight;
+}
+
 MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
     setBottomAligned(true);
     verticalScrollBar()->setSingleStep(60);
@@ -58,7 +94,23 @@ MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
     });
 }
 
-MessageListView::~MessageListView() { tasks_.cancel(); }
+MessageListView::~MessageListView() {
+    for (Batch& b : batches_) landFlight(b);
+    tasks_.cancel();
+}
+
+void MessageListView::setFlight(MessageFlight* flight, SendTimings* timings) {
+    if (flight != flight_)
+        for (Batch& b : batches_) landFlight(b);
+    flight_ = flight;
+    timings_ = timings;
+}
+
+std::optional<RowKey> MessageListView::flightHidden() const {
+    for (const Batch& b : batches_)
+        if (b.hiddenKey) return b.hiddenKey;
+    return std::nullopt;
+}
 
 void MessageListView::setTicker(std::shared_ptr<AnimationTicker> ticker) {
     frames_.cancel();
@@ -159,8 +211,10 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
         }
     }
 
+    if (timings_) timings_->listChanged();
     if (opened_) {
         planMotion(oldKeys, newKeys);
+        skipFlight(oldKeys);
         shown_ = withGhosts(oldShown, items_, ghosts_);
     } else {
         shown_ = items_;
@@ -602,7 +656,131 @@ void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::
     batch.leaving.insert(leaving.begin(), leaving.end());
     ghosts_.insert(leaving.begin(), leaving.end());
     batches_.push_back(std::move(batch));
+    takeFlight(batches_.back(), arriving, offset_ <= 5);
     animate();
+}
+
+void MessageListView::takeFlight(Batch& batch, const std::vector<RowKey>& arriving, bool atBottom) {
+    if (!flight_ || !atBottom || items_.empty()) return;
+    const MessageItem* newest = messageItem(items_.front());
+    if (!newest || !newest->message || !newest->album.empty() || !newest->message->isMine ||
+        newest->message->kind != MessageKind::text)
+        return;
+    const RowKey key = rowKeyOf(items_.front());
+    if (std::find(arriving.begin(), arriving.end(), key) == arriving.end()) return;
+    std::shared_ptr<FlightRun> run = flight_->take();
+    if (!run) return;
+    if (timings_) timings_->note(QString::number(arriving.size()) + QStringLiteral(" rows"));
+    const Theme& theme = Theme::of(this);
+    const bool desktop = theme.desktop;
+    QColor color = theme.colors.bubbleOutAccent;
+    color.setAlpha(255);
+    const QString text = newest->message->text;
+    if (run->draws()) batch.hiddenKey = key;
+    batch.run = run;
+    batch.landing = std::make_shared<MessageListLanding>();
+    QPointer<MessageListView> self(this);
+    std::weak_ptr<FlightRun> weak = run;
+    flight_->fly(
+        run,
+        [self, weak] {
+            if (self)
+                if (auto r = weak.lock()) self->missedFlight(r);
+        },
+        batch.landing,
+        [self, weak, key, desktop, color, text]() -> std::optional<Flight> {
+            auto r = weak.lock();
+            if (!self || !r) return std::nullopt;
+            const bool running = std::any_of(self->batches_.begin(), self->batches_.end(),
+                                             [&](const Batch& b) { return b.run == r; });
+            if (!running) return std::nullopt;
+            return self->flightOf(key, r, desktop, color, text);
+        });
+}
+
+void MessageListView::landFlight(Batch& batch) {
+    batch.hiddenKey.reset();
+    auto run = std::exchange(batch.run, nullptr);
+    if (run && flight_) flight_->land(run);
+}
+
+void MessageListView::missedFlight(const std::shared_ptr<FlightRun>& run) {
+    for (Batch& b : batches_)
+        if (b.run == run) {
+            landFlight(b);
+            viewport()->update();
+        }
+}
+
+void MessageListView::skipFlight(const std::vector<RowKey>& oldKeys) {
+    if (!flight_ || !flight_->running() || flight_->running()->taken() || items_.empty()) return;
+    const MessageItem* newest = messageItem(items_.front());
+    if (!newest || !newest->message || !newest->message->isMine) return;
+    if (std::find(oldKeys.begin(), oldKeys.end(), rowKeyOf(items_.front())) != oldKeys.end()) return;
+    flight_->skip();
+}
+
+std::optional<Flight> MessageListView::flightOf(const RowKey& key, const std::shared_ptr<FlightRun>& run, bool desktop,
+                                                const QColor& color, const QString& text) {
+    const auto* eventId = std::get_if<QString>(&key);
+    QWidget* layer = window();
+    if (!eventId || !layer) return std::nullopt;
+    const auto row = rowRect(*eventId);
+    const auto i = rowOfEvent(*eventId);
+    const auto j = i ? entryOfKey(shownKeys_[*i]) : std::nullopt;
+    const bubble::MessageRow* painted = j ? messageRowAt(*j) : nullptr;
+    if (!row || !painted || !painted->layout().has(QStringLiteral("bubble")) ||
+        !painted->layout().has(QStringLiteral("text")))
+        return std::nullopt;
+    const FlightOrigin& origin = run->origin();
+    // Where the row rests once the batch is over and the view at the bottom.
+    const double restY = row->top() - offset_;
+    const double distance = row->top() + slideShiftNow() - restY;
+    if (!fliesFromField(desktop, origin.lines, viewport()->height(), distance)) return std::nullopt;
+
+    const Theme& theme = Theme::of(this);
+    const QRectF bubbleRect = painted->layout().rect(QStringLiteral("bubble"));
+    const QRectF textRect = painted->layout().rect(QStringLiteral("text"));
+    const QFont font = theme.text.bubbleText.font();
+    auto rowText = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    rowText->setTextOption(option);
+    QList<QTextLayout::FormatRange> colour{{0, static_cast<int>(text.size()), {}}};
+    colour[0].format.setForeground(theme.colors.bubbleOutText);
+    rowText->setFormats(colour);
+    rowText->beginLayout();
+    double y = 0;
+    int lines = 0;
+    for (QTextLine line = rowText->createLine(); line.isValid(); line = rowText->createLine()) {
+        line.setLineWidth(std::max(1.0, textRect.width()));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++lines;
+    }
+    rowText->endLayout();
+
+    const auto onLayer = [&](QPointF inViewport) { return QPointF(viewport()->mapTo(layer, inViewport.toPoint())); };
+    const QPointF rest(rowOffsetX(*j), restY);
+    Flight f;
+    const QRectF field = run->fieldOnLayer();
+    f.from = QRectF(QPointF(field.left(), run->standsAt().y() - 6), QPointF(field.right(), field.bottom() + 8));
+    f.to = QRectF(onLayer(rest + bubbleRect.topLeft()), bubbleRect.size());
+    f.startText = run->standsAt();
+    f.endText = onLayer(rest + textRect.topLeft());
+    const double rowSize = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF();
+    f.scale = rowSize > 0 ? origin.fontSize / rowSize : 1;
+    f.shape = painted->shape();
+    f.colors = theme.colors.bubbleOutGradient.empty() ? std::vector<QColor>{theme.colors.bubbleOutAccent}
+                                                      : theme.colors.bubbleOutGradient;
+    f.diagonal = false;
+    f.viewport = QRectF(onLayer(QPointF(0, 0)), QSizeF(viewport()->size()));
+    f.rowText = std::move(rowText);
+    f.color = color;
+    f.crossfade = true;
+    if (text == origin.text && origin.lines == lines)
+        f.crossfade = origin.color && *origin.color != theme.colors.bubbleOutText;
+    return f;
 }
 
 double MessageListView::slideShiftNow() const {
@@ -621,8 +799,12 @@ double MessageListView::ghostOpacity(const RowKey& key) const {
 }
 
 double MessageListView::rowOpacity(std::size_t entry) const {
-    if (ghosts_.empty() || entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return 1;
-    return ghostOpacity(shownKeys_[std::size_t(shownOfEntry_[entry])]);
+    if (entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return 1;
+    const RowKey& key = shownKeys_[std::size_t(shownOfEntry_[entry])];
+    for (const Batch& b : batches_)
+        if (b.hiddenKey == key) return 0;
+    if (ghosts_.empty()) return 1;
+    return ghostOpacity(key);
 }
 
 double MessageListView::rowOffsetX(std::size_t entry) const {
@@ -637,6 +819,7 @@ double MessageListView::rowOffsetX(std::size_t entry) const {
 void MessageListView::endBatch(std::size_t index) {
     Batch batch = std::move(batches_[index]);
     batches_.erase(batches_.begin() + std::ptrdiff_t(index));
+    landFlight(batch);
     if (!batch.leaving.empty()) {
         for (const RowKey& key : batch.leaving) ghosts_.erase(key);
         shown_ = withGhosts(shown_, items_, ghosts_);
@@ -663,6 +846,7 @@ void MessageListView::frame(double dt) {
         Batch& b = batches_[k];
         b.elapsed += dt;
         b.slide.t = std::min(1.0, b.elapsed / kMotionMs);
+        if (b.landing) b.landing->set(b.slide.t);
         if (b.elapsed >= kMotionMs) endBatch(k);
         else ++k;
     }

@@ -33,6 +33,15 @@
 namespace tolm {
 
 class AnimationTicker;
+class FlightRun;
+class MessageFlight;
+class MessageListLanding;
+class SendTimings;
+struct Flight;
+
+// Whether a sent text may fly from the field into its row: never on the
+// desktop look, nor for more than ten lines, nor farther than a list height.
+bool fliesFromField(bool desktop, int lines, double listHeight, double distance);
 
 struct RowKeyHash {
     std::size_t operator()(const RowKey& key) const;
@@ -68,6 +77,10 @@ public:
 
     // The ticker the motion runs on (else the one of the provider scope).
     void setTicker(std::shared_ptr<AnimationTicker> ticker);
+    // The owner's send flight and send timings (borrowed; null: none). The
+    // list takes the flight when the user's new text arrives with motion,
+    // hides that row and lands the flight when the row's motion ends.
+    void setFlight(MessageFlight* flight, SendTimings* timings);
     void setCallbacks(MessageListCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
     // The rows, newest first; now names the days.
@@ -105,6 +118,8 @@ public:
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
     double slideShiftNow() const;
     double ghostOpacity(const RowKey& key) const;
+    // The row the flight is landing in (laid out, not painted).
+    std::optional<RowKey> flightHidden() const;
     std::optional<RowKey> highlighted() const { return highlightKey_; }
     double highlightAlpha() const;
     bool downShown() const;
@@ -155,6 +170,10 @@ private:
         SlideBatch slide;
         std::set<RowKey> leaving;
         double elapsed = 0;
+        // The send flight that lands with this batch.
+        std::optional<RowKey> hiddenKey;
+        std::shared_ptr<FlightRun> run;
+        std::shared_ptr<MessageListLanding> landing;
     };
     struct ScrollMotion {
         double from = 0;
@@ -186,6 +205,12 @@ private:
     void noteSeen(std::optional<std::size_t> newestSeen);
     void planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys);
     void endBatch(std::size_t index);
+    void takeFlight(Batch& batch, const std::vector<RowKey>& arriving, bool atBottom);
+    void landFlight(Batch& batch);
+    void missedFlight(const std::shared_ptr<FlightRun>& run);
+    void skipFlight(const std::vector<RowKey>& oldKeys);
+    std::optional<Flight> flightOf(const RowKey& key, const std::shared_ptr<FlightRun>& run, bool desktop,
+                                   const QColor& color, const QString& text);
     void frame(double dt);
     void animate();
     void fillCheck();
@@ -248,6 +273,8 @@ private:
     bool connected_ = true;
 
     std::vector<Batch> batches_;
+    MessageFlight* flight_ = nullptr;
+    SendTimings* timings_ = nullptr;
     bool motionAllowed_ = true;
     std::optional<ScrollMotion> scrollMotion_;
     std::optional<RowKey> highlightKey_;

@@ -3,13 +3,19 @@
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/drafts_controller.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
 #include "features/chat/chat_items.h"
+#include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/conversation/conversation_input.h"
 #include "features/conversation/read_advance.h"
+#include "features/diagnostics/send_timings.h"
+#include "features/input/composer_bar.h"
+#include "features/media/file_opening.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -86,9 +92,10 @@ std::optional<MessageAction> popupMenu(QWidget* parent, const std::vector<Messag
 
 ConversationScreen::ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent,
                                        std::optional<QString> title)
-    : QWidget(parent), chatId_(std::move(chatId)), title_(std::move(title)),
+    : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
       service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)),
-      jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)) {
+      jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)),
+      drafts_(container.read(draftsControllerProvider)) {
     setObjectName(QStringLiteral("conversation-screen"));
     questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
         return askDeleteMessages(this, count, offer, std::move(peer));
@@ -104,7 +111,17 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
         options.detail = question;
         return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
     };
+    flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
+    // Enter or Ctrl+Enter sends, as the settings say.
+    sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
+    settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+        if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
+        sendByCtrlEnter_ = s.sendByCtrlEnter;
+        showCompose();
+    }));
     build();
+    list_->setFlight(flight_.get(), &SendTimings::shared());
+    input_->setFlight(flight_.get());
     reading_ = std::make_unique<ReadAdvance>(
         ReadAdvance::Marks{
             [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
@@ -119,8 +136,15 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
 }
 
 ConversationScreen::~ConversationScreen() {
-    // What was read goes out before the screen goes.
+    // What was read goes out before the screen goes; the draft is kept and
+    // the chat released while the service is still there.
     if (reading_) reading_->dispose();
+    if (input_) input_->releaseDraft();
+    delete input_;
+    input_ = nullptr;
+    // The flight ends with the screen; the list lets go of it first.
+    list_->setFlight(nullptr, nullptr);
+    flight_->end();
     tasks_.cancel();
 }
 
@@ -242,7 +266,19 @@ void ConversationScreen::build() {
     connect(barForward, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
     column->addWidget(selectionBar_);
 
-    setInput(new PlainConversationInput(this));
+    input_ = new ComposerBar(*service_, drafts_.get(), chatId_, this);
+    // The screen owns sending, the reply and the edit: the bar hands over
+    // its text and keys and shows the state the screen gives it.
+    input_->onSend = [this](QString text, StyleRanges styles) {
+        tasks_.spawn(send(std::move(text), std::move(styles)));
+    };
+    input_->onEscape = [this] {
+        if (selecting()) clearChosen();
+        else cancelCompose();
+    };
+    input_->onEditLast = [this] { editLast(); };
+    draftReply_ = input_->view().replyTo;
+    column->addWidget(input_);
 
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
@@ -262,23 +298,6 @@ void ConversationScreen::build() {
     refreshHeader();
     refreshPins();
     refreshCompose();
-    refreshSelection();
-}
-
-void ConversationScreen::setInput(ConversationInput* input) {
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    if (input_) {
-        column->removeWidget(input_);
-        input_->deleteLater();
-    }
-    input_ = input;
-    input_->setParent(this);
-    column->addWidget(input_);
-    connect(input_, &ConversationInput::submitted, this, [this](const QString& text) { tasks_.spawn(send(text)); });
-    connect(input_, &ConversationInput::cancelled, this, [this] {
-        if (selecting()) clearChosen();
-        else cancelCompose();
-    });
     refreshSelection();
 }
 
@@ -368,6 +387,12 @@ void ConversationScreen::setMessages(const MessageList& messages) {
     if (editing_ && !find(editing_->id)) editing_.reset();
     if (replyTo_) replyTo_ = find(replyTo_->id);
     if (editing_) editing_ = find(editing_->id);
+    if (draftReply_ && !replyTo_ && !editing_) {
+        if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
+            replyTo_ = m;
+            draftReply_.reset();
+        }
+    }
     std::set<QString> kept;
     for (const QString& id : chosen_)
         if (find(id)) kept.insert(id);
@@ -430,7 +455,21 @@ void ConversationScreen::refreshPins() {
     pinsBar_->setText(label + QStringLiteral("\n") + m->text.left(200).simplified());
 }
 
+void ConversationScreen::showCompose() {
+    if (!input_) return;
+    ComposerView view = input_->view();
+    view.stripAbove = true;
+    view.editing = editing_ ? std::optional<QString>(editing_->id) : std::nullopt;
+    view.editText = editing_ ? editing_->text : QString();
+    // A draft's reply target not loaded yet stays in the draft.
+    view.replyTo = replyTo_ ? std::optional<QString>(replyTo_->id) : editing_ ? std::nullopt : draftReply_;
+    view.replyText = replyTo_ ? replyTo_->text : QString();
+    view.sendByCtrlEnter = sendByCtrlEnter_;
+    input_->setView(view);
+}
+
 void ConversationScreen::refreshCompose() {
+    showCompose();
     const AppLocalizations l10n = AppLocalizations::of(this);
     const ChatMessagePtr& m = editing_ ? editing_ : replyTo_;
     composeStrip_->setVisible(m != nullptr && !selecting());
@@ -523,6 +562,7 @@ void ConversationScreen::startReply(const ChatMessagePtr& message) {
     if (!message || !isDelivered(*message)) return;
     if (summary_ && !summary_->canSend) return;
     replyTo_ = message;
+    draftReply_.reset();
     editing_.reset();
     refreshCompose();
     input_->focusField();
@@ -532,39 +572,59 @@ void ConversationScreen::startEdit(const ChatMessagePtr& message) {
     if (!message || !message->isMine || !isDelivered(*message)) return;
     editing_ = message;
     replyTo_.reset();
-    input_->setText(message->text);
+    // The view first: the bar keeps no draft of an edit's text.
     refreshCompose();
+    input_->setText(message->text);
     input_->focusField();
 }
 
+void ConversationScreen::editLast() {
+    // The newest own text that the server has; on equal times the one nearer
+    // the newest end of the list.
+    ChatMessagePtr last;
+    for (const auto& m : messages_)
+        if (m && m->isMine && m->kind == MessageKind::text &&
+            (m->status == MessageStatus::sent || m->status == MessageStatus::read) && (!last || m->time > last->time))
+            last = m;
+    if (last) startEdit(last);
+}
+
 void ConversationScreen::cancelCompose() {
-    if (editing_) input_->setText(QString());
+    // The bar takes the edited text out of its field when the edit ends.
     editing_.reset();
     replyTo_.reset();
+    draftReply_.reset();
     refreshCompose();
 }
 
-QCoro::Task<void> ConversationScreen::send(QString text) {
+QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles) {
+    const QString given = text;
     text = text.trimmed();
     if (text.isEmpty()) co_return;
+    // Styles belong to the text they were taken with.
+    if (given != text) styles.clear();
     if (editing_) {
         const ChatMessagePtr target = editing_;
-        if (text == target->text) {
+        if (text == target->text && styles.empty()) {
             cancelCompose();
             co_return;
         }
-        if (co_await run(service_->timeline().editText(chatId_, target->id, text, {}))) {
+        if (co_await run(service_->timeline().editText(chatId_, target->id, text, std::move(styles)))) {
             if (editing_ == target || (editing_ && editing_->id == target->id)) cancelCompose();
         }
         co_return;
     }
     SendTextOptions options;
     if (replyTo_) options.replyToId = replyTo_->id;
+    options.styles = std::move(styles);
+    SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
+                               (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
     // The field empties once the send was handed over; a failed send keeps it.
     const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
     if (!sent) co_return;
     if (input_->text().trimmed() == text) input_->setText(QString());
+    if (!answered) draftReply_.reset();
     if (answered && replyTo_ == answered) {
         replyTo_.reset();
         refreshCompose();
@@ -713,6 +773,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
                 co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
             }(this, m->id, target.value));
         break;
+    case bubble::RowScope::file: openFile(m); break;
+    case bubble::RowScope::bubble:
+        // A file message opens from anywhere on its body.
+        if (m && m->kind == MessageKind::file) openFile(m);
+        break;
     case bubble::RowScope::status:
         if (m && (m->status == MessageStatus::error || m->status == MessageStatus::failed))
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -721,6 +786,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+void ConversationScreen::openFile(const ChatMessagePtr& message) {
+    if (!message || message->kind != MessageKind::file || !isDelivered(*message)) return;
+    tasks_.spawn(downloadAndOpen(QPointer<QWidget>(this), container_, chatId_, message, {}, Theme::of(this).desktop));
 }
 
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {

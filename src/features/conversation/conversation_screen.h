@@ -12,7 +12,7 @@
 // "compose-strip-cancel", "selection-header", "selection-count",
 // "selection-close", "selection-edit", "selection-copy", "selection-forward",
 // "selection-delete", "selection-bar", "selection-reply",
-// "selection-forward-bar", "message-list", "message-input-bar".
+// "selection-forward-bar", "message-list", "message-input" (the composer bar).
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -38,7 +38,9 @@ namespace tolm {
 class ChatJumps;
 class ChatService;
 class Clock;
-class ConversationInput;
+class ComposerBar;
+class MessageFlight;
+class DraftsController;
 class MessageListView;
 class ProviderContainer;
 class ReadAdvance;
@@ -63,10 +65,9 @@ public:
 
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
-    ConversationInput* input() const { return input_; }
+    ComposerBar* input() const { return input_; }
+    MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
-    // Puts another bottom bar in place of the plain one (the screen owns it).
-    void setInput(ConversationInput* input);
 
     // The state, for the owner and for tests.
     const ChatMessagePtr& replyTo() const { return replyTo_; }
@@ -83,7 +84,10 @@ public:
     void cancelCompose();
     void toggleChosen(const QString& eventId);
     void clearChosen();
-    QCoro::Task<void> send(QString text);
+    // Up in an empty field: edits the newest own delivered text.
+    void editLast();
+    // The composer hands over what to send; styles are those of the text.
+    QCoro::Task<void> send(QString text, StyleRanges styles = {});
     QCoro::Task<void> deleteMessages(std::vector<ChatMessagePtr> messages);
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
@@ -109,9 +113,11 @@ private:
     void refreshPins();
     void refreshCompose();
     void refreshSelection();
+    void showCompose();
     void openMenu(const ChatMessagePtr& message, QPoint at);
     void onTap(int row, const bubble::RowTarget& target);
     void closeGone();
+    void openFile(const ChatMessagePtr& message);
     void takeJump();
     void reading(const ChatMessagePtr& message, bool atEnd);
     ChatMessagePtr find(const QString& eventId) const;
@@ -120,12 +126,14 @@ private:
     QCoro::Task<void> startUp();
     QCoro::Task<void> togglePin(ChatMessagePtr message, bool pin);
 
+    ProviderContainer& container_;
     QString chatId_;
     std::optional<QString> title_;
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<ChatJumps> jumps_;
     std::shared_ptr<LinkOpener> linkOpener_;
+    std::shared_ptr<DraftsController> drafts_;
     Questions questions_;
 
     QWidget* header_ = nullptr;
@@ -145,7 +153,7 @@ private:
     QWidget* selectionBar_ = nullptr;
     QPushButton* selectionReply_ = nullptr;
     MessageListView* list_ = nullptr;
-    ConversationInput* input_ = nullptr;
+    ComposerBar* input_ = nullptr;
 
     std::shared_ptr<MessageListFeed> messagesFeed_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
@@ -155,6 +163,7 @@ private:
     Subscription pinsSub_;
     Subscription goneSub_;
     Subscription jumpsSub_;
+    Subscription settingsSub_;
 
     MessageList messages_;
     ChatSummaryPtr summary_;
@@ -162,10 +171,15 @@ private:
     std::size_t pinIndex_ = 0;
     ChatMessagePtr replyTo_;
     ChatMessagePtr editing_;
+    // The reply target of the kept draft until its message is loaded.
+    std::optional<QString> draftReply_;
+    bool sendByCtrlEnter_ = false;
     std::set<QString> chosen_;
     bool closing_ = false;
     bool started_ = false;
     std::unique_ptr<ReadAdvance> reading_;
+    // The send flight: the bar launches it, the list lands it.
+    std::unique_ptr<MessageFlight> flight_;
 
     TaskScope tasks_;
 };

@@ -5,20 +5,23 @@
 #include "data/chat_service.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
+#include "features/chat/message_flight.h"
 #include "features/input/format_keys.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
+#include "widgets/power_saving.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -59,7 +62,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(0);
     attach_ = barButton(this, "message-attach", QStringLiteral("\U0001F4CE"), l10n.text("inputAttach"));
-    field_ = new QPlainTextEdit(this);
+    field_ = new QTextEdit(this);
+    // Plain text only: the kept style ranges are the one source of formats.
+    field_->setAcceptRichText(false);
     field_->setObjectName(QStringLiteral("message-field"));
     field_->setFrameShape(QFrame::NoFrame);
     field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
@@ -77,11 +82,11 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     column->addLayout(row);
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
-    connect(field_, &QPlainTextEdit::textChanged, this, [this] { textChanged(); });
+    connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
     connect(&keep_, &QTimer::timeout, this, [this] { keepDraft(false); });
-    restoreDraft();
+    restoreDraft(true);
     refresh();
 }
 
@@ -90,6 +95,34 @@ ComposerBar::~ComposerBar() {
 }
 
 QString ComposerBar::text() const { return field_->toPlainText(); }
+
+void ComposerBar::focusField() { field_->setFocus(); }
+
+void ComposerBar::setFlight(MessageFlight* flight) {
+    flightShown_ = {};
+    flight_ = flight;
+    field_->setGraphicsEffect(nullptr);
+    if (!flight_) return;
+    flightShown_ = flight_->shown().listen([this](const double& shown) {
+        // The field's text fades while its copy flies; no effect at rest.
+        if (shown >= 1) {
+            field_->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(field_->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(field_);
+            field_->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(std::clamp(shown, 0.0, 1.0));
+    });
+}
+
+void ComposerBar::launchFlight(const QString& text) {
+    if (!flight_ || text.isEmpty() || Theme::of(this).desktop || view_.forwarding) return;
+    if (!PowerSavingScope::chatMotionOf(this)) return;
+    if (auto origin = FlightOrigin::of(field_, text)) flight_->launch(std::move(*origin), window());
+}
 
 void ComposerBar::setText(const QString& text) { setStyled(text, {}); }
 
@@ -158,14 +191,26 @@ bool ComposerBar::formatKey(QKeyEvent* key) {
 
 void ComposerBar::setView(const ComposerView& view) {
     if (view_ == view) return;
+    // An edit puts the edited text in the field: what was typed before is kept first.
+    if (view.editing && !view_.editing && keep_.isActive()) keepDraft(false);
+    const bool editEnded = view_.editing && !view.editing;
     view_ = view;
+    if (editEnded) {
+        // The edited text leaves the field and the chat's kept draft comes back.
+        restoring_ = true;
+        setText(QString());
+        restoring_ = false;
+        restoreDraft(false);
+    }
     refresh();
 }
 
 void ComposerBar::refresh() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool hasText = !trimmedText(text()).isEmpty();
-    if (view_.editing) {
+    if (view_.stripAbove) {
+        strip_->hide();
+    } else if (view_.editing) {
         strip_->setText(l10n.text("inputEditing") + QStringLiteral(": ") + view_.editText);
         strip_->show();
     } else if (view_.replyTo) {
@@ -258,11 +303,18 @@ void ComposerBar::pasteFromSource(const PasteSource& source) {
 void ComposerBar::submit() {
     if (view_.recording) return;
     const QString trimmed = trimmedText(text());
+    if (onSend) {
+        if (trimmed.isEmpty() && !view_.editing) return;
+        launchFlight(trimmed);
+        onSend(trimmed, stylesOfTrimmed(text(), styles_));
+        return;
+    }
     if (view_.editing) {
         if (onEdited) onEdited(trimmed);
         return;
     }
     if (trimmed.isEmpty()) return;
+    launchFlight(trimmed);
     SendTextOptions options;
     options.replyToId = view_.replyTo;
     options.styles = stylesOfTrimmed(text(), styles_);
@@ -294,20 +346,26 @@ void ComposerBar::textChanged() {
         applyFormats(edit.start, edit.start + textOffset(edit.inserted.size()));
     }
     refresh();
-    if (restoring_ || !drafts_) return;
+    // The field of an edit holds the edited message, never the chat's draft.
+    if (restoring_ || !drafts_ || view_.editing) return;
     keep_.start();
 }
 
 void ComposerBar::keepDraft(bool now) {
     keep_.stop();
     if (!drafts_) return;
+    if (view_.editing) {
+        // The kept draft stays as it was; leaving still releases the chat.
+        if (const auto kept = drafts_->of(chatId_); kept && now) drafts_->save(chatId_, *kept, true);
+        return;
+    }
     const ChatDraft draft = draftOfField({}, {}, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
     drafts_->save(chatId_, draft, now);
 }
 
 void ComposerBar::releaseDraft() { keepDraft(true); }
 
-void ComposerBar::restoreDraft() {
+void ComposerBar::restoreDraft(bool withReply) {
     if (!drafts_) return;
     const auto draft = drafts_->of(chatId_);
     if (!draft) return;
@@ -318,7 +376,7 @@ void ComposerBar::restoreDraft() {
     const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
     setStyled(field.text, field.styles);
     restoring_ = false;
-    if (draft->replyTo) view_.replyTo = draft->replyTo;
+    if (withReply && draft->replyTo) view_.replyTo = draft->replyTo;
 }
 
 void ComposerBar::hideEvent(QHideEvent* event) {

@@ -3,6 +3,7 @@
 // attach, emoji and send buttons, the desktop keys and paste, and the chat's
 // draft kept while typing and released when the bar goes.
 
+#include "base/feed.h"
 #include "base/task_scope.h"
 #include "content/text_styles.h"
 #include "features/input/composer_paste.h"
@@ -19,13 +20,14 @@
 
 class QKeyEvent;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QToolButton;
 
 namespace tolm {
 
 class ChatService;
 class DraftsController;
+class MessageFlight;
 
 // What the bar shows besides the field's text.
 struct ComposerView {
@@ -36,6 +38,8 @@ struct ComposerView {
     bool recording = false;
     bool forwarding = false;
     bool sendByCtrlEnter = false;
+    // The owner draws the reply and edit strip above the bar itself.
+    bool stripAbove = false;
     bool operator==(const ComposerView&) const = default;
 };
 
@@ -55,8 +59,16 @@ public:
     // The field's style ranges, kept in step with its text.
     const StyleRanges& styles() const { return styles_; }
     void setStyled(const QString& text, const StyleRanges& styles);
+    void focusField();
+    // The screen's send flight (borrowed; null: none): a send launches it
+    // from the field on the phone look, and the field fades while it flies.
+    void setFlight(MessageFlight* flight);
 
     // The owner's hooks; unset hooks leave their keys to the field.
+    // With onSend set the owner sends (new texts and edits alike): the bar
+    // hands it the trimmed text and the styles of that text, and the owner
+    // empties the field once the send was handed over.
+    std::function<void(QString text, StyleRanges styles)> onSend;
     std::function<void()> onEditLast;
     std::function<void()> onEscape;
     std::function<void(QStringList)> onFiles;
@@ -81,11 +93,13 @@ protected:
 
 private:
     void submit();
+    void launchFlight(const QString& text);
     void newLine();
     void paste();
     void textChanged();
     void keepDraft(bool now);
-    void restoreDraft();
+    // The kept draft into the field; withReply: its reply target too.
+    void restoreDraft(bool withReply);
     void refresh();
     InputKeyState keyState() const;
     bool formatKey(QKeyEvent* key);
@@ -99,7 +113,7 @@ private:
     ComposerView view_;
     QLabel* strip_ = nullptr;
     QToolButton* attach_ = nullptr;
-    QPlainTextEdit* field_ = nullptr;
+    QTextEdit* field_ = nullptr;
     QToolButton* emoji_ = nullptr;
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
@@ -108,6 +122,8 @@ private:
     bool formatting_ = false;
     StyleRanges styles_;
     QString lastText_;
+    MessageFlight* flight_ = nullptr;
+    Subscription flightShown_;
     TaskScope tasks_;
 };
 

@@ -93,7 +93,7 @@ TEST_F(AppMainTest, PutsTheRootViewIntoTheWindowAndShowsIt) {
     EXPECT_EQ(windowManager->shown, 1);
     EXPECT_FALSE(windowManager->bounds) << "no saved bounds: default size, centred";
     EXPECT_EQ(runWatchFolder, support);
-    EXPECT_EQ(scope->container().overrides().size(), 42u);
+    EXPECT_EQ(scope->container().overrides().size(), 45u);
 }
 
 TEST_F(AppMainTest, StartsTheWindowAtItsSavedBounds) {
@@ -138,7 +138,7 @@ TEST_F(AppMainTest, WithoutARunWatchTheTableLacksItsEntry) {
     run({}, false);
     auto* scope = window.findChild<ProviderScope*>(QStringLiteral("root-scope"));
     ASSERT_NE(scope, nullptr);
-    EXPECT_EQ(scope->container().overrides().size(), 41u);
+    EXPECT_EQ(scope->container().overrides().size(), 44u);
     QCoro::waitFor(processDesktopWindow()->quit());
     EXPECT_EQ(runWatch->ended, 0);
 }

@@ -3,9 +3,14 @@
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/conversation/conversation_input.h"
+#include "data/drafts_controller.h"
+#include "data/preference_stores.h"
+#include "features/input/composer_bar.h"
+#include "features/media/media_slots.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
@@ -16,7 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QLineEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -47,6 +52,7 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltPinnedMessage,
                        public NotBuiltLeaving,
                        public NotBuiltSearch,
+                       public NotBuiltMedia,
                        public ChatService {
 public:
     FakeChat() {
@@ -56,6 +62,7 @@ public:
         answers.pinnedMessages = this;
         answers.leaving = this;
         answers.search = this;
+        answers.media = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -74,6 +81,7 @@ public:
     }
     QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
     QCoro::Task<void> sendText(QString, QString text, SendTextOptions options) override {
+        sent.push_back(options);
         co_await maybeFail();
         auto m = std::make_shared<ChatMessage>(*message(1000 + int(messages.size()), true));
         m->text = text;
@@ -84,7 +92,9 @@ public:
         messages.insert(messages.begin(), m);
         publish();
     }
-    QCoro::Task<void> editText(QString, QString eventId, QString text, StyleRanges) override {
+    QCoro::Task<void> editText(QString, QString eventId, QString text, StyleRanges styles) override {
+        edits << eventId;
+        editStyles = styles;
         co_await maybeFail();
         for (auto& m : messages)
             if (m->id == eventId) {
@@ -108,6 +118,10 @@ public:
     QCoro::Task<void> toggleReaction(QString, QString eventId, QString key) override {
         co_await maybeFail();
         reactions << eventId + QLatin1Char(' ') + key;
+    }
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
+        downloads << eventId;
+        co_return QStringLiteral("/tmp/tolm-test/report.pdf");
     }
     QCoro::Task<void> retrySend(QString, QString eventId) override {
         retried << eventId;
@@ -145,6 +159,10 @@ public:
     QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried;
     int readAll = 0;
     std::optional<ChatError> failure;
+    std::vector<SendTextOptions> sent;  // every sendText call, failed ones too
+    QStringList edits;
+    StyleRanges editStyles;
+    QStringList downloads;
 
 private:
     QCoro::Task<void> maybeFail() {
@@ -155,6 +173,27 @@ private:
         std::erase_if(messages, [&](const ChatMessagePtr& m) { return m->id == id; });
         publish();
     }
+};
+
+class KeptDrafts final : public DraftStore {
+public:
+    const std::optional<QString>& initial() const override { return text; }
+    QCoro::Task<void> save(QString document) override {
+        text = document;
+        co_return;
+    }
+    std::optional<QString> text;
+};
+
+class FakeOpener final : public FileOpener {
+public:
+    QCoro::Task<bool> open(QString path, std::optional<QString> type) override {
+        opened << path + QLatin1Char(' ') + type.value_or(QString());
+        co_return true;
+    }
+    QCoro::Task<bool> openWith(QString) override { co_return false; }
+    QCoro::Task<bool> showInFolder(QString) override { co_return false; }
+    QStringList opened;
 };
 
 struct Rig {
@@ -168,18 +207,36 @@ struct Rig {
     std::optional<DeleteChoice> deleteAnswer;
     std::vector<std::pair<int, bool>> deleteAsked;  // count, offered for everyone
 
-    explicit Rig(MessageList messages, bool desktop = true) {
+    ThemeScope* theme = nullptr;
+
+    explicit Rig(MessageList messages, bool desktop = true, std::shared_ptr<DraftsController> drafts = nullptr,
+                 std::vector<Override> overrides = {}) {
         service->messages = std::move(messages);
-        std::vector<Override> overrides;
         overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)));
         overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+        overrides.push_back(draftsControllerProvider.overrideWithValue(std::move(drafts)));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
-        auto* theme = new ThemeScope(Theme::light(desktop));
+        theme = new ThemeScope(Theme::light(desktop));
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         column->setContentsMargins(0, 0, 0, 0);
+        open();
+        scope->resize(600, 700);
+        scope->setAttribute(Qt::WA_DontShowOnScreen);
+        scope->show();
+        settle();
+    }
+    // Leaves the chat and opens it again.
+    void reopen() {
+        delete screen;
+        settle();
+        open();
+        screen->show();
+        settle();
+    }
+    void open() {
         screen = new ConversationScreen(scope->container(), kChat, theme);
-        column->addWidget(screen);
+        theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
             menus.push_back(actions);
@@ -192,10 +249,6 @@ struct Rig {
         q.pin = [](QString) -> QCoro::Task<bool> { co_return true; };
         q.jumpDate = [](QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 5); };
         screen->setQuestions(q);
-        scope->resize(600, 700);
-        scope->setAttribute(Qt::WA_DontShowOnScreen);
-        scope->show();
-        settle();
     }
     void settle() {
         for (int i = 0; i < 6; ++i) QApplication::processEvents();
@@ -204,10 +257,10 @@ struct Rig {
     T* find(const char* key) {
         return screen->findChild<T*>(QLatin1String(key));
     }
+    QTextEdit* field() { return find<QTextEdit>("message-field"); }
     void type(const QString& text) {
-        auto* field = find<QLineEdit>("message-input");
-        field->setText(text);
-        QTest::keyClick(field, Qt::Key_Return);
+        screen->input()->setText(text);
+        QTest::keyClick(field(), Qt::Key_Return);
         settle();
     }
 };
@@ -218,7 +271,7 @@ TEST(ConversationScreen, SendsRepliesAndEditsThroughTheInput) {
 
     rig.type(QStringLiteral("  hello  "));
     ASSERT_EQ(rig.service->messages.front()->text, QStringLiteral("hello"));
-    EXPECT_TRUE(rig.find<QLineEdit>("message-input")->text().isEmpty());
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
 
     rig.screen->startReply(rig.service->messages[2]);  // $2
     EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
@@ -234,7 +287,7 @@ TEST(ConversationScreen, SendsRepliesAndEditsThroughTheInput) {
     for (const auto& m : rig.service->messages)
         if (m->id == own) rig.screen->startEdit(m);
     ASSERT_TRUE(rig.screen->editing());
-    EXPECT_EQ(rig.find<QLineEdit>("message-input")->text(), QStringLiteral("text 3"));
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
     rig.type(QStringLiteral("text 3, fixed"));
     for (const auto& m : rig.service->messages) {
         if (m->id == own) {
@@ -242,6 +295,132 @@ TEST(ConversationScreen, SendsRepliesAndEditsThroughTheInput) {
         }
     }
     EXPECT_FALSE(rig.screen->editing());
+}
+
+TEST(ConversationScreen, TheComposerHandsEverySendToTheScreenOnce) {
+    struct Case {
+        const char* name;
+        MessageAction start;  // reply, edit, or clearChosen for a plain send
+        const char* typed;
+        StyleRanges styles;
+        int sends, edits;
+        std::optional<QString> replyTo;
+    };
+    const StyleRanges bold{{StyleKind::bold, 0, 4, std::nullopt}};
+    const Case cases[] = {
+        {"plain", MessageAction::clearChosen, "hello", {}, 1, 0, std::nullopt},
+        {"styled", MessageAction::clearChosen, "bold text", bold, 1, 0, std::nullopt},
+        {"reply", MessageAction::reply, "answer", {}, 1, 0, QStringLiteral("$2")},
+        {"edit", MessageAction::edit, "text 3!", {}, 0, 1, std::nullopt},
+        {"edit that only styles", MessageAction::edit, "text 3", bold, 0, 1, std::nullopt},
+        {"edit that changes nothing", MessageAction::edit, "text 3", {}, 0, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(3, true), message(2), message(1)});
+        if (c.start == MessageAction::reply) rig.screen->startReply(rig.service->messages[1]);
+        if (c.start == MessageAction::edit) rig.screen->startEdit(rig.service->messages[0]);
+        rig.settle();
+        // One strip: the screen's, never the bar's own as well.
+        EXPECT_EQ(rig.find<QWidget>("compose-strip")->isVisible(), c.start != MessageAction::clearChosen);
+        EXPECT_FALSE(rig.find<QWidget>("message-strip")->isVisible());
+        rig.screen->input()->setStyled(QString::fromLatin1(c.typed), c.styles);
+        QTest::keyClick(rig.field(), Qt::Key_Return);
+        rig.settle();
+        ASSERT_EQ(int(rig.service->sent.size()), c.sends);
+        EXPECT_EQ(rig.service->edits.size(), c.edits);
+        if (c.sends) {
+            EXPECT_EQ(rig.service->sent[0].replyToId, c.replyTo);
+            EXPECT_EQ(rig.service->sent[0].styles, c.styles);
+        }
+        if (c.edits) {
+            EXPECT_EQ(rig.service->editStyles, c.styles);
+        }
+        EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+        EXPECT_FALSE(rig.screen->replyTo());
+        EXPECT_FALSE(rig.screen->editing());
+        EXPECT_FALSE(rig.find<QWidget>("compose-strip")->isVisible());
+    }
+}
+
+TEST(ConversationScreen, EscapeAndUpInTheFieldReachTheScreen) {
+    Rig rig(MessageList{message(4, true, MessageStatus::sending), message(3, true), message(2), message(1, true)});
+    // Up in the empty field edits the newest own delivered text.
+    QTest::keyClick(rig.field(), Qt::Key_Up);
+    ASSERT_TRUE(rig.screen->editing());
+    EXPECT_EQ(rig.screen->editing()->id, QStringLiteral("$3"));
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->editing());
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+    EXPECT_TRUE(rig.service->edits.isEmpty());
+}
+
+TEST(ConversationScreen, TheSendKeyFollowsTheSetting) {
+    struct Case {
+        const char* name;
+        bool ctrlEnter;
+        Qt::KeyboardModifiers modifiers;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"Enter sends", false, Qt::NoModifier, true},
+        {"Enter breaks the line when Ctrl+Enter sends", true, Qt::NoModifier, false},
+        {"Ctrl+Enter sends when set", true, Qt::ControlModifier, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(1)});
+        rig.scope->container().notifier(settingsProvider)->setSendByCtrlEnter(c.ctrlEnter);
+        rig.settle();
+        rig.screen->input()->setText(QStringLiteral("hi"));
+        QTest::keyClick(rig.field(), Qt::Key_Return, c.modifiers);
+        rig.settle();
+        EXPECT_EQ(rig.service->sent.size(), c.sends ? 1u : 0u);
+    }
+}
+
+TEST(ConversationScreen, TheDraftAndItsReplyOutliveLeavingTheChat) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2), message(1)}, true, drafts);
+
+    rig.screen->startReply(rig.service->messages[1]);  // $2
+    rig.screen->input()->setText(QStringLiteral("half written"));
+    rig.reopen();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("half written"));
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+    EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 1u) << "released when the chat was left";
+
+    // An edit started over a draft leaves the draft as it was typed.
+    rig.screen->input()->setText(QStringLiteral("second thought"));
+    rig.screen->startEdit(rig.service->messages[0]);  // $3
+    rig.reopen();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("second thought"));
+    EXPECT_FALSE(rig.screen->editing());
+
+    // A sent draft is gone, with its reply.
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->sent[0].replyToId, std::optional<QString>(QStringLiteral("$2")));
+    rig.reopen();
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_FALSE(drafts->of(kChat));
+
+    // When an edit ends the draft comes back into the field.
+    rig.screen->input()->setText(QStringLiteral("third try"));
+    for (const auto& m : rig.service->messages)
+        if (m->id == QStringLiteral("$3")) rig.screen->startEdit(m);
+    ASSERT_TRUE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->editing());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("third try"));
 }
 
 TEST(ConversationScreen, AFailedSendKeepsTheTextAndAGoneChatClosesOnce) {
@@ -255,7 +434,7 @@ TEST(ConversationScreen, AFailedSendKeepsTheTextAndAGoneChatClosesOnce) {
         QSignalSpy closed(rig.screen, &ConversationScreen::closed);
         rig.service->failNext(c.error);
         rig.type(QStringLiteral("lost?"));
-        EXPECT_EQ(rig.find<QLineEdit>("message-input")->text(), QStringLiteral("lost?"));
+        EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("lost?"));
         EXPECT_EQ(rig.service->messages.size(), 1u);
         EXPECT_EQ(closed.size(), c.closes ? 1 : 0);
         rig.service->gone.emit(kChat);
@@ -347,7 +526,7 @@ TEST(ConversationScreen, SelectionSwapsTheBarsAndActsOnTheChosen) {
     EXPECT_TRUE(rig.find<QWidget>("selection-header")->isVisible());
     EXPECT_TRUE(rig.find<QWidget>("selection-bar")->isVisible());
     EXPECT_FALSE(rig.find<QWidget>("chat-header")->isVisible());
-    EXPECT_FALSE(rig.find<QWidget>("message-input-bar")->isVisible());
+    EXPECT_FALSE(rig.find<QWidget>("message-input")->isVisible());
     EXPECT_EQ(rig.find<QLabel>("selection-count")->text(), QStringLiteral("2 selected"));
     // The reply of the bar needs exactly one message.
     EXPECT_FALSE(rig.find<QPushButton>("selection-reply")->isEnabled());
@@ -495,6 +674,100 @@ TEST(ConversationScreen, TapsOnReactionsAndFailedStatusReachTheService) {
     }
     rig.settle();
     EXPECT_EQ(rig.service->retried, QStringList{QStringLiteral("$2")});
+}
+
+TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
+    struct Case {
+        const char* name;
+        bubble::RowScope scope;
+        MessageKind kind;
+        MessageStatus status;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the file row", bubble::RowScope::file, MessageKind::file, MessageStatus::sent, true},
+        {"the body of a file message", bubble::RowScope::bubble, MessageKind::file, MessageStatus::read, true},
+        {"the body of a text", bubble::RowScope::bubble, MessageKind::text, MessageStatus::sent, false},
+        {"a file still uploading", bubble::RowScope::file, MessageKind::file, MessageStatus::sending, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = std::make_shared<ChatMessage>(*message(2, false, c.status));
+        m->kind = c.kind;
+        auto opener = std::make_shared<FakeOpener>();
+        std::vector<Override> overrides;
+        overrides.push_back(fileOpenerProvider.overrideWithValue(std::shared_ptr<FileOpener>(opener)));
+        Rig rig(MessageList{m, message(1)}, false, nullptr, std::move(overrides));
+        bubble::RowTarget target;
+        target.scope = c.scope;
+        target.eventId = QStringLiteral("$2");
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        rig.settle();
+        EXPECT_EQ(rig.service->downloads, c.opens ? QStringList{QStringLiteral("$2")} : QStringList{});
+        EXPECT_EQ(opener->opened,
+                  c.opens ? QStringList{QStringLiteral("/tmp/tolm-test/report.pdf application/pdf")} : QStringList{});
+    }
+}
+
+TEST(ConversationScreen, ThePhoneLookFliesTheSentTextIntoItsRow) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool reply;
+        bool flies;
+    };
+    const Case cases[] = {
+        {"phone look", false, false, true},
+        {"phone look, a reply", false, true, true},
+        {"desktop look: no flight", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(2), message(1)}, c.desktop);
+        MessageFlight& flight = rig.screen->flight();
+        std::vector<double> shown;
+        Subscription watching = flight.shown().listen([&](const double& v) { shown.push_back(v); });
+        if (c.reply) rig.screen->startReply(rig.service->messages[0]);
+        rig.type(QStringLiteral("hello there"));
+        ASSERT_EQ(rig.service->sent.size(), 1u) << "one send, whoever launched the flight";
+        if (!c.flies) {
+            EXPECT_FALSE(flight.running());
+            continue;
+        }
+        // The list took the run with the new row's motion and hides the row.
+        const std::shared_ptr<FlightRun> run = flight.running();
+        ASSERT_TRUE(run);
+        EXPECT_TRUE(run->taken());
+        EXPECT_TRUE(run->draws());
+        const QString newId = rig.service->messages.front()->id;
+        EXPECT_EQ(rig.screen->list()->flightHidden(), std::optional<RowKey>(newId));
+        // The list gives the landing geometry: from the field into the row's bubble.
+        const Flight* landing = run->flightNow();
+        ASSERT_NE(landing, nullptr);
+        EXPECT_GT(landing->from.top(), landing->to.top()) << "the field is below the new row";
+        EXPECT_LT(shown.back(), 1.0) << "the field's text fades while it flies";
+        // The batch's 250 ms end lands the flight and shows the row.
+        for (int i = 0; i < 20; ++i) rig.clock->advance(16ms);
+        rig.settle();
+        EXPECT_TRUE(run->closed());
+        EXPECT_TRUE(run->flew());
+        EXPECT_FALSE(flight.running());
+        EXPECT_FALSE(rig.screen->list()->flightHidden());
+        EXPECT_EQ(shown.back(), 1.0);
+    }
+}
+
+TEST(ConversationScreen, AnOwnRowThatArrivesWhileReadingHistorySkipsTheFlight) {
+    MessageList many;
+    for (int n = 60; n >= 1; --n) many.push_back(message(n));
+    Rig rig(many, false);
+    rig.screen->list()->scrollBy(-400);
+    rig.settle();
+    ASSERT_FALSE(rig.screen->list()->nearBottom());
+    rig.type(QStringLiteral("from above"));
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_FALSE(rig.screen->flight().running()) << "no row to land in: the run ends at once";
+    EXPECT_FALSE(rig.screen->list()->flightHidden());
 }
 
 } // namespace

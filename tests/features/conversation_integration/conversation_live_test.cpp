@@ -11,7 +11,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
-#include <QLineEdit>
+#include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -35,8 +35,8 @@ struct Side {
         return nullptr;
     }
     void type(const QString& text) {
-        auto* field = screen->findChild<QLineEdit*>(QStringLiteral("message-input"));
-        field->setText(text);
+        auto* field = screen->findChild<QTextEdit*>(QStringLiteral("message-field"));
+        field->setPlainText(text);
         QTest::keyClick(field, Qt::Key_Return);
     }
     // A click on a named part of a message's painted row.

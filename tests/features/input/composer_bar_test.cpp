@@ -12,7 +12,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -63,7 +63,7 @@ public:
     std::optional<QString> text;
 };
 
-QPlainTextEdit* fieldOf(ComposerBar& bar) { return bar.findChild<QPlainTextEdit*>(QStringLiteral("message-field")); }
+QTextEdit* fieldOf(ComposerBar& bar) { return bar.findChild<QTextEdit*>(QStringLiteral("message-field")); }
 
 TEST(ComposerBar, EnterSendsAndEmptiesTheField) {
     ServiceWithTimeline service;
@@ -150,7 +150,7 @@ TEST(ComposerBar, CtrlKMakesTheSelectionALink) {
 }
 
 // Whether the field draws a unit bold exactly where a bold range covers it.
-bool boldMatches(QPlainTextEdit* field, const StyleRanges& styles) {
+bool boldMatches(QTextEdit* field, const StyleRanges& styles) {
     const QString text = field->toPlainText();
     for (int i = 0; i < text.size(); ++i) {
         QTextCursor c(field->document());
