@@ -287,8 +287,9 @@ TEST_F(SlidingSyncLiveTest, AScreenfulOfWholeRowsFirstThenEveryRoomTheSameAsSync
     const auto slidingRows = rowsOf(*device.client);
     EXPECT_TRUE(slidingRows == expected) << differences(slidingRows, expected);
     EXPECT_EQ(watching->plainSyncs, 0);
-    // The window grew a step at a time.
-    EXPECT_GE(watching->sliding.size(), 4u);
+    // The window grew a step at a time: a screenful, then two wider windows
+    // cover 300 rooms (a later long poll may or may not have gone out yet).
+    EXPECT_GE(watching->sliding.size(), 3u);
 
     // The same account where the server has no sliding sync: /sync reaches the same list.
     Device plain;
