@@ -10,7 +10,7 @@
 //   home whose chat list shows its rows.
 #include "app/composition_root.h"
 #include "features/desktop/desktop_home.h"
-#include "features/desktop/plain_chat_list.h"
+#include "features/chat_list/chat_rows_view.h"
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/secret_store.h"
@@ -38,6 +38,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -231,20 +232,27 @@ public:
     bool painted() const { return painted_; }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && rows_ && watched == rows_->viewport() && !rows_->rows().empty())
-            painted_ = true;
+        if (event->type() != QEvent::Paint) return false;
+        for (auto* rows : pages_)
+            if (watched == rows->viewport() && !rows->entries().empty()) painted_ = true;
         return false;
     }
-    // Watches the rows view once the home made it.
+    // Watches the list's pages once the home made them.
     void look() {
-        if (rows_) return;
-        rows_ = root_->findChild<tolm::ChatRowsView*>(QStringLiteral("chat-rows"));
-        if (rows_) rows_->viewport()->installEventFilter(this);
+        if (!pages_.empty()) return;
+        pages_ = root_->findChildren<tolm::chatlist::ChatRowsView*>();
+        for (auto* rows : pages_) rows->viewport()->installEventFilter(this);
+    }
+    // The rows of the page that has them.
+    std::size_t rows() const {
+        std::size_t most = 0;
+        for (auto* rows : pages_) most = std::max(most, rows->entries().size());
+        return most;
     }
 
 private:
     QWidget* root_;
-    tolm::ChatRowsView* rows_ = nullptr;
+    QList<tolm::chatlist::ChatRowsView*> pages_;
     bool painted_ = false;
 };
 
@@ -279,8 +287,7 @@ void BM_SignedInHomeWithChats(benchmark::State& state) {
             watch.look();
             if (loadedAt == 0 && service->core().client->areRoomsLoaded()) loadedAt = double(clock.nsecsElapsed()) / 1e6;
             if (rowsAt == 0)
-                if (auto* rows = view->findChild<tolm::ChatRowsView*>(QStringLiteral("chat-rows")); rows && !rows->rows().empty())
-                    rowsAt = double(clock.nsecsElapsed()) / 1e6;
+                if (watch.rows() > 0) rowsAt = double(clock.nsecsElapsed()) / 1e6;
         }
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
         if (!watch.painted()) {
@@ -291,7 +298,7 @@ void BM_SignedInHomeWithChats(benchmark::State& state) {
         state.counters["root_ms"] = started;
         state.counters["rows_ms"] = rowsAt;
         state.counters["loaded_ms"] = loadedAt;
-        state.counters["rows"] = double(view->findChild<tolm::ChatRowsView*>(QStringLiteral("chat-rows"))->rows().size());
+        state.counters["rows"] = double(watch.rows());
         view.reset();
         for (int i = 0; i < 50; ++i) QCoreApplication::processEvents();
     }

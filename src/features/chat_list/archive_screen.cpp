@@ -118,7 +118,9 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
         }(this, chat));
     });
 
-    chatsWatch_ = service_->chatList().watchChats()->listen([this](const std::vector<ChatSummaryPtr>& chats) {
+    // The feed lives as long as the screen: the service keeps only a weak hold on it.
+    chatsFeed_ = service_->chatList().watchChats();
+    chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& chats) {
         chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
         rebuild();
     });

@@ -7,6 +7,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_service.h"
 #include "data/folder_rules.h"
 #include "features/chat_list/chat_list_model.h"
 
@@ -86,6 +87,7 @@ private:
 
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
     Subscription chatsWatch_;
     Subscription foldersWatch_;
     Subscription settingsWatch_;

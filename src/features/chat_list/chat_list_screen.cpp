@@ -228,7 +228,9 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     note_->setWordWrap(true);
     note_->hide();
 
-    chatsWatch_ = service_->chatList().watchChats()->listen(
+    // The feed lives as long as the screen: the service keeps only a weak hold on it.
+    chatsFeed_ = service_->chatList().watchChats();
+    chatsWatch_ = chatsFeed_->listen(
         [this](const std::vector<ChatSummaryPtr>& chats) {
             loaded_ = true;
             failed_ = false;

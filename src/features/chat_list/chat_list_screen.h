@@ -11,6 +11,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_service.h"
 #include "data/chat_folders.h"
 #include "data/folder_rules.h"
 #include "data/settings.h"
@@ -229,6 +230,7 @@ private:
     std::unordered_map<QString, std::pair<QString, QString>> foundRows_;
     std::unique_ptr<ChatCommandsHost> host_;
     std::unique_ptr<ChatCommands> commands_;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
     Subscription chatsWatch_;
     Subscription foldersWatch_;
     Subscription settingsWatch_;

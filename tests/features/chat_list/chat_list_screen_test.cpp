@@ -51,10 +51,24 @@ auto pinnedAt(double order) {
     };
 }
 
+// As the service does: each watcher gets a feed of its own, which the
+// service holds only weakly; the test drives them all through `feed`.
 struct Rows : NotBuiltChatList {
     std::shared_ptr<ChatRowsFeed> feed =
         std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+    std::vector<Subscription> forwards;
+    std::shared_ptr<ChatRowsFeed> watchChats() override {
+        auto own = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+        std::weak_ptr<ChatRowsFeed> weak = own;
+        forwards.push_back(feed->listen(
+            [weak](const std::vector<ChatSummaryPtr>& rows) {
+                if (auto f = weak.lock()) f->emit(rows);
+            },
+            [weak](std::exception_ptr error) {
+                if (auto f = weak.lock()) f->emitError(error);
+            }));
+        return own;
+    }
 };
 struct Folders : FakeFolderOps {
     std::vector<std::vector<QString>> reorders;
