@@ -70,6 +70,12 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     field_->setPlaceholderText(l10n.text(theme.desktop ? "inputHintDesktop" : "inputHintPhone"));
     field_->setFont(theme.text.inputField.font());
     field_->setFixedHeight(int(theme.text.inputField.lineHeight() * 2));
+    // The field sits on the bar: its colours, not the system's.
+    QPalette fieldColours = field_->palette();
+    fieldColours.setColor(QPalette::Base, theme.colors.inputBar);
+    fieldColours.setColor(QPalette::Text, theme.colors.inputText);
+    fieldColours.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
+    field_->setPalette(fieldColours);
     field_->installEventFilter(this);
     emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
     send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
