@@ -420,31 +420,34 @@ QCoro::Task<> Client::syncLoop(int generation) {
             throw;
         } catch (...) {
             auto error = std::current_exception();
-            syncStatus_.emit({SyncStatus::error, std::nullopt, error});
-            std::optional<std::chrono::milliseconds> retryAfter;
-            bool unknownToken = false;
-            bool damaged = false;
-            try {
-                std::rethrow_exception(error);
-            } catch (const MatrixException& e) {
-                retryAfter = e.retryAfter();
-                unknownToken = e.isUnknownToken();
-                damaged = e.isStoreDamaged();
-            } catch (...) {
-            }
-            if (damaged) {
-                noteStoreDamage(error);
-                break;
-            }
-            if (unknownToken) break;
-            ++failures;
-            const qint64 step = std::max<qint64>(1000, options_.syncSpacing.count());
-            const qint64 grown = step << std::min(failures - 1, 16);
-            backoff = std::chrono::milliseconds(std::min<qint64>(grown, options_.maxBackoff.count()));
-            if (retryAfter) backoff = std::max(backoff, *retryAfter);
+            const auto pause = afterSyncFailure(error, failures);
+            if (!pause) break;
+            backoff = *pause;
         }
     }
     if (syncGeneration_ == generation) syncing_ = false;
+}
+
+std::optional<std::chrono::milliseconds> Client::afterSyncFailure(std::exception_ptr error, int& failures) {
+    syncStatus_.emit({SyncStatus::error, std::nullopt, error});
+    std::optional<std::chrono::milliseconds> retryAfter;
+    try {
+        std::rethrow_exception(error);
+    } catch (const MatrixException& e) {
+        if (e.isStoreDamaged()) {
+            noteStoreDamage(error);
+            return std::nullopt;
+        }
+        if (e.isUnknownToken()) return std::nullopt;
+        retryAfter = e.retryAfter();
+    } catch (...) {
+    }
+    ++failures;
+    const qint64 step = std::max<qint64>(1000, options_.syncSpacing.count());
+    const qint64 grown = step << std::min(failures - 1, 16);
+    auto backoff = std::chrono::milliseconds(std::min<qint64>(grown, options_.maxBackoff.count()));
+    if (retryAfter) backoff = std::max(backoff, *retryAfter);
+    return backoff;
 }
 
 std::shared_ptr<void> Client::reserveApply() {

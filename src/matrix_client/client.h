@@ -236,6 +236,9 @@ private:
                                 std::shared_ptr<void> slot, std::set<QString> quiet = {});
     void installRoom(const RoomPatch& patch, bool fromStart);
     void noteStoreDamage(std::exception_ptr error);
+    // After a failed sync request: the wait before the next one, or none when
+    // the loop must stop (a damaged store, a token the server no longer knows).
+    std::optional<std::chrono::milliseconds> afterSyncFailure(std::exception_ptr error, int& failures);
     void removeRoom(const QString& roomId);
     void setLoginState(LoginState state);
     void onUnknownToken(bool soft);
