@@ -1,6 +1,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 
 #include "base/json_read.h"
+#include "data/telegram/telegram_chat_info.h"
 
 #include <QRegularExpression>
 
@@ -89,16 +90,6 @@ void throwScheduledFailure(const BridgeRefused& refused) {
 
 namespace {
 
-std::optional<TelegramMemberRole> memberRoleNamed(const QString& name) {
-    using R = TelegramMemberRole;
-    static const std::pair<const char*, R> roles[] = {{"creator", R::creator}, {"admin", R::admin},
-                                                      {"member", R::member},   {"restricted", R::restricted},
-                                                      {"banned", R::banned},   {"left", R::left}};
-    for (const auto& [n, r] : roles)
-        if (name == QLatin1String(n)) return r;
-    return std::nullopt;
-}
-
 std::optional<TelegramMemberStatus> memberStatusNamed(const QString& name) {
     using S = TelegramMemberStatus;
     static const std::pair<const char*, S> kinds[] = {{"online", S::online},       {"offline", S::offline},
@@ -139,7 +130,7 @@ std::optional<TelegramMember> telegramMemberOf(const Json& value) {
     if (auto avatar = json::text(value, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
         member.avatar = avatar;
     if (auto role = json::text(value, "role"))
-        if (auto r = memberRoleNamed(*role)) member.role = *r;
+        if (auto r = telegramRoleNamed(*role)) member.role = *r;
     member.rank = filledText(value, "rank");
     member.bot = json::boolean(value, "bot").value_or(false);
     if (auto status = json::text(value, "status"))

@@ -111,15 +111,6 @@ std::optional<TelegramChatKind> kindNamed(const QString& name) {
     return std::nullopt;
 }
 
-std::optional<TelegramMemberRole> roleNamed(const QString& name) {
-    using R = TelegramMemberRole;
-    static const std::pair<const char*, R> roles[] = {{"creator", R::creator}, {"admin", R::admin},
-                                                      {"member", R::member},   {"restricted", R::restricted},
-                                                      {"banned", R::banned},   {"left", R::left}};
-    for (const auto& [n, r] : roles)
-        if (name == QLatin1String(n)) return r;
-    return std::nullopt;
-}
 
 bool flag(const nlohmann::json& object, const char* key) {
     return json::boolean(object, key).value_or(false);
@@ -158,7 +149,7 @@ std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value) 
         info.can.inviteLink = info.can.invite;
     }
     if (auto role = json::text(value, "role"))
-        if (auto r = roleNamed(*role)) info.role = *r;
+        if (auto r = telegramRoleNamed(*role)) info.role = *r;
     info.rank = nonEmpty(value, "rank");
     if (const auto* rights = json::member(value, "permissions"); rights && rights->is_object()) {
         TelegramMemberRights set;
@@ -169,6 +160,16 @@ std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value) 
     info.membersHidden = flag(value, "members_hidden");
     info.manage = flag(value, "manage");
     return info;
+}
+
+std::optional<TelegramMemberRole> telegramRoleNamed(const QString& name) {
+    using R = TelegramMemberRole;
+    static const std::pair<const char*, R> roles[] = {{"creator", R::creator}, {"admin", R::admin},
+                                                      {"member", R::member},   {"restricted", R::restricted},
+                                                      {"banned", R::banned},   {"left", R::left}};
+    for (const auto& [n, r] : roles)
+        if (name == QLatin1String(n)) return r;
+    return std::nullopt;
 }
 
 } // namespace tolm

@@ -105,6 +105,8 @@ struct TelegramMemberProfile {
 
 // The bridge's chat-info answer, read tolerantly; none when not an object.
 std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value);
+// A member's role by its wire name ("creator", ..., "left"); none for others.
+std::optional<TelegramMemberRole> telegramRoleNamed(const QString& name);
 // The wire keys of the rights ("send", ..., "change_info", "topics").
 const char* memberRightKey(TelegramMemberRight right);
 const char* adminRightKey(TelegramAdminRight right);
