@@ -1,5 +1,8 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "features/media/media_providers.h"
+#include "features/media/message_pictures.h"
+
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -144,6 +147,10 @@ ConversationScreen::~ConversationScreen() {
     input_ = nullptr;
     // The flight ends with the screen; the list lets go of it first.
     list_->setFlight(nullptr, nullptr);
+    // The pictures go before the cache they read: the list lets go first.
+    list_->setPictures({}, {});
+    delete pictures_;
+    pictures_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -225,6 +232,14 @@ void ConversationScreen::build() {
     list_->setClock(clock_);
     list_->setListInsets(8, 8);
     column->addWidget(list_, 1);
+    // The rows' pictures: thumbnails from the cache or the service, decoded
+    // off the UI thread; a finished one repaints the list.
+    thumbnails_ = container_.read(thumbnailCacheProvider);
+    pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
+                                    [this] { return container_.read(mediaPolicyProvider); }, this);
+    list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
+                       [pictures = pictures_](const QString& id) { pictures->release(id); });
+    connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
 
     composeStrip_ = new QWidget(this);
     composeStrip_->setObjectName(QStringLiteral("compose-strip"));

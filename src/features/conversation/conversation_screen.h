@@ -41,7 +41,9 @@ class Clock;
 class ComposerBar;
 class MessageFlight;
 class DraftsController;
+class ByteCache;
 class MessageListView;
+class MessagePictures;
 class ProviderContainer;
 class ReadAdvance;
 
@@ -134,6 +136,8 @@ private:
     std::shared_ptr<ChatJumps> jumps_;
     std::shared_ptr<LinkOpener> linkOpener_;
     std::shared_ptr<DraftsController> drafts_;
+    std::shared_ptr<ByteCache> thumbnails_;
+    MessagePictures* pictures_ = nullptr;
     Questions questions_;
 
     QWidget* header_ = nullptr;
