@@ -86,7 +86,12 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     rows_ = new ChatRowsView(this);
     rows_->setObjectName(QStringLiteral("archive-list"));
     rows_->setClock(container_.read(clockProvider));
-    rows_->setVerified({}, ids_);
+    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            rows_->setVerified(people.value().value_or(std::set<QString>{}), ids_);
+        },
+        true);
     column->addWidget(rows_, 1);
     connect(rows_, &ChatRowsView::tapped, this, [this](const QString& id) {
         if (!selected_.empty()) {

@@ -91,6 +91,7 @@ private:
     Subscription chatsWatch_;
     Subscription foldersWatch_;
     Subscription settingsWatch_;
+    Subscription verifiedWatch_;
     TaskScope tasks_;
 };
 

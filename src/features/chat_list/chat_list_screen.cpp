@@ -30,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QIcon>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -160,7 +162,8 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     auto makeRows = [this] {
         auto* view = new ChatRowsView(pages_);
         view->setClock(clock_);
-        view->setVerified({}, ids_);
+        // A phone list scrolls by touch; only the desktop shows a bar.
+        if (!options_.desktop) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setThreeLines(settings_.chatListThreeLines);
         try {
             auto cache = container_.read(avatarCacheProvider);
@@ -195,6 +198,14 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     };
     current_ = makeRows();
     target_ = makeRows();
+    verifiedWatch_ = container_.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            const std::set<QString> ids = people.value().value_or(std::set<QString>{});
+            current_->setVerified(ids, ids_);
+            target_->setVerified(ids, ids_);
+        },
+        true);
     // Reaching the end of the search results loads the next page of messages.
     connect(current_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (searchOpen_ && value >= current_->verticalScrollBar()->maximum()) found_->more();
@@ -294,6 +305,21 @@ void ChatListScreen::buildHeader() {
         Theme::of(this).text.headerTitle, phoneBar_);
     bar->addWidget(title, 1);
     auto* searchButton = headerButton(QStringLiteral("header-search"), l10n_.text("chatListSearch"), phoneBar_);
+    // The magnifier of the search pill, not a word: the header's buttons are icons.
+    {
+        constexpr int kSide = 24;
+        const qreal ratio = devicePixelRatioF();
+        QPixmap glyph(QSize(kSide, kSide) * ratio);
+        glyph.setDevicePixelRatio(ratio);
+        glyph.fill(Qt::transparent);
+        QPainter painter(&glyph);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintSearchIcon(painter, QRectF(2, 2, kSide - 4, kSide - 4), Theme::of(this).colors.headerIcon);
+        painter.end();
+        searchButton->setIcon(QIcon(glyph));
+        searchButton->setIconSize(QSize(kSide, kSide));
+        searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
     bar->addWidget(searchButton);
     auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);

@@ -73,6 +73,8 @@ public:
     void setTicker(std::shared_ptr<AnimationTicker> ticker) { ticker_ = std::move(ticker); }
     void setLocalizations(AppLocalizations l10n);
     void setVerified(std::set<QString> verifiedUsers, ServiceAccountIds ids);
+    // The marks a row takes from outside its summary: the rosette, the online dot.
+    TileExtras extrasOf(const ChatSummary& chat) const;
     void setOnline(std::set<QString> onlineUsers);
     // Pictures: the shared cache, and how to fetch bytes it lacks (the
     // fetch puts them into the cache and calls back).
@@ -120,7 +122,6 @@ protected:
 private:
     TileContext context(const QString& id) const;
     TileOptions optionsOf(const RowEntry& entry) const;
-    TileExtras extrasOf(const ChatSummary& chat) const;
     ChatTileRow& row(const RowEntry& entry);
     void updateScroll();
     void setHovered(std::optional<QString> id);

@@ -5,6 +5,8 @@
 
 #include "features/chat_list/chat_list_screen.h"
 
+#include "data/preference_stores.h"
+
 #include "data/providers.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/archive_screen.h"
@@ -676,6 +678,19 @@ TEST_F(ChatListScreenTest, ArchiveSettingsWriteTheFolderSetFlags) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(settings->keepUnmuted()->value());
     EXPECT_TRUE(ChatFolders::fromJson(*folders.document).keepArchivedUnmuted);
+}
+
+TEST_F(ChatListScreenTest, APartnerAmongTheVerifiedPeopleWearsTheRosette) {
+    auto verified = std::make_shared<MemoryVerifiedStore>(std::set<QString>{q("@ann:vantor.chat")});
+    ProviderScope withVerified{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                                clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                                verifiedStoreProvider.overrideWithValue(std::shared_ptr<VerifiedStore>(verified))}};
+    auto* list = new ChatListScreen(withVerified.container(), {});
+    withVerified.setChild(list);
+    auto ann = chat("ann", [](ChatSummary& s) { s.partnerId = q("@ann:vantor.chat"); });
+    auto bob = chat("bob", [](ChatSummary& s) { s.partnerId = q("@bob:vantor.chat"); });
+    EXPECT_TRUE(list->rows()->extrasOf(*ann).verified) << "the stored set, before the directory answers";
+    EXPECT_FALSE(list->rows()->extrasOf(*bob).verified);
 }
 
 } // namespace tolm::test::list_screen
