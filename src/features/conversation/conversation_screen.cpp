@@ -193,7 +193,7 @@ void ConversationScreen::build() {
     selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectionCount_->setObjectName(QStringLiteral("selection-count"));
     selectionEdit_ = iconButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
-    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("⧉"));
+    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("📋"));
     selectionForward_ = iconButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
     selectionDelete_ = iconButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
     selRow->addWidget(close);
@@ -231,6 +231,8 @@ void ConversationScreen::build() {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
     list_->setListInsets(8, 8);
+    // A phone list scrolls by touch; only the desktop shows a bar.
+    if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.

@@ -56,6 +56,13 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     column->setSpacing(0);
     strip_ = new QLabel(this);
     strip_->setObjectName(QStringLiteral("message-strip"));
+    // Over the bar's colour, lined up with the field's text.
+    QPalette stripColours = strip_->palette();
+    stripColours.setColor(QPalette::WindowText, theme.colors.accent);
+    stripColours.setColor(QPalette::Window, theme.colors.inputBar);
+    strip_->setPalette(stripColours);
+    strip_->setAutoFillBackground(true);
+    strip_->setContentsMargins(16, 4, 16, 0);
     strip_->hide();
     column->addWidget(strip_);
     auto* row = new QHBoxLayout;
