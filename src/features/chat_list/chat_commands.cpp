@@ -435,4 +435,18 @@ QCoro::Task<void> ChatCommands::deleteChats(ChatRowsList chats) {
     co_await std::move(run);
 }
 
+QCoro::Task<void> ChatCommands::run(const QString& key, ChatRowsList chats, bool allOnMain) {
+    if (key == QLatin1String("menu-pin")) return pinChats(std::move(chats));
+    if (key == QLatin1String("menu-mute")) return muteChats(std::move(chats));
+    if (key == QLatin1String("menu-archive")) return archiveChats(std::move(chats));
+    if (key == QLatin1String("menu-delete")) return deleteChats(std::move(chats));
+    if (key == QLatin1String("menu-add-to-folder")) return addToFolderOf(std::move(chats));
+    if (key == QLatin1String("menu-remove-from-folder")) return removeFromFolder(std::move(chats));
+    if (key == QLatin1String("menu-to-main")) return showOnMain(std::move(chats), !allOnMain);
+    if (key == QLatin1String("menu-read")) return readChats(std::move(chats));
+    if (key == QLatin1String("menu-unread")) return unreadChats(std::move(chats));
+    if (key == QLatin1String("menu-clear")) return clearChats(std::move(chats));
+    return []() -> QCoro::Task<void> { co_return; }();
+}
+
 } // namespace tolm

@@ -128,6 +128,11 @@ public:
     QCoro::Task<void> clearChats(ChatRowsList chats);
     QCoro::Task<void> deleteChats(ChatRowsList chats);
     static bool canMarkUnread(const ChatSummary& chat) { return !isTopicRow(chat); }
+
+    // The selection bar's and the chat menu's command by its key ("menu-pin",
+    // ..., "menu-clear"); allOnMain tells which way "menu-to-main" goes. An
+    // unknown key does nothing.
+    QCoro::Task<void> run(const QString& key, ChatRowsList chats, bool allOnMain);
     QString muteNoticeText(const MuteChoice& choice) const;
 
 private:

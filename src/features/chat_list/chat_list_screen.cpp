@@ -891,20 +891,7 @@ void ChatListScreen::runCommand(const QString& key) {
     const auto chats = chosen();
     if (chats.empty()) return;
     const SelectionOffers offers = selectionOffers(chats, selectionInputs());
-    ChatCommands& c = *commands_;
-    QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
-        if (key == QLatin1String("menu-pin")) return c.pinChats(chats);
-        if (key == QLatin1String("menu-mute")) return c.muteChats(chats);
-        if (key == QLatin1String("menu-archive")) return c.archiveChats(chats);
-        if (key == QLatin1String("menu-delete")) return c.deleteChats(chats);
-        if (key == QLatin1String("menu-add-to-folder")) return c.addToFolderOf(chats);
-        if (key == QLatin1String("menu-remove-from-folder")) return c.removeFromFolder(chats);
-        if (key == QLatin1String("menu-to-main")) return c.showOnMain(chats, !offers.allOnMain);
-        if (key == QLatin1String("menu-read")) return c.readChats(chats);
-        if (key == QLatin1String("menu-unread")) return c.unreadChats(chats);
-        return c.clearChats(chats);
-    }();
-    tasks_.spawn(std::move(task));
+    tasks_.spawn(commands_->run(key, chats, offers.allOnMain));
 }
 
 void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {

@@ -19,27 +19,40 @@ QRectF square(const QRectF& box) {
     return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
 }
 
+// The painter of one glyph: antialiased, given back as it was; s is the
+// square the glyph is drawn in, u one 24th of its side.
+struct GlyphBox {
+    GlyphBox(QPainter& painter, const QRectF& box) : p(painter), s(square(box)), u(s.width() / 24) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+    }
+    ~GlyphBox() { p.restore(); }
+    GlyphBox(const GlyphBox&) = delete;
+    GlyphBox& operator=(const GlyphBox&) = delete;
+
+    QPainter& p;
+    const QRectF s;
+    const double u;
+};
+
 } // namespace
 
 void paintCheckGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 2.4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     QPainterPath path(s.topLeft() + QPointF(5 * u, 12.5 * u));
     path.lineTo(s.topLeft() + QPointF(9.5 * u, 17 * u));
     path.lineTo(s.topLeft() + QPointF(19 * u, 7.5 * u));
     p.drawPath(path);
-    p.restore();
 }
 
 void paintClockGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(s.adjusted(2 * u, 2 * u, -2 * u, -2 * u));
@@ -47,14 +60,12 @@ void paintClockGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     hands.lineTo(s.topLeft() + QPointF(12 * u, 12.5 * u));
     hands.lineTo(s.topLeft() + QPointF(16 * u, 14.5 * u));
     p.drawPath(hands);
-    p.restore();
 }
 
 void paintPinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.translate(s.center());
     p.rotate(45);
     p.translate(-12 * u, -12 * u);
@@ -73,38 +84,32 @@ void paintPinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     p.drawPath(head);
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(12 * u, 14 * u), QPointF(12 * u, 21 * u));
-    p.restore();
 }
 
 void paintDragHandleGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(s.topLeft() + QPointF(4 * u, 9.5 * u), s.topLeft() + QPointF(20 * u, 9.5 * u));
     p.drawLine(s.topLeft() + QPointF(4 * u, 14.5 * u), s.topLeft() + QPointF(20 * u, 14.5 * u));
-    p.restore();
 }
 
 void paintExclamationGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 3.5 * u, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(s.topLeft() + QPointF(12 * u, 4 * u), s.topLeft() + QPointF(12 * u, 14 * u));
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(s.topLeft() + QPointF(12 * u, 19.5 * u), 2 * u, 2 * u);
-    p.restore();
 }
 
 void paintMutedGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     QPainterPath speaker;
     speaker.moveTo(s.topLeft() + QPointF(3 * u, 9 * u));
     speaker.lineTo(s.topLeft() + QPointF(7 * u, 9 * u));
@@ -119,33 +124,28 @@ void paintMutedGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(s.topLeft() + QPointF(15 * u, 9 * u), s.topLeft() + QPointF(21 * u, 15 * u));
     p.drawLine(s.topLeft() + QPointF(21 * u, 9 * u), s.topLeft() + QPointF(15 * u, 15 * u));
-    p.restore();
 }
 
 void paintArchiveGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(s.left() + 3 * u, s.top() + 4 * u, 18 * u, 5 * u));
     p.drawRect(QRectF(s.left() + 5 * u, s.top() + 9 * u, 14 * u, 11 * u));
     p.drawLine(QPointF(s.left() + 10 * u, s.top() + 13 * u), QPointF(s.left() + 14 * u, s.top() + 13 * u));
-    p.restore();
 }
 
 void paintBinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const QRectF s = square(box);
-    const double u = s.width() / 24;
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
+    const GlyphBox g(p, box);
+    const QRectF& s = g.s;
+    const double u = g.u;
     p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     p.drawLine(QPointF(s.left() + 4 * u, s.top() + 6 * u), QPointF(s.left() + 20 * u, s.top() + 6 * u));
     p.drawLine(QPointF(s.left() + 9 * u, s.top() + 3.5 * u), QPointF(s.left() + 15 * u, s.top() + 3.5 * u));
     p.drawRect(QRectF(s.left() + 6 * u, s.top() + 8 * u, 12 * u, 13 * u));
-    p.restore();
 }
 
 void paintNewChatGlyph(QPainter& p, const QRectF& box, const QColor& color) {
