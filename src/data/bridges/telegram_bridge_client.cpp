@@ -239,7 +239,8 @@ QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QS
     co_return answer;
 }
 
-QCoro::Task<Json> TelegramBridgeClient::manage(QStringList route, std::optional<QString> loginId, Json body) const {
+QCoro::Task<Json> TelegramBridgeClient::postReading(QStringList route, std::optional<QString> loginId, Json body,
+                                                     void (*refusal)(const BridgeRefused&)) const {
     std::optional<BridgeRefused> refused;
     try {
         auto call = post(std::move(route), std::move(loginId), std::move(body));
@@ -248,19 +249,16 @@ QCoro::Task<Json> TelegramBridgeClient::manage(QStringList route, std::optional<
     } catch (const BridgeRefused& e) {
         refused = e;
     }
-    throwManageFailure(*refused);
+    refusal(*refused);
+    throw *refused;  // a reader that did not throw leaves the refusal as it was
+}
+
+QCoro::Task<Json> TelegramBridgeClient::manage(QStringList route, std::optional<QString> loginId, Json body) const {
+    return postReading(std::move(route), std::move(loginId), std::move(body), throwManageFailure);
 }
 
 QCoro::Task<Json> TelegramBridgeClient::scheduled(QStringList route, std::optional<QString> loginId, Json body) const {
-    std::optional<BridgeRefused> refused;
-    try {
-        auto call = post(std::move(route), std::move(loginId), std::move(body));
-        Json answer = co_await std::move(call);
-        co_return answer;
-    } catch (const BridgeRefused& e) {
-        refused = e;
-    }
-    throwScheduledFailure(*refused);
+    return postReading(std::move(route), std::move(loginId), std::move(body), throwScheduledFailure);
 }
 
 QCoro::Task<bool> TelegramBridgeClient::mirror(QStringList route, std::optional<QString> loginId, Json body) const {

@@ -169,6 +169,9 @@ public:
 private:
     // POST vantor/<route>; refusals as BridgeRefused.
     QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+    // post, a refusal read by the given reader (which throws).
+    QCoro::Task<nlohmann::json> postReading(QStringList route, std::optional<QString> loginId, nlohmann::json body,
+                                            void (*refusal)(const BridgeRefused&)) const;
     // The same, refusals as throwManageFailure.
     QCoro::Task<nlohmann::json> manage(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
     // The same, refusals as throwScheduledFailure.
