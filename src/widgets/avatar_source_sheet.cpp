@@ -1,6 +1,7 @@
 #include "widgets/avatar_source_sheet.h"
 
 #include "widgets/dialogs.h"
+#include "widgets/panels.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/snack_bar.h"
@@ -69,17 +70,7 @@ void AvatarSourceSheet::choose(AvatarSource source) {
 
 void AvatarSourceSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::of(this);
-    const double r = theme.metrics.sheetTopRadius;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
-    p.fillPath(shape, theme.colors.sheetBackground);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme.colors.dragHandle);
-    const QRectF handle((width() - theme.metrics.dragHandleWidth) / 2, 8, theme.metrics.dragHandleWidth,
-                        theme.metrics.dragHandleHeight);
-    p.drawRoundedRect(handle, 2, 2);
+    paintBottomSheet(p, size(), Theme::of(this));
 }
 
 QCoro::Task<std::optional<AvatarChoice>> followAvatarSource(QWidget* parent, AvatarSource source,

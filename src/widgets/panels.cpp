@@ -269,4 +269,19 @@ void Hairline::paintEvent(QPaintEvent*) {
     p.fillRect(hairlineRect(width(), height(), top, d), color_.value_or(Theme::of(this).colors.divider));
 }
 
+void paintBottomSheet(QPainter& p, QSizeF size, const Theme& theme) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double r = theme.metrics.sheetTopRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), size).adjusted(0, 0, 0, r), r, r);
+    p.fillPath(shape, theme.colors.sheetBackground);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.dragHandle);
+    p.drawRoundedRect(QRectF((size.width() - theme.metrics.dragHandleWidth) / 2, 8, theme.metrics.dragHandleWidth,
+                             theme.metrics.dragHandleHeight),
+                      2, 2);
+    p.restore();
+}
+
 } // namespace tolm

@@ -27,6 +27,9 @@ void paintGlassPanel(QPainter& painter, const QRectF& box, double radius, const 
 
 inline constexpr double kPillRadius = 11;
 void paintPill(QPainter& painter, const QRectF& box, const QColor& color);
+// A bottom sheet of width × height: its body with the rounded top corners and
+// the drag handle 8 from the top.
+void paintBottomSheet(QPainter& painter, QSizeF size, const Theme& theme);
 
 // The centred pill of service lines: no wider than the width offered minus 60.
 class ServicePill : public QWidget {

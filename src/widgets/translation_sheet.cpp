@@ -5,6 +5,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
+#include "widgets/panels.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -179,17 +180,7 @@ void TranslationSheet::showEvent(QShowEvent* event) {
 
 void TranslationSheet::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const Theme& theme = Theme::of(this);
-    const double r = theme.metrics.sheetTopRadius;
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, r), r, r);
-    p.fillPath(shape, theme.colors.sheetBackground);
-    p.setPen(Qt::NoPen);
-    p.setBrush(theme.colors.dragHandle);
-    p.drawRoundedRect(QRectF((width() - theme.metrics.dragHandleWidth) / 2, 8, theme.metrics.dragHandleWidth,
-                             theme.metrics.dragHandleHeight),
-                      2, 2);
+    paintBottomSheet(p, size(), Theme::of(this));
 }
 
 namespace {
