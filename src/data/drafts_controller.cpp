@@ -6,6 +6,7 @@
 #include "data/preference_stores.h"
 
 #include <algorithm>
+#include <string>
 
 namespace tolm {
 
@@ -51,6 +52,13 @@ DraftsController::DraftsController(DraftStore& store) : store_(store) {
 DraftsController::~DraftsController() = default;
 
 void DraftsController::start(std::optional<QString> account, DraftOps* ops, Feed<ConnectionStatus>* connection) {
+    // The leaving account's drafts go back into the document as they are now.
+    if (account_) {
+        const std::string key = account_->toStdString();
+        if (kept_.empty()) document_.erase(key);
+        else document_[key] = OJson::parse(documentText().toStdString())[key];
+    }
+    encoded_.clear();
     watches_.clear();
     serverFeed_.reset();
     passes_ = std::make_unique<TaskScope>();
@@ -119,23 +127,53 @@ std::map<QString, ChatDraft> DraftsController::shownMap() const {
 
 void DraftsController::publish() { shown_.emitIfChanged(shownMap()); }
 
-QString DraftsController::documentText() const { return QString::fromStdString(document_.dump()); }
+const std::string& DraftsController::entryText(const QString& chatId, const Kept& kept) const {
+    auto it = encoded_.find(chatId);
+    if (it == encoded_.end() || !(it->second.first == kept)) {
+        OJson entry = {{"draft", draftContent(kept.draft)}};
+        if (kept.unsent) entry["unsent"] = true;
+        it = encoded_.insert_or_assign(chatId, std::pair(kept, entry.dump())).first;
+    }
+    return it->second.second;
+}
+
+QString DraftsController::documentText() const {
+    // Only a changed draft is encoded again; the rest are pieces of text.
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [account, entries] : document_.items()) {
+        if (account_ && account == account_->toStdString()) continue;
+        if (!std::exchange(first, false)) out += ',';
+        out += OJson(account).dump();
+        out += ':';
+        out += entries.dump();
+    }
+    if (account_ && !kept_.empty()) {
+        if (!std::exchange(first, false)) out += ',';
+        out += OJson(account_->toStdString()).dump();
+        out += ":{";
+        bool firstChat = true;
+        for (const auto& [chat, kept] : kept_) {
+            if (!std::exchange(firstChat, false)) out += ',';
+            out += OJson(chat.toStdString()).dump();
+            out += ':';
+            out += entryText(chat, kept);
+        }
+        out += '}';
+    }
+    out += '}';
+    return QString::fromStdString(out);
+}
 
 void DraftsController::persist() {
     if (!account_) return;
-    const std::string key = account_->toStdString();
-    if (kept_.empty()) {
-        document_.erase(key);
-    } else {
-        OJson entries = OJson::object();
-        for (const auto& [chat, kept] : kept_) {
-            OJson entry = {{"draft", draftContent(kept.draft)}};
-            if (kept.unsent) entry["unsent"] = true;
-            entries[chat.toStdString()] = std::move(entry);
-        }
-        document_[key] = std::move(entries);
+    if (encoded_.size() > kept_.size()) {
+        std::set<QString> chats;
+        for (const auto& entry : kept_) chats.insert(entry.first);
+        std::erase_if(encoded_, [&](const auto& e) { return !chats.count(e.first); });
     }
-    // The in-memory document stays authoritative: a failed write is dropped.
+    // The in-memory drafts stay authoritative: a failed write is dropped. The
+    // store writes on its own thread; this only hands it the text.
     writes_.spawn([](DraftStore& store, QString text) -> QCoro::Task<> {
         try {
             co_await store.save(std::move(text));

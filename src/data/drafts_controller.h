@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -68,11 +69,14 @@ private:
     std::vector<std::pair<QString, Kept>>::const_iterator find(const QString& chatId) const;
     std::map<QString, ChatDraft> shownMap() const;
     void persist();
+    // The stored form of one kept draft, encoded once per change.
+    const std::string& entryText(const QString& chatId, const Kept& kept) const;
     void publish();
     QCoro::Task<> sendPass();
 
     DraftStore& store_;
-    nlohmann::ordered_json document_;
+    nlohmann::ordered_json document_;  // as read; the started account's part is kept_
+    mutable std::map<QString, std::pair<Kept, std::string>> encoded_;
     std::optional<QString> account_;
     DraftOps* ops_ = nullptr;
     std::vector<std::pair<QString, Kept>> kept_;

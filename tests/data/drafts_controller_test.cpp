@@ -10,6 +10,7 @@
 #include "data/draft_codec.h"
 #include "data/preference_stores.h"
 #include "support/gate.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,33 @@ TEST(DraftsController, AFailedStoreWriteIsIgnored) {
     f.start();
     f.controller.save(kA, ChatDraft(QStringLiteral("x"), std::nullopt, at(1)), true);
     EXPECT_EQ(f.controller.of(kA)->text, QStringLiteral("x"));
+}
+
+TEST(DraftsController, DraftsTypedJustBeforeTheEndAreThereAfterARestart) {
+    TempDir dir;
+    const QString two = QStringLiteral("@two:hs.test");
+    QString longText;
+    while (longText.size() < 4000) longText += QStringLiteral("words and more words ");
+    const ChatDraft last(longText, QStringLiteral("$r"), at(30), {{StyleKind::bold, 0, 5, std::nullopt}});
+    {
+        // The process keeps typing and ends without turning the event loop.
+        auto store = SharedPrefsDraftStore::openNow(preferencesIn(dir.path()));
+        DraftsController controller(*store);
+        controller.start(two);
+        controller.save(kB, ChatDraft(QStringLiteral("other account"), std::nullopt, at(5)), true);
+        controller.start(kMe);
+        for (int i = 0; i < 20; ++i)
+            controller.save(kA, ChatDraft(QStringLiteral("typing %1").arg(i), std::nullopt, at(10 + i)), false);
+        controller.save(kB, ChatDraft(QStringLiteral("released"), std::nullopt, at(20)), true);
+        controller.save(kA, last, false);
+    }
+    auto store = SharedPrefsDraftStore::openNow(preferencesIn(dir.path()));
+    DraftsController controller(*store);
+    controller.start(kMe);
+    EXPECT_EQ(controller.of(kA), last);
+    EXPECT_EQ(controller.of(kB)->text, QStringLiteral("released"));
+    controller.start(two);
+    EXPECT_EQ(controller.of(kB)->text, QStringLiteral("other account"));
 }
 
 } // namespace

@@ -207,3 +207,43 @@ TEST_F(PreferenceStoresTest, AFailedWriteReachesTheCallerAndChangesNothing) {
     EXPECT_FALSE(store->read(QStringLiteral("b")).has_value());
     EXPECT_EQ(store->read(QStringLiteral("a")), QStringLiteral("1"));
 }
+
+TEST_F(PreferenceStoresTest, ChangesSeenAtOnceAndWrittenOffTheCallersThread) {
+    auto store = std::make_shared<FilePreferenceStore>(folder());
+    TaskScope pending;
+    // Nobody turns the event loop: the writes run on the store's own thread.
+    for (int i = 0; i < 50; ++i)
+        pending.spawn(store->write(QStringLiteral("k%1").arg(i % 5), QString::number(i)));
+    pending.spawn(store->remove(QStringLiteral("k0")));
+    EXPECT_EQ(store->read(QStringLiteral("k4")), QStringLiteral("49")) << "read() sees a change before the disk";
+    EXPECT_FALSE(store->read(QStringLiteral("k0")).has_value());
+    store->flush();
+    EXPECT_EQ(onDisk(QStringLiteral("k4")), QStringLiteral("49"));
+    EXPECT_EQ(onDisk(QStringLiteral("k1")), QStringLiteral("46"));
+    EXPECT_FALSE(onDisk(QStringLiteral("k0")).has_value());
+    // The callers still learn of their writes once the loop turns.
+    EXPECT_TRUE(test::spinUntil([&] { return pending.running() == 0; }));
+}
+
+TEST_F(PreferenceStoresTest, NothingAskedForIsLostWhenTheStoreGoesOrTheAppQuits) {
+    {
+        auto store = std::make_shared<FilePreferenceStore>(folder());
+        TaskScope pending;
+        pending.spawn(store->write(QStringLiteral("gone"), QStringLiteral("with the store")));
+    }
+    EXPECT_EQ(onDisk(QStringLiteral("gone")), QStringLiteral("with the store"));
+
+    auto store = std::make_shared<FilePreferenceStore>(folder());
+    TaskScope pending;
+    pending.spawn(store->write(QStringLiteral("quit"), QStringLiteral("before the end")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(onDisk(QStringLiteral("quit")), QStringLiteral("before the end"));
+}
+
+TEST_F(PreferenceStoresTest, AReloadKeepsTheChangesStillOnTheirWay) {
+    auto store = std::make_shared<FilePreferenceStore>(folder());
+    TaskScope pending;
+    pending.spawn(store->write(QStringLiteral("mine"), QStringLiteral("1")));
+    store->reload();
+    EXPECT_EQ(store->read(QStringLiteral("mine")), QStringLiteral("1"));
+}
