@@ -978,6 +978,18 @@ constexpr Message kMessages[] = {
     {"archiveUnmutedNote", u"Keep archived chats in the Archive even if they are unmuted and get a new message.", u"Оставлять чаты в архиве, даже если для них включены уведомления и приходит новое сообщение."},
     {"archiveFoldersSection", u"Chats from folders", u"Чаты из папок"},
     {"archiveFoldersNote", u"Keep archived chats from folders in the Archive even if they are unmuted and get a new message.", u"Оставлять в архиве чаты, добавленные в папки, даже если для них включены уведомления и приходит новое сообщение."},
+
+    // ---- Send menu and format menu of the composer
+    {"sendMenuTranslate", u"Translate to ", u"Перевести на "},
+    {"sendMenuSilent", u"Send without sound", u"Отправить без звука"},
+    {"formatQuote", u"Quote", u"Цитата"},
+    {"formatSpoiler", u"Spoiler", u"Спойлер"},
+    {"formatBold", u"Bold", u"Жирный"},
+    {"formatItalic", u"Italic", u"Курсив"},
+    {"formatMono", u"Mono", u"Моно"},
+    {"formatStrike", u"Strikethrough", u"Зачёркнутый"},
+    {"formatUnderline", u"Underline", u"Подчёркнутый"},
+    {"formatRegular", u"Regular", u"Обычный"},
 };
 
 }  // namespace

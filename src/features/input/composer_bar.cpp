@@ -3,12 +3,17 @@
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
+#include "data/identity.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "features/chat/message_flight.h"
+#include "features/input/emoji_button.h"
 #include "features/input/format_keys.h"
+#include "features/input/format_menu.h"
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
+#include "widgets/long_press.h"
 #include "widgets/power_saving.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -20,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTextEdit>
 #include <QTextBlock>
@@ -84,7 +90,18 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     fieldColours.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
     field_->setPalette(fieldColours);
     field_->installEventFilter(this);
+    field_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(field_, &QWidget::customContextMenuRequested, this, [this](QPoint at) { openFieldMenu(at); });
     emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
+    if (!theme.desktop) {
+        // The phone bar draws its face as a morphing icon; the desktop keeps the glyph.
+        emoji_->setText(QString());
+        emojiIcon_ = new EmojiButtonIcon(EmojiButtonState::smile, theme.colors.inputIcon, emoji_);
+        auto* centre = new QHBoxLayout(emoji_);
+        centre->setContentsMargins(0, 0, 0, 0);
+        centre->addWidget(emojiIcon_, 0, Qt::AlignCenter);
+        emoji_->setMinimumSize(emojiIcon_->sizeHint());
+    }
     send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
     mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
     row->addWidget(attach_);
@@ -95,6 +112,12 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     column->addLayout(row);
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
+    sendPress_ = std::make_unique<LongPress>(send_, [this] { openSendMenu(); },
+                                             AnimationTicker::of(this).clock());
+    if (theme.desktop) {
+        send_->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(send_, &QWidget::customContextMenuRequested, this, [this] { openSendMenu(); });
+    }
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
@@ -138,6 +161,10 @@ void ComposerBar::launchFlight(const QString& text) {
 }
 
 void ComposerBar::setText(const QString& text) { setStyled(text, {}); }
+
+void ComposerBar::setEmojiFace(EmojiButtonState face) {
+    if (emojiIcon_) emojiIcon_->setFace(face);
+}
 
 void ComposerBar::setStyled(const QString& text, const StyleRanges& styles) {
     styles_.clear();
@@ -298,6 +325,40 @@ void ComposerBar::makeLink(int from, int to) {
     textChanged();
 }
 
+QMenu* ComposerBar::openFieldMenu(QPoint at) {
+    QMenu* menu = field_->createStandardContextMenu(at);
+    menu->setParent(this, menu->windowFlags());
+    menu->setObjectName(QStringLiteral("field-menu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    // The selection as it is now: the entries act on it even if it moves.
+    const QTextCursor cursor = field_->textCursor();
+    const int from = std::min(cursor.anchor(), cursor.position());
+    const int to = std::max(cursor.anchor(), cursor.position());
+    QList<QAction*> format;
+    for (const FormatMenuItem& item : formatMenuItems(cursor.anchor(), cursor.position())) {
+        auto* action = new QAction(l10n.text(item.label), menu);
+        action->setObjectName(QLatin1String(item.key));
+        connect(action, &QAction::triggered, this, [this, from, to, f = item.format] { applyFormat(f, from, to); });
+        format << action;
+    }
+    addFormatEntries(*menu, format);
+    menu->popup(field_->viewport()->mapToGlobal(at));
+    return menu;
+}
+
+void ComposerBar::applyFormat(FormatKey format, int from, int to) {
+    const int length = textOffset(text().size());
+    if (to > length) return;
+    if (format == FormatKey::link) {
+        makeLink(from, to);
+        return;
+    }
+    styles_ = formatMenuStyles(styles_, length, from, to, format);
+    applyFormats();
+    textChanged();
+}
+
 void ComposerBar::newLine() { field_->textCursor().insertText(QStringLiteral("\n")); }
 
 void ComposerBar::paste() {
@@ -313,13 +374,14 @@ void ComposerBar::pasteFromSource(const PasteSource& source) {
     if (result.text) field_->textCursor().insertText(*result.text);
 }
 
-void ComposerBar::submit() {
+void ComposerBar::submit(bool silent) {
     if (view_.recording) return;
     const QString trimmed = trimmedText(text());
     if (onSend) {
         if (trimmed.isEmpty() && !view_.editing) return;
         launchFlight(trimmed);
-        onSend(trimmed, stylesOfTrimmed(text(), styles_));
+        if (silent && onSendWith) onSendWith(trimmed, stylesOfTrimmed(text(), styles_), SendOptions{true, false});
+        else onSend(trimmed, stylesOfTrimmed(text(), styles_));
         return;
     }
     if (view_.editing) {
@@ -329,6 +391,7 @@ void ComposerBar::submit() {
     if (trimmed.isEmpty()) return;
     launchFlight(trimmed);
     SendTextOptions options;
+    options.silent = silent;
     options.replyToId = view_.replyTo;
     options.styles = stylesOfTrimmed(text(), styles_);
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
@@ -345,6 +408,68 @@ void ComposerBar::submit() {
         if (trimmedText(self->text()) == body) self->field_->clear();
         Q_EMIT self->sent(body);
     }(this, chatId_, trimmed, std::move(options)));
+}
+
+SendMenuInputs ComposerBar::sendMenuInputs() const {
+    SendMenuInputs in;
+    in.text = trimmedText(text());
+    in.editing = view_.editing.has_value();
+    in.forwarding = view_.forwarding;
+    in.translating = translating_;
+    in.canTranslate = bool(onTranslate);
+    in.canSchedule = bool(onSchedule);
+    in.canSendWith = bool(onSendWith) || !onSend;
+    return in;
+}
+
+void ComposerBar::openSendMenu() {
+    const auto entries = sendMenuEntries(sendMenuInputs());
+    // A button that is not laid out has nothing to anchor the menu to.
+    if (entries.empty() || !send_->isVisible()) return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    SendMenu::Labels labels;
+    labels.translate = l10n.text("sendMenuTranslate") + languageName(locale(), draftLanguage);
+    labels.schedule = scheduleLabel.value_or(l10n.text("scheduleTitle"));
+    labels.silent = l10n.text("sendMenuSilent");
+    auto* menu = new SendMenu(entries, labels, this);
+    // A menu still open when the bar goes is a child of it: it changes nothing.
+    connect(menu, &SendMenu::finished, this, [this](std::optional<SendMenuEntry> chosen) {
+        if (chosen) carryOut(*chosen);
+    });
+    const QRect button(send_->mapToGlobal(QPoint(0, 0)), send_->size());
+    menu->popup(sendMenuAnchor(button, int(entries.size())).topLeft());
+}
+
+void ComposerBar::carryOut(SendMenuEntry entry) {
+    switch (entry) {
+    case SendMenuEntry::silent:
+        submit(true);
+        return;
+    case SendMenuEntry::schedule:
+        if (!onSchedule) return;
+        tasks_.spawn([](ComposerBar* self, QString body) -> QCoro::Task<> {
+            // A refused schedule keeps the text.
+            if (co_await self->tasks_.run(self->onSchedule(body))) self->field_->clear();
+        }(this, trimmedText(text())));
+        return;
+    case SendMenuEntry::translate:
+        if (!onTranslate || translating_) return;
+        translating_ = true;
+        tasks_.spawn([](ComposerBar* self, QString body) -> QCoro::Task<> {
+            std::optional<QString> translated;
+            try {
+                translated = co_await self->tasks_.run(self->onTranslate(body));
+            } catch (const TaskCancelled&) {
+                throw;
+            } catch (...) {
+                self->translating_ = false;
+                throw;
+            }
+            self->translating_ = false;
+            if (translated) self->setText(*translated);
+        }(this, trimmedText(text())));
+        return;
+    }
 }
 
 void ComposerBar::textChanged() {

@@ -8,6 +8,9 @@
 #include "content/text_styles.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
+#include "features/input/emoji_button.h"
+#include "features/input/format_keys.h"
+#include "features/input/send_menu.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,10 +19,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
 class QLabel;
+class QMenu;
 class QTextEdit;
 class QToolButton;
 
@@ -27,6 +32,8 @@ namespace tolm {
 
 class ChatService;
 class DraftsController;
+class EmojiButtonIcon;
+class LongPress;
 class MessageFlight;
 
 // What the bar shows besides the field's text.
@@ -60,6 +67,8 @@ public:
     const StyleRanges& styles() const { return styles_; }
     void setStyled(const QString& text, const StyleRanges& styles);
     void focusField();
+    // What the emoji button brings now (the keyboard while the panel is open).
+    void setEmojiFace(EmojiButtonState face);
     // The screen's send flight (borrowed; null: none): a send launches it
     // from the field on the phone look, and the field fades while it flies.
     void setFlight(MessageFlight* flight);
@@ -77,6 +86,24 @@ public:
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
 
+    // The send menu's hooks; an unset hook offers no entry. With onSend set,
+    // a send without sound goes to onSendWith; a bar that sends by itself
+    // offers it on its own.
+    std::function<void(QString text, StyleRanges styles, SendOptions options)> onSendWith;
+    // The owner schedules the text; true: done, and the field empties.
+    std::function<QCoro::Task<bool>(QString text)> onSchedule;
+    // The text translated into draftLanguage; none leaves the field as it is.
+    std::function<QCoro::Task<std::optional<QString>>(QString text)> onTranslate;
+    std::optional<QString> scheduleLabel;  // "Set a Reminder" in the saved messages
+    QString draftLanguage = QStringLiteral("en");
+    // Opens the send menu over the send button (its long press, or a
+    // secondary click on the desktop look); nothing when it offers no entry.
+    void openSendMenu();
+
+    // The field's menu at a point of it: the platform's entries and, over a
+    // selection, the format entries. It deletes itself once closed.
+    QMenu* openFieldMenu(QPoint at);
+
     // Runs the paste of Ctrl+V against a given clipboard content (tests).
     void pasteFromSource(const PasteSource& source);
     // Keeps the draft now and releases the chat.
@@ -92,7 +119,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void submit();
+    void submit(bool silent = false);
+    SendMenuInputs sendMenuInputs() const;
+    void carryOut(SendMenuEntry entry);
     void launchFlight(const QString& text);
     void newLine();
     void paste();
@@ -104,6 +133,7 @@ private:
     InputKeyState keyState() const;
     bool formatKey(QKeyEvent* key);
     void makeLink(int from, int to);
+    void applyFormat(FormatKey format, int from, int to);
     void applyFormats();
     void applyFormats(int from, int to);
 
@@ -115,6 +145,7 @@ private:
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
     QToolButton* emoji_ = nullptr;
+    EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
     QTimer keep_;
@@ -123,6 +154,8 @@ private:
     StyleRanges styles_;
     QString lastText_;
     MessageFlight* flight_ = nullptr;
+    bool translating_ = false;
+    std::unique_ptr<LongPress> sendPress_;
     Subscription flightShown_;
     TaskScope tasks_;
 };

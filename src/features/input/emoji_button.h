@@ -1,0 +1,70 @@
+#pragma once
+// The emoji button's icon on the phone bar: the face that pressing the
+// button brings (a smile, a sticker, a GIF sign or a keyboard), drawn from a
+// small Lottie morph stopped at its first frame, and the morph from the old
+// face to the new one played once when the face changes.
+
+#include "base/feed.h"
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace tolm {
+
+class AnimationTicker;
+
+enum class EmojiButtonState { smile, sticker, gif, keyboard };
+
+// The morph from one face to another; none between sticker and GIF.
+std::optional<QString> emojiButtonTransition(EmojiButtonState from, EmojiButtonState to);
+// The face at rest: the first morph that starts at it, at its first frame.
+QString emojiButtonStill(EmojiButtonState face);
+// Every morph that starts at the face, in table order.
+std::vector<QString> emojiButtonTransitionsFrom(EmojiButtonState face);
+
+struct EmojiIconLayer {
+    QString asset;
+    bool shown = false;
+    bool playing = false;
+    bool operator==(const EmojiIconLayer&) const = default;
+};
+
+class EmojiButtonIcon : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSize = 29;
+    static constexpr double kPlayMs = 250;
+
+    // ticker: null takes the one of the widget's scope.
+    EmojiButtonIcon(EmojiButtonState face, QColor color, QWidget* parent = nullptr, AnimationTicker* ticker = nullptr);
+
+    EmojiButtonState face() const { return face_; }
+    void setFace(EmojiButtonState face);
+    void setColor(QColor color);
+    // The morph that plays; none at rest.
+    const std::optional<QString>& playing() const { return playing_; }
+    // The stack as it is drawn now: the shown layers, and at rest the hidden
+    // morphs that may come next, so that they are ready when they do.
+    std::vector<EmojiIconLayer> layers() const;
+
+    QSize sizeHint() const override { return {kSize, kSize}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void stop();
+
+    EmojiButtonState face_;
+    QColor color_;
+    AnimationTicker* ticker_;
+    std::optional<QString> playing_;
+    double playedMs_ = 0;
+    Subscription tick_;
+};
+
+} // namespace tolm
