@@ -7,6 +7,7 @@
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "features/chat/message_flight.h"
+#include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"
 #include "features/input/format_keys.h"
 #include "features/input/format_menu.h"
@@ -60,15 +61,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    strip_ = new QLabel(this);
-    strip_->setObjectName(QStringLiteral("message-strip"));
-    // Over the bar's colour, lined up with the field's text.
-    QPalette stripColours = strip_->palette();
-    stripColours.setColor(QPalette::WindowText, theme.colors.accent);
-    stripColours.setColor(QPalette::Window, theme.colors.inputBar);
-    strip_->setPalette(stripColours);
-    strip_->setAutoFillBackground(true);
-    strip_->setContentsMargins(16, 4, 16, 0);
+    strip_ = new ComposeStrip(QStringLiteral("message-strip"), QString(), false, [this] {
+        if (onEscape) onEscape();
+    }, {}, this);
     strip_->hide();
     column->addWidget(strip_);
     auto* row = new QHBoxLayout;
@@ -110,6 +105,8 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     row->addWidget(send_);
     row->addWidget(mic_);
     column->addLayout(row);
+    // The phone bar swaps send and microphone with a motion; the desktop bar at once.
+    if (!theme.desktop) swap_ = new ButtonSwap(send_, mic_, this);
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
     sendPress_ = std::make_unique<LongPress>(send_, [this] { openSendMenu(); },
@@ -251,10 +248,12 @@ void ComposerBar::refresh() {
     if (view_.stripAbove) {
         strip_->hide();
     } else if (view_.editing) {
-        strip_->setText(l10n.text("inputEditing") + QStringLiteral(": ") + view_.editText);
+        strip_->setIcon(QStringLiteral("\u270E"), false);
+        strip_->setContent(l10n.text("inputEditing"), view_.editText);
         strip_->show();
     } else if (view_.replyTo) {
-        strip_->setText(l10n.text("inputReplyTo") + view_.replyText);
+        strip_->setIcon(QStringLiteral("\u21B5"), false);
+        strip_->setContent(trimmedText(l10n.text("inputReplyTo")), view_.replyText);
         strip_->show();
     } else {
         strip_->hide();
@@ -263,8 +262,12 @@ void ComposerBar::refresh() {
     field_->setVisible(!view_.recording);
     emoji_->setVisible(!view_.recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
-    send_->setVisible(canSend);
-    mic_->setVisible(!canSend);
+    if (swap_) {
+        swap_->showSend(canSend);
+    } else {
+        send_->setVisible(canSend);
+        mic_->setVisible(!canSend);
+    }
     update();
 }
 

@@ -32,6 +32,8 @@ namespace tolm {
 
 class ChatService;
 class DraftsController;
+class ButtonSwap;
+class ComposeStrip;
 class EmojiButtonIcon;
 class LongPress;
 class MessageFlight;
@@ -141,11 +143,12 @@ private:
     DraftsController* drafts_;
     QString chatId_;
     ComposerView view_;
-    QLabel* strip_ = nullptr;
+    ComposeStrip* strip_ = nullptr;
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
     QToolButton* emoji_ = nullptr;
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
+    ButtonSwap* swap_ = nullptr;            // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
     QTimer keep_;
