@@ -1,6 +1,7 @@
 #include "element_gallery.h"
 #include "data/chat_service.h"
 #include "features/input/composer_bar.h"
+#include "features/input/send_menu.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -22,6 +23,9 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -401,6 +405,30 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     ComposerView recording;
     recording.recording = true;
     bar({}, recording);
+    // The send menu and the field's format menu, drawn in place rather than
+    // as pop-ups so the sheet shows them.
+    auto inPlace = [&](QMenu* menu) {
+        menu->setParent(sheet.get(), Qt::Widget);
+        menu->setFixedSize(menu->sizeHint());
+        sheet->add(menu);
+    };
+    const AppLocalizations l10n = AppLocalizations::of(sheet.get());
+    inPlace(new SendMenu({SendMenuEntry::translate, SendMenuEntry::schedule, SendMenuEntry::silent},
+                         {l10n.text("sendMenuTranslate") + QStringLiteral("Spanish"), l10n.text("scheduleTitle"),
+                          l10n.text("sendMenuSilent")},
+                         sheet.get()));
+    auto* selected = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), sheet.get());
+    selected->setText(QStringLiteral("See you at six?"));
+    sheet->add(selected);
+    auto* field = selected->findChild<QTextEdit*>(QStringLiteral("message-field"));
+    QTextCursor cursor = field->textCursor();
+    cursor.setPosition(11);
+    cursor.setPosition(14, QTextCursor::KeepAnchor);
+    field->setTextCursor(cursor);
+    QMenu* format = selected->openFieldMenu({});
+    format->hide();
+    inPlace(format);
+    format->show();
     return sheet;
 }
 
