@@ -106,7 +106,10 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     row->addWidget(mic_);
     column->addLayout(row);
     // The phone bar swaps send and microphone with a motion; the desktop bar at once.
-    if (!theme.desktop) swap_ = new ButtonSwap(send_, mic_, this);
+    if (!theme.desktop) {
+        swap_ = new ButtonSwap(send_, mic_, this);
+        attachFade_ = new AttachFade(attach_);
+    }
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
     sendPress_ = std::make_unique<LongPress>(send_, [this] { openSendMenu(); },
@@ -258,13 +261,15 @@ void ComposerBar::refresh() {
     } else {
         strip_->hide();
     }
-    attach_->setVisible(!view_.editing && !view_.recording);
+    const bool attachAllowed = !view_.editing && !view_.recording;
     field_->setVisible(!view_.recording);
     emoji_->setVisible(!view_.recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
     if (swap_) {
         swap_->showSend(canSend);
+        attachFade_->set(attachAllowed, canSend);
     } else {
+        attach_->setVisible(attachAllowed);
         send_->setVisible(canSend);
         mic_->setVisible(!canSend);
     }

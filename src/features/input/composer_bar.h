@@ -32,6 +32,7 @@ namespace tolm {
 
 class ChatService;
 class DraftsController;
+class AttachFade;
 class ButtonSwap;
 class ComposeStrip;
 class EmojiButtonIcon;
@@ -149,6 +150,7 @@ private:
     QToolButton* emoji_ = nullptr;
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
     ButtonSwap* swap_ = nullptr;            // phone look only
+    AttachFade* attachFade_ = nullptr;      // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
     QTimer keep_;

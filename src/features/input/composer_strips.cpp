@@ -124,6 +124,53 @@ void ButtonSwap::paintEvent(QPaintEvent*) {
     paintLook(p, coming_, comingAt, motion_.coming());
 }
 
+// ---- AttachFade
+
+AttachFade::AttachFade(QWidget* attach, AnimationTicker* ticker) : QObject(attach), attach_(attach), ticker_(ticker) {}
+
+void AttachFade::set(bool allowed, bool sending) {
+    if (!attach_) return;
+    const bool changed = sending != sending_;
+    allowed_ = allowed;
+    sending_ = sending;
+    if (!allowed_ || !attach_->parentWidget() || !attach_->parentWidget()->isVisible() ||
+        !PowerSavingScope::chatMotionOf(attach_)) {
+        // Nothing to watch move: straight to the end.
+        tick_ = {};
+        shown_ = sending_ ? 0 : 1;
+        apply();
+        return;
+    }
+    if (!changed) {
+        apply();
+        return;
+    }
+    AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(attach_);
+    tick_ = ticker.listen([this](double elapsedMs) {
+        const double step = elapsedMs / kMs;
+        shown_ = std::clamp(sending_ ? shown_ - step : shown_ + step, 0.0, 1.0);
+        if (shown_ == (sending_ ? 0.0 : 1.0)) tick_ = {};
+        apply();
+    });
+    apply();
+}
+
+void AttachFade::apply() {
+    if (!attach_) return;
+    const FadeScale f = fade();
+    attach_->setVisible(allowed_ && !f.gone());
+    if (f.opacity() >= 1) {
+        attach_->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(attach_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(attach_);
+        attach_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(f.opacity());
+}
+
 // ---- ComposeStrip
 
 ComposeStrip::ComposeStrip(const QString& name, const QString& icon, bool mirrored, std::function<void()> onClose,

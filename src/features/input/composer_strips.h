@@ -81,6 +81,36 @@ private:
     Subscription tick_;
 };
 
+// The attach row beside the action button: it fades and shrinks away over
+// 100 ms (ease-in-out-sine) while the bar would send, and comes back when
+// it would not; gone, it takes no taps.
+class AttachFade : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kMs = 100;
+    static constexpr double kSmallest = 0.5;
+
+    // attach is borrowed; ticker: null takes the one of the widget's scope.
+    explicit AttachFade(QWidget* attach, AnimationTicker* ticker = nullptr);
+
+    // allowed: the bar shows an attach row at all (not while editing or
+    // recording); sending: the bar would send now.
+    void set(bool allowed, bool sending);
+    // 1 shown, 0 gone.
+    double shown() const { return shown_; }
+    FadeScale fade() const { return {easeInOutSine(shown_), sending_, kSmallest}; }
+
+private:
+    void apply();
+
+    QPointer<QWidget> attach_;
+    AnimationTicker* ticker_;
+    bool allowed_ = true;
+    bool sending_ = false;
+    double shown_ = 1;
+    Subscription tick_;
+};
+
 // A row above the field: an icon, a title over a line of text, and a close
 // button. The keys are the name and the name with "-title", "-text",
 // "-words" (only with onWordsTap) and "-close".

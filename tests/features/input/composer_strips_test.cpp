@@ -108,6 +108,48 @@ TEST(ButtonSwap, WithoutChatMotionTheButtonsSwapAtOnce) {
     EXPECT_FALSE(rig.send->graphicsEffect());
 }
 
+TEST(AttachFade, TheAttachRowFadesAwayWhileTheBarWouldSendAndComesBack) {
+    Rig rig;
+    auto* attach = new QToolButton(rig.bar);
+    rig.bar->layout()->addWidget(attach);
+    AttachFade fade(attach, &rig.ticker);
+    fade.set(true, false);
+    EXPECT_TRUE(attach->isVisible());
+    EXPECT_EQ(fade.shown(), 1);
+
+    fade.set(true, true);
+    rig.run(48);
+    EXPECT_GT(fade.shown(), 0);
+    EXPECT_LT(fade.shown(), 1);
+    EXPECT_TRUE(attach->isVisible()) << "still fading";
+    EXPECT_TRUE(attach->graphicsEffect());
+    rig.run(64);
+    EXPECT_EQ(fade.shown(), 0);
+    EXPECT_FALSE(attach->isVisible()) << "gone: no taps";
+    EXPECT_FALSE(rig.ticker.running());
+
+    fade.set(true, false);
+    EXPECT_TRUE(attach->isVisible()) << "coming back at once, faded";
+    rig.run(112);
+    EXPECT_EQ(fade.shown(), 1);
+    EXPECT_FALSE(attach->graphicsEffect());
+
+    fade.set(false, false);
+    EXPECT_FALSE(attach->isVisible()) << "no attach row while editing or recording";
+}
+
+TEST(AttachFade, WithoutChatMotionTheRowGoesAndComesAtOnce) {
+    Rig rig(false);
+    auto* attach = new QToolButton(rig.bar);
+    AttachFade fade(attach, &rig.ticker);
+    fade.set(true, true);
+    EXPECT_EQ(fade.shown(), 0);
+    EXPECT_FALSE(attach->isVisible());
+    fade.set(true, false);
+    EXPECT_TRUE(attach->isVisible());
+    EXPECT_FALSE(rig.ticker.running());
+}
+
 TEST(ComposeStrip, KeysTapsAndOneLineTexts) {
     int closed = 0;
     int tapped = 0;
