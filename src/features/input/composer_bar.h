@@ -8,6 +8,7 @@
 #include "content/text_styles.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
+#include "platform/voice_recorder.h"
 
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,7 @@ namespace tolm {
 class ChatService;
 class DraftsController;
 class MessageFlight;
+class RecordPanel;
 
 // What the bar shows besides the field's text.
 struct ComposerView {
@@ -76,6 +78,10 @@ public:
     // Asks for a link address starting from initial; none when cancelled.
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
+    // A finished voice message; unset, the bar sends it to the chat itself
+    // (with the reply target).
+    std::function<void(VoiceRecording)> onVoice;
+    RecordPanel* recordPanel() const { return record_; }
 
     // Runs the paste of Ctrl+V against a given clipboard content (tests).
     void pasteFromSource(const PasteSource& source);
@@ -106,6 +112,8 @@ private:
     void makeLink(int from, int to);
     void applyFormats();
     void applyFormats(int from, int to);
+    bool recordingNow() const;
+    void sendVoice(VoiceRecording recording);
 
     ChatService& service_;
     DraftsController* drafts_;
@@ -117,6 +125,7 @@ private:
     QToolButton* emoji_ = nullptr;
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
+    RecordPanel* record_ = nullptr;
     QTimer keep_;
     bool restoring_ = false;
     bool formatting_ = false;
