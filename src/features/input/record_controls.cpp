@@ -136,8 +136,14 @@ void RecordControls::build() {
                                                        l10n.text("recordSlideUpToLock"),
                                                        Theme::of(this).text.slideToCancel.font());
     delete circle_;
-    circle_ = new record_controls::PaintArea(this, "record-circle", [this](QPainter& p, QSizeF) { painter_->paint(p); });
-    circle_->setGeometry(rect());
+    // The blobs and the hint reach past the box, which must not clip them:
+    // the painting lies under the box on the same parent, larger by kReach.
+    circle_ = new record_controls::PaintArea(parentWidget(), "record-circle", [this](QPainter& p, QSizeF) {
+        p.translate(kReach.left(), kReach.top());
+        painter_->paint(p);
+    });
+    placeCircle();
+    circle_->setVisible(isVisible());
     if (!lock_) {
         lock_ = new QWidget(this);
         lock_->setObjectName(QStringLiteral("record-lock"));
@@ -158,7 +164,6 @@ void RecordControls::build() {
             }
         });
     }
-    circle_->lower();
     setState(locked_, paused_, locked_);
 }
 
@@ -179,7 +184,32 @@ void RecordControls::motionChanged() {
     circle_->update();
 }
 
+RecordControls::~RecordControls() { delete circle_; }
+
+void RecordControls::placeCircle() {
+    if (!circle_) return;
+    circle_->setGeometry(geometry().marginsAdded(kReach));
+    circle_->stackUnder(this);
+}
+
 void RecordControls::paintEvent(QPaintEvent*) {}
+
+void RecordControls::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (onShown) onShown();
+    if (circle_) circle_->show();
+    placeCircle();
+}
+
+void RecordControls::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (circle_) circle_->hide();
+}
+
+void RecordControls::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeCircle();
+}
 
 void RecordControls::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -310,9 +340,13 @@ void RecordingIndicator::setElapsed(std::chrono::seconds elapsed) {
 
 QString RecordingIndicator::timeText() const { return formatDuration(elapsed_); }
 
+void RecordingIndicator::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot"))) dot->move(12, (height() - 10) / 2);
+}
+
 void RecordingIndicator::paintEvent(QPaintEvent*) {
     const Theme& theme = Theme::of(this);
-    if (auto* dot = findChild<QWidget*>(QStringLiteral("recording-dot"))) dot->move(12, (height() - 10) / 2);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QFont timeFont = theme.text.recordTimer.font();

@@ -9,6 +9,8 @@
 #include "features/input/record_painters.h"
 
 #include <QDateTime>
+#include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -36,7 +38,12 @@ std::vector<double> previewSamples(const std::vector<double>& samples, double wi
 class RecordControls : public QWidget {
     Q_OBJECT
 public:
+    // How far the painting reaches past the box: the hint to the left, the
+    // loudest blobs to the right and below.
+    static constexpr QMargins kReach{240, 0, 72, 72};
+
     RecordControls(RecordMotion& motion, QWidget* parent = nullptr);
+    ~RecordControls() override;
 
     // locked: offer the send target unless paused, and the pause/resume
     // target for voice.
@@ -47,19 +54,25 @@ public:
     std::function<void()> onSend;
     std::function<void()> onPause;
     std::function<void()> onResume;
+    // Shown: the owner places it now that the layouts have settled.
+    std::function<void()> onShown;
 
     const RecordControlsPainter& painter() const { return *painter_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void build();
+    void placeCircle();
 
     RecordMotion& motion_;
     std::unique_ptr<RecordControlsPainter> painter_;
-    QWidget* circle_ = nullptr;
+    QPointer<QWidget> circle_;  // a sibling under the box
     QWidget* lock_ = nullptr;
     QAbstractButton* send_ = nullptr;
     QAbstractButton* pause_ = nullptr;
@@ -119,6 +132,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     std::chrono::seconds elapsed_{0};

@@ -87,6 +87,9 @@ RecordController& RecordPanel::controller() {
     return *controller_;
 }
 
+RecordControls* RecordPanel::controls() const { return controls_; }
+RoundCameraView* RecordPanel::camera() const { return camera_; }
+
 bool RecordPanel::showing() const {
     return controller_ && (controller_->phase() != RecordingPhase::idle || controller_->leaving());
 }
@@ -206,6 +209,7 @@ void RecordPanel::overlay(bool shown) {
         controls_->onSend = [this] { controller_->endRecording(true); };
         controls_->onPause = [this] { controller_->pauseRecording(); };
         controls_->onResume = [this] { controller_->resumeRecording(); };
+        controls_->onShown = [this] { placeOverlay(); };
     }
     if (controller_->round() && !camera_) {
         camera_ = new RoundCameraView(

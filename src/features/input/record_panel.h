@@ -48,8 +48,8 @@ public:
     // What showing() answers changed.
     std::function<void()> onShowingChanged;
 
-    RecordControls* controls() const { return controls_; }
-    RoundCameraView* camera() const { return camera_; }
+    RecordControls* controls() const;
+    RoundCameraView* camera() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -16,6 +16,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -107,6 +108,16 @@ TEST(RecordingIndicator, ShowsMinutesAndHours) {
     indicator.setElapsed(3600s);
     EXPECT_EQ(indicator.timeText(), QStringLiteral("1:00:00"));
     EXPECT_NE(indicator.findChild<QWidget*>(QStringLiteral("recording-dot")), nullptr);
+
+    // The time is drawn after the dot.
+    indicator.resize(400, 48);
+    QImage image(indicator.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    indicator.render(&image);
+    int inked = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 30; x < 70; ++x) inked += image.pixel(x, y) != QColor(Qt::white).rgb();
+    EXPECT_GT(inked, 20);
 }
 
 TEST(RoundCameraView, GrowsOutOfTheBarUnlessMotionIsOff) {
