@@ -5,6 +5,10 @@
 #include "platform/voice_recorder.h"
 #include "support/run_task.h"
 
+#include <QAudioDevice>
+#include <QCameraDevice>
+#include <QMediaDevices>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +52,19 @@ TEST(VoiceRecorder, DeviceRecorderWithNothingRunning) {
     run(recorder->resume());
     EXPECT_TRUE(recorder->waveformSoFar().empty());
     EXPECT_EQ(reduced, 1);
+}
+
+TEST(VoiceRecorder, WithoutAMicrophoneTheStartFails) {
+    if (!QMediaDevices::audioInputs().isEmpty()) GTEST_SKIP() << "this machine has a microphone";
+    auto recorder = makeDeviceVoiceRecorder({[](double db) { return db; }, [](const std::vector<double>&) {
+                                                 return std::vector<int>{};
+                                             }});
+    EXPECT_THROW(run(recorder->start()), std::runtime_error);
+    // Nothing was left recording.
+    EXPECT_EQ(run(recorder->stop()), std::nullopt);
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        EXPECT_EQ(run(makeDeviceRoundRecorder()->start()), RoundStart::noCamera);
+    }
 }
 
 TEST(VoiceRecorder, RecordingsGoToAFolderOfTheirOwn) {
