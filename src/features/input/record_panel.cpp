@@ -70,7 +70,7 @@ RecordController& RecordPanel::controller() {
     stack->setStackingMode(QStackedLayout::StackOne);
     indicator_ = new RecordingIndicator(this);
     auto* line = new QWidget(this);
-    line->setObjectName(QStringLiteral("recording-line"));
+    line->setObjectName(QStringLiteral("recording-indicator"));
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
