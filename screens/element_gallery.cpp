@@ -1,7 +1,10 @@
 #include "element_gallery.h"
 #include "data/chat_service.h"
+#include "data/providers.h"
 #include "features/input/composer_bar.h"
 #include "features/input/send_menu.h"
+#include "features/input/record_panel.h"
+#include "widgets/provider_scope.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -381,6 +384,36 @@ std::unique_ptr<QWidget> chatAvatars(const Theme& theme) {
     return sheet;
 }
 
+namespace gallery_recording {
+
+// A microphone that starts at once and keeps a short waveform.
+class StillVoice final : public VoiceRecorder {
+public:
+    QCoro::Task<VoiceStart> start() override { co_return VoiceStart::started; }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    QCoro::Task<std::optional<VoiceRecording>> stop() override { co_return std::nullopt; }
+    QCoro::Task<void> cancel() override { co_return; }
+    QCoro::Task<void> discard(VoiceRecording) override { co_return; }
+    EventStream<double>& amplitude() override { return levels_; }
+    std::vector<int> waveformSoFar() const override { return {120, 600, 900, 300, 700, 200}; }
+    QCoro::Task<void> openSettings() override { co_return; }
+
+private:
+    EventStream<double> levels_;
+};
+
+// Time that stands still, so the picture is the same on every run.
+class StillClock final : public Clock {
+public:
+    QDateTime now() const override { return QDateTime(QDate(2026, 3, 11), QTime(15, 0)); }
+    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()>, bool) override {
+        return nullptr;
+    }
+};
+
+} // namespace gallery_recording
+
 // The composer bar in its states: empty, with text, replying, editing, recording.
 std::unique_ptr<QWidget> composer(const Theme& theme) {
     static ChatService service;  // not built: the sheet sends nothing
@@ -402,9 +435,6 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     edit.editing = QStringLiteral("$edit");
     edit.editText = QStringLiteral("See you at five");
     bar(QStringLiteral("See you at six"), edit);
-    ComposerView recording;
-    recording.recording = true;
-    bar({}, recording);
     // The send menu and the field's format menu, drawn in place rather than
     // as pop-ups so the sheet shows them.
     auto inPlace = [&](QMenu* menu) {
@@ -429,6 +459,36 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     format->hide();
     inPlace(format);
     format->show();
+    // Recording, on a microphone that answers at once: the desktop line,
+    // then the phone's bar with its circle and lock floating above it.
+    auto recorders = std::make_shared<Recorders>(std::make_unique<gallery_recording::StillVoice>(),
+                                                 std::make_unique<NoRoundRecorder>());
+    auto* scope = new ProviderScope({recordersProvider.overrideWithValue(recorders),
+                                     clockProvider.overrideWithValue(
+                                         std::shared_ptr<Clock>(std::make_shared<gallery_recording::StillClock>()))},
+                                    sheet.get());
+    scope->keep(recorders);
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* desk = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), rows);
+    column->addWidget(desk);
+    auto* phoneLook = new ThemeScope(Theme::of(theme.brightness, false), rows);
+    auto* phoneColumn = new QVBoxLayout(phoneLook);
+    phoneColumn->setContentsMargins(0, 210, 0, 64);
+    auto* phone = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), phoneLook);
+    phone->setFixedWidth(390);
+    phoneColumn->addWidget(phone, 0, Qt::AlignLeft);
+    column->addWidget(phoneLook);
+    scope->setChild(rows);
+    sheet->add(scope);
+    sheet->adjustSize();
+    desk->recordPanel()->controller().startRecording();
+    RecordController& touch = phone->recordPanel()->controller();
+    touch.setScreen(390, true);
+    touch.startRecording();
+    for (int frame = 0; frame < 60; ++frame) touch.motionTick(1000.0 / 60);
     return sheet;
 }
 

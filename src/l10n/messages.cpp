@@ -608,6 +608,22 @@ constexpr Message kMessages[] = {
     {"inputRecordHint", u"Please hold the mouse button pressed to record a voice message.", u"Чтобы записать голосовое сообщение, удерживайте кнопку мыши."},
     {"linkDialogTitle", u"Create Link", u"Добавить ссылку"},
     {"linkDialogHint", u"URL", u"URL"},
+    // -- Voice and round-video recording
+    {"recordHoldVoice", u"Hold to record a voice message", u"Удерживайте, чтобы записать голосовое сообщение"},
+    {"recordNoMicrophone", u"No access to the microphone", u"Нет доступа к микрофону"},
+    {"recordSettings", u"Settings", u"Настройки"},
+    {"recordHoldVideo", u"Hold to record video. Tap to switch to audio.", u"Удерживайте для записи видео. Нажмите для переключения в голосовой режим."},
+    {"recordHoldAudio", u"Hold to record audio. Tap to switch to video.", u"Удерживайте для записи звука. Нажмите для переключения на видео."},
+    {"recordNoCamera", u"No access to the camera and the microphone", u"Нет доступа к камере и микрофону"},
+    {"recordCameraUnavailable", u"The camera is unavailable", u"Камера недоступна"},
+    {"recordReleaseOutside", u"Release outside this field to cancel", u"Для отмены отпустите курсор вне поля"},
+    {"recordSlideToCancel", u"Slide to cancel", u"Влево — отмена"},
+    {"recordSlideUpToLock", u"Slide up to lock", u"Проведите вверх для закрепления"},
+    {"recordCancel", u"Cancel", u"Отмена"},
+    {"recordPause", u"Pause", u"Пауза"},
+    {"recordResume", u"Resume recording", u"Продолжить запись"},
+    {"recordDelete", u"Delete", u"Удалить"},
+    {"recordSwitchCamera", u"Switch camera", u"Переключить камеру"},
 
     // ---- Messages with values that screens call by name (also typed on
     // AppLocalizations). Grouped by the area that shows them.

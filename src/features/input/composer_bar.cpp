@@ -11,6 +11,7 @@
 #include "features/input/emoji_button.h"
 #include "features/input/format_keys.h"
 #include "features/input/format_menu.h"
+#include "features/input/record_panel.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
@@ -110,6 +111,11 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         swap_ = new ButtonSwap(send_, mic_, this);
         attachFade_ = new AttachFade(attach_);
     }
+    // The recording line takes the field's place while a recording runs.
+    record_ = new RecordPanel(this, mic_, this);
+    row->insertWidget(row->indexOf(field_) + 1, record_, 1);
+    record_->onVoice = [this](VoiceRecording recording) { sendVoice(std::move(recording)); };
+    record_->onShowingChanged = [this] { refresh(); };
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
     sendPress_ = std::make_unique<LongPress>(send_, [this] { openSendMenu(); },
@@ -261,9 +267,10 @@ void ComposerBar::refresh() {
     } else {
         strip_->hide();
     }
-    const bool attachAllowed = !view_.editing && !view_.recording;
-    field_->setVisible(!view_.recording);
-    emoji_->setVisible(!view_.recording);
+    const bool recording = recordingNow();
+    const bool attachAllowed = !view_.editing && !recording;
+    field_->setVisible(!recording);
+    emoji_->setVisible(!recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
     if (swap_) {
         swap_->showSend(canSend);
@@ -283,7 +290,7 @@ InputKeyState ComposerBar::keyState() const {
     s.replying = view_.replyTo.has_value();
     s.editing = view_.editing.has_value();
     s.forwarding = view_.forwarding;
-    s.recording = view_.recording;
+    s.recording = recordingNow();
     s.canEditLast = bool(onEditLast);
     s.canEscape = bool(onEscape);
     s.canPasteFiles = true;
@@ -382,8 +389,32 @@ void ComposerBar::pasteFromSource(const PasteSource& source) {
     if (result.text) field_->textCursor().insertText(*result.text);
 }
 
+bool ComposerBar::recordingNow() const { return view_.recording || (record_ && record_->showing()); }
+
+void ComposerBar::sendVoice(VoiceRecording recording) {
+    if (onVoice) {
+        onVoice(std::move(recording));
+        return;
+    }
+    OutgoingFile file;
+    file.path = recording.path;
+    file.name = recording.path.section(QLatin1Char('/'), -1);
+    file.mimeType = recording.mimeType;
+    const auto duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
+    tasks_.spawn([](ComposerBar* self, QString chat, OutgoingFile voice, std::chrono::milliseconds length,
+                    std::optional<QString> reply, std::vector<int> waveform) -> QCoro::Task<> {
+        try {
+            co_await self->tasks_.run(self->service_.media().sendVoice(chat, voice, length, reply, waveform));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (const ChatException& e) {
+            Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
+        }
+    }(this, chatId_, file, duration, view_.replyTo, recording.waveform));
+}
+
 void ComposerBar::submit(bool silent) {
-    if (view_.recording) return;
+    if (recordingNow()) return;
     const QString trimmed = trimmedText(text());
     if (onSend) {
         if (trimmed.isEmpty() && !view_.editing) return;

@@ -11,6 +11,7 @@
 #include "features/input/emoji_button.h"
 #include "features/input/format_keys.h"
 #include "features/input/send_menu.h"
+#include "platform/voice_recorder.h"
 
 #include <QPointer>
 #include <QString>
@@ -38,6 +39,7 @@ class ComposeStrip;
 class EmojiButtonIcon;
 class LongPress;
 class MessageFlight;
+class RecordPanel;
 
 // What the bar shows besides the field's text.
 struct ComposerView {
@@ -88,6 +90,10 @@ public:
     // Asks for a link address starting from initial; none when cancelled.
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
+    // A finished voice message; unset, the bar sends it to the chat itself
+    // (with the reply target).
+    std::function<void(VoiceRecording)> onVoice;
+    RecordPanel* recordPanel() const { return record_; }
 
     // The send menu's hooks; an unset hook offers no entry. With onSend set,
     // a send without sound goes to onSendWith; a bar that sends by itself
@@ -139,6 +145,8 @@ private:
     void applyFormat(FormatKey format, int from, int to);
     void applyFormats();
     void applyFormats(int from, int to);
+    bool recordingNow() const;
+    void sendVoice(VoiceRecording recording);
 
     ChatService& service_;
     DraftsController* drafts_;
@@ -153,6 +161,7 @@ private:
     AttachFade* attachFade_ = nullptr;      // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
+    RecordPanel* record_ = nullptr;
     QTimer keep_;
     bool restoring_ = false;
     bool formatting_ = false;

@@ -1,0 +1,301 @@
+// The recording's screen elements and their host in the composer bar: the
+// paused preview's bars, the targets of the floating controls, the cancel
+// label, the desktop indicator, the round camera's growth, and a held
+// microphone button recording a voice message that reaches the chat.
+
+#include "data/chat_service.h"
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "features/input/composer_bar.h"
+#include "features/input/record_controls.h"
+#include "features/input/record_panel.h"
+#include "support/fake_clock.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/provider_scope.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QAbstractButton>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::record_controls_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RecordedPreview, BarsFitTheWidth) {
+    std::vector<double> many(500);
+    for (std::size_t i = 0; i < many.size(); ++i) many[i] = double(i);
+    const auto bars = previewSamples(many, 200);
+    ASSERT_EQ(bars.size(), 40u);
+    for (std::size_t i = 0; i < bars.size(); ++i) EXPECT_EQ(bars[i], double(i * 500 / 40));
+    const std::vector<double> few{0.1, 0.9, 0.4};
+    EXPECT_EQ(previewSamples(few, 200), few);
+    EXPECT_TRUE(previewSamples(few, 2).empty());  // (2 + 2) / 5: no bar fits
+}
+
+QWidget* visibleChild(QWidget& parent, const char* key) {
+    auto* w = parent.findChild<QWidget*>(QString::fromLatin1(key));
+    return w && w->isVisibleTo(&parent) ? w : nullptr;
+}
+
+TEST(RecordControls, TargetsFollowTheLockAndThePause) {
+    RecordMotion motion;
+    motion.begin(true, false, true, false, 360);
+    RecordControls controls(motion);
+    controls.setState(false, false, false);
+    EXPECT_NE(visibleChild(controls, "record-lock"), nullptr);
+    EXPECT_EQ(visibleChild(controls, "message-send"), nullptr);
+    EXPECT_EQ(visibleChild(controls, "record-pause"), nullptr);
+
+    controls.setState(true, false, true);
+    auto* send = visibleChild(controls, "message-send");
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->geometry(), QRect(7, 159, 82, 82));
+    EXPECT_EQ(send->accessibleName(), QStringLiteral("Send"));
+    ASSERT_NE(visibleChild(controls, "record-pause"), nullptr);
+    EXPECT_EQ(visibleChild(controls, "record-lock"), nullptr);
+
+    // Paused: no send target; the pause target resumes.
+    int resumed = 0;
+    controls.onResume = [&] { ++resumed; };
+    controls.setState(true, true, true);
+    EXPECT_EQ(visibleChild(controls, "message-send"), nullptr);
+    auto* resume = qobject_cast<QAbstractButton*>(visibleChild(controls, "record-resume"));
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->accessibleName(), QStringLiteral("Resume recording"));
+    resume->click();
+    EXPECT_EQ(resumed, 1);
+
+    // A locked round video cannot pause.
+    RecordMotion round;
+    round.begin(false, false, true, true, 360);
+    RecordControls roundControls(round);
+    roundControls.setState(true, false, true);
+    EXPECT_EQ(visibleChild(roundControls, "record-pause"), nullptr);
+    EXPECT_NE(visibleChild(roundControls, "message-send"), nullptr);
+}
+
+TEST(RecordSlide, CancelInCapitalsOnceLocked) {
+    for (const auto& [language, label] : {std::pair{QLocale::English, QStringLiteral("CANCEL")},
+                                          std::pair{QLocale::Russian, QStringLiteral("ОТМЕНА")}}) {
+        QWidget holder;
+        holder.setLocale(QLocale(language));
+        RecordMotion motion;
+        motion.begin(true, false, true, false, 360);
+        auto* slide = new RecordSlide(motion, &holder);
+        EXPECT_EQ(slide->cancelButton()->text(), label);
+        EXPECT_EQ(slide->cancelButton()->objectName(), QStringLiteral("record-cancel"));
+        slide->setState(false, false);
+        EXPECT_FALSE(slide->cancelButton()->isVisibleTo(&holder));
+        EXPECT_DOUBLE_EQ(slide->hintOpacity(), 1);
+        slide->setState(true, false);
+        EXPECT_TRUE(slide->cancelButton()->isVisibleTo(&holder));
+    }
+}
+
+TEST(RecordingIndicator, ShowsMinutesAndHours) {
+    RecordingIndicator indicator;
+    EXPECT_EQ(indicator.timeText(), QStringLiteral("0:00"));
+    indicator.setElapsed(7s);
+    EXPECT_EQ(indicator.timeText(), QStringLiteral("0:07"));
+    indicator.setElapsed(3600s);
+    EXPECT_EQ(indicator.timeText(), QStringLiteral("1:00:00"));
+    EXPECT_NE(indicator.findChild<QWidget*>(QStringLiteral("recording-dot")), nullptr);
+
+    // The time is drawn after the dot.
+    indicator.resize(400, 48);
+    QImage image(indicator.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    indicator.render(&image);
+    int inked = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 30; x < 70; ++x) inked += image.pixel(x, y) != QColor(Qt::white).rgb();
+    EXPECT_GT(inked, 20);
+}
+
+TEST(RoundCameraView, GrowsOutOfTheBarUnlessMotionIsOff) {
+    auto clock = std::make_shared<FakeClock>();
+    AnimationTicker ticker(clock);
+    QWidget screen;
+    screen.resize(390, 800);
+    auto* still = new RoundCameraView(ticker, clock, [] { return std::optional<int>(700); }, false, &screen);
+    EXPECT_DOUBLE_EQ(still->shown(), 1);
+    EXPECT_EQ(still->height(), 800 - (800 - 700 + 8));
+    auto* moving = new RoundCameraView(ticker, clock, [] { return std::optional<int>(); }, true, &screen);
+    EXPECT_DOUBLE_EQ(moving->shown(), 0);
+    EXPECT_EQ(moving->height(), 800 - 128);  // no bar: 120 from the bottom
+    moving->setStartedAt(clock->now());
+    clock->advance(96ms);
+    EXPECT_GT(moving->shown(), 0.5);
+    EXPECT_LT(moving->shown(), 1);
+    clock->advance(96ms);
+    EXPECT_DOUBLE_EQ(moving->shown(), 1);
+    clock->advance(30'000ms);
+    EXPECT_NEAR(moving->progress(), 0.5, 0.01);
+    moving->setLeaving(true);
+    clock->advance(200ms);
+    EXPECT_DOUBLE_EQ(moving->shown(), 0);
+}
+
+// ---- The composer bar hosting the recording
+
+class StillVoice final : public VoiceRecorder {
+public:
+    QCoro::Task<VoiceStart> start() override {
+        ++starts;
+        co_return VoiceStart::started;
+    }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    QCoro::Task<std::optional<VoiceRecording>> stop() override {
+        co_return VoiceRecording{QStringLiteral("/rec/voice-9.m4a"), 2500ms, {3, 600}, QStringLiteral("audio/mp4")};
+    }
+    QCoro::Task<void> cancel() override {
+        ++cancels;
+        co_return;
+    }
+    QCoro::Task<void> discard(VoiceRecording) override { co_return; }
+    EventStream<double>& amplitude() override { return levels; }
+    std::vector<int> waveformSoFar() const override { return {}; }
+    QCoro::Task<void> openSettings() override { co_return; }
+    int starts = 0;
+    int cancels = 0;
+    EventStream<double> levels;
+};
+
+class VoiceMedia final : public NotBuiltMedia {
+public:
+    QCoro::Task<void> sendVoice(QString chatId, OutgoingFile file, std::chrono::milliseconds duration,
+                                std::optional<QString> replyToId, std::vector<int> waveform) override {
+        sent.push_back({chatId, file, duration, replyToId, waveform});
+        co_return;
+    }
+    struct Sent {
+        QString chat;
+        OutgoingFile file;
+        std::chrono::milliseconds duration;
+        std::optional<QString> reply;
+        std::vector<int> waveform;
+    };
+    std::vector<Sent> sent;
+};
+
+class MediaService final : public ChatService {
+public:
+    MediaService() {
+        Answers answers;
+        answers.media = &media;
+        answerWith(answers);
+    }
+    VoiceMedia media;
+};
+
+struct BarRig {
+    explicit BarRig(bool desktop) {
+        auto v = std::make_unique<StillVoice>();
+        voice = v.get();
+        auto recorders = std::make_shared<Recorders>(std::move(v), std::make_unique<NoRoundRecorder>());
+        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+            recordersProvider.overrideWithValue(recorders),
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        });
+        auto* theme = new ThemeScope(Theme::light(desktop));
+        scope->setChild(theme);
+        bar = new ComposerBar(service, nullptr, QStringLiteral("!c:hs"), theme);
+        bar->setGeometry(0, 0, 600, 60);
+        scope->resize(600, 400);
+        scope->setAttribute(Qt::WA_DontShowOnScreen);
+        scope->show();
+        mic = bar->findChild<QToolButton*>(QStringLiteral("message-mic"));
+    }
+    void hold() {
+        QTest::mousePress(mic, Qt::LeftButton);
+        clock->advance(RecordPanel::kHold);
+    }
+
+    MediaService service;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    StillVoice* voice = nullptr;
+    std::unique_ptr<ProviderScope> scope;
+    ComposerBar* bar = nullptr;
+    QToolButton* mic = nullptr;
+};
+
+TEST(ComposerRecording, DesktopHoldRecordsAndAReleaseInsideSends) {
+    BarRig rig(true);
+    ASSERT_NE(rig.mic, nullptr);
+    ComposerView view;
+    view.replyTo = QStringLiteral("$r");
+    rig.bar->setView(view);
+    QTest::mousePress(rig.mic, Qt::LeftButton);
+    rig.clock->advance(RecordPanel::kHold - 1ms);
+    EXPECT_EQ(rig.voice->starts, 0);
+    rig.clock->advance(1ms);
+    EXPECT_EQ(rig.voice->starts, 1);
+    auto* field = rig.bar->findChild<QTextEdit*>(QStringLiteral("message-field"));
+    auto* indicator = rig.bar->findChild<RecordingIndicator*>(QStringLiteral("recording-indicator"));
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_TRUE(indicator->isVisible());
+    EXPECT_FALSE(field->isVisible());
+    rig.clock->advance(2s);
+    EXPECT_EQ(indicator->timeText(), QStringLiteral("0:02"));
+
+    QTest::mouseRelease(rig.mic, Qt::LeftButton);
+    ASSERT_EQ(rig.service.media.sent.size(), 1u);
+    const auto& sent = rig.service.media.sent[0];
+    EXPECT_EQ(sent.chat, QStringLiteral("!c:hs"));
+    EXPECT_EQ(sent.file.path, QStringLiteral("/rec/voice-9.m4a"));
+    EXPECT_EQ(sent.file.name, QStringLiteral("voice-9.m4a"));
+    EXPECT_EQ(sent.file.mimeType, QStringLiteral("audio/mp4"));
+    EXPECT_EQ(sent.duration, 2500ms);
+    EXPECT_EQ(sent.reply, QStringLiteral("$r"));
+    EXPECT_EQ(sent.waveform, (std::vector<int>{3, 600}));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_FALSE(indicator->isVisible());
+}
+
+TEST(ComposerRecording, DesktopReleaseOutsideCancelsAndAClickExplains) {
+    BarRig rig(true);
+    rig.hold();
+    QTest::mouseRelease(rig.mic, Qt::LeftButton, {}, QPoint(-400, -300));
+    EXPECT_TRUE(rig.service.media.sent.empty());
+    EXPECT_EQ(rig.voice->cancels, 1);
+
+    QTest::mouseClick(rig.mic, Qt::LeftButton);
+    EXPECT_EQ(rig.voice->starts, 1);
+    const auto snack = SnackHost::of(rig.bar)->current();
+    ASSERT_TRUE(snack.has_value());
+    EXPECT_EQ(*snack, QStringLiteral("Please hold the mouse button pressed to record a voice message."));
+}
+
+TEST(ComposerRecording, TouchHoldShowsTheControlsAndTheSlideCancels) {
+    BarRig rig(false);
+    rig.hold();
+    auto* panel = rig.bar->recordPanel();
+    ASSERT_TRUE(panel->showing());
+    ASSERT_NE(panel->controls(), nullptr);
+    EXPECT_TRUE(panel->controls()->isVisible());
+    // The circle's centre sits on the button's centre.
+    const QPoint centre = rig.mic->mapTo(rig.bar->window(), rig.mic->rect().center());
+    EXPECT_EQ(panel->controls()->pos() + QPoint(48, 200), centre);
+    EXPECT_NE(rig.bar->findChild<QWidget*>(QStringLiteral("recording-dot")), nullptr);
+
+    QTest::mouseMove(rig.mic, rig.mic->rect().center() - QPoint(200, 0));
+    // The slide past the cancel distance cancels; the exit then plays out.
+    EXPECT_EQ(rig.voice->cancels, 1);
+    QTest::mouseRelease(rig.mic, Qt::LeftButton, {}, rig.mic->rect().center() - QPoint(200, 0));
+    EXPECT_TRUE(rig.service.media.sent.empty());
+    for (int i = 0; i < 80; ++i) rig.clock->advance(AnimationTicker::kFrame);
+    EXPECT_FALSE(panel->showing());
+    EXPECT_EQ(panel->controls(), nullptr);
+}
+
+} // namespace
+} // namespace tolm::test::record_controls_cases
