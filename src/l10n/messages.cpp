@@ -594,6 +594,7 @@ constexpr Message kMessages[] = {
     {"scheduledReschedule", u"Reschedule", u"Изменить время"},
     {"scheduledEdit", u"Edit", u"Изменить"},
     {"scheduledDelete", u"Delete", u"Удалить"},
+    {"scheduledEditHint", u"Message", u"Сообщение"},
     {"forwardComment", u"Write a comment…", u"Добавить комментарий…"},
 
     // ---- Message input bar
