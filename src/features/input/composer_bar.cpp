@@ -6,6 +6,7 @@
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "features/chat/message_flight.h"
+#include "features/input/attach_sending.h"
 #include "features/input/format_keys.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
@@ -95,6 +96,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     column->addLayout(row);
 
     connect(send_, &QToolButton::clicked, this, [this] { submit(); });
+    connect(attach_, &QToolButton::clicked, this, [this] { attach(); });
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
@@ -108,6 +110,18 @@ ComposerBar::~ComposerBar() {
 }
 
 QString ComposerBar::text() const { return field_->toPlainText(); }
+
+void ComposerBar::attach() {
+    if (onAttach) {
+        onAttach();
+        return;
+    }
+    if (!attachFlow_) {
+        attachFlow_ = std::make_unique<AttachFlow>(service_, chatId_, this, AttachFlow::Deps{});
+        attachFlow_->replyTo = [this] { return view_.replyTo; };
+    }
+    attachFlow_->start();
+}
 
 void ComposerBar::focusField() { field_->setFocus(); }
 

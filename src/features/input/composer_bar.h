@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QKeyEvent;
@@ -25,6 +26,7 @@ class QToolButton;
 
 namespace tolm {
 
+class AttachFlow;
 class ChatService;
 class DraftsController;
 class MessageFlight;
@@ -73,6 +75,8 @@ public:
     std::function<void()> onEscape;
     std::function<void(QStringList)> onFiles;
     std::function<void(QString)> onEdited;  // the trimmed text of an edit
+    // The attach button; unset: the bar's own attach flow (file picker or sheet).
+    std::function<void()> onAttach;
     // Asks for a link address starting from initial; none when cancelled.
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
@@ -93,6 +97,7 @@ protected:
 
 private:
     void submit();
+    void attach();
     void launchFlight(const QString& text);
     void newLine();
     void paste();
@@ -124,6 +129,7 @@ private:
     QString lastText_;
     MessageFlight* flight_ = nullptr;
     Subscription flightShown_;
+    std::unique_ptr<AttachFlow> attachFlow_;
     TaskScope tasks_;
 };
 
