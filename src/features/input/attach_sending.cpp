@@ -134,6 +134,12 @@ QCoro::Task<void> AttachFlow::run() {
     running_ = false;
 }
 
+std::optional<QString> AttachFlow::reply() const {
+    // Not a conditional inside a coroutine: GCC 12 evaluates both arms there.
+    if (!replyTo) return std::nullopt;
+    return replyTo();
+}
+
 std::optional<ChatSummary> AttachFlow::summary() const {
     const auto chats = service_.chatList().watchChats();
     if (!chats || !chats->value()) return std::nullopt;
@@ -156,7 +162,7 @@ void AttachFlow::failed(std::exception_ptr error) {
 QCoro::Task<void> AttachFlow::desktop() {
     std::vector<PickedMedia> files = co_await tasks_.run(deps_.picker->pickFiles());
     if (files.empty() || !host_) co_return;
-    co_await sendDesktopFiles(service_, chatId_, std::move(files), replyTo ? replyTo() : std::nullopt, tasks_.token());
+    co_await sendDesktopFiles(service_, chatId_, std::move(files), reply(), tasks_.token());
     if (onSent) onSent();
 }
 
@@ -188,9 +194,9 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
     }
     const auto* media = std::get_if<AttachMedia>(&choice);
     if (!media || media->items.empty()) co_return;
-    const std::optional<QString> reply = replyTo ? replyTo() : std::nullopt;
+    const std::optional<QString> answered = reply();
     if (!media->schedule) {
-        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, std::nullopt, reply, tasks_.token());
+        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, std::nullopt, answered, tasks_.token());
         if (onSent) onSent();
         co_return;
     }
@@ -199,7 +205,7 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
         co_await tasks_.run(deps_.when(deps_.clock->now(), reminder, attachOffersWhenOnline(chat)));
     if (!at || !host_) co_return;
     try {
-        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, at, reply, tasks_.token());
+        co_await sendGallery(service_, *deps_.gallery, chatId_, *media, at, answered, tasks_.token());
     } catch (const ChatException& e) {
         // Scheduling refusals have their own words.
         if (host_) showSnack(host_, scheduleErrorText(AppLocalizations::of(host_), e));
@@ -211,8 +217,8 @@ QCoro::Task<void> AttachFlow::act(AttachChoice choice, const std::optional<ChatS
 QCoro::Task<void> AttachFlow::picked(AttachSource source) {
     std::optional<PickedMedia> media;
     try {
-        media = source == AttachSource::camera ? co_await tasks_.run(deps_.picker->takePhoto())
-                                               : co_await tasks_.run(deps_.picker->pickFile());
+        if (source == AttachSource::camera) media = co_await tasks_.run(deps_.picker->takePhoto());
+        else media = co_await tasks_.run(deps_.picker->pickFile());
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -231,9 +237,9 @@ QCoro::Task<void> AttachFlow::picked(AttachSource source) {
         file = co_await tasks_.run(withVideoFactsOrSame(std::move(file)));
         if (!host_) co_return;
     }
-    const std::optional<QString> reply = replyTo ? replyTo() : std::nullopt;
-    if (media->image) co_await tasks_.run(service_.media().sendImage(chatId_, std::move(file), reply));
-    else co_await tasks_.run(service_.media().sendFile(chatId_, std::move(file), reply));
+    const std::optional<QString> answered = reply();
+    if (media->image) co_await tasks_.run(service_.media().sendImage(chatId_, std::move(file), answered));
+    else co_await tasks_.run(service_.media().sendFile(chatId_, std::move(file), answered));
     if (onSent) onSent();
 }
 

@@ -70,6 +70,7 @@ private:
     QCoro::Task<void> phone();
     QCoro::Task<void> picked(AttachSource source);
     std::optional<ChatSummary> summary() const;
+    std::optional<QString> reply() const;
     void failed(std::exception_ptr error);
 
     ChatService& service_;

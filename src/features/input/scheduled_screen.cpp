@@ -455,7 +455,10 @@ QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, Q
         screen->show();
         screen->raise();
     }
-    if (screen) co_await qCoro(static_cast<QObject*>(screen.data()), &QObject::destroyed);
+    if (!screen) co_return;
+    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
+    auto closed = qCoro(static_cast<QObject*>(screen.data()), &QObject::destroyed);
+    co_await std::move(closed);
 }
 
 QCoro::Task<std::optional<ScheduleAt>> pickScheduleTime(QWidget* parent, QDateTime now, bool reminder,

@@ -134,7 +134,10 @@ QCoro::Task<GalleryAccess> PhotoManagerGallery::access() {
 QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
     if (offset <= 0 || !album_) {
         QStringList folders = folders_;
-        auto listed = co_await onPool([folders] { return listMedia(folders); });
+        // Each task is made outside co_await: GCC 12 destroys temporaries of a
+        // co_await expression twice.
+        auto listing = onPool([folders] { return listMedia(folders); });
+        auto listed = co_await std::move(listing);
         auto album = std::make_shared<std::vector<GalleryItem>>();
         album->reserve(listed.size());
         for (const Found& f : listed) {
@@ -152,7 +155,7 @@ QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
                                   album->begin() + std::ptrdiff_t(std::min(album->size(), from + kGalleryPage)));
     // Picture sizes come from the file headers, read off the UI thread.
     auto shared = std::make_shared<std::vector<GalleryItem>>(std::move(page));
-    co_return co_await onPool([shared] {
+    auto sizing = onPool([shared] {
         std::vector<GalleryItem> sized = *shared;
         for (GalleryItem& item : sized) {
             if (item.video) continue;
@@ -167,12 +170,14 @@ QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
         }
         return sized;
     });
+    co_return co_await std::move(sizing);
 }
 
 QCoro::Task<std::optional<QByteArray>> PhotoManagerGallery::thumbnail(GalleryItem item, int side) {
     if (item.video) co_return std::nullopt;  // no still without decoding the video
     const QString path = item.id;
-    co_return co_await onPool([path, side] { return squareThumbnail(path, side); });
+    auto making = onPool([path, side] { return squareThumbnail(path, side); });
+    co_return co_await std::move(making);
 }
 
 QCoro::Task<std::optional<QString>> PhotoManagerGallery::file(GalleryItem item) {
