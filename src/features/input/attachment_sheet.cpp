@@ -1,6 +1,7 @@
 #include "features/input/attachment_sheet.h"
 
 #include "features/input/gallery_preview.h"
+#include "features/input/scheduled_screen.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
@@ -86,6 +87,8 @@ AttachGrid::AttachGrid(Gallery& gallery, AttachPicks& picks, std::shared_ptr<Clo
     setObjectName(QStringLiteral("attach-grid"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A phone grid scrolls without a bar.
+    if (!Theme::of(parent).desktop) setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frames_.setInterval(16);
     connect(&frames_, &QTimer::timeout, this, [this] {
         viewport()->update();
@@ -253,6 +256,7 @@ void AttachGrid::paintEvent(QPaintEvent*) {
     const QRectF camera = cameraRect();
     if (camera.intersects(view)) {
         QPainterPath shape;
+        shape.setFillRule(Qt::WindingFill);  // the three parts add up
         shape.addRoundedRect(camera, 16, 16);
         shape.addRect(camera.adjusted(16, 0, 0, 0));
         shape.addRect(camera.adjusted(0, 16, 0, 0));
@@ -352,8 +356,7 @@ QCoro::Task<bool> attachScheduleMenu(QWidget* sheet, QWidget* button, QString la
     QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const QRect box(button->mapTo(sheet, QPoint(0, 0)), button->size());
     menu->popup(sheet->mapToGlobal(box.topLeft() - QPoint(0, box.height() + 12)));
-    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto closed = qCoro(static_cast<QObject*>(menu), &QObject::destroyed);
+    auto closed = whenDestroyed(menu);
     co_await std::move(closed);
     co_return *chosen;
 }

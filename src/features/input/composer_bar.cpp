@@ -7,6 +7,7 @@
 #include "data/drafts_controller.h"
 #include "features/chat/message_flight.h"
 #include "features/input/attach_sending.h"
+#include "features/input/scheduled_screen.h"
 #include "features/input/format_keys.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
@@ -90,6 +91,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
     row->addWidget(attach_);
     row->addWidget(field_, 1);
+    // The way to the chat's scheduled messages, in the empty field.
+    scheduled_ = new ScheduledEntry(service_, chatId_, this);
+    row->addWidget(scheduled_);
     row->addWidget(emoji_);
     row->addWidget(send_);
     row->addWidget(mic_);
@@ -235,6 +239,7 @@ void ComposerBar::setView(const ComposerView& view) {
 void ComposerBar::refresh() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool hasText = !trimmedText(text()).isEmpty();
+    scheduled_->setFieldEmpty(text().isEmpty());
     if (view_.stripAbove) {
         strip_->hide();
     } else if (view_.editing) {

@@ -28,6 +28,7 @@ namespace tolm {
 
 class AttachFlow;
 class ChatService;
+class ScheduledEntry;
 class DraftsController;
 class MessageFlight;
 
@@ -119,6 +120,7 @@ private:
     QLabel* strip_ = nullptr;
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
+    ScheduledEntry* scheduled_ = nullptr;
     QToolButton* emoji_ = nullptr;
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;

@@ -16,7 +16,7 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <coroutine>
 
 namespace tolm {
 
@@ -313,8 +315,19 @@ void ScheduledBubbles::mouseReleaseEvent(QMouseEvent* event) {
 // ---- The screen
 
 ScheduledScreen::ScheduledScreen(ProviderContainer& container, QString chatId, bool reminders, QWidget* parent)
-    : QWidget(parent), chatId_(std::move(chatId)), reminders_(reminders),
-      service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)) {
+    : ScheduledScreen(container.read(chatServiceProvider), container.read(clockProvider), std::move(chatId), reminders,
+                      parent, 0) {}
+
+ScheduledScreen::ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
+                                 QWidget* parent)
+    // Borrowed: a pointer that owns nothing.
+    : ScheduledScreen(std::shared_ptr<ChatService>(std::shared_ptr<ChatService>(), &service), std::move(clock),
+                      std::move(chatId), reminders, parent, 0) {}
+
+ScheduledScreen::ScheduledScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId,
+                                 bool reminders, QWidget* parent, int)
+    : QWidget(parent), chatId_(std::move(chatId)), reminders_(reminders), service_(std::move(service)),
+      clock_(std::move(clock)) {
     setObjectName(QStringLiteral("scheduled-screen"));
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -440,25 +453,118 @@ void ScheduledFieldButton::paintEvent(QPaintEvent*) {
     p.drawLine(c, c + QPointF(face.width() * 0.22, face.height() * 0.12));
 }
 
-QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, QString chatId, bool reminders) {
+namespace {
+
+QCoro::Task<void> showScheduled(QWidget* parent, std::function<ScheduledScreen*(QWidget* parent)> make, QString chatId) {
     QPointer<ScheduledScreen> screen;
     if (PageStack* stack = PageStack::of(parent)) {
-        screen = new ScheduledScreen(container, chatId, reminders);
+        screen = make(nullptr);
         QObject::connect(screen, &ScheduledScreen::closeRequested, screen, [s = screen.data()] { PageStack::popPageOf(s); });
         stack->push(screen, QStringLiteral("scheduled"), chatId);
     } else {
         // No page stack: a layer over the window, as tall as it.
         QWidget* window = parent->window();
-        screen = new ScheduledScreen(container, chatId, reminders, window);
+        screen = make(window);
         screen->setGeometry(window->rect());
         QObject::connect(screen, &ScheduledScreen::closeRequested, screen, &QObject::deleteLater);
         screen->show();
         screen->raise();
     }
     if (!screen) co_return;
-    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto closed = qCoro(static_cast<QObject*>(screen.data()), &QObject::destroyed);
+    auto closed = whenDestroyed(screen.data());
     co_await std::move(closed);
+}
+
+// Resumed once, through shared state, so copies of it are harmless.
+class DestroyedWait {
+public:
+    struct State {
+        bool done = false;
+        std::coroutine_handle<> waiting;
+    };
+    explicit DestroyedWait(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    bool await_ready() const { return state_->done; }
+    void await_suspend(std::coroutine_handle<> waiting) const { state_->waiting = waiting; }
+    void await_resume() const {}
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace
+
+QCoro::Task<void> whenDestroyed(QObject* object) {
+    auto state = std::make_shared<DestroyedWait::State>();
+    QObject::connect(object, &QObject::destroyed, [state] {
+        // Resumed after the destruction is over, not inside it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [state] {
+                state->done = true;
+                if (auto waiting = std::exchange(state->waiting, {})) waiting.resume();
+            },
+            Qt::QueuedConnection);
+    });
+    DestroyedWait wait(state);
+    co_await wait;
+}
+
+QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, QString chatId, bool reminders) {
+    return showScheduled(
+        parent, [&container, chatId, reminders](QWidget* holder) { return new ScheduledScreen(container, chatId, reminders, holder); },
+        chatId);
+}
+
+QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
+                                bool reminders) {
+    return showScheduled(
+        parent,
+        [&service, clock, chatId, reminders](QWidget* holder) {
+            return new ScheduledScreen(service, clock, chatId, reminders, holder);
+        },
+        chatId);
+}
+
+ScheduledEntry::ScheduledEntry(ChatService& service, QString chatId, QWidget* parent)
+    : ScheduledFieldButton(QString(), parent), service_(service), chatId_(std::move(chatId)) {
+    connect(this, &QToolButton::clicked, this, [this] { tasks_.spawn(opening()); });
+    hide();
+    recheck();
+}
+
+void ScheduledEntry::setFieldEmpty(bool empty) {
+    empty_ = empty;
+    place();
+}
+
+void ScheduledEntry::place() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    setToolTip(l10n.text(reminders_ ? "scheduledReminders" : "scheduledTitle"));
+    setAccessibleName(toolTip());
+    setVisible(has_ && empty_);
+}
+
+void ScheduledEntry::recheck() { tasks_.spawn(checking()); }
+
+QCoro::Task<> ScheduledEntry::checking() {
+    std::optional<std::vector<ScheduledMessage>> list;
+    try {
+        list = co_await tasks_.run(service_.scheduled().scheduledMessages(chatId_));
+    } catch (const ChatException&) {
+        list.reset();  // no button
+    }
+    // Saved messages speak of reminders.
+    reminders_ = false;
+    if (const auto chats = service_.chatList().watchChats(); chats && chats->value())
+        for (const ChatSummaryPtr& chat : *chats->value())
+            if (chat && chat->id == chatId_) reminders_ = chat->isSaved;
+    has_ = list && !list->empty();
+    place();
+}
+
+QCoro::Task<> ScheduledEntry::opening() {
+    co_await tasks_.run(openScheduled(this, service_, SystemClock::shared(), chatId_, reminders_));
+    recheck();
 }
 
 QCoro::Task<std::optional<ScheduleAt>> pickScheduleTime(QWidget* parent, QDateTime now, bool reminder,

@@ -102,6 +102,9 @@ public:
     };
 
     ScheduledScreen(ProviderContainer& container, QString chatId, bool reminders, QWidget* parent = nullptr);
+    // service is borrowed for the screen's life.
+    ScheduledScreen(ChatService& service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
+                    QWidget* parent = nullptr);
     ~ScheduledScreen() override;
 
     const QString& chatId() const { return chatId_; }
@@ -116,6 +119,8 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    ScheduledScreen(std::shared_ptr<ChatService> service, std::shared_ptr<Clock> clock, QString chatId, bool reminders,
+                    QWidget* parent, int);
     void showMessages(const std::optional<std::vector<ScheduledMessage>>& messages);
     QCoro::Task<> menu(ScheduledMessage message);
 
@@ -142,9 +147,42 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The clock button of the composer: shown while the field is empty and the
+// chat has scheduled messages (reminders in saved messages); it opens the
+// screen and looks again when the screen closes.
+class ScheduledEntry : public ScheduledFieldButton {
+    Q_OBJECT
+public:
+    // service is borrowed for the button's life.
+    ScheduledEntry(ChatService& service, QString chatId, QWidget* parent = nullptr);
+    void setFieldEmpty(bool empty);
+    // Asks the chat service again whether the chat has scheduled messages.
+    void recheck();
+    bool hasScheduled() const { return has_; }
+    bool reminders() const { return reminders_; }
+
+private:
+    QCoro::Task<> checking();
+    QCoro::Task<> opening();
+    void place();
+
+    ChatService& service_;
+    QString chatId_;
+    bool reminders_ = false;
+    bool has_ = false;
+    bool empty_ = true;
+    TaskScope tasks_;
+};
+
 // Shows the screen over the page that holds parent (a page of its stack, else
 // a layer over the window) and completes when it is closed.
 QCoro::Task<void> openScheduled(QWidget* parent, ProviderContainer& container, QString chatId, bool reminders);
+QCoro::Task<void> openScheduled(QWidget* parent, ChatService& service, std::shared_ptr<Clock> clock, QString chatId,
+                                bool reminders);
+
+// Completes on the event loop after object is destroyed (a queued signal
+// to the object itself would never arrive).
+QCoro::Task<void> whenDestroyed(QObject* object);
 
 // The schedule picker as a sheet: the chosen time, none when dismissed.
 QCoro::Task<std::optional<ScheduleAt>> pickScheduleTime(QWidget* parent, QDateTime now, bool reminder,

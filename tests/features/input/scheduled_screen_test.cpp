@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -293,6 +294,44 @@ TEST(ScheduledScreen, ARefusalIsShownInWordsAndTheListStays) {
     EXPECT_EQ(*host->current(), QStringLiteral("Choose a time from a minute to a year ahead."));
     EXPECT_TRUE(rig.screen->bubbles()->rowOf(QStringLiteral("x")));
     EXPECT_FALSE(rig.screen->list().busy());
+}
+
+TEST(ScheduledEntry, ShowsInTheEmptyFieldWhileTheChatHasScheduledMessagesAndOpensTheScreen) {
+    FakeService service;
+    ThemeScope window(Theme::light(true));
+    window.setLocale(QLocale(QLocale::English));
+    window.resize(500, 700);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show();
+    auto* entry = new ScheduledEntry(service, kChat, &window);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(entry->hasScheduled());
+    EXPECT_TRUE(entry->isHidden()) << "nothing scheduled";
+
+    service.ops.list = {message(QStringLiteral("a"), QDateTime::currentDateTime().addDays(1), QStringLiteral("later"))};
+    entry->recheck();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(entry->isHidden());
+    EXPECT_EQ(entry->toolTip(), QStringLiteral("Scheduled Messages"));
+    entry->setFieldEmpty(false);
+    EXPECT_TRUE(entry->isHidden()) << "not while the field holds text";
+    entry->setFieldEmpty(true);
+
+    const int loads = service.ops.loads;
+    entry->click();
+    QCoreApplication::processEvents();
+    auto* screen = window.findChild<ScheduledScreen*>();
+    ASSERT_TRUE(screen) << "a layer over the window";
+    EXPECT_EQ(screen->geometry(), window.rect());
+    service.ops.list.clear();
+    screen->findChild<QToolButton*>(QStringLiteral("scheduled-back"))->click();
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(window.findChild<ScheduledScreen*>());
+    EXPECT_GT(service.ops.loads, loads + 1) << "looked again after closing";
+    EXPECT_TRUE(entry->isHidden()) << "the last one went";
 }
 
 } // namespace
