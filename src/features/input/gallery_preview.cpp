@@ -84,6 +84,24 @@ private:
     const GalleryPreview& preview_;
 };
 
+// The top bar fades from the overlay colour to nothing over the picture.
+class PreviewTopBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QColor overlay = Theme::of(this).colors.mediaOverlay;
+        QLinearGradient fade(0, 0, 0, height());
+        fade.setColorAt(0, overlay);
+        QColor clear = overlay;
+        clear.setAlpha(0);
+        fade.setColorAt(1, clear);
+        p.fillRect(rect(), fade);
+    }
+};
+
 QToolButton* previewButton(QWidget* parent, const QString& key, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(key);
@@ -189,7 +207,7 @@ GalleryPreview::GalleryPreview(Gallery& gallery, const std::vector<GalleryItem>&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto* top = new QWidget(this);
+    auto* top = new PreviewTopBar(this);
     top->setObjectName(QStringLiteral("gallery-preview-top"));
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(4, 0, 12, 16);
@@ -300,6 +318,7 @@ void GalleryPreview::refresh() {
     if (items_.empty()) return;
     const GalleryItem& item = current();
     editRow_->setVisible(!item.video);
+    page_->setAccessibleName(AppLocalizations::of(this).text(item.video ? "galleryVideo" : "galleryPhoto"));
     check_->setAccessibleName(picks_.numberOf(item.id) ? QString::number(*picks_.numberOf(item.id))
                                                        : AppLocalizations::of(this).text("gallerySelect"));
     check_->update();
