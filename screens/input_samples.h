@@ -69,20 +69,36 @@ inline QWidget* attachSheetSample(QWidget* parent) {
     offers.schedule = QStringLiteral("Schedule Message");
     offers.location = true;
     offers.contact = true;
-    auto* sheet = new AttachSheet(gallery, offers, SystemClock::shared(), holder);
-    sheet->setWindowFlags(Qt::Widget);
+    auto* sheet = new AttachSheet(gallery, offers, SystemClock::shared(), parent);
+    // Shown alone first, so the grid asks for its thumbnails and the pool
+    // has decoded them before the picture is taken.
+    sheet->setWindowFlags(Qt::Window);
+    sheet->setAttribute(Qt::WA_DontShowOnScreen);
+    sheet->resize(std::min(parent ? parent->width() : 390, 520), 500);
+    sheet->show();
+    QElapsedTimer waited;
+    waited.start();
+    bool chosen = false;
+    while (waited.elapsed() < 400) {
+        sheet->grid()->viewport()->repaint();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Two chosen early enough for their shrinking to end.
+        if (!chosen && sheet->items().size() > 5) {
+            sheet->picks().toggle(sheet->items()[1]);
+            sheet->picks().toggle(sheet->items()[5]);
+            chosen = true;
+        }
+    }
+    sheet->hide();
+    sheet->setParent(holder, Qt::Widget);
+    sheet->setAttribute(Qt::WA_DontShowOnScreen, false);
+    sheet->show();  // shown with its new parent
     sheet->setMaximumWidth(520);  // as wide as the sheet opens over a wide window
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     row->addWidget(sheet, 100);
     row->addStretch(1);
     column->addLayout(row, 3);
-    // The library answers at once; its thumbnails are decoded on the pool.
-    QCoreApplication::processEvents();
-    if (sheet->items().size() > 5) {
-        sheet->picks().toggle(sheet->items()[1]);
-        sheet->picks().toggle(sheet->items()[5]);
-    }
     return holder;
 }
 
