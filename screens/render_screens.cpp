@@ -7,6 +7,7 @@
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
 #include "element_gallery.h"
+#include "input_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -61,7 +62,7 @@ const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
-                                      "chat-list"};
+                                      "chat-list",    "attach-sheet", "scheduled-messages"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -198,6 +199,7 @@ int main(int argc, char** argv) {
             ok = save(*screen, out, name, size) && ok;
         }
     ProviderContainer conversations(screens::conversationOverrides());
+    ProviderContainer scheduled(screens::scheduledOverrides());
     // Screens under a theme scope that paints the theme's background.
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
         {QStringLiteral("login"), [&](QWidget* parent, bool) { return new LoginScreen(container, parent); }},
@@ -214,6 +216,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},
+        {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
+        {QStringLiteral("scheduled-messages"),
+         [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

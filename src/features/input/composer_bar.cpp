@@ -9,6 +9,8 @@
 #include "features/chat/message_flight.h"
 #include "features/input/composer_strips.h"
 #include "features/input/emoji_button.h"
+#include "features/input/attach_sending.h"
+#include "features/input/scheduled_screen.h"
 #include "features/input/format_keys.h"
 #include "features/input/format_menu.h"
 #include "features/input/record_panel.h"
@@ -102,6 +104,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
     row->addWidget(attach_);
     row->addWidget(field_, 1);
+    // The way to the chat's scheduled messages, in the empty field.
+    scheduled_ = new ScheduledEntry(service_, chatId_, this);
+    row->addWidget(scheduled_);
     row->addWidget(emoji_);
     row->addWidget(send_);
     row->addWidget(mic_);
@@ -124,6 +129,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         send_->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(send_, &QWidget::customContextMenuRequested, this, [this] { openSendMenu(); });
     }
+    connect(attach_, &QToolButton::clicked, this, [this] { attach(); });
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
@@ -137,6 +143,18 @@ ComposerBar::~ComposerBar() {
 }
 
 QString ComposerBar::text() const { return field_->toPlainText(); }
+
+void ComposerBar::attach() {
+    if (onAttach) {
+        onAttach();
+        return;
+    }
+    if (!attachFlow_) {
+        attachFlow_ = std::make_unique<AttachFlow>(service_, chatId_, this, AttachFlow::Deps{});
+        attachFlow_->replyTo = [this] { return view_.replyTo; };
+    }
+    attachFlow_->start();
+}
 
 void ComposerBar::focusField() { field_->setFocus(); }
 
@@ -254,6 +272,7 @@ void ComposerBar::setView(const ComposerView& view) {
 void ComposerBar::refresh() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const bool hasText = !trimmedText(text()).isEmpty();
+    scheduled_->setFieldEmpty(text().isEmpty());
     if (view_.stripAbove) {
         strip_->hide();
     } else if (view_.editing) {

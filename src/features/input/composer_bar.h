@@ -31,7 +31,9 @@ class QToolButton;
 
 namespace tolm {
 
+class AttachFlow;
 class ChatService;
+class ScheduledEntry;
 class DraftsController;
 class AttachFade;
 class ButtonSwap;
@@ -87,6 +89,8 @@ public:
     std::function<void()> onEscape;
     std::function<void(QStringList)> onFiles;
     std::function<void(QString)> onEdited;  // the trimmed text of an edit
+    // The attach button; unset: the bar's own attach flow (file picker or sheet).
+    std::function<void()> onAttach;
     // Asks for a link address starting from initial; none when cancelled.
     // The default shows the link dialog.
     std::function<std::optional<QString>(QString initial)> askLink;
@@ -131,6 +135,8 @@ private:
     void submit(bool silent = false);
     SendMenuInputs sendMenuInputs() const;
     void carryOut(SendMenuEntry entry);
+    void submit();
+    void attach();
     void launchFlight(const QString& text);
     void newLine();
     void paste();
@@ -155,6 +161,7 @@ private:
     ComposeStrip* strip_ = nullptr;
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
+    ScheduledEntry* scheduled_ = nullptr;
     QToolButton* emoji_ = nullptr;
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
     ButtonSwap* swap_ = nullptr;            // phone look only
@@ -171,6 +178,7 @@ private:
     bool translating_ = false;
     std::unique_ptr<LongPress> sendPress_;
     Subscription flightShown_;
+    std::unique_ptr<AttachFlow> attachFlow_;
     TaskScope tasks_;
 };
 

@@ -1,0 +1,84 @@
+#pragma once
+// Carries out what the user attaches from an open chat: on the desktop look
+// the picked files go at once; on the phone look the attachment sheet's
+// choice is sent or scheduled (photos and videos cut into albums of up to
+// 10, the caption on the first), a picked file is sent, and a camera shot
+// or file picker that fails shows the error snack. Everything goes through
+// the chat service's media and scheduled operations.
+
+#include "base/clock.h"
+#include "base/task_scope.h"
+#include "data/models.h"
+#include "data/scheduled.h"
+#include "features/input/attachment_sheet.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+class ChatService;
+
+// The OutgoingFile of a gallery item: its edited copy (a JPEG) when it has
+// one, else its file; sizes below 1 stay unknown.
+OutgoingFile galleryFile(const GalleryItem& item, const QString& path, const std::optional<EditedPhoto>& edit);
+
+// Sends (or with at, schedules) the chosen items in their order; an item
+// whose file is gone is skipped. Stops at the first failure, which it throws.
+QCoro::Task<void> sendGallery(ChatService& service, Gallery& gallery, QString chatId, AttachMedia media,
+                              std::optional<ScheduleAt> at, std::optional<QString> replyTo, CancelToken token);
+
+// Sends files picked on the desktop, one after another: pictures as
+// pictures, videos with their facts, anything else as a document.
+QCoro::Task<void> sendDesktopFiles(ChatService& service, QString chatId, std::vector<PickedMedia> files,
+                                   std::optional<QString> replyTo, CancelToken token);
+
+class AttachFlow {
+public:
+    struct Deps {
+        std::shared_ptr<Gallery> gallery;
+        std::shared_ptr<MediaPicker> picker;
+        std::shared_ptr<Clock> clock;
+        // The sheet's choice; the default shows the sheet over the host.
+        std::function<QCoro::Task<std::optional<AttachChoice>>(AttachOffers)> sheet;
+        // The send time for a scheduled choice; the default shows the picker.
+        std::function<QCoro::Task<std::optional<ScheduleAt>>(QDateTime now, bool reminder, bool whenOnline)> when;
+    };
+
+    // service is borrowed; host shows the sheets and snacks and is watched.
+    AttachFlow(ChatService& service, QString chatId, QWidget* host, Deps deps);
+
+    // The reply target the sent files answer (none: no reply).
+    std::function<std::optional<QString>()> replyTo;
+    // Told after something was sent or scheduled.
+    std::function<void()> onSent;
+
+    // The attach button: the file picker on the desktop look, the sheet on the phone look.
+    void start();
+    bool running() const { return running_; }
+    // Acts on a choice of the sheet (also for tests).
+    QCoro::Task<void> act(AttachChoice choice, const std::optional<ChatSummary>& summary);
+
+private:
+    QCoro::Task<void> run();
+    QCoro::Task<void> desktop();
+    QCoro::Task<void> phone();
+    QCoro::Task<void> picked(AttachSource source);
+    std::optional<ChatSummary> summary() const;
+    std::optional<QString> reply() const;
+    void failed(std::exception_ptr error);
+
+    ChatService& service_;
+    QString chatId_;
+    QPointer<QWidget> host_;
+    Deps deps_;
+    bool running_ = false;
+    TaskScope tasks_;
+};
+
+} // namespace tolm

@@ -1,0 +1,418 @@
+// The attachment sheet and its gallery preview over a fake library on fake
+// time: the grid's layout and paging, choosing in order with renumbering,
+// the overlay, the tabs and their results, the access questions, the long
+// press that schedules, and the preview's send, choice, edits and video.
+
+#include "features/input/attachment_sheet.h"
+#include "features/input/gallery_preview.h"
+
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "widgets/theme/theme.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::attachment_sheet_cases {
+namespace {
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+GalleryItem item(int n, bool video = false) {
+    GalleryItem i;
+    i.id = QStringLiteral("item-%1").arg(n);
+    i.video = video;
+    i.width = 800;
+    i.height = 600;
+    i.mimeType = video ? QStringLiteral("video/mp4") : QStringLiteral("image/jpeg");
+    if (video) i.duration = std::chrono::seconds(75);
+    return i;
+}
+
+class FakeGallery final : public Gallery {
+public:
+    explicit FakeGallery(int size = 0) {
+        for (int i = 0; i < size; ++i) library.push_back(item(i, i % 5 == 4));
+    }
+    QCoro::Task<GalleryAccess> access() override {
+        ++asked;
+        const GalleryAccess a = answers.empty() ? GalleryAccess::all : answers.front();
+        if (!answers.empty()) answers.erase(answers.begin());
+        co_return a;
+    }
+    QCoro::Task<std::vector<GalleryItem>> recent(int offset) override {
+        offsets.push_back(offset);
+        std::vector<GalleryItem> page;
+        for (int i = offset; i < int(library.size()) && int(page.size()) < kGalleryPage; ++i)
+            page.push_back(library[std::size_t(i)]);
+        co_return page;
+    }
+    QCoro::Task<std::optional<QByteArray>> thumbnail(GalleryItem it, int side) override {
+        sides.push_back(side);
+        if (it.id == QStringLiteral("item-1")) co_return std::nullopt;  // gone
+        co_return pngBytes();
+    }
+    QCoro::Task<std::optional<QString>> file(GalleryItem it) override {
+        if (gone.count(it.id)) co_return std::nullopt;
+        co_return QStringLiteral("/photos/") + it.id + (it.video ? QStringLiteral(".mp4") : QStringLiteral(".jpg"));
+    }
+    void openSettings() override { ++settingsOpened; }
+
+    std::vector<GalleryItem> library;
+    std::vector<GalleryAccess> answers;
+    std::vector<int> offsets;
+    std::vector<int> sides;
+    std::set<QString> gone;
+    int asked = 0;
+    int settingsOpened = 0;
+};
+
+QCoro::Task<std::optional<AttachMedia>> givePreview(std::optional<AttachMedia> m) { co_return m; }
+QCoro::Task<bool> giveBool(bool b) { co_return b; }
+
+struct Rig {
+    FakeGallery gallery;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ThemeScope scope{Theme::light(false)};
+    AttachSheet* sheet = nullptr;
+    std::vector<int> previews;
+    std::optional<AttachMedia> previewAnswer;
+    std::vector<QString> menus;
+    bool menuAnswer = true;
+    int settingsAsked = 0;
+    bool settingsAnswer = true;
+
+    explicit Rig(int size, AttachOffers offers = {}) : gallery(size) {
+        scope.setLocale(QLocale(QLocale::English));
+        scope.resize(398, 700);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        sheet = new AttachSheet(gallery, std::move(offers), clock, &scope);
+        AttachSheet::Hooks hooks;
+        hooks.preview = [this](int index) {
+            previews.push_back(index);
+            return givePreview(previewAnswer);
+        };
+        hooks.scheduleMenu = [this](QString label) {
+            menus.push_back(label);
+            return giveBool(menuAnswer);
+        };
+        hooks.settings = [this] {
+            ++settingsAsked;
+            return giveBool(settingsAnswer);
+        };
+        sheet->setHooks(hooks);
+        sheet->setWindowFlags(Qt::Widget);
+        sheet->setGeometry(0, 0, 398, 700);
+        sheet->show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    AttachGrid* grid() const { return sheet->grid(); }
+    void tapGrid(QPointF contentPoint) {
+        const QPoint at = (contentPoint - QPointF(0, grid()->verticalScrollBar()->value())).toPoint();
+        QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, at);
+        settle();
+    }
+    void toggle(int index) { tapGrid(grid()->checkRect(index).center()); }
+    template <class W>
+    W* find(const char* key) const {
+        return sheet->findChild<W*>(QLatin1String(key));
+    }
+};
+
+TEST(AttachSheet, TheGridLaysOutTheCameraTheBlockAndThreeColumns) {
+    Rig rig(0);
+    EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0}));
+    EXPECT_TRUE(rig.sheet->items().empty());
+    const double side = AttachGrid::sideFor(rig.grid()->viewport()->width());
+    EXPECT_EQ(rig.grid()->cameraRect(), QRectF(2, 0, side, 2 * side + 2));
+    EXPECT_EQ(rig.grid()->tileRect(0), QRectF(2 + side + 2, 0, side, side));
+    EXPECT_EQ(rig.grid()->tileRect(3), QRectF(2 + 2 * (side + 2), side + 2, side, side));
+    EXPECT_EQ(rig.grid()->tileRect(4), QRectF(2, 2 * side + 4, side, side)) << "the grid starts under the block";
+    EXPECT_EQ(rig.grid()->tileRect(8), QRectF(2 + side + 2, 3 * side + 6, side, side));
+    EXPECT_DOUBLE_EQ(rig.grid()->contentHeight(), 2 * side + 2 + 2 + AttachGrid::kBottomSpace)
+        << "an empty library: the camera and the empty block only";
+    const QRectF check = rig.grid()->checkRect(2);
+    EXPECT_EQ(check.size(), QSizeF(42, 42));
+    EXPECT_EQ(check.topRight(), rig.grid()->tileRect(2).topRight());
+
+    Rig three(3);
+    EXPECT_EQ(three.sheet->items().size(), 3u);
+    three.grid()->viewport()->repaint();
+    EXPECT_TRUE(three.grid()->thumbnailAsked(QStringLiteral("item-2")));
+    EXPECT_EQ(three.gallery.sides.front(), three.grid()->thumbnailSide());
+}
+
+TEST(AttachSheet, PagesComeInAsTheLastTwelveTilesShow) {
+    Rig rig(180);  // two full pages: a third request comes back empty and ends paging
+    EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0}));
+    ASSERT_EQ(rig.sheet->items().size(), 90u);
+    auto* bar = rig.grid()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    rig.grid()->viewport()->repaint();
+    rig.settle();
+    EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0, 90}));
+    bar->setValue(bar->maximum());
+    rig.grid()->viewport()->repaint();
+    rig.settle();
+    EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0, 90, 180}));
+    bar->setValue(bar->maximum());
+    rig.grid()->viewport()->repaint();
+    rig.settle();
+    EXPECT_EQ(rig.gallery.offsets.size(), 3u) << "a page of fewer than 90 ends paging";
+    EXPECT_EQ(rig.sheet->items().size(), 180u);
+}
+
+TEST(AttachSheet, ChoosingNumbersInOrderAndSendsTheChoiceWithATrimmedCaption) {
+    Rig rig(6);
+    auto* tabs = rig.find<QWidget>("attach-tabs");
+    auto* captionBar = rig.find<QWidget>("attach-caption-bar");
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_FALSE(captionBar->isVisible());
+    for (const int i : {0, 1, 2}) rig.toggle(i);
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_TRUE(captionBar->isVisible());
+    EXPECT_EQ(rig.find<AttachSendButton>("attach-send")->count(), 3);
+    rig.toggle(0);
+    EXPECT_EQ(rig.sheet->picks().numberOf(QStringLiteral("item-1")), 1);
+    EXPECT_EQ(rig.sheet->picks().numberOf(QStringLiteral("item-2")), 2);
+    EXPECT_FALSE(rig.sheet->picks().numberOf(QStringLiteral("item-0")));
+
+    // The chosen picture shrinks over 200 ms.
+    EXPECT_DOUBLE_EQ(rig.grid()->scaleOf(QStringLiteral("item-2")), 1.0);
+    rig.clock->advance(std::chrono::milliseconds(100));
+    const double half = rig.grid()->scaleOf(QStringLiteral("item-2"));
+    EXPECT_LT(half, 1.0);
+    EXPECT_GT(half, AttachGrid::kChosenScale);
+    rig.clock->advance(std::chrono::milliseconds(100));
+    EXPECT_DOUBLE_EQ(rig.grid()->scaleOf(QStringLiteral("item-2")), AttachGrid::kChosenScale);
+
+    rig.find<QTextEdit>("attach-caption")->setPlainText(QStringLiteral("   "));
+    QTest::mouseClick(rig.find<AttachSendButton>("attach-send"), Qt::LeftButton);
+    ASSERT_TRUE(rig.sheet->choice());
+    const auto* media = std::get_if<AttachMedia>(&*rig.sheet->choice());
+    ASSERT_TRUE(media);
+    EXPECT_EQ(media->items, (std::vector<GalleryItem>{item(1), item(2)}));
+    EXPECT_EQ(media->caption, QString()) << "a caption of spaces is empty";
+    EXPECT_FALSE(media->schedule);
+}
+
+TEST(AttachSheet, TabsAndTilesCloseTheSheetWithTheirResult) {
+    struct Case {
+        const char* key;
+        AttachOffers offers;
+        AttachChoice expected;
+        int width;
+    };
+    const Case cases[] = {
+        {"attach-tab-file", {std::nullopt, true, false, false}, AttachFrom{AttachSource::file}, 88},
+        {"attach-tab-poll", {std::nullopt, true, false, false}, AttachPoll{}, 88},
+        {"attach-tab-location", {std::nullopt, false, true, false}, AttachLocation{}, 76},
+        {"attach-tab-contact", {std::nullopt, false, false, true}, AttachContact{}, 76},
+    };
+    for (const Case& c : cases) {
+        Rig rig(2, c.offers);
+        EXPECT_EQ(rig.sheet->tabWidth(), c.width) << c.key;
+        EXPECT_EQ(rig.find<QToolButton>("attach-tab-gallery")->width(), c.width);
+        auto* tab = rig.find<QToolButton>(c.key);
+        ASSERT_TRUE(tab) << c.key;
+        tab->click();
+        ASSERT_TRUE(rig.sheet->choice()) << c.key;
+        EXPECT_EQ(*rig.sheet->choice(), c.expected) << c.key;
+    }
+    Rig plain(2);
+    EXPECT_FALSE(plain.find<QToolButton>("attach-tab-poll"));
+    EXPECT_FALSE(plain.find<QToolButton>("attach-tab-location"));
+    plain.find<QToolButton>("attach-tab-gallery")->click();
+    EXPECT_FALSE(plain.sheet->choice()) << "the gallery tab does nothing";
+    plain.tapGrid(plain.grid()->cameraRect().center());
+    ASSERT_TRUE(plain.sheet->choice());
+    EXPECT_EQ(*plain.sheet->choice(), AttachChoice{AttachFrom{AttachSource::camera}});
+}
+
+TEST(AttachSheet, ATileOpensThePreviewWhoseSendClosesTheSheet) {
+    Rig rig(6);
+    rig.tapGrid(rig.grid()->tileRect(3).center() + QPointF(-20, 20));
+    EXPECT_EQ(rig.previews, (std::vector<int>{3}));
+    EXPECT_FALSE(rig.sheet->choice()) << "back from the preview keeps the sheet";
+    rig.previewAnswer = AttachMedia{{item(5)}, QStringLiteral("hi"), false, {}};
+    rig.tapGrid(rig.grid()->tileRect(5).center());
+    ASSERT_TRUE(rig.sheet->choice());
+    EXPECT_EQ(*rig.sheet->choice(), AttachChoice{*rig.previewAnswer});
+}
+
+TEST(AttachSheet, RefusedAccessShowsTheExplanationAndASecondRefusalOffersSettings) {
+    Rig rig(4);
+    EXPECT_EQ(rig.sheet->access(), GalleryAccess::all);
+
+    Rig denied(4);
+    denied.gallery.answers = {GalleryAccess::denied, GalleryAccess::denied};
+    denied.sheet->ask(false);
+    denied.settle();
+    EXPECT_EQ(denied.sheet->access(), GalleryAccess::denied);
+    auto* allow = denied.find<QPushButton>("gallery-allow");
+    ASSERT_TRUE(allow);
+    EXPECT_TRUE(allow->isVisible());
+    EXPECT_EQ(denied.settingsAsked, 0);
+    allow->click();
+    denied.settle();
+    EXPECT_EQ(denied.settingsAsked, 1);
+    EXPECT_EQ(denied.gallery.settingsOpened, 1);
+    allow->click();
+    denied.settle();
+    EXPECT_EQ(denied.sheet->access(), GalleryAccess::all) << "asked again: granted now";
+    EXPECT_FALSE(allow->isVisible());
+}
+
+TEST(AttachSheet, ALongPressOnSendSchedulesOnlyWithALabel) {
+    for (const bool offered : {false, true}) {
+        AttachOffers offers;
+        if (offered) offers.schedule = QStringLiteral("Schedule Message");
+        Rig rig(3, offers);
+        rig.toggle(0);
+        auto* send = rig.find<AttachSendButton>("attach-send");
+        QTest::mousePress(send, Qt::LeftButton);
+        rig.clock->advance(AttachSheet::kHold);
+        rig.settle();
+        QTest::mouseRelease(send, Qt::LeftButton);
+        rig.settle();
+        if (!offered) {
+            EXPECT_TRUE(rig.menus.empty());
+            ASSERT_TRUE(rig.sheet->choice()) << "without a label the press is a plain send";
+            EXPECT_FALSE(std::get<AttachMedia>(*rig.sheet->choice()).schedule);
+            continue;
+        }
+        EXPECT_EQ(rig.menus, (std::vector<QString>{QStringLiteral("Schedule Message")}));
+        ASSERT_TRUE(rig.sheet->choice());
+        EXPECT_TRUE(std::get<AttachMedia>(*rig.sheet->choice()).schedule);
+    }
+}
+
+// ---- The preview
+
+QCoro::Task<std::optional<PhotoEditResult>> giveEdit(std::optional<PhotoEditResult> r) { co_return r; }
+
+struct PreviewRig {
+    FakeGallery gallery{6};
+    AttachPicks picks;
+    ThemeScope scope{Theme::light(false)};
+    GalleryPreview* preview = nullptr;
+    std::optional<PhotoEditResult> editAnswer;
+    std::vector<QString> edited;
+    std::vector<QString> videos;
+
+    explicit PreviewRig(int start) {
+        scope.setLocale(QLocale(QLocale::English));
+        scope.resize(390, 800);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        preview = new GalleryPreview(gallery, gallery.library, start, picks, &scope);
+        GalleryPreview::Hooks hooks;
+        hooks.edit = [this](QString name, QString path, EditorTab tab) {
+            edited.push_back(name + QLatin1Char('|') + path + QLatin1Char('|') + editorTabName(tab));
+            return giveEdit(editAnswer);
+        };
+        hooks.video = [this](QString path, QWidget* parent) -> QWidget* {
+            videos.push_back(path);
+            return new QWidget(parent);
+        };
+        preview->setHooks(hooks);
+        preview->setWindowFlags(Qt::Widget);
+        preview->setGeometry(0, 0, 390, 800);
+        preview->show();
+        settle();
+    }
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    template <class W>
+    W* find(const QString& key) const {
+        return preview->findChild<W*>(key);
+    }
+};
+
+TEST(GalleryPreview, SendingWithNothingChosenSendsTheShownItem) {
+    PreviewRig rig(2);
+    EXPECT_EQ(rig.preview->sendCount(), 1);
+    EXPECT_EQ(rig.find<AttachSendButton>(QStringLiteral("attach-send"))->count(), 1);
+    ASSERT_TRUE(rig.preview->page()->picture()) << "the shown item's picture";
+    rig.find<QTextEdit>(QStringLiteral("attach-caption"))->setPlainText(QStringLiteral(" look "));
+    EXPECT_EQ(rig.picks.caption(), QStringLiteral(" look ")) << "the caption is the sheet's";
+    rig.find<AttachSendButton>(QStringLiteral("attach-send"))->click();
+    ASSERT_TRUE(rig.preview->result());
+    EXPECT_EQ(rig.preview->result()->items, (std::vector<GalleryItem>{item(2)}));
+    EXPECT_EQ(rig.preview->result()->caption, QStringLiteral("look"));
+}
+
+TEST(GalleryPreview, TheCircleTogglesTheItemShownAfterPaging) {
+    PreviewRig rig(0);
+    rig.preview->showIndex(2);
+    rig.find<QAbstractButton>(QStringLiteral("gallery-preview-check"))->click();
+    EXPECT_EQ(rig.picks.picked(), (std::vector<GalleryItem>{item(2)}));
+    rig.preview->showIndex(3);
+    rig.find<QAbstractButton>(QStringLiteral("gallery-preview-check"))->click();
+    EXPECT_EQ(rig.picks.picked(), (std::vector<GalleryItem>{item(2), item(3)}));
+    EXPECT_EQ(rig.find<AttachSendButton>(QStringLiteral("attach-send"))->count(), 2);
+    rig.find<AttachSendButton>(QStringLiteral("attach-send"))->click();
+    EXPECT_EQ(rig.preview->result()->items, (std::vector<GalleryItem>{item(2), item(3)}));
+}
+
+TEST(GalleryPreview, AnEditChoosesThePhotoAndAnEmptyResultDropsTheEdit) {
+    PreviewRig rig(1);
+    rig.editAnswer = PhotoEditResult{EditedPhoto{QStringLiteral("/nowhere/edited.jpg"), QStringLiteral("edited.jpg"), 10, 10}};
+    rig.find<QToolButton>(QStringLiteral("gallery-preview-draw"))->click();
+    rig.settle();
+    EXPECT_EQ(rig.edited, (std::vector<QString>{QStringLiteral("item-1.jpg|/photos/item-1.jpg|draw")}));
+    EXPECT_EQ(rig.picks.numberOf(QStringLiteral("item-1")), 1) << "an edited photo is chosen";
+    ASSERT_EQ(rig.picks.edits().count(QStringLiteral("item-1")), 1u);
+    EXPECT_EQ(rig.preview->page()->objectName(), QStringLiteral("gallery-preview-edited"));
+
+    rig.editAnswer = PhotoEditResult{};
+    rig.find<QToolButton>(QStringLiteral("gallery-preview-crop"))->click();
+    rig.settle();
+    EXPECT_EQ(rig.picks.edits().count(QStringLiteral("item-1")), 0u) << "sent unchanged: the edit is gone";
+    EXPECT_EQ(rig.picks.numberOf(QStringLiteral("item-1")), 1);
+
+    rig.editAnswer = std::nullopt;  // left the editor
+    rig.gallery.gone.insert(QStringLiteral("item-1"));
+    rig.find<QToolButton>(QStringLiteral("gallery-preview-text"))->click();
+    rig.settle();
+    EXPECT_EQ(rig.edited.size(), 2u) << "a gone file cannot be edited";
+}
+
+TEST(GalleryPreview, AVideoPageOffersPlayInsteadOfEdits) {
+    PreviewRig rig(4);  // every fifth item is a video
+    ASSERT_TRUE(rig.preview->current().video);
+    EXPECT_FALSE(rig.find<QToolButton>(QStringLiteral("gallery-preview-crop"))->isVisible());
+    EXPECT_TRUE(rig.preview->page()->playShown());
+    rig.find<QToolButton>(QStringLiteral("gallery-preview-play"))->click();
+    rig.settle();
+    EXPECT_EQ(rig.videos, (std::vector<QString>{QStringLiteral("/photos/item-4.mp4")}));
+    EXPECT_TRUE(rig.preview->page()->video());
+    EXPECT_FALSE(rig.preview->page()->playShown());
+    rig.preview->showIndex(3);
+    EXPECT_FALSE(rig.preview->page()->video()) << "another page stops the video";
+    EXPECT_TRUE(rig.find<QToolButton>(QStringLiteral("gallery-preview-crop"))->isVisible());
+}
+
+} // namespace
+} // namespace tolm::test::attachment_sheet_cases
