@@ -135,7 +135,6 @@ private:
     void submit(bool silent = false);
     SendMenuInputs sendMenuInputs() const;
     void carryOut(SendMenuEntry entry);
-    void submit();
     void attach();
     void launchFlight(const QString& text);
     void newLine();

@@ -9,6 +9,7 @@
 // "scheduled-delete"; the edit dialog's "scheduled-edit-field" and
 // "scheduled-edit-save"; the clock button "scheduled-button".
 
+#include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/models.h"
 #include "data/scheduled.h"
