@@ -7,7 +7,9 @@
 // Counters: first_screenful_ms (from making the client to the first answer
 // that put a screenful of rooms, 20, in memory), all_rooms_ms (every room of
 // the account known), peak_rss_mb (the process's high-water mark while the
-// client signed in and synced; reset before), rooms.
+// client signed in and synced; reset before), rooms, and the split of
+// all_rooms_ms: answer_wait_ms (requests out, answers not yet back: the
+// server's share on loopback) and ours_ms (reading, counting and storing).
 //
 // Each request of the last run is printed as a step: when it left, how long
 // the answer took to come back (server and transfer), how long our reading,
@@ -179,6 +181,14 @@ void newDevice(benchmark::State& state, bool sliding) {
     state.counters["all_rooms_ms"] = allMs;
     state.counters["peak_rss_mb"] = peakMb;
     state.counters["rooms"] = double(server ? server->rooms : 0);
+    double waitMs = 0, oursMs = 0;
+    for (const Step& s : steps) {
+        if (!s.answered || !s.finished) continue;
+        waitMs += double(*s.answered - s.sent);
+        oursMs += double(*s.finished - *s.answered);
+    }
+    state.counters["answer_wait_ms"] = waitMs;
+    state.counters["ours_ms"] = oursMs;
     printSteps(sliding ? "sliding sync" : "/sync", steps);
 }
 
