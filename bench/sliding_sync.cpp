@@ -7,7 +7,14 @@
 // Counters: first_screenful_ms (from making the client to the first answer
 // that put a screenful of rooms, 20, in memory), all_rooms_ms (every room of
 // the account known), peak_rss_mb (the process's high-water mark while the
-// client signed in and synced; reset before), rooms.
+// client signed in and synced; reset before), rooms, and the split of
+// all_rooms_ms: answer_wait_ms (requests out, answers not yet back: the
+// server's share on loopback) and ours_ms (reading, counting and storing).
+//
+// Each request of the last run is printed as a step: when it left, how long
+// the answer took to come back (server and transfer), how long our reading,
+// counting and storing took until the rooms were in memory, the idle gap
+// before the next request, and the rooms known after it.
 
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
@@ -22,10 +29,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace tolm::mx;
 
@@ -72,6 +81,26 @@ void resetPeakRss() {
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
 
+// One request of the sync loop, in ms since the client was made.
+struct Step {
+    qint64 sent = 0;
+    std::optional<qint64> answered;
+    std::optional<qint64> finished;
+    std::size_t rooms = 0;
+};
+
+void printSteps(const char* name, const std::vector<Step>& steps) {
+    std::printf("%s steps (ms): sent, answer, ours, gap after, rooms known\n", name);
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& s = steps[i];
+        if (!s.answered || !s.finished) continue;
+        const qint64 gap = i + 1 < steps.size() ? steps[i + 1].sent - *s.finished : 0;
+        std::printf("  step %zu: %6lld %6lld %6lld %6lld %6zu\n", i + 1, (long long)s.sent,
+                    (long long)(*s.answered - s.sent), (long long)(*s.finished - *s.answered), (long long)gap, s.rooms);
+    }
+    std::fflush(stdout);
+}
+
 template <class Done>
 bool spin(Done done, qint64 limitMs) {
     QElapsedTimer t;
@@ -99,6 +128,7 @@ void newDevice(benchmark::State& state, bool sliding) {
         return;
     }
     double firstMs = 0, allMs = 0, peakMb = 0;
+    std::vector<Step> steps;
     for (auto _ : state) {
         QTemporaryDir dir;
         resetPeakRss();
@@ -109,8 +139,24 @@ void newDevice(benchmark::State& state, bool sliding) {
         o.outboxDir = dir.filePath(QStringLiteral("outbox"));
         o.secrets = std::make_shared<FileSecretStore>(dir.filePath(QStringLiteral("secrets")));
         o.slidingSync = sliding;
+        // To compare widening steps: TOLM_BENCH_SLIDING_STEP=N.
+        if (const int step = qEnvironmentVariableIntValue("TOLM_BENCH_SLIDING_STEP"); step > 0) o.slidingStep = step;
         auto client = std::make_unique<Client>(o);
         std::optional<qint64> first, all;
+        steps.clear();
+        auto status = client->syncStatus().listen([&](const SyncStatusUpdate& u) {
+            if (u.status == SyncStatus::waitingForResponse) {
+                if (all) return;
+                steps.push_back({clock.elapsed(), {}, {}, 0});
+            }
+            if (steps.empty()) return;
+            Step& s = steps.back();
+            if (u.status == SyncStatus::processing && !s.answered) s.answered = clock.elapsed();
+            if (u.status == SyncStatus::finished && !s.finished) {
+                s.finished = clock.elapsed();
+                s.rooms = client->rooms().size();
+            }
+        });
         auto watch = client->syncs().listen([&](const SyncUpdatePtr&) {
             const std::size_t known = client->rooms().size();
             if (!first && known >= std::min(kScreenful, server->rooms)) first = clock.elapsed();
@@ -127,6 +173,7 @@ void newDevice(benchmark::State& state, bool sliding) {
         allMs = double(*all);
         peakMb = statusMb("VmHWM");
         watch.cancel();
+        status.cancel();
         client->dispose();
         client.reset();
     }
@@ -134,6 +181,15 @@ void newDevice(benchmark::State& state, bool sliding) {
     state.counters["all_rooms_ms"] = allMs;
     state.counters["peak_rss_mb"] = peakMb;
     state.counters["rooms"] = double(server ? server->rooms : 0);
+    double waitMs = 0, oursMs = 0;
+    for (const Step& s : steps) {
+        if (!s.answered || !s.finished) continue;
+        waitMs += double(*s.answered - s.sent);
+        oursMs += double(*s.finished - *s.answered);
+    }
+    state.counters["answer_wait_ms"] = waitMs;
+    state.counters["ours_ms"] = oursMs;
+    printSteps(sliding ? "sliding sync" : "/sync", steps);
 }
 
 void BM_NewDevice_SlidingSync(benchmark::State& state) { newDevice(state, true); }
