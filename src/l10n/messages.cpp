@@ -978,6 +978,14 @@ constexpr Message kMessages[] = {
     {"archiveUnmutedNote", u"Keep archived chats in the Archive even if they are unmuted and get a new message.", u"Оставлять чаты в архиве, даже если для них включены уведомления и приходит новое сообщение."},
     {"archiveFoldersSection", u"Chats from folders", u"Чаты из папок"},
     {"archiveFoldersNote", u"Keep archived chats from folders in the Archive even if they are unmuted and get a new message.", u"Оставлять в архиве чаты, добавленные в папки, даже если для них включены уведомления и приходит новое сообщение."},
+    {"telegramAllChatsTab", u"All Chats", u"Все чаты"},
+    {"telegramPull", u"Bring in", u"Подтянуть"},
+    {"telegramPullPending", u"The chats are on their way and will show by themselves", u"Чаты подтягиваются, появятся в списке сами"},
+    {"mainSectionsOrderTitle", u"Order of networks", u"Порядок сетей"},
+    {"mainSectionsOrderNote", u"Drag the networks into the order you want: this is how their groups go in «All».", u"Перетащите сети в нужном порядке: так их блоки идут во вкладке «Все»."},
+    {"newMessageTitle", u"New message", u"Новое сообщение"},
+    {"newMessageNewGroup", u"New group", u"Новая группа"},
+    {"newMessageSearch", u"Search", u"Поиск"},
 };
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -104,6 +105,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
     try {
+        telegramFolders_ = container_.read(telegramFoldersProvider);
+    } catch (const std::exception&) {
+        // No login state to follow (fixtures): no Telegram folders.
+    }
+    try {
         settings_ = container_.read(settingsProvider);
         settingsWatch_ = container_.listen(
             settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
@@ -129,6 +135,13 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     connect(selectionBar_, &SelectionBar::commandChosen, this, &ChatListScreen::runCommand);
     tabs_ = new FilterTabs(this);
     column->addWidget(tabs_);
+    subTabs_ = new FilterTabs(this);
+    subTabs_->setObjectName(QStringLiteral("telegram-folder-tabs"));
+    subTabs_->hide();
+    column->addWidget(subTabs_);
+    connect(subTabs_, &FilterTabs::selectRequested, this, &ChatListScreen::selectTelegramSubTab);
+    connect(subTabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTelegramOrder);
+    connect(subTabs_, &FilterTabs::menuRequested, this, [this](const FolderTab&, QRect) { startTelegramOrder(); });
     connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
         if (!searchOpen_ && !selecting()) slideToTab(id);
     });
@@ -213,6 +226,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     target_->hide();
     archiveRow_ = new ArchiveRow(pages_);
     archiveRow_->hide();
+    if (telegramFolders_) {
+        pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
+        pullRow_->hide();
+        telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
+    }
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
     connect(archiveRow_, &ArchiveRow::menuRequested, this, [this](QPoint at) {
@@ -284,7 +302,7 @@ void ChatListScreen::buildHeader() {
         search_->setOnChanged([this](const QString& text) { setSearchText(text); });
         row->addWidget(search_, 1);
         auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
-        connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+        connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
         done->hide();
         doneButton_ = done;
         row->addWidget(done);
@@ -323,7 +341,7 @@ void ChatListScreen::buildHeader() {
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
     bar->addWidget(searchButton);
     auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
-    connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+    connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
     done->hide();
     doneButton_ = done;
     bar->addWidget(done);
@@ -378,19 +396,21 @@ void ChatListScreen::rebuild() {
     if (selectedTab_ != kAllTab)
         for (const AllTabs::Folder& f : all.folders)
             if (f.id == selectedTab_) tab = f.chats;
+    showTelegram(*chats_, tab);
     shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
     // Selected chats that left the feed leave the selection.
     std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
     selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
     commands_->setPlace(place_);
     commands_->setShown(shown_);
-    archive_ = archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
+    archive_ = place_.telegramFolder ? TabChats{}
+                                     : archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
     showHeader();
 
     tabs_->setTabs(tabList_);
     tabs_->setSelected(selectedTab_);
     tabs_->setEditing(ordering(), true);
-    if (doneButton_) doneButton_->setVisible(ordering());
+    if (doneButton_) doneButton_->setVisible(ordering() || telegramOrder_.has_value());
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
     showPage();
     if (slideTarget_) fillTarget();
@@ -465,9 +485,13 @@ void ChatListScreen::placePages() {
     const double ratio = devicePixelRatioF();
     const double snapped = std::round(slider_ * ratio) / ratio;
     int top = 0;
+    if (pullRow_ && pullRow_->isVisibleTo(pages_)) {
+        top = pullRow_->sizeHint().height();
+        pullRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+    }
     if (archiveRow_->isVisibleTo(pages_)) {
-        top = archiveRow_->height();
-        archiveRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+        archiveRow_->setGeometry(static_cast<int>(snapped), top, w, archiveRow_->height());
+        top += archiveRow_->height();
     }
     current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
@@ -514,6 +538,16 @@ void ChatListScreen::selectTab(const QString& id) {
     pendingPins_.reset();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
+    // A Telegram account's tab asks for its folders and the contact book.
+    if (const ChatFolder* folder = shownFolders_.folder(id)) {
+        if (const auto account = telegramAccountOf(*folder)) {
+            if (telegramFolders_) telegramFolders_->refresh(*account);
+            tasks_.spawn([](std::shared_ptr<ChatService> service) -> QCoro::Task<> {
+                auto refresh = service->contacts().refreshTelegramContacts();
+                co_await std::move(refresh);
+            }(service_));
+        }
+    }
 }
 
 void ChatListScreen::slideToTab(const QString& id) {
@@ -682,6 +716,10 @@ bool ChatListScreen::back() {
     }
     if (ordering()) {
         endTabOrder();
+        return true;
+    }
+    if (telegramOrder_) {
+        endTelegramOrder();
         return true;
     }
     if (searchOpen_) {
@@ -995,6 +1033,107 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     press.repeat = key->isAutoRepeat();
     if (desktopKey(press)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> ChatListScreen::telegramAccount() const {
+    if (!telegramFolders_ || selectedTab_ == kAllTab) return std::nullopt;
+    const ChatFolder* folder = shownFolders_.folder(selectedTab_);
+    if (!folder) return std::nullopt;
+    return telegramAccountOf(*folder);
+}
+
+QString ChatListScreen::telegramSubTabOf(const QString& account) const {
+    const auto it = telegramSubTabs_.find(account);
+    return it == telegramSubTabs_.end() ? kTelegramAllTab : it->second;
+}
+
+void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabChats& tab) {
+    const auto account = telegramAccount();
+    // Creating Telegram chats is offered for the selected account's tab.
+    std::optional<TelegramTab> told;
+    if (account) told = TelegramTab{*account};
+    if (told != telegramTab_) {
+        telegramTab_ = told;
+        QTimer::singleShot(0, this, [this] {
+            try {
+                container_.notifier(telegramTabProvider)->show(telegramTab_);
+            } catch (const std::exception&) {
+                // No registry entry (fixtures): nobody listens.
+            }
+        });
+    }
+    const TelegramFolders* folders = account ? &telegramFolders_->of(*account) : nullptr;
+    if (!folders || folders->isEmpty()) {
+        subTabs_->hide();
+        if (pullRow_) pullRow_->hide();
+        return;
+    }
+    const ChatFolder& folder = *shownFolders_.folder(selectedTab_);
+    // A chosen sub-tab whose folder went away falls back to "All Chats".
+    if (const auto it = telegramSubTabs_.find(*account);
+        it != telegramSubTabs_.end() && !telegramFolderById(*folders, it->second))
+        telegramSubTabs_.erase(it);
+    const auto order = telegramOrder_ && telegramOrderAccount_ == *account ? telegramOrder_
+                                                                          : shownFolders_.telegramOrder(*account);
+    subTabs_->setTabs(telegramTabs(l10n_, all, folder, *folders, kind_, order));
+    const QString chosen = telegramSubTabOf(*account);
+    subTabs_->setSelected(chosen);
+    subTabs_->setEditing(telegramOrder_ && telegramOrderAccount_ == *account, false);
+    subTabs_->setVisible(!searchOpen_);
+    // Touches wait while the search is open or chats are selected.
+    subTabs_->setAttribute(Qt::WA_TransparentForMouseEvents, searchOpen_ || selecting());
+    const auto tgFolder = telegramFolderById(*folders, chosen);
+    const int missing = tgFolder ? missingIn(*folders, tgFolder->id) : 0;
+    if (pullRow_) {
+        pullRow_->setTarget(tgFolder ? tgFolder->id : QString(), missing, *account);
+        pullRow_->setVisible(missing >= 1 && !searchOpen_);
+    }
+    if (!tgFolder) return;
+    place_.telegramFolder = *tgFolder;
+    tab = telegramFolderChats(ofAccount(all, folder), *folders, *tgFolder);
+}
+
+void ChatListScreen::selectTelegramSubTab(const QString& id) {
+    const auto account = telegramAccount();
+    if (!account || searchOpen_ || selecting()) return;
+    telegramSubTabs_[*account] = id;
+    pendingPins_.reset();
+    rebuild();
+    current_->verticalScrollBar()->setValue(0);
+}
+
+void ChatListScreen::startTelegramOrder() {
+    const auto account = telegramAccount();
+    if (!account || ordering() || searchOpen_ || selecting()) return;
+    std::vector<QString> ids;
+    for (const FolderTab& t : subTabs_->tabs()) ids.push_back(t.id);
+    telegramOrderAccount_ = *account;
+    telegramOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::setTelegramOrder(std::vector<QString> ids) {
+    if (!telegramOrder_) return;
+    telegramOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::endTelegramOrder() {
+    const auto order = std::move(telegramOrder_);
+    const QString account = telegramOrderAccount_;
+    telegramOrder_.reset();
+    telegramOrderAccount_.clear();
+    rebuild();
+    if (!order) return;
+    tasks_.spawn([](ChatListScreen* self, QString who, std::vector<QString> ids) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change([who, ids](const ChatFolders& f) { return f.withTelegramOrder(who, ids); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, account, *order));
 }
 
 } // namespace tolm::chatlist
