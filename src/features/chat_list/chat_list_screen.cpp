@@ -14,6 +14,7 @@
 #include "features/chat_list/tile_glyphs.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/found_messages.h"
+#include "features/chat_list/network_sections.h"
 #include "features/connection/connection_title_view.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
@@ -207,6 +208,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
         connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
+        connect(view, &ChatRowsView::sectionTapped, this, &ChatListScreen::toggleSection);
         return view;
     };
     current_ = makeRows();
@@ -422,6 +424,7 @@ void ChatListScreen::showPage() {
     current_->setOpenChat(openChat_);
     current_->setLocalizations(l10n_);
     QString empty;
+    if (failed_ || searchOpen_) current_->setSections({});
     if (failed_) {
         empty = l10n_.text("chatListFailed");
         current_->setEntries({});
@@ -455,8 +458,17 @@ void ChatListScreen::showPage() {
     } else {
         current_->setShowDraft(true);
         const ChatSwipe swipe = settings_.chatSwipe;
-        current_->setEntries(pageRows(shown_, place_, selecting(), swipe,
-                                      [this](const ChatSummary& c) { return commands_->canArchive(c); }));
+        const auto canArchive = [this](const ChatSummary& c) { return commands_->canArchive(c); };
+        if (place_.sections && selectedTab_ == kAllTab) {
+            // The main list divided by network: each section under its header.
+            SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
+            current_->setSections({});
+            current_->setEntries(std::move(sectioned.rows));
+            current_->setSections(std::move(sectioned.heads));
+        } else {
+            current_->setSections({});
+            current_->setEntries(pageRows(shown_, place_, selecting(), swipe, canArchive));
+        }
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
@@ -1091,6 +1103,20 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
     if (!tgFolder) return;
     place_.telegramFolder = *tgFolder;
     tab = telegramFolderChats(ofAccount(all, folder), *folders, *tgFolder);
+}
+
+void ChatListScreen::toggleSection(const QString& id) {
+    const bool folded = shownFolders_.isMainSectionFolded(id);
+    tasks_.spawn([](ChatListScreen* self, QString section, bool fold) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change(
+                [section, fold](const ChatFolders& f) { return f.withMainSectionFolded(section, fold); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, id, !folded));
 }
 
 void ChatListScreen::selectTelegramSubTab(const QString& id) {

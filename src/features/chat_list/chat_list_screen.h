@@ -127,6 +127,8 @@ public:
     // Asks before deleting the folder, then deletes it.
     void deleteFolder(const QString& id);
     void openArchive();
+    // Folds or opens a section of the main list divided by network.
+    void toggleSection(const QString& id);
     // ---- Telegram folders of the selected account's tab
     // The sub-tab strip (hidden unless the tab's account has folders) and
     // the pull row of a sub-tab whose folder misses chats.
