@@ -17,6 +17,7 @@
 #include "features/passcode/passcode_lock_view.h"
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
+#include "features/chat_list/new_message_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
 
@@ -61,7 +62,7 @@ const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
-                                      "chat-list"};
+                                      "chat-list",    "chat-list-networks",     "chat-list-telegram", "new-message"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -213,6 +214,18 @@ int main(int argc, char** argv) {
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+         }},
+        {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {
+             return new chatlist::ChatListScreen(screens::chatListContainer(true), {desktopLook, {}}, parent);
+         }},
+        {QStringLiteral("chat-list-telegram"), [](QWidget* parent, bool desktopLook) {
+             auto* list = new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+             list->selectTab(QStringLiteral("telegram"));
+             list->selectTelegramSubTab(QStringLiteral("tg-2"));
+             return list;
+         }},
+        {QStringLiteral("new-message"), [](QWidget* parent, bool) {
+             return new chatlist::NewMessageScreen(screens::chatListContainer(), parent);
          }},
     };
     for (const auto& [name, make] : themed)
