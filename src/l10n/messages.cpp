@@ -986,6 +986,13 @@ constexpr Message kMessages[] = {
     {"newMessageTitle", u"New message", u"Новое сообщение"},
     {"newMessageNewGroup", u"New group", u"Новая группа"},
     {"newMessageSearch", u"Search", u"Поиск"},
+    {"headerProfile", u"Profile", u"Профиль"},
+    {"headerMore", u"More", u"Ещё"},
+    {"menuNewGroup", u"New group", u"Новая группа"},
+    {"menuNewChannel", u"New Channel", u"Новый канал"},
+    {"menuSaved", u"Saved Messages", u"Избранное"},
+    {"menuDarkTheme", u"Dark theme", u"Тёмная тема"},
+    {"menuLightTheme", u"Light theme", u"Светлая тема"},
 };
 
 }  // namespace

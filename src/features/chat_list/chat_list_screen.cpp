@@ -16,6 +16,8 @@
 #include "features/chat_list/found_messages.h"
 #include "features/chat_list/network_sections.h"
 #include "features/connection/connection_title_view.h"
+#include "features/passcode/passcode_gate.h"
+#include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/dialogs.h"
@@ -73,6 +75,37 @@ protected:
     }
 };
 constexpr double kDesktopHeaderHeight = 54;
+
+// The own avatar at the start of the phone header: 32 in a 34 round tap area.
+class HeaderAvatar final : public QAbstractButton {
+public:
+    HeaderAvatar(std::shared_ptr<ChatService> service, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("header-avatar"));
+        setToolTip(AppLocalizations::of(this).text("headerProfile"));
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+        feed_ = service->profile().watchOwnProfile();
+        watch_ = feed_->listen([this](const UserProfile& profile) {
+            profile_ = profile;
+            update();
+        });
+    }
+    const UserProfile& profile() const { return profile_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The name falls back to the id while the profile has none.
+        const QString name = profile_.name.isEmpty() ? profile_.userId : profile_.name;
+        paintAvatar(p, QRectF(1, 1, 32, 32), Theme::of(this), profile_.userId, name, QImage());
+    }
+
+private:
+    FeedPtr<UserProfile> feed_;
+    Subscription watch_;
+    UserProfile profile_;
+};
 
 QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -313,7 +346,11 @@ void ChatListScreen::buildHeader() {
     header_->setFixedHeight(static_cast<int>(kHeaderHeight));
     phoneBar_ = new QWidget(header_);
     auto* bar = new QHBoxLayout(phoneBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setContentsMargins(5, 0, 0, 0);
+    auto* avatar = new HeaderAvatar(service_, phoneBar_);
+    connect(avatar, &QAbstractButton::clicked, this, &ChatListScreen::profileRequested);
+    bar->addWidget(avatar);
+    bar->addSpacing(14);
     auto* title = new ConnectionTitleView(
         container_,
         [this] {
@@ -341,7 +378,36 @@ void ChatListScreen::buildHeader() {
         searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
+    try {
+        bar->addWidget(new PasscodeLockButton(container_, phoneBar_));
+    } catch (const std::exception&) {
+        // No passcode store bound (fixtures): no lock button.
+    }
     bar->addWidget(searchButton);
+    auto* more = headerButton(QStringLiteral("header-more"), l10n_.text("headerMore"), phoneBar_);
+    more->setText(QStringLiteral("⋮"));
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setMinimumWidth(196);
+        const bool dark = Theme::of(this).isDark();
+        for (const QString& key : moreMenu()) {
+            if (key == QLatin1String("menu-theme")) menu->addSeparator();
+            const char* text = key == QLatin1String("menu-new-group")     ? "menuNewGroup"
+                               : key == QLatin1String("menu-new-channel") ? "menuNewChannel"
+                               : key == QLatin1String("menu-saved")       ? "menuSaved"
+                               : key == QLatin1String("menu-archive-open") ? "archiveName"
+                               : dark                                      ? "menuLightTheme"
+                                                                           : "menuDarkTheme";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            action->setEnabled(key != QLatin1String("menu-saved") || !savedOpening_);
+            connect(action, &QAction::triggered, this, [this, key] { runHeaderAction(key); });
+        }
+        menu->popup(more->mapToGlobal(QPoint(more->width(), more->height())));
+    });
+    moreButton_ = more;
+    bar->addWidget(more);
     auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
     connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
     done->hide();
@@ -413,6 +479,11 @@ void ChatListScreen::rebuild() {
     tabs_->setSelected(selectedTab_);
     tabs_->setEditing(ordering(), true);
     if (doneButton_) doneButton_->setVisible(ordering() || telegramOrder_.has_value());
+    // While tabs are reordered only "Done" stands in the phone header.
+    if (moreButton_ && phoneBar_)
+        for (const char* key : {"header-more", "header-search"})
+            if (auto* button = phoneBar_->findChild<QWidget*>(QLatin1String(key)))
+                button->setVisible(!ordering() && !telegramOrder_);
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
     showPage();
     if (slideTarget_) fillTarget();
@@ -550,6 +621,7 @@ void ChatListScreen::selectTab(const QString& id) {
     pendingPins_.reset();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
+    stillStories(stories_);
     // A Telegram account's tab asks for its folders and the contact book.
     if (const ChatFolder* folder = shownFolders_.folder(id)) {
         if (const auto account = telegramAccountOf(*folder)) {
@@ -1045,6 +1117,52 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     press.repeat = key->isAutoRepeat();
     if (desktopKey(press)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+std::vector<QString> ChatListScreen::moreMenu() const {
+    std::vector<QString> keys{QStringLiteral("menu-new-group")};
+    if (telegramTab_) keys.push_back(QStringLiteral("menu-new-channel"));
+    keys.push_back(QStringLiteral("menu-saved"));
+    // The archive is reached here while its row is hidden.
+    if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
+    keys.push_back(QStringLiteral("menu-theme"));
+    return keys;
+}
+
+void ChatListScreen::runHeaderAction(const QString& key) {
+    if (key == QLatin1String("menu-new-group")) {
+        Q_EMIT newGroupRequested(telegramTab_ ? std::optional<QString>(telegramTab_->account) : std::nullopt);
+    } else if (key == QLatin1String("menu-new-channel")) {
+        if (telegramTab_) Q_EMIT newChannelRequested(telegramTab_->account);
+    } else if (key == QLatin1String("menu-saved")) {
+        openSaved();
+    } else if (key == QLatin1String("menu-archive-open")) {
+        openArchive();
+    } else if (key == QLatin1String("menu-theme")) {
+        try {
+            container_.notifier(settingsProvider)
+                ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
+        } catch (const std::exception&) {
+            // No settings bound (fixtures).
+        }
+    }
+}
+
+void ChatListScreen::openSaved() {
+    if (savedOpening_) return;
+    savedOpening_ = true;
+    tasks_.spawn([](ChatListScreen* self) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        const QString title = self->l10n_.text("menuSaved");
+        try {
+            auto open = self->service_->chatList().openSavedMessages();
+            const QString id = co_await std::move(open);
+            if (alive) Q_EMIT alive->openChatRequested(id, title);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+        if (alive) alive->savedOpening_ = false;
+    }(this));
 }
 
 std::optional<QString> ChatListScreen::telegramAccount() const {

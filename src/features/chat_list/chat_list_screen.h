@@ -17,6 +17,7 @@
 #include "data/settings.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
+#include "features/chat_list/stories_strip.h"
 #include "features/chat_list/telegram_tabs.h"
 
 #include <QWidget>
@@ -127,6 +128,14 @@ public:
     // Asks before deleting the folder, then deletes it.
     void deleteFolder(const QString& id);
     void openArchive();
+    // ---- the phone header's More menu: its entries by key and running one
+    // ("menu-new-group", "menu-new-channel", "menu-saved",
+    // "menu-archive-open", "menu-theme").
+    std::vector<QString> moreMenu() const;
+    void runHeaderAction(const QString& key);
+    // Opens Saved Messages; nothing while it is being opened.
+    void openSaved();
+    bool savedOpening() const { return savedOpening_; }
     // Folds or opens a section of the main list divided by network.
     void toggleSection(const QString& id);
     // ---- Telegram folders of the selected account's tab
@@ -165,6 +174,11 @@ Q_SIGNALS:
     void editFoldersRequested(const std::optional<QString>& folderId);
     // The phone's new-chat button: the new message screen.
     void newMessageRequested();
+    // The More menu: a new group (of that Telegram account, else of the
+    // own network) or a Telegram channel; the header avatar: the profile.
+    void newGroupRequested(const std::optional<QString>& telegramAccount);
+    void newChannelRequested(const QString& telegramAccount);
+    void profileRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -245,6 +259,7 @@ private:
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
     QWidget* doneButton_ = nullptr;
+    QWidget* moreButton_ = nullptr;
     QWidget* newChat_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
@@ -257,6 +272,9 @@ private:
     std::optional<TelegramTab> telegramTab_;
     FilterTabs* subTabs_ = nullptr;
     TelegramPullRow* pullRow_ = nullptr;
+    bool savedOpening_ = false;
+    // The stories strips of the tabs (no tab has story peers yet).
+    StoriesCollapses stories_;
 
     std::unique_ptr<FoundMessagesController> found_;
     // Rows of found messages by row id: the chat and the message.
