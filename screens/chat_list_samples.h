@@ -108,6 +108,14 @@ public:
     }
 };
 
+class DemoProfile final : public tolm::NotBuiltProfile {
+public:
+    tolm::FeedPtr<tolm::UserProfile> watchOwnProfile() override {
+        return std::make_shared<tolm::Feed<tolm::UserProfile>>(
+            tolm::UserProfile{QStringLiteral("@mira:vantor.example"), QStringLiteral("Mira Volkova"), std::nullopt, QString()});
+    }
+};
+
 class DemoContacts final : public tolm::NotBuiltContact {
 public:
     tolm::FeedPtr<std::map<QString, tolm::ContactName>> watchContactNames() override {
@@ -129,6 +137,7 @@ public:
         a.folders = &folders_;
         a.telegramGroups = &telegram_;
         a.contacts = &contacts_;
+        a.profile = &profile_;
         answerWith(a);
     }
 
@@ -137,6 +146,7 @@ private:
     DemoFolders folders_;
     DemoTelegram telegram_;
     DemoContacts contacts_;
+    DemoProfile profile_;
 };
 
 // The container the chat list pictures read; made once.
