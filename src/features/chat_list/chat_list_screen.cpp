@@ -533,7 +533,6 @@ void ChatListScreen::showPage() {
         if (place_.sections && selectedTab_ == kAllTab) {
             // The main list divided by network: each section under its header.
             SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
-            current_->setSections({});
             current_->setEntries(std::move(sectioned.rows));
             current_->setSections(std::move(sectioned.heads));
         } else {

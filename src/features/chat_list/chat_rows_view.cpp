@@ -5,6 +5,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/power_saving.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
@@ -203,6 +204,32 @@ double ChatRowsView::sectionHeight() const { return Theme::of(this).desktop ? 26
 
 void ChatRowsView::setSections(std::vector<SectionHead> heads) {
     if (heads == heads_) return;
+    const bool motion = PowerSavingScope::chatMotionOf(this);
+    std::unordered_map<QString, double> turns;
+    for (const SectionHead& h : heads) {
+        const double target = h.folded ? 1 : 0;
+        const auto was = turns_.find(h.id);
+        const double from = was == turns_.end() ? target : was->second;
+        turns[h.id] = from;
+        if (from == target || !motion) {
+            turns[h.id] = target;
+            turning_.erase(h.id);
+            continue;
+        }
+        // Folding or opening turns the chevron with an ease-out.
+        auto elapsed = std::make_shared<double>(0);
+        AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
+        turning_[h.id] = ticker.listen([this, id = h.id, from, target, elapsed](double ms) {
+            *elapsed = std::min(kTurnMs, *elapsed + ms);
+            const double t = *elapsed / kTurnMs;
+            turns_[id] = from + (target - from) * (1 - (1 - t) * (1 - t));
+            viewport()->update();
+            if (*elapsed >= kTurnMs) turning_.erase(id);
+        });
+    }
+    for (auto it = turning_.begin(); it != turning_.end();)
+        it = turns.count(it->first) ? std::next(it) : turning_.erase(it);
+    turns_ = std::move(turns);
     heads_ = std::move(heads);
     updateScroll();
     viewport()->update();
@@ -238,6 +265,11 @@ std::optional<std::size_t> ChatRowsView::indexAt(double y) const {
     const auto index = static_cast<std::size_t>(rows / rowHeight());
     if (index >= entries_.size()) return std::nullopt;
     return index;
+}
+
+double ChatRowsView::sectionTurn(const QString& id) const {
+    const auto it = turns_.find(id);
+    return it == turns_.end() ? 0 : it->second;
 }
 
 std::optional<QRectF> ChatRowsView::sectionRect(const QString& id) const {
@@ -301,7 +333,7 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
     for (std::size_t i = 0; i < heads_.size(); ++i) {
         const double top = headTop(i) - scroll;
         if (top + sectionHeight() < area.top() || top > area.bottom()) continue;
-        paintSectionHead(p, QRectF(0, top, width, sectionHeight()), heads_[i], theme);
+        paintSectionHead(p, QRectF(0, top, width, sectionHeight()), heads_[i], theme, sectionTurn(heads_[i].id));
     }
     if (entries_.empty()) return;
     // Headers only push rows down: the first row in view is at most that many before.

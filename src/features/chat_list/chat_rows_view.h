@@ -83,6 +83,10 @@ public:
     double sectionHeight() const;
     // A header's box in viewport coordinates.
     std::optional<QRectF> sectionRect(const QString& id) const;
+    // The chevron's turn now: 0 open, 1 folded; it turns over 200 ms when
+    // chat motion is on.
+    double sectionTurn(const QString& id) const;
+    static constexpr double kTurnMs = 200;
 
     void setSelected(std::set<QString> ids);
     void setOpenChat(std::optional<QString> id);
@@ -161,6 +165,8 @@ private:
 
     std::vector<RowEntry> entries_;
     std::vector<SectionHead> heads_;
+    std::unordered_map<QString, double> turns_;
+    std::unordered_map<QString, Subscription> turning_;
     std::unordered_map<QString, std::size_t> index_;  // by chat id
     // Rows painted or asked for since they last left the view.
     std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;

@@ -67,11 +67,11 @@ void paintTolmSign(QPainter& p, const QRectF& box, const QColor& disc, const QCo
 
 namespace {
 
-void paintChevron(QPainter& p, const QRectF& box, bool folded, const QColor& color) {
+void paintChevron(QPainter& p, const QRectF& box, double turn, const QColor& color) {
     p.save();
     p.translate(box.center());
     // Down while open; a quarter turn counter-clockwise while folded.
-    if (folded) p.rotate(90);
+    p.rotate(-90 * turn);
     const double s = box.width() / 4;
     QPainterPath path;
     path.moveTo(-s, -s / 2);
@@ -85,7 +85,7 @@ void paintChevron(QPainter& p, const QRectF& box, bool folded, const QColor& col
 
 } // namespace
 
-void paintSectionHead(QPainter& p, const QRectF& box, const SectionHead& head, const Theme& theme) {
+void paintSectionHead(QPainter& p, const QRectF& box, const SectionHead& head, const Theme& theme, double turn) {
     const ThemeColors& c = theme.colors;
     const bool desktop = theme.desktop;
     const double mark = desktop ? 14 : 16;
@@ -94,7 +94,7 @@ void paintSectionHead(QPainter& p, const QRectF& box, const SectionHead& head, c
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     double right = end - chevron;
-    paintChevron(p, QRectF(right, box.center().y() - chevron / 2, chevron, chevron), head.folded, c.sectionHeaderText);
+    paintChevron(p, QRectF(right, box.center().y() - chevron / 2, chevron, chevron), turn, c.sectionHeaderText);
     right -= 8;
     if (head.folded && head.unread > 0) {
         UnreadBadgeLook look;

@@ -32,7 +32,9 @@ SectionedRows sectionedRows(const TabChats& main, const ChatFolders& folders, co
 // two strokes in the second colour, on a 760-unit grid 0.52 of the side.
 void paintTolmSign(QPainter& painter, const QRectF& box, const QColor& disc, const QColor& figure);
 // One header row: hairline, title and mark, hairline, then while folded the
-// "@" badge and the unread counter, and the chevron (down while open).
-void paintSectionHead(QPainter& painter, const QRectF& box, const SectionHead& head, const Theme& theme);
+// "@" badge and the unread counter, and the chevron: down while open, a
+// quarter turn counter-clockwise at turn 1.
+void paintSectionHead(QPainter& painter, const QRectF& box, const SectionHead& head, const Theme& theme,
+                      double turn);
 
 } // namespace tolm::chatlist

@@ -69,8 +69,9 @@ protected:
     Rows rows;
     FakeFolderOps folderOps;
     std::shared_ptr<Service> service = std::make_shared<Service>(rows, folderOps);
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<FakeClock>()))}};
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
     ChatListScreen* screen = nullptr;
 };
 
@@ -109,6 +110,15 @@ TEST_F(NetworkSectionsTest, TappingAHeaderFoldsTheSectionAndStoresIt) {
     EXPECT_TRUE(folded.folded);
     EXPECT_EQ(folded.unread, 2);
     EXPECT_TRUE(folded.onlyMuted);
+    // The chevron turns a quarter over 200 ms.
+    EXPECT_LT(s.rows()->sectionTurn(q("telegram")), 1);
+    clock->advance(std::chrono::milliseconds(100));
+    const double half = s.rows()->sectionTurn(q("telegram"));
+    EXPECT_GT(half, 0.5);  // eased out: past half way at half time
+    EXPECT_LT(half, 1);
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_DOUBLE_EQ(s.rows()->sectionTurn(q("telegram")), 1);
+    EXPECT_DOUBLE_EQ(s.rows()->sectionTurn(q("vantor")), 0);
     // Tapped again, it opens.
     s.toggleSection(q("telegram"));
     QCoreApplication::processEvents();
