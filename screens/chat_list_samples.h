@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_list_screen.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,36 +80,87 @@ public:
 
 class DemoFolders final : public tolm::NotBuiltFolder {
 public:
+    explicit DemoFolders(bool divided = false) : divided_(divided) {}
     tolm::FeedPtr<std::optional<tolm::ChatFolders>> watchFolders() override {
         tolm::ChatFolders set = tolm::ChatFolders::defaults();
+        set.divideMainByNetwork = divided_;
+        set.showTelegramOnMain = set.showWhatsAppOnMain = set.showInstagramOnMain = divided_;
         tolm::ChatFolder telegram;
         telegram.id = QStringLiteral("telegram");
         set.folders.push_back(telegram);
         return std::make_shared<tolm::Feed<std::optional<tolm::ChatFolders>>>(set);
     }
+
+private:
+    bool divided_;
+};
+
+// The Telegram account's own folders: two, one of them missing chats.
+class DemoTelegram final : public tolm::NotBuiltTelegramGroup {
+public:
+    QCoro::Task<tolm::TelegramFolders> telegramFolders(QString) override {
+        tolm::TelegramFolders f;
+        f.folders = {{{"id", "tg-1"}, {"title", "Work"}, {"include", {"groups"}}},
+                     {{"id", "tg-2"}, {"title", "Friends"}, {"include", {"contacts", "non_contacts"}}}};
+        f.allAt = 0;
+        f.missing[QStringLiteral("tg-2")] = 5;
+        co_return f;
+    }
+};
+
+class DemoProfile final : public tolm::NotBuiltProfile {
+public:
+    tolm::FeedPtr<tolm::UserProfile> watchOwnProfile() override {
+        return std::make_shared<tolm::Feed<tolm::UserProfile>>(
+            tolm::UserProfile{QStringLiteral("@mira:vantor.example"), QStringLiteral("Mira Volkova"), std::nullopt, QString()});
+    }
+};
+
+class DemoContacts final : public tolm::NotBuiltContact {
+public:
+    tolm::FeedPtr<std::map<QString, tolm::ContactName>> watchContactNames() override {
+        std::map<QString, tolm::ContactName> names;
+        const char* people[][2] = {{"anna", "Anna Petrova"}, {"boris", "Boris"}, {"olga", "Olga Smirnova"},
+                                   {"max", "Max"}, {"sofia", "Sofia"}, {"ivan", "Ivan Sidorov"}};
+        for (const auto& person : people)
+            names[QStringLiteral("@%1:vantor.example").arg(QLatin1String(person[0]))] =
+                tolm::ContactName{QString::fromUtf8(person[1]), QString()};
+        return std::make_shared<tolm::Feed<std::map<QString, tolm::ContactName>>>(names);
+    }
 };
 
 class DemoService final : public tolm::ChatService {
 public:
-    DemoService() {
+    explicit DemoService(bool divided = false) : folders_(divided) {
         Answers a;
         a.chatList = &chats_;
         a.folders = &folders_;
+        a.telegramGroups = &telegram_;
+        a.contacts = &contacts_;
+        a.profile = &profile_;
         answerWith(a);
     }
 
 private:
     DemoChatList chats_;
     DemoFolders folders_;
+    DemoTelegram telegram_;
+    DemoContacts contacts_;
+    DemoProfile profile_;
 };
 
 // The container the chat list pictures read; made once.
-inline tolm::ProviderContainer& chatListContainer() {
-    static auto container = std::make_unique<tolm::ProviderContainer>(std::vector<tolm::Override>{
-        tolm::chatServiceProvider.overrideWithValue(std::shared_ptr<tolm::ChatService>(std::make_shared<DemoService>())),
-        tolm::clockProvider.overrideWithValue(std::shared_ptr<tolm::Clock>(std::make_shared<StillClock>())),
-    });
-    return *container;
+inline tolm::ProviderContainer& chatListContainer(bool divided = false) {
+    auto make = [](bool d) {
+        return std::make_unique<tolm::ProviderContainer>(std::vector<tolm::Override>{
+            tolm::chatServiceProvider.overrideWithValue(
+                std::shared_ptr<tolm::ChatService>(std::make_shared<DemoService>(d))),
+            tolm::clockProvider.overrideWithValue(std::shared_ptr<tolm::Clock>(std::make_shared<StillClock>())),
+        });
+    };
+    static auto container = make(false);
+    static auto dividedContainer = make(true);
+    return divided ? *dividedContainer : *container;
 }
 
 } // namespace tolm::screens

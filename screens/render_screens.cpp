@@ -18,6 +18,7 @@
 #include "features/passcode/passcode_lock_view.h"
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
+#include "features/chat_list/new_message_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
 
@@ -62,7 +63,8 @@ const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
-                                      "chat-list",    "attach-sheet", "scheduled-messages"};
+                                      "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
+                                      "chat-list-telegram",     "new-message"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -219,6 +221,18 @@ int main(int argc, char** argv) {
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
+        {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {
+             return new chatlist::ChatListScreen(screens::chatListContainer(true), {desktopLook, {}}, parent);
+         }},
+        {QStringLiteral("chat-list-telegram"), [](QWidget* parent, bool desktopLook) {
+             auto* list = new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+             list->selectTab(QStringLiteral("telegram"));
+             list->selectTelegramSubTab(QStringLiteral("tg-2"));
+             return list;
+         }},
+        {QStringLiteral("new-message"), [](QWidget* parent, bool) {
+             return new chatlist::NewMessageScreen(screens::chatListContainer(), parent);
+         }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

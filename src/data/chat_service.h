@@ -32,6 +32,7 @@
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "data/telegram/telegram_folders.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -283,6 +284,11 @@ public:
     // What a bridge (telegram, whatsapp, instagram) knows of the user: its
     // whoami. Fails with ChatException when the bridge cannot be asked.
     virtual QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork network) = 0;
+    // The Telegram folders of one account ("" the bridge's default login),
+    // and asking the bridge to bring over the chats a folder lacks (the id
+    // must be "tg-" and a number). Not built by default.
+    virtual QCoro::Task<TelegramFolders> telegramFolders(QString account);
+    virtual QCoro::Task<TelegramFolderPull> telegramPullFolder(QString folderId, QString account);
 };
 
 // The names the user gave people; none removes the name.
@@ -292,6 +298,10 @@ public:
 
     virtual QCoro::Task<void> setContactName(QString userId, std::optional<ContactName> name) = 0;
     virtual FeedPtr<std::map<QString, ContactName>> watchContactNames() = 0;
+    // Asks the bridge for every Telegram account's contacts when the
+    // accounts changed or the last answer is 10 minutes old; failures are
+    // swallowed. Does nothing by default.
+    virtual QCoro::Task<void> refreshTelegramContacts();
 };
 
 // Blocked people.

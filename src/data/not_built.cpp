@@ -423,6 +423,18 @@ QCoro::Task<BridgeStatus> NotBuiltTelegramGroup::bridgeStatus(ChatNetwork) {
     co_return BridgeStatus{};
 }
 
+QCoro::Task<TelegramFolders> TelegramGroupOps::telegramFolders(QString) {
+    throw NotBuiltYet("telegramFolders");
+    co_return TelegramFolders{};
+}
+
+QCoro::Task<TelegramFolderPull> TelegramGroupOps::telegramPullFolder(QString, QString) {
+    throw NotBuiltYet("telegramPullFolder");
+    co_return TelegramFolderPull{};
+}
+
+QCoro::Task<void> ContactOps::refreshTelegramContacts() { co_return; }
+
 QCoro::Task<void> NotBuiltContact::setContactName(QString, std::optional<ContactName>) {
     throw NotBuiltYet("setContactName");
     co_return;

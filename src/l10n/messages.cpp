@@ -1025,6 +1025,21 @@ constexpr Message kMessages[] = {
     {"formatStrike", u"Strikethrough", u"Зачёркнутый"},
     {"formatUnderline", u"Underline", u"Подчёркнутый"},
     {"formatRegular", u"Regular", u"Обычный"},
+    {"telegramAllChatsTab", u"All Chats", u"Все чаты"},
+    {"telegramPull", u"Bring in", u"Подтянуть"},
+    {"telegramPullPending", u"The chats are on their way and will show by themselves", u"Чаты подтягиваются, появятся в списке сами"},
+    {"mainSectionsOrderTitle", u"Order of networks", u"Порядок сетей"},
+    {"mainSectionsOrderNote", u"Drag the networks into the order you want: this is how their groups go in «All».", u"Перетащите сети в нужном порядке: так их блоки идут во вкладке «Все»."},
+    {"newMessageTitle", u"New message", u"Новое сообщение"},
+    {"newMessageNewGroup", u"New group", u"Новая группа"},
+    {"newMessageSearch", u"Search", u"Поиск"},
+    {"headerProfile", u"Profile", u"Профиль"},
+    {"headerMore", u"More", u"Ещё"},
+    {"menuNewGroup", u"New group", u"Новая группа"},
+    {"menuNewChannel", u"New Channel", u"Новый канал"},
+    {"menuSaved", u"Saved Messages", u"Избранное"},
+    {"menuDarkTheme", u"Dark theme", u"Тёмная тема"},
+    {"menuLightTheme", u"Light theme", u"Светлая тема"},
 };
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "data/matrix/contacts.h"
 
+#include "data/chat_exception.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
+#include "data/bridges/telegram_bridge_client.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
@@ -85,6 +87,29 @@ namespace tolm::matrix_service {
 
 Contacts::Contacts(Core& shared, Names& names) : Part(shared), names_(names) {}
 Contacts::~Contacts() = default;
+
+QCoro::Task<void> Contacts::refreshTelegramContacts() {
+    if (!refresher_) {
+        TelegramContactsRefresher::Deps deps;
+        deps.accounts = [this] { return telegramLogins_; };
+        deps.fetch = [this](QString account) { return core.telegram().contacts(std::move(account)); };
+        deps.install = [this](TelegramContactBook book) { return names_.useTelegramBook(std::move(book)); };
+        deps.current = [this] { return names_.telegramBook(); };
+        deps.now = [this] { return core.clock().now(); };
+        refresher_ = std::make_unique<TelegramContactsRefresher>(std::move(deps));
+    }
+    try {
+        auto ask = core.tasks().run(core.telegram().status());
+        const BridgeStatus status = co_await std::move(ask);
+        std::vector<QString> logins;
+        for (const BridgeLogin& login : status.logins) logins.push_back(login.id);
+        telegramLogins_ = std::move(logins);
+        auto refresh = core.tasks().run(refresher_->refresh());
+        co_await std::move(refresh);
+    } catch (const ChatException&) {
+        // The book stays as it was; the next tab choice asks again.
+    }
+}
 
 namespace {
 

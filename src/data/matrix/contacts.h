@@ -12,6 +12,7 @@
 #include "data/chat_service_types.h"
 #include "data/matrix/write_queue.h"
 #include "data/matrix/part.h"
+#include "data/telegram/telegram_contacts.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -75,6 +76,9 @@ public:
     // whenever the parsed map changes (after syncs, name changes and chat
     // list changes).
     std::shared_ptr<Feed<ContactMap>> watchContactNames() override;
+    // The linked Telegram logins from the bridge's whoami, then each one's
+    // contacts through the refresher's rule.
+    QCoro::Task<void> refreshTelegramContacts() override;
 
 private:
     QCoro::Task<void> writeName(QString userId, std::optional<ContactName> name);
@@ -82,6 +86,8 @@ private:
     Names& names_;
 
     WriteQueue writes_;
+    std::vector<QString> telegramLogins_;
+    std::unique_ptr<TelegramContactsRefresher> refresher_;
 };
 
 } // namespace tolm::matrix_service

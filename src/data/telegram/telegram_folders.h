@@ -24,6 +24,13 @@ struct TelegramFolders {
     bool isEmpty() const { return folders.empty(); }
 };
 
+// The answer to a folder pull: how many chats the bridge started to bring
+// over (0 when none or not a positive integer).
+struct TelegramFolderPull {
+    int started = 0;
+    bool operator==(const TelegramFolderPull&) const = default;
+};
+
 // An absent text, text that is not JSON or JSON that is not an object gives the
 // empty record.
 TelegramFolders decodeTelegramFolders(const std::optional<QString>& text);

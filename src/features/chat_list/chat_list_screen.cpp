@@ -14,7 +14,10 @@
 #include "features/chat_list/tile_glyphs.h"
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/found_messages.h"
+#include "features/chat_list/network_sections.h"
 #include "features/connection/connection_title_view.h"
+#include "features/passcode/passcode_gate.h"
+#include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/dialogs.h"
@@ -37,6 +40,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -72,6 +76,37 @@ protected:
 };
 constexpr double kDesktopHeaderHeight = 54;
 
+// The own avatar at the start of the phone header: 32 in a 34 round tap area.
+class HeaderAvatar final : public QAbstractButton {
+public:
+    HeaderAvatar(std::shared_ptr<ChatService> service, QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("header-avatar"));
+        setToolTip(AppLocalizations::of(this).text("headerProfile"));
+        setFixedSize(34, 34);
+        setCursor(Qt::PointingHandCursor);
+        feed_ = service->profile().watchOwnProfile();
+        watch_ = feed_->listen([this](const UserProfile& profile) {
+            profile_ = profile;
+            update();
+        });
+    }
+    const UserProfile& profile() const { return profile_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // The name falls back to the id while the profile has none.
+        const QString name = profile_.name.isEmpty() ? profile_.userId : profile_.name;
+        paintAvatar(p, QRectF(1, 1, 32, 32), Theme::of(this), profile_.userId, name, QImage());
+    }
+
+private:
+    FeedPtr<UserProfile> feed_;
+    Subscription watch_;
+    UserProfile profile_;
+};
+
 QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(key);
@@ -104,6 +139,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
     try {
+        telegramFolders_ = container_.read(telegramFoldersProvider);
+    } catch (const std::exception&) {
+        // No login state to follow (fixtures): no Telegram folders.
+    }
+    try {
         settings_ = container_.read(settingsProvider);
         settingsWatch_ = container_.listen(
             settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
@@ -129,6 +169,13 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     connect(selectionBar_, &SelectionBar::commandChosen, this, &ChatListScreen::runCommand);
     tabs_ = new FilterTabs(this);
     column->addWidget(tabs_);
+    subTabs_ = new FilterTabs(this);
+    subTabs_->setObjectName(QStringLiteral("telegram-folder-tabs"));
+    subTabs_->hide();
+    column->addWidget(subTabs_);
+    connect(subTabs_, &FilterTabs::selectRequested, this, &ChatListScreen::selectTelegramSubTab);
+    connect(subTabs_, &FilterTabs::reorderRequested, this, &ChatListScreen::setTelegramOrder);
+    connect(subTabs_, &FilterTabs::menuRequested, this, [this](const FolderTab&, QRect) { startTelegramOrder(); });
     connect(tabs_, &FilterTabs::selectRequested, this, [this](const QString& id) {
         if (!searchOpen_ && !selecting()) slideToTab(id);
     });
@@ -194,6 +241,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
         connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
+        connect(view, &ChatRowsView::sectionTapped, this, &ChatListScreen::toggleSection);
         return view;
     };
     current_ = makeRows();
@@ -213,6 +261,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     target_->hide();
     archiveRow_ = new ArchiveRow(pages_);
     archiveRow_->hide();
+    if (telegramFolders_) {
+        pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
+        pullRow_->hide();
+        telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
+    }
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
     connect(archiveRow_, &ArchiveRow::menuRequested, this, [this](QPoint at) {
@@ -284,7 +337,7 @@ void ChatListScreen::buildHeader() {
         search_->setOnChanged([this](const QString& text) { setSearchText(text); });
         row->addWidget(search_, 1);
         auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
-        connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+        connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
         done->hide();
         doneButton_ = done;
         row->addWidget(done);
@@ -293,7 +346,11 @@ void ChatListScreen::buildHeader() {
     header_->setFixedHeight(static_cast<int>(kHeaderHeight));
     phoneBar_ = new QWidget(header_);
     auto* bar = new QHBoxLayout(phoneBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setContentsMargins(5, 0, 0, 0);
+    auto* avatar = new HeaderAvatar(service_, phoneBar_);
+    connect(avatar, &QAbstractButton::clicked, this, &ChatListScreen::profileRequested);
+    bar->addWidget(avatar);
+    bar->addSpacing(14);
     auto* title = new ConnectionTitleView(
         container_,
         [this] {
@@ -321,9 +378,38 @@ void ChatListScreen::buildHeader() {
         searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
+    try {
+        bar->addWidget(new PasscodeLockButton(container_, phoneBar_));
+    } catch (const std::exception&) {
+        // No passcode store bound (fixtures): no lock button.
+    }
     bar->addWidget(searchButton);
+    auto* more = headerButton(QStringLiteral("header-more"), l10n_.text("headerMore"), phoneBar_);
+    more->setText(QStringLiteral("⋮"));
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setMinimumWidth(196);
+        const bool dark = Theme::of(this).isDark();
+        for (const QString& key : moreMenu()) {
+            if (key == QLatin1String("menu-theme")) menu->addSeparator();
+            const char* text = key == QLatin1String("menu-new-group")     ? "menuNewGroup"
+                               : key == QLatin1String("menu-new-channel") ? "menuNewChannel"
+                               : key == QLatin1String("menu-saved")       ? "menuSaved"
+                               : key == QLatin1String("menu-archive-open") ? "archiveName"
+                               : dark                                      ? "menuLightTheme"
+                                                                           : "menuDarkTheme";
+            QAction* action = menu->addAction(l10n_.text(text));
+            action->setObjectName(key);
+            action->setEnabled(key != QLatin1String("menu-saved") || !savedOpening_);
+            connect(action, &QAction::triggered, this, [this, key] { runHeaderAction(key); });
+        }
+        menu->popup(more->mapToGlobal(QPoint(more->width(), more->height())));
+    });
+    moreButton_ = more;
+    bar->addWidget(more);
     auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), phoneBar_);
-    connect(done, &QToolButton::clicked, this, &ChatListScreen::endTabOrder);
+    connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
     done->hide();
     doneButton_ = done;
     bar->addWidget(done);
@@ -378,19 +464,26 @@ void ChatListScreen::rebuild() {
     if (selectedTab_ != kAllTab)
         for (const AllTabs::Folder& f : all.folders)
             if (f.id == selectedTab_) tab = f.chats;
+    showTelegram(*chats_, tab);
     shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
     // Selected chats that left the feed leave the selection.
     std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
     selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
     commands_->setPlace(place_);
     commands_->setShown(shown_);
-    archive_ = archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
+    archive_ = place_.telegramFolder ? TabChats{}
+                                     : archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
     showHeader();
 
     tabs_->setTabs(tabList_);
     tabs_->setSelected(selectedTab_);
     tabs_->setEditing(ordering(), true);
-    if (doneButton_) doneButton_->setVisible(ordering());
+    if (doneButton_) doneButton_->setVisible(ordering() || telegramOrder_.has_value());
+    // While tabs are reordered only "Done" stands in the phone header.
+    if (moreButton_ && phoneBar_)
+        for (const char* key : {"header-more", "header-search"})
+            if (auto* button = phoneBar_->findChild<QWidget*>(QLatin1String(key)))
+                button->setVisible(!ordering() && !telegramOrder_);
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
     showPage();
     if (slideTarget_) fillTarget();
@@ -402,6 +495,7 @@ void ChatListScreen::showPage() {
     current_->setOpenChat(openChat_);
     current_->setLocalizations(l10n_);
     QString empty;
+    if (failed_ || searchOpen_) current_->setSections({});
     if (failed_) {
         empty = l10n_.text("chatListFailed");
         current_->setEntries({});
@@ -435,8 +529,16 @@ void ChatListScreen::showPage() {
     } else {
         current_->setShowDraft(true);
         const ChatSwipe swipe = settings_.chatSwipe;
-        current_->setEntries(pageRows(shown_, place_, selecting(), swipe,
-                                      [this](const ChatSummary& c) { return commands_->canArchive(c); }));
+        const auto canArchive = [this](const ChatSummary& c) { return commands_->canArchive(c); };
+        if (place_.sections && selectedTab_ == kAllTab) {
+            // The main list divided by network: each section under its header.
+            SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
+            current_->setEntries(std::move(sectioned.rows));
+            current_->setSections(std::move(sectioned.heads));
+        } else {
+            current_->setSections({});
+            current_->setEntries(pageRows(shown_, place_, selecting(), swipe, canArchive));
+        }
         if (shown_.isEmpty() && loaded_)
             empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
@@ -465,9 +567,13 @@ void ChatListScreen::placePages() {
     const double ratio = devicePixelRatioF();
     const double snapped = std::round(slider_ * ratio) / ratio;
     int top = 0;
+    if (pullRow_ && pullRow_->isVisibleTo(pages_)) {
+        top = pullRow_->sizeHint().height();
+        pullRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+    }
     if (archiveRow_->isVisibleTo(pages_)) {
-        top = archiveRow_->height();
-        archiveRow_->setGeometry(static_cast<int>(snapped), 0, w, top);
+        archiveRow_->setGeometry(static_cast<int>(snapped), top, w, archiveRow_->height());
+        top += archiveRow_->height();
     }
     current_->setGeometry(static_cast<int>(snapped), top, w, h - top);
     note_->setGeometry(static_cast<int>(snapped) + 24, 0, std::max(0, w - 48), h);
@@ -514,6 +620,17 @@ void ChatListScreen::selectTab(const QString& id) {
     pendingPins_.reset();
     rebuild();
     current_->verticalScrollBar()->setValue(0);
+    stillStories(stories_);
+    // A Telegram account's tab asks for its folders and the contact book.
+    if (const ChatFolder* folder = shownFolders_.folder(id)) {
+        if (const auto account = telegramAccountOf(*folder)) {
+            if (telegramFolders_) telegramFolders_->refresh(*account);
+            tasks_.spawn([](std::shared_ptr<ChatService> service) -> QCoro::Task<> {
+                auto refresh = service->contacts().refreshTelegramContacts();
+                co_await std::move(refresh);
+            }(service_));
+        }
+    }
 }
 
 void ChatListScreen::slideToTab(const QString& id) {
@@ -682,6 +799,10 @@ bool ChatListScreen::back() {
     }
     if (ordering()) {
         endTabOrder();
+        return true;
+    }
+    if (telegramOrder_) {
+        endTelegramOrder();
         return true;
     }
     if (searchOpen_) {
@@ -995,6 +1116,167 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     press.repeat = key->isAutoRepeat();
     if (desktopKey(press)) return true;
     return QWidget::eventFilter(watched, event);
+}
+
+std::vector<QString> ChatListScreen::moreMenu() const {
+    std::vector<QString> keys{QStringLiteral("menu-new-group")};
+    if (telegramTab_) keys.push_back(QStringLiteral("menu-new-channel"));
+    keys.push_back(QStringLiteral("menu-saved"));
+    // The archive is reached here while its row is hidden.
+    if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
+    keys.push_back(QStringLiteral("menu-theme"));
+    return keys;
+}
+
+void ChatListScreen::runHeaderAction(const QString& key) {
+    if (key == QLatin1String("menu-new-group")) {
+        Q_EMIT newGroupRequested(telegramTab_ ? std::optional<QString>(telegramTab_->account) : std::nullopt);
+    } else if (key == QLatin1String("menu-new-channel")) {
+        if (telegramTab_) Q_EMIT newChannelRequested(telegramTab_->account);
+    } else if (key == QLatin1String("menu-saved")) {
+        openSaved();
+    } else if (key == QLatin1String("menu-archive-open")) {
+        openArchive();
+    } else if (key == QLatin1String("menu-theme")) {
+        try {
+            container_.notifier(settingsProvider)
+                ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
+        } catch (const std::exception&) {
+            // No settings bound (fixtures).
+        }
+    }
+}
+
+void ChatListScreen::openSaved() {
+    if (savedOpening_) return;
+    savedOpening_ = true;
+    tasks_.spawn([](ChatListScreen* self) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        const QString title = self->l10n_.text("menuSaved");
+        try {
+            auto open = self->service_->chatList().openSavedMessages();
+            const QString id = co_await std::move(open);
+            if (alive) Q_EMIT alive->openChatRequested(id, title);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+        if (alive) alive->savedOpening_ = false;
+    }(this));
+}
+
+std::optional<QString> ChatListScreen::telegramAccount() const {
+    if (!telegramFolders_ || selectedTab_ == kAllTab) return std::nullopt;
+    const ChatFolder* folder = shownFolders_.folder(selectedTab_);
+    if (!folder) return std::nullopt;
+    return telegramAccountOf(*folder);
+}
+
+QString ChatListScreen::telegramSubTabOf(const QString& account) const {
+    const auto it = telegramSubTabs_.find(account);
+    return it == telegramSubTabs_.end() ? kTelegramAllTab : it->second;
+}
+
+void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabChats& tab) {
+    const auto account = telegramAccount();
+    // Creating Telegram chats is offered for the selected account's tab.
+    std::optional<TelegramTab> told;
+    if (account) told = TelegramTab{*account};
+    if (told != telegramTab_) {
+        telegramTab_ = told;
+        QTimer::singleShot(0, this, [this] {
+            try {
+                container_.notifier(telegramTabProvider)->show(telegramTab_);
+            } catch (const std::exception&) {
+                // No registry entry (fixtures): nobody listens.
+            }
+        });
+    }
+    const TelegramFolders* folders = account ? &telegramFolders_->of(*account) : nullptr;
+    if (!folders || folders->isEmpty()) {
+        subTabs_->hide();
+        if (pullRow_) pullRow_->hide();
+        return;
+    }
+    const ChatFolder& folder = *shownFolders_.folder(selectedTab_);
+    // A chosen sub-tab whose folder went away falls back to "All Chats".
+    if (const auto it = telegramSubTabs_.find(*account);
+        it != telegramSubTabs_.end() && !telegramFolderById(*folders, it->second))
+        telegramSubTabs_.erase(it);
+    const auto order = telegramOrder_ && telegramOrderAccount_ == *account ? telegramOrder_
+                                                                          : shownFolders_.telegramOrder(*account);
+    subTabs_->setTabs(telegramTabs(l10n_, all, folder, *folders, kind_, order));
+    const QString chosen = telegramSubTabOf(*account);
+    subTabs_->setSelected(chosen);
+    subTabs_->setEditing(telegramOrder_ && telegramOrderAccount_ == *account, false);
+    subTabs_->setVisible(!searchOpen_);
+    // Touches wait while the search is open or chats are selected.
+    subTabs_->setAttribute(Qt::WA_TransparentForMouseEvents, searchOpen_ || selecting());
+    const auto tgFolder = telegramFolderById(*folders, chosen);
+    const int missing = tgFolder ? missingIn(*folders, tgFolder->id) : 0;
+    if (pullRow_) {
+        pullRow_->setTarget(tgFolder ? tgFolder->id : QString(), missing, *account);
+        pullRow_->setVisible(missing >= 1 && !searchOpen_);
+    }
+    if (!tgFolder) return;
+    place_.telegramFolder = *tgFolder;
+    tab = telegramFolderChats(ofAccount(all, folder), *folders, *tgFolder);
+}
+
+void ChatListScreen::toggleSection(const QString& id) {
+    const bool folded = shownFolders_.isMainSectionFolded(id);
+    tasks_.spawn([](ChatListScreen* self, QString section, bool fold) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change(
+                [section, fold](const ChatFolders& f) { return f.withMainSectionFolded(section, fold); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, id, !folded));
+}
+
+void ChatListScreen::selectTelegramSubTab(const QString& id) {
+    const auto account = telegramAccount();
+    if (!account || searchOpen_ || selecting()) return;
+    telegramSubTabs_[*account] = id;
+    pendingPins_.reset();
+    rebuild();
+    current_->verticalScrollBar()->setValue(0);
+}
+
+void ChatListScreen::startTelegramOrder() {
+    const auto account = telegramAccount();
+    if (!account || ordering() || searchOpen_ || selecting()) return;
+    std::vector<QString> ids;
+    for (const FolderTab& t : subTabs_->tabs()) ids.push_back(t.id);
+    telegramOrderAccount_ = *account;
+    telegramOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::setTelegramOrder(std::vector<QString> ids) {
+    if (!telegramOrder_) return;
+    telegramOrder_ = std::move(ids);
+    rebuild();
+}
+
+void ChatListScreen::endTelegramOrder() {
+    const auto order = std::move(telegramOrder_);
+    const QString account = telegramOrderAccount_;
+    telegramOrder_.reset();
+    telegramOrderAccount_.clear();
+    rebuild();
+    if (!order) return;
+    tasks_.spawn([](ChatListScreen* self, QString who, std::vector<QString> ids) -> QCoro::Task<> {
+        QPointer<ChatListScreen> alive(self);
+        try {
+            auto write = self->folders_->change([who, ids](const ChatFolders& f) { return f.withTelegramOrder(who, ids); });
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error());
+        }
+    }(this, account, *order));
 }
 
 } // namespace tolm::chatlist

@@ -17,10 +17,13 @@
 #include "data/settings.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_rows_view.h"
+#include "features/chat_list/stories_strip.h"
+#include "features/chat_list/telegram_tabs.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -125,6 +128,32 @@ public:
     // Asks before deleting the folder, then deletes it.
     void deleteFolder(const QString& id);
     void openArchive();
+    // ---- the phone header's More menu: its entries by key and running one
+    // ("menu-new-group", "menu-new-channel", "menu-saved",
+    // "menu-archive-open", "menu-theme").
+    std::vector<QString> moreMenu() const;
+    void runHeaderAction(const QString& key);
+    // Opens Saved Messages; nothing while it is being opened.
+    void openSaved();
+    bool savedOpening() const { return savedOpening_; }
+    // Folds or opens a section of the main list divided by network.
+    void toggleSection(const QString& id);
+    // ---- Telegram folders of the selected account's tab
+    // The sub-tab strip (hidden unless the tab's account has folders) and
+    // the pull row of a sub-tab whose folder misses chats.
+    FilterTabs* telegramSubTabs() const { return subTabs_; }
+    TelegramPullRow* pullRow() const { return pullRow_; }
+    // The chosen sub-tab of an account: "tg-all" unless another was chosen.
+    QString telegramSubTabOf(const QString& account) const;
+    void selectTelegramSubTab(const QString& id);
+    // The sub-tab order being edited (a long press starts it), its moves,
+    // and its end, which stores it for the account.
+    void startTelegramOrder();
+    void setTelegramOrder(std::vector<QString> ids);
+    void endTelegramOrder();
+    const std::optional<std::vector<QString>>& telegramOrder() const { return telegramOrder_; }
+    // The account the selected tab stands for, as told to telegramTabProvider.
+    const std::optional<TelegramTab>& telegramTab() const { return telegramTab_; }
 
     // The horizontal drag over the pages (phone).
     void slideDown();
@@ -145,6 +174,11 @@ Q_SIGNALS:
     void editFoldersRequested(const std::optional<QString>& folderId);
     // The phone's new-chat button: the new message screen.
     void newMessageRequested();
+    // The More menu: a new group (of that Telegram account, else of the
+    // own network) or a Telegram channel; the header avatar: the profile.
+    void newGroupRequested(const std::optional<QString>& telegramAccount);
+    void newChannelRequested(const QString& telegramAccount);
+    void profileRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,6 +202,10 @@ private:
     void slid(const QString& id, bool select);
     bool selecting() const { return !selected_.empty(); }
     bool ordering() const { return tabOrder_.has_value(); }
+    // The selected folder's Telegram account with its folders; none when
+    // the tab is no Telegram folder or the account has no folders.
+    std::optional<QString> telegramAccount() const;
+    void showTelegram(const std::vector<ChatSummaryPtr>& all, TabChats& tab);
     const ChatSummary* chatById(const QString& id) const;
 
     ProviderContainer& container_;
@@ -221,9 +259,22 @@ private:
     ChatRowsView* target_ = nullptr;
     QLabel* note_ = nullptr;
     QWidget* doneButton_ = nullptr;
+    QWidget* moreButton_ = nullptr;
     QWidget* newChat_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
+
+    std::shared_ptr<TelegramFoldersHub> telegramFolders_;
+    Subscription telegramWatch_;
+    std::map<QString, QString> telegramSubTabs_;  // account → chosen sub-tab
+    std::optional<std::vector<QString>> telegramOrder_;
+    QString telegramOrderAccount_;
+    std::optional<TelegramTab> telegramTab_;
+    FilterTabs* subTabs_ = nullptr;
+    TelegramPullRow* pullRow_ = nullptr;
+    bool savedOpening_ = false;
+    // The stories strips of the tabs (no tab has story peers yet).
+    StoriesCollapses stories_;
 
     std::unique_ptr<FoundMessagesController> found_;
     // Rows of found messages by row id: the chat and the message.

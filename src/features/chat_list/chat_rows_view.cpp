@@ -1,9 +1,11 @@
 #include "features/chat_list/chat_rows_view.h"
 
+#include "features/chat_list/network_sections.h"
 #include "features/chat_list/tile_glyphs.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/power_saving.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
@@ -108,7 +110,7 @@ void ChatRowsView::updateChat(const ChatSummaryPtr& chat) {
     const auto it = index_.find(chat->id);
     if (it == index_.end()) return;
     entries_[it->second].chat = chat;
-    const double top = static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
+    const double top = topOf(it->second) - verticalScrollBar()->value();
     viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
                              static_cast<int>(std::ceil(rowHeight())) + 1));
 }
@@ -198,8 +200,88 @@ QImage ChatRowsView::avatarOf(const ChatSummary& chat, double size) {
     return {};
 }
 
+double ChatRowsView::sectionHeight() const { return Theme::of(this).desktop ? 26 : 30; }
+
+void ChatRowsView::setSections(std::vector<SectionHead> heads) {
+    if (heads == heads_) return;
+    const bool motion = PowerSavingScope::chatMotionOf(this);
+    std::unordered_map<QString, double> turns;
+    for (const SectionHead& h : heads) {
+        const double target = h.folded ? 1 : 0;
+        const auto was = turns_.find(h.id);
+        const double from = was == turns_.end() ? target : was->second;
+        turns[h.id] = from;
+        if (from == target || !motion) {
+            turns[h.id] = target;
+            turning_.erase(h.id);
+            continue;
+        }
+        // Folding or opening turns the chevron with an ease-out.
+        auto elapsed = std::make_shared<double>(0);
+        AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
+        turning_[h.id] = ticker.listen([this, id = h.id, from, target, elapsed](double ms) {
+            *elapsed = std::min(kTurnMs, *elapsed + ms);
+            const double t = *elapsed / kTurnMs;
+            turns_[id] = from + (target - from) * (1 - (1 - t) * (1 - t));
+            viewport()->update();
+            if (*elapsed >= kTurnMs) turning_.erase(id);
+        });
+    }
+    for (auto it = turning_.begin(); it != turning_.end();)
+        it = turns.count(it->first) ? std::next(it) : turning_.erase(it);
+    turns_ = std::move(turns);
+    heads_ = std::move(heads);
+    updateScroll();
+    viewport()->update();
+}
+
+double ChatRowsView::headTop(std::size_t head) const {
+    return static_cast<double>(heads_[head].start) * rowHeight() + static_cast<double>(head) * sectionHeight();
+}
+
+double ChatRowsView::topOf(std::size_t index) const {
+    std::size_t before = 0;
+    for (const SectionHead& h : heads_)
+        if (h.start <= index) ++before;
+    return static_cast<double>(index) * rowHeight() + static_cast<double>(before) * sectionHeight();
+}
+
+std::optional<std::size_t> ChatRowsView::sectionAt(double y) const {
+    for (std::size_t i = 0; i < heads_.size(); ++i) {
+        const double top = headTop(i);
+        if (y >= top && y < top + sectionHeight()) return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> ChatRowsView::indexAt(double y) const {
+    if (y < 0 || sectionAt(y)) return std::nullopt;
+    // The headers above y take their height off before dividing.
+    std::size_t above = 0;
+    for (std::size_t i = 0; i < heads_.size(); ++i)
+        if (headTop(i) < y) above = i + 1;
+    const double rows = y - static_cast<double>(above) * sectionHeight();
+    if (rows < 0) return std::nullopt;
+    const auto index = static_cast<std::size_t>(rows / rowHeight());
+    if (index >= entries_.size()) return std::nullopt;
+    return index;
+}
+
+double ChatRowsView::sectionTurn(const QString& id) const {
+    const auto it = turns_.find(id);
+    return it == turns_.end() ? 0 : it->second;
+}
+
+std::optional<QRectF> ChatRowsView::sectionRect(const QString& id) const {
+    for (std::size_t i = 0; i < heads_.size(); ++i)
+        if (heads_[i].id == id)
+            return QRectF(0, headTop(i) - verticalScrollBar()->value(), viewport()->width(), sectionHeight());
+    return std::nullopt;
+}
+
 void ChatRowsView::updateScroll() {
-    const double content = static_cast<double>(entries_.size()) * rowHeight();
+    const double content =
+        static_cast<double>(entries_.size()) * rowHeight() + static_cast<double>(heads_.size()) * sectionHeight();
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
@@ -207,11 +289,7 @@ void ChatRowsView::updateScroll() {
 
 std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
     if (point.x() < 0 || point.x() >= viewport()->width()) return std::nullopt;
-    const double y = point.y() + verticalScrollBar()->value();
-    if (y < 0) return std::nullopt;
-    const auto index = static_cast<std::size_t>(y / rowHeight());
-    if (index >= entries_.size()) return std::nullopt;
-    return index;
+    return indexAt(point.y() + verticalScrollBar()->value());
 }
 
 const TileLayout* ChatRowsView::layoutOf(const QString& id) {
@@ -224,7 +302,7 @@ const TileLayout* ChatRowsView::layoutOf(const QString& id) {
 std::optional<double> ChatRowsView::rowTop(const QString& id) const {
     const auto it = index_.find(id);
     if (it == index_.end()) return std::nullopt;
-    return static_cast<double>(it->second) * rowHeight() - verticalScrollBar()->value();
+    return topOf(it->second) - verticalScrollBar()->value();
 }
 
 std::size_t ChatRowsView::measuredRows() const {
@@ -240,7 +318,7 @@ void ChatRowsView::dropRowsOutOfView() {
     const double margin = viewport()->height();
     for (auto it = rows_.begin(); it != rows_.end();) {
         const auto at = index_.find(it->first);
-        const double top = at == index_.end() ? -1e9 : static_cast<double>(at->second) * h;
+        const double top = at == index_.end() ? -1e9 : topOf(at->second);
         const bool near = top + h >= scroll - margin && top <= scroll + 2 * margin;
         const bool held = (press_ && press_->id == it->first) || (hovered_ && *hovered_ == it->first);
         it = near || held ? std::next(it) : rows_.erase(it);
@@ -252,16 +330,25 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
     const double h = rowHeight();
     const double scroll = verticalScrollBar()->value();
     const double width = viewport()->width();
+    for (std::size_t i = 0; i < heads_.size(); ++i) {
+        const double top = headTop(i) - scroll;
+        if (top + sectionHeight() < area.top() || top > area.bottom()) continue;
+        paintSectionHead(p, QRectF(0, top, width, sectionHeight()), heads_[i], theme, sectionTurn(heads_[i].id));
+    }
     if (entries_.empty()) return;
-    const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll) / h));
-    const auto last = std::min(entries_.size(), static_cast<std::size_t>((area.bottom() + scroll) / h) + 1);
-    for (std::size_t i = first; i < last; ++i) {
+    // Headers only push rows down: the first row in view is at most that many before.
+    const auto first = static_cast<std::size_t>(
+        std::max(0.0, (area.top() + scroll - static_cast<double>(heads_.size()) * sectionHeight()) / h));
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        const double rowTopNow = topOf(i) - scroll;
+        if (rowTopNow > area.bottom()) break;
+        if (rowTopNow + h < area.top()) continue;
         if (drag_ && drag_->index == i) continue;
         const RowEntry& e = entries_[i];
         ChatTileRow& r = row(e);
         const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
         p.save();
-        p.translate(0, static_cast<double>(i) * h - scroll);
+        p.translate(0, rowTopNow);
         const double offset = swipeOffset(e.chat->id);
         if (offset != 0) {
             paintBand(p, e, width, h, theme);
@@ -373,6 +460,10 @@ void ChatRowsView::cancelPress() {
 void ChatRowsView::mousePressEvent(QMouseEvent* event) {
     cancelPress();
     previewTap_ = false;
+    if (const auto head = sectionAt(event->position().y() + verticalScrollBar()->value())) {
+        if (event->button() == Qt::LeftButton) Q_EMIT sectionTapped(heads_[*head].id);
+        return;
+    }
     const auto index = rowAt(event->position());
     if (!index) return;
     const RowEntry& e = entries_[*index];
@@ -413,7 +504,7 @@ void ChatRowsView::startDrag() {
     press_->timer.reset();
     Drag d;
     d.index = press_->index;
-    const double top = static_cast<double>(press_->index) * rowHeight() - verticalScrollBar()->value();
+    const double top = topOf(press_->index) - verticalScrollBar()->value();
     d.grab = press_->at.y() - top;
     d.y = press_->at.y();
     drag_ = d;
@@ -492,7 +583,9 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
         // the lifted row's centre, kept within them.
         const double centre = d.y - d.grab + rowHeight() / 2 + verticalScrollBar()->value();
         const int firstPinned = static_cast<int>(d.index) - from;
-        int to = static_cast<int>(std::floor(centre / rowHeight())) - firstPinned;
+        // Rows above the pinned ones keep their place; headers do not count.
+        const double firstTop = topOf(static_cast<std::size_t>(std::max(0, firstPinned)));
+        int to = static_cast<int>(std::floor((centre - firstTop) / rowHeight()));
         to = std::clamp(to, 0, std::max(0, static_cast<int>(ids.size()) - 1));
         viewport()->update();
         if (from >= 0 && to != from) Q_EMIT reordered(movedPins(std::move(ids), from, to));

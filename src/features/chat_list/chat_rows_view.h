@@ -38,6 +38,21 @@ struct RowEntry {
     bool highlight = false;  // the view's highlight text applies to this row
 };
 
+// The header over one section of a list divided by network, standing
+// before the row at start (a folded section has no rows).
+struct SectionHead {
+    QString id;
+    QString title;
+    ChatNetwork network = ChatNetwork::vantor;
+    bool folded = false;
+    int unread = 0;
+    bool mention = false;
+    bool onlyMuted = false;
+    std::size_t start = 0;
+
+    bool operator==(const SectionHead&) const = default;
+};
+
 // The ids of the pinned chats after moving the one at from to to (both
 // positions in the list before the move); the list unchanged when either
 // lies outside it.
@@ -62,6 +77,16 @@ public:
     // One chat's new summary in place (same position).
     void updateChat(const ChatSummaryPtr& chat);
     const std::vector<RowEntry>& entries() const { return entries_; }
+    // Section headers between the rows, in row order (none: a plain list).
+    void setSections(std::vector<SectionHead> heads);
+    const std::vector<SectionHead>& sections() const { return heads_; }
+    double sectionHeight() const;
+    // A header's box in viewport coordinates.
+    std::optional<QRectF> sectionRect(const QString& id) const;
+    // The chevron's turn now: 0 open, 1 folded; it turns over 200 ms when
+    // chat motion is on.
+    double sectionTurn(const QString& id) const;
+    static constexpr double kTurnMs = 200;
 
     void setSelected(std::set<QString> ids);
     void setOpenChat(std::optional<QString> id);
@@ -108,6 +133,7 @@ Q_SIGNALS:
     // A row swiped beyond the threshold. Archive and unarchive leave the
     // row aside (the list drops it); others spring back.
     void swiped(const QString& id, tolm::chatlist::RowSwipe swipe);
+    void sectionTapped(const QString& id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -131,8 +157,16 @@ private:
     void dropRowsOutOfView();
     void paintBand(QPainter& painter, const RowEntry& entry, double width, double height, const Theme& theme);
     void settleSwipe(const QString& id, double to);
+    // Content coordinates: a row's top, the row or header at a height.
+    double topOf(std::size_t index) const;
+    std::optional<std::size_t> indexAt(double y) const;
+    std::optional<std::size_t> sectionAt(double y) const;
+    double headTop(std::size_t head) const;
 
     std::vector<RowEntry> entries_;
+    std::vector<SectionHead> heads_;
+    std::unordered_map<QString, double> turns_;
+    std::unordered_map<QString, Subscription> turning_;
     std::unordered_map<QString, std::size_t> index_;  // by chat id
     // Rows painted or asked for since they last left the view.
     std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;

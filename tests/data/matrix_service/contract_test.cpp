@@ -164,6 +164,9 @@ const std::vector<Operation>& operations() {
         {"bridgeStatus", "telegramGroups", "OwnGroups", [](ChatService& s) { return probe(s.telegramGroups().bridgeStatus(ChatNetwork::whatsapp)); }},
         {"setContactName", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().setContactName(id, {})); }},
         {"watchContactNames", "contacts", "Contacts", nullptr},
+        {"refreshTelegramContacts", "contacts", "Contacts", [](ChatService& s) { return probe(s.contacts().refreshTelegramContacts()); }},
+        {"telegramFolders", "telegramGroups", "", [](ChatService& s) { return probe(s.telegramGroups().telegramFolders(id)); }},
+        {"telegramPullFolder", "telegramGroups", "", [](ChatService& s) { return probe(s.telegramGroups().telegramPullFolder(id, id)); }},
         {"setBlocked", "blocking", "Blocking", [](ChatService& s) { return probe(s.blocking().setBlocked(id, {})); }},
         {"watchBlockedUsers", "blocking", "Blocking", nullptr},
         {"setGroupInvites", "privacy", "Privacy", [](ChatService& s) { return probe(s.privacy().setGroupInvites({})); }},
@@ -330,7 +333,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 159u);
+    EXPECT_EQ(names.size(), 162u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {

@@ -259,6 +259,25 @@ TEST_F(TelegramRoutesTest, ABridgeWithoutTheListingRouteIsNotAskedAgain) {
     EXPECT_EQ(asked(QStringLiteral("scheduled/list")).size(), 2u);
 }
 
+TEST_F(TelegramRoutesTest, TheContactBookIsAskedForEveryLoginOnceInTenMinutes) {
+    for (int i = 0; i < 2; ++i)
+        http->onceJson("GET", QStringLiteral("/api/telegram/v3/whoami"),
+                       {{"logins", json::array({{{"id", "7"}}, {{"id", "42"}}})}});
+    http->onceJson("GET", QStringLiteral("/api/telegram/v3/whoami"), json::object(), 502);
+    http->onJson("POST", kBridge + QStringLiteral("contacts"),
+                 {{"contacts", json::array({{{"user_id", "@telegram_5:hs.test"}, {"first_name", "Ann"}}})}});
+    wait(service->contacts().refreshTelegramContacts());
+    const auto calls = asked(QStringLiteral("contacts"));
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ((std::set<QString>{loginOf(calls[0]), loginOf(calls[1])}),
+              (std::set<QString>{QStringLiteral("7"), QStringLiteral("42")}));
+    wait(service->contacts().refreshTelegramContacts());
+    EXPECT_EQ(asked(QStringLiteral("contacts")).size(), 2u);
+    // A bridge that cannot be asked leaves the book alone.
+    wait(service->contacts().refreshTelegramContacts());
+    EXPECT_EQ(asked(QStringLiteral("contacts")).size(), 2u);
+}
+
 TEST_F(TelegramRoutesTest, ManagementGoesToTheBridgeForPortalsAndToThePowerLevelsForOwnGroups) {
     auto& manage = service->telegramGroups();
     const TelegramPeerRef bob{std::nullopt, kOther, std::nullopt};

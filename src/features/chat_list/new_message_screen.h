@@ -1,0 +1,101 @@
+#pragma once
+// The page of the phone list's new-chat button: a people search whose first
+// row starts a new group; picking a person finds or starts the direct chat
+// with them. The search field does not take the focus on opening. Element
+// keys: "new-message", "new-message-search", "new-message-rows",
+// "new-group" (the first row, a rectangle of the painted list).
+
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/chat_service_types.h"
+#include "data/models.h"
+
+#include <QAbstractScrollArea>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm {
+class ChatService;
+class ProviderContainer;
+class SearchPill;
+} // namespace tolm
+
+namespace tolm::chatlist {
+
+// The painted rows: "New group" first while the search is empty, then people.
+class PeopleRows : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    static constexpr double kRowHeight = 62;
+    static constexpr double kAvatar = 46;
+
+    explicit PeopleRows(QWidget* parent = nullptr);
+    void setRows(bool newGroup, std::vector<Person> people);
+    bool showsNewGroup() const { return newGroup_; }
+    const std::vector<Person>& people() const { return people_; }
+    // A row's box in viewport coordinates: 0 is "New group" when shown.
+    QRectF rowRect(std::size_t row) const;
+
+Q_SIGNALS:
+    void newGroupTapped();
+    void personTapped(const tolm::Person& person);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void updateScroll();
+    std::size_t count() const { return people_.size() + (newGroup_ ? 1 : 0); }
+
+    bool newGroup_ = true;
+    std::vector<Person> people_;
+};
+
+class NewMessageScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewMessageScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~NewMessageScreen() override;
+
+    void setQuery(const QString& text);
+    // Opens the direct chat with the person; ignored while one is opening.
+    void open(const Person& person);
+    bool busy() const { return busy_; }
+    PeopleRows* rows() const { return rows_; }
+
+Q_SIGNALS:
+    void backRequested();
+    // The member picker of a new group (replaces this page).
+    void newGroupRequested();
+    // The direct chat found or made (replaces this page).
+    void openChatRequested(const QString& id, const QString& title);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showRows();
+    QCoro::Task<void> searching(QString query, int generation);
+    QCoro::Task<void> opening(Person person);
+
+    std::shared_ptr<ChatService> service_;
+    QString officialBot_;
+    QString query_;
+    int generation_ = 0;
+    std::vector<Person> contacts_;
+    std::vector<Person> found_;
+    bool busy_ = false;
+    SearchPill* search_ = nullptr;
+    PeopleRows* rows_ = nullptr;
+    Subscription contactsWatch_;
+    FeedPtr<std::map<QString, ContactName>> contactNames_;
+    TaskScope tasks_;
+};
+
+} // namespace tolm::chatlist

@@ -1,0 +1,140 @@
+// The phone header of the chat list: the own avatar, the More menu's
+// entries by tab and setting, opening Saved Messages once at a time, and
+// "Done" standing alone while tabs are reordered.
+
+#include "features/chat_list/chat_list_screen.h"
+
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "support/fake_clock.h"
+#include "support/fake_folder_ops.h"
+#include "support/gate.h"
+#include "widgets/provider_scope.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace tolm::test::list_header {
+
+using namespace tolm::chatlist;
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+struct Saved : NotBuiltChatList {
+    std::shared_ptr<ChatRowsFeed> feed =
+        std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+    int opens = 0;
+    bool hold = false;
+    std::deque<Gate> held;
+    std::optional<ChatError> fail;
+    QCoro::Task<QString> openSavedMessages() override {
+        ++opens;
+        if (hold) {
+            Gate gate;
+            held.push_back(gate);
+            co_await gate;
+        }
+        if (fail) throw ChatException(*fail);
+        co_return QStringLiteral("!saved:hs");
+    }
+};
+struct Me : NotBuiltProfile {
+    FeedPtr<UserProfile> feed =
+        std::make_shared<Feed<UserProfile>>(UserProfile{q("@me:hs"), q("Mira"), std::nullopt, QString()});
+    FeedPtr<UserProfile> watchOwnProfile() override { return feed; }
+};
+struct Service : ChatService {
+    Service(Saved& s, FakeFolderOps& f, Me& m) {
+        Answers a;
+        a.chatList = &s;
+        a.folders = &f;
+        a.profile = &m;
+        answerWith(a);
+    }
+};
+
+class ChatListHeaderTest : public ::testing::Test {
+protected:
+    ChatListScreen& make(ChatFolders set = {}) {
+        folderOps.store(set);
+        screen = new ChatListScreen(scope.container(), {});
+        scope.setChild(screen);
+        scope.resize(400, 700);
+        scope.show();
+        return *screen;
+    }
+    Saved saved;
+    FakeFolderOps folderOps;
+    Me me;
+    std::shared_ptr<Service> service = std::make_shared<Service>(saved, folderOps, me);
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<FakeClock>()))}};
+    ChatListScreen* screen = nullptr;
+};
+
+TEST_F(ChatListHeaderTest, TheMoreMenuOffersAChannelOnlyOnATelegramTab) {
+    ChatFolders set;
+    set.folders = {presetFolder(FolderPreset::telegram), presetFolder(FolderPreset::personal)};
+    auto& s = make(set);
+    const std::vector<QString> plain = {q("menu-new-group"), q("menu-saved"), q("menu-theme")};
+    EXPECT_EQ(s.moreMenu(), plain);
+    s.selectTab(q("telegram"));
+    EXPECT_EQ(s.moreMenu(), (std::vector<QString>{q("menu-new-group"), q("menu-new-channel"), q("menu-saved"),
+                                                  q("menu-theme")}));
+    QSignalSpy groups(&s, &ChatListScreen::newGroupRequested);
+    QSignalSpy channels(&s, &ChatListScreen::newChannelRequested);
+    s.runHeaderAction(q("menu-new-group"));
+    s.runHeaderAction(q("menu-new-channel"));
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups.at(0).at(0).value<std::optional<QString>>(), std::optional<QString>(QString()));
+    EXPECT_EQ(channels.size(), 1);
+    s.selectTab(q("personal"));
+    EXPECT_EQ(s.moreMenu(), plain);
+    s.runHeaderAction(q("menu-new-group"));
+    EXPECT_EQ(groups.at(1).at(0).value<std::optional<QString>>(), std::nullopt);
+}
+
+TEST_F(ChatListHeaderTest, SavedMessagesOpenOnceAtATime) {
+    auto& s = make();
+    QSignalSpy opened(&s, &ChatListScreen::openChatRequested);
+    saved.hold = true;
+    s.runHeaderAction(q("menu-saved"));
+    s.runHeaderAction(q("menu-saved"));
+    EXPECT_EQ(saved.opens, 1);
+    EXPECT_TRUE(s.savedOpening());
+    saved.held.front().open();
+    EXPECT_FALSE(s.savedOpening());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), q("!saved:hs"));
+    EXPECT_EQ(opened.at(0).at(1).toString(), q("Saved Messages"));
+
+    saved.hold = false;
+    saved.fail = ChatError::network;
+    s.openSaved();
+    EXPECT_FALSE(s.savedOpening());
+    EXPECT_EQ(opened.size(), 1);
+}
+
+TEST_F(ChatListHeaderTest, TheAvatarIsTheOwnProfileAndDoneStandsAloneWhileReordering) {
+    ChatFolders set;
+    set.folders = {presetFolder(FolderPreset::personal), presetFolder(FolderPreset::groups)};
+    auto& s = make(set);
+    auto* avatar = s.findChild<QAbstractButton*>(q("header-avatar"));
+    ASSERT_NE(avatar, nullptr);
+    QSignalSpy profile(&s, &ChatListScreen::profileRequested);
+    avatar->click();
+    EXPECT_EQ(profile.size(), 1);
+    EXPECT_TRUE(s.findChild<QWidget*>(q("header-more"))->isVisible());
+    s.runTabAction(q("personal"), q("tab-menu-reorder"));
+    EXPECT_FALSE(s.findChild<QWidget*>(q("header-more"))->isVisible());
+    EXPECT_FALSE(s.findChild<QWidget*>(q("header-search"))->isVisible());
+    EXPECT_TRUE(s.findChild<QWidget*>(q("tabs-done"))->isVisible());
+    s.endTabOrder();
+    EXPECT_TRUE(s.findChild<QWidget*>(q("header-more"))->isVisible());
+}
+
+} // namespace tolm::test::list_header
