@@ -46,6 +46,27 @@ private:
     std::function<void()> tap_;
 };
 
+// A key of a reply keyboard, in the colours of an incoming bubble.
+class BotKey final : public QPushButton {
+public:
+    BotKey(const QString& text, QWidget* parent) : QPushButton(text, parent) { setCursor(Qt::PointingHandCursor); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(isDown() ? theme.colors.bubbleInMarked : theme.colors.bubbleIn);
+        p.drawRoundedRect(QRectF(rect()), theme.metrics.snackRadius, theme.metrics.snackRadius);
+        const TextStyle& style = theme.text.menuItem;
+        p.setFont(style.font());
+        p.setPen(theme.colors.bubbleInText);
+        const QRect box = rect().adjusted(8, 0, -8, 0);
+        p.drawText(box, Qt::AlignCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
+
 } // namespace
 
 EndedBanner::EndedBanner(QWidget* parent) : QWidget(parent) {
@@ -110,7 +131,7 @@ void BotKeyboardView::rebuild() {
         row->setSpacing(4);
         int c = 0;
         for (const TelegramButton& button : buttons) {
-            auto* key = new QPushButton(button.text, this);
+            auto* key = new BotKey(button.text, this);
             key->setObjectName(QStringLiteral("bot-key-%1-%2").arg(r).arg(c++));
             key->setFixedHeight(44);
             connect(key, &QPushButton::clicked, this, [this, button] {

@@ -520,6 +520,14 @@ void ConversationScreen::restyle() {
     QPalette accent = composeTitle_->palette();
     accent.setColor(QPalette::WindowText, theme.colors.accentText);
     composeTitle_->setPalette(accent);
+    QPalette link = botKeyboardButton_->palette();
+    link.setColor(QPalette::ButtonText, theme.colors.accentText);
+    botKeyboardButton_->setPalette(link);
+    QPalette bar = readOnlyBar_->palette();
+    bar.setColor(QPalette::Button, theme.colors.background);
+    bar.setColor(QPalette::Window, theme.colors.background);
+    bar.setColor(QPalette::ButtonText, theme.colors.accentText);
+    readOnlyBar_->setPalette(bar);
     selectionReply_->setText(l10n.text("msgActionReply"));
     selectionBar_->findChild<QPushButton*>(QStringLiteral("selection-forward-bar"))->setText(l10n.text("msgActionForward"));
     selectionEdit_->setToolTip(l10n.text("msgActionEdit"));
