@@ -996,6 +996,7 @@ constexpr Message kMessages[] = {
     {"sendFilesGroup", u"Group items", u"Группировать"},
     {"sendFilesAsDocuments", u"Send as documents", u"Отправить как файлы"},
     {"sendFilesSend", u"Send", u"Отправить"},
+    {"usernameNotFound", u"There is no account with this username.", u"Нет аккаунта с таким именем пользователя."},
 };
 
 }  // namespace

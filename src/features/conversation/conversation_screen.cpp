@@ -8,6 +8,7 @@
 #include "data/chat_exception.h"
 #include "data/composer_memory_controller.h"
 #include "data/media_still.h"
+#include "content/message_content.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -16,6 +17,7 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
+#include "features/desktop/chat_pane.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/media/file_opening.h"
@@ -989,6 +991,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::link:
         if (target.link.isValid()) openLink(target.link);
         break;
+    case bubble::RowScope::mention:
+        // A username; a link to a person (a Matrix id) opens their profile,
+        // which this screen does not have yet.
+        if (!target.value.isEmpty() && !target.value.contains(u':')) tasks_.spawn(openUsername(target.value));
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -1243,6 +1250,52 @@ QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
                   ? settings->muteChatFor(chatId_, choice.period, false)
                   : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
     if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+}
+
+// ---- usernames
+
+QCoro::Task<void> ConversationScreen::openUsername(QString name) {
+    if (name.startsWith(u'@')) name.remove(0, 1);
+    if (name.isEmpty() || name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) co_return;
+    const ChatNetwork network = summary_ ? summary_->network : ChatNetwork::vantor;
+    const QString path = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    switch (network) {
+    case ChatNetwork::telegram:
+        openLink(QUrl(telegramShortLinkBase() + QLatin1Char('/') + path));
+        co_return;
+    case ChatNetwork::instagram:
+        openLink(QUrl(QStringLiteral("https://www.instagram.com/") + path + QLatin1Char('/')));
+        co_return;
+    case ChatNetwork::whatsapp: co_return;
+    case ChatNetwork::vantor: break;
+    }
+    std::optional<UserIdentity> found;
+    try {
+        found = co_await tasks_.run(service_->directory().resolveUser(QLatin1Char('@') + name));
+    } catch (const ChatException&) {
+        found.reset();
+    }
+    if (!found) {
+        replaceSnack(this, AppLocalizations::of(this).text("usernameNotFound"));
+        co_return;
+    }
+    std::optional<QString> own;
+    try {
+        own = (co_await tasks_.run(service_->directory().getOwnIdentity())).userId;
+    } catch (const ChatException&) {
+        own.reset();
+    }
+    if (own && *own == found->userId) co_return;
+    const QString username = found->username.value_or(name);
+    QString chat;
+    const bool started = co_await run([](ConversationScreen* self, QString n, QString& out) -> QCoro::Task<void> {
+        out = co_await self->service_->chatList().startDirectChat(n);
+    }(this, username, chat));
+    if (!started) co_return;
+    // Opening it may replace this screen: not from inside this task.
+    QTimer::singleShot(0, this, [this, chat, title = QLatin1Char('@') + username] {
+        openChat(this, container_, chat, title);
+    });
 }
 
 // ---- files from the desktop

@@ -162,6 +162,8 @@ public:
     // send-files box first, then one file after the other.
     QCoro::Task<void> sendDesktopFiles(std::vector<DesktopFile> files, bool asDocuments = false,
                                        bool takeCaption = false);
+    // A tapped @username of a message, by the chat's network.
+    QCoro::Task<void> openUsername(QString name);
     // The attach button: the file picker, then the files.
     QCoro::Task<void> attach();
 

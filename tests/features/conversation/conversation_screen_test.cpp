@@ -60,6 +60,7 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltMute,
                        public NotBuiltGroup,
                        public NotBuiltTelegramGroup,
+                       public NotBuiltDirectory,
                        public ChatService {
 public:
     FakeChat() {
@@ -73,6 +74,7 @@ public:
         answers.mutes = this;
         answers.groups = this;
         answers.telegramGroups = this;
+        answers.directory = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -162,6 +164,19 @@ public:
         mutes << QStringLiteral("for %1").arg(period.count());
     }
     QCoro::Task<void> telegramMuteChat(QString, bool, std::optional<QDateTime>) override { co_return; }
+    QCoro::Task<std::optional<UserIdentity>> resolveUser(QString username) override {
+        resolved << username;
+        for (const auto& known : people)
+            if (QLatin1Char('@') + known.username.value_or(QString()) == username) co_return known;
+        co_return std::nullopt;
+    }
+    QCoro::Task<UserIdentity> getOwnIdentity() override {
+        co_return UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")};
+    }
+    QCoro::Task<QString> startDirectChat(QString username) override {
+        started << username;
+        co_return QStringLiteral("!direct:vantor.chat");
+    }
     QCoro::Task<void> deleteChat(QString chatId) override {
         co_await maybeFail();
         chatDeletions << QStringLiteral("delete ") + chatId;
@@ -205,6 +220,9 @@ public:
     StyleRanges editStyles;
     QStringList downloads;
     QStringList mutes, chatDeletions;
+    QStringList resolved, started;
+    std::vector<UserIdentity> people{UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")},
+                                     UserIdentity{QStringLiteral("@bob:vantor.chat"), 2, QStringLiteral("bob")}};
     struct SentFile {
         QString how;
         OutgoingFile file;
@@ -1212,6 +1230,49 @@ TEST(ConversationScreen, OnlyLocalFilesDroppedOnTheChatAreOffered) {
     refused.setAccepted(false);
     QApplication::sendEvent(rig.screen, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+class LinkSink final : public LinkOpener {
+public:
+    bool open(const QUrl& link) override {
+        opened << link.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
+TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
+    auto links = std::make_shared<LinkSink>();
+    Rig rig(MessageList{message(1)}, true, nullptr,
+            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links))});
+    // "all" names no one, in any case.
+    test::run(rig.screen->openUsername(QStringLiteral("ALL")));
+    EXPECT_TRUE(rig.service->resolved.isEmpty());
+
+    // The own network asks the directory: unknown, oneself, someone else.
+    test::run(rig.screen->openUsername(QStringLiteral("nobody")));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("There is no account with this username."));
+    test::run(rig.screen->openUsername(QStringLiteral("me")));
+    EXPECT_TRUE(rig.service->started.isEmpty());
+    test::run(rig.screen->openUsername(QStringLiteral("@bob")));
+    EXPECT_EQ(rig.service->resolved, (QStringList{QStringLiteral("@nobody"), QStringLiteral("@me"), QStringLiteral("@bob")}));
+    EXPECT_EQ(rig.service->started, QStringList{QStringLiteral("bob")});
+    EXPECT_TRUE(links->opened.isEmpty());
+
+    const struct {
+        ChatNetwork network;
+        const char* opened;
+    } bridged[] = {{ChatNetwork::telegram, "https://t.me/durov"},
+                   {ChatNetwork::instagram, "https://www.instagram.com/durov/"},
+                   {ChatNetwork::whatsapp, nullptr}};
+    for (const auto& c : bridged) {
+        links->opened.clear();
+        rig.service->setSummary([&](ChatSummary& s) { s.network = c.network; });
+        rig.settle();
+        test::run(rig.screen->openUsername(QStringLiteral("durov")));
+        EXPECT_EQ(links->opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{}) << int(c.network);
+    }
+    EXPECT_EQ(rig.service->resolved.size(), 3);
 }
 
 } // namespace
