@@ -9,6 +9,7 @@
 #include "data/composer_memory_controller.h"
 #include "data/media_still.h"
 #include "content/message_content.h"
+#include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -585,6 +586,57 @@ QCoro::Task<void> ConversationScreen::startUp() {
     messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
+    if (drafts_) {
+        keptDraft_ = drafts_->of(chatId_);
+        draftsSub_ = drafts_->drafts().listen([this](const std::map<QString, ChatDraft>& all) {
+            const auto it = all.find(chatId_);
+            std::optional<ChatDraft> next = it == all.end() ? std::nullopt : std::optional<ChatDraft>(it->second);
+            if (next == keptDraft_) return;
+            std::optional<ChatDraft> previous = std::exchange(keptDraft_, next);
+            onDraft(previous, next);
+        });
+    }
+    // Leaving the app keeps the field's draft and sends it out at once.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && input_) input_->releaseDraft();
+    });
+}
+
+ChatDraft ConversationScreen::fieldDraft() const {
+    std::optional<QString> reply;
+    if (!editing_) reply = replyTo_ ? std::optional<QString>(replyTo_->id) : draftReply_;
+    return draftOfField({}, {}, reply, input_->styles(), input_->text(), clock_->now());
+}
+
+void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next) {
+    // The text of an edit is not the draft's to replace.
+    if (editing_ || !input_) return;
+    const ChatDraft field = fieldDraft();
+    const bool differs = next ? !field.sameAs(*next) : field.hasContent();
+    const bool showsPrevious = previous ? field.sameAs(*previous) : !field.hasContent();
+    // A field the user changed since the last kept draft is never overwritten.
+    if (!differs || !showsPrevious) return;
+    replyTo_.reset();
+    draftReply_ = next ? next->replyTo : std::nullopt;
+    if (next) {
+        ChatDraft plain = *next;
+        plain.emoji.clear();
+        const auto restored = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+        input_->setStyled(restored.text, restored.styles);
+    } else {
+        input_->setText(QString());
+    }
+    // The reply target comes back once its message is loaded.
+    findDraftReply();
+    refreshCompose();
+}
+
+void ConversationScreen::findDraftReply() {
+    if (!draftReply_ || replyTo_ || editing_) return;
+    if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
+        replyTo_ = m;
+        draftReply_.reset();
+    }
 }
 
 void ConversationScreen::setMessages(const MessageList& messages) {
@@ -595,12 +647,7 @@ void ConversationScreen::setMessages(const MessageList& messages) {
     if (editing_ && !find(editing_->id)) editing_.reset();
     if (replyTo_) replyTo_ = find(replyTo_->id);
     if (editing_) editing_ = find(editing_->id);
-    if (draftReply_ && !replyTo_ && !editing_) {
-        if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
-            replyTo_ = m;
-            draftReply_.reset();
-        }
-    }
+    findDraftReply();
     std::set<QString> kept;
     for (const QString& id : chosen_)
         if (find(id)) kept.insert(id);

@@ -210,6 +210,9 @@ private:
     void refreshBanner();
     void placeVeils();
     void watchKeyboard(double inset);
+    void onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next);
+    ChatDraft fieldDraft() const;
+    void findDraftReply();
     void rememberKeyboard();
     BottomState bottomState() const;
     double kbHeight() const;
@@ -261,6 +264,9 @@ private:
     Subscription goneSub_;
     Subscription jumpsSub_;
     Subscription settingsSub_;
+    Subscription draftsSub_;
+    // The chat's kept draft as the drafts state last published it.
+    std::optional<ChatDraft> keptDraft_;
 
     MessageList messages_;
     ChatSummaryPtr summary_;

@@ -1275,6 +1275,59 @@ TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
     EXPECT_EQ(rig.service->resolved.size(), 3);
 }
 
+ChatDraft serverDraft(const QString& text, std::optional<QString> reply = std::nullopt) {
+    ChatDraft d;
+    d.text = text;
+    d.replyTo = std::move(reply);
+    d.time = QDateTime(QDate(2030, 1, 1), QTime(12, 0));
+    return d;
+}
+
+TEST(ConversationScreen, ADraftFromAnotherDeviceReplacesOnlyAnUntouchedField) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2), message(1)}, true, drafts);
+
+    // The field shows no draft: the server's comes in, with its reply target.
+    drafts->fromServer({{kChat, serverDraft(QStringLiteral("from the phone"), QStringLiteral("$2"))}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("from the phone"));
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+
+    // Typed over since: the next server draft leaves the field alone.
+    rig.screen->input()->setText(QStringLiteral("typed here"));
+    auto later = serverDraft(QStringLiteral("newer on the phone"));
+    later.time = later.time.addSecs(60);
+    drafts->fromServer({{kChat, later}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("typed here"));
+}
+
+TEST(ConversationScreen, AnEditIsNotReplacedByAServerDraft) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2)}, true, drafts);
+    rig.screen->startEdit(rig.service->messages[0]);
+    drafts->fromServer({{kChat, serverDraft(QStringLiteral("from the phone"))}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+}
+
+TEST(ConversationScreen, LeavingTheAppSendsTheDraftOutAtOnce) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(1)}, true, drafts);
+    rig.screen->input()->setText(QStringLiteral("half a thought"));
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 0u) << "kept only after the pause";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 1u);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
 } // namespace
 } // namespace tolm::conversation_screen_cases
 
