@@ -21,6 +21,7 @@
 #include "features/desktop/chat_pane.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
+#include "features/input/schedule_picker.h"
 #include "features/media/file_opening.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -159,6 +160,24 @@ QCoro::Task<std::optional<SendFilesChoice>> askSendFiles(QWidget* parent, std::v
     co_return SendFilesChoice{std::move(files), group->isChecked(), documents->isChecked(), captionField->text().trimmed()};
 }
 
+// The schedule picker in a dialog; none when closed without a choice.
+QCoro::Task<std::optional<ScheduleAt>> askScheduleAt(QWidget* parent, QDateTime now, bool reminder, bool whenOnline) {
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setObjectName(QStringLiteral("schedule-dialog"));
+    auto* sheet = new SchedulePickerSheet(now, reminder, whenOnline, std::nullopt);
+    dialog->setContent(sheet);
+    auto chosen = std::make_shared<std::optional<ScheduleAt>>();
+    QObject::connect(sheet, &SchedulePickerSheet::picked, dialog, [dialog, chosen](ScheduleAt at) {
+        *chosen = at;
+        dialog->accept();
+    });
+    QPointer<ThemedDialog> guard = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (guard) guard->deleteLater();
+    co_return *chosen;
+}
+
 QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) {
     switch (choice.kind) {
     case MuteChoice::Kind::forever: return l10n.text("muteBulletinMuted");
@@ -220,6 +239,9 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
     questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
     questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
         return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
+    };
+    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
+        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
     };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
@@ -1297,6 +1319,40 @@ QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
                   ? settings->muteChatFor(chatId_, choice.period, false)
                   : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
     if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+}
+
+// ---- scheduling and translation
+
+QCoro::Task<bool> ConversationScreen::schedule(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty()) co_return false;
+    const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+    const bool whenOnline = summary_ && summary_->isDirect && !saved;
+    const auto at = co_await tasks_.run(questions_.scheduleAt(saved, whenOnline));
+    if (!at) co_return false;
+    // The styles belong to the field's text only when that is what goes.
+    const QString field = input_->text();
+    const StyleRanges styles = field.trimmed() == text ? stylesOfTrimmed(field, input_->styles()) : StyleRanges{};
+    const std::optional<QString> reply = replyTo_ ? std::optional<QString>(replyTo_->id) : std::nullopt;
+    const bool ok = co_await run(service_->scheduled().scheduleText(chatId_, text, *at, {}, {}, reply, styles));
+    if (!ok) co_return false;
+    replyTo_.reset();
+    draftReply_.reset();
+    if (input_->text().trimmed() == text) input_->setText(QString());
+    refreshCompose();
+    if (drafts_ && drafts_->of(chatId_)) drafts_->save(chatId_, ChatDraft(QString(), std::nullopt, clock_->now()), true);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
+    const QString to = container_.read(settingsProvider).translateTo;
+    try {
+        const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
+        co_return done.text;
+    } catch (const ChatException& e) {
+        showChatError(this, e.error(), e.retryAfter());
+        co_return std::nullopt;
+    }
 }
 
 // ---- usernames

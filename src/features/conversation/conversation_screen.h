@@ -25,6 +25,7 @@
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
+#include "data/scheduled.h"
 #include "features/conversation/message_actions.h"
 #include "widgets/link_opener.h"
 
@@ -94,6 +95,8 @@ public:
             sendFiles;
         // The platform file picker: the chosen paths.
         std::function<QCoro::Task<QStringList>()> pickFiles;
+        // When a scheduled text goes (a reminder in saved messages); none when dismissed.
+        std::function<QCoro::Task<std::optional<ScheduleAt>>(bool reminder, bool whenOnline)> scheduleAt;
     };
 
     ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr,
@@ -162,6 +165,11 @@ public:
     // send-files box first, then one file after the other.
     QCoro::Task<void> sendDesktopFiles(std::vector<DesktopFile> files, bool asDocuments = false,
                                        bool takeCaption = false);
+    // The send menu's schedule: true once the text was scheduled (the field
+    // and the reply target are then emptied).
+    QCoro::Task<bool> schedule(QString text);
+    // The typed text in the user's translation language; none on failure.
+    QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
     // The attach button: the file picker, then the files.

@@ -61,6 +61,8 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltGroup,
                        public NotBuiltTelegramGroup,
                        public NotBuiltDirectory,
+                       public NotBuiltScheduled,
+                       public NotBuiltSticker,
                        public ChatService {
 public:
     FakeChat() {
@@ -75,6 +77,8 @@ public:
         answers.groups = this;
         answers.telegramGroups = this;
         answers.directory = this;
+        answers.scheduled = this;
+        answers.stickers = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -170,6 +174,15 @@ public:
             if (QLatin1Char('@') + known.username.value_or(QString()) == username) co_return known;
         co_return std::nullopt;
     }
+    QCoro::Task<void> scheduleText(QString, QString text, ScheduleAt at, CustomEmojiMap, std::vector<Mention>,
+                                   std::optional<QString> replyToId, StyleRanges styles) override {
+        co_await maybeFail();
+        scheduledTexts.push_back({text, at, replyToId, styles});
+    }
+    QCoro::Task<Translation> translate(QString text, QString to) override {
+        co_await maybeFail();
+        co_return Translation{QStringLiteral("[%1] ").arg(to) + text, to, QStringLiteral("ru")};
+    }
     QCoro::Task<UserIdentity> getOwnIdentity() override {
         co_return UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")};
     }
@@ -221,6 +234,13 @@ public:
     QStringList downloads;
     QStringList mutes, chatDeletions;
     QStringList resolved, started;
+    struct Scheduled {
+        QString text;
+        ScheduleAt at;
+        std::optional<QString> replyTo;
+        StyleRanges styles;
+    };
+    std::vector<Scheduled> scheduledTexts;
     std::vector<UserIdentity> people{UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")},
                                      UserIdentity{QStringLiteral("@bob:vantor.chat"), 2, QStringLiteral("bob")}};
     struct SentFile {
@@ -280,6 +300,8 @@ struct Rig {
     std::vector<std::vector<DesktopFile>> boxes;
     std::vector<QString> boxCaptions;
     std::function<std::optional<SendFilesChoice>(std::vector<DesktopFile>, bool, QString)> box;
+    std::optional<ScheduleAt> scheduleAnswer;
+    std::vector<std::pair<bool, bool>> scheduleAsked;  // reminder, when online
 
     ThemeScope* theme = nullptr;
     QDate jumpDay = QDate(2026, 3, 5);
@@ -337,6 +359,11 @@ struct Rig {
             boxCaptions.push_back(caption);
             if (!box) co_return std::nullopt;
             co_return box(std::move(files), asDocuments, std::move(caption));
+        };
+        q.scheduleAt = [this](bool reminder, bool whenOnline) -> QCoro::Task<std::optional<ScheduleAt>> {
+            scheduleAsked.emplace_back(reminder, whenOnline);
+            std::optional<ScheduleAt> answer = scheduleAnswer;  // co_return would move the member away
+            co_return answer;
         };
         screen->setQuestions(q);
     }
@@ -1326,6 +1353,55 @@ TEST(ConversationScreen, LeavingTheAppSendsTheDraftOutAtOnce) {
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
     EXPECT_EQ(drafts->drafts().value()->count(kChat), 1u);
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST(ConversationScreen, SchedulingWhileReplyingSchedulesAReplyAndEmptiesTheDraft) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(2), message(1)}, true, drafts);
+    rig.screen->startReply(rig.service->messages[0]);
+    rig.screen->input()->setText(QStringLiteral("  see you then "));
+    rig.screen->input()->releaseDraft();
+    ASSERT_TRUE(drafts->of(kChat));
+
+    // Dismissed: nothing changes.
+    EXPECT_FALSE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    EXPECT_TRUE(rig.service->scheduledTexts.empty());
+    EXPECT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.scheduleAsked.back(), std::make_pair(false, true)) << "a direct chat may wait for the person";
+
+    // A failure keeps the field, the reply and the draft.
+    const QDateTime when(QDate(2026, 3, 6), QTime(9, 0));
+    rig.scheduleAnswer = ScheduleAt{false, when};
+    rig.service->failNext(ChatError::network);
+    EXPECT_FALSE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    EXPECT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("  see you then "));
+
+    EXPECT_TRUE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    ASSERT_EQ(rig.service->scheduledTexts.size(), 1u);
+    const auto& done = rig.service->scheduledTexts.back();
+    EXPECT_EQ(done.text, QStringLiteral("see you then"));
+    EXPECT_EQ(done.at.time, when);
+    EXPECT_EQ(done.replyTo, QStringLiteral("$2"));
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+    EXPECT_FALSE(drafts->of(kChat));
+
+    // Saved messages set reminders and never wait for anyone.
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    test::run(rig.screen->schedule(QStringLiteral("water the plants")));
+    EXPECT_EQ(rig.scheduleAsked.back(), std::make_pair(true, false));
+}
+
+TEST(ConversationScreen, TheDraftIsTranslatedIntoTheUsersLanguageOrTheErrorShown) {
+    Rig rig(MessageList{message(1)});
+    EXPECT_EQ(test::run(rig.screen->translateDraft(QStringLiteral("привет"))), QStringLiteral("[en] привет"));
+    rig.service->failNext(ChatError::network);
+    EXPECT_EQ(test::run(rig.screen->translateDraft(QStringLiteral("привет"))), std::nullopt);
+    EXPECT_TRUE(SnackHost::of(rig.screen)->current().has_value());
 }
 
 } // namespace
