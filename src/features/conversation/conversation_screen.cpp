@@ -714,6 +714,8 @@ void ConversationScreen::refreshHeader() {
     if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
     subtitle_->setText(sub);
     subtitle_->setVisible(!sub.isEmpty());
+    // The chat's commands need to know the chat.
+    menuButton_->setVisible(summary_ != nullptr);
 }
 
 std::optional<QString> ConversationScreen::shownPin() const {
@@ -762,7 +764,7 @@ void ConversationScreen::refreshSelection() {
     selectionHeader_->setVisible(on);
     header_->setVisible(!on);
     selectionBar_->setVisible(on);
-    refreshBottom();
+    refreshKeyboard();
     const auto chosen = chosenMessages();
     selectionCount_->setText(l10n.textWith("selectionCount", {{"count", QString::number(chosen.size())}}));
     const bool allDelivered =

@@ -5,7 +5,11 @@
 // error wrapper (a gone chat closes the screen once, any other failure shows
 // its snack). It turns what the list reports into read markers, takes jump
 // requests for its chat, and runs the message menu, selection, pins,
-// replying, editing, deleting and the forwarding entry point.
+// replying, editing, deleting and the forwarding entry point; the chat's own
+// commands (mute, delete or leave, info), files dropped, pasted or picked,
+// scheduling and translating the typed text, tapped usernames, the room at
+// the bottom (a soft keyboard, a bot's reply keyboard) and the banner of a
+// network login that ended.
 // Element keys: "conversation-screen", "chat-header", "chat-title",
 // "chat-subtitle", "chat-calendar", "pinned-bar", "pinned-text",
 // "compose-strip", "compose-strip-title", "compose-strip-text",
@@ -20,12 +24,12 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_service.h"
+#include "data/scheduled.h"
 #include "features/chat/row_target.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
-#include "data/scheduled.h"
 #include "features/conversation/message_actions.h"
 #include "widgets/link_opener.h"
 
@@ -125,7 +129,6 @@ public:
     double bottomRoom() const { return bottomRoom_; }
     // The room below the bar at rest, which snacks keep clear of.
     double roomBelow() const;
-    const KeyboardPeak& keyboardPeak() const { return peak_; }
 
     // Entry points of the menu, the gestures, the keys and the bars.
     void act(const ChatMessagePtr& message, MessageAction action);

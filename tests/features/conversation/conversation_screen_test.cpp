@@ -1404,6 +1404,33 @@ TEST(ConversationScreen, TheDraftIsTranslatedIntoTheUsersLanguageOrTheErrorShown
     EXPECT_TRUE(SnackHost::of(rig.screen)->current().has_value());
 }
 
+TEST(ConversationScreen, TappedLinksOfUnusualSchemesAskBeforeLeavingTheApp) {
+    auto links = std::make_shared<LinkSink>();
+    Rig rig(MessageList{message(1)}, true, nullptr,
+            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links))});
+    QStringList asked;
+    bool agree = false;
+    ConversationScreen::Questions q;
+    q.link = [&](const QUrl& link) {
+        asked << link.toString();
+        return agree;
+    };
+    q.menu = [](const std::vector<MessageAction>&, QPoint) { return std::optional<MessageAction>(); };
+    rig.screen->setQuestions(q);
+    for (const char* direct : {"https://example.org/a", "mailto:ann@example.org", "tel:+15550100", "com.vantor.chat://join"})
+        rig.screen->openLink(QUrl(QLatin1String(direct)));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(links->opened.size(), 4);
+
+    rig.screen->openLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    rig.screen->openLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(links->opened.size(), 4) << "declined: not opened";
+    agree = true;
+    rig.screen->openLink(QUrl(QStringLiteral("smb://host/share")));
+    EXPECT_EQ(links->opened.back(), QStringLiteral("smb://host/share"));
+}
+
 } // namespace
 } // namespace tolm::conversation_screen_cases
 
