@@ -7,6 +7,7 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/desktop/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
@@ -1270,8 +1271,19 @@ public:
 
 TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
     auto links = std::make_shared<LinkSink>();
+    // Outside a home the opened chat stands as a window of its own: a stand-in here.
+    std::vector<std::pair<QString, QString>> opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+                                       QWidget*) {
+        opened.emplace_back(roomId, title.value_or(QString()));
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setAttribute(Qt::WA_DontShowOnScreen);
+        return pages.back().get();
+    };
     Rig rig(MessageList{message(1)}, true, nullptr,
-            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links))});
+            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links)),
+             chatScreenFactoryProvider.overrideWithValue(open)});
     // "all" names no one, in any case.
     test::run(rig.screen->openUsername(QStringLiteral("ALL")));
     EXPECT_TRUE(rig.service->resolved.isEmpty());
@@ -1284,6 +1296,9 @@ TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
     test::run(rig.screen->openUsername(QStringLiteral("@bob")));
     EXPECT_EQ(rig.service->resolved, (QStringList{QStringLiteral("@nobody"), QStringLiteral("@me"), QStringLiteral("@bob")}));
     EXPECT_EQ(rig.service->started, QStringList{QStringLiteral("bob")});
+    rig.settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(QStringLiteral("!direct:vantor.chat"), QStringLiteral("@bob")));
     EXPECT_TRUE(links->opened.isEmpty());
 
     const struct {
