@@ -1431,13 +1431,7 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
     std::vector<std::optional<AlbumMark>> marks(choice->files.size());
     if (choice->group) marks = albumMarksFor(int(choice->files.size()));
     // Only the first file carries the reply and the caption.
-    std::optional<QString> reply;
-    if (replyTo_) {
-        reply = replyTo_->id;
-        replyTo_.reset();
-        refreshCompose();
-    }
-    draftReply_.reset();
+    std::optional<QString> reply = takeReply();
     caption = choice->caption;
     const QMimeDatabase types;
     for (std::size_t i = 0; i < choice->files.size(); ++i) {
@@ -1467,6 +1461,27 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
         caption.clear();
         reply.reset();
     }
+}
+
+std::optional<QString> ConversationScreen::takeReply() {
+    std::optional<QString> reply;
+    if (replyTo_) {
+        reply = replyTo_->id;
+        replyTo_.reset();
+        refreshCompose();
+    }
+    draftReply_.reset();
+    return reply;
+}
+
+QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milliseconds duration,
+                                                std::vector<int> waveform) {
+    OutgoingFile file;
+    file.path = path;
+    file.name = path.section(u'/', -1);
+    file.mimeType = QStringLiteral("audio/mp4");
+    const std::optional<QString> reply = takeReply();
+    co_await run(service_->media().sendVoice(chatId_, file, duration, reply, std::move(waveform)));
 }
 
 void ConversationScreen::dragEnterEvent(QDragEnterEvent* event) {

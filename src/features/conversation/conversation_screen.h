@@ -175,6 +175,8 @@ public:
     QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
+    // A finished voice recording from the input, with the reply target.
+    QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // The attach button: the file picker, then the files.
     QCoro::Task<void> attach();
 
@@ -224,6 +226,8 @@ private:
     void onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next);
     ChatDraft fieldDraft() const;
     void findDraftReply();
+    // The reply target for something sent besides text; it goes with it.
+    std::optional<QString> takeReply();
     void rememberKeyboard();
     BottomState bottomState() const;
     double kbHeight() const;

@@ -203,6 +203,11 @@ public:
         co_await maybeFail();
         files.push_back({QStringLiteral("image"), file, replyToId});
     }
+    QCoro::Task<void> sendVoice(QString, OutgoingFile file, std::chrono::milliseconds duration,
+                                std::optional<QString> replyToId, std::vector<int> waveform) override {
+        co_await maybeFail();
+        files.push_back({QStringLiteral("voice %1 %2").arg(duration.count()).arg(waveform.size()), file, replyToId});
+    }
     QCoro::Task<void> sendFile(QString, OutgoingFile file, std::optional<QString> replyToId) override {
         co_await maybeFail();
         files.push_back({QStringLiteral("file"), file, replyToId});
@@ -1444,6 +1449,20 @@ TEST(ConversationScreen, TappedLinksOfUnusualSchemesAskBeforeLeavingTheApp) {
     agree = true;
     rig.screen->openLink(QUrl(QStringLiteral("smb://host/share")));
     EXPECT_EQ(links->opened.back(), QStringLiteral("smb://host/share"));
+}
+
+TEST(ConversationScreen, AVoiceNoteAnswersTheReplyTargetOnce) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.screen->startReply(rig.service->messages[1]);
+    test::run(rig.screen->sendVoice(QStringLiteral("/tmp/rec/voice-1.m4a"), std::chrono::milliseconds(4200), {1, 5, 9}));
+    test::run(rig.screen->sendVoice(QStringLiteral("/tmp/rec/voice-2.m4a"), std::chrono::milliseconds(800), {}));
+    ASSERT_EQ(rig.service->files.size(), 2u);
+    EXPECT_EQ(rig.service->files[0].how, QStringLiteral("voice 4200 3"));
+    EXPECT_EQ(rig.service->files[0].file.name, QStringLiteral("voice-1.m4a"));
+    EXPECT_EQ(rig.service->files[0].file.mimeType, QStringLiteral("audio/mp4"));
+    EXPECT_EQ(rig.service->files[0].replyTo, QStringLiteral("$1"));
+    EXPECT_EQ(rig.service->files[1].replyTo, std::nullopt);
+    EXPECT_FALSE(rig.screen->replyTo());
 }
 
 } // namespace
