@@ -9,6 +9,7 @@
 #include "data/providers.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_screen.h"
+#include "widgets/chat_wallpaper.h"
 
 #include <cmath>
 
@@ -71,7 +72,8 @@ class SampleChat final : public NotBuiltTimeline,
 public:
     static inline const QString kChatId = QStringLiteral("!trip:vantor.chat");
 
-    SampleChat() {
+    // A Telegram chat gets a bot's question with a reply keyboard.
+    explicit SampleChat(ChatNetwork network = ChatNetwork::vantor) {
         Answers answers;
         answers.timeline = this;
         answers.chatList = this;
@@ -82,8 +84,19 @@ public:
         summary->title = QStringLiteral("Weekend trip");
         summary->memberCount = 3;
         summary->canSend = true;
+        summary->network = network;
         chats_->emit(ChatRows{summary});
-        messages_->emit(sampleConversation());
+        MessageList messages = sampleConversation();
+        if (network == ChatNetwork::telegram) {
+            ChatMessage ask = sampleMessage(QStringLiteral("Trip Bot"), QStringLiteral("Which day suits you?"), false,
+                                            QTime(11, 45));
+            TelegramMarkup keys;
+            keys.rows = {{TelegramButton{QStringLiteral("Saturday")}, TelegramButton{QStringLiteral("Sunday")}},
+                         {TelegramButton{QStringLiteral("Either day")}}};
+            ask.markup = keys;
+            messages.insert(messages.begin(), std::make_shared<const ChatMessage>(ask));
+        }
+        messages_->emit(messages);
         PinnedMessages pins;
         pins.messages = {(*messages_->value())[1]};
         pins_->emit(pins);
@@ -102,9 +115,10 @@ private:
     FeedPtr<PinnedMessages> pins_ = std::make_shared<Feed<PinnedMessages>>();
 };
 
-inline std::vector<Override> conversationOverrides() {
+inline std::vector<Override> conversationOverrides(ChatNetwork network = ChatNetwork::vantor) {
     std::vector<Override> overrides;
-    overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SampleChat>())));
+    overrides.push_back(
+        chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SampleChat>(network))));
     return overrides;
 }
 
@@ -120,6 +134,21 @@ inline QWidget* conversationSample(ProviderContainer& container, QWidget* parent
         }
     }
     return screen;
+}
+
+// A Telegram chat whose login ended: the banner under the header and a bot's
+// reply keyboard under the field; on the phone, over the wallpaper, the rows
+// fade under the bars.
+inline QWidget* conversationEndedSample(ProviderContainer& container, QWidget* parent) {
+    auto* wallpaper = new ChatWallpaper(parent);
+    auto* column = new QVBoxLayout(wallpaper);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new ConversationScreen(container, SampleChat::kChatId, wallpaper);
+    column->addWidget(screen);
+    screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
+    screen->list()->setMotionAllowed(false);
+    screen->setLoginState(BridgeLoginState::ended);
+    return wallpaper;
 }
 
 // The jump-to-date sheet, laid into the page.

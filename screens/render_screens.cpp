@@ -64,7 +64,7 @@ const char* const kScreenNames[] = {"startup-failed"};
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
-                                      "chat-list-telegram",     "new-message"};
+                                      "chat-list-telegram",     "new-message",  "conversation-ended"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -202,6 +202,7 @@ int main(int argc, char** argv) {
         }
     ProviderContainer conversations(screens::conversationOverrides());
     ProviderContainer scheduled(screens::scheduledOverrides());
+    ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
     // Screens under a theme scope that paints the theme's background.
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
         {QStringLiteral("login"), [&](QWidget* parent, bool) { return new LoginScreen(container, parent); }},
@@ -213,6 +214,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
+        {QStringLiteral("conversation-ended"),
+         [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
         {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {

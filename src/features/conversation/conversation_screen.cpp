@@ -6,6 +6,10 @@
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/composer_memory_controller.h"
+#include "data/media_still.h"
+#include "content/message_content.h"
+#include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -14,16 +18,31 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
+#include "features/desktop/chat_pane.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
+#include "features/input/schedule_picker.h"
 #include "features/media/file_opening.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/chat_wallpaper.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/snack_bar.h"
+#include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QCoroSignal>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMimeDatabase>
+#include <QTimer>
+#include <QToolButton>
 #include <QClipboard>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -91,7 +110,109 @@ std::optional<MessageAction> popupMenu(QWidget* parent, const std::vector<Messag
     return MessageAction(chosen->data().toInt());
 }
 
+std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, QPoint at) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    QMenu menu(parent);
+    menu.setObjectName(QStringLiteral("chat-menu-popup"));
+    for (const QString& key : keys) menu.addAction(l10n.text(key.toStdString()))->setData(key);
+    QAction* chosen = menu.exec(at);
+    if (!chosen) return std::nullopt;
+    return chosen->data().toString();
+}
+
+// The send-files box: the caption, grouping and documents; none when cancelled.
+QCoro::Task<std::optional<SendFilesChoice>> askSendFiles(QWidget* parent, std::vector<DesktopFile> files,
+                                                         bool asDocuments, QString caption) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setObjectName(QStringLiteral("send-files-box"));
+    dialog->setTitle(l10n.text("sendFilesTitle"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    for (const DesktopFile& f : files) column->addWidget(new QLabel(f.name));
+    auto* captionField = new QLineEdit(caption);
+    captionField->setObjectName(QStringLiteral("send-files-caption"));
+    captionField->setPlaceholderText(l10n.text("sendFilesCaption"));
+    column->addWidget(captionField);
+    auto* group = new QCheckBox(l10n.text("sendFilesGroup"));
+    group->setObjectName(QStringLiteral("send-files-group"));
+    group->setVisible(files.size() > 1);
+    column->addWidget(group);
+    auto* documents = new QCheckBox(l10n.text("sendFilesAsDocuments"));
+    documents->setObjectName(QStringLiteral("send-files-documents"));
+    documents->setChecked(asDocuments);
+    column->addWidget(documents);
+    dialog->setContent(body);
+    auto* cancel = new DialogButton(l10n.text("dialogCancel"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->addAction(cancel);
+    auto* send = new DialogButton(l10n.text("sendFilesSend"));
+    send->setObjectName(QStringLiteral("send-files-send"));
+    QObject::connect(send, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->addAction(send);
+    QPointer<ThemedDialog> guard = dialog;
+    dialog->open();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (!guard) co_return std::nullopt;
+    guard->deleteLater();
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return SendFilesChoice{std::move(files), group->isChecked(), documents->isChecked(), captionField->text().trimmed()};
+}
+
+// The schedule picker in a dialog; none when closed without a choice.
+QCoro::Task<std::optional<ScheduleAt>> askScheduleAt(QWidget* parent, QDateTime now, bool reminder, bool whenOnline) {
+    auto* dialog = new ThemedDialog(parent);
+    dialog->setObjectName(QStringLiteral("schedule-dialog"));
+    auto* sheet = new SchedulePickerSheet(now, reminder, whenOnline, std::nullopt);
+    dialog->setContent(sheet);
+    auto chosen = std::make_shared<std::optional<ScheduleAt>>();
+    QObject::connect(sheet, &SchedulePickerSheet::picked, dialog, [dialog, chosen](ScheduleAt at) {
+        *chosen = at;
+        dialog->accept();
+    });
+    QPointer<ThemedDialog> guard = dialog;
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    if (guard) guard->deleteLater();
+    co_return *chosen;
+}
+
+QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) {
+    switch (choice.kind) {
+    case MuteChoice::Kind::forever: return l10n.text("muteBulletinMuted");
+    case MuteChoice::Kind::unmute: return l10n.text("muteBulletinUnmuted");
+    case MuteChoice::Kind::forPeriod: break;
+    }
+    const auto hours = std::chrono::duration_cast<std::chrono::hours>(choice.period).count();
+    const QString period = hours < 24 || hours % 24 ? l10n.callHours(hours) : l10n.durationDays(hours / 24);
+    return l10n.textWith("muteBulletinMutedFor", {{"period", period}});
+}
+
+// A notice that replaces the one showing.
+void replaceSnack(QWidget* widget, const QString& text) {
+    SnackHost* host = SnackHost::of(widget);
+    if (host->current()) host->next();
+    host->show(text);
+}
+
 } // namespace
+
+bool DesktopFile::isImage() const {
+    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    return type.startsWith(QLatin1String("image/")) && type != QLatin1String("image/gif");
+}
+
+bool DesktopFile::isVideo() const {
+    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("video/"));
+}
+
+DesktopFile DesktopFile::of(const QString& path) {
+    const QFileInfo info(path);
+    DesktopFile f{path, info.fileName(), std::nullopt};
+    if (info.exists()) f.size = info.size();
+    return f;
+}
 
 ConversationScreen::ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent,
                                        std::optional<QString> title)
@@ -107,6 +228,24 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
         return popupMenu(this, actions, at);
     };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
+    questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
+                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
+                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    };
+    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
+    questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
+        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
+    };
+    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
+        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
+    };
+    questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
+        co_return QFileDialog::getOpenFileNames(this);
+    };
     questions_.pin = [this](QString question) {
         const AppLocalizations l10n = AppLocalizations::of(this);
         ConfirmOptions options;
@@ -123,8 +262,20 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
         showCompose();
     }));
     build();
+    // A desktop has no soft keyboard: the room starts at rest with nothing below.
+    room_ = std::make_unique<KeyboardRoom>(
+        AnimationTicker::of(this),
+        KeyboardRoom::Handlers{[this](double inset) { return roomOver(bottomState(), inset); },
+                               [this](double inset) { watchKeyboard(inset); },
+                               [this](double inset) {
+                                   if (inset == restInset_) return;
+                                   restInset_ = inset;
+                                   refreshBottom();
+                               }});
+    setKeyboardInset(0);
     list_->setFlight(flight_.get(), &SendTimings::shared());
     input_->setFlight(flight_.get());
+    setAcceptDrops(true);
     reading_ = std::make_unique<ReadAdvance>(
         ReadAdvance::Marks{
             [this](const QString& eventId) { tasks_.spawn(service_->timeline().markReadUpTo(chatId_, eventId)); },
@@ -180,7 +331,18 @@ void ConversationScreen::build() {
     calendar_ = iconButton(header_, "chat-calendar", QStringLiteral("📅"));
     headerRow->addWidget(calendar_);
     connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
+    menuButton_ = iconButton(header_, "chat-menu", QStringLiteral("⋮"));
+    headerRow->addWidget(menuButton_);
+    connect(menuButton_, &QPushButton::clicked, this,
+            [this] { openChatMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
     column->addWidget(header_);
+
+    banner_ = new EndedBanner(this);
+    banner_->hide();
+    connect(banner_, &EndedBanner::tapped, this, [this] {
+        if (summary_) Q_EMIT accountRequested(summary_->network);
+    });
+    column->addWidget(banner_);
 
     selectionHeader_ = new QWidget(this);
     selectionHeader_->setObjectName(QStringLiteral("selection-header"));
@@ -283,6 +445,21 @@ void ConversationScreen::build() {
     connect(barForward, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
     column->addWidget(selectionBar_);
 
+    // Where the user may not write: the mute toggle instead of the input.
+    readOnlyBar_ = flatButton(this, "read-only-bar", QString());
+    readOnlyBar_->setAutoFillBackground(true);
+    readOnlyBar_->setMinimumHeight(46);
+    readOnlyBar_->hide();
+    connect(readOnlyBar_, &QPushButton::clicked, this, [this] {
+        const bool muted = summary_ && summary_->isMuted;
+        tasks_.spawn(mute(MuteChoice{muted ? MuteChoice::Kind::unmute : MuteChoice::Kind::forever}));
+    });
+    column->addWidget(readOnlyBar_);
+
+    botKeyboardButton_ = flatButton(this, "bot-keyboard-button", QString());
+    botKeyboardButton_->hide();
+    connect(botKeyboardButton_, &QPushButton::clicked, this, &ConversationScreen::toggleBotKeyboard);
+
     input_ = new ComposerBar(*service_, drafts_.get(), chatId_, this);
     // The screen owns sending, the reply and the edit: the bar hands over
     // its text and keys and shows the state the screen gives it.
@@ -294,8 +471,34 @@ void ConversationScreen::build() {
         else cancelCompose();
     };
     input_->onEditLast = [this] { editLast(); };
+    // Pasted files take the field's text as their caption.
+    input_->onFiles = [this](const QStringList& paths) {
+        std::vector<DesktopFile> files;
+        for (const QString& path : paths) files.push_back(DesktopFile::of(path));
+        tasks_.spawn(sendDesktopFiles(std::move(files), false, true));
+    };
+    if (auto* attachButton = input_->findChild<QToolButton*>(QStringLiteral("message-attach")))
+        connect(attachButton, &QToolButton::clicked, this, [this] { tasks_.spawn(attach()); });
     draftReply_ = input_->view().replyTo;
+    column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
+
+    botKeyboard_ = new BotKeyboardView(this);
+    botKeyboard_->hide();
+    botKeyboard_->onPress = [this](const ReplyKeyboard& keyboard, const TelegramButton& button) {
+        pressKey(keyboard, button);
+    };
+    column->addWidget(botKeyboard_);
+
+    // On the phone the rows fade under the header and the bottom bar.
+    if (!Theme::of(this).desktop) {
+        const VeilGeometry top = topVeilOf(0, devicePixelRatioF());
+        topVeil_ = new WallpaperVeil(top.opacities, top.stops, this);
+        topVeil_->setObjectName(QStringLiteral("chat-top-veil"));
+        const VeilGeometry bottom = bottomVeilOf(0, 0);
+        bottomVeil_ = new WallpaperVeil(bottom.opacities, bottom.stops, this);
+        bottomVeil_->setObjectName(QStringLiteral("chat-bottom-veil"));
+    }
 
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
@@ -342,6 +545,14 @@ void ConversationScreen::restyle() {
     QPalette accent = composeTitle_->palette();
     accent.setColor(QPalette::WindowText, theme.colors.accentText);
     composeTitle_->setPalette(accent);
+    QPalette link = botKeyboardButton_->palette();
+    link.setColor(QPalette::ButtonText, theme.colors.accentText);
+    botKeyboardButton_->setPalette(link);
+    QPalette bar = readOnlyBar_->palette();
+    bar.setColor(QPalette::Button, theme.colors.background);
+    bar.setColor(QPalette::Window, theme.colors.background);
+    bar.setColor(QPalette::ButtonText, theme.colors.accentText);
+    readOnlyBar_->setPalette(bar);
     selectionReply_->setText(l10n.text("msgActionReply"));
     selectionBar_->findChild<QPushButton*>(QStringLiteral("selection-forward-bar"))->setText(l10n.text("msgActionForward"));
     selectionEdit_->setToolTip(l10n.text("msgActionEdit"));
@@ -383,6 +594,9 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setInGroup(summary_ && !summary_->isDirect);
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         refreshHeader();
+        refreshBanner();
+        refreshBottom();
+        refreshKeyboard();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
@@ -394,6 +608,57 @@ QCoro::Task<void> ConversationScreen::startUp() {
     messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
+    if (drafts_) {
+        keptDraft_ = drafts_->of(chatId_);
+        draftsSub_ = drafts_->drafts().listen([this](const std::map<QString, ChatDraft>& all) {
+            const auto it = all.find(chatId_);
+            std::optional<ChatDraft> next = it == all.end() ? std::nullopt : std::optional<ChatDraft>(it->second);
+            if (next == keptDraft_) return;
+            std::optional<ChatDraft> previous = std::exchange(keptDraft_, next);
+            onDraft(previous, next);
+        });
+    }
+    // Leaving the app keeps the field's draft and sends it out at once.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && input_) input_->releaseDraft();
+    });
+}
+
+ChatDraft ConversationScreen::fieldDraft() const {
+    std::optional<QString> reply;
+    if (!editing_) reply = replyTo_ ? std::optional<QString>(replyTo_->id) : draftReply_;
+    return draftOfField({}, {}, reply, input_->styles(), input_->text(), clock_->now());
+}
+
+void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next) {
+    // The text of an edit is not the draft's to replace.
+    if (editing_ || !input_) return;
+    const ChatDraft field = fieldDraft();
+    const bool differs = next ? !field.sameAs(*next) : field.hasContent();
+    const bool showsPrevious = previous ? field.sameAs(*previous) : !field.hasContent();
+    // A field the user changed since the last kept draft is never overwritten.
+    if (!differs || !showsPrevious) return;
+    replyTo_.reset();
+    draftReply_ = next ? next->replyTo : std::nullopt;
+    if (next) {
+        ChatDraft plain = *next;
+        plain.emoji.clear();
+        const auto restored = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+        input_->setStyled(restored.text, restored.styles);
+    } else {
+        input_->setText(QString());
+    }
+    // The reply target comes back once its message is loaded.
+    findDraftReply();
+    refreshCompose();
+}
+
+void ConversationScreen::findDraftReply() {
+    if (!draftReply_ || replyTo_ || editing_) return;
+    if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
+        replyTo_ = m;
+        draftReply_.reset();
+    }
 }
 
 void ConversationScreen::setMessages(const MessageList& messages) {
@@ -404,12 +669,7 @@ void ConversationScreen::setMessages(const MessageList& messages) {
     if (editing_ && !find(editing_->id)) editing_.reset();
     if (replyTo_) replyTo_ = find(replyTo_->id);
     if (editing_) editing_ = find(editing_->id);
-    if (draftReply_ && !replyTo_ && !editing_) {
-        if (const ChatMessagePtr m = find(*draftReply_); m && isDelivered(*m)) {
-            replyTo_ = m;
-            draftReply_.reset();
-        }
-    }
+    findDraftReply();
     std::set<QString> kept;
     for (const QString& id : chosen_)
         if (find(id)) kept.insert(id);
@@ -418,6 +678,7 @@ void ConversationScreen::setMessages(const MessageList& messages) {
         refreshSelection();
     }
     refreshCompose();
+    refreshKeyboard();
 }
 
 ChatMessagePtr ConversationScreen::find(const QString& eventId) const {
@@ -453,6 +714,8 @@ void ConversationScreen::refreshHeader() {
     if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
     subtitle_->setText(sub);
     subtitle_->setVisible(!sub.isEmpty());
+    // The chat's commands need to know the chat.
+    menuButton_->setVisible(summary_ != nullptr);
 }
 
 std::optional<QString> ConversationScreen::shownPin() const {
@@ -501,7 +764,7 @@ void ConversationScreen::refreshSelection() {
     selectionHeader_->setVisible(on);
     header_->setVisible(!on);
     selectionBar_->setVisible(on);
-    if (input_) input_->setVisible(!on);
+    refreshKeyboard();
     const auto chosen = chosenMessages();
     selectionCount_->setText(l10n.textWith("selectionCount", {{"count", QString::number(chosen.size())}}));
     const bool allDelivered =
@@ -550,8 +813,28 @@ QCoro::Task<void> ConversationScreen::jumpToDate() {
     const bool ok = co_await run([](ConversationScreen* self, QDate d, std::optional<QString>& out) -> QCoro::Task<void> {
         out = co_await self->service_->search().messageSince(self->chatId_, d.startOfDay());
     }(this, *day, since));
-    if (ok && since) co_await showMessage(*since);
+    if (!ok) co_return;
+    if (!since) {
+        replaceSnack(this, AppLocalizations::of(this).text("jumpNoMessagesForDay"));
+        co_return;
+    }
+    // The day's first row is shown, not lit.
+    co_await goTo(*since, false);
 }
+
+QCoro::Task<void> ConversationScreen::jumpToFound(QString eventId) { co_await goTo(std::move(eventId), true); }
+
+QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
+    // Overlapping loads keep the search busy until the last one ends, failed or not.
+    ++dateJumps_;
+    struct Lower {
+        int& count;
+        ~Lower() { --count; }
+    } lower{dateJumps_};
+    co_await tasks_.run(list_->showMessage(std::move(eventId), light));
+}
+
+void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error.error(), error.retryAfter()); }
 
 // ---- errors and closing
 
@@ -779,6 +1062,11 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     case bubble::RowScope::link:
         if (target.link.isValid()) openLink(target.link);
         break;
+    case bubble::RowScope::mention:
+        // A username; a link to a person (a Matrix id) opens their profile,
+        // which this screen does not have yet.
+        if (!target.value.isEmpty() && !target.value.contains(u':')) tasks_.spawn(openUsername(target.value));
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -837,6 +1125,378 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: list_->scrollPage(false); return;
     default: QWidget::keyPressEvent(event);
     }
+}
+
+// ---- the bottom: keyboard room, bot keyboard and read-only bar
+
+void ConversationScreen::setKeyboardInset(double inset) {
+    inset_ = inset;
+    bottomRoom_ = room_->build(inset);
+    refreshBottom();
+}
+
+void ConversationScreen::watchKeyboard(double inset) {
+    if (!peak_.watch(inset, false)) return;
+    // The keyboard went away: remember its height and let go of the field.
+    QTimer::singleShot(0, this, [this] {
+        rememberKeyboard();
+        if (input_ && input_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+    });
+}
+
+void ConversationScreen::rememberKeyboard() {
+    const auto height = peak_.take();
+    if (!height) return;
+    if (auto memory = container_.read(composerMemoryProvider)) memory->setKeyboardHeight(width() > this->height(), *height);
+}
+
+double ConversationScreen::kbHeight() const {
+    const auto memory = container_.read(composerMemoryProvider);
+    if (!memory) return 200;
+    return keyboardHeightFor(memory->memory(), width() > height(), 0);
+}
+
+BottomState ConversationScreen::bottomState() const {
+    BottomState state;
+    state.kbHeight = kbHeight();
+    state.botKeyboard = botKeyboardHeightNow();
+    return state;
+}
+
+bool ConversationScreen::botKeyboardShown() const {
+    if (!replyKeyboard_ || !botShow_.wanted() || selecting()) return false;
+    const bool fieldFocused = input_ && input_->isAncestorOf(QApplication::focusWidget());
+    return Theme::of(this).desktop || !fieldFocused;
+}
+
+double ConversationScreen::botKeyboardHeightNow() const {
+    if (!botKeyboardShown()) return 0;
+    return botKeyboardHeight(int(replyKeyboard_->markup.rows.size()), kbHeight(), 0);
+}
+
+double ConversationScreen::roomBelow() const {
+    BottomState state = bottomState();
+    return roomOver(state, restInset_);
+}
+
+void ConversationScreen::refreshBottom() {
+    if (!readOnlyBar_) return;
+    const bool on = selecting();
+    const bool readOnly = summary_ && !summary_->canSend;
+    if (input_) input_->setVisible(!on && !readOnly);
+    readOnlyBar_->setVisible(!on && readOnly);
+    if (readOnly) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        readOnlyBar_->setText(l10n.text(summary_->isMuted ? "chatMenuUnmute" : "chatMenuMute"));
+    }
+    // The bot keyboard stands in the column; the rest of the room pads it.
+    const double bot = botKeyboard_ && botKeyboard_->isVisibleTo(this) ? botKeyboardHeightNow() : 0;
+    const int pad = int(std::lround(std::max(0.0, bottomRoom_ - bot)));
+    if (layout() && layout()->contentsMargins().bottom() != pad) layout()->setContentsMargins(0, 0, 0, pad);
+    placeVeils();
+}
+
+void ConversationScreen::refreshKeyboard() {
+    if (!botKeyboard_) return;
+    // Reply keyboards are a Telegram thing, and only where the user may write.
+    const bool telegram = summary_ && summary_->network == ChatNetwork::telegram && summary_->canSend;
+    replyKeyboard_ = telegram ? replyKeyboardOf(messages_, usedKeyboard_) : std::nullopt;
+    botShow_.update(replyKeyboard_);
+    const bool shown = botKeyboardShown();
+    botKeyboard_->setKeyboard(shown ? replyKeyboard_ : std::nullopt);
+    botKeyboard_->setFixedHeight(int(std::lround(botKeyboardHeightNow())));
+    botKeyboard_->setVisible(shown);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    botKeyboardButton_->setVisible(replyKeyboard_.has_value() && !selecting());
+    botKeyboardButton_->setText(l10n.text(shown ? "botKeyboardShow" : "botKeyboardBot"));
+    bottomRoom_ = room_ ? room_->build(inset_) : bottomRoom_;
+    refreshBottom();
+}
+
+void ConversationScreen::toggleBotKeyboard() {
+    if (botKeyboardShown()) {
+        botShow_.setWanted(false);
+        refreshKeyboard();
+        input_->focusField();
+        return;
+    }
+    if (input_->isAncestorOf(QApplication::focusWidget())) QApplication::focusWidget()->clearFocus();
+    botShow_.setWanted(true);
+    refreshKeyboard();
+}
+
+void ConversationScreen::pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button) {
+    // Contact, place, poll and web-app requests belong to the bots' own
+    // handler, which this screen does not have yet.
+    if (button.kind != TelegramButtonKind::callback) return;
+    SendTextOptions options;
+    if (summary_ && !summary_->isDirect) options.replyToId = keyboard.eventId;
+    if (keyboard.markup.oneTime) {
+        usedKeyboard_ = keyboard.eventId;
+        refreshKeyboard();
+    }
+    tasks_.spawn([](ConversationScreen* self, QString text, SendTextOptions o) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().sendText(self->chatId_, text, o));
+    }(this, button.text, options));
+}
+
+void ConversationScreen::setLoginState(std::optional<BridgeLoginState> state) {
+    login_ = state;
+    refreshBanner();
+}
+
+void ConversationScreen::refreshBanner() {
+    if (!banner_) return;
+    const bool shown = summary_ && summary_->network != ChatNetwork::vantor && login_ &&
+                       *login_ != BridgeLoginState::active;
+    if (shown) banner_->setLogin(summary_->network, *login_);
+    banner_->setVisible(shown);
+}
+
+void ConversationScreen::placeVeils() {
+    if (!topVeil_ || !list_) return;
+    const QRect area = list_->geometry();
+    const VeilGeometry top = topVeilOf(0, devicePixelRatioF());
+    // The veils lie under the bars: only their faded edges show over the rows.
+    const int topHeight = int(std::lround(top.height));
+    topVeil_->setGeometry(0, area.top() + 8 - topHeight, width(), topHeight);
+    const double barHeight = std::max(0, height() - area.bottom() - 1);
+    const VeilGeometry bottom = bottomVeilOf(barHeight, 0);
+    const int bottomHeight = int(std::lround(bottom.height));
+    bottomVeil_->setMask(bottom.opacities, bottom.stops);
+    bottomVeil_->setGeometry(0, height() - bottomHeight, width(), bottomHeight);
+    topVeil_->raise();
+    bottomVeil_->raise();
+    for (QWidget* bar : {header_, selectionHeader_, static_cast<QWidget*>(banner_), static_cast<QWidget*>(pinsBar_),
+                         composeStrip_, selectionBar_, static_cast<QWidget*>(readOnlyBar_),
+                         static_cast<QWidget*>(botKeyboardButton_), static_cast<QWidget*>(input_),
+                         static_cast<QWidget*>(botKeyboard_)})
+        if (bar) bar->raise();
+}
+
+void ConversationScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The layout places the list first; the veils follow it.
+    QTimer::singleShot(0, this, [this] { placeVeils(); });
+}
+
+// ---- chat-level commands
+
+void ConversationScreen::openChatMenu(QPoint at) {
+    if (!summary_) return;
+    QStringList keys;
+    if (!summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
+    keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
+    keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
+    const auto choice = questions_.chatMenu(keys, at);
+    if (!choice) return;
+    if (*choice == QLatin1String("chatMenuInfo")) openInfo();
+    else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::forever}));
+    else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
+    else tasks_.spawn(deleteChat());
+}
+
+void ConversationScreen::openInfo() { Q_EMIT infoRequested(chatId_); }
+
+QCoro::Task<void> ConversationScreen::deleteChat() {
+    const ChatSummaryPtr chat = summary_;
+    if (!chat) co_return;
+    const auto forBoth = co_await tasks_.run(questions_.deleteChat(chat));
+    if (!forBoth) co_return;
+    // The chat's disappearance is this screen's own doing: no "gone" notice.
+    closing_ = true;
+    const bool both = *forBoth;
+    const bool done = co_await run([](ConversationScreen* self, ChatSummaryPtr c, bool b) -> QCoro::Task<void> {
+        if (c->network == ChatNetwork::vantor || !c->isDirect) co_await self->service_->leaving().deleteChat(c->id);
+        else co_await self->service_->groups().deleteTelegramChat(c->id, b);
+    }(this, chat, both));
+    if (done) Q_EMIT closed();
+    else closing_ = false;
+}
+
+QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
+    const auto settings = container_.notifier(settingsProvider);
+    const bool direct = summary_ && summary_->isDirect;
+    auto op = choice.kind == MuteChoice::Kind::forPeriod
+                  ? settings->muteChatFor(chatId_, choice.period, false)
+                  : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
+    if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+}
+
+// ---- scheduling and translation
+
+QCoro::Task<bool> ConversationScreen::schedule(QString text) {
+    text = text.trimmed();
+    if (text.isEmpty()) co_return false;
+    const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+    const bool whenOnline = summary_ && summary_->isDirect && !saved;
+    const auto at = co_await tasks_.run(questions_.scheduleAt(saved, whenOnline));
+    if (!at) co_return false;
+    // The styles belong to the field's text only when that is what goes.
+    const QString field = input_->text();
+    const StyleRanges styles = field.trimmed() == text ? stylesOfTrimmed(field, input_->styles()) : StyleRanges{};
+    const std::optional<QString> reply = replyTo_ ? std::optional<QString>(replyTo_->id) : std::nullopt;
+    const bool ok = co_await run(service_->scheduled().scheduleText(chatId_, text, *at, {}, {}, reply, styles));
+    if (!ok) co_return false;
+    replyTo_.reset();
+    draftReply_.reset();
+    if (input_->text().trimmed() == text) input_->setText(QString());
+    refreshCompose();
+    if (drafts_ && drafts_->of(chatId_)) drafts_->save(chatId_, ChatDraft(QString(), std::nullopt, clock_->now()), true);
+    co_return true;
+}
+
+QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
+    const QString to = container_.read(settingsProvider).translateTo;
+    try {
+        const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
+        co_return done.text;
+    } catch (const ChatException& e) {
+        showChatError(this, e.error(), e.retryAfter());
+        co_return std::nullopt;
+    }
+}
+
+// ---- usernames
+
+QCoro::Task<void> ConversationScreen::openUsername(QString name) {
+    if (name.startsWith(u'@')) name.remove(0, 1);
+    if (name.isEmpty() || name.compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) co_return;
+    const ChatNetwork network = summary_ ? summary_->network : ChatNetwork::vantor;
+    const QString path = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    switch (network) {
+    case ChatNetwork::telegram:
+        openLink(QUrl(telegramShortLinkBase() + QLatin1Char('/') + path));
+        co_return;
+    case ChatNetwork::instagram:
+        openLink(QUrl(QStringLiteral("https://www.instagram.com/") + path + QLatin1Char('/')));
+        co_return;
+    case ChatNetwork::whatsapp: co_return;
+    case ChatNetwork::vantor: break;
+    }
+    std::optional<UserIdentity> found;
+    try {
+        found = co_await tasks_.run(service_->directory().resolveUser(QLatin1Char('@') + name));
+    } catch (const ChatException&) {
+        found.reset();
+    }
+    if (!found) {
+        replaceSnack(this, AppLocalizations::of(this).text("usernameNotFound"));
+        co_return;
+    }
+    std::optional<QString> own;
+    try {
+        own = (co_await tasks_.run(service_->directory().getOwnIdentity())).userId;
+    } catch (const ChatException&) {
+        own.reset();
+    }
+    if (own && *own == found->userId) co_return;
+    const QString username = found->username.value_or(name);
+    QString chat;
+    const bool started = co_await run([](ConversationScreen* self, QString n, QString& out) -> QCoro::Task<void> {
+        out = co_await self->service_->chatList().startDirectChat(n);
+    }(this, username, chat));
+    if (!started) co_return;
+    // Opening it may replace this screen: not from inside this task.
+    QTimer::singleShot(0, this, [this, chat, title = QLatin1Char('@') + username] {
+        openChat(this, container_, chat, title);
+    });
+}
+
+// ---- files from the desktop
+
+QCoro::Task<void> ConversationScreen::attach() {
+    const QStringList paths = co_await tasks_.run(questions_.pickFiles());
+    std::vector<DesktopFile> files;
+    for (const QString& path : paths) files.push_back(DesktopFile::of(path));
+    if (!files.empty()) co_await sendDesktopFiles(std::move(files));
+}
+
+QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> files, bool asDocuments,
+                                                       bool takeCaption) {
+    if (files.empty()) co_return;
+    QString kept;
+    QString caption;
+    if (takeCaption) {
+        kept = input_->text();
+        caption = kept.trimmed();
+        input_->setText(QString());
+    }
+    const auto choice = co_await tasks_.run(questions_.sendFiles(std::move(files), asDocuments, caption));
+    if (!choice) {
+        // The text comes back unless the user wrote something meanwhile.
+        if (takeCaption && input_->text().isEmpty()) input_->setText(kept);
+        co_return;
+    }
+    std::vector<std::optional<AlbumMark>> marks(choice->files.size());
+    if (choice->group) marks = albumMarksFor(int(choice->files.size()));
+    // Only the first file carries the reply and the caption.
+    std::optional<QString> reply = takeReply();
+    caption = choice->caption;
+    const QMimeDatabase types;
+    for (std::size_t i = 0; i < choice->files.size(); ++i) {
+        const DesktopFile& f = choice->files[i];
+        const bool image = f.isImage();
+        const bool asDocument = choice->asDocuments || (!image && !f.isVideo());
+        OutgoingFile out;
+        out.path = f.path;
+        out.name = f.name;
+        const QMimeType type = types.mimeTypeForFile(f.name, QMimeDatabase::MatchExtension);
+        if (!type.isDefault()) out.mimeType = type.name();
+        out.caption = caption;
+        out.album = i < marks.size() ? marks[i] : std::nullopt;
+        out.asDocument = asDocument;
+        if (!asDocument && out.mimeType && out.mimeType->startsWith(QLatin1String("video/"))) {
+            try {
+                out = co_await tasks_.run(withVideoFacts(out));
+            } catch (const TaskCancelled&) {
+                throw;
+            } catch (const std::exception&) {
+                // An unreadable video goes without its still.
+            }
+        }
+        auto op = !asDocument && image ? service_->media().sendImage(chatId_, out, reply)
+                                       : service_->media().sendFile(chatId_, out, reply);
+        co_await run(std::move(op));
+        caption.clear();
+        reply.reset();
+    }
+}
+
+std::optional<QString> ConversationScreen::takeReply() {
+    std::optional<QString> reply;
+    if (replyTo_) {
+        reply = replyTo_->id;
+        replyTo_.reset();
+        refreshCompose();
+    }
+    draftReply_.reset();
+    return reply;
+}
+
+QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milliseconds duration,
+                                                std::vector<int> waveform) {
+    OutgoingFile file;
+    file.path = path;
+    file.name = path.section(u'/', -1);
+    file.mimeType = QStringLiteral("audio/mp4");
+    const std::optional<QString> reply = takeReply();
+    co_await run(service_->media().sendVoice(chatId_, file, duration, reply, std::move(waveform)));
+}
+
+void ConversationScreen::dragEnterEvent(QDragEnterEvent* event) {
+    const auto urls = event->mimeData()->urls();
+    if (std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); })) event->acceptProposedAction();
+}
+
+void ConversationScreen::dropEvent(QDropEvent* event) {
+    std::vector<DesktopFile> files;
+    // Only files of this machine; other addresses are not ours to send.
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(DesktopFile::of(url.toLocalFile()));
+    if (files.empty()) return;
+    event->acceptProposedAction();
+    tasks_.spawn(sendDesktopFiles(std::move(files)));
 }
 
 } // namespace tolm

@@ -5,20 +5,31 @@
 // error wrapper (a gone chat closes the screen once, any other failure shows
 // its snack). It turns what the list reports into read markers, takes jump
 // requests for its chat, and runs the message menu, selection, pins,
-// replying, editing, deleting and the forwarding entry point.
+// replying, editing, deleting and the forwarding entry point; the chat's own
+// commands (mute, delete or leave, info), files dropped, pasted or picked,
+// scheduling and translating the typed text, tapped usernames, the room at
+// the bottom (a soft keyboard, a bot's reply keyboard) and the banner of a
+// network login that ended.
 // Element keys: "conversation-screen", "chat-header", "chat-title",
 // "chat-subtitle", "chat-calendar", "pinned-bar", "pinned-text",
 // "compose-strip", "compose-strip-title", "compose-strip-text",
 // "compose-strip-cancel", "selection-header", "selection-count",
 // "selection-close", "selection-edit", "selection-copy", "selection-forward",
 // "selection-delete", "selection-bar", "selection-reply",
-// "selection-forward-bar", "message-list", "message-input" (the composer bar).
+// "selection-forward-bar", "message-list", "message-input" (the composer bar),
+// "chat-menu" (mute, info, delete or leave), "chat-banner" (a network login
+// that ended), "read-only-bar", "bot-keyboard", "bot-keyboard-button",
+// "chat-top-veil" and "chat-bottom-veil" (the phone look).
 
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_service.h"
+#include "data/scheduled.h"
 #include "features/chat/row_target.h"
+#include "features/chat_list/chat_commands.h"
+#include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
+#include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
 #include "widgets/link_opener.h"
 
@@ -46,6 +57,26 @@ class MessageListView;
 class MessagePictures;
 class ProviderContainer;
 class ReadAdvance;
+class WallpaperVeil;
+
+// A file from the desktop: dropped, pasted or picked.
+struct DesktopFile {
+    QString path;
+    QString name;
+    std::optional<qint64> size;  // none when the file does not exist
+    bool isImage() const;        // an image other than a GIF
+    bool isVideo() const;
+    static DesktopFile of(const QString& path);
+    bool operator==(const DesktopFile&) const = default;
+};
+
+// The send-files box's answer.
+struct SendFilesChoice {
+    std::vector<DesktopFile> files;
+    bool group = false;
+    bool asDocuments = false;
+    QString caption;
+};
 
 class ConversationScreen : public QWidget {
     Q_OBJECT
@@ -59,6 +90,17 @@ public:
         ConfirmLink link;
         std::function<QCoro::Task<std::optional<QDate>>(QDate today)> jumpDate;
         std::function<QCoro::Task<bool>(QString question)> pin;
+        // Deleting or leaving the chat: none when cancelled, else for both sides.
+        std::function<QCoro::Task<std::optional<bool>>(ChatSummaryPtr chat)> deleteChat;
+        // The header's chat menu: the chosen item's key, none when dismissed.
+        std::function<std::optional<QString>(const QStringList& keys, QPoint at)> chatMenu;
+        std::function<QCoro::Task<std::optional<SendFilesChoice>>(std::vector<DesktopFile> files, bool asDocuments,
+                                                                  QString caption)>
+            sendFiles;
+        // The platform file picker: the chosen paths.
+        std::function<QCoro::Task<QStringList>()> pickFiles;
+        // When a scheduled text goes (a reminder in saved messages); none when dismissed.
+        std::function<QCoro::Task<std::optional<ScheduleAt>>(bool reminder, bool whenOnline)> scheduleAt;
     };
 
     ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr,
@@ -78,6 +120,15 @@ public:
     bool selecting() const { return !chosen_.empty(); }
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
+    // Go-to loads of the day picker and the search still running.
+    int dateJumps() const { return dateJumps_; }
+    const std::optional<ReplyKeyboard>& replyKeyboard() const { return replyKeyboard_; }
+    bool botKeyboardShown() const;
+    double botKeyboardHeightNow() const;
+    // The padding under the screen for the keyboard, the panel and a bot keyboard.
+    double bottomRoom() const { return bottomRoom_; }
+    // The room below the bar at rest, which snacks keep clear of.
+    double roomBelow() const;
 
     // Entry points of the menu, the gestures, the keys and the bars.
     void act(const ChatMessagePtr& message, MessageAction action);
@@ -97,15 +148,54 @@ public:
     // The error wrapper: true when the action succeeded.
     QCoro::Task<bool> run(QCoro::Task<void> action);
 
+    // The soft keyboard's inset, where a platform has one (a desktop has not).
+    void setKeyboardInset(double inset);
+    // The login of the chat's bridge account as its bridge reports it.
+    void setLoginState(std::optional<BridgeLoginState> state);
+    // The bot keyboard's button: hides a shown keyboard, shows a hidden one.
+    void toggleBotKeyboard();
+    void pressKey(const ReplyKeyboard& keyboard, const TelegramButton& button);
+
+    // Chat-level commands of the header, the read-only bar and the search.
+    QCoro::Task<void> deleteChat();
+    QCoro::Task<void> mute(MuteChoice choice);
+    void openInfo();
+    QCoro::Task<void> jumpToFound(QString eventId);
+    void searchFailed(const ChatException& error);
+    void openChatMenu(QPoint at);
+
+    // Files dropped on the chat, pasted into the field or picked: the
+    // send-files box first, then one file after the other.
+    QCoro::Task<void> sendDesktopFiles(std::vector<DesktopFile> files, bool asDocuments = false,
+                                       bool takeCaption = false);
+    // The send menu's schedule: true once the text was scheduled (the field
+    // and the reply target are then emptied).
+    QCoro::Task<bool> schedule(QString text);
+    // The typed text in the user's translation language; none on failure.
+    QCoro::Task<std::optional<QString>> translateDraft(QString text);
+    // A tapped @username of a message, by the chat's network.
+    QCoro::Task<void> openUsername(QString name);
+    // A finished voice recording from the input, with the reply target.
+    QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
+    // The attach button: the file picker, then the files.
+    QCoro::Task<void> attach();
+
 Q_SIGNALS:
     // The chat is gone; the owner closes the screen.
     void closed();
     // The forward picker takes these messages (the picker is the owner's).
     void forwardRequested(const QString& chatId, const QStringList& eventIds);
+    // The chat's info screen (the owner's).
+    void infoRequested(const QString& chatId);
+    // The ended-login banner: the network's account screen (the owner's).
+    void accountRequested(ChatNetwork network);
 
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void build();
@@ -127,6 +217,20 @@ private:
     std::vector<ChatMessagePtr> chosenMessages() const;
     QCoro::Task<void> startUp();
     QCoro::Task<void> togglePin(ChatMessagePtr message, bool pin);
+    QCoro::Task<void> goTo(QString eventId, bool light);
+    void refreshBottom();
+    void refreshKeyboard();
+    void refreshBanner();
+    void placeVeils();
+    void watchKeyboard(double inset);
+    void onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next);
+    ChatDraft fieldDraft() const;
+    void findDraftReply();
+    // The reply target for something sent besides text; it goes with it.
+    std::optional<QString> takeReply();
+    void rememberKeyboard();
+    BottomState bottomState() const;
+    double kbHeight() const;
 
     ProviderContainer& container_;
     QString chatId_;
@@ -155,6 +259,13 @@ private:
     QPushButton* selectionDelete_ = nullptr;
     QPushButton* selectionEdit_ = nullptr;
     QWidget* selectionBar_ = nullptr;
+    QPushButton* menuButton_ = nullptr;
+    QPushButton* readOnlyBar_ = nullptr;
+    EndedBanner* banner_ = nullptr;
+    BotKeyboardView* botKeyboard_ = nullptr;
+    QPushButton* botKeyboardButton_ = nullptr;
+    WallpaperVeil* topVeil_ = nullptr;
+    WallpaperVeil* bottomVeil_ = nullptr;
     QPushButton* selectionReply_ = nullptr;
     MessageListView* list_ = nullptr;
     ComposerBar* input_ = nullptr;
@@ -168,6 +279,9 @@ private:
     Subscription goneSub_;
     Subscription jumpsSub_;
     Subscription settingsSub_;
+    Subscription draftsSub_;
+    // The chat's kept draft as the drafts state last published it.
+    std::optional<ChatDraft> keptDraft_;
 
     MessageList messages_;
     ChatSummaryPtr summary_;
@@ -182,6 +296,16 @@ private:
     bool closing_ = false;
     bool started_ = false;
     std::unique_ptr<ReadAdvance> reading_;
+    std::unique_ptr<KeyboardRoom> room_;
+    KeyboardPeak peak_;
+    double restInset_ = 0;
+    double inset_ = 0;
+    double bottomRoom_ = 0;
+    std::optional<BridgeLoginState> login_;
+    BotKeyboardShow botShow_;
+    std::optional<ReplyKeyboard> replyKeyboard_;
+    std::optional<QString> usedKeyboard_;
+    int dateJumps_ = 0;
     // The send flight: the bar launches it, the list lands it.
     std::unique_ptr<MessageFlight> flight_;
 

@@ -7,20 +7,25 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/desktop/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
 #include "features/media/media_slots.h"
 #include "widgets/provider_scope.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -53,6 +58,12 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltLeaving,
                        public NotBuiltSearch,
                        public NotBuiltMedia,
+                       public NotBuiltMute,
+                       public NotBuiltGroup,
+                       public NotBuiltTelegramGroup,
+                       public NotBuiltDirectory,
+                       public NotBuiltScheduled,
+                       public NotBuiltSticker,
                        public ChatService {
 public:
     FakeChat() {
@@ -63,6 +74,12 @@ public:
         answers.leaving = this;
         answers.search = this;
         answers.media = this;
+        answers.mutes = this;
+        answers.groups = this;
+        answers.telegramGroups = this;
+        answers.directory = this;
+        answers.scheduled = this;
+        answers.stickers = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -143,6 +160,64 @@ public:
         pinChanges << (pinned ? QStringLiteral("+") : QStringLiteral("-")) + eventId;
     }
     EventStream<QString>& goneChats() override { return gone; }
+    QCoro::Task<void> setMuted(QString, bool muted) override {
+        co_await maybeFail();
+        mutes << (muted ? QStringLiteral("mute") : QStringLiteral("unmute"));
+    }
+    QCoro::Task<void> muteFor(QString, std::chrono::milliseconds period) override {
+        co_await maybeFail();
+        mutes << QStringLiteral("for %1").arg(period.count());
+    }
+    QCoro::Task<void> telegramMuteChat(QString, bool, std::optional<QDateTime>) override { co_return; }
+    QCoro::Task<std::optional<UserIdentity>> resolveUser(QString username) override {
+        resolved << username;
+        for (const auto& known : people)
+            if (QLatin1Char('@') + known.username.value_or(QString()) == username) co_return known;
+        co_return std::nullopt;
+    }
+    QCoro::Task<void> scheduleText(QString, QString text, ScheduleAt at, CustomEmojiMap, std::vector<Mention>,
+                                   std::optional<QString> replyToId, StyleRanges styles) override {
+        co_await maybeFail();
+        scheduledTexts.push_back({text, at, replyToId, styles});
+    }
+    QCoro::Task<Translation> translate(QString text, QString to) override {
+        co_await maybeFail();
+        co_return Translation{QStringLiteral("[%1] ").arg(to) + text, to, QStringLiteral("ru")};
+    }
+    QCoro::Task<UserIdentity> getOwnIdentity() override {
+        co_return UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")};
+    }
+    QCoro::Task<QString> startDirectChat(QString username) override {
+        started << username;
+        co_return QStringLiteral("!direct:vantor.chat");
+    }
+    QCoro::Task<void> deleteChat(QString chatId) override {
+        co_await maybeFail();
+        chatDeletions << QStringLiteral("delete ") + chatId;
+    }
+    QCoro::Task<void> deleteTelegramChat(QString chatId, bool forEveryone) override {
+        co_await maybeFail();
+        chatDeletions << QStringLiteral("bridged %1 %2").arg(chatId).arg(forEveryone);
+    }
+    QCoro::Task<void> sendImage(QString, OutgoingFile file, std::optional<QString> replyToId) override {
+        co_await maybeFail();
+        files.push_back({QStringLiteral("image"), file, replyToId});
+    }
+    QCoro::Task<void> sendVoice(QString, OutgoingFile file, std::chrono::milliseconds duration,
+                                std::optional<QString> replyToId, std::vector<int> waveform) override {
+        co_await maybeFail();
+        files.push_back({QStringLiteral("voice %1 %2").arg(duration.count()).arg(waveform.size()), file, replyToId});
+    }
+    QCoro::Task<void> sendFile(QString, OutgoingFile file, std::optional<QString> replyToId) override {
+        co_await maybeFail();
+        files.push_back({QStringLiteral("file"), file, replyToId});
+    }
+    void setSummary(const std::function<void(ChatSummary&)>& change) {
+        auto next = std::make_shared<ChatSummary>(*summary);
+        change(*next);
+        summary = next;
+        chats->emit(ChatRows{summary});
+    }
     QCoro::Task<std::optional<QString>> messageSince(QString, QDateTime time) override {
         for (auto it = messages.rbegin(); it != messages.rend(); ++it)
             if ((*it)->time >= time) co_return (*it)->id;
@@ -163,6 +238,23 @@ public:
     QStringList edits;
     StyleRanges editStyles;
     QStringList downloads;
+    QStringList mutes, chatDeletions;
+    QStringList resolved, started;
+    struct Scheduled {
+        QString text;
+        ScheduleAt at;
+        std::optional<QString> replyTo;
+        StyleRanges styles;
+    };
+    std::vector<Scheduled> scheduledTexts;
+    std::vector<UserIdentity> people{UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")},
+                                     UserIdentity{QStringLiteral("@bob:vantor.chat"), 2, QStringLiteral("bob")}};
+    struct SentFile {
+        QString how;
+        OutgoingFile file;
+        std::optional<QString> replyTo;
+    };
+    std::vector<SentFile> files;
 
 private:
     QCoro::Task<void> maybeFail() {
@@ -206,8 +298,19 @@ struct Rig {
     std::optional<MessageAction> menuAnswer;
     std::optional<DeleteChoice> deleteAnswer;
     std::vector<std::pair<int, bool>> deleteAsked;  // count, offered for everyone
+    std::optional<bool> deleteChatAnswer;
+    int deleteChatAsked = 0;
+    std::optional<QString> chatMenuAnswer;
+    std::vector<QStringList> chatMenus;
+    // The send-files box: the files it was shown, and how it answers.
+    std::vector<std::vector<DesktopFile>> boxes;
+    std::vector<QString> boxCaptions;
+    std::function<std::optional<SendFilesChoice>(std::vector<DesktopFile>, bool, QString)> box;
+    std::optional<ScheduleAt> scheduleAnswer;
+    std::vector<std::pair<bool, bool>> scheduleAsked;  // reminder, when online
 
     ThemeScope* theme = nullptr;
+    QDate jumpDay = QDate(2026, 3, 5);
 
     explicit Rig(MessageList messages, bool desktop = true, std::shared_ptr<DraftsController> drafts = nullptr,
                  std::vector<Override> overrides = {}) {
@@ -247,7 +350,27 @@ struct Rig {
             co_return deleteAnswer;
         };
         q.pin = [](QString) -> QCoro::Task<bool> { co_return true; };
-        q.jumpDate = [](QDate) -> QCoro::Task<std::optional<QDate>> { co_return QDate(2026, 3, 5); };
+        q.jumpDate = [this](QDate) -> QCoro::Task<std::optional<QDate>> { co_return jumpDay; };
+        q.deleteChat = [this](ChatSummaryPtr) -> QCoro::Task<std::optional<bool>> {
+            ++deleteChatAsked;
+            co_return deleteChatAnswer;
+        };
+        q.chatMenu = [this](const QStringList& keys, QPoint) {
+            chatMenus.push_back(keys);
+            return chatMenuAnswer;
+        };
+        q.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments,
+                             QString caption) -> QCoro::Task<std::optional<SendFilesChoice>> {
+            boxes.push_back(files);
+            boxCaptions.push_back(caption);
+            if (!box) co_return std::nullopt;
+            co_return box(std::move(files), asDocuments, std::move(caption));
+        };
+        q.scheduleAt = [this](bool reminder, bool whenOnline) -> QCoro::Task<std::optional<ScheduleAt>> {
+            scheduleAsked.emplace_back(reminder, whenOnline);
+            std::optional<ScheduleAt> answer = scheduleAnswer;  // co_return would move the member away
+            co_return answer;
+        };
         screen->setQuestions(q);
     }
     void settle() {
@@ -616,10 +739,40 @@ TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
         messages.push_back(m);
     }
     Rig rig(messages);
+    rig.screen->list()->scrollToBottom();
+    rig.jumpDay = QDate(2026, 3, 3);
     rig.find<QPushButton>("chat-calendar")->click();
     rig.settle();
-    // 5 March: the first message of that day is $40.
-    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$40")));
+    rig.clock->advance(1s);
+    // 3 March: the first message of that day is $20, brought into view unlit.
+    const auto row = rig.screen->list()->rowRect(QStringLiteral("$20"));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->intersects(QRectF(rig.screen->list()->viewport()->rect())));
+    EXPECT_GT(rig.screen->list()->offset(), 0);
+    EXPECT_EQ(rig.screen->list()->highlighted(), std::nullopt);
+    EXPECT_EQ(rig.screen->dateJumps(), 0);
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), std::nullopt);
+
+    // A day after the last message: the list stays and the screen says so.
+    const double offset = rig.screen->list()->offset();
+    rig.jumpDay = QDate(2026, 3, 20);
+    rig.find<QPushButton>("chat-calendar")->click();
+    rig.settle();
+    EXPECT_EQ(rig.screen->list()->offset(), offset);
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("No messages for this day"));
+}
+
+TEST(ConversationScreen, AFoundMessageIsLitAndTheBusyCountReturnsToZero) {
+    MessageList messages;
+    for (int n = 30; n >= 1; --n) messages.push_back(message(n));
+    Rig rig(messages);
+    rig.screen->list()->scrollToBottom();
+    test::run(rig.screen->jumpToFound(QStringLiteral("$2")));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$2")));
+    EXPECT_EQ(rig.screen->dateJumps(), 0);
+    // A message that is nowhere still lowers the count.
+    test::run(rig.screen->jumpToFound(QStringLiteral("$missing")));
+    EXPECT_EQ(rig.screen->dateJumps(), 0);
 }
 
 TEST(ConversationScreen, KeysScrollTheListAndEscapeLeavesSelectionThenTheReply) {
@@ -770,5 +923,548 @@ TEST(ConversationScreen, AnOwnRowThatArrivesWhileReadingHistorySkipsTheFlight) {
     EXPECT_FALSE(rig.screen->list()->flightHidden());
 }
 
+// ---- chat-level commands
+
+TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
+    Rig rig(MessageList{message(1)});
+    rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_EQ(rig.chatMenus[0], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuMute"),
+                                             QStringLiteral("chatMenuDelete")}));
+    EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted"));
+
+    // A muted group offers unmuting and leaving; the notice replaces the last.
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isMuted = true;
+        s.isDirect = false;
+    });
+    rig.settle();
+    rig.chatMenuAnswer = QStringLiteral("chatMenuUnmute");
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    EXPECT_EQ(rig.chatMenus[1], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuUnmute"),
+                                             QStringLiteral("chatMenuLeave")}));
+    EXPECT_EQ(rig.service->mutes, (QStringList{QStringLiteral("mute"), QStringLiteral("unmute")}));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications unmuted"));
+
+    // A period and a failure: the failure shows its error, not the notice.
+    test::run(rig.screen->mute(MuteChoice{MuteChoice::Kind::forPeriod, std::chrono::hours(8)}));
+    EXPECT_EQ(rig.service->mutes.back(), QStringLiteral("for 28800000"));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted for 8 hours"));
+
+    QSignalSpy info(rig.screen, &ConversationScreen::infoRequested);
+    rig.chatMenuAnswer = QStringLiteral("chatMenuInfo");
+    rig.find<QPushButton>("chat-menu")->click();
+    EXPECT_EQ(info.count(), 1);
+}
+
+TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    rig.find<QPushButton>("chat-menu")->click();
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuInfo")));
+}
+
+TEST(ConversationScreen, WithoutTheSendRightTheReadOnlyBarTogglesTheMute) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) {
+        s.canSend = false;
+        s.isDirect = false;
+    });
+    rig.settle();
+    auto* bar = rig.find<QPushButton>("read-only-bar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(rig.screen->input()->isVisible());
+    EXPECT_EQ(bar->text(), QStringLiteral("Mute"));
+    bar->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
+    rig.service->setSummary([](ChatSummary& s) { s.isMuted = true; });
+    rig.settle();
+    EXPECT_EQ(bar->text(), QStringLiteral("Unmute"));
+    bar->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->mutes.back(), QStringLiteral("unmute"));
+
+    // Choosing messages swaps the bar for the selection bar.
+    rig.screen->toggleChosen(QStringLiteral("$1"));
+    EXPECT_FALSE(bar->isVisible());
+    rig.screen->clearChosen();
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST(ConversationScreen, DeletingTheChatClosesWithoutTheGoneNotice) {
+    Rig rig(MessageList{message(1)});
+    QSignalSpy closed(rig.screen, &ConversationScreen::closed);
+    // Cancelled: nothing happens.
+    test::run(rig.screen->deleteChat());
+    EXPECT_EQ(rig.deleteChatAsked, 1);
+    EXPECT_TRUE(rig.service->chatDeletions.isEmpty());
+
+    // A failed deletion leaves the screen open; a later disappearance still
+    // closes it with the notice.
+    rig.deleteChatAnswer = false;
+    rig.service->failNext(ChatError::network);
+    test::run(rig.screen->deleteChat());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_FALSE(rig.screen->closing());
+
+    test::run(rig.screen->deleteChat());
+    EXPECT_EQ(rig.service->chatDeletions, QStringList{QStringLiteral("delete ") + kChat});
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(rig.screen->closing());
+    rig.service->gone.emit(kChat);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_NE(SnackHost::of(rig.screen)->current(), QStringLiteral("This chat no longer exists"));
+}
+
+TEST(ConversationScreen, AFailedDeletionThenTheChatGoingClosesWithTheNotice) {
+    Rig rig(MessageList{message(1)});
+    QSignalSpy closed(rig.screen, &ConversationScreen::closed);
+    rig.deleteChatAnswer = false;
+    rig.service->failNext(ChatError::network);
+    test::run(rig.screen->deleteChat());
+    SnackHost::of(rig.screen)->next();  // the error's snack
+    rig.service->gone.emit(kChat);
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("This chat no longer exists"));
+}
+
+TEST(ConversationScreen, ABridgedDirectChatIsDeletedForBothWhenAsked) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    rig.deleteChatAnswer = true;
+    test::run(rig.screen->deleteChat());
+    EXPECT_EQ(rig.service->chatDeletions, QStringList{QStringLiteral("bridged %1 1").arg(kChat)});
+}
+
+// ---- the bottom: the bot keyboard and the banner
+
+ChatMessagePtr keyboardMessage(int n, int rows, bool oneTime) {
+    auto m = std::make_shared<ChatMessage>(*message(n));
+    TelegramMarkup markup;
+    markup.oneTime = oneTime;
+    for (int r = 0; r < rows; ++r) markup.rows.push_back({TelegramButton{QStringLiteral("Option %1").arg(r)}});
+    m->markup = markup;
+    return m;
+}
+
+TEST(ConversationScreen, AReplyKeyboardShowsSendsAndGoesWhenUsedOnce) {
+    Rig rig(MessageList{keyboardMessage(2, 3, true), message(1)});
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.isDirect = false;
+    });
+    rig.settle();
+    auto* keyboard = rig.find<QWidget>("bot-keyboard");
+    ASSERT_TRUE(keyboard);
+    EXPECT_TRUE(keyboard->isVisible());
+    EXPECT_TRUE(rig.screen->botKeyboardShown());
+    // Three rows under nothing remembered (200 high): 3 × 44 + 2 × 4 + 16.
+    EXPECT_EQ(rig.screen->botKeyboardHeightNow(), 156);
+    EXPECT_EQ(keyboard->height(), 156);
+    auto* toggle = rig.find<QPushButton>("bot-keyboard-button");
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show keyboard"));
+
+    // Hidden and shown again by its button.
+    toggle->click();
+    EXPECT_FALSE(keyboard->isVisible());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Bot keyboard"));
+    toggle->click();
+    EXPECT_TRUE(keyboard->isVisible());
+
+    // A plain key in a group answers the keyboard's message; once used, a
+    // one-time keyboard goes.
+    rig.find<QPushButton>("bot-key-1-0")->click();
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->sent[0].replyToId, QStringLiteral("$2"));
+    EXPECT_EQ(rig.service->messages.front()->text, QStringLiteral("Option 1"));
+    EXPECT_FALSE(rig.screen->replyKeyboard());
+    EXPECT_FALSE(keyboard->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+}
+
+TEST(ConversationScreen, ANewKeyboardShowsItselfAndADirectChatsKeyAnswersNothing) {
+    Rig rig(MessageList{keyboardMessage(1, 2, false)});
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    rig.screen->toggleBotKeyboard();
+    EXPECT_FALSE(rig.screen->botKeyboardShown());
+    rig.service->messages.insert(rig.service->messages.begin(), keyboardMessage(2, 1, false));
+    rig.service->publish();
+    rig.settle();
+    EXPECT_TRUE(rig.screen->botKeyboardShown());
+    rig.find<QPushButton>("bot-key-0-0")->click();
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->sent[0].replyToId, std::nullopt);
+    // A persistent keyboard stays.
+    EXPECT_TRUE(rig.screen->botKeyboardShown());
+}
+
+TEST(ConversationScreen, KeyboardsOutsideTelegramOrWithoutTheRightShowNothing) {
+    Rig rig(MessageList{keyboardMessage(1, 2, false)});
+    EXPECT_FALSE(rig.screen->replyKeyboard());
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.canSend = false;
+    });
+    rig.settle();
+    EXPECT_FALSE(rig.screen->replyKeyboard());
+    EXPECT_FALSE(rig.find<QWidget>("bot-keyboard")->isVisible());
+}
+
+TEST(ConversationScreen, TheEndedBannerShowsForABridgedLoginThatEnded) {
+    Rig rig(MessageList{message(1)});
+    auto* banner = rig.find<EndedBanner>("chat-banner");
+    ASSERT_TRUE(banner);
+    // The own network has no bridge login.
+    rig.screen->setLoginState(BridgeLoginState::ended);
+    EXPECT_FALSE(banner->isVisible());
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::whatsapp; });
+    rig.settle();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->text(), QStringLiteral("WhatsApp is disconnected. Reconnect"));
+    rig.screen->setLoginState(BridgeLoginState::phoneOffline);
+    EXPECT_EQ(banner->text(), QStringLiteral("Open WhatsApp on your phone, or the link will end"));
+    QSignalSpy account(rig.screen, &ConversationScreen::accountRequested);
+    QTest::mouseClick(rig.find<QWidget>("telegram-ended-banner"), Qt::LeftButton);
+    ASSERT_EQ(account.count(), 1);
+    EXPECT_EQ(account[0][0].value<ChatNetwork>(), ChatNetwork::whatsapp);
+    rig.screen->setLoginState(BridgeLoginState::active);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST(ConversationScreen, ThePhoneLookVeilsTheRowsUnderItsBars) {
+    Rig phone(MessageList{message(1)}, false);
+    auto* top = phone.find<QWidget>("chat-top-veil");
+    auto* bottom = phone.find<QWidget>("chat-bottom-veil");
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(bottom);
+    phone.settle();
+    const QRect list = phone.screen->list()->geometry();
+    // Each reaches past its bar over the rows: 8 under the header, 13 above the input.
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+    EXPECT_TRUE(top->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    Rig desktop(MessageList{message(1)}, true);
+    EXPECT_FALSE(desktop.find<QWidget>("chat-top-veil"));
+    EXPECT_EQ(desktop.screen->bottomRoom(), 0);
+}
+
+// ---- files from the desktop
+
+std::vector<DesktopFile> photos(int count) {
+    std::vector<DesktopFile> out;
+    for (int i = 0; i < count; ++i) out.push_back(DesktopFile::of(QStringLiteral("/nowhere/photo-%1.jpg").arg(i)));
+    return out;
+}
+
+TEST(ConversationScreen, DroppedPhotosGoInAlbumsOfTenWithTheCaptionAndReplyOnTheFirst) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.screen->startReply(rig.service->messages[0]);
+    rig.box = [](std::vector<DesktopFile> files, bool, QString) {
+        return SendFilesChoice{std::move(files), true, false, QStringLiteral("Trip")};
+    };
+    test::run(rig.screen->sendDesktopFiles(photos(12)));
+    ASSERT_EQ(rig.service->files.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+        const auto& sent = rig.service->files[i];
+        EXPECT_EQ(sent.how, QStringLiteral("image"));
+        EXPECT_EQ(sent.file.caption, i == 0 ? QStringLiteral("Trip") : QString());
+        EXPECT_EQ(sent.replyTo, i == 0 ? std::optional<QString>(QStringLiteral("$2")) : std::nullopt);
+        ASSERT_TRUE(sent.file.album) << i;
+        EXPECT_EQ(sent.file.album->count, i < 10 ? 10 : 2);
+        EXPECT_EQ(sent.file.album->index, int(i % 10));
+    }
+    EXPECT_NE(rig.service->files[0].file.album->id, rig.service->files[10].file.album->id);
+    EXPECT_FALSE(rig.screen->replyTo());
+
+    // Without grouping: single photos.
+    rig.service->files.clear();
+    rig.box = [](std::vector<DesktopFile> files, bool, QString) { return SendFilesChoice{std::move(files)}; };
+    test::run(rig.screen->sendDesktopFiles(photos(3)));
+    ASSERT_EQ(rig.service->files.size(), 3u);
+    for (const auto& sent : rig.service->files) EXPECT_FALSE(sent.file.album);
+}
+
+TEST(ConversationScreen, FilesOtherThanPicturesAndVideosGoAsDocuments) {
+    Rig rig(MessageList{message(1)});
+    rig.box = [](std::vector<DesktopFile> files, bool, QString) { return SendFilesChoice{std::move(files)}; };
+    test::run(rig.screen->sendDesktopFiles({DesktopFile::of(QStringLiteral("/nowhere/cat.gif")),
+                                            DesktopFile::of(QStringLiteral("/nowhere/notes.pdf")),
+                                            DesktopFile::of(QStringLiteral("/nowhere/photo.png"))}));
+    ASSERT_EQ(rig.service->files.size(), 3u);
+    EXPECT_EQ(rig.service->files[0].how, QStringLiteral("file"));
+    EXPECT_TRUE(rig.service->files[0].file.asDocument);
+    EXPECT_EQ(rig.service->files[1].how, QStringLiteral("file"));
+    EXPECT_EQ(rig.service->files[2].how, QStringLiteral("image"));
+    EXPECT_EQ(rig.service->files[2].file.mimeType, QStringLiteral("image/png"));
+
+    // Asked as documents, a photo goes as a file too; a failed one does not stop the rest.
+    rig.service->files.clear();
+    rig.box = [](std::vector<DesktopFile> files, bool, QString) {
+        return SendFilesChoice{std::move(files), false, true, QString()};
+    };
+    rig.service->failNext(ChatError::network);
+    test::run(rig.screen->sendDesktopFiles(photos(2)));
+    ASSERT_EQ(rig.service->files.size(), 1u);
+    EXPECT_EQ(rig.service->files[0].how, QStringLiteral("file"));
+    EXPECT_TRUE(rig.service->files[0].file.asDocument);
+}
+
+TEST(ConversationScreen, PastedFilesTakeTheFieldAsCaptionAndACancelGivesItBack) {
+    Rig rig(MessageList{message(1)});
+    rig.screen->input()->setText(QStringLiteral("  look at this "));
+    rig.screen->input()->onFiles(QStringList{QStringLiteral("/nowhere/a.png")});
+    rig.settle();
+    ASSERT_EQ(rig.boxCaptions.size(), 1u);
+    EXPECT_EQ(rig.boxCaptions[0], QStringLiteral("look at this"));
+    EXPECT_EQ(rig.screen->input()->text(), QStringLiteral("  look at this "));
+    EXPECT_TRUE(rig.service->files.empty());
+
+    rig.box = [](std::vector<DesktopFile> files, bool, QString caption) {
+        return SendFilesChoice{std::move(files), false, false, caption};
+    };
+    rig.screen->input()->onFiles(QStringList{QStringLiteral("/nowhere/a.png")});
+    rig.settle();
+    ASSERT_EQ(rig.service->files.size(), 1u);
+    EXPECT_EQ(rig.service->files[0].file.caption, QStringLiteral("look at this"));
+    EXPECT_TRUE(rig.screen->input()->text().isEmpty());
+}
+
+TEST(ConversationScreen, OnlyLocalFilesDroppedOnTheChatAreOffered) {
+    Rig rig(MessageList{message(1)});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/nowhere/a.png")), QUrl(QStringLiteral("https://example.org/b.png"))});
+    const QPoint at = rig.screen->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(rig.screen, &drop);
+    rig.settle();
+    ASSERT_EQ(rig.boxes.size(), 1u);
+    ASSERT_EQ(rig.boxes[0].size(), 1u);
+    EXPECT_EQ(rig.boxes[0][0].name, QStringLiteral("a.png"));
+
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("https://example.org/b.png"))});
+    QDragEnterEvent refused(at, Qt::CopyAction, &remote, Qt::LeftButton, Qt::NoModifier);
+    refused.setAccepted(false);
+    QApplication::sendEvent(rig.screen, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+class LinkSink final : public LinkOpener {
+public:
+    bool open(const QUrl& link) override {
+        opened << link.toString();
+        return true;
+    }
+    QStringList opened;
+};
+
+TEST(ConversationScreen, ATappedUsernameOpensByTheChatsNetwork) {
+    auto links = std::make_shared<LinkSink>();
+    // Outside a home the opened chat stands as a window of its own: a stand-in here.
+    std::vector<std::pair<QString, QString>> opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+                                       QWidget*) {
+        opened.emplace_back(roomId, title.value_or(QString()));
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setAttribute(Qt::WA_DontShowOnScreen);
+        return pages.back().get();
+    };
+    Rig rig(MessageList{message(1)}, true, nullptr,
+            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links)),
+             chatScreenFactoryProvider.overrideWithValue(open)});
+    // "all" names no one, in any case.
+    test::run(rig.screen->openUsername(QStringLiteral("ALL")));
+    EXPECT_TRUE(rig.service->resolved.isEmpty());
+
+    // The own network asks the directory: unknown, oneself, someone else.
+    test::run(rig.screen->openUsername(QStringLiteral("nobody")));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("There is no account with this username."));
+    test::run(rig.screen->openUsername(QStringLiteral("me")));
+    EXPECT_TRUE(rig.service->started.isEmpty());
+    test::run(rig.screen->openUsername(QStringLiteral("@bob")));
+    EXPECT_EQ(rig.service->resolved, (QStringList{QStringLiteral("@nobody"), QStringLiteral("@me"), QStringLiteral("@bob")}));
+    EXPECT_EQ(rig.service->started, QStringList{QStringLiteral("bob")});
+    rig.settle();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(QStringLiteral("!direct:vantor.chat"), QStringLiteral("@bob")));
+    EXPECT_TRUE(links->opened.isEmpty());
+
+    const struct {
+        ChatNetwork network;
+        const char* opened;
+    } bridged[] = {{ChatNetwork::telegram, "https://t.me/durov"},
+                   {ChatNetwork::instagram, "https://www.instagram.com/durov/"},
+                   {ChatNetwork::whatsapp, nullptr}};
+    for (const auto& c : bridged) {
+        links->opened.clear();
+        rig.service->setSummary([&](ChatSummary& s) { s.network = c.network; });
+        rig.settle();
+        test::run(rig.screen->openUsername(QStringLiteral("durov")));
+        EXPECT_EQ(links->opened, c.opened ? QStringList{QLatin1String(c.opened)} : QStringList{}) << int(c.network);
+    }
+    EXPECT_EQ(rig.service->resolved.size(), 3);
+}
+
+ChatDraft serverDraft(const QString& text, std::optional<QString> reply = std::nullopt) {
+    ChatDraft d;
+    d.text = text;
+    d.replyTo = std::move(reply);
+    d.time = QDateTime(QDate(2030, 1, 1), QTime(12, 0));
+    return d;
+}
+
+TEST(ConversationScreen, ADraftFromAnotherDeviceReplacesOnlyAnUntouchedField) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2), message(1)}, true, drafts);
+
+    // The field shows no draft: the server's comes in, with its reply target.
+    drafts->fromServer({{kChat, serverDraft(QStringLiteral("from the phone"), QStringLiteral("$2"))}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("from the phone"));
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+
+    // Typed over since: the next server draft leaves the field alone.
+    rig.screen->input()->setText(QStringLiteral("typed here"));
+    auto later = serverDraft(QStringLiteral("newer on the phone"));
+    later.time = later.time.addSecs(60);
+    drafts->fromServer({{kChat, later}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("typed here"));
+}
+
+TEST(ConversationScreen, AnEditIsNotReplacedByAServerDraft) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(3, true), message(2)}, true, drafts);
+    rig.screen->startEdit(rig.service->messages[0]);
+    drafts->fromServer({{kChat, serverDraft(QStringLiteral("from the phone"))}});
+    rig.settle();
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("text 3"));
+}
+
+TEST(ConversationScreen, LeavingTheAppSendsTheDraftOutAtOnce) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(1)}, true, drafts);
+    rig.screen->input()->setText(QStringLiteral("half a thought"));
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 0u) << "kept only after the pause";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_EQ(drafts->drafts().value()->count(kChat), 1u);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST(ConversationScreen, SchedulingWhileReplyingSchedulesAReplyAndEmptiesTheDraft) {
+    KeptDrafts store;
+    auto drafts = std::make_shared<DraftsController>(store);
+    drafts->start(QStringLiteral("@me:vantor.chat"));
+    Rig rig(MessageList{message(2), message(1)}, true, drafts);
+    rig.screen->startReply(rig.service->messages[0]);
+    rig.screen->input()->setText(QStringLiteral("  see you then "));
+    rig.screen->input()->releaseDraft();
+    ASSERT_TRUE(drafts->of(kChat));
+
+    // Dismissed: nothing changes.
+    EXPECT_FALSE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    EXPECT_TRUE(rig.service->scheduledTexts.empty());
+    EXPECT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.scheduleAsked.back(), std::make_pair(false, true)) << "a direct chat may wait for the person";
+
+    // A failure keeps the field, the reply and the draft.
+    const QDateTime when(QDate(2026, 3, 6), QTime(9, 0));
+    rig.scheduleAnswer = ScheduleAt{false, when};
+    rig.service->failNext(ChatError::network);
+    EXPECT_FALSE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    EXPECT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.field()->toPlainText(), QStringLiteral("  see you then "));
+
+    EXPECT_TRUE(test::run(rig.screen->schedule(QStringLiteral("see you then"))));
+    ASSERT_EQ(rig.service->scheduledTexts.size(), 1u);
+    const auto& done = rig.service->scheduledTexts.back();
+    EXPECT_EQ(done.text, QStringLiteral("see you then"));
+    EXPECT_EQ(done.at.time, when);
+    EXPECT_EQ(done.replyTo, QStringLiteral("$2"));
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_TRUE(rig.field()->toPlainText().isEmpty());
+    EXPECT_FALSE(drafts->of(kChat));
+
+    // Saved messages set reminders and never wait for anyone.
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    test::run(rig.screen->schedule(QStringLiteral("water the plants")));
+    EXPECT_EQ(rig.scheduleAsked.back(), std::make_pair(true, false));
+}
+
+TEST(ConversationScreen, TheDraftIsTranslatedIntoTheUsersLanguageOrTheErrorShown) {
+    Rig rig(MessageList{message(1)});
+    EXPECT_EQ(test::run(rig.screen->translateDraft(QStringLiteral("привет"))), QStringLiteral("[en] привет"));
+    rig.service->failNext(ChatError::network);
+    EXPECT_EQ(test::run(rig.screen->translateDraft(QStringLiteral("привет"))), std::nullopt);
+    EXPECT_TRUE(SnackHost::of(rig.screen)->current().has_value());
+}
+
+TEST(ConversationScreen, TappedLinksOfUnusualSchemesAskBeforeLeavingTheApp) {
+    auto links = std::make_shared<LinkSink>();
+    Rig rig(MessageList{message(1)}, true, nullptr,
+            {linkOpenerProvider.overrideWithValue(std::shared_ptr<LinkOpener>(links))});
+    QStringList asked;
+    bool agree = false;
+    ConversationScreen::Questions q;
+    q.link = [&](const QUrl& link) {
+        asked << link.toString();
+        return agree;
+    };
+    q.menu = [](const std::vector<MessageAction>&, QPoint) { return std::optional<MessageAction>(); };
+    rig.screen->setQuestions(q);
+    for (const char* direct : {"https://example.org/a", "mailto:ann@example.org", "tel:+15550100", "com.vantor.chat://join"})
+        rig.screen->openLink(QUrl(QLatin1String(direct)));
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(links->opened.size(), 4);
+
+    rig.screen->openLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    rig.screen->openLink(QUrl(QStringLiteral("javascript:alert(1)")));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(links->opened.size(), 4) << "declined: not opened";
+    agree = true;
+    rig.screen->openLink(QUrl(QStringLiteral("smb://host/share")));
+    EXPECT_EQ(links->opened.back(), QStringLiteral("smb://host/share"));
+}
+
+TEST(ConversationScreen, AVoiceNoteAnswersTheReplyTargetOnce) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.screen->startReply(rig.service->messages[1]);
+    test::run(rig.screen->sendVoice(QStringLiteral("/tmp/rec/voice-1.m4a"), std::chrono::milliseconds(4200), {1, 5, 9}));
+    test::run(rig.screen->sendVoice(QStringLiteral("/tmp/rec/voice-2.m4a"), std::chrono::milliseconds(800), {}));
+    ASSERT_EQ(rig.service->files.size(), 2u);
+    EXPECT_EQ(rig.service->files[0].how, QStringLiteral("voice 4200 3"));
+    EXPECT_EQ(rig.service->files[0].file.name, QStringLiteral("voice-1.m4a"));
+    EXPECT_EQ(rig.service->files[0].file.mimeType, QStringLiteral("audio/mp4"));
+    EXPECT_EQ(rig.service->files[0].replyTo, QStringLiteral("$1"));
+    EXPECT_EQ(rig.service->files[1].replyTo, std::nullopt);
+    EXPECT_FALSE(rig.screen->replyTo());
+}
+
 } // namespace
 } // namespace tolm::conversation_screen_cases
+

@@ -1,0 +1,62 @@
+#pragma once
+// Small elements of the conversation's frame: the banner of a network login
+// that ended, and a bot's reply keyboard under the field.
+
+#include "data/models.h"
+#include "features/conversation/keyboard_room.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tolm {
+
+// How a bridged network's login stands, as its bridge reports it.
+enum class BridgeLoginState { active, ended, phoneOffline, confirm };
+
+// Keys: "chat-banner" (the holder), "telegram-ended-banner" (the tap area).
+// 40 high under the header, a glass pill with one centred, elided line.
+class EndedBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit EndedBanner(QWidget* parent = nullptr);
+
+    void setLogin(ChatNetwork network, BridgeLoginState state);
+    const QString& text() const { return text_; }
+    QWidget* tapArea() const { return tap_; }
+    // The holder's height: the pill and the padding above it.
+    static constexpr int kHeight = 46;
+
+Q_SIGNALS:
+    void tapped();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    QWidget* tap_ = nullptr;
+    ChatNetwork network_ = ChatNetwork::telegram;
+    BridgeLoginState state_ = BridgeLoginState::ended;
+    QString text_;
+};
+
+// The buttons of a reply keyboard, row by row. Key: "bot-keyboard"; each
+// button "bot-key-<row>-<column>".
+class BotKeyboardView : public QWidget {
+    Q_OBJECT
+public:
+    explicit BotKeyboardView(QWidget* parent = nullptr);
+
+    void setKeyboard(const std::optional<ReplyKeyboard>& keyboard);
+    const std::optional<ReplyKeyboard>& keyboard() const { return keyboard_; }
+    std::function<void(const ReplyKeyboard&, const TelegramButton&)> onPress;
+
+private:
+    void rebuild();
+
+    std::optional<ReplyKeyboard> keyboard_;
+};
+
+} // namespace tolm

@@ -1,0 +1,196 @@
+#include "features/conversation/keyboard_room.h"
+
+#include "data/chat_service.h"
+#include "data/composer_memory.h"
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+
+#include "support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace tolm::keyboard_room_cases {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct RoomRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    AnimationTicker ticker{clock};
+    std::vector<double> insets;
+    std::vector<double> rests;
+    KeyboardRoom room{ticker, {[](double inset) { return inset / 2; },
+                               [this](double inset) { insets.push_back(inset); },
+                               [this](double inset) { rests.push_back(inset); }}};
+};
+
+TEST(KeyboardRoom, AScreenOpenedWithoutKeyboardIsAtRestAtOnce) {
+    RoomRig rig;
+    EXPECT_EQ(rig.room.build(0), 0);
+    EXPECT_EQ(rig.room.reportedRest(), 0.0);
+    EXPECT_FALSE(rig.room.watching());
+    rig.clock->advance(100ms);
+    EXPECT_TRUE(rig.rests.empty());
+    EXPECT_EQ(rig.insets, (std::vector<double>{0}));
+}
+
+TEST(KeyboardRoom, ASlidingKeyboardReportsEveryInsetAndRestsOnceWithTheLast) {
+    RoomRig rig;
+    rig.room.build(0);
+    // The keyboard comes up over four frames; each frame lays out again.
+    for (double inset : {80.0, 160.0, 240.0, 300.0}) {
+        EXPECT_EQ(rig.room.build(inset), inset / 2);
+        rig.clock->advance(16ms);
+    }
+    EXPECT_TRUE(rig.rests.empty());
+    rig.room.build(300);  // an equal inset is no news
+    rig.clock->advance(64ms);
+    EXPECT_EQ(rig.insets, (std::vector<double>{0, 80, 160, 240, 300}));
+    EXPECT_EQ(rig.rests, (std::vector<double>{300}));
+    EXPECT_FALSE(rig.room.watching());
+    EXPECT_EQ(rig.clock->pendingTimers(), 0u);
+}
+
+TEST(KeyboardRoom, AKeyboardBackAtTheRestingInsetReportsNoRest) {
+    RoomRig rig;
+    rig.room.build(0);
+    rig.room.build(50);
+    rig.room.build(0);
+    rig.clock->advance(100ms);
+    EXPECT_TRUE(rig.rests.empty());
+}
+
+TEST(KeyboardRoom, TheOccupiedBottomByPanelKeyboardAndBotKeyboard) {
+    struct Case {
+        const char* name;
+        BottomState state;
+        double inset;
+        double over;
+        double room;
+    };
+    const Case cases[] = {
+        {"keyboard alone", {false, false, false, 300, 20, 0}, 250, 250, 230},
+        {"panel over the keyboard height", {true, false, false, 300, 20, 0}, 0, 300, 280},
+        {"panel with its search above the keyboard", {true, true, false, 300, 20, 0}, 250, 550, 530},
+        {"waiting for the keyboard keeps its room", {false, false, true, 300, 20, 0}, 100, 300, 280},
+        {"bot keyboard taller than the inset", {false, false, false, 300, 20, 156}, 0, 0, 156},
+        {"nothing below", {false, false, false, 300, 20, 0}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(insetOver(c.state, c.inset), c.over) << c.name;
+        EXPECT_EQ(roomOver(c.state, c.inset), c.room) << c.name;
+    }
+}
+
+TEST(KeyboardRoom, TheKeyboardHeightIsTheRememberedOneOfTheOrientation) {
+    ComposerMemory memory;
+    EXPECT_EQ(keyboardHeightFor(memory, false, 34), 234);  // nothing remembered
+    memory = memory.withKeyboardHeight(false, 310).withKeyboardHeight(true, 190);
+    EXPECT_EQ(keyboardHeightFor(memory, false, 34), 310);
+    EXPECT_EQ(keyboardHeightFor(memory, true, 34), 190);
+}
+
+TEST(KeyboardRoom, BotKeyboardHeightsByRowsAndCaps) {
+    EXPECT_EQ(botKeyboardHeight(3, 300, 20), 156);
+    EXPECT_EQ(botKeyboardHeight(10, 300, 20), 280);
+    EXPECT_EQ(botKeyboardHeight(3, 70, 20), 60);
+    EXPECT_EQ(botKeyboardHeight(1, 300, 0), 60);
+    EXPECT_EQ(botKeyboardHeight(0, 300, 20), 0);
+}
+
+TEST(KeyboardRoom, ThePeakIsRememberedWhenTheKeyboardGoesOnlyAboveFifty) {
+    KeyboardPeak peak;
+    EXPECT_FALSE(peak.watch(120, false));
+    EXPECT_FALSE(peak.watch(300, false));
+    EXPECT_TRUE(peak.watch(0, false));
+    EXPECT_EQ(peak.take(), 300.0);
+    EXPECT_EQ(peak.peak(), 0);
+
+    peak.watch(40, false);
+    EXPECT_TRUE(peak.watch(0, false));
+    EXPECT_EQ(peak.take(), std::nullopt);
+
+    // With the panel open the insets do not count.
+    EXPECT_FALSE(peak.watch(280, true));
+    EXPECT_EQ(peak.peak(), 0);
+    EXPECT_FALSE(peak.watch(0, false));  // nothing was up
+}
+
+ChatMessagePtr withMarkup(const QString& id, bool mine, std::optional<TelegramMarkup> markup) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = id;
+    m->isMine = mine;
+    m->markup = std::move(markup);
+    return m;
+}
+
+TelegramMarkup replyMarkup(int rows, bool oneTime = false) {
+    TelegramMarkup markup;
+    markup.oneTime = oneTime;
+    for (int r = 0; r < rows; ++r) markup.rows.push_back({TelegramButton{QStringLiteral("key %1").arg(r)}});
+    return markup;
+}
+
+TEST(KeyboardRoom, TheReplyKeyboardIsTheNewestOfSomeoneElse) {
+    TelegramMarkup inlineKeys = replyMarkup(1);
+    inlineKeys.inlineKeyboard = true;
+    TelegramMarkup removing;
+    removing.remove = true;
+    const MessageList messages{withMarkup(QStringLiteral("$own"), true, replyMarkup(1)),
+                               withMarkup(QStringLiteral("$inline"), false, inlineKeys),
+                               withMarkup(QStringLiteral("$plain"), false, std::nullopt),
+                               withMarkup(QStringLiteral("$keys"), false, replyMarkup(2, true)),
+                               withMarkup(QStringLiteral("$older"), false, replyMarkup(3))};
+    auto found = replyKeyboardOf(messages, std::nullopt);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->eventId, QStringLiteral("$keys"));
+    // A used one-time keyboard is gone, and so is every older one.
+    EXPECT_EQ(replyKeyboardOf(messages, QStringLiteral("$keys")), std::nullopt);
+    // A keyboard that takes the keyboard away leaves none.
+    MessageList removed = messages;
+    removed.insert(removed.begin() + 1, withMarkup(QStringLiteral("$remove"), false, removing));
+    EXPECT_EQ(replyKeyboardOf(removed, std::nullopt), std::nullopt);
+    EXPECT_EQ(replyKeyboardOf({}, std::nullopt), std::nullopt);
+}
+
+TEST(KeyboardRoom, ANewReplyKeyboardShowsItselfEvenAfterTheLastWasHidden) {
+    BotKeyboardShow show;
+    show.update(std::nullopt);
+    EXPECT_FALSE(show.wanted());
+    show.update(ReplyKeyboard{QStringLiteral("$1"), replyMarkup(1)});
+    EXPECT_TRUE(show.wanted());
+    show.setWanted(false);
+    show.update(ReplyKeyboard{QStringLiteral("$1"), replyMarkup(1)});
+    EXPECT_FALSE(show.wanted());
+    show.update(ReplyKeyboard{QStringLiteral("$2"), replyMarkup(1)});
+    EXPECT_TRUE(show.wanted());
+}
+
+TEST(KeyboardRoom, TheEndedBannerTextByLoginStateThenNetwork) {
+    const AppLocalizations en = AppLocalizations::forLanguageTag(u"en");
+    const AppLocalizations ru = AppLocalizations::forLanguageTag(u"ru");
+    EXPECT_EQ(endedBannerText(en, ChatNetwork::telegram, true, true),
+              QStringLiteral("Open WhatsApp on your phone, or the link will end"));
+    EXPECT_EQ(endedBannerText(en, ChatNetwork::whatsapp, false, true), QStringLiteral("Confirm the login in the Instagram app"));
+    EXPECT_EQ(endedBannerText(en, ChatNetwork::telegram, false, false), QStringLiteral("Telegram is disconnected. Reconnect"));
+    EXPECT_EQ(endedBannerText(en, ChatNetwork::whatsapp, false, false), QStringLiteral("WhatsApp is disconnected. Reconnect"));
+    EXPECT_EQ(endedBannerText(ru, ChatNetwork::instagram, false, false), QStringLiteral("Instagram отключён. Подключить снова"));
+    EXPECT_EQ(endedBannerText(ru, ChatNetwork::whatsapp, true, false),
+              QStringLiteral("Откройте WhatsApp на телефоне, иначе связь прервётся"));
+}
+
+TEST(KeyboardRoom, VeilsCoverUnderTheBarsAndFadeAtTheirEdge) {
+    const VeilGeometry top = topVeilOf(47, 3);
+    EXPECT_DOUBLE_EQ(top.height, 113);
+    EXPECT_EQ(top.opacities, (std::vector<double>{1, 1, 0}));
+    EXPECT_DOUBLE_EQ(top.stops[1], 99.0 / 113);
+    // A height that is not whole device pixels is rounded to them.
+    EXPECT_DOUBLE_EQ(topVeilOf(0.3, 2).height, 66.5);
+    const VeilGeometry bottom = bottomVeilOf(56, 34);
+    EXPECT_DOUBLE_EQ(bottom.height, 103);
+    EXPECT_EQ(bottom.opacities, (std::vector<double>{0, 1, 1}));
+    EXPECT_DOUBLE_EQ(bottom.stops[1], 4.0 / 103);
+}
+
+} // namespace
+} // namespace tolm::keyboard_room_cases
