@@ -3,6 +3,7 @@
 // confirmations, error and notice snacks, the add-to-folder and mute sheets.
 
 #include "features/chat_list/chat_commands.h"
+#include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_sheet.h"
 #include "widgets/mute_sheet.h"
 #include "l10n/app_localizations.h"
@@ -23,9 +24,11 @@ namespace tolm::chatlist {
 
 class DialogHost final : public ChatCommandsHost {
 public:
-    // kind tells which folders hold a chat by their rules.
-    DialogHost(QWidget& screen, std::function<void()> end, ChatKindOf kind = kindsFor({}))
-        : screen_(screen), end_(std::move(end)), kind_(std::move(kind)) {}
+    // kind tells which folders hold a chat by their rules; a new folder's
+    // edit screen opens over container's home.
+    DialogHost(QWidget& screen, std::function<void()> end, ChatKindOf kind = kindsFor({}),
+               ProviderContainer* container = nullptr)
+        : screen_(screen), end_(std::move(end)), kind_(std::move(kind)), container_(container) {}
 
     void endSelection() override { end_(); }
     bool isShown() const override { return screen_.isVisible(); }
@@ -55,7 +58,9 @@ public:
         std::optional<FolderChoice> choice = co_await std::move(sheet);
         co_return choice;
     }
-    void openNewFolder(ChatFolder) override {}
+    void openNewFolder(ChatFolder draft) override {
+        if (container_) chatlist::openFolderEdit(&screen_, *container_, std::nullopt, draft.chats);
+    }
     QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override {
         auto sheet = showMuteSheet(&screen_);
         std::optional<MuteChoice> choice = co_await std::move(sheet);
@@ -96,6 +101,7 @@ private:
     QWidget& screen_;
     std::function<void()> end_;
     ChatKindOf kind_;
+    ProviderContainer* container_;
 };
 
 
