@@ -17,6 +17,9 @@
 #include "features/passcode/passcode_lock_view.h"
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
+#include "features/chat_list/folder_chats_screen.h"
+#include "features/chat_list/folder_edit_screen.h"
+#include "features/chat_list/folders_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
 
@@ -61,7 +64,7 @@ const char* const kScreenNames[] = {"startup-failed"};
 // Screens that read the theme: light and night, each width in its own look.
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
-                                      "chat-list"};
+                                      "chat-list", "folders", "folder-edit", "folder-chats"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -213,6 +216,16 @@ int main(int argc, char** argv) {
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
+         }},
+        {QStringLiteral("folders"),
+         [](QWidget* parent, bool) { return new chatlist::FoldersScreen(screens::chatListContainer(), parent); }},
+        {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {
+             const ChatFolders set = ChatFolders::defaults();
+             return new chatlist::FolderEditScreen(screens::chatListContainer(), set.folders.front(), {}, parent);
+         }},
+        {QStringLiteral("folder-chats"), [](QWidget* parent, bool) {
+             return new chatlist::FolderChatsScreen(screens::chatListContainer(), true, {QStringLiteral("groups")}, {},
+                                                    parent);
          }},
     };
     for (const auto& [name, make] : themed)

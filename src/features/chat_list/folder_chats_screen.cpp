@@ -182,12 +182,14 @@ FolderChatsScreen::FolderChatsScreen(ProviderContainer& container, bool included
     auto* title = new QLabel(l10n.text(included ? "folderPickIncludeTitle" : "folderPickExcludeTitle"), bar);
     title->setObjectName(QStringLiteral("folder-chats-title"));
     title->setFont(theme.text.headerTitle.font());
+    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
     row->addWidget(title, 1);
     auto* doneButton = new QToolButton(bar);
     doneButton->setObjectName(QStringLiteral("folder-chats-done"));
     doneButton->setText(QStringLiteral("✓"));
     doneButton->setToolTip(l10n.text("folderEditDone"));
     doneButton->setAutoRaise(true);
+    paintWithTheme(doneButton, theme.colors.headerIcon);
     connect(doneButton, &QToolButton::clicked, this, &FolderChatsScreen::done);
     row->addWidget(doneButton);
     column->addWidget(bar);

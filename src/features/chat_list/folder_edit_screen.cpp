@@ -183,12 +183,14 @@ FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<C
     auto* title = new QLabel(folder ? folderName(l10n, *folder) : l10n.text("folderNewFolder"), bar);
     title->setObjectName(QStringLiteral("folder-edit-title"));
     title->setFont(theme.text.headerTitle.font());
+    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
     row->addWidget(title, 1);
     done_ = new QToolButton(bar);
     done_->setObjectName(QStringLiteral("folder-edit-done"));
     done_->setText(QStringLiteral("✓"));
     done_->setToolTip(l10n.text("folderEditDone"));
     done_->setAutoRaise(true);
+    paintWithTheme(done_, theme.colors.headerIcon);
     connect(done_, &QToolButton::clicked, this, &FolderEditScreen::done);
     row->addWidget(done_);
     column->addWidget(bar);
@@ -211,6 +213,11 @@ FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<C
     name_->setFont(theme.text.fieldText.font());
     name_->setTextMargins(16, 8, 16, 8);
     name_->setText(state_.name);
+    paintWithTheme(name_, theme.colors.inputText);
+    QPalette field = name_->palette();
+    field.setColor(QPalette::Base, theme.colors.background);
+    field.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
+    name_->setPalette(field);
     connect(name_, &QLineEdit::textChanged, this, [this](const QString& text) {
         state_.name = text;
         if (!filling_) state_.typed = true;
@@ -278,7 +285,11 @@ void FolderEditScreen::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     while (QLayoutItem* item = sections_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Gone from sight now; deleted once its own signal has returned.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     auto card = [&](bool included) {

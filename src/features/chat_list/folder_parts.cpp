@@ -89,6 +89,12 @@ void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& them
     paintCheckGlyph(painter, QRectF(circle.center().x() - 8, circle.center().y() - 8, 16, 16), theme.colors.onAccent);
 }
 
+void paintWithTheme(QWidget* widget, const QColor& text) {
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) palette.setColor(role, text);
+    widget->setPalette(palette);
+}
+
 FolderRowButton::FolderRowButton(const QString& text, GlyphPainter glyph, QWidget* parent)
     : QPushButton(text, parent), glyph_(std::move(glyph)) {
     setFlat(true);

@@ -28,6 +28,9 @@ void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // with a 2-pixel border in the background colour and a 16-pixel check.
 void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& theme);
 
+// Text and button colours of a plain Qt control from the theme.
+void paintWithTheme(QWidget* widget, const QColor& text);
+
 // A row with an optional leading glyph, a label and an optional trailing
 // glyph; accent draws glyph and label in the accent colour, danger in the
 // danger colour.

@@ -219,6 +219,7 @@ FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QW
     title->setFont(theme.text.headerTitle.font());
     title->setContentsMargins(16, 0, 16, 0);
     title->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
+    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
     outer->addWidget(title);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -252,7 +253,11 @@ void FoldersScreen::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget()) w->deleteLater();
+        if (QWidget* w = item->widget()) {
+            // Gone from sight now; deleted once its own signal has returned.
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     rows_ = nullptr;
@@ -271,15 +276,23 @@ void FoldersScreen::rebuild() {
             auto* texts = new QVBoxLayout;
             auto* name = new QLabel(folderName(l10n, presetFolder(preset)), row);
             name->setFont(theme.text.rowTitle.font());
+            paintWithTheme(name, theme.text.rowTitle.colorOr(theme.colors.text));
             auto* info = new QLabel(presetInfo(l10n, preset), row);
             info->setFont(theme.text.rowSubtitle.font());
             info->setWordWrap(true);
+            paintWithTheme(info, theme.text.rowSubtitle.colorOr(theme.colors.textSecondary));
             texts->addWidget(name);
             texts->addWidget(info);
             line->addLayout(texts, 1);
             auto* add = new QPushButton(l10n.text("foldersAdd"), row);
             add->setObjectName(QStringLiteral("folders-add-") + folderPresetId(preset));
             add->setFixedHeight(28);
+            add->setFlat(true);
+            add->setAutoFillBackground(true);
+            QPalette fill = add->palette();
+            fill.setColor(QPalette::Button, theme.colors.accent);
+            fill.setColor(QPalette::ButtonText, theme.colors.onAccent);
+            add->setPalette(fill);
             connect(add, &QPushButton::clicked, this, [this, preset] { addPreset(preset); });
             line->addWidget(add);
             column_->addWidget(row);
