@@ -7,12 +7,14 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "features/chat_list/folder_parts.h"
+#include "features/desktop/chat_pane.h"
 #include "widgets/avatar.h"
 #include "widgets/search_pill.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -140,13 +142,7 @@ void FolderPickList::paintEvent(QPaintEvent*) {
         }
         const QRectF picture(16, r.top() + (kRowHeight - kPicture) / 2.0, kPicture, kPicture);
         if (e.kind == Entry::Kind::kind) {
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(theme.colors.avatarGradient(e.slot).over(picture));
-            p.drawEllipse(picture);
-            p.restore();
-            paintFolderGlyph(p, picture.adjusted(11, 11, -11, -11), theme.colors.onAccent);
+            paintKindAvatar(p, picture, theme, e.slot);
         } else if (e.chat) {
             paintAvatar(p, picture, theme, e.chat->id, e.title, QImage());
         }
@@ -239,6 +235,12 @@ void FolderChatsScreen::toggleChat(const QString& id) {
 }
 
 void FolderChatsScreen::done() { Q_EMIT picked(state_.pick()); }
+
+void FolderChatsScreen::keyPressEvent(QKeyEvent* event) {
+    // Leaving without Done gives no pick.
+    if (event->key() == Qt::Key_Escape && PageStack::popPageOf(this)) return;
+    QWidget::keyPressEvent(event);
+}
 
 void FolderChatsScreen::rebuild() {
     if (!list_) return;

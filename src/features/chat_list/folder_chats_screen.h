@@ -109,6 +109,9 @@ public:
 Q_SIGNALS:
     void picked(const tolm::chatlist::FolderPick& pick);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
 

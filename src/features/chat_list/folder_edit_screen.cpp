@@ -7,12 +7,14 @@
 #include "features/chat_list/chat_list_providers.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/desktop/chat_pane.h"
+#include "widgets/avatar.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -262,6 +264,9 @@ void FolderEditScreen::addChatRows(QVBoxLayout* card, bool included) {
         const QString title = chatTitle(l10n, **it);
         auto* row = new FolderRowButton(title, {}, body_);
         row->setObjectName(QStringLiteral("folder-edit-%1-%2").arg(side, ids[i]));
+        row->setPicture([id = ids[i], title](QPainter& p, const QRectF& box, const Theme& theme) {
+            paintAvatar(p, box, theme, id, title, QImage());
+        });
         const QString id = ids[i];
         connect(row, &QPushButton::clicked, this, [this, included, id, title] { remove(included, id, title, false); });
         card->addWidget(row);
@@ -302,18 +307,21 @@ void FolderEditScreen::rebuild() {
         connect(add, &QPushButton::clicked, this, [this, included] { pick(included); });
         sections_->addWidget(add);
         const QString side = included ? QStringLiteral("in") : QStringLiteral("out");
-        auto kindRow = [&](const QString& key, const QString& name) {
-            auto* row = new FolderRowButton(name, paintFolderGlyph, body_);
+        auto kindRow = [&](const QString& key, const QString& name, int slot) {
+            auto* row = new FolderRowButton(name, {}, body_);
+            row->setPicture([slot](QPainter& p, const QRectF& box, const Theme& look) { paintKindAvatar(p, box, look, slot); });
             row->setObjectName(QStringLiteral("folder-edit-%1-%2").arg(side, key));
             connect(row, &QPushButton::clicked, this, [this, included, key, name] { remove(included, key, name, true); });
             sections_->addWidget(row);
         };
         if (included) {
             for (FolderChatType t : kFolderChatTypes)
-                if (state_.include.has(t)) kindRow(QString::fromLatin1(folderChatTypeKey(t)), chatTypeName(l10n, t));
+                if (state_.include.has(t))
+                    kindRow(QString::fromLatin1(folderChatTypeKey(t)), chatTypeName(l10n, t), chatTypeLook(t).slot);
         } else {
             for (FolderExclusion x : kFolderExclusions)
-                if (state_.exclude.has(x)) kindRow(QString::fromLatin1(folderExclusionKey(x)), exclusionName(l10n, x));
+                if (state_.exclude.has(x))
+                    kindRow(QString::fromLatin1(folderExclusionKey(x)), exclusionName(l10n, x), exclusionLook(x).slot);
         }
         addChatRows(sections_, included);
         sections_->addWidget(sectionLabel(l10n.text(included ? "folderEditIncludedNote" : "folderEditExcludedNote"),
@@ -376,6 +384,14 @@ void FolderEditScreen::done() {
 }
 
 void FolderEditScreen::finish() { Q_EMIT closeRequested(); }
+
+void FolderEditScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        back();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void FolderEditScreen::back() {
     if (!state_.changed()) {
@@ -476,14 +492,19 @@ void FolderEditScreen::deleteFolder() {
                                   l10n.text("folderDeleteText")));
 }
 
+FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,
+                                    std::vector<QString> chats, QWidget* parent) {
+    auto* screen = new FolderEditScreen(container, std::move(folder), std::move(chats), parent);
+    QObject::connect(screen, &FolderEditScreen::closeRequested, screen, [screen] {
+        if (!PageStack::popPageOf(screen)) screen->close();
+    });
+    return screen;
+}
+
 void openFolderEdit(QWidget* from, ProviderContainer& container, std::optional<ChatFolder> folder,
                     std::vector<QString> chats) {
     openSection(from, container, [&container, folder, chats](QWidget* parent) -> QWidget* {
-        auto* screen = new FolderEditScreen(container, folder, chats, parent);
-        QObject::connect(screen, &FolderEditScreen::closeRequested, screen, [screen] {
-            if (!PageStack::popPageOf(screen)) screen->close();
-        });
-        return screen;
+        return newFolderEditPage(container, folder, chats, parent);
     });
 }
 

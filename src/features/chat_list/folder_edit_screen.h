@@ -97,6 +97,9 @@ Q_SIGNALS:
     // The screen is done and should go.
     void closeRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
     void finish();
@@ -118,6 +121,9 @@ private:
     TaskScope tasks_;
 };
 
+// The edit screen as a page that leaves its page stack when it is done.
+FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,
+                                    std::vector<QString> chats, QWidget* parent = nullptr);
 // Opens the edit screen as a section (none: a new folder) from a screen.
 void openFolderEdit(QWidget* from, ProviderContainer& container, std::optional<ChatFolder> folder,
                     std::vector<QString> chats = {});

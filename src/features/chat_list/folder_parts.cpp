@@ -78,6 +78,17 @@ void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
     painter.restore();
 }
 
+void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.colors.avatarGradient(slot).over(box));
+    painter.drawEllipse(box);
+    painter.restore();
+    const double inset = box.width() * 0.24;
+    paintFolderGlyph(painter, box.adjusted(inset, inset, -inset, -inset), theme.colors.onAccent);
+}
+
 void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& theme) {
     const QRectF circle(picture.right() + 1 - 24, picture.bottom() + 1 - 24, 24, 24);
     painter.save();
@@ -102,6 +113,12 @@ FolderRowButton::FolderRowButton(const QString& text, GlyphPainter glyph, QWidge
     setCursor(Qt::PointingHandCursor);
 }
 
+void FolderRowButton::setPicture(std::function<void(QPainter&, const QRectF&, const Theme&)> picture) {
+    picture_ = std::move(picture);
+    setMinimumHeight(58);
+    update();
+}
+
 void FolderRowButton::setSubtitle(const QString& subtitle) {
     subtitle_ = subtitle;
     setMinimumHeight(subtitle_.isEmpty() ? 48 : 60);
@@ -114,7 +131,10 @@ void FolderRowButton::paintEvent(QPaintEvent*) {
     if (isDown()) p.fillRect(rect(), theme.colors.splash);
     const QColor tint = danger_ ? theme.colors.danger : accent_ ? theme.colors.accent : theme.colors.menuIcon;
     double left = 16;
-    if (glyph_) {
+    if (picture_) {
+        picture_(p, QRectF(16, (height() - 46) / 2.0, 46, 46), theme);
+        left = 76;
+    } else if (glyph_) {
         glyph_(p, QRectF(16, (height() - 24) / 2.0, 24, 24), tint);
         left = 72;
     }

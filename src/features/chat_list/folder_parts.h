@@ -23,6 +23,10 @@ void paintChevronGlyph(QPainter& painter, const QRectF& box, const QColor& color
 // Three dots one above the other ("more_vert").
 void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 
+// The round picture of a chat type or exclusion: the slot's gradient and
+// the folder glyph.
+void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot);
+
 // The picked mark on the bottom-end corner of a picture's box: a 24-pixel
 // circle in the selection check colour reaching 1 pixel beyond the box,
 // with a 2-pixel border in the background colour and a 16-pixel check.
@@ -42,6 +46,8 @@ public:
     void setDanger(bool danger) { danger_ = danger; update(); }
     void setTrailing(GlyphPainter trailing) { trailing_ = std::move(trailing); update(); }
     void setSubtitle(const QString& subtitle);
+    // A person-style row: a 46-pixel picture in place of the glyph.
+    void setPicture(std::function<void(QPainter&, const QRectF&, const Theme&)> picture);
     const QString& subtitle() const { return subtitle_; }
     bool hasTrailing() const { return static_cast<bool>(trailing_); }
 
@@ -51,6 +57,7 @@ protected:
 private:
     GlyphPainter glyph_;
     GlyphPainter trailing_;
+    std::function<void(QPainter&, const QRectF&, const Theme&)> picture_;
     QString subtitle_;
     bool accent_ = false;
     bool danger_ = false;

@@ -15,6 +15,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -396,7 +397,16 @@ void FoldersScreen::addPreset(FolderPreset preset) {
     });
 }
 
-void FoldersScreen::edit(const std::optional<ChatFolder>& folder) { openFolderEdit(this, container_, folder); }
+void FoldersScreen::edit(const std::optional<ChatFolder>& folder) {
+    // Over this screen, so that leaving the edit screen comes back here.
+    if (PageStack* stack = PageStack::of(this)) stack->push(newFolderEditPage(container_, folder, {}), QStringLiteral("folder-edit"));
+    else openFolderEdit(this, container_, folder);
+}
+
+void FoldersScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && PageStack::popPageOf(this)) return;
+    QWidget::keyPressEvent(event);
+}
 
 void FoldersScreen::deleteFolder(const ChatFolder& folder) {
     const AppLocalizations l10n = AppLocalizations::of(this);

@@ -106,6 +106,9 @@ Q_SIGNALS:
     // The screen that orders the main list's network sections.
     void networkOrderRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
     void change(FolderEdit edit);

@@ -10,6 +10,8 @@
 #include "support/run_task.h"
 #include "widgets/provider_scope.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -261,6 +263,66 @@ TEST_F(FolderEditScreenTest, DoneWritesOnceAndAFailureKeepsTheEdits) {
     ASSERT_EQ(stored.folders.size(), 1u);
     EXPECT_EQ(stored.folders[0].name, q("Friends"));
     EXPECT_EQ(stored.folders[0].chats, Ids{q("a")});
+}
+
+TEST_F(FolderEditScreenTest, FiveOfEightChatsAndTheRowThatShowsTheRest) {
+    ChatFolder work;
+    work.id = q("f1");
+    work.name = q("Work");
+    work.chats = numbered("c", 8);
+    ChatFolders set;
+    set.folders = {work};
+    folderOps.store(set);
+    std::vector<ChatSummaryPtr> list;
+    for (int i = 0; i < 7; ++i) list.push_back(chat(qPrintable(q("c") + QString::number(i))));  // c7 is not in the list
+    rows.feed->emit(list);
+    auto* screen = new FolderEditScreen(scope.container(), work, {});
+    scope.setChild(screen);
+    scope.show();
+    auto rowOf = [&](int i) { return screen->findChild<QAbstractButton*>(q("folder-edit-in-c") + QString::number(i)); };
+    EXPECT_NE(rowOf(4), nullptr);
+    EXPECT_EQ(rowOf(5), nullptr);
+    auto* more = screen->findChild<QAbstractButton*>(q("folder-edit-more-included"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), q("Show 3 More Chats")) << "a chat missing from the list still counts";
+    more->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(rowOf(6), nullptr);
+    EXPECT_EQ(rowOf(7), nullptr);
+    EXPECT_EQ(screen->findChild<QAbstractButton*>(q("folder-edit-more-included")), nullptr);
+    EXPECT_EQ(screen->state().chats.size(), 8u);
+}
+
+TEST_F(FolderEditScreenTest, BackLeavesAtOnceUnlessSomethingChanged) {
+    folderOps.store(ChatFolders{});
+    auto* screen = new FolderEditScreen(scope.container(), std::nullopt, {});
+    scope.setChild(screen);
+    scope.show();
+    QSignalSpy closed(screen, &FolderEditScreen::closeRequested);
+    screen->back();
+    EXPECT_EQ(closed.size(), 1);
+
+    screen->nameField()->setText(q("Draft"));
+    screen->back();
+    QDialog* dialog = nullptr;
+    spinUntil([&] {
+        dialog = screen->findChild<QDialog*>(q("folder-leave-dialog"));
+        return dialog && dialog->isVisible();
+    });
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.size(), 1) << "dismissing keeps the screen";
+    screen->back();
+    spinUntil([&] {
+        for (auto* d : screen->findChildren<QDialog*>(q("folder-leave-dialog")))
+            if (d->isVisible()) dialog = d;
+        return dialog->isVisible();
+    });
+    dialog->findChild<QAbstractButton*>(q("folder-leave-discard"))->click();
+    spinUntil([&] { return closed.size() == 2; });
+    EXPECT_EQ(closed.size(), 2);
+    EXPECT_EQ(folderOps.writes, 0) << "discard writes nothing";
 }
 
 } // namespace tolm::test::folder_edit
