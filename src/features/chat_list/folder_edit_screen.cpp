@@ -196,6 +196,16 @@ FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<C
     connect(done_, &QToolButton::clicked, this, &FolderEditScreen::done);
     row->addWidget(done_);
     column->addWidget(bar);
+    // The busy line under the bar while a save runs.
+    busy_ = new QWidget(this);
+    busy_->setObjectName(QStringLiteral("folder-edit-busy"));
+    busy_->setFixedHeight(2);
+    busy_->setAutoFillBackground(true);
+    QPalette line = busy_->palette();
+    line.setColor(QPalette::Window, theme.colors.progress);
+    busy_->setPalette(line);
+    busy_->hide();
+    column->addWidget(busy_);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -344,6 +354,7 @@ QCoro::Task<bool> FolderEditScreen::save() {
     QPointer<FolderEditScreen> alive(this);
     state_.saving = true;
     done_->setEnabled(false);
+    busy_->show();
     std::shared_ptr<FolderChanges> folders = folders_;
     try {
         auto write = folders->change(state_.edit());
@@ -352,18 +363,21 @@ QCoro::Task<bool> FolderEditScreen::save() {
         if (alive) {
             showChatError(alive, e.error(), e.retryAfter());
             state_.saving = false;
+            busy_->hide();
             done_->setEnabled(state_.valid());
         }
         co_return false;
     } catch (...) {
         if (alive) {
             state_.saving = false;
+            busy_->hide();
             done_->setEnabled(state_.valid());
         }
         throw;
     }
     if (alive) {
         state_.saving = false;
+        busy_->hide();
         done_->setEnabled(state_.valid());
     }
     co_return true;

@@ -114,6 +114,7 @@ private:
     FolderEditState state_;
     QLineEdit* name_ = nullptr;
     QToolButton* done_ = nullptr;
+    QWidget* busy_ = nullptr;
     QWidget* body_ = nullptr;
     QVBoxLayout* sections_ = nullptr;
     bool filling_ = false;

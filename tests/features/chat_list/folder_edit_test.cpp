@@ -8,12 +8,14 @@
 #include "features/chat_list/chat_list_providers.h"
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
+#include "widgets/search_pill.h"
 #include "widgets/provider_scope.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -323,6 +325,38 @@ TEST_F(FolderEditScreenTest, BackLeavesAtOnceUnlessSomethingChanged) {
     spinUntil([&] { return closed.size() == 2; });
     EXPECT_EQ(closed.size(), 2);
     EXPECT_EQ(folderOps.writes, 0) << "discard writes nothing";
+}
+
+TEST_F(FolderEditScreenTest, ThePickerMarksPicksHidesKindsWhileSearchingAndGivesThePick) {
+    folderOps.store(ChatFolders{});
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto* picker = new FolderChatsScreen(scope.container(), false, {q("muted")}, {q("gone")});
+    scope.setChild(picker);
+    scope.resize(400, 900);
+    scope.show();
+    auto entries = [&] { return picker->list()->entries(); };
+    using Kind = FolderPickList::Entry::Kind;
+    ASSERT_EQ(entries().size(), 1u + 7u + 1u + 2u) << "label, seven exclusions, label, two chats";
+    EXPECT_TRUE(entries()[1].picked);
+    EXPECT_EQ(entries()[1].key, q("muted"));
+
+    // A tap on Boris's row picks it.
+    const QRect boris = picker->list()->entryRect(10);
+    QTest::mouseClick(picker->list()->viewport(), Qt::LeftButton, {}, boris.center());
+    EXPECT_TRUE(entries()[10].picked);
+
+    QTest::keyClicks(picker->search()->field(), q("an"));
+    ASSERT_EQ(entries().size(), 2u);
+    EXPECT_EQ(entries()[0].kind, Kind::label);
+    EXPECT_EQ(entries()[1].key, q("Anna"));
+
+    std::vector<FolderPick> picks;
+    QObject::connect(picker, &FolderChatsScreen::picked, picker, [&](const FolderPick& p) { picks.push_back(p); });
+    picker->done();
+    ASSERT_EQ(picks.size(), 1u);
+    const FolderPick pick = picks.front();
+    EXPECT_EQ(pick.kinds, std::set<QString>{q("muted")});
+    EXPECT_EQ(pick.chats, (Ids{q("gone"), q("Boris")})) << "a pick the list does not show stays";
 }
 
 } // namespace tolm::test::folder_edit

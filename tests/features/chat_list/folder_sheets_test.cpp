@@ -8,6 +8,9 @@
 
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
+#include "data/providers.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "widgets/provider_scope.h"
 
 #include <QApplication>
 #include <QTest>
@@ -193,6 +196,43 @@ TEST_F(FolderSheetsTest, MuteSheetRowsGiveTheirChoice) {
     openSheet<MuteSheet>(screen)->reject();
     run(std::move(dismissed));
     EXPECT_TRUE(mutes.calls.empty());
+}
+
+struct Rows : NotBuiltChatList {
+    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+};
+struct ListService : ChatService {
+    ListService(Rows& rows, FolderOps& folders) {
+        Answers a;
+        a.chatList = &rows;
+        a.folders = &folders;
+        answerWith(a);
+    }
+};
+
+TEST(FolderSheetsCreate, CreateNewFolderOpensTheEditScreenWithTheChats) {
+    Rows rows;
+    FakeFolderOps folderOps;
+    folderOps.store(ChatFolders{});
+    auto service = std::make_shared<ListService>(rows, folderOps);
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))}};
+    auto* screen = new QWidget;
+    scope.setChild(screen);
+    scope.show();
+    auto changes = scope.container().read(folderChangesProvider);
+    DialogHost host{*screen, [] {}, kindsFor({}), &scope.container()};
+    ChatCommands commands{*service, *changes, host, AppLocalizationsEn(), {}};
+    auto add = commands.addToFolderOf({chat("a"), chat("b")});
+    tap(openSheet<FolderSheet>(*screen), q("folder-sheet-create"));
+    run(std::move(add));
+    FolderEditScreen* edit = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<FolderEditScreen*>(w)) edit = e;
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->state().creating());
+    EXPECT_EQ(edit->state().chats, (Ids{q("a"), q("b")}));
+    delete edit;
 }
 
 } // namespace tolm::test::folder_sheets
