@@ -1015,7 +1015,6 @@ constexpr Message kMessages[] = {
     {"folderEditRemoveChats", u"Remove Chats", u"Добавить исключения"},
     {"folderEditExcludedNote", u"Choose chats and types of chats that will not appear in this folder.", u"Выберите чаты или типы чатов, которые не нужно показывать в этой папке."},
     {"folderEditDeleteFolder", u"Delete Folder", u"Удалить папку"},
-    {"folderShowMore", en(u"Show {count} More Chat", u"Show {count} More Chats"), every(u"Показать ещё {count}")},
     {"folderRemoveTitle", u"Remove exception", u"Убрать исключение"},
     {"folderRemoveAction", u"Delete", u"Удалить"},
     {"folderRemoveIncluded", u"Are you sure you want to remove \"{title}\" from always included chats?", u"Убрать «{title}» из списка чатов, которые должны показываться в папке?"},

@@ -282,7 +282,7 @@ void FolderEditScreen::addChatRows(QVBoxLayout* card, bool included) {
         card->addWidget(row);
     }
     if (shown < ids.size()) {
-        auto* more = new FolderRowButton(l10n.plural("folderShowMore", static_cast<std::int64_t>(ids.size() - shown)),
+        auto* more = new FolderRowButton(l10n.folderShowMore(static_cast<std::int64_t>(ids.size() - shown)),
                                          [](QPainter& p, const QRectF& b, const QColor& c) { paintChevronGlyph(p, b, c, true); },
                                          body_);
         more->setObjectName(QStringLiteral("folder-edit-more-") + (included ? QStringLiteral("included") : QStringLiteral("excluded")));
