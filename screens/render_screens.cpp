@@ -19,6 +19,9 @@
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 #include "features/chat_list/new_message_screen.h"
+#include "features/chat_list/folder_chats_screen.h"
+#include "features/chat_list/folder_edit_screen.h"
+#include "features/chat_list/folders_screen.h"
 #include "ftv_samples.h"
 #include "widgets/theme/theme.h"
 
@@ -64,7 +67,8 @@ const char* const kScreenNames[] = {"startup-failed"};
 const char* const kThemedScreens[] = {"login",        "passcode-lock",          "connection",   "desktop-home",
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
-                                      "chat-list-telegram",     "new-message",  "conversation-ended"};
+                                      "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
+                                      "folder-edit",  "folder-chats"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -235,6 +239,16 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("new-message"), [](QWidget* parent, bool) {
              return new chatlist::NewMessageScreen(screens::chatListContainer(), parent);
+         }},
+        {QStringLiteral("folders"),
+         [](QWidget* parent, bool) { return new chatlist::FoldersScreen(screens::chatListContainer(), parent); }},
+        {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {
+             const ChatFolders set = ChatFolders::defaults();
+             return new chatlist::FolderEditScreen(screens::chatListContainer(), set.folders.front(), {}, parent);
+         }},
+        {QStringLiteral("folder-chats"), [](QWidget* parent, bool) {
+             return new chatlist::FolderChatsScreen(screens::chatListContainer(), true, {QStringLiteral("groups")}, {},
+                                                    parent);
          }},
     };
     for (const auto& [name, make] : themed)

@@ -33,7 +33,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     ids_ = container_.read(serviceAccountsProvider);
     kind_ = kindsFor(ids_);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, &container_);
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n, ids_);
     commands_->setArchiveScreen(true);
     ChatListPlace place;

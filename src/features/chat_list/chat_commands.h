@@ -14,6 +14,7 @@
 #include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "l10n/app_localizations.h"
+#include "widgets/mute_sheet.h"
 
 #include <QCoroTask>
 
@@ -42,13 +43,6 @@ struct ChatNotice {
 // "Create New Folder".
 struct FolderChoice {
     std::optional<ChatFolder> folder;
-};
-
-struct MuteChoice {
-    enum class Kind { forPeriod, forever, unmute };
-    Kind kind = Kind::forever;
-    std::chrono::milliseconds period{0};
-    bool operator==(const MuteChoice&) const = default;
 };
 
 struct ConfirmRequest {

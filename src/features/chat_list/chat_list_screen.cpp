@@ -132,7 +132,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     ids_ = container_.read(serviceAccountsProvider);
     kind_ = kindsFor(ids_);
     contents_ = TabContents(kind_);
-    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); });
+    host_ = std::make_unique<DialogHost>(*this, [this] { endSelection(); }, kind_, &container_);
     found_ = std::make_unique<FoundMessagesController>(service_, clock_);
     connect(found_.get(), &FoundMessagesController::changed, this, [this] {
         if (searchOpen_) showPage();

@@ -1,10 +1,11 @@
 #pragma once
 // The chat list screens' side of the chat commands: the limit dialog, the
-// confirmations, error and notice snacks. The add-to-folder and mute sheets
-// are not built yet: the folder choice counts as dismissed and a mute is
-// for ever.
+// confirmations, error and notice snacks, the add-to-folder and mute sheets.
 
 #include "features/chat_list/chat_commands.h"
+#include "features/chat_list/folder_edit_screen.h"
+#include "features/chat_list/folder_sheet.h"
+#include "widgets/mute_sheet.h"
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
@@ -23,7 +24,11 @@ namespace tolm::chatlist {
 
 class DialogHost final : public ChatCommandsHost {
 public:
-    DialogHost(QWidget& screen, std::function<void()> end) : screen_(screen), end_(std::move(end)) {}
+    // kind tells which folders hold a chat by their rules; a new folder's
+    // edit screen opens over container's home.
+    DialogHost(QWidget& screen, std::function<void()> end, ChatKindOf kind = kindsFor({}),
+               ProviderContainer* container = nullptr)
+        : screen_(screen), end_(std::move(end)), kind_(std::move(kind)), container_(container) {}
 
     void endSelection() override { end_(); }
     bool isShown() const override { return screen_.isVisible(); }
@@ -47,13 +52,20 @@ public:
         QString text = notice.text;
         showSnack(&screen_, text.remove(kBoldMark));
     }
-    // The add-to-folder sheet and the mute sheet are not built yet: the sheet
-    // counts as dismissed, and a mute is for ever.
-    QCoro::Task<std::optional<FolderChoice>> chooseFolder(bool, ChatRowsList, ChatFolders) override {
-        co_return std::nullopt;
+    QCoro::Task<std::optional<FolderChoice>> chooseFolder(bool canCreate, ChatRowsList chats,
+                                                          ChatFolders folders) override {
+        auto sheet = chatlist::chooseFolder(&screen_, canCreate, std::move(chats), std::move(folders.folders), kind_);
+        std::optional<FolderChoice> choice = co_await std::move(sheet);
+        co_return choice;
     }
-    void openNewFolder(ChatFolder) override {}
-    QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override { co_return MuteChoice{}; }
+    void openNewFolder(ChatFolder draft) override {
+        if (container_) chatlist::openFolderEdit(&screen_, *container_, std::nullopt, draft.chats);
+    }
+    QCoro::Task<std::optional<MuteChoice>> askMute(ChatSummaryPtr) override {
+        auto sheet = showMuteSheet(&screen_);
+        std::optional<MuteChoice> choice = co_await std::move(sheet);
+        co_return choice;
+    }
     QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList) override {
         const AppLocalizations l10n = AppLocalizations::of(&screen_);
         auto ask = confirm(&screen_, l10n.text("chatClearAction"), l10n.text("chatClearQuestion"),
@@ -88,6 +100,8 @@ private:
 
     QWidget& screen_;
     std::function<void()> end_;
+    ChatKindOf kind_;
+    ProviderContainer* container_;
 };
 
 

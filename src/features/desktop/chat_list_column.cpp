@@ -2,6 +2,7 @@
 
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/chat_list_screen.h"
+#include "features/chat_list/folders_screen.h"
 #include "features/desktop/chat_pane.h"
 #include "features/desktop/plain_chat_list.h"
 
@@ -43,9 +44,10 @@ public:
                         return archive;
                     });
                 });
-        connect(screen_, &chatlist::ChatListScreen::editFoldersRequested, this, [&host](const std::optional<QString>&) {
-            if (host.onEditFolders) host.onEditFolders();
-        });
+        connect(screen_, &chatlist::ChatListScreen::editFoldersRequested, this,
+                [this](const std::optional<QString>& folderId) {
+                    chatlist::openFolderScreens(this, container_, folderId);
+                });
         watch_ = container_.listen(
             chatPaneProvider,
             std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& open) {

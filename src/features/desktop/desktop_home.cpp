@@ -1,6 +1,7 @@
 #include "features/desktop/desktop_home.h"
 
 #include "features/desktop/chat_list_column.h"
+#include "features/chat_list/folders_screen.h"
 
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -114,10 +115,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
     setAutoFillBackground(false);
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
-    host_->onEditFolders = [this] {
-        // The folders screen comes with the folder screens; until then the
-        // rail's button has nothing to open.
-    };
+    host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
     connecting_ = new DesktopConnecting(container_, listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });

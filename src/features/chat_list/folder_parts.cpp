@@ -1,0 +1,165 @@
+#include "features/chat_list/folder_parts.h"
+
+#include "features/chat_list/tile_glyphs.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tolm::chatlist {
+
+namespace {
+QRectF glyphSquare(const QRectF& box) {
+    const double s = std::min(box.width(), box.height());
+    return QRectF(box.center().x() - s / 2, box.center().y() - s / 2, s, s);
+}
+} // namespace
+
+void paintFolderGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
+    const QRectF b = glyphSquare(box);
+    const double u = b.width() / 24;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    path.moveTo(b.left() + 3 * u, b.top() + 6 * u);
+    path.lineTo(b.left() + 9 * u, b.top() + 6 * u);
+    path.lineTo(b.left() + 11 * u, b.top() + 8 * u);
+    path.lineTo(b.left() + 21 * u, b.top() + 8 * u);
+    path.lineTo(b.left() + 21 * u, b.top() + 19 * u);
+    path.lineTo(b.left() + 3 * u, b.top() + 19 * u);
+    path.closeSubpath();
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintAddCircleGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
+    const QRectF b = glyphSquare(box);
+    const double u = b.width() / 24;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(b.center(), 9 * u, 9 * u);
+    painter.drawLine(QPointF(b.center().x() - 4 * u, b.center().y()), QPointF(b.center().x() + 4 * u, b.center().y()));
+    painter.drawLine(QPointF(b.center().x(), b.center().y() - 4 * u), QPointF(b.center().x(), b.center().y() + 4 * u));
+    painter.restore();
+}
+
+void paintChevronGlyph(QPainter& painter, const QRectF& box, const QColor& color, bool down) {
+    const QRectF b = glyphSquare(box);
+    const double u = b.width() / 24;
+    const QPointF c = b.center();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPainterPath path;
+    if (down) {
+        path.moveTo(c.x() - 5 * u, c.y() - 2.5 * u);
+        path.lineTo(c.x(), c.y() + 2.5 * u);
+        path.lineTo(c.x() + 5 * u, c.y() - 2.5 * u);
+    } else {
+        path.moveTo(c.x() - 2.5 * u, c.y() - 5 * u);
+        path.lineTo(c.x() + 2.5 * u, c.y());
+        path.lineTo(c.x() - 2.5 * u, c.y() + 5 * u);
+    }
+    painter.drawPath(path);
+    painter.restore();
+}
+
+void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
+    const QRectF b = glyphSquare(box);
+    const double u = b.width() / 24;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    for (int i = -1; i <= 1; ++i) painter.drawEllipse(QPointF(b.center().x(), b.center().y() + 6 * u * i), 2 * u, 2 * u);
+    painter.restore();
+}
+
+void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(theme.colors.avatarGradient(slot).over(box));
+    painter.drawEllipse(box);
+    painter.restore();
+    const double inset = box.width() * 0.24;
+    paintFolderGlyph(painter, box.adjusted(inset, inset, -inset, -inset), theme.colors.onAccent);
+}
+
+void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& theme) {
+    const QRectF circle(picture.right() + 1 - 24, picture.bottom() + 1 - 24, 24, 24);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme.colors.background, 2));
+    painter.setBrush(theme.colors.checkFill);
+    painter.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    painter.restore();
+    paintCheckGlyph(painter, QRectF(circle.center().x() - 8, circle.center().y() - 8, 16, 16), theme.colors.onAccent);
+}
+
+void paintWithTheme(QWidget* widget, const QColor& text) {
+    QPalette palette = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) palette.setColor(role, text);
+    widget->setPalette(palette);
+}
+
+FolderRowButton::FolderRowButton(const QString& text, GlyphPainter glyph, QWidget* parent)
+    : QPushButton(text, parent), glyph_(std::move(glyph)) {
+    setFlat(true);
+    setMinimumHeight(48);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void FolderRowButton::setPicture(std::function<void(QPainter&, const QRectF&, const Theme&)> picture) {
+    picture_ = std::move(picture);
+    setMinimumHeight(58);
+    update();
+}
+
+void FolderRowButton::setSubtitle(const QString& subtitle) {
+    subtitle_ = subtitle;
+    setMinimumHeight(subtitle_.isEmpty() ? 48 : 60);
+    update();
+}
+
+void FolderRowButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    if (isDown()) p.fillRect(rect(), theme.colors.splash);
+    const QColor tint = danger_ ? theme.colors.danger : accent_ ? theme.colors.accent : theme.colors.menuIcon;
+    double left = 16;
+    if (picture_) {
+        picture_(p, QRectF(16, (height() - 46) / 2.0, 46, 46), theme);
+        left = 76;
+    } else if (glyph_) {
+        glyph_(p, QRectF(16, (height() - 24) / 2.0, 24, 24), tint);
+        left = 72;
+    }
+    double right = width() - 16.0;
+    if (trailing_) {
+        right -= 22;
+        trailing_(p, QRectF(right, (height() - 22) / 2.0, 22, 22), theme.colors.accent);
+        right -= 12;
+    }
+    const TextStyle& title = theme.text.rowTitle;
+    p.setFont(title.font());
+    p.setPen(danger_ ? theme.colors.danger : accent_ ? theme.colors.accent : title.colorOr(theme.colors.text));
+    const int w = static_cast<int>(right - left);
+    if (subtitle_.isEmpty()) {
+        p.drawText(QRectF(left, 0, w, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(text(), Qt::ElideRight, w));
+        return;
+    }
+    const double half = height() / 2.0;
+    p.drawText(QRectF(left, 0, w, half), Qt::AlignLeft | Qt::AlignBottom, p.fontMetrics().elidedText(text(), Qt::ElideRight, w));
+    const TextStyle& sub = theme.text.rowSubtitle;
+    p.setFont(sub.font());
+    p.setPen(sub.colorOr(theme.colors.textSecondary));
+    p.drawText(QRectF(left, half + 2, w, half - 2), Qt::AlignLeft | Qt::AlignTop,
+               p.fontMetrics().elidedText(subtitle_, Qt::ElideRight, w));
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,455 @@
+#include "features/chat_list/folders_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_exception.h"
+#include "data/folder_texts.h"
+#include "data/providers.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/folder_edit_screen.h"
+#include "features/chat_list/folder_parts.h"
+#include "features/chat_list/tile_glyphs.h"
+#include "features/desktop/chat_pane.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tolm::chatlist {
+
+NetworksPresent networksPresent(const std::vector<ChatSummaryPtr>& chats) {
+    NetworksPresent out;
+    for (const ChatSummaryPtr& c : chats) {
+        out.telegram = out.telegram || c->network == ChatNetwork::telegram;
+        out.whatsapp = out.whatsapp || c->network == ChatNetwork::whatsapp;
+        out.instagram = out.instagram || c->network == ChatNetwork::instagram;
+    }
+    return out;
+}
+
+std::vector<FolderPreset> recommendedPresets(const ChatFolders& folders, bool agentAvailable,
+                                             const NetworksPresent& networks) {
+    std::vector<FolderPreset> out;
+    for (FolderPreset preset : kFolderPresets) {
+        if (folders.folder(folderPresetId(preset))) continue;
+        bool offer = true;
+        switch (preset) {
+        case FolderPreset::telegram: offer = networks.telegram; break;
+        case FolderPreset::whatsapp: offer = networks.whatsapp; break;
+        case FolderPreset::instagram: offer = networks.instagram; break;
+        case FolderPreset::vantor: offer = networks.any(); break;
+        case FolderPreset::agent: offer = agentAvailable; break;
+        case FolderPreset::personal:
+        case FolderPreset::groups:
+        case FolderPreset::unread: break;
+        }
+        if (offer) out.push_back(preset);
+    }
+    return out;
+}
+
+QString mainRowSubtitle(const AppLocalizations& l10n, const ChatFolders& f, const NetworksPresent& networks) {
+    if (f.showTelegramOnMain && (!networks.whatsapp || f.showWhatsAppOnMain) &&
+        (!networks.instagram || f.showInstagramOnMain))
+        return l10n.text("foldersAllChats");
+    QStringList parts{l10n.text("foldersMainTolm")};
+    if (f.showTelegramOnMain) parts << l10n.text("foldersMainTelegram");
+    if (networks.whatsapp && f.showWhatsAppOnMain) parts << l10n.text("foldersMainWhatsApp");
+    if (networks.instagram && f.showInstagramOnMain) parts << l10n.text("foldersMainInstagram");
+    return parts.join(QStringLiteral(", "));
+}
+
+std::vector<QString> movedIds(std::vector<QString> ids, std::size_t from, std::size_t to) {
+    if (from >= ids.size()) return ids;
+    const QString id = ids[from];
+    ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(from));
+    to = std::min(to, ids.size());
+    ids.insert(ids.begin() + static_cast<std::ptrdiff_t>(to), id);
+    return ids;
+}
+
+// ---- the painted folder rows
+
+namespace {
+constexpr int kFolderRowHeight = 60;
+constexpr int kDragStart = 4;
+} // namespace
+
+FolderRowsList::FolderRowsList(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("folders-rows"));
+    setMouseTracking(false);
+}
+
+void FolderRowsList::setRows(std::vector<Row> rows) {
+    rows_ = std::move(rows);
+    pressed_.reset();
+    dragged_.reset();
+    setFixedHeight(static_cast<int>(rows_.size()) * kFolderRowHeight);
+    updateGeometry();
+    update();
+}
+
+QSize FolderRowsList::sizeHint() const { return {320, static_cast<int>(rows_.size()) * kFolderRowHeight}; }
+
+QRect FolderRowsList::rowRect(std::size_t index) const {
+    return QRect(0, static_cast<int>(index) * kFolderRowHeight, width(), kFolderRowHeight);
+}
+
+QRect FolderRowsList::handleRect(std::size_t index) const {
+    const QRect r = rowRect(index);
+    return QRect(8, r.top() + (kFolderRowHeight - 28) / 2, 28, 28).adjusted(-8, -8, 8, 8);
+}
+
+QRect FolderRowsList::menuRect(std::size_t index) const {
+    const QRect r = rowRect(index);
+    return QRect(r.right() - 48, r.top() + (kFolderRowHeight - 40) / 2, 40, 40);
+}
+
+std::optional<std::size_t> FolderRowsList::rowAt(int y) const {
+    if (y < 0) return std::nullopt;
+    const auto index = static_cast<std::size_t>(y / kFolderRowHeight);
+    return index < rows_.size() ? std::optional(index) : std::nullopt;
+}
+
+void FolderRowsList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    pressed_ = rowAt(at.y());
+    pressY_ = dragY_ = at.y();
+    // The handle starts a drag at once.
+    if (pressed_ && handleRect(*pressed_).contains(at)) dragged_ = pressed_;
+}
+
+void FolderRowsList::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragged_) return;
+    dragY_ = event->position().toPoint().y();
+    if (std::abs(dragY_ - pressY_) >= kDragStart) update();
+}
+
+void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const QPoint at = event->position().toPoint();
+    if (dragged_) {
+        const std::size_t from = *dragged_;
+        const int centre = rowRect(from).center().y() + (at.y() - pressY_);
+        const int slot = std::clamp(centre / kFolderRowHeight, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
+        dragged_.reset();
+        pressed_.reset();
+        update();
+        if (static_cast<std::size_t>(slot) != from) Q_EMIT moved(from, static_cast<std::size_t>(slot));
+        return;
+    }
+    const auto index = rowAt(at.y());
+    if (!index || index != pressed_) return;
+    pressed_.reset();
+    const QString id = rows_[*index].folder.id;
+    if (menuRect(*index).contains(at)) Q_EMIT menuRequested(id, mapToGlobal(menuRect(*index).bottomLeft()));
+    else Q_EMIT tapped(id);
+}
+
+void FolderRowsList::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    auto paintRow = [&](std::size_t i, int top) {
+        const Row& row = rows_[i];
+        const QRect r(0, top, width(), kFolderRowHeight);
+        const QRect handle = handleRect(i).adjusted(8, 8, -8, -8).translated(0, top - rowRect(i).top());
+        paintDragHandleGlyph(p, handle, theme.colors.menuIcon);
+        const int left = 56;
+        const int w = r.width() - left - 56;
+        p.setFont(theme.text.rowTitle.font());
+        p.setPen(theme.text.rowTitle.colorOr(theme.colors.text));
+        p.drawText(QRect(left, r.top() + 8, w, 24), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(row.title, Qt::ElideRight, w));
+        p.setFont(theme.text.rowSubtitle.font());
+        p.setPen(theme.text.rowSubtitle.colorOr(theme.colors.textSecondary));
+        p.drawText(QRect(left, r.top() + 32, w, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(row.summary, Qt::ElideRight, w));
+        paintMoreGlyph(p, menuRect(i).translated(0, top - rowRect(i).top()).adjusted(8, 8, -8, -8), theme.colors.menuIcon);
+    };
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (i != dragged_) paintRow(i, rowRect(i).top());
+    if (dragged_) {
+        // The row being dragged is drawn on the background, over the others.
+        const int top = rowRect(*dragged_).top() + (dragY_ - pressY_);
+        p.fillRect(QRect(0, top, width(), kFolderRowHeight), theme.colors.background);
+        paintRow(*dragged_, top);
+    }
+}
+
+// ---- the screen
+
+namespace {
+
+QLabel* textLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
+                  Qt::Alignment align = Qt::AlignLeft) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(style.font());
+    l->setWordWrap(true);
+    l->setAlignment(align);
+    l->setContentsMargins(16, 12, 16, 6);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, style.colorOr(color));
+    l->setPalette(palette);
+    return l;
+}
+
+} // namespace
+
+FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("folders-screen"));
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    folders_ = container_.read(folderChangesProvider);
+    service_ = container_.read(chatServiceProvider);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* title = new QLabel(l10n.text("foldersTitle"), this);
+    title->setObjectName(QStringLiteral("folders-title"));
+    title->setFont(theme.text.headerTitle.font());
+    title->setContentsMargins(16, 0, 16, 0);
+    title->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
+    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
+    outer->addWidget(title);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_ = new QWidget(scroll);
+    column_ = new QVBoxLayout(body_);
+    column_->setContentsMargins(0, 0, 0, 16);
+    column_->setSpacing(0);
+    scroll->setWidget(body_);
+    outer->addWidget(scroll, 1);
+
+    chatsFeed_ = service_->chatList().watchChats();
+    chatsWatch_ = chatsFeed_->listen([this](const std::vector<ChatSummaryPtr>& rows) {
+        const NetworksPresent next = networksPresent(rows);
+        if (next == networks_ && rows_) return;
+        networks_ = next;
+        rebuild();
+    });
+    foldersWatch_ = folders_->shown().listen([this](const ChatFolders& f) {
+        shown_ = f;
+        rebuild();
+    });
+    rebuild();
+}
+
+FoldersScreen::~FoldersScreen() = default;
+
+void FoldersScreen::rebuild() {
+    if (!column_) return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const Theme& theme = Theme::of(this);
+    while (QLayoutItem* item = column_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Gone from sight now; deleted once its own signal has returned.
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+    rows_ = nullptr;
+    column_->addWidget(textLabel(l10n.text("foldersHint"), theme.text.sectionNote, theme.colors.textSecondary, body_,
+                                 Qt::AlignHCenter));
+
+    // The agent is not available in this build: its preset is not offered.
+    const auto presets = recommendedPresets(shown_, false, networks_);
+    if (shown_.folders.size() < 10 && !presets.empty()) {
+        column_->addWidget(textLabel(l10n.text("foldersRecommended"), theme.text.sectionHeader,
+                                     theme.colors.sectionHeaderText, body_));
+        for (FolderPreset preset : presets) {
+            auto* row = new QWidget(body_);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(16, 6, 16, 6);
+            auto* texts = new QVBoxLayout;
+            auto* name = new QLabel(folderName(l10n, presetFolder(preset)), row);
+            name->setFont(theme.text.rowTitle.font());
+            paintWithTheme(name, theme.text.rowTitle.colorOr(theme.colors.text));
+            auto* info = new QLabel(presetInfo(l10n, preset), row);
+            info->setFont(theme.text.rowSubtitle.font());
+            info->setWordWrap(true);
+            paintWithTheme(info, theme.text.rowSubtitle.colorOr(theme.colors.textSecondary));
+            texts->addWidget(name);
+            texts->addWidget(info);
+            line->addLayout(texts, 1);
+            auto* add = new QPushButton(l10n.text("foldersAdd"), row);
+            add->setObjectName(QStringLiteral("folders-add-") + folderPresetId(preset));
+            add->setFixedHeight(28);
+            add->setFlat(true);
+            add->setAutoFillBackground(true);
+            QPalette fill = add->palette();
+            fill.setColor(QPalette::Button, theme.colors.accent);
+            fill.setColor(QPalette::ButtonText, theme.colors.onAccent);
+            add->setPalette(fill);
+            connect(add, &QPushButton::clicked, this, [this, preset] { addPreset(preset); });
+            line->addWidget(add);
+            column_->addWidget(row);
+        }
+    }
+
+    column_->addWidget(textLabel(l10n.text("foldersTitle"), theme.text.sectionHeader, theme.colors.sectionHeaderText, body_));
+    auto* main = new FolderRowButton(l10n.text("foldersAllChats"), paintFolderGlyph, body_);
+    main->setObjectName(QStringLiteral("folders-main"));
+    main->setSubtitle(mainRowSubtitle(l10n, shown_, networks_));
+    column_->addWidget(main);
+    if (!shown_.folders.empty()) {
+        rows_ = new FolderRowsList(body_);
+        std::vector<FolderRowsList::Row> list;
+        for (const ChatFolder& f : shown_.folders) list.push_back({f, folderName(l10n, f), folderSummary(l10n, f)});
+        rows_->setRows(std::move(list));
+        connect(rows_, &FolderRowsList::tapped, this, [this](const QString& id) {
+            if (const ChatFolder* f = shown_.folder(id); f && !isAgentFolder(f)) edit(*f);
+        });
+        connect(rows_, &FolderRowsList::moved, this, &FoldersScreen::reorder);
+        connect(rows_, &FolderRowsList::menuRequested, this, [this](const QString& id, QPoint at) {
+            const ChatFolder* found = shown_.folder(id);
+            if (!found) return;
+            const ChatFolder folder = *found;
+            const AppLocalizations words = AppLocalizations::of(this);
+            auto* menu = new QMenu(this);
+            menu->setObjectName(QStringLiteral("folders-menu"));
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            if (!isAgentFolder(&folder)) {
+                QAction* editing = menu->addAction(words.text("foldersEditFolder"));
+                editing->setObjectName(QStringLiteral("folders-menu-edit"));
+                connect(editing, &QAction::triggered, this, [this, folder] { edit(folder); });
+            }
+            QAction* removing = menu->addAction(words.text("foldersDelete"));
+            removing->setObjectName(QStringLiteral("folders-menu-delete"));
+            connect(removing, &QAction::triggered, this, [this, folder] { deleteFolder(folder); });
+            menu->popup(at);
+        });
+        column_->addWidget(rows_);
+    }
+    if (shown_.canAddFolder()) {
+        auto* create = new FolderRowButton(l10n.text("folderCreateNew"), paintAddCircleGlyph, body_);
+        create->setObjectName(QStringLiteral("folders-create"));
+        create->setAccent(true);
+        connect(create, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+        column_->addWidget(create);
+    }
+
+    auto addSwitch = [&](const char* key, const char* text, bool value) {
+        auto* row = new SwitchRow(l10n.text(text), std::nullopt, value, body_);
+        row->setObjectName(QString::fromLatin1(key));
+        const QString flag = QString::fromLatin1(key);
+        row->setOnChanged([this, flag](bool on) { setFlag(flag, on); });
+        column_->addSpacing(12);
+        column_->addWidget(row);
+        return row;
+    };
+    auto addNote = [&](const char* note) {
+        column_->addWidget(textLabel(l10n.text(note), theme.text.sectionNote, theme.colors.textSecondary, body_));
+    };
+    addSwitch("folders-show-telegram", "foldersShowTelegram", shown_.showTelegramOnMain);
+    addNote("foldersShowTelegramNote");
+    if (networks_.whatsapp) {
+        addSwitch("folders-show-whatsapp", "foldersShowWhatsApp", shown_.showWhatsAppOnMain);
+        addNote("foldersShowWhatsAppNote");
+    }
+    if (networks_.instagram) {
+        addSwitch("folders-show-instagram", "foldersShowInstagram", shown_.showInstagramOnMain);
+        addNote("foldersShowInstagramNote");
+    }
+    if (networks_.any()) {
+        addSwitch("folders-divide", "foldersDivide", shown_.divideMainByNetwork);
+        if (shown_.divideMainByNetwork) {
+            auto* order = new FolderRowButton(l10n.text("foldersNetworkOrder"), {}, body_);
+            order->setObjectName(QStringLiteral("folders-network-order"));
+            order->setTrailing([](QPainter& p, const QRectF& b, const QColor& c) { paintChevronGlyph(p, b, c, false); });
+            connect(order, &QPushButton::clicked, this, &FoldersScreen::networkOrderRequested);
+            column_->addWidget(order);
+        }
+        addNote("foldersDivideNote");
+    }
+    column_->addStretch(1);
+}
+
+void FoldersScreen::change(FolderEdit edit) {
+    tasks_.spawn([](FoldersScreen* self, FolderEdit step) -> QCoro::Task<> {
+        QPointer<FoldersScreen> alive(self);
+        std::shared_ptr<FolderChanges> folders = self->folders_;
+        try {
+            auto write = folders->change(std::move(step));
+            co_await std::move(write);
+        } catch (const ChatException& e) {
+            if (alive) showChatError(alive, e.error(), e.retryAfter());
+        }
+    }(this, std::move(edit)));
+}
+
+void FoldersScreen::addPreset(FolderPreset preset) {
+    change([preset](const ChatFolders& set) {
+        return set.folder(folderPresetId(preset)) ? set : set.withFolder(presetFolder(preset));
+    });
+}
+
+void FoldersScreen::edit(const std::optional<ChatFolder>& folder) {
+    // Over this screen, so that leaving the edit screen comes back here.
+    if (PageStack* stack = PageStack::of(this)) stack->push(newFolderEditPage(container_, folder, {}), QStringLiteral("folder-edit"));
+    else openFolderEdit(this, container_, folder);
+}
+
+void FoldersScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && PageStack::popPageOf(this)) return;
+    QWidget::keyPressEvent(event);
+}
+
+void FoldersScreen::deleteFolder(const ChatFolder& folder) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    tasks_.spawn([](FoldersScreen* self, QString id, QString action, QString title, QString text) -> QCoro::Task<> {
+        QPointer<FoldersScreen> alive(self);
+        auto ask = confirm(self, action, title, {QStringLiteral("folder-delete-confirm"), true, text});
+        const bool yes = co_await std::move(ask);
+        if (!yes || !alive) co_return;
+        alive->change([id](const ChatFolders& set) { return set.without(id); });
+    }(this, folder.id, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"), l10n.text("folderDeleteText")));
+}
+
+void FoldersScreen::reorder(std::size_t from, std::size_t to) {
+    std::vector<QString> ids;
+    for (const ChatFolder& f : shown_.folders) ids.push_back(f.id);
+    const auto order = movedIds(std::move(ids), from, to);
+    change([order](const ChatFolders& set) { return set.reordered(order); });
+}
+
+void FoldersScreen::setFlag(const QString& key, bool on) {
+    change([key, on](const ChatFolders& set) {
+        ChatFolders next = set;
+        if (key == QLatin1String("folders-show-telegram")) next.showTelegramOnMain = on;
+        else if (key == QLatin1String("folders-show-whatsapp")) next.showWhatsAppOnMain = on;
+        else if (key == QLatin1String("folders-show-instagram")) next.showInstagramOnMain = on;
+        else if (key == QLatin1String("folders-divide")) next.divideMainByNetwork = on;
+        return next;
+    });
+}
+
+void openFoldersScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) -> QWidget* { return new FoldersScreen(container, parent); });
+}
+
+void openFolderScreens(QWidget* from, ProviderContainer& container, const std::optional<QString>& folderId) {
+    if (folderId) {
+        const ChatFolders shown = container.read(folderChangesProvider)->current();
+        if (const ChatFolder* folder = shown.folder(*folderId)) {
+            openFolderEdit(from, container, *folder);
+            return;
+        }
+    }
+    openFoldersScreen(from, container);
+}
+
+} // namespace tolm::chatlist

@@ -1,0 +1,95 @@
+#include "widgets/mute_sheet.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/panels.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+namespace {
+
+// One line, inset 16 at both sides, elided when too long.
+class MuteSheetRow : public QPushButton {
+public:
+    MuteSheetRow(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setFlat(true);
+        setFixedHeight(48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Theme& theme = Theme::of(this);
+        if (isDown()) p.fillRect(rect(), theme.colors.splash);
+        const TextStyle& style = theme.text.menuItem;
+        p.setFont(style.font());
+        p.setPen(style.colorOr(theme.colors.menuText));
+        const QRect box = rect().adjusted(16, 0, -16, 0);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+    }
+};
+
+QString periodLabel(const AppLocalizations& l10n, std::chrono::hours period) {
+    const auto hours = period.count();
+    return hours < 24 || hours % 24 ? l10n.callHours(hours) : l10n.durationDays(hours / 24);
+}
+
+} // namespace
+
+MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("mute-sheet"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlag(Qt::FramelessWindowHint);
+    const auto l10n = AppLocalizations::of(parent ? parent : this);
+    const Theme& theme = Theme::of(parent ? parent : this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 20, 0, 12);
+    column->setSpacing(0);
+    auto* title = new QLabel(l10n.text("muteSheetTitle"), this);
+    title->setObjectName(QStringLiteral("mute-sheet-title"));
+    title->setFont(theme.text.dialogTitle.font());
+    title->setContentsMargins(16, 0, 16, 8);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
+    title->setPalette(palette);
+    column->addWidget(title);
+    int index = 0;
+    for (const auto period : kMuteSheetPeriods) {
+        auto* row = new MuteSheetRow(l10n.textWith("muteSheetFor", {{"period", periodLabel(l10n, period)}}), this);
+        row->setObjectName(QStringLiteral("mute-sheet-%1").arg(index));
+        connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
+        column->addWidget(row);
+        ++index;
+    }
+    auto* forever = new MuteSheetRow(l10n.text("muteSheetForever"), this);
+    forever->setObjectName(QStringLiteral("mute-sheet-forever"));
+    connect(forever, &QPushButton::clicked, this, [this] { choose(3); });
+    column->addWidget(forever);
+    setMinimumWidth(300);
+}
+
+void MuteSheet::choose(int row) {
+    if (row >= 0 && row < 3)
+        chosen_ = MuteChoice{MuteChoice::Kind::forPeriod, kMuteSheetPeriods[row]};
+    else
+        chosen_ = MuteChoice{MuteChoice::Kind::forever, {}};
+    accept();
+}
+
+void MuteSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBottomSheet(p, size(), Theme::of(this));
+}
+
+QCoro::Task<std::optional<MuteChoice>> showMuteSheet(QWidget* parent) {
+    auto choosing = openAndWait(new MuteSheet(parent), [](MuteSheet& sheet) { return sheet.chosen(); });
+    std::optional<MuteChoice> choice = co_await std::move(choosing);
+    co_return choice;
+}
+
+} // namespace tolm
