@@ -147,10 +147,7 @@ public:
     ForumsCache forumsCache;
 
     // timelines of open chats
-    std::map<QString, std::shared_ptr<mx::Timeline>> timelines;
-    // room holding and idle release
-    std::map<QString, int> holds;
-    std::map<QString, QDateTime> loadedAt;
+    OpenTimelines timelines;
     // events loaded outside a timeline
     EventCache eventCache;
     // chats whose message list must be rebuilt
@@ -238,6 +235,10 @@ public:
     void roomRead(const QString& chatId);
     int releaseIdleRooms(std::chrono::milliseconds idle = idleLimit);
     bool release(mx::Room& room);
+    bool isHeld(const QString& chatId) const { return holds_.count(chatId) > 0; }
+    // Rooms read and not released yet: the candidates of the idle release.
+    bool isLoaded(const QString& chatId) const { return loadedAt_.count(chatId) > 0; }
+    std::size_t loadedCount() const { return loadedAt_.size(); }
     // The tick that releases idle rooms; none until a room was read.
     const TimerHandle* idleTimer() const { return idleTimer_.get(); }
     void stopIdleRelease() { idleTimer_.reset(); }
@@ -274,6 +275,9 @@ private:
     std::unique_ptr<Changes> chatsChanged_;
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<TimerHandle> idleTimer_;
+    // hold counts, and when each read room was last noted
+    std::map<QString, int> holds_;
+    std::map<QString, QDateTime> loadedAt_;
     std::unique_ptr<SendQueue> sendQueue_;
     std::unique_ptr<LocalCopies> localCopies_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
