@@ -122,7 +122,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 
 Core::~Core() {
     tasks_.cancel();
-    changeWatches.clear();
+    changeWatches_.clear();
     idleTimer_.reset();
     sendQueue_->stop();
     if (connection_) connection_->dispose();
@@ -242,7 +242,7 @@ nlohmann::json Core::extraFor(const mx::Room& room) const {
     const QDateTime now = clock().now();
     const QDateTime local = now.toOffsetFromUtc(now.offsetFromUtc());
     return {{"com.vantor.client",
-             {{"lang", language.toStdString()},
+             {{"lang", language_.toStdString()},
               {"local_time", local.toString(Qt::ISODate).toStdString()}}}};
 }
 

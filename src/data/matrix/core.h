@@ -119,7 +119,8 @@ public:
     std::shared_ptr<FileTelegramContactsStore> contactsStore;
     ServiceSettings settings;
     // The language code of the active locale; set by the root view.
-    QString language = QStringLiteral("ru");
+    const QString& language() const { return language_; }
+    void setLanguage(QString code) { language_ = std::move(code); }
 
     // ---- owned clients of the service's own APIs, each made on first use
     PartUploader& partUploader();
@@ -142,10 +143,6 @@ public:
     void closeClients();
 
     // ---- shared state
-    // what the client reports changed, handed to the chat list and the forum index
-    std::vector<Subscription> changeWatches;
-    ForumsCache forumsCache;
-
     // timelines of open chats
     OpenTimelines timelines;
     // events loaded outside a timeline
@@ -256,6 +253,7 @@ public:
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
     // Hands the chats each sync and local change names to the chat list.
     void watchChanges();
+    void stopWatchingChanges() { changeWatches_.clear(); }
     std::shared_ptr<const Forums> forums();
     std::vector<mx::RoomPtr> topicRoomsOf(const mx::Room& space);
     mx::RoomPtr forumSpaceOf(const mx::Room& room);
@@ -272,7 +270,11 @@ private:
     struct Clients;
     std::unique_ptr<Clients> clients_;
     TaskScope tasks_;
+    QString language_ = QStringLiteral("ru");
     std::unique_ptr<Changes> chatsChanged_;
+    // what the client reports changed, handed to the chat list and the forum index
+    std::vector<Subscription> changeWatches_;
+    ForumsCache forumsCache_;
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<TimerHandle> idleTimer_;
     // hold counts, and when each read room was last noted

@@ -493,7 +493,7 @@ QCoro::Task<void> Session::dispose() {
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
     if (core.parts.incoming) core.parts.incoming->close();
-    core.changeWatches.clear();
+    core.stopWatchingChanges();
     chatList_.closeChatsFeed();
     syncStatusWatch_.cancel();
     loginWatch_.cancel();
