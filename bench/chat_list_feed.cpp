@@ -212,8 +212,9 @@ BENCHMARK(BM_SyncTouchingOneRoom)
 // A change of global account data: of a type no row shows (arg 0), of the
 // saved contact names rewritten with the same names (arg 1), of m.direct
 // naming one more room (arg 2), of the contact names with a new name for a
-// person no row shows (arg 3), and with a new name for the person who sent
-// every chat's last message (arg 4: every row is built again).
+// person no row shows (arg 3), with a new name for the person who sent
+// every chat's last message (arg 4: every row shows the new name), and of
+// the saved-messages chat named again (arg 5: no row changes).
 void BM_GlobalAccountDataChange(benchmark::State& state) {
     auto& r = rig(5000);
     const auto kind = state.range(0);
@@ -221,6 +222,12 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
     long mapped = 0;
     // The first m.direct the list sees builds every row: not what is timed.
     if (kind == 2) r.apply(json{{"next_batch", ""}, {"account_data", {{"events", json::array({{{"type", "m.direct"}, {"content", json::object()}}})}}}});
+    const std::string saved = "!r" + std::to_string(r.firstPlain() + 5) + ":bench.test";
+    const auto savedEvent = [&](int round) {
+        return json{{"type", "com.vantor.saved_messages"}, {"content", {{"room_id", saved}, {"n", round}}}};
+    };
+    // The first naming moves the row of the named chat: not what is timed.
+    if (kind == 5) r.apply(json{{"next_batch", ""}, {"account_data", {{"events", json::array({savedEvent(-1)})}}}});
     CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         const long mappedBefore = r.list().mappedCount();
@@ -235,7 +242,7 @@ void BM_GlobalAccountDataChange(benchmark::State& state) {
                                    : json{{"n", n}};
         ++n;
         const char* type = kind == 2 ? "m.direct" : kind != 0 ? "com.vantor.contacts" : "com.vantor.bench";
-        json events = json::array({{{"type", type}, {"content", content}}});
+        json events = kind == 5 ? json::array({savedEvent(n)}) : json::array({{{"type", type}, {"content", content}}});
         json answer = {{"next_batch", ""}, {"account_data", {{"events", events}}}};
         state.SetIterationTime(r.apply(std::move(answer)));
         mapped += r.list().mappedCount() - mappedBefore;
@@ -249,6 +256,7 @@ BENCHMARK(BM_GlobalAccountDataChange)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Arg(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

@@ -1,5 +1,7 @@
 #include "content/message_content.h"
 
+#include "base/event_types.h"
+
 #include "content/emoji_refs.h"
 #include "content/json_read.h"
 #include "content/message_markup.h"
@@ -193,15 +195,14 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
 
 MessageKind messageKindOf(const QString& type, const Json& content, bool instagram, bool telegram, bool whatsapp,
                           const ServiceLineReaders& readers) {
-    // Written out here: message content does not build on the Matrix client
-    // layer, where the other readers take these names from.
-    if (type == QLatin1String("m.room.encrypted")) return MessageKind::encrypted;
-    if (type == QLatin1String("m.sticker")) return MessageKind::sticker;
-    if (type == QLatin1String("m.call.invite")) {
+    namespace types = mx::event_type;
+    if (type == QLatin1String(types::roomEncrypted)) return MessageKind::encrypted;
+    if (type == QLatin1String(types::sticker)) return MessageKind::sticker;
+    if (type == QLatin1String(types::callInvite)) {
         const Json* conf = json::member(content, "conf_id");
         return conf && !conf->is_null() ? MessageKind::other : MessageKind::telegramService;
     }
-    if (type != QLatin1String("m.room.message")) return MessageKind::other;
+    if (type != QLatin1String(types::roomMessage)) return MessageKind::other;
     if (telegram && readers.telegram && readers.telegram(content)) return MessageKind::telegramService;
     if (whatsapp && readers.whatsapp && readers.whatsapp(content)) return MessageKind::telegramService;
     if (instagram && readers.instagram && readers.instagram(content)) return MessageKind::telegramService;

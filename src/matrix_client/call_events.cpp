@@ -4,7 +4,7 @@
 #include "matrix_client/json_fields.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/ordered_request.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm::mx {
 

@@ -2,7 +2,7 @@
 // Matrix VoIP signalling (version "1"): reading the m.call.* events of a room
 // and building and sending their content. Media is someone else's business.
 
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QString>
 

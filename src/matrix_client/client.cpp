@@ -9,7 +9,7 @@
 #include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QDir>
 #include <QElapsedTimer>

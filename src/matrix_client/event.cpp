@@ -1,6 +1,6 @@
 #include "matrix_client/event.h"
 #include "matrix_client/json_fields.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QRegularExpression>
 

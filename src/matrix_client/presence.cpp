@@ -2,7 +2,7 @@
 
 #include "matrix_client/api.h"
 #include "matrix_client/json_fields.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm::mx {
 

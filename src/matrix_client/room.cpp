@@ -8,7 +8,7 @@
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
 #include "platform/files.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -360,18 +360,24 @@ int Room::powerLevelOf(const QString& userId) const {
 int Room::ownPowerLevel() const { return powerLevelOf(client_.userId()); }
 
 bool Room::canSendEvent(const QString& type, bool isState) const {
+    return canSendEventAt(ownPowerLevel(), type, isState);
+}
+
+bool Room::canSendEventAt(int level, const QString& type, bool isState) const {
     auto pl = getState(mx::event_text::roomPowerLevels);
-    if (!pl) return isState ? ownPowerLevel() >= 0 : true;
+    if (!pl) return isState ? level >= 0 : true;
     const auto& events = jsonObject(pl->content(), "events");
     int needed = isState ? intOf(pl->content(), "state_default", 50) : intOf(pl->content(), "events_default", 0);
     if (auto it = events.find(type.toStdString()); it != events.end() && it->is_number())
         needed = *fields::clamped<int>(*it);
-    return ownPowerLevel() >= needed;
+    return level >= needed;
 }
 
-bool Room::canRedact() const {
+bool Room::canRedact() const { return canRedactAt(ownPowerLevel()); }
+
+bool Room::canRedactAt(int level) const {
     auto pl = getState(mx::event_text::roomPowerLevels);
-    return ownPowerLevel() >= (pl ? intOf(pl->content(), "redact", 50) : 50);
+    return level >= (pl ? intOf(pl->content(), "redact", 50) : 50);
 }
 
 bool Room::canInvite() const {

@@ -7,7 +7,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 #include "matrix_client/types.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QByteArray>
 #include <QString>
@@ -141,6 +141,9 @@ public:
     int ownPowerLevel() const;
     bool canSendEvent(const QString& type, bool isState = false) const;
     bool canRedact() const;
+    // The same against a level read once, for callers that ask several.
+    bool canSendEventAt(int level, const QString& type, bool isState = false) const;
+    bool canRedactAt(int level) const;
     bool canInvite() const;
     bool canKick() const;
     bool canBan() const;

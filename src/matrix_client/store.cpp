@@ -2,7 +2,7 @@
 
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sqlite.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QFileInfo>
 

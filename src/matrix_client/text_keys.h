@@ -42,8 +42,17 @@ struct TextHash {
     }
 };
 
+// Equal codes mostly mean equal keys: compared inline, where QString's
+// operator== calls into the library for every probe that finds its key.
+struct TextEqual {
+    bool operator()(const QString& a, const QString& b) const {
+        return a.size() == b.size()
+            && std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0;
+    }
+};
+
 template <class Value>
-using TextMap = std::unordered_map<QString, Value, TextHash>;
-using TextSet = std::unordered_set<QString, TextHash>;
+using TextMap = std::unordered_map<QString, Value, TextHash, TextEqual>;
+using TextSet = std::unordered_set<QString, TextHash, TextEqual>;
 
 } // namespace tolm

@@ -13,10 +13,44 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
+namespace tolm::mx {
+class Timeline;
+}
+
 namespace tolm::matrix_service {
+
+// The timelines of the open chats: the timeline part opens and closes them,
+// the other parts look them up.
+class OpenTimelines {
+public:
+    using Map = std::map<QString, std::shared_ptr<mx::Timeline>>;
+
+    // The chat's open timeline; null when it is not open.
+    std::shared_ptr<mx::Timeline> of(const QString& chatId) const {
+        const auto it = open_.find(chatId);
+        return it == open_.end() ? nullptr : it->second;
+    }
+    bool isOpen(const QString& chatId) const { return open_.count(chatId) > 0; }
+    std::size_t size() const { return open_.size(); }
+    Map::const_iterator begin() const { return open_.begin(); }
+    Map::const_iterator end() const { return open_.end(); }
+
+    void open(const QString& chatId, std::shared_ptr<mx::Timeline> timeline) {
+        if (timeline) open_[chatId] = std::move(timeline);
+    }
+    // Closes the chat's timeline when it is still that one: a watch that
+    // ends after a newer one opened leaves the newer open.
+    void close(const QString& chatId, const std::shared_ptr<mx::Timeline>& timeline) {
+        if (auto it = open_.find(chatId); it != open_.end() && it->second == timeline) open_.erase(it);
+    }
+
+private:
+    Map open_;
+};
 
 // What a bridge reported about an own message sent into a portal.
 enum class TelegramDelivery { delivered, pending, failed };

@@ -23,7 +23,7 @@
 #include "matrix_client/search.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QScopeGuard>
 
@@ -74,13 +74,9 @@ struct SavedFlight {
     std::exception_ptr error;
 };
 
-// Global account data every row reads: the saved-messages chat. Push rules
-// and contact names are compared with what each row was built with, and
-// m.direct names its rooms.
-bool rowsRead(const QString& type) {
-    return type == kSavedType;
-}
-
+// Global account data rows read: push rules and contact names are compared
+// with what each row was built with, m.direct and the saved-messages chat
+// name the rooms that read them.
 const QString kPushRules = mx::event_text::pushRules;
 
 const QString kDirect = mx::event_text::direct;
@@ -242,7 +238,7 @@ void ChatList::closeChatsFeed() {
 
 void ChatList::forgetLogin() {
     standIns_.clear();
-    lastTimes_.clear();
+    readings_.clear();
     core.mutedUnread.clear();
 }
 
@@ -256,6 +252,7 @@ void ChatList::noteChanged(const std::optional<QString>& chatId) {
     if (!chatId) {
         allMarked_ = true;
         marked_.clear();
+        renamed_.clear();
         return;
     }
     mark(*chatId);
@@ -279,9 +276,10 @@ void ChatList::markNamesChanged(const std::map<QString, ContactName>& before,
             ++b;
         }
     }
+    if (allMarked_) return;
     for (const auto& user : changed)
         if (auto showing = rowsShowing_.find(user); showing != rowsShowing_.end())
-            for (const auto& id : showing->second) mark(id);
+            renamed_.insert(showing->second.begin(), showing->second.end());
 }
 
 void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
@@ -318,7 +316,6 @@ void ChatList::noteRoomsMoved() {
 void ChatList::noteSync(const mx::SyncUpdate& update) {
     for (const auto& event : update.accountData) {
         if (!event) continue;
-        if (rowsRead(event->type())) noteChanged(std::nullopt);
         if (event->type() == kPushRules) rulesChanged_ = true;
         if (event->type() != kDirect) continue;
         // Only the rows of the rooms named before or now read it.
@@ -347,11 +344,14 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
     std::vector<QString> changed;
     // Side jobs that finish while rows are built report their chats at once:
     // those are built again before the list is handed out.
-    for (int round = 0; round < 4 && (round == 0 || allMarked_ || roomsMoved_ || !marked_.empty()); ++round) {
+    for (int round = 0; round < 4 && (round == 0 || allMarked_ || roomsMoved_ || !marked_.empty() || !renamed_.empty());
+         ++round) {
         const auto saved = savedId();
         if (saved != lastSavedId_) {
+            // Only the chats it named before and names now read it.
+            if (lastSavedId_) mark(*lastSavedId_);
+            if (saved) mark(*saved);
             lastSavedId_ = saved;
-            noteChanged(std::nullopt);
         }
         const auto forums = core.forums();
         if (roomsMoved_ || forums != walkForums_ || walk_.size() != core.client->rooms().size()) {
@@ -417,7 +417,7 @@ void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
         if (!index.count(entry.id)) {
             noteNamesShown(entry.id, {});
             rows_.erase(entry.id);
-            lastTimes_.erase(entry.id);
+            readings_.erase(entry.id);
             timedMutes_.erase(entry.id);
             withTimeline_.erase(entry.id);
         }
@@ -445,10 +445,8 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
         auto seen = withTimeline_.find(id);
         if (open && (seen == withTimeline_.end() || seen->second.lock() != open)) mark(id);
     }
-    for (const auto& [id, seen] : withTimeline_) {
-        auto open = core.timelines.find(id);
-        if (open == core.timelines.end() || !open->second) mark(id);
-    }
+    for (const auto& [id, seen] : withTimeline_)
+        if (!core.timelines.of(id)) mark(id);
     for (const auto& id : timedMutes_) {
         auto row = rows_.find(id);
         if (row == rows_.end() || !row->second.summary->mutedUntil || !(*row->second.summary->mutedUntil > now))
@@ -461,30 +459,43 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
     }
     if (std::exchange(rulesChanged_, false) && !allMarked_) markRuleMutesChanged();
     std::vector<std::size_t> dirty;
+    // Rows of unchanged rooms that only show a renamed person.
+    std::vector<std::size_t> renamedOnly;
     if (allMarked_) {
         direct_ = core.client->accountData(kDirect);
         dirty.resize(walk_.size());
         for (std::size_t i = 0; i < walk_.size(); ++i) dirty[i] = i;
     } else {
-        dirty.reserve(marked_.size());
+        dirty.reserve(marked_.size() + renamed_.size());
         for (const auto& id : marked_)
             if (auto it = walkIndex_.find(id); it != walkIndex_.end()) dirty.push_back(it->second);
+        for (const auto& id : renamed_)
+            if (!marked_.count(id))
+                if (auto it = walkIndex_.find(id); it != walkIndex_.end()) {
+                    dirty.push_back(it->second);
+                    renamedOnly.push_back(it->second);
+                }
         // A forum row sums up its topics.
         for (std::size_t n = dirty.size(), k = 0; k < n; ++k)
             if (auto space = forums.forumOf(walk_[dirty[k]].id))
                 if (auto it = walkIndex_.find(space->id()); it != walkIndex_.end()) dirty.push_back(it->second);
         std::sort(dirty.begin(), dirty.end());
         dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
+        std::sort(renamedOnly.begin(), renamedOnly.end());
     }
     allMarked_ = false;
     marked_.clear();
+    renamed_.clear();
+    forumTitles_.clear();
+    auto titlesDone = qScopeGuard([this] { forumTitles_.clear(); });
     std::vector<QString> changed;
     // Topics before their spaces: a forum row reads its topics' rows.
     std::vector<std::size_t> spaces;
     for (std::size_t i : dirty) {
         Visit& entry = walk_[i];
+        const bool onlyNames = std::binary_search(renamedOnly.begin(), renamedOnly.end(), i);
         if (entry.room->isSpace()) spaces.push_back(i);
-        else if (build(entry, forums, savedId, now, false)) changed.push_back(entry.id);
+        else if (build(entry, forums, savedId, now, false, onlyNames)) changed.push_back(entry.id);
     }
     for (std::size_t i : spaces)
         if (build(walk_[i], forums, savedId, now, true)) changed.push_back(walk_[i].id);
@@ -492,19 +503,24 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
 }
 
 bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
-                     const QDateTime& now, bool space) {
+                     const QDateTime& now, bool space, bool renamedOnly) {
     const mx::Room& room = *entry.room;
     const ChatSummaryPtr old = entry.row ? entry.row->summary : nullptr;
+    if (renamedOnly && !space && old)
+        if (auto fresh = renamed(entry, *entry.row, forums)) {
+            entry.row->summary = fresh;
+            return true;
+        }
     timedMutes_.erase(entry.id);
-    if (auto open = core.timelines.find(entry.id); open != core.timelines.end() && open->second)
-        withTimeline_[entry.id] = open->second;
+    if (auto open = core.timelines.of(entry.id))
+        withTimeline_[entry.id] = open;
     else
         withTimeline_.erase(entry.id);
     auto unlist = [&] {
         entry.row = nullptr;
         noteNamesShown(entry.id, {});
         rows_.erase(entry.id);
-        lastTimes_.erase(entry.id);
+        readings_.erase(entry.id);
         return old != nullptr;
     };
     if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return unlist();
@@ -537,8 +553,36 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
     row.summary = fresh;
     noteNamesShown(entry.id, std::move(names));
     row.ruleMuted = core.parts.push->ruleMuted(room);
+    row.shownEvent = nullptr;
+    if (!space && fresh->lastMessage)
+        if (auto read = readings_.find(entry.id); read != readings_.end() && read->second.last)
+            row.shownEvent = read->second.last->event;
     entry.row = &row;
     return fresh != old;
+}
+
+ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forums& forums) {
+    const ChatSummary& old = *row.summary;
+    if (!old.typing.empty()) return nullptr;
+    if (old.lastMessage && (old.lastMessage->kind == MessageKind::telegramService || !row.shownEvent)) return nullptr;
+    const mx::Room& room = *entry.room;
+    Names& names = *core.parts.names;
+    std::vector<QString> asked;
+    names.noteAskedInto(&asked);
+    auto done = qScopeGuard([&] { names.noteAskedInto(nullptr); });
+    auto s = std::make_shared<ChatSummary>(old);
+    // A portal adds nothing to the title: with a partner known it is not
+    // read, and a direct portal without one has none to give.
+    s->title = names.titleOf(room, s->partnerId, std::nullopt);
+    if (s->lastMessage)
+        s->lastMessage->senderName = names.nameOf(room.memberOrFallback(row.shownEvent->senderId()), room);
+    if (s->forumId)
+        if (auto forum = forums.forumOf(entry.id)) s->forumTitle = forumTitle(*forum);
+    done.dismiss();
+    names.noteAskedInto(nullptr);
+    ++mapped_;
+    noteNamesShown(entry.id, std::move(asked));
+    return s;
 }
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
@@ -561,7 +605,8 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     const auto veil = core.parts.names->veilOf(room, bridge);
     s->lastMessage = lastMessage(room, bridge, veil);
     s->lastActivity = lastActivity(room, veil);
-    s->unreadCount = unreadCount(room, veil);
+    const bool ruleMuted = core.parts.push->ruleMuted(room);
+    s->unreadCount = unreadCount(room, veil, ruleMuted);
     s->mentionCount = room.highlightCount();
     const auto tags = room.tags();
     if (auto fav = tags.find(QStringLiteral("m.favourite")); fav != tags.end()) {
@@ -575,10 +620,11 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
         0, std::int64_t(room.summary().joinedMemberCount.value_or(0)) - std::int64_t(serviceMembers.size()));
     if (!s->isSaved) s->avatarUrl = avatarRef(avatarOf(room));
     s->mutedUntil = core.parts.push->mutedUntil(room, forum, now);
-    s->isMuted = core.parts.push->ruleMuted(room) || s->mutedUntil.has_value();
-    s->canSend = room.canSendEvent(kMessage);
-    s->canReact = room.canSendEvent(mx::event_text::reaction);
-    s->canRedact = room.canRedact();
+    s->isMuted = ruleMuted || s->mutedUntil.has_value();
+    const int level = room.ownPowerLevel();
+    s->canSend = room.canSendEventAt(level, kMessage);
+    s->canReact = room.canSendEventAt(level, mx::event_text::reaction);
+    s->canRedact = room.canRedactAt(level);
     if (bridge) {
         s->network = bridge->network;
         s->receiver = bridge->receiver;
@@ -587,13 +633,26 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     }
     if (forum) {
         s->forumId = forum->id();
-        s->forumTitle = core.parts.names->titleOf(*forum);
+        s->forumTitle = forumTitle(*forum);
         const auto topic = bridge ? bridge->topicId() : std::nullopt;
         s->isGeneralTopic = !topic || *topic == 0;
     }
     s->isBroadcast = isBroadcast(room, bridge, forum);
     s->markedUnread = room.markedUnread();
     return s;
+}
+
+QString ChatList::forumTitle(const mx::Room& forum) {
+    Names& names = *core.parts.names;
+    auto* row = names.askedInto();
+    auto [kept, fresh] = forumTitles_.try_emplace(forum.id());
+    if (fresh) {
+        names.noteAskedInto(&kept->second.second);
+        auto restore = qScopeGuard([&] { names.noteAskedInto(row); });
+        kept->second.first = names.titleOf(forum);
+    }
+    if (row) row->insert(row->end(), kept->second.second.begin(), kept->second.second.end());
+    return kept->second.first;
 }
 
 ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now) {
@@ -727,8 +786,7 @@ mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, c
 }
 
 mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEvent) {
-    if (auto open = core.timelines.find(room.id()); open != core.timelines.end() && open->second)
-        return newestOnServer(open->second->events(), room);
+    if (auto open = core.timelines.of(room.id())) return newestOnServer(open->events(), room);
     const QString lastId = lastEvent ? lastEvent->eventId() : QString();
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
@@ -770,8 +828,8 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
     if (event && veil.hides(*event)) {
         event = nullptr;
-        if (auto open = core.timelines.find(room.id()); open != core.timelines.end() && open->second)
-            for (const auto& e : open->second->events())
+        if (auto open = core.timelines.of(room.id()))
+            for (const auto& e : open->events())
                 if (isShownEvent(*e) && !veil.hides(*e)) {
                     event = e;
                     break;
@@ -797,34 +855,45 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     if (event->redacted()) return std::nullopt;
     // The kind and the sender need only the portal; a service line needs the
     // whole room.
-    const MessageMapper mapper(portalContextFor(core, room.id(), bridge));
+    auto& kept = readings_[room.id()].last;
+    if (!kept || kept->event != event || kept->bridge != bridge) {
+        const MessageMapper mapper(portalContextFor(core, room.id(), bridge));
+        EventReading reading;
+        reading.event = event;
+        reading.bridge = bridge;
+        reading.kind = mapper.kind(*event);
+        reading.isMine = mapper.isMine(event->senderId());
+        const auto& content = event->shownContent();
+        switch (reading.kind) {
+        case MessageKind::text:
+            reading.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));
+            break;
+        case MessageKind::telegramService:
+        case MessageKind::encrypted:
+        case MessageKind::location:
+            break;
+        case MessageKind::other:
+            if (event->type() == kMessage) reading.text = mx::jsonText(content, "body");
+            break;
+        case MessageKind::sticker:
+            reading.text = mx::jsonText(content, "body");
+            break;
+        default:
+            reading.text = captionOf(content);
+            break;
+        }
+        kept = std::move(reading);
+    }
     LastMessage last;
-    last.kind = mapper.kind(*event);
-    last.isMine = mapper.isMine(event->senderId());
+    last.kind = kept->kind;
+    last.isMine = kept->isMine;
+    last.text = kept->text;
     last.senderName = core.parts.names->nameOf(room.memberOrFallback(event->senderId()), room);
     last.status = lastStatus(room, *event, bridge);
-    const auto& content = event->shownContent();
-    switch (last.kind) {
-    case MessageKind::telegramService:
+    // A service line names people: read again each time.
+    if (last.kind == MessageKind::telegramService)
         if (auto target = core.client->room(room.id()))
             last.service = MessageMapper(mappingContextFor(core, target)).service(*event);
-        break;
-    case MessageKind::text:
-        last.text = maskSpoilers(plainTextOf(*event, true, true), formattedHtmlOf(content));
-        break;
-    case MessageKind::encrypted:
-    case MessageKind::location:
-        break;
-    case MessageKind::other:
-        if (event->type() == kMessage) last.text = mx::jsonText(content, "body");
-        break;
-    case MessageKind::sticker:
-        last.text = mx::jsonText(content, "body");
-        break;
-    default:
-        last.text = captionOf(content);
-        break;
-    }
     return last;
 }
 
@@ -842,9 +911,12 @@ std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil
     if (!veil.isAd(*last)) {
         // A local time is costly to work out (the time zone is read each
         // time): kept while the room's last event stays.
-        auto& kept = lastTimes_[room.id()];
-        if (kept.first != last) kept = {last, last->time()};
-        return kept.second;
+        auto& kept = readings_[room.id()];
+        if (kept.timeOf != last) {
+            kept.timeOf = last;
+            kept.time = last->time();
+        }
+        return kept.time;
     }
     auto substitute = standIn(room, last);
     return substitute ? substitute->time() : last->time();
@@ -879,14 +951,14 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
 // ---------------------------------------------------------------- unread counts
 
 std::int64_t ChatList::unreadCount(const mx::Room& room) {
-    return unreadCount(room, core.parts.names->veilOf(room));
+    return unreadCount(room, core.parts.names->veilOf(room), core.parts.push->ruleMuted(room));
 }
 
-std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil) {
+std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted) {
     auto last = room.lastEvent();
     if (last && veil.before(*last)) return 0;
     const int n = room.notificationCount();
-    if (!core.parts.push->ruleMuted(room)) {
+    if (!ruleMuted) {
         // Messages sent while the user was only invited count no notification on the server.
         const int uncounted = core.parts.incoming ? core.parts.incoming->joinCountCorrection(room) : 0;
         return std::max(0, n + uncounted);

@@ -7,6 +7,7 @@
 
 #include "base/feed.h"
 #include "base/row_changes.h"
+#include "data/bridges/bridge_room.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
@@ -26,7 +27,6 @@
 #include <vector>
 
 namespace tolm {
-struct BridgeRoom;
 struct Veil;
 namespace mx {
 struct SyncUpdate;
@@ -114,6 +114,8 @@ private:
         // read it.
         std::vector<QString> names;
         bool ruleMuted = false;
+        // the event its last-message line was read from
+        mx::EventPtr shownEvent;
     };
 
     // One room of the client, in its order; row is null for a room that is
@@ -133,7 +135,11 @@ private:
                                      const QDateTime& now);
     // Builds one room's row; answers whether the row object changed.
     bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
-               bool space);
+               bool space, bool renamedOnly = false);
+    // The row of a room that did not change, with the saved names it shows
+    // read again; none when it shows names elsewhere too (a service line,
+    // people typing).
+    ChatSummaryPtr renamed(const Visit& entry, const Row& row, const Forums& forums);
     void mark(const QString& id);
     // Notes whose saved names a chat's row now shows (none: the row is gone).
     void noteNamesShown(const QString& id, std::vector<QString> names);
@@ -141,6 +147,8 @@ private:
     void markNamesChanged(const std::map<QString, ContactName>& before, const std::map<QString, ContactName>& after);
     // Marks the rows whose room the push rules now mute or no longer mute.
     void markRuleMutesChanged();
+    // A forum's title as its topics' rows show it, worked out once a build.
+    QString forumTitle(const mx::Room& forum);
     ChatSummaryPtr forumSummary(const mx::Room& space, const Rows& topics, const QDateTime& now);
     bool strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const;
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
@@ -149,7 +157,7 @@ private:
     std::optional<LastMessage> lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
                                            const Veil& veil);
     std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil);
-    std::int64_t unreadCount(const mx::Room& room, const Veil& veil);
+    std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted);
     mx::EventPtr newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const;
     QCoro::Task<void> lookUpStandIn(mx::RoomPtr room, QString eventId);
     QCoro::Task<QString> ensureSaved();
@@ -166,6 +174,9 @@ private:
     // came or went.
     TextSet marked_;
     bool allMarked_ = true;
+    // Chats whose rows show a saved name that changed: unless marked too,
+    // only the names are read again.
+    TextSet renamed_;
     bool roomsMoved_ = true;
     // The m.direct the rows were built with: a new one changes the rows of
     // the rooms either names.
@@ -183,8 +194,29 @@ private:
     // A side job may report a change while rows are built: they are built
     // again before the list is handed out.
     bool building_ = false;
-    // room id -> (its last event, that event's time)
-    TextMap<std::pair<mx::EventPtr, QDateTime>> lastTimes_;
+    // What a row reads of an event that no shared data changes: events never
+    // change, so a row built again (a saved name, the push rules) reads them
+    // once. The time zone is read for each local time; the preview's text is
+    // parsed from the content.
+    struct EventReading {
+        mx::EventPtr event;
+        // the portal it was read in: the kind and the own ghost depend on it
+        std::optional<BridgeRoom> bridge;
+        MessageKind kind = MessageKind::text;
+        bool isMine = false;
+        QString text;
+    };
+    struct RoomReadings {
+        // the room's last event and its time
+        mx::EventPtr timeOf;
+        QDateTime time;
+        // the event its last-message line shows
+        std::optional<EventReading> last;
+    };
+    TextMap<RoomReadings> readings_;
+    // forum id -> its title and the users whose saved names it reads, for
+    // the build under way
+    TextMap<std::pair<QString, std::vector<QString>>> forumTitles_;
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
     // lastChats_'s changes against changesBase_

@@ -23,7 +23,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <initializer_list>
 #include <type_traits>
@@ -122,7 +122,7 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
 
 Core::~Core() {
     tasks_.cancel();
-    changeWatches.clear();
+    changeWatches_.clear();
     idleTimer_.reset();
     sendQueue_->stop();
     if (connection_) connection_->dispose();
@@ -230,8 +230,8 @@ mx::RoomPtr Core::room(const QString& chatId) const {
 
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
     if (mx::EventPtr cached = eventCache.find(room->id(), eventId)) co_return cached;
-    if (auto it = timelines.find(room->id()); it != timelines.end() && it->second)
-        if (auto e = it->second->find(eventId); e && e->eventId() == eventId) co_return e;
+    if (auto open = timelines.of(room->id()))
+        if (auto e = open->find(eventId); e && e->eventId() == eventId) co_return e;
     co_return co_await room->getEventById(eventId);
 }
 
@@ -242,7 +242,7 @@ nlohmann::json Core::extraFor(const mx::Room& room) const {
     const QDateTime now = clock().now();
     const QDateTime local = now.toOffsetFromUtc(now.offsetFromUtc());
     return {{"com.vantor.client",
-             {{"lang", language.toStdString()},
+             {{"lang", language_.toStdString()},
               {"local_time", local.toString(Qt::ISODate).toStdString()}}}};
 }
 
@@ -269,7 +269,7 @@ GoneCheck Core::goneCheck() {
 }
 
 void Core::refreshTimeline(const QString& chatId) const {
-    if (auto it = timelines.find(chatId); it != timelines.end() && it->second) it->second->refresh();
+    if (auto open = timelines.of(chatId)) open->refresh();
 }
 
 namespace {

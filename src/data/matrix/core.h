@@ -119,7 +119,8 @@ public:
     std::shared_ptr<FileTelegramContactsStore> contactsStore;
     ServiceSettings settings;
     // The language code of the active locale; set by the root view.
-    QString language = QStringLiteral("ru");
+    const QString& language() const { return language_; }
+    void setLanguage(QString code) { language_ = std::move(code); }
 
     // ---- owned clients of the service's own APIs, each made on first use
     PartUploader& partUploader();
@@ -142,15 +143,8 @@ public:
     void closeClients();
 
     // ---- shared state
-    // what the client reports changed, handed to the chat list and the forum index
-    std::vector<Subscription> changeWatches;
-    ForumsCache forumsCache;
-
     // timelines of open chats
-    std::map<QString, std::shared_ptr<mx::Timeline>> timelines;
-    // room holding and idle release
-    std::map<QString, int> holds;
-    std::map<QString, QDateTime> loadedAt;
+    OpenTimelines timelines;
     // events loaded outside a timeline
     EventCache eventCache;
     // chats whose message list must be rebuilt
@@ -238,6 +232,10 @@ public:
     void roomRead(const QString& chatId);
     int releaseIdleRooms(std::chrono::milliseconds idle = idleLimit);
     bool release(mx::Room& room);
+    bool isHeld(const QString& chatId) const { return holds_.count(chatId) > 0; }
+    // Rooms read and not released yet: the candidates of the idle release.
+    bool isLoaded(const QString& chatId) const { return loadedAt_.count(chatId) > 0; }
+    std::size_t loadedCount() const { return loadedAt_.size(); }
     // The tick that releases idle rooms; none until a room was read.
     const TimerHandle* idleTimer() const { return idleTimer_.get(); }
     void stopIdleRelease() { idleTimer_.reset(); }
@@ -255,6 +253,7 @@ public:
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
     // Hands the chats each sync and local change names to the chat list.
     void watchChanges();
+    void stopWatchingChanges() { changeWatches_.clear(); }
     std::shared_ptr<const Forums> forums();
     std::vector<mx::RoomPtr> topicRoomsOf(const mx::Room& space);
     mx::RoomPtr forumSpaceOf(const mx::Room& room);
@@ -271,9 +270,16 @@ private:
     struct Clients;
     std::unique_ptr<Clients> clients_;
     TaskScope tasks_;
+    QString language_ = QStringLiteral("ru");
     std::unique_ptr<Changes> chatsChanged_;
+    // what the client reports changed, handed to the chat list and the forum index
+    std::vector<Subscription> changeWatches_;
+    ForumsCache forumsCache_;
     std::unique_ptr<ConnectionMonitor> connection_;
     std::unique_ptr<TimerHandle> idleTimer_;
+    // hold counts, and when each read room was last noted
+    std::map<QString, int> holds_;
+    std::map<QString, QDateTime> loadedAt_;
     std::unique_ptr<SendQueue> sendQueue_;
     std::unique_ptr<LocalCopies> localCopies_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;

@@ -6,7 +6,7 @@
 #include "data/matrix/push.h"
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QTimer>
 

@@ -13,7 +13,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/tags.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <algorithm>
 

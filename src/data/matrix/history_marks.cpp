@@ -107,8 +107,8 @@ QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     };
     std::optional<qint64> newest;
     if (auto last = room->lastEvent()) newest = last->originServerTs();
-    if (auto it = core.timelines.find(chatId); it != core.timelines.end() && it->second) {
-        for (const auto& e : it->second->events()) {
+    if (auto open = core.timelines.of(chatId)) {
+        for (const auto& e : open->events()) {
             if (!e->isSent()) continue;
             newest = std::max(newest.value_or(0), e->originServerTs());
             break;

@@ -18,7 +18,7 @@
 #include "matrix_client/push_evaluator.h"
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QUrl>
 

@@ -11,6 +11,7 @@
 #include "data/matrix/part.h"
 #include "matrix_client/async.h"
 #include "matrix_client/event.h"
+#include "matrix_client/text_keys.h"
 
 #include <QCoroTask>
 
@@ -147,7 +148,7 @@ private:
     bool closed_ = false;
     std::set<QString> quietInvites_;
     std::map<QString, JoinCount> joinCounts_;
-    std::set<QString> lookedThrough_;
+    TextSet lookedThrough_;
     std::deque<mx::RoomPtr> lookQueue_;
     bool looking_ = false;
     // The last announcement still waiting for history, by its turn number.

@@ -137,11 +137,11 @@ HttpAgentService& MatrixChatService::agent() const {
 }
 
 const QString& MatrixChatService::language() const {
-    return core_->language;
+    return core_->language();
 }
 
 void MatrixChatService::setLanguage(QString code) {
-    core_->language = std::move(code);
+    core_->setLanguage(std::move(code));
 }
 
 matrix_service::Core& MatrixChatService::core() const {

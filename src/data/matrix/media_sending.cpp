@@ -14,7 +14,7 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -17,7 +17,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QRegularExpression>
 

@@ -11,7 +11,7 @@
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <cmath>
 #include <limits>

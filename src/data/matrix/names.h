@@ -106,6 +106,7 @@ public:
     // While set, each user whose saved name is asked for is added to it, so
     // that a row knows whose names it shows.
     void noteAskedInto(std::vector<QString>* asked) { asked_ = asked; }
+    std::vector<QString>* askedInto() const { return asked_; }
     // Contact names changed: tells the listeners and rebuilds the open chats.
     void tellChanged();
 

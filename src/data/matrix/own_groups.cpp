@@ -12,7 +12,7 @@
 #include "matrix_client/api.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm::matrix_service {
 

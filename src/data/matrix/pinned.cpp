@@ -10,7 +10,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <algorithm>
 #include <map>
@@ -136,8 +136,7 @@ void Pinned::Watch::push() {
     if (auto state = room->getState(kPinnedEvents)) ids = pinnedIdsOf(state->content());
     else if (serverPins) ids = *serverPins;
 
-    std::shared_ptr<mx::Timeline> timeline;
-    if (auto it = core->timelines.find(chatId); it != core->timelines.end()) timeline = it->second;
+    std::shared_ptr<mx::Timeline> timeline = core->timelines.of(chatId);
     std::optional<OpenTimelineView> view;
     if (timeline) view.emplace(timeline);
     const Veil veil = core->parts.names->veilOf(*room);

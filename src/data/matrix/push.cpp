@@ -12,7 +12,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/pushers.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <algorithm>
 #include <cstdint>

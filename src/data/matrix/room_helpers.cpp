@@ -3,7 +3,7 @@
 #include "data/chat_exception.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QFile>
 #include <QFileInfo>

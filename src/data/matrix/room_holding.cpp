@@ -7,19 +7,19 @@
 #include "data/matrix/room_helpers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm::matrix_service {
 
 int Core::holdRoom(const QString& chatId) {
-    return ++holds[chatId];
+    return ++holds_[chatId];
 }
 
 void Core::letRoomGo(const QString& chatId) {
-    auto it = holds.find(chatId);
-    const int count = it == holds.end() ? 1 : it->second;
+    auto it = holds_.find(chatId);
+    const int count = it == holds_.end() ? 1 : it->second;
     if (count <= 1) {
-        if (it != holds.end()) holds.erase(it);
+        if (it != holds_.end()) holds_.erase(it);
         roomRead(chatId);
     } else {
         it->second = count - 1;
@@ -27,7 +27,7 @@ void Core::letRoomGo(const QString& chatId) {
 }
 
 void Core::roomRead(const QString& chatId) {
-    loadedAt[chatId] = clock().now();
+    loadedAt_[chatId] = clock().now();
     if (!idleTimer_ || !idleTimer_->isActive())
         idleTimer_ = clock().startTimer(idleTick, [this] { releaseIdleRooms(); }, true);
 }
@@ -35,12 +35,12 @@ void Core::roomRead(const QString& chatId) {
 int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     const QDateTime now = clock().now();
     std::vector<QString> due;
-    for (auto it = loadedAt.begin(); it != loadedAt.end();) {
+    for (auto it = loadedAt_.begin(); it != loadedAt_.end();) {
         const QString& chatId = it->first;
         const bool idleEnough = it->second.msecsTo(now) >= idle.count();
-        if (!holds.count(chatId) && !timelines.count(chatId) && idleEnough) {
+        if (!holds_.count(chatId) && !timelines.isOpen(chatId) && idleEnough) {
             due.push_back(chatId);
-            it = loadedAt.erase(it);
+            it = loadedAt_.erase(it);
         } else {
             ++it;
         }
@@ -49,7 +49,7 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     for (const auto& chatId : due)
         if (auto room = client->room(chatId); room && release(*room)) ++released;
     // Cancelled, not destroyed: this may run inside the timer's own call.
-    if (loadedAt.empty() && idleTimer_) idleTimer_->cancel();
+    if (loadedAt_.empty() && idleTimer_) idleTimer_->cancel();
     return released;
 }
 

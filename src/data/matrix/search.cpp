@@ -8,7 +8,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/room_history.h"
 #include "matrix_client/search.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <algorithm>
 #include <map>

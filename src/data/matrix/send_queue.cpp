@@ -11,7 +11,7 @@
 #include "matrix_client/store.h"
 #include "matrix_client/store_worker.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -132,8 +132,8 @@ QCoro::Task<void> SendQueue::drop(mx::EventPtr event) {
 QCoro::Task<void> SendQueue::dropEcho(mx::RoomPtr room, QString txid) {
     try {
         mx::EventPtr event;
-        if (auto it = core_.timelines.find(room->id()); it != core_.timelines.end() && it->second) {
-            for (const auto& e : it->second->events())
+        if (auto open = core_.timelines.of(room->id())) {
+            for (const auto& e : open->events())
                 if (e->eventId() == txid || e->transactionId() == txid) {
                     event = e;
                     break;

@@ -3,7 +3,7 @@
 #include "content/json_read.h"
 #include "content/message_content.h"
 #include "data/telegram/service_line_readers.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <nlohmann/json.hpp>
 

@@ -22,7 +22,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QDir>
 
@@ -493,7 +493,7 @@ QCoro::Task<void> Session::dispose() {
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
     if (core.parts.incoming) core.parts.incoming->close();
-    core.changeWatches.clear();
+    core.stopWatchingChanges();
     chatList_.closeChatsFeed();
     syncStatusWatch_.cancel();
     loginWatch_.cancel();

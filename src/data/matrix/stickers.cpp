@@ -6,7 +6,7 @@
 #include "data/matrix/send_queue.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <cmath>
 

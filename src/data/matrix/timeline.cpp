@@ -20,7 +20,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -229,8 +229,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         if (timeline) timeline->cancelSubscriptions();
         if (service.cancelled()) return;
         core->sendQueue().endEchoHold(chatId);
-        if (auto it = core->timelines.find(chatId); it != core->timelines.end() && it->second == timeline)
-            core->timelines.erase(it);
+        core->timelines.close(chatId, timeline);
         core->letRoomGo(chatId);
     }
 };
@@ -278,7 +277,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     }
     w->quoted = quotedEventsFor(*core, room, w->pushFn);
     w->timeline = timeline;
-    core->timelines[w->chatId] = timeline;
+    core->timelines.open(w->chatId, timeline);
     std::weak_ptr<Timeline::Watch> weak = w;
     const QString chatId = w->chatId;
     w->syncWatch = core->client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
@@ -323,8 +322,7 @@ std::shared_ptr<MessageListFeed> Timeline::watchMessageRows(QString chatId) {
 }
 
 std::shared_ptr<mx::Timeline> Timeline::openTimeline(const QString& chatId) const {
-    auto it = core.timelines.find(chatId);
-    return it == core.timelines.end() ? nullptr : it->second;
+    return core.timelines.of(chatId);
 }
 
 // ---- older history

@@ -6,7 +6,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/timeline.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm::matrix_service {
 
@@ -30,7 +30,7 @@ void Changes::add(const std::optional<QString>& chatId) {
 Changes& Core::chatsChanged() {
     if (!chatsChanged_) {
         chatsChanged_ = std::make_unique<Changes>([this](const std::optional<QString>& chatId) {
-            if (!chatId) forumsCache.index.reset();
+            if (!chatId) forumsCache_.index.reset();
             if (parts.chatList) parts.chatList->noteChanged(chatId);
         });
     }
@@ -38,34 +38,34 @@ Changes& Core::chatsChanged() {
 }
 
 void Core::watchChanges() {
-    changeWatches.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+    changeWatches_.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;
         // Account data moves no room's make-up, so the forum index stays.
-        if (!update->leave.empty() || !update->invite.empty()) forumsCache.index.reset();
+        if (!update->leave.empty() || !update->invite.empty()) forumsCache_.index.reset();
         if (parts.chatList) parts.chatList->noteSync(*update);
     }));
-    changeWatches.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
+    changeWatches_.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
         if (parts.chatList) parts.chatList->noteChanged(u.roomId);
         if (!u.event) return;
         const QString& type = u.event->type();
         if (type == QLatin1String(mx::event_type::roomCreate) || type == QLatin1String(mx::event_type::bridge)
             || (type == QLatin1String(mx::event_type::roomMember) && u.event->stateKey()
                 && *u.event->stateKey() == client->userId()))
-            forumsCache.index.reset();
+            forumsCache_.index.reset();
     }));
     // Echoes, their send states and account data written here: no sync tells.
-    changeWatches.push_back(client->localRoomChanges().listen([this](const QString& roomId) {
+    changeWatches_.push_back(client->localRoomChanges().listen([this](const QString& roomId) {
         if (parts.chatList) parts.chatList->noteChanged(roomId);
     }));
-    changeWatches.push_back(client->roomsRemoved().listen([this](const QString&) {
-        forumsCache.index.reset();
+    changeWatches_.push_back(client->roomsRemoved().listen([this](const QString&) {
+        forumsCache_.index.reset();
         if (parts.chatList) parts.chatList->noteRoomsMoved();
     }));
     // The login-state feed replays its value at once; only changes count.
     auto first = std::make_shared<bool>(true);
-    changeWatches.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
+    changeWatches_.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
         if (std::exchange(*first, false)) return;
-        forumsCache.index.reset();
+        forumsCache_.index.reset();
         if (parts.chatList) {
             parts.chatList->noteChanged(std::nullopt);
             parts.chatList->noteRoomsMoved();
@@ -113,13 +113,13 @@ bool Forums::knowsSpace(const QString& spaceId) const {
 
 std::shared_ptr<const Forums> Core::forums() {
     const int roomCount = int(client->rooms().size());
-    if (forumsCache.index && forumsCache.roomCount == roomCount) return forumsCache.index;
+    if (forumsCache_.index && forumsCache_.roomCount == roomCount) return forumsCache_.index;
     std::vector<mx::RoomPtr> joined;
     for (const auto& room : client->rooms())
         if (room->membership() == mx::Membership::join) joined.push_back(room);
-    forumsCache.index = std::make_shared<const Forums>(joined, bridges_);
-    forumsCache.roomCount = roomCount;
-    return forumsCache.index;
+    forumsCache_.index = std::make_shared<const Forums>(joined, bridges_);
+    forumsCache_.roomCount = roomCount;
+    return forumsCache_.index;
 }
 
 std::vector<mx::RoomPtr> Core::topicRoomsOf(const mx::Room& space) {

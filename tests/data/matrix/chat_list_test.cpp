@@ -379,7 +379,7 @@ TEST(ChatListFeed, RowsFollowChangesThatMoveNoVersion) {
     };
     step("a mark written locally", [&] { rig.client->room("!b:hs.test")->setAccountDataLocally("m.marked_unread", {{"unread", true}}); },
          "!b:hs.test", [](const ChatSummary& row) { EXPECT_TRUE(row.markedUnread); });
-    step("an opened timeline", [&] { rig.core().timelines["!a:hs.test"] = mx::test::wait(rig.client->room("!a:hs.test")->getTimeline()); },
+    step("an opened timeline", [&] { rig.core().timelines.open(QStringLiteral("!a:hs.test"), mx::test::wait(rig.client->room("!a:hs.test")->getTimeline())); },
          "!a:hs.test", [](const ChatSummary& row) { EXPECT_EQ(row.lastMessage->text, "hi"); });
     step("a timed mute that ran out", [&] { rig.clock->advance(std::chrono::minutes(2)); },
          "!m:hs.test", [](const ChatSummary& row) { EXPECT_FALSE(row.isMuted); });
@@ -668,4 +668,91 @@ TEST(ChatListChanges, NamesAndPushRulesRebuildOnlyTheRowsTheyChange) {
     EXPECT_EQ(rig.row("!c:hs.test")->lastMessage->senderName, "Cyrus");
     EXPECT_TRUE(rig.row("!a:hs.test")->isMuted);
     EXPECT_FALSE(rig.row("!c:hs.test")->isMuted);
+}
+
+// The saved-messages chat is read by the rows of the chats it names: naming
+// another rebuilds the rows of the one before and of the one now, and the
+// same chat named again rebuilds none.
+TEST(ChatListChanges, TheSavedMessagesChatRebuildsOnlyTheChatsItNames) {
+    Rig rig;
+    const auto room = [](const char* name, const char* id) {
+        json r = plainRoom(name, json::array({msg(id, "@ann:hs.test", "hi", 1000)}));
+        r["state"]["events"].push_back(state("m.room.avatar", "", {{"url", "mxc://hs.test/pic"}}, "@ann:hs.test"));
+        return r;
+    };
+    rig.apply({{"!a:hs.test", room("A", "$a1")}, {"!b:hs.test", room("B", "$b1")}, {"!c:hs.test", room("C", "$c1")}});
+    auto feed = rig.list().watchChatRows();
+    auto sub = feed->listen([](const ChatRows&) {});
+    rig.know();
+
+    const auto saved = [](const char* id, int version) {
+        return json::array({{{"type", "com.vantor.saved_messages"}, {"content", {{"room_id", id}, {"v", version}}}}});
+    };
+    struct Case {
+        const char* what;
+        json events;
+        std::vector<QString> rebuilt;
+        QString savedNow;
+    };
+    const std::vector<Case> cases = {
+        {"a first saved-messages chat", saved("!a:hs.test", 1), {"!a:hs.test"}, "!a:hs.test"},
+        {"the same chat named again", saved("!a:hs.test", 2), {}, "!a:hs.test"},
+        {"another chat named instead", saved("!b:hs.test", 3), {"!a:hs.test", "!b:hs.test"}, "!b:hs.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<QString, ChatSummaryPtr> before;
+        for (const auto& row : *rig.list().chats()) before[row->id] = row;
+        const long mapped = rig.list().mappedCount();
+        mx::test::wait(rig.client->applySync(json{{"next_batch", ""}, {"account_data", {{"events", c.events}}}}));
+        EXPECT_EQ(rig.list().mappedCount(), mapped + long(c.rebuilt.size()));
+        std::vector<QString> rebuilt;
+        for (const auto& row : *rig.list().chats()) {
+            if (before.at(row->id) != row) rebuilt.push_back(row->id);
+            EXPECT_EQ(row->isSaved, row->id == c.savedNow) << row->id.toStdString();
+            EXPECT_EQ(row->avatarUrl.has_value(), row->id != c.savedNow) << row->id.toStdString();
+        }
+        std::sort(rebuilt.begin(), rebuilt.end());
+        EXPECT_EQ(rebuilt, c.rebuilt);
+    }
+}
+
+// A saved name shown in a direct chat's title and last message: the new name
+// rebuilds that row alone, title and sender both.
+TEST(ChatListChanges, ASavedNameRenamesTheDirectChatItTitles) {
+    Rig rig;
+    rig.apply({{"!d:hs.test", plainRoom("D", json::array({msg("$d1", "@bob:hs.test", "yo", 1000)}))},
+               {"!e:hs.test", plainRoom("E", json::array({msg("$e1", "@ann:hs.test", "hi", 2000)}))}},
+              {{"account_data", {{"events", {{{"type", "m.direct"}, {"content", {{"@bob:hs.test", {"!d:hs.test"}}}}}}}}}});
+    auto feed = rig.list().watchChatRows();
+    auto sub = feed->listen([](const ChatRows&) {});
+    rig.know();
+    const auto contacts = [](json names) {
+        return json{{"next_batch", ""},
+                    {"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", {{"v", 1}, {"contacts", std::move(names)}}}}}}}}};
+    };
+    mx::test::wait(rig.client->applySync(contacts(json::object())));
+    const auto other = rig.row("!e:hs.test");
+    const auto before = rig.row("!d:hs.test");
+    ASSERT_TRUE(before && before->partnerId);
+    const QString serverTitle = before->title;
+
+    const long mapped = rig.list().mappedCount();
+    mx::test::wait(rig.client->applySync(contacts({{"@bob:hs.test", {{"first_name", "Bobby"}}}})));
+    auto row = rig.row("!d:hs.test");
+    EXPECT_EQ(rig.list().mappedCount(), mapped + 1);
+    EXPECT_EQ(row->title, "Bobby");
+    EXPECT_EQ(row->lastMessage->senderName, "Bobby");
+    EXPECT_EQ(row->lastMessage->text, "yo");
+    EXPECT_EQ(rig.row("!e:hs.test"), other);
+
+    mx::test::wait(rig.client->applySync(contacts(json::object())));
+    row = rig.row("!d:hs.test");
+    EXPECT_EQ(row->title, serverTitle) << "the name the server knows again";
+    EXPECT_EQ(row->lastMessage->senderName, before->lastMessage->senderName);
+    EXPECT_EQ(row->lastMessage, before->lastMessage);
+    EXPECT_EQ(row->partnerId, before->partnerId);
+    EXPECT_EQ(row->isDirect, before->isDirect);
+    EXPECT_EQ(row->lastActivity, before->lastActivity);
+    EXPECT_EQ(row->unreadCount, before->unreadCount);
 }

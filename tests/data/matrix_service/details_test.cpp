@@ -72,9 +72,9 @@ TEST_F(DetailsTest, AnUnknownChatGivesOneNoneThenTheRecordWhenJoined) {
     ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(last().title, QStringLiteral("Team"));
     EXPECT_EQ(last().ownUserId, kMe);
-    EXPECT_EQ(core().holds.count(kRoom), 1u) << "the room is held while the feed lives";
+    EXPECT_TRUE(core().isHeld(kRoom)) << "the room is held while the feed lives";
     feed.reset();
-    EXPECT_EQ(core().holds.count(kRoom), 0u) << "and let go when it goes";
+    EXPECT_FALSE(core().isHeld(kRoom)) << "and let go when it goes";
 }
 
 TEST_F(DetailsTest, AnInviteOnlyChatGivesNone) {
@@ -213,7 +213,7 @@ TEST_F(DetailsTest, DroppingTheFeedWhileMembersLoadEmitsNothingMore) {
     ASSERT_TRUE(spinUntil([&] { return http->heldCount() > 0; }));
     sub.cancel();
     feed.reset();
-    EXPECT_EQ(core().holds.count(kRoom), 0u);
+    EXPECT_FALSE(core().isHeld(kRoom));
     http->release();
     settle();
     EXPECT_TRUE(seen.empty());

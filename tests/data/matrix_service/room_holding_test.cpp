@@ -48,16 +48,16 @@ TEST_F(RoomHoldingTest, OnlyTheLastWatcherMakesARoomACandidate) {
     EXPECT_EQ(core().holdRoom(kBig), 1);
     EXPECT_EQ(core().holdRoom(kBig), 2);
     core().letRoomGo(kBig);
-    EXPECT_FALSE(core().loadedAt.count(kBig));
+    EXPECT_FALSE(core().isLoaded(kBig));
     EXPECT_FALSE(core().idleTimer());
     core().letRoomGo(kBig);
-    EXPECT_TRUE(core().loadedAt.count(kBig));
-    EXPECT_FALSE(core().holds.count(kBig));
+    EXPECT_TRUE(core().isLoaded(kBig));
+    EXPECT_FALSE(core().isHeld(kBig));
     ASSERT_TRUE(core().idleTimer() && core().idleTimer()->isActive());
 
     // Never held: nothing to remove, but it is noted all the same.
     core().letRoomGo(kSmall);
-    EXPECT_TRUE(core().loadedAt.count(kSmall));
+    EXPECT_TRUE(core().isLoaded(kSmall));
 }
 
 TEST_F(RoomHoldingTest, IdleRoomsAreReleasedOnTheFirstTickFiveMinutesOn) {
@@ -68,7 +68,7 @@ TEST_F(RoomHoldingTest, IdleRoomsAreReleasedOnTheFirstTickFiveMinutesOn) {
     EXPECT_FALSE(room(kBig)->isPartial());
     clock->advance(60s);   // 300 s
     EXPECT_TRUE(room(kBig)->isPartial());
-    EXPECT_TRUE(core().loadedAt.empty());
+    EXPECT_TRUE(core().loadedCount() == 0);
     EXPECT_FALSE(core().idleTimer()->isActive()) << "no candidates, no timer";
     EXPECT_EQ(Spans::shared().countOf(QStringLiteral("rooms.released")), before + 1);
 
@@ -85,7 +85,7 @@ TEST_F(RoomHoldingTest, HeldAndOpenRoomsAreKept) {
     core().roomRead(kBig);
     core().holdRoom(kBig);
     auto timeline = wait(room(kSmall)->getTimeline());
-    core().timelines[kSmall] = timeline;
+    core().timelines.open(kSmall, timeline);
     // kSmall has 20 members only; give it a 21st so size does not decide.
     applyRooms(rooms({joinedRoom(kSmall, {memberEvent(user(30))})}));
     core().roomRead(kSmall);
@@ -93,11 +93,11 @@ TEST_F(RoomHoldingTest, HeldAndOpenRoomsAreKept) {
     clock->advance(600s);
     EXPECT_FALSE(room(kBig)->isPartial());
     EXPECT_FALSE(room(kSmall)->isPartial());
-    EXPECT_EQ(core().loadedAt.size(), 2u);
+    EXPECT_EQ(core().loadedCount(), 2u);
 
     // The timeline closes and the hold ends: released on a later tick once
     // 300 s have passed since they were noted.
-    core().timelines.erase(kSmall);
+    core().timelines.close(kSmall, timeline);
     core().letRoomGo(kBig);  // noted anew now
     clock->advance(60s);
     EXPECT_TRUE(room(kSmall)->isPartial());
@@ -110,12 +110,12 @@ TEST_F(RoomHoldingTest, SmallAndLeftRoomsAreNotReleasedButLeaveTheCandidates) {
     core().roomRead(kSmall);
     EXPECT_EQ(core().releaseIdleRooms(0ms), 0);
     EXPECT_FALSE(room(kSmall)->isPartial()) << "20 member events are left alone";
-    EXPECT_FALSE(core().loadedAt.count(kSmall));
+    EXPECT_FALSE(core().isLoaded(kSmall));
 
     core().roomRead(kBig);
     apply({{"rooms", {{"leave", {{kBig.toStdString(), nlohmann::json::object()}}}}}});
     EXPECT_EQ(core().releaseIdleRooms(0ms), 0);
-    EXPECT_TRUE(core().loadedAt.empty());
+    EXPECT_TRUE(core().loadedCount() == 0);
 }
 
 TEST_F(RoomHoldingTest, TrimMemoryReleasesEveryCandidateAtOnce) {
@@ -124,7 +124,7 @@ TEST_F(RoomHoldingTest, TrimMemoryReleasesEveryCandidateAtOnce) {
     core().holdRoom(kSmall);
     wait(service->groups().trimMemory());
     EXPECT_TRUE(room(kBig)->isPartial());
-    EXPECT_EQ(core().loadedAt.size(), 1u) << "the held room stays a candidate";
+    EXPECT_EQ(core().loadedCount(), 1u) << "the held room stays a candidate";
 }
 
 TEST_F(RoomHoldingTest, MemoryCountsRoomsLoadedRoomsAndMemberEvents) {

@@ -52,7 +52,7 @@ protected:
         apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
         feed = service->timeline().watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) { latest = list; });
-        ASSERT_TRUE(spinUntil([&] { return core().timelines.count(kRoom) > 0 && !latest.empty(); }));
+        ASSERT_TRUE(spinUntil([&] { return core().timelines.isOpen(kRoom) && !latest.empty(); }));
     }
 
     void TearDown() override {
