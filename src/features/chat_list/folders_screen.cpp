@@ -1,4 +1,5 @@
 #include "features/chat_list/folders_screen.h"
+#include "features/chat_list/sections_order_screen.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -208,6 +209,10 @@ QLabel* textLabel(const QString& text, const TextStyle& style, const QColor& col
 
 FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("folders-screen"));
+    connect(this, &FoldersScreen::networkOrderRequested, this, [this] {
+        openSection(this, container_,
+                    [this](QWidget* host) -> QWidget* { return new MainSectionsOrderScreen(container_, host); });
+    });
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
     folders_ = container_.read(folderChangesProvider);

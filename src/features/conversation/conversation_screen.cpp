@@ -21,6 +21,7 @@
 #include "features/desktop/chat_pane.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
+#include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
 #include "features/media/file_opening.h"
 #include "l10n/app_localizations.h"
@@ -243,6 +244,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
     questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
         return askScheduleAt(this, clock_->now(), reminder, whenOnline);
     };
+    questions_.mutePeriod = [this] { return showMuteSheet(this); };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
     };
@@ -477,8 +479,21 @@ void ConversationScreen::build() {
         for (const QString& path : paths) files.push_back(DesktopFile::of(path));
         tasks_.spawn(sendDesktopFiles(std::move(files), false, true));
     };
-    if (auto* attachButton = input_->findChild<QToolButton*>(QStringLiteral("message-attach")))
-        connect(attachButton, &QToolButton::clicked, this, [this] { tasks_.spawn(attach()); });
+    // The send menu's entries: without sound, scheduling and translating.
+    input_->onSendWith = [this](QString text, StyleRanges styles, SendOptions how) {
+        tasks_.spawn(send(std::move(text), std::move(styles), how));
+    };
+    input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
+    input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
+    input_->draftLanguage = container_.read(settingsProvider).translateTo;
+    input_->onVoice = [this](VoiceRecording recording) {
+        tasks_.spawn(sendVoice(std::move(recording.path),
+                               std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration),
+                               std::move(recording.waveform)));
+    };
+    // The desktop picks files into the send-files box; the phone keeps the
+    // bar's own attachment sheet.
+    if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
     draftReply_ = input_->view().replyTo;
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
@@ -591,6 +606,11 @@ QCoro::Task<void> ConversationScreen::startUp() {
             if (row && row->id == chatId_) found = row;
         if (found == summary_) return;
         summary_ = found;
+        // In the saved messages a scheduled message is a reminder.
+        if (summary_ && (summary_->isSaved || summary_->isTelegramSaved))
+            input_->scheduleLabel = AppLocalizations::of(this).text("scheduleReminderTitle");
+        else
+            input_->scheduleLabel.reset();
         list_->setInGroup(summary_ && !summary_->isDirect);
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         refreshHeader();
@@ -897,7 +917,7 @@ void ConversationScreen::cancelCompose() {
     refreshCompose();
 }
 
-QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles) {
+QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how) {
     const QString given = text;
     text = text.trimmed();
     if (text.isEmpty()) co_return;
@@ -917,6 +937,8 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles) {
     SendTextOptions options;
     if (replyTo_) options.replyToId = replyTo_->id;
     options.styles = std::move(styles);
+    options.silent = how.silent;
+    options.noPreview = how.noPreview;
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
                                (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
@@ -1291,9 +1313,14 @@ void ConversationScreen::openChatMenu(QPoint at) {
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
     if (*choice == QLatin1String("chatMenuInfo")) openInfo();
-    else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::forever}));
+    else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
     else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
     else tasks_.spawn(deleteChat());
+}
+
+QCoro::Task<void> ConversationScreen::askMute() {
+    const std::optional<MuteChoice> choice = co_await tasks_.run(questions_.mutePeriod());
+    if (choice) co_await mute(*choice);
 }
 
 void ConversationScreen::openInfo() { Q_EMIT infoRequested(chatId_); }

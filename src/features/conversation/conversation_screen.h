@@ -31,6 +31,7 @@
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
+#include "features/input/send_menu.h"
 #include "widgets/link_opener.h"
 
 #include <QWidget>
@@ -101,6 +102,8 @@ public:
         std::function<QCoro::Task<QStringList>()> pickFiles;
         // When a scheduled text goes (a reminder in saved messages); none when dismissed.
         std::function<QCoro::Task<std::optional<ScheduleAt>>(bool reminder, bool whenOnline)> scheduleAt;
+        // How long to mute the chat; none when dismissed.
+        std::function<QCoro::Task<std::optional<MuteChoice>>()> mutePeriod;
     };
 
     ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr,
@@ -140,7 +143,7 @@ public:
     // Up in an empty field: edits the newest own delivered text.
     void editLast();
     // The composer hands over what to send; styles are those of the text.
-    QCoro::Task<void> send(QString text, StyleRanges styles = {});
+    QCoro::Task<void> send(QString text, StyleRanges styles = {}, SendOptions how = {});
     QCoro::Task<void> deleteMessages(std::vector<ChatMessagePtr> messages);
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
@@ -159,6 +162,8 @@ public:
     // Chat-level commands of the header, the read-only bar and the search.
     QCoro::Task<void> deleteChat();
     QCoro::Task<void> mute(MuteChoice choice);
+    // The mute sheet, then the mute it chose.
+    QCoro::Task<void> askMute();
     void openInfo();
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);

@@ -2,6 +2,7 @@
 // switches show, reordering and presets written through the folder set.
 
 #include "features/chat_list/folders_screen.h"
+#include "features/chat_list/sections_order_screen.h"
 #include "features/chat_list/folder_parts.h"
 
 #include "data/providers.h"
@@ -133,6 +134,14 @@ TEST_F(FoldersScreenTest, SwitchesFollowTheNetworksAndWriteTheirFlag) {
     EXPECT_TRUE(ChatFolders::fromJson(*folderOps.document).divideMainByNetwork);
     EXPECT_NE(find("folders-network-order"), nullptr) << "the order row shows while dividing";
     EXPECT_EQ(find<FolderRowButton>("folders-main")->subtitle(), q("Tolm chats"));
+
+    // The order row opens the order of networks (a window of its own without a page stack).
+    QTest::mouseClick(find("folders-network-order"), Qt::LeftButton);
+    MainSectionsOrderScreen* order = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* o = qobject_cast<MainSectionsOrderScreen*>(w)) order = o;
+    ASSERT_NE(order, nullptr);
+    delete order;
 }
 
 TEST_F(FoldersScreenTest, PresetsReorderingAndTheLimitRows) {

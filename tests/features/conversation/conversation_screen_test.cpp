@@ -301,6 +301,8 @@ struct Rig {
     std::optional<bool> deleteChatAnswer;
     int deleteChatAsked = 0;
     std::optional<QString> chatMenuAnswer;
+    std::optional<MuteChoice> muteAnswer = MuteChoice{};
+    int muteAsked = 0;
     std::vector<QStringList> chatMenus;
     // The send-files box: the files it was shown, and how it answers.
     std::vector<std::vector<DesktopFile>> boxes;
@@ -369,6 +371,11 @@ struct Rig {
         q.scheduleAt = [this](bool reminder, bool whenOnline) -> QCoro::Task<std::optional<ScheduleAt>> {
             scheduleAsked.emplace_back(reminder, whenOnline);
             std::optional<ScheduleAt> answer = scheduleAnswer;  // co_return would move the member away
+            co_return answer;
+        };
+        q.mutePeriod = [this]() -> QCoro::Task<std::optional<MuteChoice>> {
+            ++muteAsked;
+            std::optional<MuteChoice> answer = muteAnswer;  // co_return would move the member away
             co_return answer;
         };
         screen->setQuestions(q);
@@ -933,8 +940,17 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_EQ(rig.chatMenus[0], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuMute"),
                                              QStringLiteral("chatMenuDelete")}));
+    EXPECT_EQ(rig.muteAsked, 1) << "muting asks for how long";
     EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted"));
+
+    // A dismissed sheet mutes nothing.
+    rig.muteAnswer.reset();
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    EXPECT_EQ(rig.muteAsked, 2);
+    EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
+    rig.chatMenus.pop_back();
 
     // A muted group offers unmuting and leaving; the notice replaces the last.
     rig.service->setSummary([](ChatSummary& s) {
@@ -1463,8 +1479,19 @@ TEST(ConversationScreen, AVoiceNoteAnswersTheReplyTargetOnce) {
     EXPECT_EQ(rig.service->files[0].replyTo, QStringLiteral("$1"));
     EXPECT_EQ(rig.service->files[1].replyTo, std::nullopt);
     EXPECT_FALSE(rig.screen->replyTo());
+
+}
+
+TEST(ConversationScreen, TheSendMenusSilentSendGoesWithoutSoundAndWithTheReply) {
+    Rig rig(MessageList{message(1)});
+    rig.screen->startReply(message(1));
+    ASSERT_TRUE(rig.screen->input()->onSendWith) << "the bar offers the silent send only with the screen's hook";
+    rig.screen->input()->onSendWith(QStringLiteral("quietly"), {}, SendOptions{true, false});
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_TRUE(rig.service->sent[0].silent);
+    EXPECT_EQ(rig.service->sent[0].replyToId, std::optional<QString>(QStringLiteral("$1")));
 }
 
 } // namespace
 } // namespace tolm::conversation_screen_cases
-
