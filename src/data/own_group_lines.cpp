@@ -1,7 +1,7 @@
 #include "data/own_group_lines.h"
 
 #include "content/json_read.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 namespace tolm {
 

@@ -1,5 +1,5 @@
 #include "data/own_levels.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <algorithm>
 #include <limits>

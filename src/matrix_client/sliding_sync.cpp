@@ -1,7 +1,7 @@
 #include "matrix_client/sliding_sync.h"
 
 #include "matrix_client/event.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 #include "matrix_client/matrix_error.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "matrix_client/async.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sliding_sync.h"

@@ -1,5 +1,5 @@
 #include "data/bridges/bridge_room.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 
 #include <QRegularExpression>
 

@@ -7,7 +7,7 @@
 #include "support/temp_home.h"
 
 #include "matrix_client/client.h"
-#include "matrix_client/event_types.h"
+#include "base/event_types.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/sliding_sync.h"
