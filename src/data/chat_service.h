@@ -423,6 +423,7 @@ public:
     virtual QCoro::Task<void> clearMediaCache() = 0;
     virtual QCoro::Task<void> sendImage(QString chatId, OutgoingFile file,
                                         std::optional<QString> replyToId = std::nullopt) = 0;
+    // A video file goes as a video (with the round mark when file.round), others as files.
     virtual QCoro::Task<void> sendFile(QString chatId, OutgoingFile file,
                                        std::optional<QString> replyToId = std::nullopt) = 0;
     virtual QCoro::Task<void> sendVoice(QString chatId, OutgoingFile file,

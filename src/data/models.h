@@ -358,6 +358,8 @@ struct OutgoingFile {
     std::optional<QByteArray> still;
     int stillWidth = 0;
     int stillHeight = 0;
+    // A round video message: a video sent with the round mark in its info.
+    bool round = false;
 
     bool operator==(const OutgoingFile&) const = default;
 };

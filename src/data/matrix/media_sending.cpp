@@ -235,7 +235,8 @@ QCoro::Task<void> MediaSending::sendImage(QString chatId, OutgoingFile file, std
 QCoro::Task<void> MediaSending::sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
     const QString txid = core.client->newTransactionId();
     const QString kind = file.asDocument || !isVideoFile(file) ? QStringLiteral("file") : QStringLiteral("video");
-    const auto key = sentKeyOf(file, kind);
+    // A round is a fresh recording; an earlier upload's content would lack its mark.
+    const auto key = file.round ? std::nullopt : sentKeyOf(file, kind);
     if (key) {
         auto reuse = sendSent(chatId, file, *key, replyToId, txid);
         if (co_await std::move(reuse)) co_return;
@@ -291,6 +292,7 @@ QCoro::Task<void> MediaSending::sendFileAs(QString chatId, OutgoingFile file, st
             if (file.width) f.info["w"] = *file.width;
             if (file.height) f.info["h"] = *file.height;
             if (file.duration) f.info["duration"] = ms(*file.duration);
+            if (file.round) f.info["fi.mau.telegram.round_message"] = true;
             return f;
         }
         return fileOf(bytes, name, mime, QStringLiteral("m.file"));

@@ -491,6 +491,9 @@ void ConversationScreen::build() {
                                std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration),
                                std::move(recording.waveform)));
     };
+    // Round videos are recorded on the phone look only.
+    if (!Theme::of(this).desktop)
+        input_->setOnRound([this](RoundRecording recording) { tasks_.spawn(sendRound(std::move(recording))); });
     // The desktop picks files into the send-files box; the phone keeps the
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
@@ -1509,6 +1512,26 @@ QCoro::Task<void> ConversationScreen::sendVoice(QString path, std::chrono::milli
     file.mimeType = QStringLiteral("audio/mp4");
     const std::optional<QString> reply = takeReply();
     co_await run(service_->media().sendVoice(chatId_, file, duration, reply, std::move(waveform)));
+}
+
+QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
+    // The reply is the one in place when the recording ended, not after the still is read.
+    const std::optional<QString> reply = takeReply();
+    OutgoingFile file;
+    file.path = recording.path;
+    file.name = recording.path.section(u'/', -1);
+    file.mimeType = QStringLiteral("video/mp4");
+    file.round = true;
+    if (recording.duration.count() > 0)
+        file.duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
+    try {
+        file = co_await tasks_.run(withVideoFacts(file));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception&) {
+        // An unreadable recording goes without its still and size.
+    }
+    co_await run(service_->media().sendFile(chatId_, file, reply));
 }
 
 void ConversationScreen::dragEnterEvent(QDragEnterEvent* event) {

@@ -32,6 +32,7 @@
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
 #include "features/input/send_menu.h"
+#include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
 
 #include <QWidget>
@@ -182,6 +183,8 @@ public:
     QCoro::Task<void> openUsername(QString name);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
+    // A finished round video from the input (phone look), with the reply target.
+    QCoro::Task<void> sendRound(RoundRecording recording);
     // The attach button: the file picker, then the files.
     QCoro::Task<void> attach();
 

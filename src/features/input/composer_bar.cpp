@@ -408,6 +408,8 @@ void ComposerBar::pasteFromSource(const PasteSource& source) {
     if (result.text) field_->textCursor().insertText(*result.text);
 }
 
+void ComposerBar::setOnRound(std::function<void(RoundRecording)> hook) { record_->onRound = std::move(hook); }
+
 bool ComposerBar::recordingNow() const { return view_.recording || (record_ && record_->showing()); }
 
 void ComposerBar::sendVoice(VoiceRecording recording) {

@@ -97,6 +97,9 @@ public:
     // A finished voice message; unset, the bar sends it to the chat itself
     // (with the reply target).
     std::function<void(VoiceRecording)> onVoice;
+    // A finished round video; without one (the default) the microphone
+    // records voice only. Set before the first press of the microphone.
+    void setOnRound(std::function<void(RoundRecording)> hook);
     RecordPanel* recordPanel() const { return record_; }
 
     // The send menu's hooks; an unset hook offers no entry. With onSend set,

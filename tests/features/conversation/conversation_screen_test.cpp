@@ -11,6 +11,7 @@
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
+#include "features/input/record_panel.h"
 #include "features/media/media_slots.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
@@ -1480,6 +1481,34 @@ TEST(ConversationScreen, AVoiceNoteAnswersTheReplyTargetOnce) {
     EXPECT_EQ(rig.service->files[1].replyTo, std::nullopt);
     EXPECT_FALSE(rig.screen->replyTo());
 
+}
+
+TEST(ConversationScreen, RoundVideosOnThePhoneLookGoAsMarkedVideosWithTheReply) {
+    Rig desktop(MessageList{message(1)}, true);
+    EXPECT_FALSE(desktop.screen->input()->recordPanel()->onRound) << "the desktop look records voice only";
+
+    Rig rig(MessageList{message(2), message(1)}, false);
+    ASSERT_TRUE(rig.screen->input()->recordPanel()->onRound);
+    rig.screen->startReply(rig.service->messages[1]);
+    // Through the bar's hook, as a finished recording arrives; the file cannot
+    // be read, so it goes without a still.
+    rig.screen->input()->recordPanel()->onRound(RoundRecording{QStringLiteral("/tmp/rec/round-1.mp4"), std::chrono::milliseconds(6500)});
+    rig.settle();
+    test::run(rig.screen->sendRound(RoundRecording{QStringLiteral("/tmp/rec/round-2.mp4"), {}}));
+    ASSERT_EQ(rig.service->files.size(), 2u);
+    const auto& first = rig.service->files[0];
+    EXPECT_EQ(first.how, QStringLiteral("file"));
+    EXPECT_TRUE(first.file.round);
+    EXPECT_EQ(first.file.name, QStringLiteral("round-1.mp4"));
+    EXPECT_EQ(first.file.mimeType, QStringLiteral("video/mp4"));
+    EXPECT_EQ(first.file.duration, std::chrono::milliseconds(6500));
+    EXPECT_FALSE(first.file.asDocument);
+    EXPECT_FALSE(first.file.still);
+    EXPECT_EQ(first.replyTo, QStringLiteral("$1"));
+    EXPECT_TRUE(rig.service->files[1].file.round);
+    EXPECT_EQ(rig.service->files[1].file.duration, std::nullopt);
+    EXPECT_EQ(rig.service->files[1].replyTo, std::nullopt) << "the reply went with the first";
+    EXPECT_FALSE(rig.screen->replyTo());
 }
 
 TEST(ConversationScreen, TheSendMenusSilentSendGoesWithoutSoundAndWithTheReply) {

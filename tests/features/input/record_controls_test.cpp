@@ -170,6 +170,22 @@ public:
     EventStream<double> levels;
 };
 
+// A camera that starts at once and yields a known round video.
+class StillCamera final : public RoundRecorder {
+public:
+    QCoro::Task<RoundStart> start() override {
+        ++starts;
+        co_return RoundStart::started;
+    }
+    QCoro::Task<std::optional<RoundRecording>> stop() override {
+        co_return RoundRecording{QStringLiteral("/rec/round-3.mp4"), 7s};
+    }
+    QCoro::Task<void> cancel() override { co_return; }
+    QCoro::Task<void> flip() override { co_return; }
+    QCoro::Task<void> openSettings() override { co_return; }
+    int starts = 0;
+};
+
 class VoiceMedia final : public NotBuiltMedia {
 public:
     QCoro::Task<void> sendVoice(QString chatId, OutgoingFile file, std::chrono::milliseconds duration,
@@ -201,7 +217,9 @@ struct BarRig {
     explicit BarRig(bool desktop) {
         auto v = std::make_unique<StillVoice>();
         voice = v.get();
-        auto recorders = std::make_shared<Recorders>(std::move(v), std::make_unique<NoRoundRecorder>());
+        auto c = std::make_unique<StillCamera>();
+        camera = c.get();
+        auto recorders = std::make_shared<Recorders>(std::move(v), std::move(c));
         scope = std::make_unique<ProviderScope>(std::vector<Override>{
             recordersProvider.overrideWithValue(recorders),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
@@ -223,6 +241,7 @@ struct BarRig {
     MediaService service;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     StillVoice* voice = nullptr;
+    StillCamera* camera = nullptr;
     std::unique_ptr<ProviderScope> scope;
     ComposerBar* bar = nullptr;
     QToolButton* mic = nullptr;
@@ -295,6 +314,34 @@ TEST(ComposerRecording, TouchHoldShowsTheControlsAndTheSlideCancels) {
     for (int i = 0; i < 80; ++i) rig.clock->advance(AnimationTicker::kFrame);
     EXPECT_FALSE(panel->showing());
     EXPECT_EQ(panel->controls(), nullptr);
+}
+
+TEST(ComposerRecording, RoundVideosOnlyWithTheOwnersHook) {
+    {
+        // No hook: a tap explains, and a hold records voice.
+        BarRig rig(false);
+        QTest::mouseClick(rig.mic, Qt::LeftButton);
+        const auto snack = SnackHost::of(rig.bar)->current();
+        ASSERT_TRUE(snack.has_value());
+        EXPECT_EQ(*snack, QStringLiteral("Hold to record a voice message"));
+        rig.hold();
+        EXPECT_EQ(rig.voice->starts, 1);
+        EXPECT_EQ(rig.camera->starts, 0);
+        EXPECT_FALSE(rig.bar->recordPanel()->controller().round());
+    }
+    BarRig rig(false);
+    std::vector<RoundRecording> rounds;
+    rig.bar->setOnRound([&rounds](RoundRecording recording) { rounds.push_back(recording); });
+    QTest::mouseClick(rig.mic, Qt::LeftButton);  // switches to round video
+    rig.hold();
+    EXPECT_EQ(rig.camera->starts, 1);
+    EXPECT_EQ(rig.voice->starts, 0);
+    EXPECT_TRUE(rig.bar->recordPanel()->controller().round());
+    EXPECT_NE(rig.bar->recordPanel()->camera(), nullptr);
+    QTest::mouseRelease(rig.mic, Qt::LeftButton);
+    ASSERT_EQ(rounds.size(), 1u);
+    EXPECT_EQ(rounds[0], (RoundRecording{QStringLiteral("/rec/round-3.mp4"), 7s}));
+    EXPECT_TRUE(rig.service.media.sent.empty()) << "a round is the owner's, not a voice note";
 }
 
 } // namespace
