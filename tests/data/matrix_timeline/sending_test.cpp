@@ -205,7 +205,8 @@ TEST_F(SendingTest, ATextDeletedBeforeTheLibraryHasItIsNeverSent) {
     // Whatever reached the server is taken back.
     const auto puts = http->requestsTo("PUT", kSendText);
     if (!puts.empty()) {
-        ASSERT_EQ(http->requestsTo("PUT", kRedact).size(), 1u);
+        // The redaction follows the send's answer on its own turn of the loop.
+        ASSERT_TRUE(spinUntil([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
         EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$text1"));
     }
     EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
