@@ -15,33 +15,6 @@
 #include <QVBoxLayout>
 
 namespace tolm {
-namespace {
-
-class SheetRow : public QPushButton {
-public:
-    SheetRow(const QString& text, bool destructive, QWidget* parent)
-        : QPushButton(text, parent), destructive_(destructive) {
-        setFlat(true);
-        setMinimumHeight(48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const Theme& theme = Theme::of(this);
-        if (isDown()) p.fillRect(rect(), theme.colors.splash);
-        const TextStyle& style = theme.text.menuItem;
-        p.setFont(style.font());
-        p.setPen(destructive_ ? theme.colors.danger : style.colorOr(theme.colors.menuText));
-        p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-
-private:
-    bool destructive_;
-};
-
-} // namespace
-
 AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("avatar-source-sheet"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -51,7 +24,7 @@ AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog
     column->setContentsMargins(0, 20, 0, 12);
     column->setSpacing(0);
     auto add = [&](const char* key, const char* name, AvatarSource source, bool destructive) {
-        auto* row = new SheetRow(l10n.text(key), destructive, this);
+        auto* row = new SheetRowButton(l10n.text(key), {.destructive = destructive}, this);
         row->setObjectName(QString::fromLatin1(name));
         connect(row, &QPushButton::clicked, this, [this, source] { choose(source); });
         column->addWidget(row);

@@ -7,32 +7,10 @@
 
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tolm {
 namespace {
-
-// One line, inset 16 at both sides, elided when too long.
-class MuteSheetRow : public QPushButton {
-public:
-    MuteSheetRow(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-        setFlat(true);
-        setFixedHeight(48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const Theme& theme = Theme::of(this);
-        if (isDown()) p.fillRect(rect(), theme.colors.splash);
-        const TextStyle& style = theme.text.menuItem;
-        p.setFont(style.font());
-        p.setPen(style.colorOr(theme.colors.menuText));
-        const QRect box = rect().adjusted(16, 0, -16, 0);
-        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
 
 QString periodLabel(const AppLocalizations& l10n, std::chrono::hours period) {
     const auto hours = period.count();
@@ -50,23 +28,21 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 20, 0, 12);
     column->setSpacing(0);
-    auto* title = new QLabel(l10n.text("muteSheetTitle"), this);
+    auto* title = makeSheetTitle(l10n.text("muteSheetTitle"), theme, this);
     title->setObjectName(QStringLiteral("mute-sheet-title"));
-    title->setFont(theme.text.dialogTitle.font());
-    title->setContentsMargins(16, 0, 16, 8);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
-    title->setPalette(palette);
     column->addWidget(title);
+    // One line each, inset 16, elided when too long.
+    const SheetRowLook look{.inset = 16, .fixedHeight = true, .elide = true};
     int index = 0;
     for (const auto period : kMuteSheetPeriods) {
-        auto* row = new MuteSheetRow(l10n.textWith("muteSheetFor", {{"period", periodLabel(l10n, period)}}), this);
+        const QString text = l10n.textWith("muteSheetFor", {{"period", periodLabel(l10n, period)}});
+        auto* row = new SheetRowButton(text, look, this);
         row->setObjectName(QStringLiteral("mute-sheet-%1").arg(index));
         connect(row, &QPushButton::clicked, this, [this, index] { choose(index); });
         column->addWidget(row);
         ++index;
     }
-    auto* forever = new MuteSheetRow(l10n.text("muteSheetForever"), this);
+    auto* forever = new SheetRowButton(l10n.text("muteSheetForever"), look, this);
     forever->setObjectName(QStringLiteral("mute-sheet-forever"));
     connect(forever, &QPushButton::clicked, this, [this] { choose(3); });
     column->addWidget(forever);

@@ -6,6 +6,7 @@
 #include "widgets/power_saving.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -282,6 +283,37 @@ void paintBottomSheet(QPainter& p, QSizeF size, const Theme& theme) {
                              theme.metrics.dragHandleHeight),
                       2, 2);
     p.restore();
+}
+
+SheetRowButton::SheetRowButton(const QString& text, SheetRowLook look, QWidget* parent)
+    : QPushButton(text, parent), look_(look) {
+    setFlat(true);
+    if (look_.fixedHeight)
+        setFixedHeight(48);
+    else
+        setMinimumHeight(48);
+}
+
+void SheetRowButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    if (isDown()) p.fillRect(rect(), theme.colors.splash);
+    const TextStyle& style = theme.text.menuItem;
+    p.setFont(style.font());
+    p.setPen(look_.destructive ? theme.colors.danger : style.colorOr(theme.colors.menuText));
+    const QRect box = rect().adjusted(look_.inset, 0, -look_.inset, 0);
+    p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+               look_.elide ? p.fontMetrics().elidedText(text(), Qt::ElideRight, box.width()) : text());
+}
+
+QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent) {
+    auto* title = new QLabel(text, parent);
+    title->setFont(theme.text.dialogTitle.font());
+    title->setContentsMargins(16, 0, 16, 8);
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
+    title->setPalette(palette);
+    return title;
 }
 
 } // namespace tolm

@@ -6,11 +6,13 @@
 #include "base/feed.h"
 #include "widgets/theme/theme.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QPainter;
 
 namespace tolm {
@@ -30,6 +32,29 @@ void paintPill(QPainter& painter, const QRectF& box, const QColor& color);
 // A bottom sheet of width × height: its body with the rounded top corners and
 // the drag handle 8 from the top.
 void paintBottomSheet(QPainter& painter, QSizeF size, const Theme& theme);
+
+// A tappable line of a bottom sheet: its text in the menu item style, inset at
+// both sides, the splash while pressed. Sheets differ in inset and height rule.
+struct SheetRowLook {
+    int inset = 24;
+    bool fixedHeight = false;  // exactly 48, else at least 48
+    bool elide = false;
+    bool destructive = false;  // the danger colour
+};
+
+class SheetRowButton : public QPushButton {
+public:
+    SheetRowButton(const QString& text, SheetRowLook look, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SheetRowLook look_;
+};
+
+// A bottom sheet's title over its rows, inset 16 at both sides.
+QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent);
 
 // The centred pill of service lines: no wider than the width offered minus 60.
 class ServicePill : public QWidget {

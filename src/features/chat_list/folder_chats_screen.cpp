@@ -171,24 +171,12 @@ FolderChatsScreen::FolderChatsScreen(ProviderContainer& container, bool included
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
-    auto* title = new QLabel(l10n.text(included ? "folderPickIncludeTitle" : "folderPickExcludeTitle"), bar);
-    title->setObjectName(QStringLiteral("folder-chats-title"));
-    title->setFont(theme.text.headerTitle.font());
-    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
-    row->addWidget(title, 1);
-    auto* doneButton = new QToolButton(bar);
-    doneButton->setObjectName(QStringLiteral("folder-chats-done"));
-    doneButton->setText(QStringLiteral("✓"));
-    doneButton->setToolTip(l10n.text("folderEditDone"));
-    doneButton->setAutoRaise(true);
-    paintWithTheme(doneButton, theme.colors.headerIcon);
-    connect(doneButton, &QToolButton::clicked, this, &FolderChatsScreen::done);
-    row->addWidget(doneButton);
-    column->addWidget(bar);
+    const DoneBar bar = makeDoneBar(l10n.text(included ? "folderPickIncludeTitle" : "folderPickExcludeTitle"),
+                                    l10n.text("folderEditDone"), theme, this);
+    bar.title->setObjectName(QStringLiteral("folder-chats-title"));
+    bar.done->setObjectName(QStringLiteral("folder-chats-done"));
+    connect(bar.done, &QToolButton::clicked, this, &FolderChatsScreen::done);
+    column->addWidget(bar.bar);
     search_ = new SearchPill(l10n.text("folderPickSearch"), nullptr, this);
     search_->setObjectName(QStringLiteral("folder-chats-search"));
     search_->setOnChanged([this](const QString& text) {

@@ -149,21 +149,6 @@ std::size_t shownChatCount(std::size_t count, bool showAll) { return showAll || 
 
 // ---- the screen
 
-namespace {
-
-QLabel* sectionLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(style.font());
-    l->setWordWrap(true);
-    l->setContentsMargins(16, 12, 16, 6);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.colorOr(color));
-    l->setPalette(palette);
-    return l;
-}
-
-} // namespace
-
 FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<ChatFolder> folder,
                                    std::vector<QString> chats, QWidget* parent)
     : QWidget(parent), container_(container) {
@@ -177,25 +162,14 @@ FolderEditScreen::FolderEditScreen(ProviderContainer& container, std::optional<C
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
     // The title does not follow the typed name.
-    auto* title = new QLabel(folder ? folderName(l10n, *folder) : l10n.text("folderNewFolder"), bar);
-    title->setObjectName(QStringLiteral("folder-edit-title"));
-    title->setFont(theme.text.headerTitle.font());
-    paintWithTheme(title, theme.text.headerTitle.colorOr(theme.colors.titleText));
-    row->addWidget(title, 1);
-    done_ = new QToolButton(bar);
+    const DoneBar bar = makeDoneBar(folder ? folderName(l10n, *folder) : l10n.text("folderNewFolder"),
+                                    l10n.text("folderEditDone"), theme, this);
+    bar.title->setObjectName(QStringLiteral("folder-edit-title"));
+    done_ = bar.done;
     done_->setObjectName(QStringLiteral("folder-edit-done"));
-    done_->setText(QStringLiteral("✓"));
-    done_->setToolTip(l10n.text("folderEditDone"));
-    done_->setAutoRaise(true);
-    paintWithTheme(done_, theme.colors.headerIcon);
     connect(done_, &QToolButton::clicked, this, &FolderEditScreen::done);
-    row->addWidget(done_);
-    column->addWidget(bar);
+    column->addWidget(bar.bar);
     // The busy line under the bar while a save runs.
     busy_ = new QWidget(this);
     busy_->setObjectName(QStringLiteral("folder-edit-busy"));
@@ -299,14 +273,7 @@ void FolderEditScreen::rebuild() {
     if (!sections_) return;
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    while (QLayoutItem* item = sections_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Gone from sight now; deleted once its own signal has returned.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(sections_);
     auto card = [&](bool included) {
         sections_->addWidget(sectionLabel(l10n.text(included ? "folderEditIncluded" : "folderEditExcluded"),
                                           theme.text.sectionHeader, theme.colors.sectionHeaderText, body_));

@@ -2,8 +2,12 @@
 
 #include "features/chat_list/tile_glyphs.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolButton>
 
 namespace tolm::chatlist {
 
@@ -160,6 +164,47 @@ void FolderRowButton::paintEvent(QPaintEvent*) {
     p.setPen(sub.colorOr(theme.colors.textSecondary));
     p.drawText(QRectF(left, half + 2, w, half - 2), Qt::AlignLeft | Qt::AlignTop,
                p.fontMetrics().elidedText(subtitle_, Qt::ElideRight, w));
+}
+
+DoneBar makeDoneBar(const QString& title, const QString& doneTip, const Theme& theme, QWidget* parent) {
+    DoneBar made{new QWidget(parent), nullptr, nullptr};
+    made.bar->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
+    auto* row = new QHBoxLayout(made.bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    made.title = new QLabel(title, made.bar);
+    made.title->setFont(theme.text.headerTitle.font());
+    paintWithTheme(made.title, theme.text.headerTitle.colorOr(theme.colors.titleText));
+    row->addWidget(made.title, 1);
+    made.done = new QToolButton(made.bar);
+    made.done->setText(QStringLiteral("✓"));
+    made.done->setToolTip(doneTip);
+    made.done->setAutoRaise(true);
+    paintWithTheme(made.done, theme.colors.headerIcon);
+    row->addWidget(made.done);
+    return made;
+}
+
+QLabel* sectionLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
+                     std::optional<Qt::Alignment> align) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(style.font());
+    l->setWordWrap(true);
+    if (align) l->setAlignment(*align);
+    l->setContentsMargins(16, 12, 16, 6);
+    QPalette palette = l->palette();
+    palette.setColor(QPalette::WindowText, style.colorOr(color));
+    l->setPalette(palette);
+    return l;
+}
+
+void clearColumn(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
 }
 
 } // namespace tolm::chatlist

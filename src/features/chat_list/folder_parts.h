@@ -1,6 +1,7 @@
 #pragma once
 // Pieces the folder screens share: the glyphs they draw in code, a tappable
-// row of a sheet or card, and the picked mark over a picture.
+// row of a sheet or card, the picked mark over a picture, the top bar with
+// its done button and the emptying of a rebuilt column.
 
 #include "widgets/theme/theme.h"
 
@@ -9,8 +10,12 @@
 #include <QRectF>
 
 #include <functional>
+#include <optional>
 
+class QLabel;
+class QLayout;
 class QPainter;
+class QToolButton;
 
 namespace tolm::chatlist {
 
@@ -34,6 +39,23 @@ void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& them
 
 // Text and button colours of a plain Qt control from the theme.
 void paintWithTheme(QWidget* widget, const QColor& text);
+
+// The toolbar-high bar of a screen: its title, then the done button ("✓").
+struct DoneBar {
+    QWidget* bar;
+    QLabel* title;
+    QToolButton* done;
+};
+DoneBar makeDoneBar(const QString& title, const QString& doneTip, const Theme& theme, QWidget* parent);
+
+// A wrapped line of text over or under a section, inset 16; align where the
+// screen sets one (else the label's own).
+QLabel* sectionLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
+                     std::optional<Qt::Alignment> align = std::nullopt);
+
+// Takes every item out of layout. Widgets are hidden at once and deleted once
+// their own signal has returned (a row's tap may be what rebuilds).
+void clearColumn(QLayout* layout);
 
 // A row with an optional leading glyph, a label and an optional trailing
 // glyph; accent draws glyph and label in the accent colour, danger in the

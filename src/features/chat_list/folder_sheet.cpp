@@ -42,13 +42,8 @@ FolderSheet::FolderSheet(bool canCreate, std::vector<ChatFolder> folders, const 
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(0);
-    auto* title = new QLabel(l10n.text("folderSheetTitle"), body);
+    auto* title = makeSheetTitle(l10n.text("folderSheetTitle"), theme, body);
     title->setObjectName(QStringLiteral("folder-sheet-title"));
-    title->setFont(theme.text.dialogTitle.font());
-    title->setContentsMargins(16, 0, 16, 8);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
-    title->setPalette(palette);
     column->addWidget(title);
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         const ChatFolder& folder = folders_[i];

@@ -190,23 +190,6 @@ void FolderRowsList::paintEvent(QPaintEvent*) {
 
 // ---- the screen
 
-namespace {
-
-QLabel* textLabel(const QString& text, const TextStyle& style, const QColor& color, QWidget* parent,
-                  Qt::Alignment align = Qt::AlignLeft) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(style.font());
-    l->setWordWrap(true);
-    l->setAlignment(align);
-    l->setContentsMargins(16, 12, 16, 6);
-    QPalette palette = l->palette();
-    palette.setColor(QPalette::WindowText, style.colorOr(color));
-    l->setPalette(palette);
-    return l;
-}
-
-} // namespace
-
 FoldersScreen::FoldersScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("folders-screen"));
     connect(this, &FoldersScreen::networkOrderRequested, this, [this] {
@@ -258,23 +241,16 @@ void FoldersScreen::rebuild() {
     if (!column_) return;
     const AppLocalizations l10n = AppLocalizations::of(this);
     const Theme& theme = Theme::of(this);
-    while (QLayoutItem* item = column_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            // Gone from sight now; deleted once its own signal has returned.
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearColumn(column_);
     rows_ = nullptr;
-    column_->addWidget(textLabel(l10n.text("foldersHint"), theme.text.sectionNote, theme.colors.textSecondary, body_,
+    column_->addWidget(sectionLabel(l10n.text("foldersHint"), theme.text.sectionNote, theme.colors.textSecondary, body_,
                                  Qt::AlignHCenter));
 
     // The agent is not available in this build: its preset is not offered.
     const auto presets = recommendedPresets(shown_, false, networks_);
     if (shown_.folders.size() < 10 && !presets.empty()) {
-        column_->addWidget(textLabel(l10n.text("foldersRecommended"), theme.text.sectionHeader,
-                                     theme.colors.sectionHeaderText, body_));
+        column_->addWidget(sectionLabel(l10n.text("foldersRecommended"), theme.text.sectionHeader,
+                                        theme.colors.sectionHeaderText, body_, Qt::AlignLeft));
         for (FolderPreset preset : presets) {
             auto* row = new QWidget(body_);
             auto* line = new QHBoxLayout(row);
@@ -305,7 +281,8 @@ void FoldersScreen::rebuild() {
         }
     }
 
-    column_->addWidget(textLabel(l10n.text("foldersTitle"), theme.text.sectionHeader, theme.colors.sectionHeaderText, body_));
+    column_->addWidget(sectionLabel(l10n.text("foldersTitle"), theme.text.sectionHeader,
+                                    theme.colors.sectionHeaderText, body_, Qt::AlignLeft));
     auto* main = new FolderRowButton(l10n.text("foldersAllChats"), paintFolderGlyph, body_);
     main->setObjectName(QStringLiteral("folders-main"));
     main->setSubtitle(mainRowSubtitle(l10n, shown_, networks_));
@@ -357,7 +334,8 @@ void FoldersScreen::rebuild() {
         return row;
     };
     auto addNote = [&](const char* note) {
-        column_->addWidget(textLabel(l10n.text(note), theme.text.sectionNote, theme.colors.textSecondary, body_));
+        column_->addWidget(
+            sectionLabel(l10n.text(note), theme.text.sectionNote, theme.colors.textSecondary, body_, Qt::AlignLeft));
     };
     addSwitch("folders-show-telegram", "foldersShowTelegram", shown_.showTelegramOnMain);
     addNote("foldersShowTelegramNote");

@@ -5,6 +5,31 @@
 #include "widgets/animation_ticker.h"
 
 namespace tolm {
+namespace {
+
+// A recorder's step that failed gives fallback; a cancelled scope still
+// unwinds the caller.
+template <class T>
+QCoro::Task<T> orOnFailure(QCoro::Task<T> guarded, std::type_identity_t<T> fallback) {
+    try {
+        co_return co_await std::move(guarded);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        co_return fallback;
+    }
+}
+
+QCoro::Task<void> quietly(QCoro::Task<void> guarded) {
+    try {
+        co_await std::move(guarded);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+    }
+}
+
+} // namespace
 
 Recorders::Recorders(std::unique_ptr<VoiceRecorder> voice, std::unique_ptr<RoundRecorder> round)
     : voice_(std::move(voice)), round_(std::move(round)) {}
@@ -74,30 +99,36 @@ void RecordController::startRecording() {
     tasks_.spawn(start());
 }
 
-QCoro::Task<void> RecordController::start() {
-    round_ = false;
+void RecordController::beginStarting(bool round) {
+    round_ = round;
     phase_ = RecordingPhase::starting;
     stopAsked_ = false;
     seconds_ = 0;
     locked_ = paused_ = slideHintGone_ = false;
     changed();
-    showMotion(false);
+    showMotion(round);
+}
+
+void RecordController::backToIdle() {
+    hideMotion();
+    phase_ = RecordingPhase::idle;
+    changed();
+}
+
+SayAction RecordController::settingsAction(std::function<QCoro::Task<void>()> open) {
+    return SayAction{hooks_.text ? hooks_.text("recordSettings") : QStringLiteral("Settings"),
+                     [this, open = std::move(open)] { tasks_.spawn(open()); }};
+}
+
+QCoro::Task<void> RecordController::start() {
+    beginStarting(false);
     if (!desktop_)
         levels_ = recorders_.voice().amplitude().listen([this](const double& level) { motion_.loudness(level); });
     pulse();
-    VoiceStart answer = VoiceStart::denied;
-    try {
-        answer = co_await tasks_.run(recorders_.voice().start());
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-        answer = VoiceStart::denied;
-    }
+    const VoiceStart answer = co_await orOnFailure(tasks_.run(recorders_.voice().start()), VoiceStart::denied);
     if (answer == VoiceStart::started) {
         if (stopAsked_) {
-            hideMotion();
-            phase_ = RecordingPhase::idle;
-            changed();
+            backToIdle();
             co_await tasks_.run(recorders_.voice().cancel());
             co_return;
         }
@@ -114,16 +145,12 @@ QCoro::Task<void> RecordController::start() {
         changed();
         co_return;
     }
-    hideMotion();
-    phase_ = RecordingPhase::idle;
-    changed();
+    backToIdle();
     switch (answer) {
     case VoiceStart::granted: say("recordHoldVoice"); break;
     case VoiceStart::blocked: {
         VoiceRecorder* recorder = &recorders_.voice();
-        say("recordNoMicrophone",
-            SayAction{hooks_.text ? hooks_.text("recordSettings") : QStringLiteral("Settings"),
-                      [this, recorder] { tasks_.spawn(recorder->openSettings()); }});
+        say("recordNoMicrophone", settingsAction([recorder] { return recorder->openSettings(); }));
         break;
     }
     default: say("recordNoMicrophone"); break;
@@ -131,28 +158,13 @@ QCoro::Task<void> RecordController::start() {
 }
 
 QCoro::Task<void> RecordController::startRound() {
-    round_ = true;
-    phase_ = RecordingPhase::starting;
     roundStartedAt_.reset();
-    stopAsked_ = false;
-    seconds_ = 0;
-    locked_ = paused_ = slideHintGone_ = false;
-    changed();
-    showMotion(true);
+    beginStarting(true);
     pulse();
-    RoundStart answer = RoundStart::denied;
-    try {
-        answer = co_await tasks_.run(recorders_.round().start());
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-        answer = RoundStart::denied;
-    }
+    const RoundStart answer = co_await orOnFailure(tasks_.run(recorders_.round().start()), RoundStart::denied);
     if (answer == RoundStart::started) {
         if (stopAsked_) {
-            hideMotion();
-            phase_ = RecordingPhase::idle;
-            changed();
+            backToIdle();
             co_await tasks_.run(recorders_.round().cancel());
             co_return;
         }
@@ -163,15 +175,12 @@ QCoro::Task<void> RecordController::startRound() {
         changed();
         co_return;
     }
-    hideMotion();
-    phase_ = RecordingPhase::idle;
-    changed();
+    backToIdle();
     switch (answer) {
     case RoundStart::granted: say("recordHoldVideo"); break;
     case RoundStart::blocked: {
         RoundRecorder* camera = &recorders_.round();
-        say("recordNoCamera", SayAction{hooks_.text ? hooks_.text("recordSettings") : QStringLiteral("Settings"),
-                                        [this, camera] { tasks_.spawn(camera->openSettings()); }});
+        say("recordNoCamera", settingsAction([camera] { return camera->openSettings(); }));
         break;
     }
     case RoundStart::noCamera: say("recordCameraUnavailable"); break;
@@ -209,45 +218,21 @@ QCoro::Task<void> RecordController::end(bool send) {
             co_await tasks_.run(recorders_.round().cancel());
             co_return;
         }
-        std::optional<RoundRecording> recording;
-        try {
-            recording = co_await tasks_.run(recorders_.round().stop());
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (...) {
-            co_return;
-        }
+        const auto recording = co_await orOnFailure(tasks_.run(recorders_.round().stop()), std::nullopt);
         if (recording && hooks_.onRound) hooks_.onRound(*recording);
         co_return;
     }
     if (!send) {
-        try {
-            co_await tasks_.run(recorders_.voice().cancel());
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (...) {
-        }
+        co_await quietly(tasks_.run(recorders_.voice().cancel()));
         co_return;
     }
-    std::optional<VoiceRecording> recording;
-    try {
-        recording = co_await tasks_.run(recorders_.voice().stop());
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-        co_return;
-    }
+    const auto recording = co_await orOnFailure(tasks_.run(recorders_.voice().stop()), std::nullopt);
     if (!recording) co_return;
     if (recording->duration >= kShortest) {
         if (hooks_.onVoice) hooks_.onVoice(*recording);
         co_return;
     }
-    try {
-        co_await tasks_.run(recorders_.voice().discard(*recording));
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-    }
+    co_await quietly(tasks_.run(recorders_.voice().discard(*recording)));
 }
 
 void RecordController::pauseRecording() {
@@ -257,16 +242,7 @@ void RecordController::pauseRecording() {
     previewWaveform_.clear();
     for (int sample : recorders_.voice().waveformSoFar()) previewWaveform_.push_back(sample / 1024.0);
     changed();
-    tasks_.spawn(pause());
-}
-
-QCoro::Task<void> RecordController::pause() {
-    try {
-        co_await tasks_.run(recorders_.voice().pause());
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-    }
+    tasks_.spawn(quietly(tasks_.run(recorders_.voice().pause())));
 }
 
 void RecordController::resumeRecording() {
@@ -276,16 +252,7 @@ void RecordController::resumeRecording() {
     if (!desktop_) startTicks();
     paused_ = false;
     changed();
-    tasks_.spawn(resume());
-}
-
-QCoro::Task<void> RecordController::resume() {
-    try {
-        co_await tasks_.run(recorders_.voice().resume());
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-    }
+    tasks_.spawn(quietly(tasks_.run(recorders_.voice().resume())));
 }
 
 void RecordController::micMoved(QPointF offset) {

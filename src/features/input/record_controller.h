@@ -134,8 +134,11 @@ private:
     QCoro::Task<void> start();
     QCoro::Task<void> startRound();
     QCoro::Task<void> end(bool send);
-    QCoro::Task<void> pause();
-    QCoro::Task<void> resume();
+    // The fields a new recording starts from, shown.
+    void beginStarting(bool round);
+    void backToIdle();
+    // The snack's action that opens the device's settings.
+    SayAction settingsAction(std::function<QCoro::Task<void>()> open);
     void showMotion(bool video);
     void hideMotion();
     void startTicks();

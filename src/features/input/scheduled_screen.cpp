@@ -53,26 +53,6 @@ std::optional<int> scheduledSide(const Json& record, const char* key) {
     return int(*n);
 }
 
-// One row of the action sheet: its title over the sheet's colour.
-class ScheduledSheetRow : public QPushButton {
-public:
-    ScheduledSheetRow(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-        setFlat(true);
-        setMinimumHeight(48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        const Theme& theme = Theme::of(this);
-        if (isDown()) p.fillRect(rect(), theme.colors.splash);
-        const TextStyle& style = theme.text.menuItem;
-        p.setFont(style.font());
-        p.setPen(style.colorOr(theme.colors.menuText));
-        p.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    }
-};
-
 class ScheduledActionSheet : public QDialog {
 public:
     explicit ScheduledActionSheet(QWidget* parent) : QDialog(parent) {
@@ -88,7 +68,7 @@ public:
                               : action == ScheduledAction::reschedule ? "scheduledReschedule"
                               : action == ScheduledAction::edit       ? "scheduledEdit"
                                                                       : "scheduledDelete";
-            auto* row = new ScheduledSheetRow(l10n.text(key), this);
+            auto* row = new SheetRowButton(l10n.text(key), {}, this);
             row->setObjectName(scheduledActionKey(action));
             connect(row, &QPushButton::clicked, this, [this, action] {
                 chosen = action;

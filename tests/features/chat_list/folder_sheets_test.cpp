@@ -13,6 +13,9 @@
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,32 @@ TEST(FolderSheetsCreate, CreateNewFolderOpensTheEditScreenWithTheChats) {
     EXPECT_TRUE(edit->state().creating());
     EXPECT_EQ(edit->state().chats, (Ids{q("a"), q("b")}));
     delete edit;
+}
+
+// A rebuild started by a row's own tap empties the column under it: the row
+// leaves sight at once but lives until its signal has returned.
+TEST(FolderParts, ClearedColumnHidesRowsNowAndDeletesThemLater) {
+    QWidget body;
+    auto* column = new QVBoxLayout(&body);
+    QPointer<FolderRowButton> tapped = new FolderRowButton(QStringLiteral("a"), {}, &body);
+    QPointer<QLabel> label = sectionLabel(QStringLiteral("b"), Theme::light(false).text.sectionNote, Qt::black, &body);
+    column->addWidget(tapped);
+    column->addWidget(label);
+    column->addStretch(1);
+    body.show();
+    bool alive = false;
+    QObject::connect(tapped.data(), &QPushButton::clicked, &body, [&] {
+        clearColumn(column);
+        alive = !tapped.isNull();
+    });
+    tapped->click();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(column->count(), 0);
+    ASSERT_FALSE(tapped.isNull());
+    EXPECT_TRUE(tapped->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tapped.isNull());
+    EXPECT_TRUE(label.isNull());
 }
 
 } // namespace tolm::test::folder_sheets

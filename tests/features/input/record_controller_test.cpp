@@ -3,6 +3,7 @@
 // starting, the touch release by slide, locking, pausing with the waveform
 // preview, the exit animation and the round-video cap.
 
+#include "base/async_errors.h"
 #include "features/input/record_controller.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 namespace tolm::test::record_controller_cases {
@@ -27,23 +29,28 @@ public:
     }
     QCoro::Task<void> pause() override {
         calls.push_back("pause");
+        failIf("pause");
         co_return;
     }
     QCoro::Task<void> resume() override {
         calls.push_back("resume");
+        failIf("resume");
         co_return;
     }
     QCoro::Task<std::optional<VoiceRecording>> stop() override {
         calls.push_back("stop");
+        failIf("stop");
         if (!makesFile) co_return std::nullopt;
         co_return VoiceRecording{QStringLiteral("/rec/voice-1.m4a"), length, waveform, QStringLiteral("audio/mp4")};
     }
     QCoro::Task<void> cancel() override {
         calls.push_back("cancel");
+        failIf("cancel");
         co_return;
     }
     QCoro::Task<void> discard(VoiceRecording recording) override {
         calls.push_back("discard " + recording.path.toStdString());
+        failIf("discard");
         co_return;
     }
     EventStream<double>& amplitude() override { return levels; }
@@ -53,8 +60,13 @@ public:
         co_return;
     }
 
+    void failIf(const std::string& step) const {
+        if (failing.count(step)) throw std::runtime_error("device gone");
+    }
+
     VoiceStart answer = VoiceStart::started;
     bool throws = false;
+    std::set<std::string> failing;
     bool makesFile = true;
     std::optional<Gate> hold;
     std::chrono::microseconds length{2'500'000};
@@ -287,6 +299,49 @@ TEST(RecordController, LockPauseAndResumeWithThePreview) {
     // Later recordings of the run show no lock hint.
     rig.controller->startRecording();
     EXPECT_FALSE(rig.controller->motion().hint);
+}
+
+// A device that fails after the start loses nothing else: the bar goes back
+// to rest and no error escapes the controller.
+TEST(RecordController, StepsThatFailAfterTheStartEndQuietly) {
+    struct Case {
+        const char* name;
+        std::set<std::string> failing;
+        std::chrono::microseconds length;
+        bool send;
+        std::vector<std::string> calls;
+    };
+    const std::chrono::microseconds kLong{2'500'000}, kShort{500'000};
+    const std::vector<Case> cases = {
+        {"stop", {"stop"}, kLong, true, {"start", "pause", "resume", "stop"}},
+        {"cancel", {"cancel"}, kLong, false, {"start", "pause", "resume", "cancel"}},
+        {"discard", {"discard"}, kShort, true, {"start", "pause", "resume", "stop", "discard /rec/voice-1.m4a"}},
+        {"pause and resume", {"pause", "resume"}, kLong, true, {"start", "pause", "resume", "stop"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int escaped = 0;
+        auto previous = setUncaughtErrorHandler([&](std::exception_ptr, const QString&) { return ++escaped > 0; });
+        {
+            Rig rig(false);
+            rig.voice->failing = c.failing;
+            rig.voice->length = c.length;
+            rig.controller->startRecording();
+            rig.frames(20);
+            rig.controller->micMoved({0, -57});
+            ASSERT_TRUE(rig.controller->locked());
+            rig.controller->pauseRecording();
+            EXPECT_TRUE(rig.controller->paused());
+            rig.controller->resumeRecording();
+            EXPECT_FALSE(rig.controller->paused());
+            rig.controller->endRecording(c.send);
+            EXPECT_EQ(rig.controller->phase(), RecordingPhase::idle);
+            EXPECT_EQ(rig.voice->calls, c.calls);
+            EXPECT_EQ(rig.sent.size(), c.failing.count("pause") ? 1u : 0u);
+        }
+        setUncaughtErrorHandler(std::move(previous));
+        EXPECT_EQ(escaped, 0);
+    }
 }
 
 TEST(RecordController, DesktopCountsSecondsAndAnswersAClick) {
