@@ -241,7 +241,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
         connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
-        connect(view, &ChatRowsView::sectionTapped, this, &ChatListScreen::toggleSection);
+        // Headers fold only while nothing is selected.
+        connect(view, &ChatRowsView::sectionTapped, this, [this](const QString& id) {
+            if (!selecting()) toggleSection(id);
+        });
         return view;
     };
     current_ = makeRows();
@@ -533,8 +536,7 @@ void ChatListScreen::showPage() {
         if (place_.sections && selectedTab_ == kAllTab) {
             // The main list divided by network: each section under its header.
             SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
-            current_->setEntries(std::move(sectioned.rows));
-            current_->setSections(std::move(sectioned.heads));
+            current_->setSectioned(std::move(sectioned.rows), std::move(sectioned.heads));
         } else {
             current_->setSections({});
             current_->setEntries(pageRows(shown_, place_, selecting(), swipe, canArchive));
