@@ -3,7 +3,7 @@
 // the desktop look at 380 x 800 and the phone look at 390 x 800.
 // Timed: one frame of the viewport while scrolling (the scroll moves by a
 // few rows each frame, so rows enter and leave the view and are measured
-// anew), and one chat's new summary: the row replaced and the frame painted.
+// anew), also with the list divided by network, and one chat's new summary: the row replaced and the frame painted.
 #include "features/chat_list/chat_rows_view.h"
 
 #include "widgets/theme/theme.h"
@@ -90,6 +90,36 @@ void scrollFrame(benchmark::State& state, bool desktop) {
 }
 
 void BM_ScrollFrameDesktop(benchmark::State& state) { scrollFrame(state, true); }
+
+// The main list divided by network: the same chats in four sections, each
+// under its header.
+void BM_ScrollFrameDivided(benchmark::State& state) {
+    Rig rig(0, true);
+    std::vector<RowEntry> entries;
+    std::vector<SectionHead> heads;
+    const std::vector<RowEntry> all = benchEntries(static_cast<int>(state.range(0)));
+    for (int network = 0; network < 4; ++network) {
+        SectionHead head;
+        head.id = QString::number(network);
+        head.title = head.id;
+        head.network = static_cast<ChatNetwork>(network);
+        head.start = entries.size();
+        heads.push_back(head);
+        for (const RowEntry& e : all)
+            if (static_cast<int>(e.chat->network) == network) entries.push_back(e);
+    }
+    rig.view->setSectioned(std::move(entries), std::move(heads));
+    QScrollBar* bar = rig.view->verticalScrollBar();
+    const int step = static_cast<int>(rig.view->rowHeight() * 3);
+    int value = 0;
+    for (auto _ : state) {
+        value += step;
+        if (value > bar->maximum()) value = 0;
+        bar->setValue(value);
+        rig.paint();
+        benchmark::DoNotOptimize(rig.frame.constBits());
+    }
+}
 void BM_ScrollFramePhone(benchmark::State& state) { scrollFrame(state, false); }
 
 // A new message in a chat in view: its row replaced and the frame painted.
@@ -128,6 +158,7 @@ void BM_NewMessageReorders(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_ScrollFrameDesktop)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollFrameDivided)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollFramePhone)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RowUpdate)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NewMessageReorders)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);

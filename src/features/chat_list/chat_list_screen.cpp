@@ -2,6 +2,7 @@
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
+#include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
 #include "data/folder_changes.h"
 #include "data/providers.h"
@@ -241,7 +242,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
         connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
-        connect(view, &ChatRowsView::sectionTapped, this, &ChatListScreen::toggleSection);
+        // Headers fold only while nothing is selected.
+        connect(view, &ChatRowsView::sectionTapped, this, [this](const QString& id) {
+            if (!selecting()) toggleSection(id);
+        });
         return view;
     };
     current_ = makeRows();
@@ -265,6 +269,12 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
         pullRow_->hide();
         telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
+        try {
+            telegramBridge_ = container_.read(telegramProvider);
+            bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
+        } catch (const std::exception&) {
+            // No bridge status to follow (fixtures): nothing is offered.
+        }
     }
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
@@ -533,8 +543,7 @@ void ChatListScreen::showPage() {
         if (place_.sections && selectedTab_ == kAllTab) {
             // The main list divided by network: each section under its header.
             SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
-            current_->setEntries(std::move(sectioned.rows));
-            current_->setSections(std::move(sectioned.heads));
+            current_->setSectioned(std::move(sectioned.rows), std::move(sectioned.heads));
         } else {
             current_->setSections({});
             current_->setEntries(pageRows(shown_, place_, selecting(), swipe, canArchive));
@@ -1180,7 +1189,9 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
     const auto account = telegramAccount();
     // Creating Telegram chats is offered for the selected account's tab.
     std::optional<TelegramTab> told;
-    if (account) told = TelegramTab{*account};
+    // No switch-off set of the management routes exists yet: none is off.
+    if (account && telegramBridge_ && offersTelegramChats({}, telegramBridge_->view().status, *account))
+        told = TelegramTab{*account};
     if (told != telegramTab_) {
         telegramTab_ = told;
         QTimer::singleShot(0, this, [this] {

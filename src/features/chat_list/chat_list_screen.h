@@ -266,6 +266,9 @@ private:
 
     std::shared_ptr<TelegramFoldersHub> telegramFolders_;
     Subscription telegramWatch_;
+    // The Telegram bridge's logins decide whether the tab offers creating chats.
+    std::shared_ptr<BridgeController> telegramBridge_;
+    Subscription bridgeWatch_;
     std::map<QString, QString> telegramSubTabs_;  // account → chosen sub-tab
     std::optional<std::vector<QString>> telegramOrder_;
     QString telegramOrderAccount_;

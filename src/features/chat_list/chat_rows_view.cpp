@@ -202,6 +202,29 @@ QImage ChatRowsView::avatarOf(const ChatSummary& chat, double size) {
 
 double ChatRowsView::sectionHeight() const { return Theme::of(this).desktop ? 26 : 30; }
 
+void ChatRowsView::setSectioned(std::vector<RowEntry> entries, std::vector<SectionHead> heads) {
+    if (PowerSavingScope::chatMotionOf(this)) {
+        for (const SectionHead& h : heads) {
+            if (!h.folded) continue;
+            for (std::size_t k = 0; k < heads_.size(); ++k) {
+                if (heads_[k].id != h.id || heads_[k].folded) continue;
+                // The closing column holds no more rows than fill the screen.
+                Closing c;
+                const std::size_t end = std::min(endOf(k), startOf(k) + foldCap());
+                for (std::size_t i = startOf(k); i < end; ++i) {
+                    RowEntry e = entries_[i];
+                    e.handle = false;
+                    c.rows.push_back(std::make_unique<ChatTileRow>(e.chat, optionsOf(e)));
+                    c.entries.push_back(std::move(e));
+                }
+                closing_[h.id] = std::move(c);
+            }
+        }
+    }
+    setEntries(std::move(entries));
+    setSections(std::move(heads));
+}
+
 void ChatRowsView::setSections(std::vector<SectionHead> heads) {
     if (heads == heads_) return;
     const bool motion = PowerSavingScope::chatMotionOf(this);
@@ -211,39 +234,87 @@ void ChatRowsView::setSections(std::vector<SectionHead> heads) {
         const auto was = turns_.find(h.id);
         const double from = was == turns_.end() ? target : was->second;
         turns[h.id] = from;
+        if (!h.folded) closing_.erase(h.id);
         if (from == target || !motion) {
             turns[h.id] = target;
             turning_.erase(h.id);
+            closing_.erase(h.id);
             continue;
         }
-        // Folding or opening turns the chevron with an ease-out.
+        // Folding or opening turns the chevron and scales the rows' height
+        // with one ease-out.
         auto elapsed = std::make_shared<double>(0);
         AnimationTicker& ticker = ticker_ ? *ticker_ : AnimationTicker::of(this);
         turning_[h.id] = ticker.listen([this, id = h.id, from, target, elapsed](double ms) {
             *elapsed = std::min(kTurnMs, *elapsed + ms);
             const double t = *elapsed / kTurnMs;
             turns_[id] = from + (target - from) * (1 - (1 - t) * (1 - t));
+            if (*elapsed >= kTurnMs) {
+                closing_.erase(id);
+                turning_.erase(id);  // drops this very listener: nothing after it but the frame
+            }
+            updateScroll();
             viewport()->update();
-            if (*elapsed >= kTurnMs) turning_.erase(id);
         });
     }
     for (auto it = turning_.begin(); it != turning_.end();)
         it = turns.count(it->first) ? std::next(it) : turning_.erase(it);
+    for (auto it = closing_.begin(); it != closing_.end();)
+        it = turns.count(it->first) ? std::next(it) : closing_.erase(it);
     turns_ = std::move(turns);
     heads_ = std::move(heads);
     updateScroll();
     viewport()->update();
 }
 
+std::size_t ChatRowsView::startOf(std::size_t head) const { return std::min(heads_[head].start, entries_.size()); }
+
+std::size_t ChatRowsView::endOf(std::size_t head) const {
+    return head + 1 < heads_.size() ? std::max(startOf(head + 1), startOf(head)) : entries_.size();
+}
+
+bool ChatRowsView::moving(std::size_t head) const { return turning_.count(heads_[head].id) > 0; }
+
+std::size_t ChatRowsView::foldCap() const {
+    return static_cast<std::size_t>(std::ceil(viewport()->height() / 48.0)) + 1;
+}
+
+double ChatRowsView::rowsHeight(std::size_t head) const {
+    const std::size_t shown = endOf(head) - startOf(head);
+    if (!moving(head)) return static_cast<double>(shown) * rowHeight();
+    // A moving section shows a column of its first rows, clipped to the
+    // height scaled by the fold.
+    std::size_t count = shown;
+    if (count == 0)
+        if (const auto c = closing_.find(heads_[head].id); c != closing_.end()) count = c->second.entries.size();
+    return static_cast<double>(std::min(count, foldCap())) * rowHeight() * (1 - sectionTurn(heads_[head].id));
+}
+
+double ChatRowsView::sectionRowsHeight(const QString& id) const {
+    for (std::size_t k = 0; k < heads_.size(); ++k)
+        if (heads_[k].id == id) return rowsHeight(k);
+    return 0;
+}
+
 double ChatRowsView::headTop(std::size_t head) const {
-    return static_cast<double>(heads_[head].start) * rowHeight() + static_cast<double>(head) * sectionHeight();
+    if (heads_.empty()) return 0;
+    double top = static_cast<double>(startOf(0)) * rowHeight();
+    for (std::size_t j = 0; j < head && j < heads_.size(); ++j) top += sectionHeight() + rowsHeight(j);
+    return top;
+}
+
+double ChatRowsView::contentHeight() const {
+    if (heads_.empty()) return static_cast<double>(entries_.size()) * rowHeight();
+    return headTop(heads_.size());
 }
 
 double ChatRowsView::topOf(std::size_t index) const {
-    std::size_t before = 0;
-    for (const SectionHead& h : heads_)
-        if (h.start <= index) ++before;
-    return static_cast<double>(index) * rowHeight() + static_cast<double>(before) * sectionHeight();
+    if (heads_.empty() || index < startOf(0)) return static_cast<double>(index) * rowHeight();
+    // The last header at or before the row is its section's (folded ones hold none).
+    std::size_t k = 0;
+    for (std::size_t j = 0; j < heads_.size(); ++j)
+        if (startOf(j) <= index) k = j;
+    return headTop(k) + sectionHeight() + static_cast<double>(index - startOf(k)) * rowHeight();
 }
 
 std::optional<std::size_t> ChatRowsView::sectionAt(double y) const {
@@ -255,16 +326,28 @@ std::optional<std::size_t> ChatRowsView::sectionAt(double y) const {
 }
 
 std::optional<std::size_t> ChatRowsView::indexAt(double y) const {
-    if (y < 0 || sectionAt(y)) return std::nullopt;
-    // The headers above y take their height off before dividing.
-    std::size_t above = 0;
-    for (std::size_t i = 0; i < heads_.size(); ++i)
-        if (headTop(i) < y) above = i + 1;
-    const double rows = y - static_cast<double>(above) * sectionHeight();
-    if (rows < 0) return std::nullopt;
-    const auto index = static_cast<std::size_t>(rows / rowHeight());
-    if (index >= entries_.size()) return std::nullopt;
-    return index;
+    if (y < 0) return std::nullopt;
+    const double h = rowHeight();
+    const auto within = [&](std::size_t from, std::size_t to, double top) -> std::optional<std::size_t> {
+        const std::size_t index = from + static_cast<std::size_t>((y - top) / h);
+        if (index >= to) return std::nullopt;
+        return index;
+    };
+    if (heads_.empty()) return within(0, entries_.size(), 0);
+    double top = static_cast<double>(startOf(0)) * h;
+    if (y < top) return within(0, startOf(0), 0);
+    for (std::size_t k = 0; k < heads_.size(); ++k) {
+        top += sectionHeight();
+        if (y < top) return std::nullopt;  // the header
+        const double rows = rowsHeight(k);
+        if (y < top + rows) {
+            // Rows of a folding or opening section take no input.
+            if (moving(k)) return std::nullopt;
+            return within(startOf(k), endOf(k), top);
+        }
+        top += rows;
+    }
+    return std::nullopt;
 }
 
 double ChatRowsView::sectionTurn(const QString& id) const {
@@ -280,8 +363,7 @@ std::optional<QRectF> ChatRowsView::sectionRect(const QString& id) const {
 }
 
 void ChatRowsView::updateScroll() {
-    const double content =
-        static_cast<double>(entries_.size()) * rowHeight() + static_cast<double>(heads_.size()) * sectionHeight();
+    const double content = contentHeight();
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
@@ -335,40 +417,72 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
         if (top + sectionHeight() < area.top() || top > area.bottom()) continue;
         paintSectionHead(p, QRectF(0, top, width, sectionHeight()), heads_[i], theme, sectionTurn(heads_[i].id));
     }
-    if (entries_.empty()) return;
-    // Headers only push rows down: the first row in view is at most that many before.
-    const auto first = static_cast<std::size_t>(
-        std::max(0.0, (area.top() + scroll - static_cast<double>(heads_.size()) * sectionHeight()) / h));
-    for (std::size_t i = first; i < entries_.size(); ++i) {
-        const double rowTopNow = topOf(i) - scroll;
-        if (rowTopNow > area.bottom()) break;
-        if (rowTopNow + h < area.top()) continue;
-        if (drag_ && drag_->index == i) continue;
-        const RowEntry& e = entries_[i];
-        ChatTileRow& r = row(e);
-        const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
-        p.save();
-        p.translate(0, rowTopNow);
-        const double offset = swipeOffset(e.chat->id);
-        if (offset != 0) {
-            paintBand(p, e, width, h, theme);
-            p.translate(offset, 0);
-            p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
+    const auto paintRange = [&](std::size_t from, std::size_t to, double top, double bottom) {
+        // top: the viewport height of row from; rows end at bottom.
+        std::size_t i = from;
+        if (top + h < area.top()) i += static_cast<std::size_t>((area.top() - top) / h);
+        for (; i < to; ++i) {
+            const double rowTopNow = top + static_cast<double>(i - from) * h;
+            if (rowTopNow > area.bottom() || rowTopNow >= bottom) break;
+            if (rowTopNow + h < area.top()) continue;
+            if (drag_ && drag_->index == i) continue;
+            const RowEntry& e = entries_[i];
+            p.save();
+            p.translate(0, rowTopNow);
+            const double offset = swipeOffset(e.chat->id);
+            if (offset != 0) {
+                paintBand(p, e, width, h, theme);
+                p.translate(offset, 0);
+                p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
+            }
+            paintTile(p, row(e), e, width, theme, hovered_ && *hovered_ == e.chat->id);
+            p.restore();
         }
-        r.paint(p, theme, hovered_ && *hovered_ == e.chat->id, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
-        p.restore();
+    };
+    if (heads_.empty()) {
+        paintRange(0, entries_.size(), -scroll, 1e18);
+    } else {
+        paintRange(0, startOf(0), -scroll, headTop(0) - scroll);
+        for (std::size_t k = 0; k < heads_.size(); ++k) {
+            const double top = headTop(k) + sectionHeight() - scroll;
+            const double rows = rowsHeight(k);
+            if (top > area.bottom()) break;
+            if (top + rows < area.top() || rows <= 0) continue;
+            const bool clip = moving(k);
+            if (clip) {
+                p.save();
+                p.setClipRect(QRectF(0, top, width, rows), Qt::IntersectClip);
+            }
+            if (startOf(k) < endOf(k)) {
+                paintRange(startOf(k), endOf(k), top, top + rows);
+            } else if (const auto c = closing_.find(heads_[k].id); c != closing_.end()) {
+                for (std::size_t i = 0; i < c->second.entries.size(); ++i) {
+                    const double rowTopNow = top + static_cast<double>(i) * h;
+                    if (rowTopNow >= top + rows) break;
+                    p.save();
+                    p.translate(0, rowTopNow);
+                    paintTile(p, *c->second.rows[i], c->second.entries[i], width, theme, false);
+                    p.restore();
+                }
+            }
+            if (clip) p.restore();
+        }
     }
     if (drag_) {
         // The lifted row on a surface in the page colour.
         const RowEntry& e = entries_[drag_->index];
-        ChatTileRow& r = row(e);
-        const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
         p.save();
         p.translate(0, drag_->y - drag_->grab);
         p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
-        r.paint(p, theme, false, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
+        paintTile(p, row(e), e, width, theme, false);
         p.restore();
     }
+}
+
+void ChatRowsView::paintTile(QPainter& p, ChatTileRow& r, const RowEntry& e, double width, const Theme& theme,
+                             bool hovered) {
+    const TileLayout& layout = r.layout(width, theme, context(e.chat->id), l10n_, extrasOf(*e.chat));
+    r.paint(p, theme, hovered, avatarOf(*e.chat, layout.rect(QStringLiteral("avatar")).width()));
 }
 
 double ChatRowsView::swipeOffset(const QString& id) const {

@@ -79,6 +79,12 @@ public:
     const std::vector<RowEntry>& entries() const { return entries_; }
     // Section headers between the rows, in row order (none: a plain list).
     void setSections(std::vector<SectionHead> heads);
+    // Rows and headers together: a section that folds keeps its rows drawn
+    // while it closes (the new rows no longer hold them).
+    void setSectioned(std::vector<RowEntry> entries, std::vector<SectionHead> heads);
+    // The height a section's rows take now: scaled by the fold's ease-out
+    // while it runs, every row once it rests open, none once folded.
+    double sectionRowsHeight(const QString& id) const;
     const std::vector<SectionHead>& sections() const { return heads_; }
     double sectionHeight() const;
     // A header's box in viewport coordinates.
@@ -162,11 +168,25 @@ private:
     std::optional<std::size_t> indexAt(double y) const;
     std::optional<std::size_t> sectionAt(double y) const;
     double headTop(std::size_t head) const;
+    std::size_t startOf(std::size_t head) const;
+    std::size_t endOf(std::size_t head) const;
+    bool moving(std::size_t head) const;
+    std::size_t foldCap() const;
+    double rowsHeight(std::size_t head) const;
+    double contentHeight() const;
+    void paintTile(QPainter& painter, ChatTileRow& row, const RowEntry& entry, double width, const Theme& theme,
+                   bool hovered);
 
     std::vector<RowEntry> entries_;
     std::vector<SectionHead> heads_;
     std::unordered_map<QString, double> turns_;
     std::unordered_map<QString, Subscription> turning_;
+    // The rows of sections that are folding, drawn until the fold ends.
+    struct Closing {
+        std::vector<RowEntry> entries;
+        std::vector<std::unique_ptr<ChatTileRow>> rows;
+    };
+    std::unordered_map<QString, Closing> closing_;
     std::unordered_map<QString, std::size_t> index_;  // by chat id
     // Rows painted or asked for since they last left the view.
     std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;

@@ -15,7 +15,9 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleHints>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace tolm::chatlist {
@@ -95,6 +99,7 @@ void FolderRowsList::setRows(std::vector<Row> rows) {
     rows_ = std::move(rows);
     pressed_.reset();
     dragged_.reset();
+    hold_.reset();
     setFixedHeight(static_cast<int>(rows_.size()) * kFolderRowHeight);
     updateGeometry();
     update();
@@ -127,11 +132,25 @@ void FolderRowsList::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     pressed_ = rowAt(at.y());
     pressY_ = dragY_ = at.y();
-    // The handle starts a drag at once.
-    if (pressed_ && handleRect(*pressed_).contains(at)) dragged_ = pressed_;
+    hold_.reset();
+    if (!pressed_) return;
+    // The handle starts a drag at once; a long press anywhere else on the row too.
+    if (handleRect(*pressed_).contains(at)) {
+        dragged_ = pressed_;
+        return;
+    }
+    const auto hold = std::chrono::milliseconds(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    hold_ = clock_->startTimer(hold, [this] {
+        hold_.reset();
+        if (!pressed_) return;
+        dragged_ = pressed_;
+        update();
+    });
 }
 
 void FolderRowsList::mouseMoveEvent(QMouseEvent* event) {
+    // A move before the hold is no long press.
+    if (hold_ && std::abs(event->position().toPoint().y() - pressY_) >= kDragStart) hold_.reset();
     if (!dragged_) return;
     dragY_ = event->position().toPoint().y();
     if (std::abs(dragY_ - pressY_) >= kDragStart) update();
@@ -139,6 +158,7 @@ void FolderRowsList::mouseMoveEvent(QMouseEvent* event) {
 
 void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
+    hold_.reset();
     const QPoint at = event->position().toPoint();
     if (dragged_) {
         const std::size_t from = *dragged_;
@@ -156,6 +176,26 @@ void FolderRowsList::mouseReleaseEvent(QMouseEvent* event) {
     const QString id = rows_[*index].folder.id;
     if (menuRect(*index).contains(at)) Q_EMIT menuRequested(id, mapToGlobal(menuRect(*index).bottomLeft()));
     else Q_EMIT tapped(id);
+}
+
+QString FolderRowsList::controlText(QPoint at) const {
+    const auto index = rowAt(at.y());
+    if (!index) return {};
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    if (handleRect(*index).contains(at)) return l10n.text("foldersReorder");
+    if (menuRect(*index).contains(at)) return l10n.text("foldersMore");
+    return {};
+}
+
+bool FolderRowsList::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = controlText(help->pos());
+        if (text.isEmpty()) QToolTip::hideText();
+        else QToolTip::showText(help->globalPos(), text, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FolderRowsList::paintEvent(QPaintEvent*) {
@@ -289,6 +329,7 @@ void FoldersScreen::rebuild() {
     column_->addWidget(main);
     if (!shown_.folders.empty()) {
         rows_ = new FolderRowsList(body_);
+        rows_->setClock(container_.read(clockProvider));
         std::vector<FolderRowsList::Row> list;
         for (const ChatFolder& f : shown_.folders) list.push_back({f, folderName(l10n, f), folderSummary(l10n, f)});
         rows_->setRows(std::move(list));

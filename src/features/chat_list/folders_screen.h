@@ -10,6 +10,7 @@
 // "folders-show-telegram", "folders-show-whatsapp", "folders-show-instagram",
 // "folders-divide", "folders-network-order".
 
+#include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_folders.h"
@@ -67,6 +68,11 @@ public:
     QRect menuRect(std::size_t index) const;
     QSize sizeHint() const override;
     std::optional<std::size_t> dragging() const { return dragged_; }
+    // The long press that lifts a row runs on this clock (the system's by default).
+    void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+    // The text of the control at a point: "Reorder" on the handle, "More" on
+    // the menu button, else none; shown as the tooltip.
+    QString controlText(QPoint at) const;
 
 Q_SIGNALS:
     void tapped(const QString& id);
@@ -78,9 +84,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     std::optional<std::size_t> rowAt(int y) const;
+    std::shared_ptr<Clock> clock_ = SystemClock::shared();
+    std::unique_ptr<TimerHandle> hold_;
     std::vector<Row> rows_;
     std::optional<std::size_t> pressed_;
     std::optional<std::size_t> dragged_;

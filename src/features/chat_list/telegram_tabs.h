@@ -9,6 +9,7 @@
 #include "base/feed.h"
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/bridges/bridge_status.h"
 #include "data/folder_rules.h"
 #include "data/telegram/telegram_folders.h"
 #include "features/chat_list/chat_list_model.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QLabel;
@@ -57,6 +59,15 @@ TabChats telegramFolderChats(const std::vector<ChatSummaryPtr>& accountChats, co
 std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
                                     const ChatFolder& folder, const TelegramFolders& folders, const ChatKindOf& kind,
                                     const std::optional<std::vector<QString>>& order);
+
+// The login a bridge status gives for an account: the login with that id,
+// else the current one when it is the only login, else none.
+std::optional<BridgeLogin> loginFor(const BridgeStatus& status, const QString& account);
+// Creating Telegram groups and channels is offered for the account: the
+// management routes are not off for every chat ("*" in manageOff) and the
+// bridge has a login for it. No status yet offers nothing.
+bool offersTelegramChats(const std::set<QString>& manageOff, const std::optional<BridgeStatus>& status,
+                         const QString& account);
 
 // The Telegram account that the chat list's selected tab stands for.
 struct TelegramTab {

@@ -47,14 +47,22 @@ struct Me : NotBuiltProfile {
         std::make_shared<Feed<UserProfile>>(UserProfile{q("@me:hs"), q("Mira"), std::nullopt, QString()});
     FeedPtr<UserProfile> watchOwnProfile() override { return feed; }
 };
+// The Telegram bridge with one login: its account may create chats.
+struct TelegramLogin : NotBuiltTelegramGroup {
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork) override {
+        co_return BridgeStatus{true, {BridgeLogin{QStringLiteral("1"), QStringLiteral("Anna")}}};
+    }
+};
 struct Service : ChatService {
     Service(Saved& s, FakeFolderOps& f, Me& m) {
         Answers a;
+        a.telegramGroups = &telegram;
         a.chatList = &s;
         a.folders = &f;
         a.profile = &m;
         answerWith(a);
     }
+    TelegramLogin telegram;
 };
 
 class ChatListHeaderTest : public ::testing::Test {
@@ -80,6 +88,7 @@ TEST_F(ChatListHeaderTest, TheMoreMenuOffersAChannelOnlyOnATelegramTab) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::telegram), presetFolder(FolderPreset::personal)};
     auto& s = make(set);
+    QCoreApplication::processEvents();  // the bridge's logins
     const std::vector<QString> plain = {q("menu-new-group"), q("menu-saved"), q("menu-theme")};
     EXPECT_EQ(s.moreMenu(), plain);
     s.selectTab(q("telegram"));

@@ -8,6 +8,7 @@
 #include "features/chat_list/chat_list_screen.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
+#include "widgets/power_saving.h"
 #include "widgets/provider_scope.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,85 @@ TEST_F(NetworkSectionsTest, TappingAHeaderFoldsTheSectionAndStoresIt) {
     s.toggleSection(q("telegram"));
     QCoreApplication::processEvents();
     EXPECT_EQ(rowIds().size(), 3u);
+}
+
+TEST_F(NetworkSectionsTest, FoldedRowsCloseAndOpenWithTheChevron) {
+    rows.feed->emit({chat("v1", ChatNetwork::vantor), chat("v2", ChatNetwork::vantor),
+                     chat("t1", ChatNetwork::telegram)});
+    auto& s = make(true);
+    ChatRowsView* view = s.rows();
+    const double h = view->rowHeight(), head = view->sectionHeight();
+    const auto telegramTop = [&] { return view->sectionRect(q("telegram")).value_or(QRectF()).top(); };
+    const double openTop = telegramTop();
+    EXPECT_DOUBLE_EQ(openTop, head + 2 * h);
+
+    s.toggleSection(q("vantor"));
+    QCoreApplication::processEvents();
+    // The rows are gone from the list but still drawn while they close.
+    EXPECT_EQ(rowIds(), std::vector<QString>{q("t1")});
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("vantor")), 2 * h);
+    clock->advance(std::chrono::milliseconds(100));
+    const double half = view->sectionRowsHeight(q("vantor"));
+    EXPECT_GT(half, 0);
+    EXPECT_LT(half, h);  // eased out: more than half closed at half time
+    EXPECT_DOUBLE_EQ(telegramTop(), head + half);
+    // The closing rows take no taps.
+    EXPECT_FALSE(view->rowAt(QPointF(100, head + 1)).has_value());
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("vantor")), 0);
+    EXPECT_DOUBLE_EQ(telegramTop(), head);
+    EXPECT_EQ(view->rowAt(QPointF(100, 2 * head + 1)), std::optional<std::size_t>(0));
+
+    s.toggleSection(q("vantor"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowIds().size(), 3u);
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("vantor")), 0);
+    EXPECT_EQ(view->rowAt(QPointF(100, 2 * head + 1)), std::optional<std::size_t>(2));  // t1, not yet pushed down
+    clock->advance(std::chrono::milliseconds(100));
+    EXPECT_GT(view->sectionRowsHeight(q("vantor")), h);
+    EXPECT_LT(view->sectionRowsHeight(q("vantor")), 2 * h);
+    clock->advance(std::chrono::milliseconds(150));
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("vantor")), 2 * h);
+    EXPECT_DOUBLE_EQ(telegramTop(), openTop);
+    EXPECT_EQ(view->rowAt(QPointF(100, head + h + 1)), std::optional<std::size_t>(1));
+}
+
+TEST(NetworkSectionRows, WithChatMotionOffTheyFoldAtOnce) {
+    PowerSavingScope scope(PowerSaving{true, true, false});
+    auto* view = new ChatRowsView(&scope);
+    scope.resize(400, 600);
+    view->resize(400, 600);
+    std::vector<RowEntry> entries;
+    for (const char* id : {"v1", "t1", "t2"}) {
+        RowEntry e;
+        e.chat = chat(id, id[0] == 'v' ? ChatNetwork::vantor : ChatNetwork::telegram);
+        entries.push_back(e);
+    }
+    const auto heads = [](bool folded) {
+        SectionHead v{q("vantor"), q("Tolm"), ChatNetwork::vantor, false, 0, false, false, 0};
+        SectionHead t{q("telegram"), q("Telegram"), ChatNetwork::telegram, folded, 0, false, false, 1};
+        return std::vector<SectionHead>{v, t};
+    };
+    view->setSectioned(entries, heads(false));
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("telegram")), 2 * view->rowHeight());
+    view->setSectioned({entries[0]}, heads(true));
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("telegram")), 0);
+    EXPECT_DOUBLE_EQ(view->sectionTurn(q("telegram")), 1);
+    view->setSectioned(entries, heads(false));
+    EXPECT_DOUBLE_EQ(view->sectionRowsHeight(q("telegram")), 2 * view->rowHeight());
+    EXPECT_DOUBLE_EQ(view->sectionTurn(q("telegram")), 0);
+}
+
+TEST_F(NetworkSectionsTest, HeadersDoNotFoldWhileChatsAreSelected) {
+    rows.feed->emit({chat("v1", ChatNetwork::vantor), chat("t1", ChatNetwork::telegram)});
+    auto& s = make(true);
+    s.toggleSelected(q("v1"));
+    const auto rect = s.rows()->sectionRect(q("telegram"));
+    ASSERT_TRUE(rect.has_value());
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rect->center().toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(folderOps.writes, 0);
+    EXPECT_FALSE(s.rows()->sections()[1].folded);
 }
 
 TEST_F(NetworkSectionsTest, OneSectionOrTheSettingOffDrawsNoHeaders) {

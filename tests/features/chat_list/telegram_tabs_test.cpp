@@ -55,6 +55,35 @@ std::vector<QString> idsOf(const std::vector<FolderTab>& tabs) {
     return out;
 }
 
+TEST(TelegramSubTabs, CreatingChatsIsOfferedForAnAccountTheBridgeHasALoginFor) {
+    const BridgeLogin one{q("1"), q("Anna")}, two{q("2"), q("Boris")};
+    const BridgeStatus single{true, {one}};
+    const BridgeStatus both{true, {one, two}};
+    const std::set<QString> none, allOff{q("*")}, oneChatOff{q("!room:x")};
+    const struct {
+        std::set<QString> off;
+        std::optional<BridgeStatus> status;
+        const char* account;
+        bool offered;
+    } cases[] = {
+        {none, single, "1", true},
+        {none, single, "", true},            // the only login stands in for any account
+        {none, single, "7", true},
+        {none, both, "2", true},
+        {none, both, "", false},             // two logins and none named
+        {none, both, "7", false},
+        {none, BridgeStatus{true, {}}, "1", false},
+        {none, std::nullopt, "1", false},    // no status yet
+        {allOff, single, "1", false},        // management off for every chat
+        {oneChatOff, single, "1", true},     // one chat's switch-off is not the wildcard
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(offersTelegramChats(c.off, c.status, q(c.account)), c.offered)
+            << c.account << " logins " << (c.status ? c.status->logins.size() : 0);
+    EXPECT_EQ(loginFor(both, q("2")), two);
+    EXPECT_EQ(loginFor(single, q("9")), one);
+}
+
 TEST(TelegramSubTabs, AllChatsStandsAtItsPlaceAndTheKeptOrderWins) {
     const AppLocalizationsEn l10n;
     const ChatFolder preset = presetFolder(FolderPreset::telegram);
@@ -130,6 +159,12 @@ struct Telegram : NotBuiltTelegramGroup {
     std::deque<Gate> held;
     TelegramFolderPull answer;
     std::optional<ChatError> failPull;
+    BridgeStatus status{true, {BridgeLogin{QStringLiteral("1"), QStringLiteral("Anna")}}};
+
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork) override {
+        BridgeStatus copy = status;
+        co_return copy;
+    }
 
     QCoro::Task<TelegramFolders> telegramFolders(QString account) override {
         ++asked;
@@ -263,6 +298,27 @@ TEST_F(TelegramTabsTest, HubAsksAgainOnlyAfterAMinuteUnlessToldNow) {
     EXPECT_EQ(telegram.asked, 3);
 }
 
+TEST_F(TelegramTabsTest, ScreenPublishesNoAccountWhoseBridgeHasNoLogin) {
+    telegram.folders[QString()] = twoFolders();
+    telegram.status.logins.push_back(BridgeLogin{q("2"), q("Boris")});  // two logins, none named ""
+    ChatFolders set;
+    set.folders = {presetFolder(FolderPreset::telegram)};
+    folderOps.store(set);
+    rows.feed->emit({tgChat("w")});
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* screen = new ChatListScreen(scope.container(), {});
+    scope.setChild(screen);
+    scope.resize(400, 700);
+    scope.show();
+    screen->selectTab(q("telegram"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(screen->telegramSubTabs()->isVisible());  // the sub-tabs do not depend on it
+    EXPECT_FALSE(screen->telegramTab().has_value());
+    EXPECT_FALSE(scope.container().read(telegramTabProvider).has_value());
+}
+
 TEST_F(TelegramTabsTest, ScreenShowsSubTabsTheirChatsAndStoresTheOrder) {
     telegram.folders[QString()] = twoFolders();
     ChatFolders set;
@@ -280,6 +336,7 @@ TEST_F(TelegramTabsTest, ScreenShowsSubTabsTheirChatsAndStoresTheOrder) {
 
     screen->selectTab(q("telegram"));
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();  // the bridge's answer, then the tab told after the frame
     EXPECT_EQ(contacts.refreshes, 1);
     EXPECT_EQ(screen->telegramTab(), TelegramTab{QString()});
     EXPECT_EQ(scope.container().read(telegramTabProvider), TelegramTab{QString()});
