@@ -33,8 +33,10 @@ QCoro::Task<ServiceReply> ServiceHttp::call(QByteArray method, QString path, QUr
     request.deadline = limit_;
     mx::HttpResponse response;
     try {
-        auto send = http_->send(std::move(request));
-        response = co_await std::move(send);
+        // The frame keeps the client it waits on.
+        const std::shared_ptr<mx::HttpClient> http = http_;
+        auto send = http->send(std::move(request));
+        response = co_await tasks_.run(std::move(send));
     } catch (const mx::MatrixException&) {
         // The token is never part of the message.
         throw ChatException(ChatError::network, name_ + QStringLiteral(": no answer"));

@@ -3,6 +3,7 @@
 // the bearer token, a time limit, the answer read tolerantly, and failures
 // as ChatExceptions whose messages begin with the client's name.
 
+#include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/service_auth.h"
 
@@ -64,6 +65,9 @@ private:
     QUrl base_;
     AccessTokenSource token_;
     std::chrono::milliseconds limit_;
+    // A request may answer after its client is gone: the wait then ends in
+    // TaskCancelled, so neither this nor the client's code after it runs.
+    TaskScope tasks_;
 };
 
 } // namespace tolm

@@ -50,6 +50,19 @@ protected:
     }
 };
 
+TEST_F(DirectoryClientTest, AnAnswerAfterTheClientWentEndsCancelledWithoutTouchingIt) {
+    http->onJson("GET", QStringLiteral("/api/v1/verified"), json::object(), 502);
+    http->hold("GET", QStringLiteral("/api/v1/verified"));
+    auto gone = std::make_unique<DirectoryClient>([this] { return token; }, http, kApi, &clock);
+    auto asking = gone->verified();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(http->heldCount(), 1u);
+    gone.reset();
+    // The failed answer would be read through the dead client's name.
+    http->release();
+    EXPECT_THROW(wait(std::move(asking)), TaskCancelled);
+}
+
 TEST_F(DirectoryClientTest, RequestsCarryTheTokenAndFailuresNeverShowIt) {
     http->onJson("GET", QStringLiteral("/api/v1/me"), identity("@me:hs.test", 7, "me_name"));
     const UserIdentity me = wait(directory.me());
