@@ -5,6 +5,7 @@
 // be made to fail.
 
 #include "data/chat_exception.h"
+#include "data/chat_service.h"
 #include "data/not_built.h"
 #include "support/gate.h"
 
@@ -71,6 +72,22 @@ public:
         if (failing.count(chatId)) throw ChatException(ChatError::network);
         archives.emplace_back(chatId, archived);
         co_return;
+    }
+};
+
+// A chat list whose rows are what the test emits on its feed.
+struct FakeChatRows : NotBuiltChatList {
+    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
+};
+
+// A chat service whose chat list and folders are fakes.
+struct ChatListService : ChatService {
+    ChatListService(FakeChatRows& rows, FolderOps& folders) {
+        Answers a;
+        a.chatList = &rows;
+        a.folders = &folders;
+        answerWith(a);
     }
 };
 

@@ -213,18 +213,8 @@ TEST(FolderPickState, TogglingAndTheOfferedChats) {
 
 // The screen over a fake service: Done writes once and closes; a failure
 // keeps the edits.
-struct Rows : NotBuiltChatList {
-    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
-};
-struct Service : ChatService {
-    Service(Rows& rows, FolderOps& folders) {
-        Answers a;
-        a.chatList = &rows;
-        a.folders = &folders;
-        answerWith(a);
-    }
-};
+using Rows = test::FakeChatRows;
+using Service = test::ChatListService;
 
 class FolderEditScreenTest : public ::testing::Test {
 protected:

@@ -201,18 +201,8 @@ TEST_F(FolderSheetsTest, MuteSheetRowsGiveTheirChoice) {
     EXPECT_TRUE(mutes.calls.empty());
 }
 
-struct Rows : NotBuiltChatList {
-    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
-};
-struct ListService : ChatService {
-    ListService(Rows& rows, FolderOps& folders) {
-        Answers a;
-        a.chatList = &rows;
-        a.folders = &folders;
-        answerWith(a);
-    }
-};
+using Rows = test::FakeChatRows;
+using ListService = test::ChatListService;
 
 TEST(FolderSheetsCreate, CreateNewFolderOpensTheEditScreenWithTheChats) {
     Rows rows;

@@ -79,18 +79,8 @@ TEST(FoldersRules, MainRowSubtitle) {
     EXPECT_EQ(movedIds({q("a"), q("b"), q("c")}, 2, 0), (Ids{q("c"), q("a"), q("b")}));
 }
 
-struct Rows : NotBuiltChatList {
-    std::shared_ptr<ChatRowsFeed> feed = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
-};
-struct Service : ChatService {
-    Service(Rows& rows, FolderOps& folders) {
-        Answers a;
-        a.chatList = &rows;
-        a.folders = &folders;
-        answerWith(a);
-    }
-};
+using Rows = test::FakeChatRows;
+using Service = test::ChatListService;
 
 class FoldersScreenTest : public ::testing::Test {
 protected:

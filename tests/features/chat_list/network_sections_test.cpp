@@ -34,19 +34,8 @@ ChatSummaryPtr chat(const char* id, ChatNetwork network, std::int64_t unread = 0
     return std::make_shared<const ChatSummary>(s);
 }
 
-struct Rows : NotBuiltChatList {
-    std::shared_ptr<ChatRowsFeed> feed =
-        std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
-};
-struct Service : ChatService {
-    Service(Rows& r, FakeFolderOps& f) {
-        Answers a;
-        a.chatList = &r;
-        a.folders = &f;
-        answerWith(a);
-    }
-};
+using Rows = test::FakeChatRows;
+using Service = test::ChatListService;
 
 class NetworkSectionsTest : public ::testing::Test {
 protected:

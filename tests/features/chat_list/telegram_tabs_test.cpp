@@ -189,11 +189,7 @@ struct Contacts : NotBuiltContact {
         co_return;
     }
 };
-struct Rows : NotBuiltChatList {
-    std::shared_ptr<ChatRowsFeed> feed =
-        std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
-    std::shared_ptr<ChatRowsFeed> watchChats() override { return feed; }
-};
+using Rows = test::FakeChatRows;
 struct Service : ChatService {
     Service(Telegram& t, Contacts& c, FakeFolderOps& f, Rows& r) {
         Answers a;
