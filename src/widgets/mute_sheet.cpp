@@ -44,13 +44,14 @@ MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     }
     auto* forever = new SheetRowButton(l10n.text("muteSheetForever"), look, this);
     forever->setObjectName(QStringLiteral("mute-sheet-forever"));
-    connect(forever, &QPushButton::clicked, this, [this] { choose(3); });
+    connect(forever, &QPushButton::clicked, this,
+            [this] { choose(static_cast<int>(std::size(kMuteSheetPeriods))); });
     column->addWidget(forever);
     setMinimumWidth(300);
 }
 
 void MuteSheet::choose(int row) {
-    if (row >= 0 && row < 3)
+    if (row >= 0 && row < static_cast<int>(std::size(kMuteSheetPeriods)))
         chosen_ = MuteChoice{MuteChoice::Kind::forPeriod, kMuteSheetPeriods[row]};
     else
         chosen_ = MuteChoice{MuteChoice::Kind::forever, {}};

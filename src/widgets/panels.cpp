@@ -5,6 +5,8 @@
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
 
+#include <QToolButton>
+#include <QHBoxLayout>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
@@ -314,6 +316,31 @@ QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent)
     palette.setColor(QPalette::WindowText, theme.text.dialogTitle.colorOr(theme.colors.dialogText));
     title->setPalette(palette);
     return title;
+}
+
+PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
+    PageBar made{new QWidget(parent), nullptr, nullptr};
+    made.bar->setFixedHeight(int(theme.metrics.toolbarHeight));
+    QPalette barColours = made.bar->palette();
+    barColours.setColor(QPalette::Window, theme.colors.background);
+    made.bar->setPalette(barColours);
+    made.bar->setAutoFillBackground(true);
+    auto* row = new QHBoxLayout(made.bar);
+    row->setContentsMargins(4, 0, 16, 0);
+    made.back = new QToolButton(made.bar);
+    made.back->setText(QStringLiteral("\u2190"));
+    made.back->setAutoRaise(true);
+    QPalette backColours = made.back->palette();
+    backColours.setColor(QPalette::ButtonText, theme.colors.headerIcon);
+    made.back->setPalette(backColours);
+    made.title = new QLabel(title, made.bar);
+    made.title->setFont(theme.text.headerTitle.font());
+    QPalette titleColours = made.title->palette();
+    titleColours.setColor(QPalette::WindowText, theme.text.headerTitle.colorOr(theme.colors.titleText));
+    made.title->setPalette(titleColours);
+    row->addWidget(made.back);
+    row->addWidget(made.title, 1);
+    return made;
 }
 
 } // namespace tolm

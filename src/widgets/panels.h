@@ -15,6 +15,9 @@
 class QLabel;
 class QPainter;
 
+class QLabel;
+class QToolButton;
+
 namespace tolm {
 
 // ---- glass panel
@@ -55,6 +58,15 @@ private:
 
 // A bottom sheet's title over its rows, inset 16 at both sides.
 QLabel* makeSheetTitle(const QString& text, const Theme& theme, QWidget* parent);
+
+// A pushed page's top bar: the back arrow and the title, in the header's
+// colours of the theme.
+struct PageBar {
+    QWidget* bar;
+    QToolButton* back;
+    QLabel* title;
+};
+PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent);
 
 // The centred pill of service lines: no wider than the width offered minus 60.
 class ServicePill : public QWidget {

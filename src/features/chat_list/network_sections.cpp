@@ -25,13 +25,14 @@ SectionedRows sectionedRows(const TabChats& main, const ChatFolders& folders, co
         head.id = section.id;
         head.title = section.title;
         head.network = section.network;
-        head.folded = folders.isMainSectionFolded(section.id);
+        const bool folded = folders.isMainSectionFolded(section.id);
+        head.folded = folded;
         head.unread = section.unread();
         head.mention = section.hasMention();
         head.onlyMuted = section.unreadOnlyMuted();
         head.start = out.rows.size();
         out.heads.push_back(std::move(head));
-        if (folders.isMainSectionFolded(section.id)) continue;
+        if (folded) continue;
         TabChats chats;
         chats.pinned = section.pinned;
         chats.others = section.others();

@@ -7,6 +7,7 @@
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/panels.h"
 #include "widgets/search_pill.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -167,20 +168,11 @@ NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 12);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
-    bar->setFixedHeight(static_cast<int>(theme.metrics.toolbarHeight));
-    auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(4, 0, 16, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("new-message-back"));
-    back->setText(QStringLiteral("←"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, &NewMessageScreen::backRequested);
-    barRow->addWidget(back);
-    auto* title = new QLabel(l10n.text("newMessageTitle"), bar);
-    title->setObjectName(QStringLiteral("new-message-title"));
-    title->setFont(theme.text.headerTitle.font());
-    barRow->addWidget(title, 1);
+    const PageBar page = makePageBar(l10n.text("newMessageTitle"), theme, this);
+    auto* bar = page.bar;
+    page.back->setObjectName(QStringLiteral("new-message-back"));
+    connect(page.back, &QToolButton::clicked, this, &NewMessageScreen::backRequested);
+    page.title->setObjectName(QStringLiteral("new-message-title"));
     column->addWidget(bar);
 
     search_ = new SearchPill(l10n.text("newMessageSearch"), nullptr, this);

@@ -663,14 +663,7 @@ void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const
     if (!differs || !showsPrevious) return;
     replyTo_.reset();
     draftReply_ = next ? next->replyTo : std::nullopt;
-    if (next) {
-        ChatDraft plain = *next;
-        plain.emoji.clear();
-        const auto restored = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
-        input_->setStyled(restored.text, restored.styles);
-    } else {
-        input_->setText(QString());
-    }
+    input_->showDraft(next);
     // The reply target comes back once its message is loaded.
     findDraftReply();
     refreshCompose();
@@ -1197,11 +1190,6 @@ bool ConversationScreen::botKeyboardShown() const {
 double ConversationScreen::botKeyboardHeightNow() const {
     if (!botKeyboardShown()) return 0;
     return botKeyboardHeight(int(replyKeyboard_->markup.rows.size()), kbHeight(), 0);
-}
-
-double ConversationScreen::roomBelow() const {
-    BottomState state = bottomState();
-    return roomOver(state, restInset_);
 }
 
 void ConversationScreen::refreshBottom() {

@@ -131,8 +131,6 @@ public:
     double botKeyboardHeightNow() const;
     // The padding under the screen for the keyboard, the panel and a bot keyboard.
     double bottomRoom() const { return bottomRoom_; }
-    // The room below the bar at rest, which snacks keep clear of.
-    double roomBelow() const;
 
     // Entry points of the menu, the gestures, the keys and the bars.
     void act(const ChatMessagePtr& message, MessageAction action);

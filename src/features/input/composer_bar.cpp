@@ -567,14 +567,23 @@ void ComposerBar::restoreDraft(bool withReply) {
     if (!drafts_) return;
     const auto draft = drafts_->of(chatId_);
     if (!draft) return;
-    restoring_ = true;
-    // The bar draws no custom emoji: they stay as their alt texts.
-    ChatDraft plain = *draft;
-    plain.emoji.clear();
-    const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
-    setStyled(field.text, field.styles);
-    restoring_ = false;
+    showDraft(draft);
     if (withReply && draft->replyTo) view_.replyTo = draft->replyTo;
+}
+
+void ComposerBar::showDraft(const std::optional<ChatDraft>& draft) {
+    // Showing a kept draft is not typing: nothing is kept again.
+    restoring_ = true;
+    if (draft) {
+        // The bar draws no custom emoji: they stay as their alt texts.
+        ChatDraft plain = *draft;
+        plain.emoji.clear();
+        const auto field = fieldOf(plain, [](const CustomEmoji&) { return QChar(0xFFFC); });
+        setStyled(field.text, field.styles);
+    } else {
+        setText(QString());
+    }
+    restoring_ = false;
 }
 
 void ComposerBar::hideEvent(QHideEvent* event) {

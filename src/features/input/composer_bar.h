@@ -6,6 +6,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "content/text_styles.h"
+#include "data/drafts.h"
 #include "features/input/composer_paste.h"
 #include "features/input/desktop_keys.h"
 #include "features/input/emoji_button.h"
@@ -120,6 +121,8 @@ public:
     // selection, the format entries. It deletes itself once closed.
     QMenu* openFieldMenu(QPoint at);
 
+    // Shows a kept draft (none empties the field) without keeping it again.
+    void showDraft(const std::optional<ChatDraft>& draft);
     // Runs the paste of Ctrl+V against a given clipboard content (tests).
     void pasteFromSource(const PasteSource& source);
     // Keeps the draft now and releases the chat.

@@ -1,9 +1,9 @@
 #include "features/input/record_painters.h"
+#include "features/chat/bubble_shape.h"
 
 #include "widgets/glyphs.h"
 #include "widgets/theme/theme.h"
 
-#include <QEasingCurve>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPaintDevice>
@@ -81,23 +81,8 @@ QPainterPath cornerRect(const QRectF& r, double tl, double tr, double br, double
     return path;
 }
 
-double easeOut(double t) {
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve.valueForProgress(t);
-}
-
-double easeIn(double t) {
-    static const QEasingCurve curve = [] {
-        QEasingCurve c(QEasingCurve::BezierSpline);
-        c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(1, 1), QPointF(1, 1));
-        return c;
-    }();
-    return curve.valueForProgress(t);
-}
+double easeOut(double t) { return bubble::cubicEase(0, 0, 0.58, 1, t); }
+double easeIn(double t) { return bubble::cubicEase(0.42, 0, 1, 1, t); }
 
 // The icon font's microphone where it is installed.
 bool hasIconFont() {

@@ -314,29 +314,13 @@ ScheduledScreen::ScheduledScreen(std::shared_ptr<ChatService> service, std::shar
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new QWidget(this);
+    const PageBar page = makePageBar(l10n.text(reminders_ ? "scheduledReminders" : "scheduledTitle"), theme, this);
+    auto* bar = page.bar;
     bar->setObjectName(QStringLiteral("scheduled-bar"));
-    bar->setFixedHeight(int(theme.metrics.toolbarHeight));
-    QPalette barColours = bar->palette();
-    barColours.setColor(QPalette::Window, theme.colors.background);
-    bar->setPalette(barColours);
-    bar->setAutoFillBackground(true);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 0, 16, 0);
-    auto* back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("scheduled-back"));
-    back->setText(QStringLiteral("\u2190"));
-    back->setToolTip(l10n.text("inputClose"));
-    back->setAutoRaise(true);
-    connect(back, &QToolButton::clicked, this, &ScheduledScreen::closeRequested);
-    auto* title = new QLabel(l10n.text(reminders_ ? "scheduledReminders" : "scheduledTitle"), bar);
-    title->setObjectName(QStringLiteral("scheduled-title"));
-    title->setFont(theme.text.headerTitle.font());
-    QPalette titleColours = title->palette();
-    titleColours.setColor(QPalette::WindowText, theme.text.headerTitle.colorOr(theme.colors.titleText));
-    title->setPalette(titleColours);
-    row->addWidget(back);
-    row->addWidget(title, 1);
+    page.back->setObjectName(QStringLiteral("scheduled-back"));
+    page.back->setToolTip(l10n.text("inputClose"));
+    connect(page.back, &QToolButton::clicked, this, &ScheduledScreen::closeRequested);
+    page.title->setObjectName(QStringLiteral("scheduled-title"));
     column->addWidget(bar);
     bubbles_ = new ScheduledBubbles(this);
     bubbles_->setClock(clock_);
@@ -513,6 +497,7 @@ ScheduledEntry::ScheduledEntry(ChatService& service, QString chatId, QWidget* pa
 }
 
 void ScheduledEntry::setFieldEmpty(bool empty) {
+    if (empty == empty_) return;
     empty_ = empty;
     place();
 }
