@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <exception>
 #include <functional>
 
 namespace tolm {
@@ -27,24 +28,38 @@ class PoolWork {
 public:
     explicit PoolWork(std::function<T()> work) : state_(std::make_shared<State>()) {
         QThreadPool::globalInstance()->start([state = state_, work = std::move(work)]() mutable {
-            auto value = std::make_shared<T>(work());
+            // A failing job (an unreadable file) fails its waiter, not the pool's thread.
+            std::shared_ptr<T> value;
+            std::exception_ptr error;
+            try {
+                value = std::make_shared<T>(work());
+            } catch (...) {
+                error = std::current_exception();
+            }
             // Handed back through the application object, which outlives every waiter.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [state, value] {
-                    state->result = std::move(*value);
+                [state, value, error] {
+                    if (value) state->result = std::move(*value);
+                    state->error = error;
+                    state->done = true;
                     if (auto waiting = std::exchange(state->waiting, {})) waiting.resume();
                 },
                 Qt::QueuedConnection);
         });
     }
-    bool await_ready() const { return state_->result.has_value(); }
+    bool await_ready() const { return state_->done; }
     void await_suspend(std::coroutine_handle<> waiting) const { state_->waiting = waiting; }
-    T await_resume() const { return std::move(*state_->result); }
+    T await_resume() const {
+        if (state_->error) std::rethrow_exception(state_->error);
+        return std::move(*state_->result);
+    }
 
 private:
     struct State {
         std::optional<T> result;
+        std::exception_ptr error;
+        bool done = false;
         std::coroutine_handle<> waiting;
     };
     std::shared_ptr<State> state_;
