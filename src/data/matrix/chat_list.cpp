@@ -26,6 +26,7 @@
 #include "base/event_types.h"
 
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <algorithm>
 #include <unordered_set>
@@ -103,6 +104,9 @@ struct ChatList::Shared {
         const RowChanges* changes = nullptr;
     };
     EventStream<Told> feed;
+    // one tell on the next turn of the event loop, for reports made while a
+    // build ran
+    QTimer tellLater;
     Subscription syncFollow;
     Subscription changesFollow;
     // the one running find-or-create of the saved-messages chat
@@ -160,7 +164,11 @@ struct ChatsFeed final : ChatList::RowsFeed {
 
 } // namespace
 
-ChatList::ChatList(Core& shared) : Part(shared), shared_(std::make_unique<Shared>()) {}
+ChatList::ChatList(Core& shared) : Part(shared), shared_(std::make_unique<Shared>()) {
+    shared_->tellLater.setSingleShot(true);
+    shared_->tellLater.setInterval(0);
+    QObject::connect(&shared_->tellLater, &QTimer::timeout, [this] { tellChats(); });
+}
 
 ChatList::~ChatList() = default;
 
@@ -213,21 +221,48 @@ void ChatList::unfollowWhenAlone() {
     shared_->changesFollow.cancel();
 }
 
+bool ChatList::tellable() const {
+    return core.loginRun.chatsKnown() && !feedClosed_ && shared_->feed.hasListeners();
+}
+
 void ChatList::tellChats() {
-    if (!core.loginRun.chatsKnown() || feedClosed_ || !shared_->feed.hasListeners()) return;
-    // A change reported while rows are built is built by that same run.
-    if (building_) return;
-    auto rows = chats();
-    if (rows == lastTold_) return;
-    const RowChanges changes = !lastTold_ ? RowChanges::everything(rows->size())
-                               : changesBase_ == lastTold_ ? lastChanges_
-                                                           : diffRows(*lastTold_, *rows, chatRowKey);
-    auto before = std::exchange(lastTold_, rows);
-    shared_->feed.emit(Shared::Told{std::move(before), rows, &changes});
+    if (tellable()) refresh();
 }
 
 std::shared_ptr<const ChatList::Rows> ChatList::chats() {
-    return chatsNow();
+    refresh();
+    return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
+}
+
+void ChatList::refresh() {
+    if (building_) {
+        // Asked by something a build set off: its marks are built next turn.
+        shared_->tellLater.start();
+        return;
+    }
+    const auto before = lastChats_;
+    RowChanges changes;
+    {
+        building_ = true;
+        auto done = qScopeGuard([this] { building_ = false; });
+        changes = buildList();
+    }
+    if (tellable()) {
+        if (lastChats_ != before) tell(before, changes);
+        // The first list once the chats are known, even when no row changed.
+        else if (lastChats_ != lastTold_) tell(nullptr, RowChanges::everything(lastChats_->size()));
+    }
+    for (auto& job : std::exchange(sideJobs_, {})) job();
+}
+
+void ChatList::tell(std::shared_ptr<const Rows> before, const RowChanges& changes) {
+    lastTold_ = lastChats_;
+    shared_->feed.emit(Shared::Told{std::move(before), lastChats_, &changes});
+}
+
+void ChatList::startAfterBuild(std::function<void()> job) {
+    if (building_) sideJobs_.push_back(std::move(job));
+    else job();
 }
 
 void ChatList::closeChatsFeed() {
@@ -334,33 +369,22 @@ void ChatList::noteSync(const mx::SyncUpdate& update) {
 
 // ---------------------------------------------------------------- the list
 
-std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
-    // A side job that asks for the list while rows are built gets the last one.
-    if (building_) return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
-    building_ = true;
-    auto done = qScopeGuard([this] { building_ = false; });
+RowChanges ChatList::buildList() {
     const QDateTime now = core.clock().now();
     bool orderKept = lastChats_ != nullptr;
-    std::vector<QString> changed;
-    // Side jobs that finish while rows are built report their chats at once:
-    // those are built again before the list is handed out.
-    for (int round = 0; round < 4 && (round == 0 || allMarked_ || roomsMoved_ || !marked_.empty() || !renamed_.empty());
-         ++round) {
-        const auto saved = savedId();
-        if (saved != lastSavedId_) {
-            // Only the chats it named before and names now read it.
-            if (lastSavedId_) mark(*lastSavedId_);
-            if (saved) mark(*saved);
-            lastSavedId_ = saved;
-        }
-        const auto forums = core.forums();
-        if (roomsMoved_ || forums != walkForums_ || walk_.size() != core.client->rooms().size()) {
-            remapWalk(forums);
-            orderKept = false;
-        }
-        auto built = buildMarked(*forums, saved, now);
-        changed.insert(changed.end(), built.begin(), built.end());
+    const auto saved = savedId();
+    if (saved != lastSavedId_) {
+        // Only the chats it named before and names now read it.
+        if (lastSavedId_) mark(*lastSavedId_);
+        if (saved) mark(*saved);
+        lastSavedId_ = saved;
     }
+    const auto forums = core.forums();
+    if (roomsMoved_ || forums != walkForums_ || walk_.size() != core.client->rooms().size()) {
+        remapWalk(forums);
+        orderKept = false;
+    }
+    const std::vector<QString> changed = buildMarked(*forums, saved, now);
     if (orderKept) {
         // The same chats listed with the same pins keep their places.
         std::vector<std::size_t> at;
@@ -376,13 +400,10 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
             at.push_back(place->second);
         }
         if (orderKept) {
-            if (at.empty()) return lastChats_;
-            // The list two back is free once the one before it is the base.
-            changesBase_ = lastChats_;
+            if (at.empty()) return {};
             lastChats_ = shared_->written(*lastChats_, at,
                                           [&](std::size_t k) { return rows_.find(changed[k])->second.summary; });
-            lastChanges_ = RowChanges::updatedAt(std::move(at));
-            return lastChats_;
+            return RowChanges::updatedAt(std::move(at));
         }
     }
     Rows rows;
@@ -390,14 +411,14 @@ std::shared_ptr<const ChatList::Rows> ChatList::chatsNow() {
     for (const auto& entry : walk_)
         if (entry.row) rows.push_back(entry.row->summary);
     Rows ordered = pinnedFirst(rows);
-    if (lastChats_ && *lastChats_ == ordered) return lastChats_;
-    lastChanges_ = lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
-    changesBase_ = lastChats_;
+    if (lastChats_ && *lastChats_ == ordered) return {};
+    RowChanges changes =
+        lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
     lastChats_ = shared_->whole(std::move(ordered));
     order_.clear();
     order_.reserve(lastChats_->size());
     for (std::size_t i = 0; i < lastChats_->size(); ++i) order_.emplace((*lastChats_)[i]->id, i);
-    return lastChats_;
+    return changes;
 }
 
 void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
@@ -739,14 +760,16 @@ bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
     if (!knownMembers_.insert(key).second) return false;
     auto target = core.client->room(room.id());
     if (!target) return false;
-    core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
-        try {
-            co_await shared->tasks().run(inRoom->requestMember(memberId));
-        } catch (...) {
-            co_return;
-        }
-        if (!shared->chatsChanged().isClosed()) shared->chatsChanged().add(inRoom->id());
-    }(&core, target, userId));
+    startAfterBuild([this, target, userId] {
+        core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
+            try {
+                co_await shared->tasks().run(inRoom->requestMember(memberId));
+            } catch (...) {
+                co_return;
+            }
+            if (!shared->chatsChanged().isClosed()) shared->chatsChanged().add(inRoom->id());
+        }(&core, target, userId));
+    });
     return false;
 }
 
@@ -791,7 +814,8 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
     standIns_[room.id()] = {lastId, nullptr};
-    if (auto target = core.client->room(room.id())) core.tasks().spawn(lookUpStandIn(target, lastId));
+    if (auto target = core.client->room(room.id()))
+        startAfterBuild([this, target, lastId] { core.tasks().spawn(lookUpStandIn(target, lastId)); });
     return nullptr;
 }
 
@@ -966,7 +990,8 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool 
     if (n == 0 && !room.hasNewMessages()) return 0;
     const auto kept = core.mutedUnread.of(room.id());
     if (!kept) {
-        if (auto target = core.client->room(room.id())) core.tasks().spawn(recountMuted(target));
+        if (auto target = core.client->room(room.id()))
+            startAfterBuild([this, target] { core.tasks().spawn(recountMuted(target)); });
         return std::max(0, n);
     }
     return std::max(n, *kept);

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,12 +57,11 @@ public:
     // A sync names the chats it changed; rooms came or went.
     void noteSync(const mx::SyncUpdate& update);
     void noteRoomsMoved();
-    // Recomputes and emits when the list object changed.
+    // Builds the marked rows and tells the feed a list it has not told yet.
     void tellChats();
-    // The current list; the same object while no row changed.
+    // The current list; the same object while no row changed. A new list goes
+    // out on the feed as it is made.
     std::shared_ptr<const Rows> chats();
-    // What the last new list of chats() changed against the one before it.
-    const RowChanges& lastChanges() const { return lastChanges_; }
     // Ends the feed for good.
     void closeChatsFeed();
     // Rows built (not reused) since the service started.
@@ -126,7 +126,18 @@ private:
         Row* row = nullptr;
     };
 
-    std::shared_ptr<const Rows> chatsNow();
+    // The one place a list is made: builds the rows marked since the last
+    // list, tells a new list with what changed, then starts the side jobs the
+    // build asked for.
+    void refresh();
+    // Builds the marked rows into lastChats_; answers what changed against
+    // the list before it (nothing when the list object stayed).
+    RowChanges buildList();
+    bool tellable() const;
+    void tell(std::shared_ptr<const Rows> before, const RowChanges& changes);
+    // A look-up a row asks for starts once the build is over, so that what it
+    // reports, even at once, is built by a list of its own.
+    void startAfterBuild(std::function<void()> job);
     // Walks the client's rooms again after rooms came or went, keeping the
     // rows of rooms that stayed; the new ones are marked.
     void remapWalk(const std::shared_ptr<const Forums>& forums);
@@ -191,9 +202,11 @@ private:
     // Rows built while their chat's timeline was open (a row reads it): they
     // change when it closes or another opens.
     TextMap<std::weak_ptr<const mx::Timeline>> withTimeline_;
-    // A side job may report a change while rows are built: they are built
-    // again before the list is handed out.
+    // While a build runs, a tell asked for (by a report it set off) is queued
+    // for the next turn of the event loop and the look-ups rows ask for wait
+    // in sideJobs_; a build never runs inside another.
     bool building_ = false;
+    std::vector<std::function<void()>> sideJobs_;
     // What a row reads of an event that no shared data changes: events never
     // change, so a row built again (a saved name, the push rules) reads them
     // once. The time zone is read for each local time; the preview's text is
@@ -217,11 +230,9 @@ private:
     // forum id -> its title and the users whose saved names it reads, for
     // the build under way
     TextMap<std::pair<QString, std::vector<QString>>> forumTitles_;
+    // the list the feed carries; the current list
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
-    // lastChats_'s changes against changesBase_
-    RowChanges lastChanges_;
-    std::shared_ptr<const Rows> changesBase_;
     TextMap<std::size_t> order_;  // id -> index in lastChats_
     std::optional<QString> lastSavedId_;
     bool feedClosed_ = false;

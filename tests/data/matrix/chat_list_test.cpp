@@ -756,3 +756,58 @@ TEST(ChatListChanges, ASavedNameRenamesTheDirectChatItTitles) {
     EXPECT_EQ(row->lastActivity, before->lastActivity);
     EXPECT_EQ(row->unreadCount, before->unreadCount);
 }
+
+// The first list goes out once the chats are known, also when it has no row
+// or was read before without being told; a tell with nothing new sends none.
+TEST(ChatListChanges, TheFirstListGoesOutWhenTheChatsAreKnown) {
+    struct Case {
+        const char* name;
+        bool withRoom;
+        bool readBefore;
+    };
+    const std::vector<Case> cases = {
+        {"no chats", false, false},
+        {"no chats, the list read before", false, true},
+        {"a chat, the list read before", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (c.withRoom) rig.apply({{"!a:hs.test", plainRoom("A", json::array())}});
+        if (c.readBefore) rig.list().chats();
+        auto feed = rig.list().watchChatRows();
+        std::vector<std::pair<ChatRows, RowChanges>> told;
+        auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) { told.emplace_back(rows, changes); });
+        EXPECT_TRUE(told.empty());
+        rig.know();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].first.size(), c.withRoom ? 1u : 0u);
+        rig.list().tellChats();
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+// Other parts read the list between syncs: a list such a read makes goes out
+// then with what it changed, once, and the feed and the reader agree.
+TEST(ChatListChanges, AListMadeByAReadGoesOutOnce) {
+    Rig rig;
+    rig.apply({{"!a:hs.test", plainRoom("A", json::array({msg("$a1", "@ann:hs.test", "hi", 1000)}))},
+               {"!b:hs.test", plainRoom("B", json::array({msg("$b1", "@ann:hs.test", "yo", 2000)}))}});
+    auto feed = rig.list().watchChatRows();
+    std::vector<std::pair<ChatRows, RowChanges>> told;
+    auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) { told.emplace_back(rows, changes); });
+    rig.know();
+    ASSERT_EQ(told.size(), 1u);
+    const auto before = told.back().first;
+
+    rig.client->room("!b:hs.test")->setAccountDataLocally("m.marked_unread", {{"unread", true}});
+    const auto read = rig.list().chats();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told.back().second.updated, (Indices{1}));
+    EXPECT_TRUE(told.back().first[1]->markedUnread);
+    EXPECT_EQ(told.back().first[0], before[0]);
+    EXPECT_EQ(*read, told.back().first);
+    rig.list().tellChats();
+    EXPECT_EQ(rig.list().chats(), read);
+    EXPECT_EQ(told.size(), 2u) << "told once";
+}
