@@ -957,7 +957,8 @@ QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool 
     auto muting = tasks_.run(muteEach(std::move(settings), std::move(all), target));
     const MutedChats done = co_await std::move(muting);
     if (done.error) showChatError(this, *done.error);
-    else if (done.changed > 0) showSnack(this, target ? l10n_.mutedHintChats(done.changed) : l10n_.unmutedHintChats(done.changed));
+    else if (done.changed > 0)
+        showSnack(this, target ? l10n_.mutedHintChats(done.changed) : l10n_.unmutedHintChats(done.changed));
 }
 
 std::vector<QString> ChatListScreen::archiveMenu() const {
@@ -1250,7 +1251,8 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
 
 void ChatListScreen::toggleSection(const QString& id) {
     const bool folded = shownFolders_.isMainSectionFolded(id);
-    tasks_.spawn(writeFolders([id, fold = !folded](const ChatFolders& f) { return f.withMainSectionFolded(id, fold); }));
+    tasks_.spawn(
+        writeFolders([id, fold = !folded](const ChatFolders& f) { return f.withMainSectionFolded(id, fold); }));
 }
 
 void ChatListScreen::selectTelegramSubTab(const QString& id) {
@@ -1285,7 +1287,8 @@ void ChatListScreen::endTelegramOrder() {
     telegramOrderAccount_.clear();
     rebuild();
     if (!order) return;
-    tasks_.spawn(writeFolders([account, ids = *order](const ChatFolders& f) { return f.withTelegramOrder(account, ids); }));
+    tasks_.spawn(
+        writeFolders([account, ids = *order](const ChatFolders& f) { return f.withTelegramOrder(account, ids); }));
 }
 
 } // namespace tolm::chatlist
