@@ -3,6 +3,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tolm {
 
@@ -224,6 +227,25 @@ void TextPromptDialog::save() {
     if (!valid()) return;
     result_ = text().trimmed();
     accept();
+}
+
+DialogEnd::DialogEnd(QDialog* dialog) { state_->dialog = dialog; }
+
+void DialogEnd::await_suspend(std::coroutine_handle<> waiting) {
+    state_->waiting = waiting;
+    QDialog* dialog = state_->dialog;
+    const auto end = [](const std::shared_ptr<State>& state) {
+        QObject::disconnect(state->finished);
+        QObject::disconnect(state->destroyed);
+        if (auto h = std::exchange(state->waiting, {})) h.resume();
+    };
+    state_->finished = QObject::connect(
+        dialog, &QDialog::finished, dialog, [state = state_, end] { end(state); }, Qt::QueuedConnection);
+    // The finished call dies with the dialog; this one is delivered by the
+    // application once the dialog is gone.
+    state_->destroyed = QObject::connect(
+        dialog, &QObject::destroyed, QCoreApplication::instance(), [state = state_, end] { end(state); },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<bool> confirm(QWidget* parent, QString action, QString question, ConfirmOptions options) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <coroutine>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -112,6 +114,27 @@ private:
     std::optional<QString> result_;
 };
 
+// Waits until the dialog is finished or destroyed (its parent went with it
+// open), whichever comes first; either way the waiter resumes from the
+// event loop, never inside the dialog's own destructor. A plain signal wait
+// would never resume for a destroyed dialog.
+class DialogEnd {
+public:
+    explicit DialogEnd(QDialog* dialog);
+    bool await_ready() const noexcept { return !state_->dialog; }
+    void await_suspend(std::coroutine_handle<> waiting);
+    void await_resume() const noexcept {}
+
+private:
+    struct State {
+        QPointer<QDialog> dialog;
+        std::coroutine_handle<> waiting;
+        QMetaObject::Connection finished, destroyed;
+    };
+    // Shared: the coroutine machinery may copy the awaiter.
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
 // Opens a dialog made with new and waits until it is finished; answer reads
 // its result while it still exists (fallback when it was destroyed
 // meanwhile), then the dialog is deleted.
@@ -121,8 +144,8 @@ QCoro::Task<std::invoke_result_t<Answer, D&>> openAndWait(D* dialog, Answer answ
     QPointer<D> guard = dialog;
     dialog->open();
     // Named first: GCC 12 destroys an awaiter made inside co_await twice.
-    auto finished = qCoro(static_cast<QDialog*>(dialog), &QDialog::finished);
-    co_await std::move(finished);
+    DialogEnd ended(dialog);
+    co_await ended;
     if (!guard) co_return fallback;
     auto result = answer(*guard);
     guard->deleteLater();

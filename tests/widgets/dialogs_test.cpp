@@ -11,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <memory>
+
 using namespace tolm;
 
 namespace {
@@ -56,6 +58,27 @@ TEST(DialogsTest, ConfirmTitleAndAnswers) {
         ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); })) << press;
         EXPECT_EQ(*answer, press);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST(DialogsTest, AWaitEndsWithTheFallbackWhenTheDialogGoesWithItsParent) {
+    struct Case {
+        const char* name;
+        bool answeredFirst;  // the action was pressed just before the parent went
+    };
+    for (const Case& c : {Case{"open", false}, Case{"answered, not yet delivered", true}}) {
+        SCOPED_TRACE(c.name);
+        auto parent = std::make_unique<QWidget>();
+        std::optional<bool> answer;
+        auto task = into(confirm(parent.get(), "Delete", "Delete the chat?"), answer);
+        auto* dialog = parent->findChild<ConfirmDialog*>(QStringLiteral("confirm-dialog"));
+        ASSERT_NE(dialog, nullptr);
+        if (c.answeredFirst) dialog->actionButton()->click();
+        parent.reset();
+        // Before, the waiter never resumed: the dialog's finished call died with it.
+        ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); }));
+        EXPECT_FALSE(*answer);
+        EXPECT_TRUE(task.isReady());
     }
 }
 

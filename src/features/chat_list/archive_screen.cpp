@@ -18,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -112,15 +111,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
         // The row leaves at once and comes back only when the step fails.
         leaving_.insert(id);
         rebuild();
-        tasks_.spawn([](ArchiveScreen* self, ChatSummaryPtr one) -> QCoro::Task<> {
-            QPointer<ArchiveScreen> alive(self);
-            auto step = self->commands_->setArchived({one}, false);
-            const bool done = co_await std::move(step);
-            if (!done && alive) {
-                alive->leaving_.erase(one->id);
-                alive->rebuild();
-            }
-        }(this, chat));
+        tasks_.spawn(unarchiveSwiped(chat));
     });
 
     // The feed lives as long as the screen: the service keeps only a weak hold on it.
@@ -207,20 +198,28 @@ void ArchiveScreen::runCommand(const QString& key) {
 void ArchiveScreen::reorderPins(std::vector<QString> ids) {
     pendingPins_ = ids;
     rebuild();
-    tasks_.spawn([](ArchiveScreen* self, std::vector<QString> order) -> QCoro::Task<> {
-        QPointer<ArchiveScreen> alive(self);
-        std::shared_ptr<ChatService> service = self->service_;
-        try {
-            auto write = service->folders().reorderPinned(order);
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-        if (alive && alive->pendingPins_ == order) {
-            alive->pendingPins_.reset();
-            alive->rebuild();
-        }
-    }(this, std::move(ids)));
+    tasks_.spawn(writePins(std::move(ids)));
+}
+
+QCoro::Task<void> ArchiveScreen::writePins(std::vector<QString> order) {
+    std::shared_ptr<ChatService> service = service_;
+    try {
+        auto write = tasks_.run(service->folders().reorderPinned(order));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error());
+    }
+    if (pendingPins_ == order) {
+        pendingPins_.reset();
+        rebuild();
+    }
+}
+
+QCoro::Task<void> ArchiveScreen::unarchiveSwiped(ChatSummaryPtr chat) {
+    auto step = tasks_.run(commands_->setArchived({chat}, false));
+    if (co_await std::move(step)) co_return;
+    leaving_.erase(chat->id);
+    rebuild();
 }
 
 } // namespace tolm::chatlist

@@ -62,6 +62,8 @@ private:
     void rebuild();
     void showHeader();
     std::vector<ChatSummaryPtr> chosen() const;
+    QCoro::Task<void> writePins(std::vector<QString> order);
+    QCoro::Task<void> unarchiveSwiped(ChatSummaryPtr chat);
 
     ProviderContainer& container_;
     std::optional<QString> folderId_;

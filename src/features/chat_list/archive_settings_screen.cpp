@@ -10,7 +10,6 @@
 #include "widgets/theme/theme.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tolm::chatlist {
@@ -59,21 +58,22 @@ void ArchiveSettingsScreen::show(const ChatFolders& folders) {
     foldersNote_->setVisible(second);
 }
 
-void ArchiveSettingsScreen::change(bool unmuted, bool on) {
-    tasks_.spawn([](ArchiveSettingsScreen* self, bool whichUnmuted, bool value) -> QCoro::Task<> {
-        QPointer<ArchiveSettingsScreen> alive(self);
-        try {
-            auto write = self->folders_->change([whichUnmuted, value](const ChatFolders& f) {
-                ChatFolders next = f;
-                if (whichUnmuted) next.keepArchivedUnmuted = value;
-                else next.keepArchivedInFolders = value;
-                return next;
-            });
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-    }(this, unmuted, on));
+void ArchiveSettingsScreen::change(bool unmuted, bool on) { tasks_.spawn(writing(unmuted, on)); }
+
+QCoro::Task<void> ArchiveSettingsScreen::writing(bool unmuted, bool on) {
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(folders->change([unmuted, on](const ChatFolders& f) {
+            ChatFolders next = f;
+            if (unmuted) next.keepArchivedUnmuted = on;
+            else next.keepArchivedInFolders = on;
+            return next;
+        }));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error());
+    }
 }
 
 } // namespace tolm::chatlist

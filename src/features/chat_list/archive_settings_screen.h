@@ -35,6 +35,7 @@ public:
 private:
     void show(const ChatFolders& folders);
     void change(bool unmuted, bool on);
+    QCoro::Task<void> writing(bool unmuted, bool on);
 
     std::shared_ptr<FolderChanges> folders_;
     SwitchRow* keepUnmuted_ = nullptr;

@@ -39,7 +39,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
@@ -829,31 +828,42 @@ void ChatListScreen::reorderPins(std::vector<QString> ids) {
     if (place_.telegramFolder) return;
     pendingPins_ = ids;
     rebuild();
-    tasks_.spawn([](ChatListScreen* self, std::vector<QString> order, ChatListPlace place) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        std::shared_ptr<FolderChanges> folders = self->folders_;
-        std::shared_ptr<ChatService> service = self->service_;
+    tasks_.spawn(writePins(std::move(ids), place_));
+}
+
+QCoro::Task<void> ChatListScreen::writePins(std::vector<QString> order, ChatListPlace place) {
+    if (place.folder && !place.ownPins()) {
+        const QString folderId = place.folder->id;
+        const ChatFolder shownFolder = *place.folder;
+        auto write = writeFolders([folderId, shownFolder, order](const ChatFolders& f) {
+            const ChatFolder* now = f.folder(folderId);
+            return f.withFolder((now ? *now : shownFolder).withPinnedOrder(order));
+        });
+        co_await std::move(write);
+    } else {
+        std::shared_ptr<ChatService> service = service_;
         try {
-            if (place.folder && !place.ownPins()) {
-                const QString folderId = place.folder->id;
-                const ChatFolder shownFolder = *place.folder;
-                auto write = folders->change([folderId, shownFolder, order](const ChatFolders& f) {
-                    const ChatFolder* now = f.folder(folderId);
-                    return f.withFolder((now ? *now : shownFolder).withPinnedOrder(order));
-                });
-                co_await std::move(write);
-            } else {
-                auto write = service->folders().reorderPinned(order);
-                co_await std::move(write);
-            }
+            auto write = tasks_.run(service->folders().reorderPinned(order));
+            co_await std::move(write);
         } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
+            showChatError(this, e.error());
         }
-        if (alive && alive->pendingPins_ == order) {
-            alive->pendingPins_.reset();
-            alive->rebuild();
-        }
-    }(this, std::move(ids), place_));
+    }
+    if (pendingPins_ == order) {
+        pendingPins_.reset();
+        rebuild();
+    }
+}
+
+QCoro::Task<void> ChatListScreen::writeFolders(FolderEdit edit) {
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(folders->change(std::move(edit)));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error());
+    }
 }
 
 std::vector<QString> ChatListScreen::tabMenu(const QString& tab) const {
@@ -874,35 +884,20 @@ void ChatListScreen::endTabOrder() {
     std::vector<QString> stored;
     for (const ChatFolder& f : shownFolders_.folders) stored.push_back(f.id);
     if (order == stored) return;  // nothing moved: nothing written
-    tasks_.spawn([](ChatListScreen* self, std::vector<QString> ids) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        try {
-            auto write = self->folders_->change([ids](const ChatFolders& f) { return f.reordered(ids); });
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-    }(this, order));
+    tasks_.spawn(writeFolders([order](const ChatFolders& f) { return f.reordered(order); }));
 }
 
-void ChatListScreen::deleteFolder(const QString& id) {
-    tasks_.spawn([](ChatListScreen* self, QString folderId) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        const AppLocalizations l10n = self->l10n_;
-        ConfirmOptions options{QStringLiteral("folder-delete-confirm"), true, l10n.text("folderDeleteText")};
-        auto ask = confirm(self, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"), options);
-        const bool yes = co_await std::move(ask);
-        if (!yes || !alive) co_return;
-        if (alive->tabOrder_) std::erase(*alive->tabOrder_, folderId);
-        if (alive->selectedTab_ == folderId) alive->selectedTab_ = kAllTab;
-        alive->rebuild();
-        try {
-            auto write = alive->folders_->change([folderId](const ChatFolders& f) { return f.without(folderId); });
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-    }(this, id));
+void ChatListScreen::deleteFolder(const QString& id) { tasks_.spawn(deletingFolder(id)); }
+
+QCoro::Task<void> ChatListScreen::deletingFolder(QString folderId) {
+    ConfirmOptions options{QStringLiteral("folder-delete-confirm"), true, l10n_.text("folderDeleteText")};
+    auto ask = tasks_.run(confirm(this, l10n_.text("folderDeleteAction"), l10n_.text("folderDeleteTitle"), options));
+    if (!co_await std::move(ask)) co_return;
+    if (tabOrder_) std::erase(*tabOrder_, folderId);
+    if (selectedTab_ == folderId) selectedTab_ = kAllTab;
+    rebuild();
+    auto write = writeFolders([folderId](const ChatFolders& f) { return f.without(folderId); });
+    co_await std::move(write);
 }
 
 void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
@@ -921,31 +916,49 @@ void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
     } else if (key == QLatin1String("tab-menu-delete")) {
         deleteFolder(tab);
     } else if (key == QLatin1String("tab-menu-mute")) {
-        // One chat after the other; the first failure stops the rest.
-        tasks_.spawn([](ChatListScreen* self, std::vector<ChatSummaryPtr> all, bool target) -> QCoro::Task<> {
-            QPointer<ChatListScreen> alive(self);
-            std::shared_ptr<SettingsController> settings;
-            try {
-                settings = self->container_.notifier(settingsProvider);
-            } catch (const std::exception&) {
-                co_return;
-            }
-            int changed = 0;
-            try {
-                for (const ChatSummaryPtr& c : all) {
-                    if (c->isMuted == target) continue;
-                    auto step = settings->setChatMuted(c->id, c->isDirect, target);
-                    co_await std::move(step);
-                    ++changed;
-                }
-            } catch (const ChatException& e) {
-                if (alive) showChatError(alive, e.error());
-                co_return;
-            }
-            if (changed > 0 && alive)
-                showSnack(alive, target ? alive->l10n_.mutedHintChats(changed) : alive->l10n_.unmutedHintChats(changed));
-        }(this, chats.all(), tabSomeLoud(chats)));
+        tasks_.spawn(muteTab(chats.all(), tabSomeLoud(chats)));
     }
+}
+
+namespace {
+
+struct MutedChats {
+    int changed = 0;
+    std::optional<ChatError> error;
+};
+
+// One chat after the other; the first failure stops the rest. It goes on
+// when the screen that asked goes.
+QCoro::Task<MutedChats> muteEach(std::shared_ptr<SettingsController> settings, std::vector<ChatSummaryPtr> all,
+                                 bool target) {
+    MutedChats done;
+    try {
+        for (const ChatSummaryPtr& c : all) {
+            if (c->isMuted == target) continue;
+            auto step = settings->setChatMuted(c->id, c->isDirect, target);
+            co_await std::move(step);
+            ++done.changed;
+        }
+    } catch (const ChatException& e) {
+        done.error = e.error();
+    }
+    co_return done;
+}
+
+} // namespace
+
+QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool target) {
+    std::shared_ptr<SettingsController> settings;
+    try {
+        settings = container_.notifier(settingsProvider);
+    } catch (const std::exception&) {
+        co_return;
+    }
+    auto muting = tasks_.run(muteEach(std::move(settings), std::move(all), target));
+    const MutedChats done = co_await std::move(muting);
+    if (done.error) showChatError(this, *done.error);
+    else if (done.changed > 0)
+        showSnack(this, target ? l10n_.mutedHintChats(done.changed) : l10n_.unmutedHintChats(done.changed));
 }
 
 std::vector<QString> ChatListScreen::archiveMenu() const {
@@ -1037,15 +1050,7 @@ void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
         // The row leaves at once and comes back only when the step fails.
         leaving_.insert(id);
         rebuild();
-        tasks_.spawn([](ChatListScreen* self, ChatSummaryPtr one, bool archive) -> QCoro::Task<> {
-            QPointer<ChatListScreen> alive(self);
-            auto step = self->commands_->setArchived({one}, archive);
-            const bool done = co_await std::move(step);
-            if (!done && alive) {
-                alive->leaving_.erase(one->id);
-                alive->rebuild();
-            }
-        }(this, chat, swipe == RowSwipe::archive));
+        tasks_.spawn(archiveSwiped(chat, swipe == RowSwipe::archive));
         return;
     case RowSwipe::pin:
     case RowSwipe::unpin: tasks_.spawn(c.pinChats({chat})); return;
@@ -1056,6 +1061,13 @@ void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
     case RowSwipe::delete_: tasks_.spawn(c.deleteChats({chat})); return;
     case RowSwipe::none: return;
     }
+}
+
+QCoro::Task<void> ChatListScreen::archiveSwiped(ChatSummaryPtr chat, bool archive) {
+    auto step = tasks_.run(commands_->setArchived({chat}, archive));
+    if (co_await std::move(step)) co_return;
+    leaving_.erase(chat->id);
+    rebuild();
 }
 
 bool ChatListScreen::desktopKey(const KeyPress& press) {
@@ -1159,18 +1171,21 @@ void ChatListScreen::runHeaderAction(const QString& key) {
 void ChatListScreen::openSaved() {
     if (savedOpening_) return;
     savedOpening_ = true;
-    tasks_.spawn([](ChatListScreen* self) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        const QString title = self->l10n_.text("menuSaved");
-        try {
-            auto open = self->service_->chatList().openSavedMessages();
-            const QString id = co_await std::move(open);
-            if (alive) Q_EMIT alive->openChatRequested(id, title);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-        if (alive) alive->savedOpening_ = false;
-    }(this));
+    tasks_.spawn(openingSaved());
+}
+
+QCoro::Task<void> ChatListScreen::openingSaved() {
+    const QString title = l10n_.text("menuSaved");
+    std::optional<QString> id;
+    try {
+        auto open = tasks_.run(service_->chatList().openSavedMessages());
+        id = co_await std::move(open);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error());
+    }
+    savedOpening_ = false;
+    // Last: whoever opens the chat may take this screen down.
+    if (id) Q_EMIT openChatRequested(*id, title);
 }
 
 std::optional<QString> ChatListScreen::telegramAccount() const {
@@ -1209,20 +1224,21 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
         return;
     }
     const ChatFolder& folder = *shownFolders_.folder(selectedTab_);
+    const std::vector<ChatFolder> tgList = telegramFolderList(*folders);
     // A chosen sub-tab whose folder went away falls back to "All Chats".
     if (const auto it = telegramSubTabs_.find(*account);
-        it != telegramSubTabs_.end() && !telegramFolderById(*folders, it->second))
+        it != telegramSubTabs_.end() && !telegramFolderById(tgList, it->second))
         telegramSubTabs_.erase(it);
     const auto order = telegramOrder_ && telegramOrderAccount_ == *account ? telegramOrder_
                                                                           : shownFolders_.telegramOrder(*account);
-    subTabs_->setTabs(telegramTabs(l10n_, all, folder, *folders, kind_, order));
+    subTabs_->setTabs(telegramTabs(l10n_, all, folder, *folders, tgList, kind_, order));
     const QString chosen = telegramSubTabOf(*account);
     subTabs_->setSelected(chosen);
     subTabs_->setEditing(telegramOrder_ && telegramOrderAccount_ == *account, false);
     subTabs_->setVisible(!searchOpen_);
     // Touches wait while the search is open or chats are selected.
     subTabs_->setAttribute(Qt::WA_TransparentForMouseEvents, searchOpen_ || selecting());
-    const auto tgFolder = telegramFolderById(*folders, chosen);
+    const auto tgFolder = telegramFolderById(tgList, chosen);
     const int missing = tgFolder ? missingIn(*folders, tgFolder->id) : 0;
     if (pullRow_) {
         pullRow_->setTarget(tgFolder ? tgFolder->id : QString(), missing, *account);
@@ -1235,16 +1251,8 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
 
 void ChatListScreen::toggleSection(const QString& id) {
     const bool folded = shownFolders_.isMainSectionFolded(id);
-    tasks_.spawn([](ChatListScreen* self, QString section, bool fold) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        try {
-            auto write = self->folders_->change(
-                [section, fold](const ChatFolders& f) { return f.withMainSectionFolded(section, fold); });
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-    }(this, id, !folded));
+    tasks_.spawn(
+        writeFolders([id, fold = !folded](const ChatFolders& f) { return f.withMainSectionFolded(id, fold); }));
 }
 
 void ChatListScreen::selectTelegramSubTab(const QString& id) {
@@ -1279,15 +1287,8 @@ void ChatListScreen::endTelegramOrder() {
     telegramOrderAccount_.clear();
     rebuild();
     if (!order) return;
-    tasks_.spawn([](ChatListScreen* self, QString who, std::vector<QString> ids) -> QCoro::Task<> {
-        QPointer<ChatListScreen> alive(self);
-        try {
-            auto write = self->folders_->change([who, ids](const ChatFolders& f) { return f.withTelegramOrder(who, ids); });
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error());
-        }
-    }(this, account, *order));
+    tasks_.spawn(
+        writeFolders([account, ids = *order](const ChatFolders& f) { return f.withTelegramOrder(account, ids); }));
 }
 
 } // namespace tolm::chatlist

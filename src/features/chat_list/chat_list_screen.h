@@ -13,6 +13,7 @@
 #include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/chat_folders.h"
+#include "data/folder_changes.h"
 #include "data/folder_rules.h"
 #include "data/settings.h"
 #include "features/chat_list/chat_list_model.h"
@@ -207,6 +208,15 @@ private:
     std::optional<QString> telegramAccount() const;
     void showTelegram(const std::vector<ChatSummaryPtr>& all, TabChats& tab);
     const ChatSummary* chatById(const QString& id) const;
+
+    // Writes an edit of the folder set and shows its failure; the shown set
+    // goes back to the stored one by itself.
+    QCoro::Task<void> writeFolders(FolderEdit edit);
+    QCoro::Task<void> writePins(std::vector<QString> order, ChatListPlace place);
+    QCoro::Task<void> deletingFolder(QString folderId);
+    QCoro::Task<void> muteTab(std::vector<ChatSummaryPtr> all, bool target);
+    QCoro::Task<void> archiveSwiped(ChatSummaryPtr chat, bool archive);
+    QCoro::Task<void> openingSaved();
 
     ProviderContainer& container_;
     ChatListOptions options_;

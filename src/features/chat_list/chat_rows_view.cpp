@@ -203,6 +203,8 @@ QImage ChatRowsView::avatarOf(const ChatSummary& chat, double size) {
 double ChatRowsView::sectionHeight() const { return Theme::of(this).desktop ? 26 : 30; }
 
 void ChatRowsView::setSectioned(std::vector<RowEntry> entries, std::vector<SectionHead> heads) {
+    // A rebuild that changed nothing keeps the rows, their tiles and a drag under way.
+    if (heads == heads_ && entries == entries_) return;
     if (PowerSavingScope::chatMotionOf(this)) {
         for (const SectionHead& h : heads) {
             if (!h.folded) continue;

@@ -36,6 +36,7 @@ struct RowEntry {
     RowSwipe swipe = RowSwipe::none;
     bool inArchive = false;  // the band colours of the archive list
     bool highlight = false;  // the view's highlight text applies to this row
+    bool operator==(const RowEntry&) const = default;  // the same chat snapshot, not an equal one
 };
 
 // The header over one section of a list divided by network, standing

@@ -11,10 +11,8 @@
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 
-#include <QCoroSignal>
 #include <QDialog>
 #include <QLabel>
-#include <QPointer>
 
 #include <QWidget>
 
@@ -41,11 +39,9 @@ public:
         ok->setObjectName(QStringLiteral("limit-ok"));
         QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
         dialog->addAction(ok);
-        QPointer<ThemedDialog> guard = dialog;
-        dialog->open();
-        auto finished = qCoro(dialog, &QDialog::finished);
-        co_await std::move(finished);
-        if (guard) guard->deleteLater();
+        // Ends also when the screen goes with the dialog open.
+        auto shown = openAndWait(dialog, [](ThemedDialog&) { return true; }, false);
+        co_await std::move(shown);
     }
     void showChatError(const ChatException& error) override { tolm::showChatError(&screen_, error.error()); }
     void showNotice(ChatNotice notice) override {

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -318,35 +317,30 @@ void FolderEditScreen::rebuild() {
 
 QCoro::Task<bool> FolderEditScreen::save() {
     if (!state_.valid() || state_.saving) co_return false;
-    QPointer<FolderEditScreen> alive(this);
     state_.saving = true;
     done_->setEnabled(false);
     busy_->show();
-    std::shared_ptr<FolderChanges> folders = folders_;
-    try {
-        auto write = folders->change(state_.edit());
-        co_await std::move(write);
-    } catch (const ChatException& e) {
-        if (alive) {
-            showChatError(alive, e.error(), e.retryAfter());
-            state_.saving = false;
-            busy_->hide();
-            done_->setEnabled(state_.valid());
-        }
-        co_return false;
-    } catch (...) {
-        if (alive) {
-            state_.saving = false;
-            busy_->hide();
-            done_->setEnabled(state_.valid());
-        }
-        throw;
-    }
-    if (alive) {
+    const auto ended = [this] {
         state_.saving = false;
         busy_->hide();
         done_->setEnabled(state_.valid());
+    };
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(folders->change(state_.edit()));
+        co_await std::move(write);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException& e) {
+        showChatError(this, e.error(), e.retryAfter());
+        ended();
+        co_return false;
+    } catch (...) {
+        ended();
+        throw;
     }
+    ended();
     co_return true;
 }
 
@@ -356,12 +350,12 @@ void FolderEditScreen::done() {
         return;
     }
     if (!state_.valid() || state_.saving) return;
-    tasks_.spawn([](FolderEditScreen* self) -> QCoro::Task<> {
-        QPointer<FolderEditScreen> alive(self);
-        auto saving = self->save();
-        const bool saved = co_await std::move(saving);
-        if (saved && alive) alive->finish();
-    }(this));
+    tasks_.spawn(saveAndFinish());
+}
+
+QCoro::Task<void> FolderEditScreen::saveAndFinish() {
+    auto saving = tasks_.run(save());
+    if (co_await std::move(saving)) finish();
 }
 
 void FolderEditScreen::finish() { Q_EMIT closeRequested(); }
@@ -396,14 +390,14 @@ void FolderEditScreen::back() {
     connect(apply, &QPushButton::clicked, dialog, [dialog] { dialog->done(2); });
     dialog->addAction(discard);
     dialog->addAction(apply);
-    tasks_.spawn([](FolderEditScreen* self, ThemedDialog* asking) -> QCoro::Task<> {
-        QPointer<FolderEditScreen> alive(self);
-        auto answer = openAndWait(asking, [](ThemedDialog& d) { return d.result(); }, 0);
-        const int chosen = co_await std::move(answer);
-        if (!alive) co_return;
-        if (chosen == 1) alive->finish();
-        else if (chosen == 2) alive->done();
-    }(this, dialog));
+    tasks_.spawn(leaving(dialog));
+}
+
+QCoro::Task<void> FolderEditScreen::leaving(ThemedDialog* asking) {
+    auto answer = tasks_.run(openAndWait(asking, [](ThemedDialog& d) { return d.result(); }, 0));
+    const int chosen = co_await std::move(answer);
+    if (chosen == 1) finish();
+    else if (chosen == 2) done();
 }
 
 void FolderEditScreen::pick(bool included) {
@@ -416,7 +410,6 @@ void FolderEditScreen::pick(bool included) {
             if (state_.exclude.has(x)) kinds.insert(QString::fromLatin1(folderExclusionKey(x)));
     }
     auto* picker = new FolderChatsScreen(container_, included, kinds, included ? state_.chats : state_.excluded);
-    QPointer<FolderEditScreen> alive(this);
     connect(picker, &FolderChatsScreen::picked, this, [this, picker, included](const FolderPick& chosen) {
         takePick(included, chosen);
         if (!PageStack::popPageOf(picker)) picker->deleteLater();
@@ -439,38 +432,41 @@ void FolderEditScreen::takePick(bool included, const FolderPick& chosen) {
 void FolderEditScreen::remove(bool included, const QString& keyOrId, const QString& title, bool kind) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const QString text = l10n.textWith(included ? "folderRemoveIncluded" : "folderRemoveExcluded", {{"title", title}});
-    tasks_.spawn([](FolderEditScreen* self, bool side, QString key, bool isKind, QString question, QString action,
-                    QString heading) -> QCoro::Task<> {
-        QPointer<FolderEditScreen> alive(self);
-        auto ask = confirm(self, action, heading, {QStringLiteral("folder-remove-confirm"), false, question});
-        const bool yes = co_await std::move(ask);
-        if (!yes || !alive) co_return;
-        if (isKind) alive->state_.removeKind(side, key);
-        else alive->state_.removeChat(side, key);
-        alive->state_.fillName(AppLocalizations::of(alive));
-        if (alive->name_->text() != alive->state_.name) alive->setField(alive->state_.name);
-        alive->rebuild();
-    }(this, included, keyOrId, kind, text, l10n.text("folderRemoveAction"), l10n.text("folderRemoveTitle")));
+    tasks_.spawn(removing(included, keyOrId, kind, text));
+}
+
+QCoro::Task<void> FolderEditScreen::removing(bool included, QString keyOrId, bool kind, QString question) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    auto ask = tasks_.run(confirm(this, l10n.text("folderRemoveAction"), l10n.text("folderRemoveTitle"),
+                                  {QStringLiteral("folder-remove-confirm"), false, question}));
+    if (!co_await std::move(ask)) co_return;
+    if (kind) state_.removeKind(included, keyOrId);
+    else state_.removeChat(included, keyOrId);
+    state_.fillName(AppLocalizations::of(this));
+    if (name_->text() != state_.name) setField(state_.name);
+    rebuild();
 }
 
 void FolderEditScreen::deleteFolder() {
     if (state_.creating()) return;
+    tasks_.spawn(deleting(state_.original->id));
+}
+
+QCoro::Task<void> FolderEditScreen::deleting(QString id) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    tasks_.spawn([](FolderEditScreen* self, QString id, QString action, QString title, QString text) -> QCoro::Task<> {
-        QPointer<FolderEditScreen> alive(self);
-        auto ask = confirm(self, action, title, {QStringLiteral("folder-delete-confirm"), true, text});
-        const bool yes = co_await std::move(ask);
-        if (!yes || !alive) co_return;
-        std::shared_ptr<FolderChanges> folders = alive->folders_;
-        try {
-            auto write = folders->change([id](const ChatFolders& set) { return set.without(id); });
-            co_await std::move(write);
-            if (alive) alive->finish();
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error(), e.retryAfter());
-        }
-    }(this, state_.original->id, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"),
-                                  l10n.text("folderDeleteText")));
+    auto ask = tasks_.run(confirm(this, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"),
+                                  {QStringLiteral("folder-delete-confirm"), true, l10n.text("folderDeleteText")}));
+    if (!co_await std::move(ask)) co_return;
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(folders->change([id](const ChatFolders& set) { return set.without(id); }));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error(), e.retryAfter());
+        co_return;
+    }
+    finish();
 }
 
 FolderEditScreen* newFolderEditPage(ProviderContainer& container, std::optional<ChatFolder> folder,

@@ -29,6 +29,7 @@ class QVBoxLayout;
 
 namespace tolm {
 class ProviderContainer;
+class ThemedDialog;
 }
 
 namespace tolm::chatlist {
@@ -105,6 +106,10 @@ private:
     void finish();
     void setField(const QString& text);
     void addChatRows(QVBoxLayout* card, bool included);
+    QCoro::Task<void> saveAndFinish();
+    QCoro::Task<void> leaving(ThemedDialog* asking);
+    QCoro::Task<void> removing(bool included, QString keyOrId, bool kind, QString question);
+    QCoro::Task<void> deleting(QString id);
 
     ProviderContainer& container_;
     std::shared_ptr<FolderChanges> folders_;

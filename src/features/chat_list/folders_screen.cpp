@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyleHints>
@@ -402,17 +401,17 @@ void FoldersScreen::rebuild() {
     column_->addStretch(1);
 }
 
-void FoldersScreen::change(FolderEdit edit) {
-    tasks_.spawn([](FoldersScreen* self, FolderEdit step) -> QCoro::Task<> {
-        QPointer<FoldersScreen> alive(self);
-        std::shared_ptr<FolderChanges> folders = self->folders_;
-        try {
-            auto write = folders->change(std::move(step));
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            if (alive) showChatError(alive, e.error(), e.retryAfter());
-        }
-    }(this, std::move(edit)));
+void FoldersScreen::change(FolderEdit edit) { tasks_.spawn(writeFolders(std::move(edit))); }
+
+QCoro::Task<void> FoldersScreen::writeFolders(FolderEdit edit) {
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(folders->change(std::move(edit)));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error(), e.retryAfter());
+    }
 }
 
 void FoldersScreen::addPreset(FolderPreset preset) {
@@ -432,15 +431,14 @@ void FoldersScreen::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void FoldersScreen::deleteFolder(const ChatFolder& folder) {
+void FoldersScreen::deleteFolder(const ChatFolder& folder) { tasks_.spawn(deleting(folder.id)); }
+
+QCoro::Task<void> FoldersScreen::deleting(QString id) {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    tasks_.spawn([](FoldersScreen* self, QString id, QString action, QString title, QString text) -> QCoro::Task<> {
-        QPointer<FoldersScreen> alive(self);
-        auto ask = confirm(self, action, title, {QStringLiteral("folder-delete-confirm"), true, text});
-        const bool yes = co_await std::move(ask);
-        if (!yes || !alive) co_return;
-        alive->change([id](const ChatFolders& set) { return set.without(id); });
-    }(this, folder.id, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"), l10n.text("folderDeleteText")));
+    auto ask = tasks_.run(confirm(this, l10n.text("folderDeleteAction"), l10n.text("folderDeleteTitle"),
+                                  {QStringLiteral("folder-delete-confirm"), true, l10n.text("folderDeleteText")}));
+    if (!co_await std::move(ask)) co_return;
+    change([id](const ChatFolders& set) { return set.without(id); });
 }
 
 void FoldersScreen::reorder(std::size_t from, std::size_t to) {

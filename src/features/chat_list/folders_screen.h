@@ -121,6 +121,8 @@ protected:
 private:
     void rebuild();
     void change(FolderEdit edit);
+    QCoro::Task<void> writeFolders(FolderEdit edit);
+    QCoro::Task<void> deleting(QString id);
 
     ProviderContainer& container_;
     std::shared_ptr<FolderChanges> folders_;

@@ -3,8 +3,6 @@
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 
-#include <QPointer>
-
 #include <set>
 
 namespace tolm::chatlist {
@@ -34,30 +32,29 @@ void FoundMessagesController::more() {
     ask(next_);
 }
 
-void FoundMessagesController::ask(std::optional<QString> from) {
-    tasks_.spawn([](FoundMessagesController* self, std::optional<QString> token) -> QCoro::Task<> {
-        QPointer<FoundMessagesController> alive(self);
-        const int generation = self->generation_;
-        std::optional<FoundInChats> answer;
-        try {
-            auto page = self->service_->search().searchAllMessages(self->query_, token);
-            answer = co_await std::move(page);
-        } catch (const ChatException&) {
-            // No answer: what was found stays.
-        }
-        if (!alive || alive->generation_ != generation) co_return;  // an older query's answer
-        alive->loading_ = false;
-        if (!answer) {
-            alive->next_.reset();
-        } else {
-            std::set<QString> seen;
-            for (const auto& [chat, message] : alive->results_) seen.insert(message->id);
-            for (auto& found : answer->found)
-                if (found.second && seen.insert(found.second->id).second) alive->results_.push_back(found);
-            alive->next_ = answer->next;
-        }
-        Q_EMIT alive->changed();
-    }(this, std::move(from)));
+void FoundMessagesController::ask(std::optional<QString> from) { tasks_.spawn(asking(std::move(from))); }
+
+QCoro::Task<void> FoundMessagesController::asking(std::optional<QString> from) {
+    const int generation = generation_;
+    std::optional<FoundInChats> answer;
+    try {
+        auto page = tasks_.run(service_->search().searchAllMessages(query_, std::move(from)));
+        answer = co_await std::move(page);
+    } catch (const ChatException&) {
+        // No answer: what was found stays.
+    }
+    if (generation_ != generation) co_return;  // an older query's answer
+    loading_ = false;
+    if (!answer) {
+        next_.reset();
+    } else {
+        std::set<QString> seen;
+        for (const auto& [chat, message] : results_) seen.insert(message->id);
+        for (auto& found : answer->found)
+            if (found.second && seen.insert(found.second->id).second) results_.push_back(found);
+        next_ = answer->next;
+    }
+    Q_EMIT changed();
 }
 
 ChatSummaryPtr foundRowOf(const ChatSummary& chat, const ChatMessage& message) {

@@ -42,6 +42,7 @@ Q_SIGNALS:
 
 private:
     void ask(std::optional<QString> from);
+    QCoro::Task<void> asking(std::optional<QString> from);
 
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;

@@ -15,7 +15,6 @@
 #include <QAbstractItemModel>
 #include <QLabel>
 #include <QListWidget>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace tolm::chatlist {
@@ -43,19 +42,7 @@ MainSectionsOrderScreen::MainSectionsOrderScreen(ProviderContainer& container, Q
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
                 // The view has moved the row already: store the order it shows.
                 std::vector<QString> ids = shownIds();
-                tasks_.spawn([](MainSectionsOrderScreen* self, std::vector<QString> order) -> QCoro::Task<> {
-                    QPointer<MainSectionsOrderScreen> alive(self);
-                    try {
-                        auto write = self->folders_->change(
-                            [order](const ChatFolders& f) { return f.withMainSectionsOrder(order); });
-                        co_await std::move(write);
-                    } catch (const ChatException& e) {
-                        if (alive) {
-                            showChatError(alive, e.error());
-                            alive->show();
-                        }
-                    }
-                }(this, std::move(ids)));
+                tasks_.spawn(writeOrder(std::move(ids)));
                 (void)start;
                 (void)row;
             });
@@ -101,6 +88,19 @@ void MainSectionsOrderScreen::show() {
         item->setSizeHint(QSize(0, 48));
     }
     list_->setFixedHeight(48 * list_->count() + 2);
+}
+
+QCoro::Task<void> MainSectionsOrderScreen::writeOrder(std::vector<QString> order) {
+    // Held here: a write once started reaches the server even when the screen goes.
+    std::shared_ptr<FolderChanges> folders = folders_;
+    try {
+        auto write = tasks_.run(
+            folders->change([order](const ChatFolders& f) { return f.withMainSectionsOrder(order); }));
+        co_await std::move(write);
+    } catch (const ChatException& e) {
+        showChatError(this, e.error());
+        show();
+    }
 }
 
 } // namespace tolm::chatlist

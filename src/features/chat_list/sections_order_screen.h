@@ -37,6 +37,7 @@ public:
 
 private:
     void show();
+    QCoro::Task<void> writeOrder(std::vector<QString> order);
 
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<FolderChanges> folders_;

@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -43,8 +42,12 @@ std::vector<ChatFolder> telegramFolderList(const TelegramFolders& folders) {
 }
 
 std::optional<ChatFolder> telegramFolderById(const TelegramFolders& folders, const QString& id) {
-    for (ChatFolder& f : telegramFolderList(folders))
-        if (f.id == id) return std::move(f);
+    return telegramFolderById(telegramFolderList(folders), id);
+}
+
+std::optional<ChatFolder> telegramFolderById(const std::vector<ChatFolder>& list, const QString& id) {
+    for (const ChatFolder& f : list)
+        if (f.id == id) return f;
     return std::nullopt;
 }
 
@@ -107,11 +110,18 @@ bool offersTelegramChats(const std::set<QString>& manageOff, const std::optional
 std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
                                     const ChatFolder& folder, const TelegramFolders& folders, const ChatKindOf& kind,
                                     const std::optional<std::vector<QString>>& order) {
+    return telegramTabs(l10n, chats, folder, folders, telegramFolderList(folders), kind, order);
+}
+
+std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                                    const ChatFolder& folder, const TelegramFolders& folders,
+                                    const std::vector<ChatFolder>& list, const ChatKindOf& kind,
+                                    const std::optional<std::vector<QString>>& order) {
     const std::vector<ChatSummaryPtr> accountChats = ofAccount(chats, folder);
     const std::vector<ChatSummaryPtr> telegram = telegramOnly(accountChats);
     const ChatKindOf tgKind = telegramKindOf(folders);
     std::vector<FolderTab> tabs;
-    for (const ChatFolder& f : telegramFolderList(folders))
+    for (const ChatFolder& f : list)
         tabs.push_back({f.id, f.name, unreadInFolder(telegram, f, tgKind), unreadOnlyMuted(telegram, f, tgKind)});
     FolderTab all{kTelegramAllTab, l10n.text("telegramAllChatsTab"), unreadInFolder(accountChats, folder, kind),
                   unreadOnlyMuted(accountChats, folder, kind)};

@@ -40,6 +40,8 @@ bool isTelegramFolderId(const QString& id);
 // without a usable "tg-<n>" id are left out. The title is the name.
 std::vector<ChatFolder> telegramFolderList(const TelegramFolders& folders);
 std::optional<ChatFolder> telegramFolderById(const TelegramFolders& folders, const QString& id);
+// The same in a list telegramFolderList made (read once per rebuild).
+std::optional<ChatFolder> telegramFolderById(const std::vector<ChatFolder>& list, const QString& id);
 // Chats of the folder not brought over yet (0 when unknown).
 int missingIn(const TelegramFolders& folders, const QString& id);
 // Saved chats are contacts, groups are groups, a direct chat is a contact
@@ -58,6 +60,11 @@ TabChats telegramFolderChats(const std::vector<ChatSummaryPtr>& accountChats, co
 // arranged by the order (none or empty: as they come).
 std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
                                     const ChatFolder& folder, const TelegramFolders& folders, const ChatKindOf& kind,
+                                    const std::optional<std::vector<QString>>& order);
+// The same with the folders' list telegramFolderList made of them.
+std::vector<FolderTab> telegramTabs(const AppLocalizations& l10n, const std::vector<ChatSummaryPtr>& chats,
+                                    const ChatFolder& folder, const TelegramFolders& folders,
+                                    const std::vector<ChatFolder>& list, const ChatKindOf& kind,
                                     const std::optional<std::vector<QString>>& order);
 
 // The login a bridge status gives for an account: the login with that id,

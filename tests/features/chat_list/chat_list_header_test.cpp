@@ -128,6 +128,30 @@ TEST_F(ChatListHeaderTest, SavedMessagesOpenOnceAtATime) {
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(ChatListHeaderTest, SavedMessagesAnsweredAfterTheScreenWentTouchNothing) {
+    struct Case {
+        const char* name;
+        std::optional<ChatError> fail;
+    };
+    for (const Case& c : {Case{"opened", std::nullopt}, Case{"failed", ChatError::network}}) {
+        SCOPED_TRACE(c.name);
+        auto& s = make();
+        int opened = 0;
+        QObject::connect(&s, &ChatListScreen::openChatRequested, [&opened] { ++opened; });
+        saved.hold = true;
+        saved.fail = c.fail;
+        s.runHeaderAction(q("menu-saved"));
+        ASSERT_EQ(saved.held.size(), 1u);
+        scope.setChild(nullptr);  // the screen goes while the answer is on its way
+        screen = nullptr;
+        Gate answer = saved.held.front();
+        saved.held.pop_front();
+        answer.open();  // ASan reports any use of the freed screen
+        QCoreApplication::processEvents();
+        EXPECT_EQ(opened, 0);
+    }
+}
+
 TEST_F(ChatListHeaderTest, TheAvatarIsTheOwnProfileAndDoneStandsAloneWhileReordering) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::personal), presetFolder(FolderPreset::groups)};

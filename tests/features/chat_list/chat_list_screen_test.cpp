@@ -18,6 +18,7 @@
 #include "features/chat_list/selection_bar.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
+#include "support/run_task.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
 
@@ -26,6 +27,8 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -88,9 +91,20 @@ struct Reads : NotBuiltTimeline {
 };
 struct Mutes : NotBuiltMute {
     std::vector<std::pair<QString, bool>> calls;
+    bool hold = false;
+    std::deque<Gate> held;
     QCoro::Task<void> setMuted(QString chatId, bool mute) override {
+        if (hold) {
+            Gate gate;
+            held.push_back(gate);
+            co_await gate;
+        }
         calls.emplace_back(chatId, mute);
-        co_return;
+    }
+    void release() {
+        Gate gate = held.front();
+        held.pop_front();
+        gate.open();
     }
 };
 struct Service : ChatService {
@@ -543,6 +557,66 @@ TEST_F(ChatListScreenTest, MuteAllChangesOnlyTheChatsThatDiffer) {
     s.runTabAction(q("f1"), q("tab-menu-mute"));
     QCoreApplication::processEvents();
     EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("c"), true}}));
+}
+
+// What the screen started goes on without it; nothing of it is touched.
+TEST_F(ChatListScreenTest, WorkEndingAfterTheScreenWentTouchesNothingOfIt) {
+    struct Case {
+        const char* name;
+        std::optional<ChatError> fail;
+    };
+    for (const Case& c : {Case{"stored", std::nullopt}, Case{"refused", ChatError::network}}) {
+        SCOPED_TRACE(c.name);
+        storeFolders({folderOf("f1", {}), folderOf("f2", {})});
+        auto& s = make();
+        folders.holdWrites = true;
+        folders.failWrites = c.fail;
+        s.runTabAction(q("all"), q("tab-menu-reorder"));
+        s.setTabOrder({q("f2"), q("f1")});
+        s.endTabOrder();
+        ASSERT_EQ(folders.held.size(), 1u);
+        const int writes = folders.writes;
+        scope.setChild(nullptr);
+        screen = nullptr;
+        folders.release();  // a refusal would be shown on the freed screen
+        QCoreApplication::processEvents();
+        EXPECT_EQ(folders.writes, writes + (c.fail ? 0 : 1));
+        folders.holdWrites = false;
+        folders.failWrites.reset();
+    }
+
+    // Muting a tab goes on chat by chat; its hint has no screen to go on.
+    rows.feed->emit({chat("a"), chat("b")});
+    storeFolders({folderOf("f1", {q("a"), q("b")})});
+    auto& s = make();
+    mutes.hold = true;
+    s.runTabAction(q("f1"), q("tab-menu-mute"));
+    ASSERT_EQ(mutes.held.size(), 1u);
+    scope.setChild(nullptr);
+    screen = nullptr;
+    mutes.release();
+    ASSERT_EQ(mutes.held.size(), 1u);
+    mutes.release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("b"), true}}));
+}
+
+TEST_F(ChatListScreenTest, AQuestionOpenWhenTheScreenGoesEndsWithIt) {
+    rows.feed->emit({chat("a"), chat("b")});
+    auto& s = make();
+    std::weak_ptr<const ChatSummary> asked;
+    for (const RowEntry& e : s.rows()->entries())
+        if (e.chat->id == q("a")) asked = e.chat;
+    ASSERT_FALSE(asked.expired());
+    s.toggleSelected(q("a"));
+    s.runCommand(q("menu-delete"));
+    ASSERT_NE(s.findChild<ConfirmDialog*>(), nullptr);
+    scope.setChild(nullptr);  // takes the question with it
+    screen = nullptr;
+    rows.feed->emit({chat("b")});
+    // The wait on the question ends and lets go of the chat; a wait that
+    // never ended kept it for good.
+    EXPECT_TRUE(test::spinUntil([&] { return asked.expired(); }, 1000));
 }
 
 TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {

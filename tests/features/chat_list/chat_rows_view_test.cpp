@@ -251,6 +251,34 @@ TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
     EXPECT_GE(hovers.size(), 4);
 }
 
+TEST(ChatRowsView, SectionedRowsGivenAgainUnchangedKeepADrag) {
+    RowsFixture f(false);
+    std::vector<RowEntry> entries = rowsOf(6, 3, true);
+    const std::vector<SectionHead> heads{
+        SectionHead{q("vantor"), q("Tolm"), ChatNetwork::vantor, false, 0, false, false, 0},
+        SectionHead{q("telegram"), q("Telegram"), ChatNetwork::telegram, false, 0, false, false, 4}};
+    f.view->setSectioned(entries, heads);
+    const auto top = f.view->rowTop(q("c1"));
+    ASSERT_TRUE(top.has_value());
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {},
+                      QPoint(200, static_cast<int>(*top + f.view->rowHeight() / 2)));
+    f.clock->advance(ChatRowsView::kDragHold);
+    ASSERT_TRUE(f.view->dragging());
+
+    // A rebuild that changed nothing (a sync elsewhere) must not break off
+    // the drag.
+    f.view->setSectioned(entries, heads);
+    EXPECT_TRUE(f.view->dragging());
+
+    // A changed row still comes through.
+    ChatSummary changed = *entries[5].chat;
+    changed.unreadCount = 3;
+    entries[5].chat = std::make_shared<const ChatSummary>(changed);
+    f.view->setSectioned(entries, heads);
+    EXPECT_EQ(f.view->entries()[5].chat->unreadCount, 3);
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton);
+}
+
 } // namespace tolm::test::painted_rows
 
 namespace tolm::test::row_swipes {

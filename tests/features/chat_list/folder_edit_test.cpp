@@ -257,6 +257,28 @@ TEST_F(FolderEditScreenTest, DoneWritesOnceAndAFailureKeepsTheEdits) {
     EXPECT_EQ(stored.folders[0].chats, Ids{q("a")});
 }
 
+TEST_F(FolderEditScreenTest, ASaveEndingAfterTheScreenWentTouchesNothingOfIt) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused);
+        folderOps.store(ChatFolders{});
+        auto* screen = new FolderEditScreen(scope.container(), std::nullopt, {});
+        scope.setChild(screen);
+        scope.show();
+        screen->nameField()->setText(q("Friends"));
+        folderOps.holdWrites = true;
+        if (refused) folderOps.failWrites = ChatError::network;
+        screen->done();
+        ASSERT_TRUE(spinUntil([&] { return !folderOps.held.empty(); }));
+        const int writes = folderOps.writes;
+        scope.setChild(nullptr);
+        folderOps.release();  // the busy mark, Done and the error were the freed screen's
+        QCoreApplication::processEvents();
+        EXPECT_EQ(folderOps.writes, writes + (refused ? 0 : 1));
+        folderOps.holdWrites = false;
+        folderOps.failWrites.reset();
+    }
+}
+
 TEST_F(FolderEditScreenTest, FiveOfEightChatsAndTheRowThatShowsTheRest) {
     ChatFolder work;
     work.id = q("f1");

@@ -132,6 +132,26 @@ TEST_F(FoundMessagesTest, AFailureKeepsWhatWasFoundAndEndsPaging) {
     EXPECT_EQ(search.calls.size(), 2u);
 }
 
+TEST_F(FoundMessagesTest, AnAnswerAfterTheSearchWentTouchesNothing) {
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        search.fail = fails;
+        search.hold = Gate{};
+        Gate held = *search.hold;
+        search.answers.push_back({{{f("!a"), message("$1")}}, std::nullopt});
+        auto gone = std::make_unique<FoundMessagesController>(service, clock);
+        int changes = 0;
+        QObject::connect(gone.get(), &FoundMessagesController::changed, [&changes] { ++changes; });
+        gone->search(f("x"));
+        clock->advance(300ms);
+        const int before = changes;
+        gone.reset();
+        held.open();  // ASan reports any use of the freed controller
+        EXPECT_EQ(changes, before);
+        search.hold.reset();
+    }
+}
+
 TEST(FoundRow, ShowsTheMessageWithoutCounters) {
     ChatSummary chat;
     chat.id = f("!a");
