@@ -50,6 +50,8 @@ DraftsController::DraftsController(DraftStore& store) : store_(store) {
             for (const auto& [account, entries] : document.items()) accounts_.emplace_back(account, entries.dump());
         }
     }
+    // Until an account starts there are no drafts to show, and listeners are told so.
+    publish();
 }
 
 DraftsController::~DraftsController() = default;

@@ -238,6 +238,8 @@ TEST(DraftsController, TheDocumentSurvivesARestartAndKeepsOtherAccounts) {
 
 TEST(DraftsController, SignedOutOrRestartedChangesNothingOfTheOldAccount) {
     Fixture f;
+    ASSERT_TRUE(f.controller.drafts().value()) << "before any start the feed says: no drafts";
+    EXPECT_TRUE(f.controller.drafts().value()->empty());
     f.controller.start(std::nullopt);
     f.controller.save(kA, ChatDraft(QStringLiteral("x"), std::nullopt, at(1)), true);
     EXPECT_TRUE(f.store.saved.empty());
