@@ -1,8 +1,9 @@
 // Saving a draft while typing: the time the UI thread spends in one save of
 // the drafts controller into the preference file (200 chats with a kept
 // draft, the open chat's a 4,000-character formatted one, beside a settings
-// and a composer document), and, apart from it, the time until the file has
-// the last of a burst of saves.
+// and a composer document; the argument: how many other accounts keep 200
+// drafts each in the same document), and, apart from it, the time until the
+// file has the last of a burst of saves.
 #include "data/drafts_controller.h"
 
 #include "content/text_styles.h"
@@ -43,15 +44,23 @@ struct Rig {
     StyleRanges styles = longStyles();
     int n = 0;
 
-    Rig() {
+    explicit Rig(int otherAccounts = 0) {
         QCoro::waitFor(prefs->write(QStringLiteral("settings"), QString(QLatin1Char('x')).repeated(4000)));
         QCoro::waitFor(prefs->write(QStringLiteral("composer"), QString(QLatin1Char('y')).repeated(8000)));
         store = SharedPrefsDraftStore::openNow(preferencesIn(dir.path()));
         drafts = std::make_unique<DraftsController>(*store);
+        for (int a = 0; a < otherAccounts; ++a) {
+            drafts->start(QStringLiteral("@other%1:example.org").arg(a));
+            fill();
+        }
         drafts->start(QStringLiteral("@me:example.org"));
+        fill();
+        settle();
+    }
+
+    void fill() {
         for (int i = 0; i < kChats; ++i)
             drafts->save(QStringLiteral("!room%1:example.org").arg(i), ChatDraft(text.left(300) + QString::number(i)), true);
-        settle();
     }
 
     void typeOne() {
@@ -70,7 +79,7 @@ struct Rig {
 
 // One save as the UI thread pays for it.
 void BM_DraftSaveOnTheUiThread(benchmark::State& state) {
-    Rig rig;
+    Rig rig(int(state.range(0)));
     int since = 0;
     for (auto _ : state) {
         rig.typeOne();
@@ -82,7 +91,7 @@ void BM_DraftSaveOnTheUiThread(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_DraftSaveOnTheUiThread)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DraftSaveOnTheUiThread)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 // A burst of 10 saves until the file holds the last one.
 void BM_DraftBurstUntilOnDisk(benchmark::State& state) {

@@ -14,11 +14,12 @@ namespace {
 
 using OJson = nlohmann::ordered_json;
 
-std::vector<std::pair<QString, DraftsController::Kept>> keptOf(const OJson& document, const QString& account) {
+std::vector<std::pair<QString, DraftsController::Kept>> keptOf(const std::string& text) {
     std::vector<std::pair<QString, DraftsController::Kept>> out;
-    const OJson* entries = json::member(document, account.toStdString().c_str());
-    if (!entries || !entries->is_object()) return out;
-    for (const auto& [key, entry] : entries->items()) {
+    const auto parsed = json::parse(std::string_view(text));
+    if (!parsed || !parsed->is_object()) return out;
+    const OJson entries(*parsed);
+    for (const auto& [key, entry] : entries.items()) {
         if (!entry.is_object()) continue;
         const OJson* stored = json::member(entry, "draft");
         if (!stored || !stored->is_object()) continue;
@@ -43,10 +44,14 @@ bool serverDraftWins(const std::optional<ChatDraft>& local, const ChatDraft& ser
 }
 
 DraftsController::DraftsController(DraftStore& store) : store_(store) {
-    document_ = OJson::object();
     if (const auto& text = store_.initial()) {
-        if (auto doc = json::parse(*text); doc && doc->is_object()) document_ = OJson(*doc);
+        if (auto doc = json::parse(*text); doc && doc->is_object()) {
+            const OJson document(*doc);
+            for (const auto& [account, entries] : document.items()) accounts_.emplace_back(account, entries.dump());
+        }
     }
+    // Until an account starts there are no drafts to show, and listeners are told so.
+    publish();
 }
 
 DraftsController::~DraftsController() = default;
@@ -55,8 +60,14 @@ void DraftsController::start(std::optional<QString> account, DraftOps* ops, Feed
     // The leaving account's drafts go back into the document as they are now.
     if (account_) {
         const std::string key = account_->toStdString();
-        if (kept_.empty()) document_.erase(key);
-        else document_[key] = OJson::parse(documentText().toStdString())[key];
+        auto it = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& a) { return a.first == key; });
+        if (kept_.empty()) {
+            if (it != accounts_.end()) accounts_.erase(it);
+        } else if (it != accounts_.end()) {
+            it->second = keptText();
+        } else {
+            accounts_.emplace_back(key, keptText());
+        }
     }
     encoded_.clear();
     watches_.clear();
@@ -69,7 +80,19 @@ void DraftsController::start(std::optional<QString> account, DraftOps* ops, Feed
     serverSeen_ = false;
     sending_ = false;
     lastConnection_.reset();
-    kept_ = account_ ? keptOf(document_, *account_) : decltype(kept_){};
+    kept_.clear();
+    othersText_.clear();
+    const std::string started = account_ ? account_->toStdString() : std::string();
+    for (const auto& [key, text] : accounts_) {
+        if (account_ && key == started) {
+            kept_ = keptOf(text);
+            continue;
+        }
+        if (!othersText_.empty()) othersText_ += ',';
+        othersText_ += OJson(key).dump();
+        othersText_ += ':';
+        othersText_ += text;
+    }
     publish();
     if (!account_) return;
     if (ops_) {
@@ -137,29 +160,28 @@ const std::string& DraftsController::entryText(const QString& chatId, const Kept
     return it->second.second;
 }
 
+std::string DraftsController::keptText() const {
+    std::string out = "{";
+    bool first = true;
+    for (const auto& [chat, kept] : kept_) {
+        if (!std::exchange(first, false)) out += ',';
+        out += OJson(chat.toStdString()).dump();
+        out += ':';
+        out += entryText(chat, kept);
+    }
+    out += '}';
+    return out;
+}
+
 QString DraftsController::documentText() const {
     // Only a changed draft is encoded again; the rest are pieces of text.
     std::string out = "{";
-    bool first = true;
-    for (const auto& [account, entries] : document_.items()) {
-        if (account_ && account == account_->toStdString()) continue;
-        if (!std::exchange(first, false)) out += ',';
-        out += OJson(account).dump();
-        out += ':';
-        out += entries.dump();
-    }
+    out += othersText_;
     if (account_ && !kept_.empty()) {
-        if (!std::exchange(first, false)) out += ',';
+        if (!othersText_.empty()) out += ',';
         out += OJson(account_->toStdString()).dump();
-        out += ":{";
-        bool firstChat = true;
-        for (const auto& [chat, kept] : kept_) {
-            if (!std::exchange(firstChat, false)) out += ',';
-            out += OJson(chat.toStdString()).dump();
-            out += ':';
-            out += entryText(chat, kept);
-        }
-        out += '}';
+        out += ':';
+        out += keptText();
     }
     out += '}';
     return QString::fromStdString(out);

@@ -71,11 +71,17 @@ private:
     void persist();
     // The stored form of one kept draft, encoded once per change.
     const std::string& entryText(const QString& chatId, const Kept& kept) const;
+    // The stored form of the started account's drafts.
+    std::string keptText() const;
     void publish();
     QCoro::Task<> sendPass();
 
     DraftStore& store_;
-    nlohmann::ordered_json document_;  // as read; the started account's part is kept_
+    // Each account's part of the document, encoded, in the document's order;
+    // the started account's part is kept_ instead. The other accounts' parts
+    // change only on start, so they are joined then, once.
+    std::vector<std::pair<std::string, std::string>> accounts_;
+    std::string othersText_;
     mutable std::map<QString, std::pair<Kept, std::string>> encoded_;
     std::optional<QString> account_;
     DraftOps* ops_ = nullptr;

@@ -120,9 +120,23 @@ QCoro::Task<VideoFacts> readVideoFacts(QString path, std::chrono::milliseconds l
 #endif
 }
 
+std::optional<QString> mimeOfName(const QString& name) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    if (!type.isValid() || type.isDefault()) return std::nullopt;
+    return type.name();
+}
+
+OutgoingFile localOutgoingFile(QString path, QString name) {
+    OutgoingFile file;
+    file.mimeType = mimeOfName(name);
+    file.path = std::move(path);
+    file.name = std::move(name);
+    return file;
+}
+
 QCoro::Task<OutgoingFile> withVideoFacts(OutgoingFile file) {
     QString mime = file.mimeType.value_or(QString());
-    if (mime.isEmpty()) mime = QMimeDatabase().mimeTypeForFile(file.name, QMimeDatabase::MatchExtension).name();
+    if (mime.isEmpty()) mime = mimeOfName(file.name).value_or(QString());
     if (file.asDocument || file.still || !mime.startsWith(QLatin1String("video/"))) co_return file;
     auto reading = readVideoFacts(file.path);
     const VideoFacts facts = co_await std::move(reading);
@@ -135,6 +149,14 @@ QCoro::Task<OutgoingFile> withVideoFacts(OutgoingFile file) {
     }
     if (!file.duration && facts.duration.count() > 0) file.duration = facts.duration;
     co_return file;
+}
+
+QCoro::Task<OutgoingFile> withVideoFactsOrSame(OutgoingFile file) {
+    try {
+        co_return co_await withVideoFacts(file);
+    } catch (const VideoFactsFailed&) {
+        co_return file;
+    }
 }
 
 } // namespace tolm

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 
 namespace tolm {
@@ -45,6 +46,14 @@ QCoro::Task<VideoFacts> readVideoFacts(QString path,
 // duration it lacks; any other file comes back unchanged. Throws
 // VideoFactsFailed when the video cannot be read.
 QCoro::Task<OutgoingFile> withVideoFacts(OutgoingFile file);
+// The same, but a video that cannot be read comes back unchanged (sent
+// without its still).
+QCoro::Task<OutgoingFile> withVideoFactsOrSame(OutgoingFile file);
+
+// The MIME type that a file name's extension gives; none when it gives none.
+std::optional<QString> mimeOfName(const QString& name);
+// A file of this machine to send: its path, name and the type of its name.
+OutgoingFile localOutgoingFile(QString path, QString name);
 
 // The JPEG quality of a still.
 inline constexpr int kStillQuality = 85;

@@ -36,6 +36,12 @@ std::optional<QString> AppPlaces::cacheFolder() {
     return appFolder(QStandardPaths::GenericCacheLocation);
 }
 
+QString AppPlaces::cacheSubfolder(const QString& name) {
+    const auto cache = cacheFolder();
+    const QString base = cache && !cache->isEmpty() ? *cache : QDir::home().filePath(QStringLiteral(".cache/tolm"));
+    return QDir(base).filePath(name);
+}
+
 AppPlaces AppPlaces::at(const QString& support, const QString& cacheFolder) {
     AppPlaces p;
     p.databasePath = join(support, "matrix.sqlite");

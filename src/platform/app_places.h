@@ -42,6 +42,10 @@ struct AppPlaces {
     // The application-support folder, or none when the platform has none.
     static std::optional<QString> supportFolder();
     static std::optional<QString> cacheFolder();
+    // A folder of the cache folder (or of ~/.cache/tolm where the platform
+    // has none) for the user's own files; creates nothing: the caller makes
+    // it with owner-only access (0700), never in the shared temporary folder.
+    static QString cacheSubfolder(const QString& name);
     // Settings a person edits by hand (hosts.json), e.g. ~/.config/<app>.
     static std::optional<QString> configFolder();
 

@@ -2,8 +2,6 @@
 
 #include "platform/app_places.h"
 
-#include <QDir>
-
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -16,11 +14,7 @@ QCoro::Task<void> NoRoundRecorder::cancel() { co_return; }
 QCoro::Task<void> NoRoundRecorder::flip() { co_return; }
 QCoro::Task<void> NoRoundRecorder::openSettings() { co_return; }
 
-QString recordingsFolder() {
-    const auto cache = AppPlaces::cacheFolder();
-    const QString base = cache && !cache->isEmpty() ? *cache : QDir::home().filePath(QStringLiteral(".cache/tolm"));
-    return QDir(base).filePath(QStringLiteral("recordings"));
-}
+QString recordingsFolder() { return AppPlaces::cacheSubfolder(QStringLiteral("recordings")); }
 
 double peakDecibels(const qint16* samples, std::size_t count) {
     int peak = 0;

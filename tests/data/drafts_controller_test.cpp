@@ -238,6 +238,8 @@ TEST(DraftsController, TheDocumentSurvivesARestartAndKeepsOtherAccounts) {
 
 TEST(DraftsController, SignedOutOrRestartedChangesNothingOfTheOldAccount) {
     Fixture f;
+    ASSERT_TRUE(f.controller.drafts().value()) << "before any start the feed says: no drafts";
+    EXPECT_TRUE(f.controller.drafts().value()->empty());
     f.controller.start(std::nullopt);
     f.controller.save(kA, ChatDraft(QStringLiteral("x"), std::nullopt, at(1)), true);
     EXPECT_TRUE(f.store.saved.empty());
@@ -252,6 +254,47 @@ TEST(DraftsController, SignedOutOrRestartedChangesNothingOfTheOldAccount) {
     f.ops.gates.front().open();  // the old pass stops at its wait
     EXPECT_TRUE(f.controller.kept().empty());
     EXPECT_EQ(f.lastDocument()[kMe.toStdString()][kA.toStdString()]["unsent"], true);
+}
+
+TEST(DraftsController, SwitchingAccountsCarriesEachOnesLatestDrafts) {
+    const std::string me = kMe.toStdString();
+    const std::string two = "@two:hs.test";
+    Fixture f(QString::fromStdString(Json{{"@old:hs", {{"!o:hs", {{"draft", {{"text", "old"}, {"ts", 1}}}}}}}}.dump()));
+    f.start();
+    f.controller.save(kA, ChatDraft(QStringLiteral("mine"), std::nullopt, at(1)), true);
+    f.controller.start(QString::fromStdString(two));
+    f.controller.save(kA, ChatDraft(QStringLiteral("theirs"), std::nullopt, at(2)), true);
+    EXPECT_EQ(f.lastDocument()[me][kA.toStdString()]["draft"]["text"], "mine");
+    EXPECT_EQ(f.lastDocument()[two][kA.toStdString()]["draft"]["text"], "theirs");
+
+    f.start();
+    EXPECT_EQ(f.controller.of(kA)->text, QStringLiteral("mine"));
+    f.controller.save(kA, ChatDraft(QStringLiteral("mine again"), std::nullopt, at(3)), true);
+    f.controller.save(kB, ChatDraft(QStringLiteral("b"), std::nullopt, at(4)), true);
+    EXPECT_EQ(f.lastDocument()[two][kA.toStdString()]["draft"]["text"], "theirs");
+    f.controller.start(QString::fromStdString(two));
+    f.controller.save(kB, ChatDraft(QStringLiteral("theirs b"), std::nullopt, at(5)), true);
+    const Json document = f.lastDocument();
+    EXPECT_EQ(document[me][kA.toStdString()]["draft"]["text"], "mine again");
+    EXPECT_EQ(document[me][kB.toStdString()]["draft"]["text"], "b");
+    EXPECT_EQ(document["@old:hs"]["!o:hs"]["draft"]["text"], "old");
+    EXPECT_EQ(document.size(), 3u);
+
+    // An account left with no drafts leaves the document.
+    FakeDraftStore second(f.store.saved.back());
+    FakeDrafts ops;
+    DraftsController again(second);
+    again.start(QStringLiteral("@old:hs"), &ops);
+    ASSERT_EQ(again.kept().size(), 1u);
+    again.save(QStringLiteral("!o:hs"), ChatDraft(QString(), std::nullopt, at(6)), true);
+    ops.feed->emit({});
+    EXPECT_TRUE(again.kept().empty()) << "the server took the clearing";
+    again.start(kMe);
+    EXPECT_EQ(again.of(kB)->text, QStringLiteral("b"));
+    again.save(kA, ChatDraft(QStringLiteral("last"), std::nullopt, at(7)), true);
+    const Json last = Json::parse(second.saved.back().toStdString());
+    EXPECT_FALSE(last.contains("@old:hs"));
+    EXPECT_EQ(last[two][kB.toStdString()]["draft"]["text"], "theirs b");
 }
 
 TEST(DraftsController, AFailedStoreWriteIsIgnored) {

@@ -133,4 +133,25 @@ TEST(VideoFactsTest, OnlyAVideoSentAsAVideoWithoutAStillGetsOne) {
 }
 
 } // namespace
+TEST(VideoFactsTest, TypesByNameAndAnUnreadableVideoGoesAsItIs) {
+    const struct {
+        const char* name;
+        std::optional<QString> type;
+    } cases[] = {
+        {"photo.JPG", QStringLiteral("image/jpeg")},
+        {"clip.mp4", QStringLiteral("video/mp4")},
+        {"notes.pdf", QStringLiteral("application/pdf")},
+        {"photo-42", std::nullopt},
+        {"odd.zz9q", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mimeOfName(QString::fromUtf8(c.name)), c.type) << c.name;
+
+    const OutgoingFile file = localOutgoingFile(QStringLiteral("/nowhere/clip.mp4"), QStringLiteral("clip.mp4"));
+    EXPECT_EQ(file.path, QStringLiteral("/nowhere/clip.mp4"));
+    EXPECT_EQ(file.mimeType, QStringLiteral("video/mp4"));
+    EXPECT_THROW(wait(withVideoFacts(file)), VideoFactsFailed);
+    EXPECT_EQ(wait(withVideoFactsOrSame(file)), file);
+}
+
 } // namespace tolm::test

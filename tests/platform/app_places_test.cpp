@@ -24,7 +24,9 @@ TEST(AppPlacesTest, FindGivesTheSamePathsEveryTimeAndCreatesNothing) {
     QStandardPaths::setTestModeEnabled(true);
     const auto first = QCoro::waitFor(AppPlaces::find());
     const auto second = QCoro::waitFor(AppPlaces::find());
+    const QString pasted = AppPlaces::cacheSubfolder(QStringLiteral("pasted"));
     QStandardPaths::setTestModeEnabled(false);
+    EXPECT_EQ(pasted, first.cache + QStringLiteral("/pasted"));
     EXPECT_EQ(first, second);
     EXPECT_TRUE(first.databasePath.endsWith(QStringLiteral("/Tolm by Vantor/matrix.sqlite")));
     EXPECT_TRUE(first.cache.endsWith(QStringLiteral("/Tolm by Vantor")));

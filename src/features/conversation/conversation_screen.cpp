@@ -41,7 +41,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMimeDatabase>
 #include <QTimer>
 #include <QToolButton>
 #include <QClipboard>
@@ -200,13 +199,11 @@ void replaceSnack(QWidget* widget, const QString& text) {
 } // namespace
 
 bool DesktopFile::isImage() const {
-    const QString type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name();
+    const QString type = mimeOfName(name).value_or(QString());
     return type.startsWith(QLatin1String("image/")) && type != QLatin1String("image/gif");
 }
 
-bool DesktopFile::isVideo() const {
-    return QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension).name().startsWith(QLatin1String("video/"));
-}
+bool DesktopFile::isVideo() const { return mimeOfName(name).value_or(QString()).startsWith(QLatin1String("video/")); }
 
 DesktopFile DesktopFile::of(const QString& path) {
     const QFileInfo info(path);
@@ -516,6 +513,8 @@ void ConversationScreen::build() {
         const VeilGeometry bottom = bottomVeilOf(0, 0);
         bottomVeil_ = new WallpaperVeil(bottom.opacities, bottom.stops, this);
         bottomVeil_->setObjectName(QStringLiteral("chat-bottom-veil"));
+        // The veils follow the list wherever the layout puts it.
+        list_->installEventFilter(this);
     }
 
     MessageListCallbacks callbacks;
@@ -588,6 +587,11 @@ void ConversationScreen::changeEvent(QEvent* event) {
         event->type() == QEvent::PaletteChange) {
         if (titleLabel_) restyle();
     }
+}
+
+bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeVeils();
+    return QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<void> ConversationScreen::startUp() {
@@ -781,6 +785,7 @@ void ConversationScreen::refreshSelection() {
     header_->setVisible(!on);
     selectionBar_->setVisible(on);
     refreshKeyboard();
+    refreshBottom();
     const auto chosen = chosenMessages();
     selectionCount_->setText(l10n.textWith("selectionCount", {{"count", QString::number(chosen.size())}}));
     const bool allDelivered =
@@ -1216,13 +1221,20 @@ void ConversationScreen::refreshKeyboard() {
     replyKeyboard_ = telegram ? replyKeyboardOf(messages_, usedKeyboard_) : std::nullopt;
     botShow_.update(replyKeyboard_);
     const bool shown = botKeyboardShown();
-    botKeyboard_->setKeyboard(shown ? replyKeyboard_ : std::nullopt);
-    botKeyboard_->setFixedHeight(int(std::lround(botKeyboardHeightNow())));
+    KeyboardShown next;
+    if (shown) next.keyboard = replyKeyboard_;
+    next.height = int(std::lround(botKeyboardHeightNow()));
+    next.button = replyKeyboard_.has_value() && !selecting();
+    next.buttonText = AppLocalizations::of(this).text(shown ? "botKeyboardShow" : "botKeyboardBot");
+    next.room = room_ ? room_->build(inset_) : bottomRoom_;
+    if (keyboardShown_ == next) return;
+    botKeyboard_->setKeyboard(next.keyboard);
+    botKeyboard_->setFixedHeight(next.height);
     botKeyboard_->setVisible(shown);
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    botKeyboardButton_->setVisible(replyKeyboard_.has_value() && !selecting());
-    botKeyboardButton_->setText(l10n.text(shown ? "botKeyboardShow" : "botKeyboardBot"));
-    bottomRoom_ = room_ ? room_->build(inset_) : bottomRoom_;
+    botKeyboardButton_->setVisible(next.button);
+    botKeyboardButton_->setText(next.buttonText);
+    bottomRoom_ = next.room;
+    keyboardShown_ = std::move(next);
     refreshBottom();
 }
 
@@ -1269,6 +1281,9 @@ void ConversationScreen::refreshBanner() {
 void ConversationScreen::placeVeils() {
     if (!topVeil_ || !list_) return;
     const QRect area = list_->geometry();
+    VeilsPlaced placed{area, size(), devicePixelRatioF()};
+    if (veilsPlaced_ == placed) return;
+    veilsPlaced_ = placed;
     const VeilGeometry top = topVeilOf(0, devicePixelRatioF());
     // The veils lie under the bars: only their faded edges show over the rows.
     const int topHeight = int(std::lround(top.height));
@@ -1451,28 +1466,15 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
     // Only the first file carries the reply and the caption.
     std::optional<QString> reply = takeReply();
     caption = choice->caption;
-    const QMimeDatabase types;
     for (std::size_t i = 0; i < choice->files.size(); ++i) {
         const DesktopFile& f = choice->files[i];
         const bool image = f.isImage();
         const bool asDocument = choice->asDocuments || (!image && !f.isVideo());
-        OutgoingFile out;
-        out.path = f.path;
-        out.name = f.name;
-        const QMimeType type = types.mimeTypeForFile(f.name, QMimeDatabase::MatchExtension);
-        if (!type.isDefault()) out.mimeType = type.name();
+        OutgoingFile out = localOutgoingFile(f.path, f.name);
         out.caption = caption;
         out.album = i < marks.size() ? marks[i] : std::nullopt;
         out.asDocument = asDocument;
-        if (!asDocument && out.mimeType && out.mimeType->startsWith(QLatin1String("video/"))) {
-            try {
-                out = co_await tasks_.run(withVideoFacts(out));
-            } catch (const TaskCancelled&) {
-                throw;
-            } catch (const std::exception&) {
-                // An unreadable video goes without its still.
-            }
-        }
+        out = co_await tasks_.run(withVideoFactsOrSame(std::move(out)));
         auto op = !asDocument && image ? service_->media().sendImage(chatId_, out, reply)
                                        : service_->media().sendFile(chatId_, out, reply);
         co_await run(std::move(op));
@@ -1512,13 +1514,8 @@ QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
     file.round = true;
     if (recording.duration.count() > 0)
         file.duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
-    try {
-        file = co_await tasks_.run(withVideoFacts(file));
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception&) {
-        // An unreadable recording goes without its still and size.
-    }
+    // An unreadable recording goes without its still and size.
+    file = co_await tasks_.run(withVideoFactsOrSame(std::move(file)));
     co_await run(service_->media().sendFile(chatId_, file, reply));
 }
 

@@ -198,6 +198,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -311,6 +312,24 @@ private:
     BotKeyboardShow botShow_;
     std::optional<ReplyKeyboard> replyKeyboard_;
     std::optional<QString> usedKeyboard_;
+    // What the bot keyboard and its button last showed, and where the veils
+    // were last placed: a sync that changes neither leaves the widgets be.
+    struct KeyboardShown {
+        std::optional<ReplyKeyboard> keyboard;
+        int height = 0;
+        bool button = false;
+        QString buttonText;
+        double room = 0;
+        bool operator==(const KeyboardShown&) const = default;
+    };
+    struct VeilsPlaced {
+        QRect list;
+        QSize screen;
+        qreal dpr = 0;
+        bool operator==(const VeilsPlaced&) const = default;
+    };
+    std::optional<KeyboardShown> keyboardShown_;
+    std::optional<VeilsPlaced> veilsPlaced_;
     int dateJumps_ = 0;
     // The send flight: the bar launches it, the list lands it.
     std::unique_ptr<MessageFlight> flight_;

@@ -11,26 +11,10 @@
 #include "widgets/theme/theme.h"
 
 #include <QFileInfo>
-#include <QMimeDatabase>
 
 namespace tolm {
 
 namespace {
-
-std::optional<QString> mimeOfName(const QString& name) {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault()) return std::nullopt;
-    return type.name();
-}
-
-// Width, height, length and still of a video; the file unchanged when it cannot be read.
-QCoro::Task<OutgoingFile> withVideoFactsOrSame(OutgoingFile file) {
-    try {
-        co_return co_await withVideoFacts(file);
-    } catch (const VideoFactsFailed&) {
-        co_return file;
-    }
-}
 
 bool attachOffersWhenOnline(const std::optional<ChatSummary>& summary) {
     return summary && summary->network == ChatNetwork::telegram && summary->isDirect && !summary->isSaved;
@@ -88,10 +72,7 @@ QCoro::Task<void> sendGallery(ChatService& service, Gallery& gallery, QString ch
 QCoro::Task<void> sendDesktopFiles(ChatService& service, QString chatId, std::vector<PickedMedia> files,
                                    std::optional<QString> replyTo, CancelToken token) {
     for (const PickedMedia& picked : files) {
-        OutgoingFile file;
-        file.path = picked.path;
-        file.name = picked.name;
-        file.mimeType = mimeOfName(picked.name);
+        OutgoingFile file = localOutgoingFile(picked.path, picked.name);
         const QString type = file.mimeType.value_or(QString());
         const bool image = type.startsWith(QLatin1String("image/"));
         const bool video = type.startsWith(QLatin1String("video/"));

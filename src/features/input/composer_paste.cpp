@@ -31,11 +31,7 @@ PasteSource pasteSourceOf(const QMimeData* data) {
     return source;
 }
 
-QString pastedImagesFolder() {
-    const auto cache = AppPlaces::cacheFolder();
-    const QString base = cache && !cache->isEmpty() ? *cache : QDir::home().filePath(QStringLiteral(".cache/tolm"));
-    return QDir(base).filePath(QStringLiteral("pasted"));
-}
+QString pastedImagesFolder() { return AppPlaces::cacheSubfolder(QStringLiteral("pasted")); }
 
 PasteResult pasteFrom(const PasteSource& source, const QString& folder, qint64 nowMs) {
     PasteResult result;

@@ -129,14 +129,19 @@ void EmojiButtonIcon::paintEvent(QPaintEvent*) {
             const double t = std::clamp(playedMs_ / kPlayMs, 0.0, 1.0);
             frame = int(std::lround(t * (composition->frameCount() - 1)));
         }
-        QImage image = composition->render(frame, pixels);
-        // The tint is the one colour; each layer keeps its shape and alpha.
-        QPainter tint(&image);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(image.rect(), color_);
-        tint.end();
-        image.setDevicePixelRatio(dpr);
-        p.drawImage(QPointF(0, 0), image);
+        if (drawn_.asset != layer.asset || drawn_.frame != frame || drawn_.pixels != pixels || drawn_.dpr != dpr ||
+            drawn_.color != color_) {
+            QImage image = composition->render(frame, pixels);
+            // The tint is the one colour; each layer keeps its shape and alpha.
+            QPainter tint(&image);
+            tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            tint.fillRect(image.rect(), color_);
+            tint.end();
+            QPixmap pixmap = QPixmap::fromImage(std::move(image));
+            pixmap.setDevicePixelRatio(dpr);
+            drawn_ = Drawn{layer.asset, frame, pixels, dpr, color_, std::move(pixmap)};
+        }
+        p.drawPixmap(QPointF(0, 0), drawn_.pixmap);
     }
 }
 

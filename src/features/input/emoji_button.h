@@ -7,6 +7,7 @@
 #include "base/feed.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -59,8 +60,20 @@ protected:
 private:
     void stop();
 
+    // The frame last drawn, tinted; rendered again only when the frame, the
+    // size or the colour changes.
+    struct Drawn {
+        QString asset;
+        int frame = -1;
+        QSize pixels;
+        qreal dpr = 0;
+        QColor color;
+        QPixmap pixmap;
+    };
+
     EmojiButtonState face_;
     QColor color_;
+    Drawn drawn_;
     AnimationTicker* ticker_;
     std::optional<QString> playing_;
     double playedMs_ = 0;

@@ -112,6 +112,23 @@ QIcon flipIcon(const QColor& color) {
 
 } // namespace record_controls
 
+void FittedLine::set(const QString& text, const QFont& font) {
+    if (measured_ && text == text_ && font == font_) return;
+    text_ = text;
+    font_ = font;
+    measured_ = true;
+    advance_ = QFontMetricsF(font_).horizontalAdvance(text_);
+    width_ = -1;
+}
+
+const QString& FittedLine::elidedTo(double width) {
+    if (width != width_) {
+        width_ = width;
+        elided_ = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, width);
+    }
+    return elided_;
+}
+
 std::vector<double> previewSamples(const std::vector<double>& samples, double width) {
     const auto n = std::size_t(std::max(0.0, std::floor((width + 2) / 5)));
     if (samples.size() <= n) return samples;
@@ -248,9 +265,8 @@ void RecordSlide::setState(bool locked, bool hintGone) {
 }
 
 double RecordSlide::hintWidth() const {
-    const QFontMetricsF metrics(Theme::of(this).text.slideToCancel.font());
-    const double text = metrics.horizontalAdvance(AppLocalizations::of(this).text("recordSlideToCancel"));
-    return std::min(4 + 6 + text, double(width()));
+    hint_.set(AppLocalizations::of(this).text("recordSlideToCancel"), Theme::of(this).text.slideToCancel.font());
+    return std::min(4 + 6 + hint_.advance(), double(width()));
 }
 
 QPointF RecordSlide::hintOffset() const {
@@ -297,13 +313,9 @@ void RecordSlide::paintEvent(QPaintEvent*) {
     p.translate(0, height() / 2.0 - 5);
     paintSlideArrow(p, QSizeF(4, 10), theme.colors.slideToCancelText);
     p.restore();
-    const QFont font = theme.text.slideToCancel.font();
-    p.setFont(font);
+    p.setFont(theme.text.slideToCancel.font());
     p.setPen(theme.colors.slideToCancelText);
-    const QFontMetricsF metrics(font);
-    const QString text = metrics.elidedText(AppLocalizations::of(this).text("recordSlideToCancel"), Qt::ElideRight,
-                                            std::max(0.0, w - 10));
-    p.drawText(QRectF(10, 0, w - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.drawText(QRectF(10, 0, w - 10, height()), Qt::AlignLeft | Qt::AlignVCenter, hint_.elidedTo(std::max(0.0, w - 10)));
 }
 
 // ---- RecordStatus
@@ -353,15 +365,15 @@ void RecordingIndicator::paintEvent(QPaintEvent*) {
     p.setFont(timeFont);
     p.setPen(theme.colors.recordTimerText);
     const QString time = timeText();
-    const double timeWidth = QFontMetricsF(timeFont).horizontalAdvance(time);
+    time_.set(time, timeFont);
+    const double timeWidth = time_.advance();
     p.drawText(QRectF(30, 0, timeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, time);
     const QFont hintFont = theme.text.slideToCancel.font();
     p.setFont(hintFont);
     p.setPen(theme.colors.slideToCancelText);
     const QRectF rest(30 + timeWidth, 0, std::max(0.0, width() - 12 - 30 - timeWidth), height());
-    const QString hint = QFontMetricsF(hintFont).elidedText(AppLocalizations::of(this).text("recordReleaseOutside"),
-                                                            Qt::ElideRight, rest.width());
-    p.drawText(rest, Qt::AlignCenter, hint);
+    hint_.set(AppLocalizations::of(this).text("recordReleaseOutside"), hintFont);
+    p.drawText(rest, Qt::AlignCenter, hint_.elidedTo(rest.width()));
 }
 
 // ---- RecordedPreview
@@ -383,7 +395,7 @@ RecordedPreview::RecordedPreview(QWidget* parent) : QWidget(parent) {
     wave_ = new record_controls::PaintArea(this, "record-waveform", [this](QPainter& p, QSizeF s) {
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(Qt::white));
-        const std::vector<double> drawn = bars();
+        const std::vector<double>& drawn = bars_;
         for (std::size_t i = 0; i < drawn.size(); ++i) {
             const double h = std::clamp(drawn[i], 0.0, 1.0) * (s.height() - 3) + 3;
             p.drawRoundedRect(QRectF(5 * double(i), (s.height() - h) / 2, 3, h), 1.5, 1.5);
@@ -399,7 +411,6 @@ void RecordedPreview::setRecording(std::vector<double> waveform, QString length)
     wave_->update();
 }
 
-std::vector<double> RecordedPreview::bars() const { return previewSamples(samples_, wave_->width()); }
 
 void RecordedPreview::resizeEvent(QResizeEvent* event) {
     if (event) QWidget::resizeEvent(event);
@@ -409,6 +420,7 @@ void RecordedPreview::resizeEvent(QResizeEvent* event) {
     const QRectF pill(44, (height() - 32) / 2.0, std::max(0.0, width() - 44 - 4.0), 32);
     const double waveWidth = std::max(0.0, pill.width() - 24 - 8 - textWidth);
     wave_->setGeometry(QRectF(pill.left() + 12, pill.top() + 6, waveWidth, 20).toRect());
+    bars_ = previewSamples(samples_, wave_->width());
 }
 
 void RecordedPreview::paintEvent(QPaintEvent*) {

@@ -9,6 +9,7 @@
 #include "features/input/record_painters.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QMargins>
 #include <QPointer>
 #include <QWidget>
@@ -27,6 +28,25 @@ namespace tolm {
 
 class AnimationTicker;
 class Clock;
+
+// A line of text measured once and elided once per width: measured again
+// only when its text or font changes.
+class FittedLine {
+public:
+    // Takes the text and font; a no-op when both are the same as before.
+    void set(const QString& text, const QFont& font);
+    double advance() const { return advance_; }
+    // The text elided on the right to width.
+    const QString& elidedTo(double width);
+
+private:
+    QString text_;
+    QFont font_;
+    bool measured_ = false;
+    double advance_ = 0;
+    double width_ = -1;
+    QString elided_;
+};
 
 // n = floor((width + 2) / 5) bars; more samples than bars: the i-th bar
 // takes sample floor(i x count / n).
@@ -103,6 +123,7 @@ private:
     void placeCancel();
 
     const RecordMotion& motion_;
+    mutable FittedLine hint_;  // "Slide to cancel" in the theme's font
     QPushButton* cancel_ = nullptr;
     bool locked_ = false;
     bool hintGone_ = false;
@@ -136,6 +157,8 @@ protected:
 
 private:
     std::chrono::seconds elapsed_{0};
+    FittedLine time_;
+    FittedLine hint_;
 };
 
 // The paused recording: delete button, then the waveform and length on the
@@ -147,7 +170,7 @@ public:
     void setRecording(std::vector<double> waveform, QString length);
     std::function<void()> onDelete;
     // The samples drawn at the waveform's present width.
-    std::vector<double> bars() const;
+    const std::vector<double>& bars() const { return bars_; }
     QWidget* waveform() const { return wave_; }
 
 protected:
@@ -158,6 +181,7 @@ private:
     QToolButton* delete_ = nullptr;
     QWidget* wave_ = nullptr;
     std::vector<double> samples_;
+    std::vector<double> bars_;  // of samples_ at the waveform's width, kept between paints
     QString length_;
 };
 

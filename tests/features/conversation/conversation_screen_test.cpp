@@ -1178,6 +1178,41 @@ TEST(ConversationScreen, ThePhoneLookVeilsTheRowsUnderItsBars) {
     EXPECT_EQ(desktop.screen->bottomRoom(), 0);
 }
 
+// Counts the times a widget is put on top of its siblings.
+class RaiseCounter final : public QObject {
+public:
+    int raised = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ZOrderChange) ++raised;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(ConversationScreen, ASyncThatChangesNoBarLeavesTheVeilsBe) {
+    Rig phone(MessageList{message(1)}, false);
+    auto* top = phone.find<QWidget>("chat-top-veil");
+    ASSERT_TRUE(top);
+    RaiseCounter counter;
+    top->installEventFilter(&counter);
+    for (int n = 2; n < 5; ++n) {
+        phone.service->messages.insert(phone.service->messages.begin(), message(n));
+        phone.service->publish();
+        phone.service->setSummary([n](ChatSummary& s) { s.unreadCount = n; });
+        phone.settle();
+    }
+    EXPECT_EQ(counter.raised, 0);
+
+    // A bar that comes or goes moves the list, and the veils follow it.
+    phone.screen->startReply(phone.service->messages[0]);
+    phone.settle();
+    const QRect list = phone.screen->list()->geometry();
+    EXPECT_EQ(top->geometry().bottom() + 1, list.top() + 8);
+    auto* bottom = phone.find<QWidget>("chat-bottom-veil");
+    EXPECT_EQ(bottom->geometry().top(), list.bottom() + 1 - 13);
+}
+
 // ---- files from the desktop
 
 std::vector<DesktopFile> photos(int count) {

@@ -16,6 +16,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +39,32 @@ TEST(RecordedPreview, BarsFitTheWidth) {
     const std::vector<double> few{0.1, 0.9, 0.4};
     EXPECT_EQ(previewSamples(few, 200), few);
     EXPECT_TRUE(previewSamples(few, 2).empty());  // (2 + 2) / 5: no bar fits
+}
+
+TEST(RecordedPreview, KeptBarsAndLinesFollowWhatTheyAreMadeOf) {
+    std::vector<double> many(500, 0.5);
+    RecordedPreview preview;
+    preview.setAttribute(Qt::WA_DontShowOnScreen);
+    preview.resize(300, 44);
+    preview.show();
+    preview.setRecording(many, QStringLiteral("0:05"));
+    EXPECT_EQ(preview.bars(), previewSamples(many, preview.waveform()->width()));
+    const std::size_t wide = preview.bars().size();
+    preview.resize(200, 44);
+    EXPECT_LT(preview.bars().size(), wide) << "a narrower waveform has fewer bars";
+    EXPECT_EQ(preview.bars(), previewSamples(many, preview.waveform()->width()));
+    preview.setRecording({0.2, 0.3}, QStringLiteral("0:01"));
+    EXPECT_EQ(preview.bars(), (std::vector<double>{0.2, 0.3}));
+
+    const QFont font;
+    FittedLine line;
+    line.set(QStringLiteral("a rather long line of words"), font);
+    const QString cut = line.elidedTo(40);
+    EXPECT_NE(cut, QStringLiteral("a rather long line of words"));
+    EXPECT_EQ(line.elidedTo(10000), QStringLiteral("a rather long line of words"));
+    line.set(QStringLiteral("hi"), font);
+    EXPECT_EQ(line.elidedTo(10000), QStringLiteral("hi")) << "a new text at the same width is elided again";
+    EXPECT_DOUBLE_EQ(line.advance(), QFontMetricsF(font).horizontalAdvance(QStringLiteral("hi")));
 }
 
 QWidget* visibleChild(QWidget& parent, const char* key) {
