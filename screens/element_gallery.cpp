@@ -435,6 +435,11 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     edit.editing = QStringLiteral("$edit");
     edit.editText = QStringLiteral("See you at five");
     bar(QStringLiteral("See you at six"), edit);
+    // An address typed: the link strip names its site.
+    auto* linked = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), sheet.get());
+    linked->setLinkFollowing({true, false});
+    linked->setText(QStringLiteral("The menu: https://example.org/menu"));
+    sheet->add(linked);
     // The send menu and the field's format menu, drawn in place rather than
     // as pop-ups so the sheet shows them.
     auto inPlace = [&](QMenu* menu) {
