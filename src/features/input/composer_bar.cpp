@@ -14,6 +14,7 @@
 #include "features/input/format_keys.h"
 #include "features/input/format_menu.h"
 #include "features/input/record_panel.h"
+#include "features/input/send_slot.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
@@ -147,20 +148,37 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }
     send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
     mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
-    row->addWidget(attach_);
-    row->addWidget(field_, 1);
     // The way to the chat's scheduled messages, in the empty field.
     scheduled_ = new ScheduledEntry(service_, chatId_, this);
-    row->addWidget(scheduled_);
-    row->addWidget(emoji_);
-    row->addWidget(send_);
-    row->addWidget(mic_);
-    column->addLayout(row);
-    // The phone bar swaps send and microphone with a motion; the desktop bar at once.
-    if (!theme.desktop) {
-        swap_ = new ButtonSwap(send_, mic_, this);
-        attachFade_ = new AttachFade(attach_);
+    if (theme.desktop) {
+        row->addWidget(attach_);
+        row->addWidget(field_, 1);
+        row->addWidget(scheduled_);
+        row->addWidget(emoji_);
+        row->addWidget(send_);
+        row->addWidget(mic_);
+    } else {
+        // The phone: the emoji button left of the field; the attach row and
+        // the action button share the send slot, which swaps send and
+        // microphone with a motion.
+        row->addWidget(emoji_);
+        row->addWidget(field_, 1);
+        slot_ = new AttachSendSlot(this);
+        auto* attachRow = new QWidget(slot_);
+        attachRow->setObjectName(QStringLiteral("attach-row"));
+        auto* attachLine = new QHBoxLayout(attachRow);
+        attachLine->setContentsMargins(0, 0, 0, 0);
+        attachLine->setSpacing(0);
+        attachLine->addWidget(scheduled_, 0, Qt::AlignBottom);
+        attachLine->addWidget(attach_, 0, Qt::AlignBottom);
+        slot_->setAttachRow(attachRow);
+        slot_->setButtons(send_, mic_);
+        swap_ = new ButtonSwap(send_, mic_, slot_);
+        slot_->setOverlay(swap_);
+        attachFade_ = new AttachFade(attachRow);
+        row->addWidget(slot_, 0, Qt::AlignBottom);
     }
+    column->addLayout(row);
     // The recording line takes the field's place while a recording runs.
     record_ = new RecordPanel(this, mic_, this);
     row->insertWidget(row->indexOf(field_) + 1, record_, 1);
@@ -351,6 +369,7 @@ void ComposerBar::refresh() {
     emoji_->setVisible(!recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
     if (swap_) {
+        slot_->setState(attachAllowed, canSend);
         swap_->showSend(canSend);
         attachFade_->set(attachAllowed, canSend);
     } else {

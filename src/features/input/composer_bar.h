@@ -41,6 +41,7 @@ class ChatService;
 class ScheduledEntry;
 class DraftsController;
 class AttachFade;
+class AttachSendSlot;
 class ButtonSwap;
 class ComposeStrip;
 class EmojiButtonIcon;
@@ -207,6 +208,7 @@ private:
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
     ButtonSwap* swap_ = nullptr;            // phone look only
     AttachFade* attachFade_ = nullptr;      // phone look only
+    AttachSendSlot* slot_ = nullptr;        // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
     RecordPanel* record_ = nullptr;

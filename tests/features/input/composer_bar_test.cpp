@@ -3,6 +3,7 @@
 // pictures and text, and the chat's draft survives the bar.
 
 #include "features/input/composer_bar.h"
+#include "features/input/send_slot.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -506,6 +507,45 @@ TEST(ComposerBarHint, TheDesktopCountsTheHintButShowsNoTooltip) {
     rig.settle();
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(rig.bar->findChild<QLabel*>(QStringLiteral("translate-hint")));
+}
+
+TEST(ComposerBarSlot, OnThePhoneATapAnywhereInTheSlotSends) {
+    LinkRig rig(false);
+    int attached = 0;
+    rig.bar->onAttach = [&] { ++attached; };
+    rig.settle();
+    auto* slot = rig.bar->findChild<AttachSendSlot*>();
+    ASSERT_TRUE(slot);
+    auto* attach = rig.bar->findChild<QToolButton*>(QStringLiteral("message-attach"));
+    auto* mic = rig.bar->findChild<QToolButton*>(QStringLiteral("message-mic"));
+    auto* send = rig.bar->findChild<QToolButton*>(QStringLiteral("message-send"));
+    EXPECT_FALSE(slot->wide());
+    EXPECT_EQ(slot->width(), attach->width() + mic->width()) << "the attach row beside the microphone";
+    EXPECT_EQ(mic->geometry().right(), slot->width() - 1);
+    QTest::mouseClick(attach, Qt::LeftButton);
+    EXPECT_EQ(attached, 1);
+
+    QTest::keyClicks(rig.field(), QStringLiteral("hi"));
+    rig.settle();
+    ASSERT_TRUE(slot->wide());
+    EXPECT_GE(slot->width(), int(kSendSlotWideWidth));
+    ASSERT_TRUE(send->isVisibleTo(rig.bar));
+    EXPECT_EQ(send->geometry().right(), slot->width() - 1) << "the send button at the slot's right";
+    EXPECT_TRUE(slot->findChild<QWidget*>(QStringLiteral("message-send-area"))->isVisibleTo(slot));
+    // Left of the button, where the attach row still fades out.
+    QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(send->x() - 30, slot->height() / 2));
+    EXPECT_EQ(rig.plain, std::vector<QString>{QStringLiteral("hi")});
+    EXPECT_EQ(attached, 1) << "the leaving attach row takes no tap";
+
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    rig.bar->setText(QStringLiteral("changed"));
+    rig.settle();
+    EXPECT_FALSE(slot->wide()) << "an edit has no attach row: the slot is the button alone";
+    EXPECT_EQ(slot->width(), send->width());
+    QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(0, slot->height() / 2));
+    EXPECT_EQ(rig.plain.size(), 1u);
 }
 
 } // namespace
