@@ -6,6 +6,7 @@
 // calling (UI) thread.
 #include "features/input/composer_bar.h"
 
+#include "content/link_preview.h"
 #include "content/text_styles.h"
 #include "data/chat_service.h"
 #include "data/draft_codec.h"
@@ -88,10 +89,24 @@ void BM_DraftSaveIntoThePreferenceFile(benchmark::State& state) {
 }
 BENCHMARK(BM_DraftSaveIntoThePreferenceFile)->Unit(benchmark::kMicrosecond);
 
+// The link follower's look for the text's first address, made on every
+// stroke: the address near the start, and the worst case of words only
+// with the address at the very end.
+void BM_FirstAddressOfTheDraft(benchmark::State& state) {
+    QString text = longText();
+    if (state.range(0) == 1) {
+        text.replace(QStringLiteral("https://example.com/page"), QStringLiteral("a page of the site"));
+        text = text.left(kDraftLength - 20) + QStringLiteral(" https://example.com");
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(firstLinkOf(text));
+}
+BENCHMARK(BM_FirstAddressOfTheDraft)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyStrokeIntoTheField(benchmark::State& state) {
     ChatService service;
     ComposerBar bar(service, nullptr, QStringLiteral("!bench:example.org"));
+    // 1: an own-network chat, whose bar looks for the text's first address on every stroke.
+    bar.setLinkFollowing({state.range(0) != 0, false});
     bar.resize(800, 120);
     bar.setStyled(longText(), longStyles());
     auto* field = bar.findChild<QTextEdit*>(QStringLiteral("message-field"));
@@ -108,6 +123,6 @@ void BM_KeyStrokeIntoTheField(benchmark::State& state) {
         bar.render(&painter);
     }
 }
-BENCHMARK(BM_KeyStrokeIntoTheField)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyStrokeIntoTheField)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -435,6 +435,20 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     edit.editing = QStringLiteral("$edit");
     edit.editText = QStringLiteral("See you at five");
     bar(QStringLiteral("See you at six"), edit);
+    // An address typed: the link strip names its site.
+    auto* linked = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), sheet.get());
+    linked->setLinkFollowing({true, false});
+    linked->setText(QStringLiteral("The menu: https://example.org/menu"));
+    sheet->add(linked);
+    // The phone look with text: the send button alone in its wide slot.
+    auto* phoneText = new ThemeScope(Theme::of(theme.brightness, false), sheet.get());
+    auto* phoneTextColumn = new QVBoxLayout(phoneText);
+    phoneTextColumn->setContentsMargins(0, 0, 0, 0);
+    auto* typed = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), phoneText);
+    typed->setFixedWidth(390);
+    typed->setText(QStringLiteral("See you at six?"));
+    phoneTextColumn->addWidget(typed, 0, Qt::AlignLeft);
+    sheet->add(phoneText);
     // The send menu and the field's format menu, drawn in place rather than
     // as pop-ups so the sheet shows them.
     auto inPlace = [&](QMenu* menu) {

@@ -1113,6 +1113,7 @@ constexpr Message kMessages[] = {
     {"folderPickSearch", u"Search for people and groups...", u"Поиск пользователей и групп..."},
     {"folderPickTypes", u"Chat types", u"Типы чатов"},
     {"folderPickChats", u"Chats", u"Чаты"},
+    {"inputTranslateHint", u"Hold to translate to ", u"Удерживайте, чтобы перевести на "},
 };
 
 }  // namespace

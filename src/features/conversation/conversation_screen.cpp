@@ -483,6 +483,10 @@ void ConversationScreen::build() {
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
     input_->draftLanguage = container_.read(settingsProvider).translateTo;
+    input_->translateHintsShown = [this] { return container_.read(settingsProvider).translateHintsShown; };
+    input_->setTranslateHintsShown = [this](int n) { container_.notifier(settingsProvider)->setTranslateHintsShown(n); };
+    input_->loadLinkPreview = [this](QString url) { return service_->historyMarks().linkPreview(std::move(url)); };
+    input_->setLinkFollowing(linkFollowingOf(std::nullopt));
     input_->onVoice = [this](VoiceRecording recording) {
         tasks_.spawn(sendVoice(std::move(recording.path),
                                std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration),
@@ -618,6 +622,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
             input_->scheduleLabel = AppLocalizations::of(this).text("scheduleReminderTitle");
         else
             input_->scheduleLabel.reset();
+        input_->setLinkFollowing(linkFollowingOf(summary_ ? std::optional(summary_->network) : std::nullopt));
         list_->setInGroup(summary_ && !summary_->isDirect);
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         refreshHeader();

@@ -10,6 +10,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -277,9 +278,12 @@ void AttachGrid::paintEvent(QPaintEvent*) {
         paintTile(p, i, r);
         lastShown = i;
     }
-    // Paging: the last 12 loaded tiles coming into view ask for more.
-    if (count > 0 && lastShown >= count - 12)
+    // Paging: the last 12 loaded tiles coming into view ask for more, once
+    // per reached end (a new page moves the end).
+    if (count > 0 && lastShown >= count - 12 && askedAt_ != count) {
+        askedAt_ = count;
         QMetaObject::invokeMethod(this, [this] { Q_EMIT nearEnd(); }, Qt::QueuedConnection);
+    }
 }
 
 void AttachGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -519,6 +523,7 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     connect(grid_, &AttachGrid::toggleTapped, this, [this](int i) { picks_.toggle(items_.at(std::size_t(i))); });
     connect(grid_, &AttachGrid::openTapped, this, [this](int i) { openPreview(i); });
     connect(grid_, &AttachGrid::nearEnd, this, &AttachSheet::loadMore);
+    grid_->viewport()->installEventFilter(this);
     connect(&picks_, &AttachPicks::changed, this, &AttachSheet::refresh);
 
     hooks_.preview = [this](int index) { return showGalleryPreview(this, gallery_, items_, index, picks_); };
@@ -619,7 +624,93 @@ QCoro::Task<> AttachSheet::holding() {
     if (co_await tasks_.run(hooks_.scheduleMenu(*offers_.schedule))) send(true);
 }
 
+void AttachSheet::place(const QRect& area) {
+    area_ = area;
+    extent_ = kStartExtent;
+    applyExtent();
+}
+
+void AttachSheet::applyExtent() {
+    if (!area_) return;
+    const int height = int(std::lround(area_->height() * extent_));
+    const int width = std::min(area_->width(), kMaxWidth);
+    setGeometry(area_->left() + (area_->width() - width) / 2, area_->top() + area_->height() - height, width, height);
+}
+
+void AttachSheet::dragBy(double dy) {
+    if (!area_ || area_->height() <= 0 || dy == 0) return;
+    const double h = area_->height();
+    QScrollBar* scroll = grid_->verticalScrollBar();
+    if (dy < 0) {
+        // Up: the sheet grows to its full height, then the grid scrolls.
+        const double grow = std::min(-dy, (kMaxExtent - extent_) * h);
+        extent_ += grow / h;
+        const double rest = -dy - grow;
+        if (rest > 0) scroll->setValue(scroll->value() + int(std::lround(rest)));
+    } else {
+        // Down: the grid comes back to its top, then the sheet shrinks.
+        const double back = std::min(dy, double(scroll->value()));
+        if (back > 0) scroll->setValue(scroll->value() - int(std::lround(back)));
+        extent_ -= (dy - back) / h;
+        if (extent_ <= kMinExtent) {
+            extent_ = kMinExtent;
+            applyExtent();
+            // The rest of this drag moves nothing, and its release is no tap.
+            pressAt_.reset();
+            if (!choice_) reject();  // dragged away: no result
+            return;
+        }
+    }
+    extent_ = std::clamp(extent_, kMinExtent, kMaxExtent);
+    applyExtent();
+}
+
+bool AttachSheet::dragEvent(QMouseEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::LeftButton) return false;
+        pressAt_ = event->globalPosition();
+        lastY_ = pressAt_->y();
+        dragging_ = false;
+        return false;
+    case QEvent::MouseMove: {
+        if (!pressAt_ || !(event->buttons() & Qt::LeftButton)) return false;
+        const QPointF at = event->globalPosition();
+        if (!dragging_ && (at - *pressAt_).manhattanLength() < QApplication::startDragDistance()) return false;
+        dragging_ = true;
+        const double dy = at.y() - lastY_;
+        lastY_ = at.y();
+        dragBy(dy);
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        pressAt_.reset();
+        return std::exchange(dragging_, false);
+    }
+    default: return false;
+    }
+}
+
+void AttachSheet::mousePressEvent(QMouseEvent* event) {
+    dragEvent(event);
+    QDialog::mousePressEvent(event);
+}
+
+void AttachSheet::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragEvent(event)) QDialog::mouseMoveEvent(event);
+}
+
+void AttachSheet::mouseReleaseEvent(QMouseEvent* event) {
+    if (!dragEvent(event)) QDialog::mouseReleaseEvent(event);
+}
+
 bool AttachSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == grid_->viewport()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease)
+            if (dragEvent(static_cast<QMouseEvent*>(event))) return true;
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == send_) {
         if (event->type() == QEvent::MouseButtonPress && offers_.schedule) {
             held_ = false;
@@ -639,14 +730,8 @@ void AttachSheet::finish(AttachChoice choice) {
 
 QCoro::Task<std::optional<AttachChoice>> showAttachSheet(QWidget* parent, Gallery& gallery, AttachOffers offers) {
     auto* sheet = new AttachSheet(gallery, std::move(offers), SystemClock::shared(), parent);
-    if (parent) {
-        // At the bottom of the window, 0.6 of its height.
-        const QWidget* window = parent->window();
-        const QRect area = window->geometry();
-        const int height = int(area.height() * 0.6);
-        const int width = std::min(area.width(), 520);
-        sheet->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() - height, width, height);
-    }
+    // At the bottom of the window.
+    if (parent) sheet->place(parent->window()->geometry());
     return openAndWait(sheet, [](AttachSheet& s) { return s.choice(); });
 }
 

@@ -184,6 +184,7 @@ private:
     std::map<QString, std::pair<QDateTime, bool>> motion_;
     std::set<QString> chosen_;
     QTimer frames_;
+    int askedAt_ = -1;  // the loaded count at which the end was last reached
     TaskScope tasks_;
 };
 
@@ -223,11 +224,35 @@ public:
 
     static constexpr std::chrono::milliseconds kHold{400};
 
+    // The sheet is dragged between these fractions of the height it may
+    // take; it opens at kStartExtent, and dragged down to kMinExtent it
+    // closes without a result.
+    static constexpr double kStartExtent = 0.6;
+    static constexpr double kMinExtent = 0.25;
+    static constexpr double kMaxExtent = 1.0;
+    static constexpr int kMaxWidth = 520;
+
+    // Places the sheet at the bottom of area (in the coordinates of its
+    // geometry) at the opening height.
+    void place(const QRect& area);
+    double extent() const { return extent_; }
+    // A drag by dy pixels (down positive): up grows the sheet first and
+    // then scrolls the grid; down scrolls the grid back to its top first
+    // and then shrinks the sheet.
+    void dragBy(double dy);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The sheet's drag from a mouse event on the sheet or its grid; true
+    // when the event belongs to a drag (a drag's release is no tap).
+    bool dragEvent(QMouseEvent* event);
+    void applyExtent();
     QCoro::Task<> asking(bool again);
     QCoro::Task<> loading();
     QCoro::Task<> opening(int index);
@@ -253,6 +278,11 @@ private:
     std::unique_ptr<TimerHandle> holdTimer_;
     bool held_ = false;
     bool syncing_ = false;
+    std::optional<QRect> area_;
+    double extent_ = kStartExtent;
+    std::optional<QPointF> pressAt_;  // global
+    double lastY_ = 0;
+    bool dragging_ = false;
     TaskScope tasks_;
 };
 

@@ -14,6 +14,7 @@
 #include "features/input/format_keys.h"
 #include "features/input/format_menu.h"
 #include "features/input/record_panel.h"
+#include "features/input/send_slot.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/dialogs.h"
@@ -42,7 +43,45 @@
 
 namespace tolm {
 
+LinkFollowing linkFollowingOf(std::optional<ChatNetwork> network) {
+    if (!network) return {true, true};
+    switch (*network) {
+    case ChatNetwork::vantor: return {true, true};
+    case ChatNetwork::telegram: return {true, false};
+    case ChatNetwork::whatsapp:
+    case ChatNetwork::instagram: return {};
+    }
+    return {};
+}
+
 namespace {
+
+// The hold-to-translate tooltip: one line on the toast's colours.
+class TranslateHintBubble : public QLabel {
+public:
+    explicit TranslateHintBubble(QWidget* parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TranslucentBackground);
+        const Theme& theme = Theme::of(parent);
+        setFont(theme.text.toast.font());
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, theme.text.toast.colorOr(theme.colors.toastText));
+        setPalette(colours);
+        setMargin(int(theme.metrics.snackInset));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& theme = Theme::of(parentWidget());
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.toastBackground);
+        p.drawRoundedRect(QRectF(rect()), theme.metrics.snackRadius, theme.metrics.snackRadius);
+        p.end();
+        QLabel::paintEvent(event);
+    }
+};
 
 QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton(parent);
@@ -69,6 +108,13 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }, {}, this);
     strip_->hide();
     column->addWidget(strip_);
+    linkStrip_ = new ComposeStrip(QStringLiteral("link-strip"), QStringLiteral("\U0001F517"), false, [this] {
+        // Closed: this address goes without a preview while it stays first.
+        dismissedLink_ = link_;
+        refresh();
+    }, {}, this);
+    linkStrip_->hide();
+    column->addWidget(linkStrip_);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(0);
@@ -102,20 +148,37 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }
     send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
     mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
-    row->addWidget(attach_);
-    row->addWidget(field_, 1);
     // The way to the chat's scheduled messages, in the empty field.
     scheduled_ = new ScheduledEntry(service_, chatId_, this);
-    row->addWidget(scheduled_);
-    row->addWidget(emoji_);
-    row->addWidget(send_);
-    row->addWidget(mic_);
-    column->addLayout(row);
-    // The phone bar swaps send and microphone with a motion; the desktop bar at once.
-    if (!theme.desktop) {
-        swap_ = new ButtonSwap(send_, mic_, this);
-        attachFade_ = new AttachFade(attach_);
+    if (theme.desktop) {
+        row->addWidget(attach_);
+        row->addWidget(field_, 1);
+        row->addWidget(scheduled_);
+        row->addWidget(emoji_);
+        row->addWidget(send_);
+        row->addWidget(mic_);
+    } else {
+        // The phone: the emoji button left of the field; the attach row and
+        // the action button share the send slot, which swaps send and
+        // microphone with a motion.
+        row->addWidget(emoji_);
+        row->addWidget(field_, 1);
+        slot_ = new AttachSendSlot(this);
+        auto* attachRow = new QWidget(slot_);
+        attachRow->setObjectName(QStringLiteral("attach-row"));
+        auto* attachLine = new QHBoxLayout(attachRow);
+        attachLine->setContentsMargins(0, 0, 0, 0);
+        attachLine->setSpacing(0);
+        attachLine->addWidget(scheduled_, 0, Qt::AlignBottom);
+        attachLine->addWidget(attach_, 0, Qt::AlignBottom);
+        slot_->setAttachRow(attachRow);
+        slot_->setButtons(send_, mic_);
+        swap_ = new ButtonSwap(send_, mic_, slot_);
+        slot_->setOverlay(swap_);
+        attachFade_ = new AttachFade(attachRow);
+        row->addWidget(slot_, 0, Qt::AlignBottom);
     }
+    column->addLayout(row);
     // The recording line takes the field's place while a recording runs.
     record_ = new RecordPanel(this, mic_, this);
     row->insertWidget(row->indexOf(field_) + 1, record_, 1);
@@ -266,6 +329,8 @@ void ComposerBar::setView(const ComposerView& view) {
         restoring_ = false;
         restoreDraft(false);
     }
+    // An edit follows no link.
+    followLink();
     refresh();
 }
 
@@ -286,12 +351,25 @@ void ComposerBar::refresh() {
     } else {
         strip_->hide();
     }
+    if (link_ && link_ != dismissedLink_ && !view_.editing) {
+        const LinkPreview* preview = linkPreview_ ? &*linkPreview_ : nullptr;
+        auto given = [](const std::optional<QString>& s) { return s && !s->isEmpty(); };
+        const QString site = preview && given(preview->siteName) ? *preview->siteName : linkSiteOf(*link_);
+        const QString words = preview && given(preview->title)         ? *preview->title
+                              : preview && given(preview->description) ? *preview->description
+                                                                       : *link_;
+        linkStrip_->setContent(site, words);
+        linkStrip_->show();
+    } else {
+        linkStrip_->hide();
+    }
     const bool recording = recordingNow();
     const bool attachAllowed = !view_.editing && !recording;
     field_->setVisible(!recording);
     emoji_->setVisible(!recording);
     const bool canSend = hasText || view_.editing || view_.forwarding;
     if (swap_) {
+        slot_->setState(attachAllowed, canSend);
         swap_->showSend(canSend);
         attachFade_->set(attachAllowed, canSend);
     } else {
@@ -440,7 +518,9 @@ void ComposerBar::submit(bool silent) {
     if (onSend) {
         if (trimmed.isEmpty() && !view_.editing) return;
         launchFlight(trimmed);
-        if (silent && onSendWith) onSendWith(trimmed, stylesOfTrimmed(text(), styles_), SendOptions{true, false});
+        const bool noPreview = withoutPreview();
+        if ((silent || noPreview) && onSendWith)
+            onSendWith(trimmed, stylesOfTrimmed(text(), styles_), SendOptions{silent, noPreview});
         else onSend(trimmed, stylesOfTrimmed(text(), styles_));
         return;
     }
@@ -452,6 +532,7 @@ void ComposerBar::submit(bool silent) {
     launchFlight(trimmed);
     SendTextOptions options;
     options.silent = silent;
+    options.noPreview = withoutPreview();
     options.replyToId = view_.replyTo;
     options.styles = stylesOfTrimmed(text(), styles_);
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
@@ -543,10 +624,79 @@ void ComposerBar::textChanged() {
         // Only the inserted text needs its formats set.
         applyFormats(edit.start, edit.start + textOffset(edit.inserted.size()));
     }
+    followLink();
+    const bool hadText = std::exchange(hasText_, !trimmedText(now).isEmpty());
+    if (hasText_ && !hadText) maybeShowTranslateHint();
     refresh();
     // The field of an edit holds the edited message, never the chat's draft.
     if (restoring_ || !drafts_ || view_.editing) return;
     keep_.start();
+}
+
+void ComposerBar::setLinkFollowing(LinkFollowing following) {
+    if (following == following_) return;
+    following_ = following;
+    if (!following_.load) linkTimer_.reset();
+    followLink();
+    refresh();
+}
+
+void ComposerBar::followLink() {
+    std::optional<QString> link;
+    if (following_.follow && !view_.editing) link = firstLinkOf(text());
+    if (link == link_) return;
+    linkTimer_.reset();
+    link_ = link;
+    linkPreview_.reset();
+    if (dismissedLink_ != link) dismissedLink_.reset();
+    if (!link || !following_.load || !loadLinkPreview) return;
+    // Asked once the address has stood still, not on every key stroke.
+    linkTimer_ = AnimationTicker::of(this).clock()->startTimer(kLinkWait, [this, address = *link] {
+        tasks_.spawn([](ComposerBar* self, QString wanted) -> QCoro::Task<> {
+            std::optional<LinkPreview> found;
+            try {
+                found = co_await self->tasks_.run(self->loadLinkPreview(wanted));
+            } catch (const TaskCancelled&) {
+                throw;
+            } catch (...) {
+                co_return;  // the strip keeps the address alone
+            }
+            // An answer for an address no longer followed is dropped.
+            if (!found || self->link_ != wanted) co_return;
+            self->linkPreview_ = std::move(found);
+            self->refresh();
+        }(this, address));
+    });
+}
+
+bool ComposerBar::withoutPreview() const { return link_ && link_ == dismissedLink_; }
+
+void ComposerBar::maybeShowTranslateHint() {
+    if (!onTranslate || view_.editing || !translateHintsShown || !setTranslateHintsShown) return;
+    const int shown = translateHintsShown();
+    if (shown >= kTranslateHints) return;
+    // Counted whether or not the tooltip can show: three chances in all.
+    setTranslateHintsShown(shown + 1);
+    QMetaObject::invokeMethod(this, [this] { showTranslateHint(); }, Qt::QueuedConnection);
+}
+
+void ComposerBar::showTranslateHint() {
+    // Only around the phone look's send button, while there is text.
+    if (!swap_ || !hasText_ || !isVisible() || !send_->isVisible()) return;
+    const Theme& theme = Theme::of(this);
+    if (!hint_) {
+        hint_ = new TranslateHintBubble(this);
+        hint_->setObjectName(QStringLiteral("translate-hint"));
+    }
+    hint_->setText(AppLocalizations::of(this).text("inputTranslateHint") + languageName(locale(), draftLanguage));
+    hint_->adjustSize();
+    // Above the button, centred on it, kept inside the window.
+    const QPoint top = send_->mapToGlobal(QPoint(send_->width() / 2, 0));
+    const QRect area = window()->geometry();
+    const int x = std::clamp(top.x() - hint_->width() / 2, area.left(), std::max(area.left(), area.right() - hint_->width()));
+    hint_->move(x, top.y() - hint_->height() - int(theme.metrics.snackInset));
+    hint_->show();
+    hintTimer_ = AnimationTicker::of(this).clock()->startTimer(kHintShown, [this] { hint_->hide(); });
 }
 
 void ComposerBar::keepDraft(bool now) {
@@ -588,6 +738,7 @@ void ComposerBar::showDraft(const std::optional<ChatDraft>& draft) {
 
 void ComposerBar::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    if (hint_) hint_->hide();
     if (keep_.isActive()) keepDraft(true);
 }
 

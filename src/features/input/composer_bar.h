@@ -3,8 +3,11 @@
 // attach, emoji and send buttons, the desktop keys and paste, and the chat's
 // draft kept while typing and released when the bar goes.
 
+#include "base/clock.h"
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "content/link_preview.h"
+#include "content/model_enums.h"
 #include "content/text_styles.h"
 #include "data/drafts.h"
 #include "features/input/composer_paste.h"
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +41,7 @@ class ChatService;
 class ScheduledEntry;
 class DraftsController;
 class AttachFade;
+class AttachSendSlot;
 class ButtonSwap;
 class ComposeStrip;
 class EmojiButtonIcon;
@@ -57,6 +62,17 @@ struct ComposerView {
     bool stripAbove = false;
     bool operator==(const ComposerView&) const = default;
 };
+
+// Whether a chat shows the link strip for the first web address typed, and
+// whether it asks the service for that address's preview. Own-network chats
+// and chats not known yet do both; Telegram only shows the strip (its bridge
+// makes the preview); WhatsApp and Instagram neither.
+struct LinkFollowing {
+    bool follow = false;
+    bool load = false;
+    bool operator==(const LinkFollowing&) const = default;
+};
+LinkFollowing linkFollowingOf(std::optional<ChatNetwork> network);
 
 class ComposerBar : public QWidget {
     Q_OBJECT
@@ -113,6 +129,22 @@ public:
     std::function<QCoro::Task<std::optional<QString>>(QString text)> onTranslate;
     std::optional<QString> scheduleLabel;  // "Set a Reminder" in the saved messages
     QString draftLanguage = QStringLiteral("en");
+    // How many times the hold-to-translate hint was shown, and where the new
+    // count is kept; unset: no hint.
+    std::function<int()> translateHintsShown;
+    std::function<void(int)> setTranslateHintsShown;
+    static constexpr int kTranslateHints = 3;
+    static constexpr std::chrono::milliseconds kHintShown{4000};
+
+    // The link strip: with follow on, the first web address of the text
+    // shows a strip above the field; with a loader, its preview fills the
+    // strip 400 ms after the address last changed. A closed strip sends the
+    // text without a link preview.
+    std::function<QCoro::Task<std::optional<LinkPreview>>(QString address)> loadLinkPreview;
+    void setLinkFollowing(LinkFollowing following);
+    static constexpr std::chrono::milliseconds kLinkWait{400};
+    const std::optional<QString>& followedLink() const { return link_; }
+    const std::optional<LinkPreview>& followedPreview() const { return linkPreview_; }
     // Opens the send menu over the send button (its long press, or a
     // secondary click on the desktop look); nothing when it offers no entry.
     void openSendMenu();
@@ -143,6 +175,10 @@ private:
     void carryOut(SendMenuEntry entry);
     void attach();
     void launchFlight(const QString& text);
+    void followLink();
+    bool withoutPreview() const;
+    void maybeShowTranslateHint();
+    void showTranslateHint();
     void newLine();
     void paste();
     void textChanged();
@@ -164,6 +200,7 @@ private:
     QString chatId_;
     ComposerView view_;
     ComposeStrip* strip_ = nullptr;
+    ComposeStrip* linkStrip_ = nullptr;
     QToolButton* attach_ = nullptr;
     QTextEdit* field_ = nullptr;
     ScheduledEntry* scheduled_ = nullptr;
@@ -171,6 +208,7 @@ private:
     EmojiButtonIcon* emojiIcon_ = nullptr;  // phone look only
     ButtonSwap* swap_ = nullptr;            // phone look only
     AttachFade* attachFade_ = nullptr;      // phone look only
+    AttachSendSlot* slot_ = nullptr;        // phone look only
     QToolButton* send_ = nullptr;
     QToolButton* mic_ = nullptr;
     RecordPanel* record_ = nullptr;
@@ -181,6 +219,14 @@ private:
     QString lastText_;
     MessageFlight* flight_ = nullptr;
     bool translating_ = false;
+    bool hasText_ = false;
+    QLabel* hint_ = nullptr;  // the hold-to-translate tooltip, phone look only
+    std::unique_ptr<TimerHandle> hintTimer_;
+    LinkFollowing following_;
+    std::optional<QString> link_;
+    std::optional<LinkPreview> linkPreview_;
+    std::optional<QString> dismissedLink_;
+    std::unique_ptr<TimerHandle> linkTimer_;
     std::unique_ptr<LongPress> sendPress_;
     Subscription flightShown_;
     std::unique_ptr<AttachFlow> attachFlow_;

@@ -5,8 +5,10 @@
 // the send button.
 
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QWidget>
 
 #include <optional>
 
@@ -41,5 +43,51 @@ enum class SlotHit { none, button, attach };
 
 // A point inside the slot; in wide mode everything reaches the button.
 SlotHit hitSendSlot(const SendSlotLayout& layout, bool wide, QPointF at, const FadeScale& attachFade);
+
+// The phone bar's slot: the attach row left of the action buttons (send and
+// microphone share one place), placed by layoutSendSlot. While wide, the
+// attach row takes no press and every press in the slot goes to the send
+// button as a press at its centre, so a long press opens its menu too.
+class AttachSendSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit AttachSendSlot(QWidget* parent = nullptr);
+
+    // Children of the slot, borrowed: the two buttons, the attach row and
+    // an overlay that covers the slot (the buttons' swap).
+    void setButtons(QWidget* send, QWidget* mic);
+    void setAttachRow(QWidget* row);
+    void setOverlay(QWidget* overlay);
+    // attachAllowed: the attach row exists (not while editing or
+    // recording); sending: the bar would send now.
+    void setState(bool attachAllowed, bool sending);
+    bool wide() const { return allowed_ && sending_; }
+    SendSlotLayout placed() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QSizeF buttonSize() const;
+    SendSlotLayout placeIn(QSizeF size) const;
+    void arrange();
+    void forward(QMouseEvent* event);
+
+    QPointer<QWidget> send_;
+    QPointer<QWidget> mic_;
+    QPointer<QWidget> row_;
+    QPointer<QWidget> overlay_;
+    QWidget* area_;  // the send area, "message-send-area", while wide
+    bool allowed_ = true;
+    bool sending_ = false;
+    bool forwarding_ = false;
+};
 
 } // namespace tolm

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -180,6 +181,71 @@ TEST(AttachSheet, PagesComeInAsTheLastTwelveTilesShow) {
     rig.settle();
     EXPECT_EQ(rig.gallery.offsets.size(), 3u) << "a page of fewer than 90 ends paging";
     EXPECT_EQ(rig.sheet->items().size(), 180u);
+}
+
+TEST(AttachSheet, AnEndReachedAsksForMoreOnceHoweverOftenItIsPainted) {
+    Rig rig(20);  // one short page: the end is in view at once
+    QSignalSpy asked(rig.grid(), &AttachGrid::nearEnd);
+    for (int i = 0; i < 4; ++i) {
+        rig.grid()->viewport()->repaint();
+        rig.settle();
+    }
+    EXPECT_LE(asked.count(), 1) << "painting the same end again asks nothing more";
+    EXPECT_EQ(rig.gallery.offsets, (std::vector<int>{0}));
+}
+
+// A drag by the finger's path: each step a global point moved from the press.
+void dragOn(QWidget* target, QPoint from, const std::vector<int>& steps) {
+    const QPointF start = target->mapToGlobal(QPointF(from));
+    auto send = [&](QEvent::Type type, QPointF global, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, target->mapFromGlobal(global), global, Qt::LeftButton, buttons, {});
+        QCoreApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, start, Qt::LeftButton);
+    QPointF at = start;
+    for (int dy : steps) {
+        at += QPointF(0, dy);
+        send(QEvent::MouseMove, at, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+TEST(AttachSheet, TheSheetIsDraggedUpThenTheGridScrollsAndDraggedDownItCloses) {
+    Rig rig(180);
+    QSignalSpy closed(rig.sheet, &QDialog::finished);
+    rig.sheet->place(QRect(0, 0, 398, 700));
+    EXPECT_EQ(rig.sheet->geometry(), QRect(0, 280, 398, 420)) << "it opens at 0.6 of the height";
+    rig.settle();
+    QWidget* grid = rig.grid()->viewport();
+    auto* bar = rig.grid()->verticalScrollBar();
+
+    dragOn(grid, QPoint(100, 200), {-10, -90});
+    EXPECT_EQ(rig.sheet->geometry(), QRect(0, 180, 398, 520)) << "up: the sheet grows with the finger";
+    EXPECT_EQ(bar->value(), 0) << "the grid waits until the sheet is whole";
+    EXPECT_TRUE(rig.previews.empty()) << "a drag opens no tile";
+    EXPECT_TRUE(rig.sheet->picks().picked().empty());
+
+    dragOn(grid, QPoint(100, 300), {-20, -200});
+    EXPECT_EQ(rig.sheet->geometry(), QRect(0, 0, 398, 700));
+    EXPECT_EQ(bar->value(), 40) << "what the full sheet could not take scrolls the grid";
+
+    dragOn(grid, QPoint(100, 100), {20, 70});
+    EXPECT_EQ(bar->value(), 0) << "down: the grid comes back to its top first";
+    EXPECT_EQ(rig.sheet->geometry(), QRect(0, 50, 398, 650));
+    EXPECT_EQ(closed.count(), 0);
+
+    dragOn(grid, QPoint(100, 100), {100, 300, 100});
+    EXPECT_EQ(closed.count(), 1) << "dragged down to a quarter it closes";
+    EXPECT_FALSE(rig.sheet->choice());
+    EXPECT_EQ(rig.sheet->result(), QDialog::Rejected);
+
+    Rig small(3);
+    small.sheet->place(QRect(10, 20, 1000, 600));
+    EXPECT_EQ(small.sheet->geometry(), QRect(10 + (1000 - AttachSheet::kMaxWidth) / 2, 20 + 600 - 360,
+                                             AttachSheet::kMaxWidth, 360))
+        << "centred at its widest on a wide window";
+    small.tapGrid(small.grid()->checkRect(0).center());
+    EXPECT_EQ(small.sheet->picks().picked().size(), 1u) << "a tap without a drag still chooses";
 }
 
 TEST(AttachSheet, ChoosingNumbersInOrderAndSendsTheChoiceWithATrimmedCaption) {

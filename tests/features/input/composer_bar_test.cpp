@@ -3,15 +3,23 @@
 // pictures and text, and the chat's draft survives the bar.
 
 #include "features/input/composer_bar.h"
+#include "features/input/send_slot.h"
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/drafts_controller.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
+#include "data/providers.h"
+#include "support/fake_clock.h"
+#include "support/gate.h"
+#include "widgets/provider_scope.h"
+#include "widgets/theme/theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,7 +38,7 @@ class SendingTimeline final : public NotBuiltTimeline {
 public:
     QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options) override {
         if (refuse) throw ChatException(ChatError::network);
-        sent.push_back({chatId, text, options.replyToId, options.styles});
+        sent.push_back({chatId, text, options.replyToId, options.styles, options.noPreview});
         co_return;
     }
     struct Sent {
@@ -38,6 +46,7 @@ public:
         QString text;
         std::optional<QString> replyTo;
         StyleRanges styles;
+        bool noPreview = false;
     };
     std::vector<Sent> sent;
     bool refuse = false;
@@ -271,6 +280,272 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
     ComposerBar bar(service, &again, kChat);
     EXPECT_EQ(bar.text(), QStringLiteral("unsent words"));
     EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::italic, 0, 6, std::nullopt}})) << "styles come back with the draft";
+}
+
+// A bar on fake time whose owner sends, as the conversation screen does.
+struct LinkRig {
+    explicit LinkRig(bool desktop = true) {
+        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        });
+        auto* theme = new ThemeScope(Theme::light(desktop));
+        theme->setLocale(QLocale(QLocale::English));
+        scope->setChild(theme);
+        bar = new ComposerBar(service, nullptr, kChat, theme);
+        bar->setGeometry(0, 0, 600, 120);
+        scope->resize(600, 400);
+        scope->setAttribute(Qt::WA_DontShowOnScreen);
+        scope->show();
+        bar->onSend = [this](QString text, StyleRanges) {
+            plain.push_back(text);
+            bar->setText(QString());
+        };
+        bar->onSendWith = [this](QString text, StyleRanges, SendOptions how) {
+            withOptions.push_back({text, how});
+            bar->setText(QString());
+        };
+        bar->loadLinkPreview = [this](QString address) { return load(std::move(address)); };
+    }
+    QCoro::Task<std::optional<LinkPreview>> load(QString address) {
+        asked.push_back(address);
+        if (hold) co_await *hold;
+        const auto it = previews.find(address);
+        co_return it == previews.end() ? std::nullopt : std::optional(it->second);
+    }
+    QTextEdit* field() const { return fieldOf(*bar); }
+    QWidget* strip() const { return bar->findChild<QWidget*>(QStringLiteral("link-strip")); }
+    bool stripShown() const { return strip()->isVisibleTo(bar); }
+    QString stripLine(const char* part) const {
+        return bar->findChild<QLabel*>(QStringLiteral("link-strip-") + QLatin1String(part))->text();
+    }
+    void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ServiceWithTimeline service;
+    std::unique_ptr<ProviderScope> scope;
+    ComposerBar* bar = nullptr;
+    std::map<QString, LinkPreview> previews;
+    std::optional<Gate> hold;
+    std::vector<QString> asked;
+    std::vector<QString> plain;
+    std::vector<std::pair<QString, SendOptions>> withOptions;
+};
+
+LinkPreview previewOf(const QString& url, std::optional<QString> site, std::optional<QString> title,
+                      std::optional<QString> description = std::nullopt) {
+    LinkPreview p;
+    p.url = url;
+    p.siteName = std::move(site);
+    p.title = std::move(title);
+    p.description = std::move(description);
+    return p;
+}
+
+TEST(ComposerBarLinks, TheFirstAddressShowsAStripFilledOnceTheAddressStoodStill) {
+    LinkRig rig;
+    const QString page = QStringLiteral("https://www.example.org/menu");
+    rig.previews[page] = previewOf(page, QStringLiteral("Example"), QStringLiteral("Lunch menu"));
+    rig.bar->setLinkFollowing({true, true});
+    QTest::keyClicks(rig.field(), QStringLiteral("see www.example.org/menu"));
+    ASSERT_EQ(rig.bar->followedLink(), page) << "a www. address is followed as https";
+    ASSERT_TRUE(rig.stripShown());
+    rig.settle();
+    EXPECT_EQ(rig.stripLine("title"), linkSiteOf(page));
+    EXPECT_EQ(rig.stripLine("text"), page) << "before its preview the strip shows the address";
+    rig.clock->advance(ComposerBar::kLinkWait - std::chrono::milliseconds(1));
+    EXPECT_TRUE(rig.asked.empty()) << "every key stroke changed the address and restarted the wait";
+    rig.clock->advance(std::chrono::milliseconds(1));
+    rig.settle();
+    EXPECT_EQ(rig.asked, std::vector<QString>{page}) << "one request, for the address as it stands";
+    EXPECT_EQ(rig.stripLine("title"), QStringLiteral("Example"));
+    EXPECT_EQ(rig.stripLine("text"), QStringLiteral("Lunch menu"));
+
+    QTest::keyClicks(rig.field(), QStringLiteral(" tomorrow"));
+    rig.clock->advance(ComposerBar::kLinkWait * 2);
+    EXPECT_EQ(rig.asked.size(), 1u) << "text after the same first address asks nothing again";
+    EXPECT_TRUE(rig.bar->followedPreview());
+
+    // Closed: the strip stays closed while that address stays first, and
+    // the send goes without a preview.
+    QTest::mouseClick(rig.bar->findChild<QWidget*>(QStringLiteral("link-strip-close")), Qt::LeftButton);
+    EXPECT_FALSE(rig.stripShown());
+    QTest::keyClicks(rig.field(), QStringLiteral("!"));
+    EXPECT_FALSE(rig.stripShown());
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    ASSERT_EQ(rig.withOptions.size(), 1u);
+    EXPECT_TRUE(rig.plain.empty());
+    EXPECT_EQ(rig.withOptions[0].second, (SendOptions{false, true}));
+
+    // A new first address opens a new strip, and a plain send is plain again.
+    QTest::keyClicks(rig.field(), QStringLiteral("http://other.example/b"));
+    EXPECT_TRUE(rig.stripShown());
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    EXPECT_EQ(rig.plain, std::vector<QString>{QStringLiteral("http://other.example/b")});
+    EXPECT_EQ(rig.withOptions.size(), 1u);
+    EXPECT_FALSE(rig.stripShown()) << "the emptied field follows nothing";
+}
+
+TEST(ComposerBarLinks, ALateAnswerForAnotherAddressIsDroppedAndEditsFollowNothing) {
+    LinkRig rig;
+    const QString first = QStringLiteral("https://one.example/a");
+    const QString second = QStringLiteral("https://two.example/b");
+    rig.previews[first] = previewOf(first, std::nullopt, std::nullopt, QStringLiteral("First"));
+    rig.previews[second] = previewOf(second, std::nullopt, std::nullopt, QStringLiteral("Second"));
+    rig.bar->setLinkFollowing({true, true});
+    rig.hold.emplace();
+    rig.bar->setText(first);
+    rig.clock->advance(ComposerBar::kLinkWait);
+    ASSERT_EQ(rig.asked, std::vector<QString>{first});
+    rig.bar->setText(second);
+    rig.hold->open();
+    rig.settle();
+    EXPECT_FALSE(rig.bar->followedPreview()) << "the answer for the first address came too late";
+    EXPECT_EQ(rig.stripLine("text"), second);
+    rig.hold.reset();
+    rig.clock->advance(ComposerBar::kLinkWait);
+    rig.settle();
+    EXPECT_EQ(rig.asked, (std::vector<QString>{first, second}));
+    EXPECT_EQ(rig.stripLine("text"), QStringLiteral("Second")) << "without a title the description";
+    EXPECT_EQ(rig.stripLine("title"), linkSiteOf(second)) << "without a site name the address's site";
+
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    rig.bar->setText(first);
+    EXPECT_FALSE(rig.bar->followedLink());
+    EXPECT_FALSE(rig.stripShown()) << "an edit shows no link strip";
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    EXPECT_EQ(rig.plain, std::vector<QString>{first});
+}
+
+TEST(ComposerBarLinks, TheChatsNetworkDecidesTheStripAndTheRequest) {
+    struct Case {
+        std::optional<ChatNetwork> network;
+        bool strip;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, true, true},
+        {ChatNetwork::vantor, true, true},
+        {ChatNetwork::telegram, true, false},
+        {ChatNetwork::whatsapp, false, false},
+        {ChatNetwork::instagram, false, false},
+    };
+    for (const Case& c : cases) {
+        LinkRig rig;
+        rig.bar->setLinkFollowing(linkFollowingOf(c.network));
+        rig.bar->setText(QStringLiteral("look at https://example.org"));
+        rig.clock->advance(ComposerBar::kLinkWait);
+        rig.settle();
+        const int network = c.network ? int(*c.network) : -1;
+        EXPECT_EQ(rig.stripShown(), c.strip) << network;
+        EXPECT_EQ(!rig.asked.empty(), c.asks) << network;
+    }
+}
+
+TEST(ComposerBarLinks, ABarThatSendsByItselfMarksTheSendWithoutPreview) {
+    LinkRig rig;
+    rig.bar->onSend = nullptr;
+    rig.bar->onSendWith = nullptr;
+    rig.bar->setLinkFollowing({true, false});
+    rig.bar->setText(QStringLiteral("https://example.org"));
+    QTest::mouseClick(rig.bar->findChild<QWidget*>(QStringLiteral("link-strip-close")), Qt::LeftButton);
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    ASSERT_EQ(rig.service.timeline.sent.size(), 1u);
+    EXPECT_TRUE(rig.service.timeline.sent[0].noPreview);
+}
+
+QCoro::Task<std::optional<QString>> noTranslation(QString) { co_return std::nullopt; }
+
+TEST(ComposerBarHint, TheTranslateHintShowsThreeTimesInAllOnThePhone) {
+    LinkRig rig(false);
+    int shown = 0;
+    rig.bar->onTranslate = noTranslation;
+    rig.bar->draftLanguage = QStringLiteral("es");
+    rig.bar->translateHintsShown = [&] { return shown; };
+    rig.bar->setTranslateHintsShown = [&](int n) { shown = n; };
+    auto hint = [&] { return rig.bar->findChild<QLabel*>(QStringLiteral("translate-hint")); };
+
+    QTest::keyClicks(rig.field(), QStringLiteral("hola"));
+    EXPECT_EQ(shown, 1) << "counted when the text first became non-empty, not per key";
+    rig.settle();
+    ASSERT_TRUE(hint());
+    EXPECT_TRUE(hint()->isVisible());
+    EXPECT_TRUE(hint()->text().startsWith(QStringLiteral("Hold to translate to "))) << hint()->text().toStdString();
+    EXPECT_GT(hint()->text().size(), QStringLiteral("Hold to translate to ").size()) << "the language's name follows";
+    rig.clock->advance(ComposerBar::kHintShown);
+    EXPECT_FALSE(hint()->isVisible()) << "shown for four seconds";
+
+    for (int round = 2; round <= 4; ++round) {
+        rig.bar->setText(QString());
+        QTest::keyClicks(rig.field(), QStringLiteral("x"));
+        rig.settle();
+        EXPECT_EQ(shown, std::min(round, ComposerBar::kTranslateHints)) << round;
+        EXPECT_EQ(hint()->isVisible(), round <= 3) << round;
+        rig.clock->advance(ComposerBar::kHintShown);
+    }
+
+    shown = 0;
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    rig.bar->setText(QString());
+    QTest::keyClicks(rig.field(), QStringLiteral("y"));
+    EXPECT_EQ(shown, 0) << "an edit is not offered a translation";
+}
+
+TEST(ComposerBarHint, TheDesktopCountsTheHintButShowsNoTooltip) {
+    LinkRig rig(true);
+    int shown = 0;
+    rig.bar->onTranslate = noTranslation;
+    rig.bar->translateHintsShown = [&] { return shown; };
+    rig.bar->setTranslateHintsShown = [&](int n) { shown = n; };
+    QTest::keyClicks(rig.field(), QStringLiteral("hi"));
+    rig.settle();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(rig.bar->findChild<QLabel*>(QStringLiteral("translate-hint")));
+}
+
+TEST(ComposerBarSlot, OnThePhoneATapAnywhereInTheSlotSends) {
+    LinkRig rig(false);
+    int attached = 0;
+    rig.bar->onAttach = [&] { ++attached; };
+    rig.settle();
+    auto* slot = rig.bar->findChild<AttachSendSlot*>();
+    ASSERT_TRUE(slot);
+    auto* attach = rig.bar->findChild<QToolButton*>(QStringLiteral("message-attach"));
+    auto* mic = rig.bar->findChild<QToolButton*>(QStringLiteral("message-mic"));
+    auto* send = rig.bar->findChild<QToolButton*>(QStringLiteral("message-send"));
+    EXPECT_FALSE(slot->wide());
+    EXPECT_EQ(slot->width(), attach->width() + mic->width()) << "the attach row beside the microphone";
+    EXPECT_EQ(mic->geometry().right(), slot->width() - 1);
+    QTest::mouseClick(attach, Qt::LeftButton);
+    EXPECT_EQ(attached, 1);
+
+    QTest::keyClicks(rig.field(), QStringLiteral("hi"));
+    rig.settle();
+    ASSERT_TRUE(slot->wide());
+    EXPECT_GE(slot->width(), int(kSendSlotWideWidth));
+    ASSERT_TRUE(send->isVisibleTo(rig.bar));
+    EXPECT_EQ(send->geometry().right(), slot->width() - 1) << "the send button at the slot's right";
+    EXPECT_TRUE(slot->findChild<QWidget*>(QStringLiteral("message-send-area"))->isVisibleTo(slot));
+    // Left of the button, where the attach row still fades out.
+    QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(send->x() - 30, slot->height() / 2));
+    EXPECT_EQ(rig.plain, std::vector<QString>{QStringLiteral("hi")});
+    EXPECT_EQ(attached, 1) << "the leaving attach row takes no tap";
+
+    ComposerView edit;
+    edit.editing = QStringLiteral("$e");
+    rig.bar->setView(edit);
+    rig.bar->setText(QStringLiteral("changed"));
+    rig.settle();
+    EXPECT_FALSE(slot->wide()) << "an edit has no attach row: the slot is the button alone";
+    EXPECT_EQ(slot->width(), send->width());
+    QTest::mouseClick(slot, Qt::LeftButton, {}, QPoint(0, slot->height() / 2));
+    EXPECT_EQ(rig.plain.size(), 1u);
 }
 
 } // namespace
