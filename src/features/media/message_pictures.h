@@ -17,7 +17,6 @@
 #include <QSet>
 
 #include <deque>
-
 #include <functional>
 #include <memory>
 #include <optional>
