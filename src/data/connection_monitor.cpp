@@ -11,18 +11,6 @@ void stop(std::unique_ptr<TimerHandle>& timer) {
     if (timer) timer->cancel();
 }
 
-// Runs the check to its end; a throw, synchronous or not, counts as no. The
-// task frees itself when it completes.
-QCoro::Task<> runCheck(ConnectionMonitor::ServerCheck check, std::function<void(bool)> done) {
-    bool answer = false;
-    try {
-        answer = co_await check();
-    } catch (...) {
-        answer = false;
-    }
-    done(answer);
-}
-
 } // namespace
 
 ConnectionMonitor::ConnectionMonitor(ServerCheck serverCheck, std::shared_ptr<Clock> clock)
@@ -137,38 +125,31 @@ void ConnectionMonitor::askServer() {
     const std::uint64_t generation = ++checkGeneration_;
 
     // The first of the answer and the time-out decides; the other is dropped.
-    // The time-out holds the pending check only weakly, so no cycle keeps it.
-    struct Pending {
-        ConnectionMonitor* monitor = nullptr;
-        CancelToken alive;  // the answer may come after the monitor went
-        std::uint64_t generation = 0;
-        bool settled = false;
-        std::unique_ptr<TimerHandle> timeout;
-        void settle(bool answer) {
-            if (settled) return;
-            settled = true;
-            if (timeout) timeout->cancel();
-            if (!alive.cancelled()) monitor->checkAnswered(generation, answer);
-        }
-    };
-    auto pending = std::make_shared<Pending>();
-    pending->monitor = this;
-    pending->alive = tasks_.token();
-    pending->generation = generation;
-    std::weak_ptr<Pending> weakPending = pending;
-    pending->timeout = clock_->startTimer(checkTimeout, [weakPending] {
-        if (auto p = weakPending.lock()) p->settle(false);
-    });
+    checkTimer_ = clock_->startTimer(checkTimeout, [this, generation] { checkAnswered(generation, false); });
     if (!serverCheck_) {
-        pending->settle(false);
+        checkAnswered(generation, false);
         return;
     }
-    auto settle = [pending](bool answer) { pending->settle(answer); };
-    tasks_.spawn(runCheck(serverCheck_, settle));
+    tasks_.spawn(runCheck(generation));
+}
+
+// A throw, synchronous or not, counts as no.
+QCoro::Task<> ConnectionMonitor::runCheck(std::uint64_t generation) {
+    bool answer = false;
+    try {
+        auto check = tasks_.run(serverCheck_());
+        answer = co_await std::move(check);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        answer = false;
+    }
+    checkAnswered(generation, answer);
 }
 
 void ConnectionMonitor::checkAnswered(std::uint64_t generation, bool answer) {
-    if (generation != checkGeneration_ || disposed_) return;
+    if (generation != checkGeneration_ || !checking_ || disposed_) return;
+    stop(checkTimer_);
     checking_ = false;
     if (answer) serverAnswered();
 }

@@ -70,6 +70,7 @@ private:
     void show(ConnectionStatus status);
     void networkLost();
     void askServer();
+    QCoro::Task<> runCheck(std::uint64_t generation);
     void checkAnswered(std::uint64_t generation, bool answer);
     void dropCheck();
     void serverAnswered();
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<TimerHandle> lossTimer_;
     std::unique_ptr<TimerHandle> holdTimer_;
     std::unique_ptr<TimerHandle> quietTimer_;
+    std::unique_ptr<TimerHandle> checkTimer_;  // the server check's time-out
     // Answers of a check in flight reach the monitor only while it lives.
     TaskScope tasks_;
 };

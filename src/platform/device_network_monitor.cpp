@@ -1,7 +1,5 @@
 #include "platform/device_network_monitor.h"
 
-#include "base/async_errors.h"
-
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusObjectPath>
@@ -63,37 +61,46 @@ QCoro::Task<void> DeviceNetworkMonitor::prime() {
     }
 }
 
+// One watch, owned by its subscription: dropping the handle cancels the
+// first query and unsubscribes from the changes.
+struct DeviceNetworkMonitor::Watch {
+    std::function<void(const Links&)> onLinks;
+    std::optional<Links> previous;
+    Subscription changes;
+    TaskScope tasks;  // last: cancelled first
+
+    void deliver(const Links& links) {
+        if (previous && *previous == links) return;
+        previous = links;
+        // The listener may drop the watch, and with it this function.
+        const auto listener = onLinks;
+        listener(links);
+    }
+};
+
+QCoro::Task<> DeviceNetworkMonitor::startWatch(Watch& watch, std::shared_ptr<Connectivity> service,
+                                               ErrorListener onError) {
+    // The listener may drop the watch from inside a call: the token tells.
+    const CancelToken token = watch.tasks.token();
+    try {
+        auto checking = token.run(service->check());
+        const Links links = co_await std::move(checking);
+        watch.deliver(links);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        if (onError) onError(std::current_exception());
+    }
+    token.check();
+    watch.changes = service->changes([&watch](const Links& links) { watch.deliver(links); });
+}
+
 Subscription DeviceNetworkMonitor::watch(std::function<void(const Links&)> onLinks, ErrorListener onError) {
-    struct Watch {
-        bool alive = true;
-        std::optional<Links> previous;
-        Subscription changes;
-    };
     auto w = std::make_shared<Watch>();
-    auto connectivity = connectivity_;
-    auto deliver = [w, onLinks](const Links& links) {
-        if (!w->alive || (w->previous && *w->previous == links)) return;
-        w->previous = links;
-        onLinks(links);
-    };
-    auto start = [](std::shared_ptr<Watch> watch, std::shared_ptr<Connectivity> service,
-                    std::function<void(const Links&)> give, ErrorListener onFailure) -> QCoro::Task<> {
-        try {
-            auto checking = service->check();
-            const Links links = co_await std::move(checking);
-            if (!watch->alive) co_return;
-            give(links);
-        } catch (...) {
-            if (watch->alive && onFailure) onFailure(std::current_exception());
-            if (!watch->alive) co_return;
-        }
-        watch->changes = service->changes(give);
-    };
-    runDetached(start(w, connectivity, deliver, std::move(onError)));
-    return Subscription([w] {
-        w->alive = false;
-        w->changes.cancel();
-    });
+    w->onLinks = std::move(onLinks);
+    w->tasks.spawn(startWatch(*w, connectivity_, std::move(onError)));
+    // The handle is the watch's only owner.
+    return Subscription([w]() mutable { w.reset(); });
 }
 
 Subscription DeviceNetworkMonitor::availability(AvailabilityListener onValue, ErrorListener onError) {
@@ -158,16 +165,18 @@ Subscription NetworkManagerConnectivity::changes(std::function<void(const Links&
     return changes_.listen(std::move(onChange));
 }
 
-void NetworkManagerConnectivity::stateChanged() {
-    auto reread = [](QPointer<NetworkManagerConnectivity> self) -> QCoro::Task<> {
-        try {
-            auto checking = self->check();
-            const Links links = co_await std::move(checking);
-            if (self) self->changes_.emit(links);
-        } catch (...) {
-        }
-    };
-    runDetached(reread(QPointer<NetworkManagerConnectivity>(this)));
+void NetworkManagerConnectivity::stateChanged() { tasks_.spawn(reread()); }
+
+QCoro::Task<> NetworkManagerConnectivity::reread() {
+    try {
+        auto checking = tasks_.run(check());
+        const Links links = co_await std::move(checking);
+        changes_.emit(links);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // Asked again on the next change.
+    }
 }
 
 std::shared_ptr<NetworkMonitor> makeDeviceNetworkMonitor() {

@@ -4,6 +4,7 @@
 // to availability and a NetworkKind; NetworkManagerConnectivity asks
 // NetworkManager over the system D-Bus.
 
+#include "base/task_scope.h"
 #include "platform/network_monitor.h"
 
 #include <QCoroTask>
@@ -43,8 +44,10 @@ public:
     std::optional<NetworkKind> lastKind() const override { return *lastKind_; }
 
 private:
+    struct Watch;
     // One watch: the current links first, then each change unlike the last.
     Subscription watch(std::function<void(const Links&)> onLinks, ErrorListener onError);
+    static QCoro::Task<> startWatch(Watch& watch, std::shared_ptr<Connectivity> service, ErrorListener onError);
 
     std::shared_ptr<Connectivity> connectivity_;
     std::shared_ptr<std::optional<NetworkKind>> lastKind_ = std::make_shared<std::optional<NetworkKind>>();
@@ -69,8 +72,11 @@ private Q_SLOTS:
     void stateChanged();
 
 private:
+    QCoro::Task<> reread();
+
     EventStream<Links> changes_;
     bool connected_ = false;
+    TaskScope tasks_;  // last: cancelled first
 };
 
 // The monitor the app runs on: NetworkManager where the system bus has it.

@@ -2,9 +2,6 @@
 
 #include "widgets/boxed_image.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 #include <algorithm>
 
 namespace tolm {
@@ -13,6 +10,8 @@ const Provider<std::shared_ptr<AvatarCache>> avatarCacheProvider(
     QStringLiteral("avatarCacheProvider"), [](Ref&) { return std::make_shared<AvatarCache>(); });
 
 AvatarCache::AvatarCache() : bytes_(kBytesCap), images_(kImagesCap) {}
+
+AvatarCache::~AvatarCache() = default;
 
 const QByteArray* AvatarCache::bytes(const QString& address) { return bytes_.object(address); }
 
@@ -68,19 +67,21 @@ void AvatarCache::startDecode(const QString& address, int side) {
         finishDecode(address, side, generations_[address], QImage());
         return;
     }
-    const std::uint64_t generation = generations_[address];
-    std::weak_ptr<int> alive = alive_;
-    // The answer comes back through the application object, which outlives
-    // the cache; alive tells whether the cache is still there.
-    QThreadPool::globalInstance()->start([this, alive, address, side, generation, bytes = *data] {
-        QImage image = decodeCoverSquare(bytes, side);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, address, side, generation, image = std::move(image)]() mutable {
-                if (alive.lock()) finishDecode(address, side, generation, std::move(image));
-            },
-            Qt::QueuedConnection);
-    });
+    tasks_.spawn(runDecode(address, side, generations_[address], *data));
+}
+
+QCoro::Task<void> AvatarCache::runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes) {
+    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("avatars"));
+    auto decoding = tasks_.run(decoder_->run([bytes, side] { return decodeCoverSquare(bytes, side); }));
+    QImage image;
+    try {
+        image = co_await std::move(decoding);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        image = QImage();  // out of memory: told as no picture
+    }
+    finishDecode(address, side, generation, std::move(image));
 }
 
 void AvatarCache::finishDecode(const QString& address, int side, std::uint64_t generation, QImage image) {

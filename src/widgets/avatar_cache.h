@@ -5,6 +5,8 @@
 // paints its picture in the first frame.
 
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
+#include "base/worker.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -25,6 +27,9 @@ public:
     static constexpr qsizetype kImagesCap = 32 * 1024 * 1024;
 
     AvatarCache();
+    ~AvatarCache();
+    AvatarCache(const AvatarCache&) = delete;
+    AvatarCache& operator=(const AvatarCache&) = delete;
 
     // The bytes of an address, or none; a hit counts as a use.
     const QByteArray* bytes(const QString& address);
@@ -38,7 +43,7 @@ public:
 
     // The decoded picture when one is ready; never decodes.
     std::optional<QImage> decoded(const QString& address, int side);
-    // Decodes the cached bytes on the thread pool and calls done on the UI
+    // Decodes the cached bytes on a worker thread and calls done on the UI
     // thread with the picture, or none when the bytes are missing or do not
     // decode. Asks for one address and side share one decode; bytes put
     // meanwhile are decoded again before anyone is told.
@@ -51,13 +56,15 @@ public:
 
 private:
     void startDecode(const QString& address, int side);
+    QCoro::Task<void> runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes);
     void finishDecode(const QString& address, int side, std::uint64_t generation, QImage image);
 
     QCache<QString, QByteArray> bytes_;
     QCache<QString, QImage> images_;
     std::map<QString, std::uint64_t> generations_;  // bumped by each put
     std::map<QString, std::vector<Decoded>> waiting_;  // by image key
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<Worker> decoder_;  // made at the first decode
+    TaskScope tasks_;                  // last: cancelled first
 };
 
 // Decodes encoded picture bytes into a square of side pixels (or of the

@@ -5,6 +5,7 @@
 #include "wait.h"
 
 #include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
 #include "matrix_client/async.h"
 
@@ -161,6 +162,35 @@ TEST_F(BridgeStatusTest, AnyOtherFailureReachesTheCallerAndChangesNothing) {
     EXPECT_EQ(bridge.asked, 3);
     bridge.answer(reachableWith("first"));
     wait(std::move(next));
+}
+
+TEST_F(BridgeStatusTest, ACallerWaitingWhenTheControllerGoesIsReleased) {
+    bool ended = false;
+    bool cancelled = false;
+    auto waiting = [](QCoro::Task<> refresh, bool& end, bool& cancel) -> QCoro::Task<> {
+        try {
+            co_await std::move(refresh);
+        } catch (const TaskCancelled&) {
+            cancel = true;
+        }
+        end = true;
+    }(controller->refresh(), ended, cancelled);
+    settle();
+    ASSERT_EQ(bridge.open.size(), 1u);
+    controller.reset();
+    bridge.answer(reachableWith("late"));
+    // Ends instead of waiting for ever, and the late answer reaches nobody.
+    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(told.size(), 1u);
+}
+
+TEST_F(BridgeStatusTest, AControllerGoneBeforeItsFirstTurnAsksNothing) {
+    ScriptedBridge other;
+    auto c = std::make_unique<BridgeController>(other.request(), loggedIn, connected);
+    c.reset();
+    settle();
+    EXPECT_EQ(other.asked, 0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/device_network_monitor.h"
 
+#include "support/gate.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,10 @@ class FakeConnectivity final : public Connectivity {
 public:
     QCoro::Task<Links> check() override {
         ++checks;
+        if (held) {
+            test::Gate gate = *held;  // the test opens it later
+            co_await gate;
+        }
         if (fail) throw std::runtime_error("no service");
         Links copy = now;  // co_return of a member would move it out
         co_return copy;
@@ -28,6 +34,7 @@ public:
     }
     Links now{L::wifi};
     bool fail = false;
+    std::optional<test::Gate> held;  // set: check waits until it opens
     int checks = 0;
     EventStream<Links> stream;
 };
@@ -110,6 +117,52 @@ TEST(DeviceNetworkMonitorTest, FailuresOfTheService) {
     service->now = {L::ethernet};
     QCoro::waitFor(monitor.prime());
     EXPECT_EQ(monitor.lastKind(), NetworkKind::wifi);
+}
+
+TEST(DeviceNetworkMonitorTest, AWatchDroppedBeforeTheFirstAnswerHearsNothing) {
+    auto service = std::make_shared<FakeConnectivity>();
+    service->held = test::Gate();
+    auto gate = *service->held;
+    int told = 0;
+    int errors = 0;
+    {
+        DeviceNetworkMonitor monitor(service);
+        auto k = monitor.kind([&](NetworkKind) { ++told; }, [&](std::exception_ptr) { ++errors; });
+        turn();
+        EXPECT_EQ(service->checks, 1);
+    }
+    gate.open();
+    turn();
+    service->change({L::mobile});
+    EXPECT_EQ(told, 0) << "neither the late answer nor a change reaches a dropped watch";
+    EXPECT_EQ(errors, 0);
+    EXPECT_FALSE(service->stream.hasListeners()) << "the dropped watch never subscribed to changes";
+}
+
+TEST(DeviceNetworkMonitorTest, AListenerMayDropItsWatchFromInsideACall) {
+    struct Case {
+        bool fail;
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        auto service = std::make_shared<FakeConnectivity>();
+        service->fail = c.fail;
+        DeviceNetworkMonitor monitor(service);
+        Subscription watch;
+        int calls = 0;
+        auto drop = [&] {
+            ++calls;
+            watch.cancel();
+        };
+        service->held = test::Gate();
+        auto gate = *service->held;
+        watch = monitor.availability([&](bool) { drop(); }, [&](std::exception_ptr) { drop(); });
+        gate.open();
+        turn();
+        service->fail = false;
+        service->change({L::mobile});
+        EXPECT_EQ(calls, 1) << (c.fail ? "failing" : "answering");
+        EXPECT_FALSE(service->stream.hasListeners());
+    }
 }
 
 TEST(DeviceNetworkMonitorTest, TheAssumedNetworkIsWifiAndUp) {

@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
-#include <QThreadPool>
 
 using namespace tolm;
 
@@ -197,7 +196,6 @@ TEST(AvatarCacheTest, ACacheDroppedDuringADecodeIsNotTouched) {
     bool told = false;
     cache->decode("mxc://a/1", 16, [&](std::optional<QImage>) { told = true; });
     cache.reset();
-    QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     EXPECT_FALSE(told);
 }

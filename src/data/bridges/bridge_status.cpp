@@ -1,13 +1,13 @@
 #include "data/bridges/bridge_status.h"
 
-#include "base/async_errors.h"
 #include "base/json_read.h"
 #include "data/bridges/bridge_http.h"
 #include "matrix_client/async.h"
 
-#include <algorithm>
+#include <QCoroTimer>
 
-#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 namespace tolm {
 
@@ -26,9 +26,7 @@ BridgeController::BridgeController(StatusRequest request, Feed<bool>& loggedIn, 
     });
 }
 
-BridgeController::~BridgeController() {
-    *alive_ = false;
-}
+BridgeController::~BridgeController() = default;
 
 void BridgeController::build() {
     ++generation_;
@@ -38,12 +36,15 @@ void BridgeController::build() {
     connectionWatch_ = connected_.listen([this](const bool& now) {
         const bool cameBack = now && lastConnected_ == false;
         lastConnected_ = now;
-        if (cameBack) runDetached(refresh());
+        if (cameBack) tasks_.spawn(refresh());
     });
-    std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(0, [this, alive] {
-        if (alive.lock()) runDetached(refresh());
-    });
+    tasks_.spawn(refreshSoon());
+}
+
+QCoro::Task<void> BridgeController::refreshSoon() {
+    // On the next turn: not from inside the constructor or a feed's delivery.
+    co_await tasks_.run(QCoro::sleepFor(std::chrono::milliseconds(0)));
+    co_await refresh();
 }
 
 QCoro::Task<void> BridgeController::refresh() {
@@ -51,7 +52,7 @@ QCoro::Task<void> BridgeController::refresh() {
     if (!shared) {
         shared = std::make_shared<Shared>();
         pending_ = shared;
-        runDetached(ask(shared));
+        tasks_.spawn(ask(shared));
     }
     auto wait = shared->done.wait();
     co_await std::move(wait);
@@ -59,19 +60,21 @@ QCoro::Task<void> BridgeController::refresh() {
 
 QCoro::Task<void> BridgeController::ask(std::shared_ptr<Shared> shared) {
     const int asked = generation_;
-    std::weak_ptr<bool> alive = alive_;
     BridgeView next;
     std::exception_ptr failure;
     try {
-        auto request = request_();
+        auto request = tasks_.run(request_());
         BridgeStatus status = co_await std::move(request);
         next.status = std::move(status);
+    } catch (const TaskCancelled&) {
+        // The controller went: its callers stop waiting instead of hanging.
+        shared->done.fail(std::current_exception());
+        throw;
     } catch (const ChatException& e) {
         next.error = e.error();
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive.lock()) co_return;
     if (pending_ == shared) pending_.reset();
     if (failure) {
         shared->done.fail(failure);

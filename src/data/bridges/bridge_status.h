@@ -5,6 +5,7 @@
 // connection comes back; one request runs at a time.
 
 #include "base/feed.h"
+#include "base/task_scope.h"
 #include "data/chat_exception.h"
 
 #include <nlohmann/json.hpp>
@@ -79,6 +80,7 @@ private:
     struct Shared;
     void build();
     QCoro::Task<void> ask(std::shared_ptr<Shared> shared);
+    QCoro::Task<void> refreshSoon();
 
     StatusRequest request_;
     Feed<bool>& connected_;
@@ -90,7 +92,7 @@ private:
     std::shared_ptr<Shared> pending_;
     Subscription loginWatch_;
     Subscription connectionWatch_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_;  // last: cancelled first
 };
 
 } // namespace tolm

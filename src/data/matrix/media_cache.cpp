@@ -226,7 +226,13 @@ nlohmann::json infoOf(const nlohmann::json& content) {
 
 Media::Media(Core& shared, MediaSending& sending) : Part(shared), sending_(sending) {}
 
-Media::~Media() = default;
+Media::~Media() {
+    // Asks still waiting for a turn end on a later one, cancelled, instead of
+    // waiting for ever.
+    tasks_.cancel();
+    for (const auto waiting : std::exchange(waitingTurn_, {}))
+        QTimer::singleShot(0, [waiting] { waiting.resume(); });
+}
 
 QCoro::Task<void> Media::sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
     return sending_.sendImage(std::move(chatId), std::move(file), std::move(replyToId));
@@ -321,16 +327,16 @@ void Media::openTurn() {
     turnOpen_ = true;
     turn_.start();
     // The turn ends when the loop comes round again.
-    QTimer::singleShot(0, [alive = core.tasks().token(), this] {
-        if (!alive.cancelled()) turnOpen_ = false;
+    QTimer::singleShot(0, [scope = tasks_.token(), this] {
+        if (!scope.cancelled()) turnOpen_ = false;
     });
 }
 
 void Media::resumeWaiting() {
     if (resumeScheduled_ || waitingTurn_.empty()) return;
     resumeScheduled_ = true;
-    QTimer::singleShot(0, [alive = core.tasks().token(), this] {
-        if (alive.cancelled()) return;
+    QTimer::singleShot(0, [scope = tasks_.token(), this] {
+        if (scope.cancelled()) return;
         resumeScheduled_ = false;
         openTurn();
         // As many as the turn's share allows, in the order they asked.
@@ -346,9 +352,10 @@ void Media::resumeWaiting() {
 QCoro::Task<void> Media::pace() {
     if (!turnOpen_) openTurn();
     if (waitingTurn_.empty() && turn_.nsecsElapsed() < turnShareNs) co_return;
-    TurnWait wait{&waitingTurn_};
     resumeWaiting();
-    co_await wait;
+    // Ends in TaskCancelled when the part went while this waited.
+    auto wait = tasks_.run(TurnWait{&waitingTurn_});
+    co_await std::move(wait);
 }
 
 QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {

@@ -10,6 +10,7 @@
 // chose is reduced to a safe base name. The folders are private to the user
 // (0700). A cached file's modification time is its last use.
 
+#include "base/task_scope.h"
 #include "data/matrix/part.h"
 #include "data/not_built.h"
 #include "matrix_client/async.h"
@@ -179,6 +180,8 @@ private:
     std::map<QString, mx::Completion<void>> downloads_;
     std::map<QString, std::shared_ptr<mx::HttpAbort>> cancels_;
     media::Slots thumbnails_{thumbnailsAtOnce};
+    // The turns' waits and their resumes end with this part.
+    TaskScope tasks_;  // last: cancelled first
 };
 
 } // namespace tolm::matrix_service

@@ -136,22 +136,21 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
 namespace {
 
 // The one result of an attempt: the first finish wins.
-struct Outcome : std::enable_shared_from_this<Outcome> {
+struct Outcome {
     bool done = false;
     bool sawEmptyCallback = false;
     std::optional<QString> token;
     std::coroutine_handle<> waiter;
+    // The waiting coroutine's frame holds the outcome: a resume still queued
+    // when the frame goes is dropped with this object.
+    QObject resumer;
 
     void finish(std::optional<QString> value) {
         if (done) return;
         done = true;
         token = std::move(value);
-        // The outcome lives in the waiting coroutine's frame: alive means
-        // the coroutine is still there to resume.
-        if (auto h = std::exchange(waiter, {}))
-            QTimer::singleShot(0, [h, alive = weak_from_this()] {
-                if (alive.lock()) h.resume();
-            });
+        // Resumed on a later turn, not from inside the caller's listener.
+        if (auto h = std::exchange(waiter, {})) QTimer::singleShot(0, &resumer, [h] { h.resume(); });
     }
 };
 

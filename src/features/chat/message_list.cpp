@@ -11,7 +11,6 @@
 #include <QCoroTimer>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -58,27 +57,18 @@ std::size_t RowKeyHash::operator()(const RowKey& key) const {
 class MessageListLanding final : public LandingAnimation {
 public:
     double value() const override { return value_; }
+    // A handle may outlive the landing; a tick may drop its own listener.
     Subscription listen(std::function<void()> onTick) override {
-        auto id = next_++;
-        ticks_[id] = std::move(onTick);
-        std::weak_ptr<bool> alive = alive_;
-        return Subscription([this, id, alive] {
-            if (alive.lock()) ticks_.erase(id);
-        });
+        return ticks_.listen([onTick = std::move(onTick)](const double&) { onTick(); });
     }
     void set(double value) {
         value_ = value;
-        // A tick may end the flight and drop its own listener.
-        const auto ticks = ticks_;
-        for (const auto& [id, tick] : ticks)
-            if (ticks_.count(id)) tick();
+        ticks_.emit(value);
     }
 
 private:
     double value_ = 0;
-    std::uint64_t next_ = 0;
-    std::map<std::uint64_t, std::function<void()>> ticks_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    EventStream<double> ticks_;
 };
 
 bool fliesFromField(bool desktop, int lines, double listHeight, double distance) {
@@ -95,8 +85,8 @@ MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
 }
 
 MessageListView::~MessageListView() {
+    tasks_.cancel();  // nothing the landing sets off reaches back into the view
     for (Batch& b : batches_) landFlight(b);
-    tasks_.cancel();
 }
 
 void MessageListView::setFlight(MessageFlight* flight, SendTimings* timings) {
@@ -679,22 +669,23 @@ void MessageListView::takeFlight(Batch& batch, const std::vector<RowKey>& arrivi
     if (run->draws()) batch.hiddenKey = key;
     batch.run = run;
     batch.landing = std::make_shared<MessageListLanding>();
-    QPointer<MessageListView> self(this);
+    // The run keeps these after the view may have gone (a queued call).
+    const CancelToken scope = tasks_.token();
     std::weak_ptr<FlightRun> weak = run;
     flight_->fly(
         run,
-        [self, weak] {
-            if (self)
-                if (auto r = weak.lock()) self->missedFlight(r);
+        [this, scope, weak] {
+            if (scope.cancelled()) return;
+            if (auto r = weak.lock()) missedFlight(r);
         },
         batch.landing,
-        [self, weak, key, desktop, color, text]() -> std::optional<Flight> {
+        [this, scope, weak, key, desktop, color, text]() -> std::optional<Flight> {
             auto r = weak.lock();
-            if (!self || !r) return std::nullopt;
-            const bool running = std::any_of(self->batches_.begin(), self->batches_.end(),
-                                             [&](const Batch& b) { return b.run == r; });
+            if (scope.cancelled() || !r) return std::nullopt;
+            const bool running =
+                std::any_of(batches_.begin(), batches_.end(), [&](const Batch& b) { return b.run == r; });
             if (!running) return std::nullopt;
-            return self->flightOf(key, r, desktop, color, text);
+            return flightOf(key, r, desktop, color, text);
         });
 }
 
@@ -835,10 +826,8 @@ void MessageListView::animate() {
         return;
     }
     if (frames_.active()) return;
-    QPointer<MessageListView> self(this);
-    frames_ = ticker().listen([self](double dt) {
-        if (self) self->frame(dt);
-    });
+    // The handle is a member: no tick comes after the view went.
+    frames_ = ticker().listen([this](double dt) { frame(dt); });
 }
 
 void MessageListView::frame(double dt) {

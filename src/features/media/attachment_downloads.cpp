@@ -62,13 +62,11 @@ QCoro::Task<std::optional<QString>> AttachmentDownloads::retry(QString chatId, Q
 }
 
 QCoro::Task<void> AttachmentDownloads::run(QString chatId, QString eventId, std::shared_ptr<Flight> flight) {
-    // Progress may come after the entry is gone (a cancel) or after the
-    // registry itself is gone: the token and the flight tell.
+    // Progress may come after this flight ended (a later flight of the same
+    // message may be running) or after the registry itself is gone.
     const CancelToken token = tasks_.token();
-    std::weak_ptr<Flight> weak = flight;
-    ProgressCallback onProgress = [this, token, weak, eventId](double fraction) {
-        const auto alive = weak.lock();
-        if (token.cancelled() || !alive || alive->result.done())
+    ProgressCallback onProgress = [this, token, flight, eventId](double fraction) {
+        if (token.cancelled() || flight->result.done())
             return;
         if (const auto current = entry(eventId))
             put(eventId, current->withProgress(std::clamp(fraction, 0.0, 1.0)));

@@ -16,11 +16,12 @@ LottieView::LottieView(LottieLibrary& library, AnimationBudget& budget, std::sha
     library_.hold(bytes_);
     composition_ = library_.ready(bytes_);
     if (!composition_ && !library_.known(bytes_)) {
-        const std::weak_ptr<bool> alive = alive_;
+        // The library answers later; the view may be gone by then.
+        const CancelToken token = tasks_.token();
         library_.load(
-            bytes_, [alive] { return !alive.expired(); },
-            [this, alive](LottieRef composition) {
-                if (alive.expired() || !composition)
+            bytes_, [token] { return !token.cancelled(); },
+            [this, token](LottieRef composition) {
+                if (token.cancelled() || !composition)
                     return;
                 composition_ = std::move(composition);
                 update();
@@ -30,7 +31,6 @@ LottieView::LottieView(LottieLibrary& library, AnimationBudget& budget, std::sha
 }
 
 LottieView::~LottieView() {
-    alive_.reset();
     stop();
     library_.letGo(bytes_);
 }

@@ -5,6 +5,7 @@
 // back; painted again, it takes one again.
 
 #include "base/clock.h"
+#include "base/task_scope.h"
 #include "features/media/lottie_library.h"
 
 #include <QWidget>
@@ -62,7 +63,7 @@ private:
     int cachedFrame_ = -1;
     std::unique_ptr<TimerHandle> timer_;
     QMetaObject::Connection budgetWatch_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    TaskScope tasks_;  // last: cancelled first
 };
 
 } // namespace tolm

@@ -3,9 +3,7 @@
 #include "data/chat_service.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImageReader>
-#include <QThreadPool>
 
 namespace tolm {
 namespace {
@@ -67,19 +65,36 @@ void MessagePictures::startDecode(const QString& eventId, QSize size, const QByt
     if (decoding_.contains(key))
         return;
     decoding_.insert(key);
-    std::weak_ptr<int> alive = alive_;
-    // The answer comes back through the application object, which outlives
-    // this; alive tells whether this is still there.
-    QThreadPool::globalInstance()->start([this, alive, eventId, key, size, bytes] {
-        std::optional<QImage> image = decode(bytes, size);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [this, alive, eventId, key, image = std::move(image)]() mutable {
-                if (alive.lock())
-                    finishDecode(eventId, key, std::move(image));
-            },
-            Qt::QueuedConnection);
-    });
+    queue_.push_back(Decode{eventId, key, size, bytes});
+    if (!draining_)
+        tasks_.spawn(drainDecodes());
+}
+
+QCoro::Task<void> MessagePictures::drainDecodes() {
+    draining_ = true;
+    if (!decoder_)
+        decoder_ = std::make_unique<Worker>(QStringLiteral("pictures"));
+    while (!queue_.empty()) {
+        Decode next = std::move(queue_.front());
+        queue_.pop_front();
+        // A row that scrolled away before its turn costs no decode.
+        if (!wanted_.contains(next.eventId)) {
+            decoding_.remove(next.key);
+            continue;
+        }
+        auto decoding =
+            tasks_.run(decoder_->run([bytes = next.bytes, size = next.size] { return decode(bytes, size); }));
+        std::optional<QImage> image;
+        try {
+            image = co_await std::move(decoding);
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            image.reset();  // out of memory: drawn as the placeholder
+        }
+        finishDecode(next.eventId, next.key, std::move(image));
+    }
+    draining_ = false;
 }
 
 void MessagePictures::finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image) {

@@ -2,10 +2,12 @@
 // The pictures of one chat's image messages for the painted rows: bytes come
 // from the thumbnail byte cache, else from the chat service's media group
 // (once per event id, and by themselves only when the media policy lets
-// photos load), and are decoded at the drawn size on the thread pool into a
-// memory-capped cache; the UI thread only draws finished pictures.
+// photos load), and are decoded at the drawn size on a worker thread, one at
+// a time and only while their row is in view, into a memory-capped cache; the
+// UI thread only draws finished pictures.
 
 #include "base/task_scope.h"
+#include "base/worker.h"
 #include "features/media/byte_cache.h"
 #include "features/media/media_policy.h"
 
@@ -14,6 +16,7 @@
 #include <QObject>
 #include <QSet>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,6 +54,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> fetch(QString eventId);
     void startDecode(const QString& eventId, QSize size, const QByteArray& bytes);
+    QCoro::Task<void> drainDecodes();
     void finishDecode(const QString& eventId, const QString& key, std::optional<QImage> image);
 
     MediaOps& media_;
@@ -60,10 +64,18 @@ private:
     QSet<QString> loading_;
     QSet<QString> failed_;
     QCache<QString, QImage> decoded_{kDecodedBytes};  // by event id and size, cost in bytes
-    QSet<QString> decoding_;  // keys on the thread pool
+    struct Decode {
+        QString eventId;
+        QString key;
+        QSize size;
+        QByteArray bytes;
+    };
+    std::deque<Decode> queue_;  // waiting for the worker, oldest first
+    bool draining_ = false;
+    QSet<QString> decoding_;  // keys queued or on the worker
     QSet<QString> broken_;    // keys whose bytes are no picture
     QSet<QString> wanted_;    // event ids whose rows are in view
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::unique_ptr<Worker> decoder_;  // made at the first decode
     TaskScope tasks_;  // last: cancelled first
 };
 

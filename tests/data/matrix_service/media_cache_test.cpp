@@ -7,9 +7,11 @@
 
 #include "data/chat_exception.h"
 #include "data/matrix/media_cache.h"
+#include "base/task_scope.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -78,6 +80,32 @@ protected:
     Media& media() { return dynamic_cast<Media&>(service->media()); }
     QString mediaDir() const { return dir.file(QStringLiteral("cache/media")); }
 };
+
+TEST_F(MediaCacheTest, AnAskWaitingForItsTurnEndsWhenTheServiceGoes) {
+    // The first ask opens the turn (an address refused at once, so nothing
+    // else runs); no event is handled before the second.
+    auto opening = service->media().loadPicture(QStringLiteral("https://evil.test/a.png"));
+    QElapsedTimer busy;
+    busy.start();
+    while (busy.nsecsElapsed() < 20'000'000) {
+    }
+    // The turn's share is spent: this ask waits for a later one.
+    bool ended = false;
+    bool cancelled = false;
+    auto waiting = [](QCoro::Task<std::optional<QByteArray>> ask, bool& end, bool& cancel) -> QCoro::Task<> {
+        try {
+            co_await std::move(ask);
+        } catch (const TaskCancelled&) {
+            cancel = true;
+        }
+        end = true;
+    }(service->media().loadPicture(QStringLiteral("mxc://hs.test/p2")), ended, cancelled);
+    EXPECT_FALSE(ended);
+    service.reset();
+    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000)) << "the ask waits for ever";
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(http->requestsTo("GET", kThumbnail).empty()) << "nothing was asked for a gone service";
+}
 
 TEST_F(MediaCacheTest, TwoAsksForOneFileShareOneDownloadIntoAPrivateFolder) {
     http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });

@@ -219,6 +219,21 @@ TEST(AttachmentDownloads, WaitersEndWhenTheRegistryGoes) {
     QTest::qWait(10);
 }
 
+TEST(AttachmentDownloads, ProgressOfAnEndedDownloadLeavesTheNextOneAlone) {
+    FakeMedia media;
+    AttachmentDownloads downloads(media);
+    const auto first = start(downloads, kPhoto, false);
+    const ProgressCallback late = media.pending.at(kPhoto)->progress;
+    media.finish(kPhoto, QStringLiteral("/p"));
+    ASSERT_TRUE(settle(first));
+    const auto second = start(downloads, kPhoto, false);
+    late(0.75);
+    ASSERT_TRUE(downloads.entry(kPhoto));
+    EXPECT_EQ(downloads.entry(kPhoto)->progress, 0.0);
+    media.finish(kPhoto, QStringLiteral("/p"));
+    ASSERT_TRUE(settle(second));
+}
+
 TEST(AttachmentDownloads, WhatLoadsByItselfFollowsTheMediaPolicy) {
     struct Case {
         const char* name;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QTest>
+
+#include <atomic>
 
 namespace tolm {
 namespace {
@@ -101,6 +104,33 @@ TEST(LottieView, BrokenBytesStayAnEmptyBox) {
     EXPECT_FALSE(v.hasComposition());
     EXPECT_FALSE(v.playing());
     EXPECT_EQ(f.budget.playing(), 0);
+}
+
+TEST(LottieView, ViewsGoneWhileTheirCompositionIsParsedAreLeftAlone) {
+    // Each parse waits until the test lets it through.
+    QSemaphore through;
+    std::atomic<int> parsed{0};
+    LottieLibrary library([&](const QByteArray& bytes) {
+        through.acquire();
+        ++parsed;
+        return LottieComposition::parse(bytes);
+    });
+    AnimationBudget budget{1};
+    auto clock = std::make_shared<test::FakeClock>();
+    const QByteArray first(test::kLottieSample.constData(), test::kLottieSample.size());
+    const QByteArray second(test::kLottieSample.constData(), test::kLottieSample.size());
+    auto parsing = std::make_unique<LottieView>(library, budget, clock, first, QSize(80, 80), true, true);
+    auto waiting = std::make_unique<LottieView>(library, budget, clock, second, QSize(80, 80), true, true);
+    EXPECT_EQ(library.pending(), 2);
+    // One goes while its parse runs, the other before its turn came.
+    parsing.reset();
+    waiting.reset();
+    through.release(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.pending() == 0; }, 5000));
+    EXPECT_EQ(parsed.load(), 1) << "nobody wanted the second any more";
+    EXPECT_TRUE(library.known(first));
+    EXPECT_FALSE(library.known(second));
+    EXPECT_EQ(budget.playing(), 0);
 }
 
 } // namespace

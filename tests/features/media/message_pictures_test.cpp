@@ -8,7 +8,6 @@
 #include <QBuffer>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 namespace tolm {
 namespace message_pictures_cases {
@@ -112,7 +111,6 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
         MessagePictures gone(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
         gone.picture(QStringLiteral("$a"), QSize(64, 48));
     }
-    QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(10);
 }
 
