@@ -11,10 +11,11 @@
 // all_rooms_ms: answer_wait_ms (requests out, answers not yet back: the
 // server's share on loopback) and ours_ms (reading, counting and storing).
 //
-// Each request of the last run is printed as a step: when it left, how long
-// the answer took to come back (server and transfer), how long our reading,
-// counting and storing took until the rooms were in memory, the idle gap
-// before the next request, and the rooms known after it.
+// Each request of the last run is printed as a step: when the loop turned to
+// it, how long its answer took from then (server and transfer; a widening
+// request leaves earlier, while the answer before it is stored), how long
+// our reading, counting and storing took until the rooms were in memory,
+// the idle gap before the next step, and the rooms known after it.
 
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
