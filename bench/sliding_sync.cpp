@@ -11,11 +11,13 @@
 // all_rooms_ms: answer_wait_ms (requests out, answers not yet back: the
 // server's share on loopback) and ours_ms (reading, counting and storing).
 //
-// Each request of the last run is printed as a step: when it left, how long
-// the answer took to come back (server and transfer), how long our reading,
-// counting and storing took until the rooms were in memory, the idle gap
-// before the next request, and the rooms known after it.
+// Each request of the last run is printed as a step: when the loop turned to
+// it, how long its answer took from then (server and transfer; a widening
+// request leaves earlier, while the answer before it is stored), how long
+// our reading, counting and storing took until the rooms were in memory,
+// the idle gap before the next step, and the rooms known after it.
 
+#include "base/event_types.h"
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/secret_store.h"
@@ -142,6 +144,15 @@ void newDevice(benchmark::State& state, bool sliding) {
         // To compare widening steps: TOLM_BENCH_SLIDING_STEP=N.
         if (const int step = qEnvironmentVariableIntValue("TOLM_BENCH_SLIDING_STEP"); step > 0) o.slidingStep = step;
         auto client = std::make_unique<Client>(o);
+        // The state the chat service keeps for every room, so the server does
+        // the work the app's requests make it do.
+        client->addImportantStateTypes({event_text::roomPowerLevels,
+                                        event_text::bridge,
+                                        event_text::functionalMembers,
+                                        event_text::roomPinnedEvents,
+                                        QStringLiteral("com.vantor.widget.rates"), QStringLiteral("com.vantor.admin_title"),
+                                        event_text::roomTopic,
+                                        event_text::roomJoinRules});
         std::optional<qint64> first, all;
         steps.clear();
         auto status = client->syncStatus().listen([&](const SyncStatusUpdate& u) {

@@ -26,6 +26,16 @@ struct SlidingApplied {
     std::set<QString> initialRooms;
 };
 
+// Waits out a request sent ahead whose answer is no longer wanted.
+QCoro::Task<> dropAnswer(QCoro::Task<HttpResponse> request) {
+    try {
+        co_await std::move(request);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 QCoro::Task<> Client::slidingLoop(int generation) {
@@ -38,46 +48,72 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     // A resumed connection asks at once for as many rooms as are known.
     if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
 
+    // Asks for the window from pos: a long poll once the window is steady.
+    auto ask = [this](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape) {
+        shape = SlidingRequest{};
+        shape.rangeEnd = w.end();
+        // One event per room of the list: a longer limit later would make
+        // the server send every room again. Open rooms are followed with
+        // /sync's timeline; the others fill from history when opened.
+        shape.timelineLimit = 1;
+        shape.subscriptionTimelineLimit = options_.timelineLimit;
+        for (const auto& room : rooms_)
+            if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
+        shape.stateTypes = importantTypes_;
+        if (!isImportant(event_text::halfShotBridge)) shape.stateTypes.push_back(event_text::halfShotBridge);
+        Query query;
+        if (!pos.isEmpty()) query.push_back({QStringLiteral("pos"), pos});
+        query.push_back({QStringLiteral("timeout"), QString::number(steady ? options_.syncTimeout.count() : 0)});
+        if (syncPresence_) query.push_back({QStringLiteral("set_presence"), *syncPresence_});
+        RequestOptions request;
+        request.timeout = options_.syncTimeout + std::chrono::seconds(30);
+        request.deadline = options_.syncTimeout + std::chrono::minutes(2);
+        request.maxBodySize = kMaxSyncBody;
+        const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
+        return tasks_.run(api_.requestRaw("POST", ApiPath(kSlidingSyncPath), std::move(query), body,
+                                          QByteArrayLiteral("application/json"), std::move(request)));
+    };
+    // While the window widens, the next request leaves as soon as an answer's
+    // position is read, so the server works on it while we store this one.
+    std::optional<QCoro::Task<HttpResponse>> ahead;
+    SlidingRequest aheadShape;
+    // The position a request ahead went from was not kept: the server takes
+    // the kept one again.
+    auto dropAhead = [this, &ahead] {
+        if (ahead) tasks_.spawn(dropAnswer(std::move(*ahead)));
+        ahead.reset();
+    };
+
     while (still()) {
         const bool steady = window.complete() && !slidingPos_.isEmpty();
-        std::chrono::milliseconds wait{0};
-        // Only the long polls keep the spacing: widening goes on at once.
-        if (lastStart && steady) {
-            const qint64 since = lastStart->msecsTo(clock_->now());
-            wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+        if (!ahead) {
+            std::chrono::milliseconds wait{0};
+            // Only the long polls keep the spacing: widening goes on at once.
+            if (lastStart && steady) {
+                const qint64 since = lastStart->msecsTo(clock_->now());
+                wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+            }
+            wait = std::max(wait, backoff);
+            if (wait.count() > 0) {
+                co_await tasks_.run(sleepOn(*clock_, wait));
+                if (!still()) break;
+            }
+            lastStart = clock_->now();
         }
-        wait = std::max(wait, backoff);
-        if (wait.count() > 0) {
-            co_await tasks_.run(sleepOn(*clock_, wait));
-            if (!still()) break;
-        }
-        lastStart = clock_->now();
         backoff = std::chrono::milliseconds(0);
         syncStatus_.emit({SyncStatus::waitingForResponse, std::nullopt, nullptr});
         std::exception_ptr error;
         try {
             SlidingRequest shape;
-            shape.rangeEnd = window.end();
-            // One event per room of the list: a longer limit later would make
-            // the server send every room again. Open rooms are followed with
-            // /sync's timeline; the others fill from history when opened.
-            shape.timelineLimit = 1;
-            shape.subscriptionTimelineLimit = options_.timelineLimit;
-            for (const auto& room : rooms_)
-                if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
-            shape.stateTypes = importantTypes_;
-            if (!isImportant(event_text::halfShotBridge)) shape.stateTypes.push_back(event_text::halfShotBridge);
-            Query query;
-            if (!slidingPos_.isEmpty()) query.push_back({QStringLiteral("pos"), slidingPos_});
-            query.push_back({QStringLiteral("timeout"), QString::number(steady ? options_.syncTimeout.count() : 0)});
-            if (syncPresence_) query.push_back({QStringLiteral("set_presence"), *syncPresence_});
-            RequestOptions request;
-            request.timeout = options_.syncTimeout + std::chrono::seconds(30);
-            request.deadline = options_.syncTimeout + std::chrono::minutes(2);
-            request.maxBodySize = kMaxSyncBody;
-            const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
-            HttpResponse response = co_await tasks_.run(api_.requestRaw(
-                "POST", ApiPath(kSlidingSyncPath), query, body, QByteArrayLiteral("application/json"), request));
+            std::optional<QCoro::Task<HttpResponse>> sent;
+            if (ahead) {
+                shape = std::move(aheadShape);
+                sent.swap(ahead);
+            } else {
+                sent.emplace(ask(window, steady, slidingPos_, shape));
+            }
+            HttpResponse response = co_await std::move(*sent);
+            sent.reset();
             if (!still()) break;
             syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
             const QString me = session_.userId;
@@ -89,6 +125,13 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             };
             std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
             if (!still()) break;
+            if (SlidingWindow next = window; !steady) {
+                next.answered(shape.rangeEnd, answer->listCount);
+                if (!next.complete()) {
+                    lastStart = clock_->now();
+                    ahead.emplace(ask(next, false, answer->pos, aheadShape));
+                }
+            }
             co_await tasks_.run(countUnread(*answer));
             if (!still()) break;
             const auto preview = previewTypes_;
@@ -118,6 +161,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             error = std::current_exception();
         }
         if (!error) continue;
+        dropAhead();
         {
             if (isSlidingSyncMissing(error)) {
                 // Not offered here: /sync serves this run from now on.
@@ -143,6 +187,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             backoff = *pause;
         }
     }
+    dropAhead();
     if (slidingMissing_ && still()) {
         co_await syncLoop(generation);
         co_return;

@@ -294,10 +294,15 @@ protected:
         const auto before = statuses.size();
         h->http->once("POST", kSlidingPath, [response](const HttpRequest&) { return response; });
         h->http->release("POST", kSlidingPath);
+        // An answer being stored is waited for even when the next request
+        // already left.
         spinUntil([&] {
-            return std::any_of(statuses.begin() + long(before), statuses.end(), [](SyncStatus s) {
-                return s == SyncStatus::finished || s == SyncStatus::error;
-            }) || h->http->heldCount("GET", kSyncPath) > 0 || h->http->heldCount("POST", kSlidingPath) > 0;
+            const auto from = statuses.begin() + long(before);
+            if (std::any_of(from, statuses.end(),
+                            [](SyncStatus s) { return s == SyncStatus::finished || s == SyncStatus::error; }))
+                return true;
+            if (std::find(from, statuses.end(), SyncStatus::processing) != statuses.end()) return false;
+            return h->http->heldCount("GET", kSyncPath) > 0 || h->http->heldCount("POST", kSlidingPath) > 0;
         });
         return asked;
     }
@@ -380,6 +385,35 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     auto resumed = answer(FakeHttpClient::json({{"pos", "p5"}, {"lists", {{"all", {{"count", 5}}}}}}));
     EXPECT_EQ(query(resumed, "pos"), QStringLiteral("p4b"));
     EXPECT_EQ(rangeOf(resumed), Json::parse("[[0, 4]]"));
+}
+
+TEST_F(SlidingLoopTest, WhileWideningTheNextRequestLeavesBeforeTheAnswerIsStoredAndALateOneIsDropped) {
+    start();
+    h->login();
+    // The requests already sent each time an answer reached memory.
+    std::vector<std::size_t> sentAtFinish;
+    subs.push_back(h->client->syncStatus().listen([this, &sentAtFinish](const SyncStatusUpdate& s) {
+        if (s.status == SyncStatus::finished) sentAtFinish.push_back(h->http->requestsTo("POST", kSlidingPath).size());
+    }));
+    answer(FakeHttpClient::json(page("p1", 7, {1, 2})));
+    answer(FakeHttpClient::json(page("p2", 7, {3, 4})));
+    EXPECT_EQ(sentAtFinish, (std::vector<std::size_t>{2, 3}));
+    const auto asked = h->http->requestsTo("POST", kSlidingPath);
+    EXPECT_EQ(query(asked[1], "pos"), QStringLiteral("p1"));
+    EXPECT_EQ(query(asked[2], "pos"), QStringLiteral("p2"));
+    EXPECT_EQ(rangeOf(asked[2]), Json::parse("[[0, 6]]"));
+    EXPECT_EQ(h->client->rooms().size(), 4u);
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("p2"));
+
+    // Signed out while the request ahead is out: its answer is not taken.
+    wait(h->client->clearSession());
+    h->http->once("POST", kSlidingPath, [](const HttpRequest&) { return FakeHttpClient::json(page("p3", 7, {5, 6})); });
+    h->http->release("POST", kSlidingPath);
+    spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) == 0; });
+    // Time for a loop that still took it to store it.
+    spinUntil([] { return false; }, 200);
+    EXPECT_FALSE(h->client->room(QStringLiteral("!r5:hs.test")));
+    EXPECT_NE(h->client->prevBatch(), QStringLiteral("p3"));
 }
 
 TEST(NotificationPageTest, CountsUnreadAndHighlightsByRoomAndSkipsInvites) {
