@@ -4,6 +4,8 @@
 #include "service_fixture.h"
 
 #include "data/chat_exception.h"
+#include "data/matrix/names.h"
+#include "data/telegram/telegram_contacts.h"
 #include "data/matrix/timeline.h"
 #include "matrix_client/timeline.h"
 
@@ -374,6 +376,18 @@ TEST_F(TimelineTest, AReactorLoadedAfterTheFirstListShowsByName) {
     ASSERT_TRUE(spinUntil([&] { return reactorName() == QStringLiteral("David Dee"); }))
         << "the member's arrival alone rebuilds the list";
     EXPECT_EQ(byId(QStringLiteral("$x")), untouched);
+}
+
+// Saved names show in every message, though no event of the room changed.
+TEST_F(TimelineTest, ANewTelegramContactBookNamesTheSendersItKnows) {
+    const QString ghost = QStringLiteral("@telegram=_501:hs.test");
+    open({message(QStringLiteral("$g"), ghost, QStringLiteral("hi"), 1000),
+          message(QStringLiteral("$b"), kBob, QStringLiteral("hello"), 1100)},
+         json::array({memberEvent(kMe), memberEvent(kBob), memberEvent(ghost)}));
+    ASSERT_NE(byId(QStringLiteral("$g"))->senderName, QStringLiteral("Ann Lee"));
+    TelegramContactBook book({{QStringLiteral("11"), {{ghost, {QStringLiteral("Ann"), QStringLiteral("Lee")}}}}});
+    wait(core().parts.names->useTelegramBook(std::move(book)));
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$g"))->senderName == QStringLiteral("Ann Lee"); }));
 }
 
 TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
