@@ -277,7 +277,12 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         auto s = weak.lock();
         if (!s || !update) return;
         const auto* joined = update->joined(chatId);
-        if (joined && (!joined->ephemeral.empty() || !joined->accountData.empty())) s->push();
+        if (!joined) return;
+        // Of the room's passing events only receipts show in the list (as
+        // read marks); typing alone changes no message.
+        const bool receipts = std::any_of(joined->ephemeral.begin(), joined->ephemeral.end(),
+                                          [](const mx::EventPtr& e) { return e->type() == mx::event_text::receipt; });
+        if (receipts || !joined->accountData.empty()) s->push();
     });
     // Member events of a sync's state part, and members loaded later (one or
     // a whole room's list): one build for them all. A member event of the

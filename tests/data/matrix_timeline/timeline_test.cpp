@@ -141,6 +141,11 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::read);
     EXPECT_NE(byId(QStringLiteral("$3")), three);
     const auto kept = byId(QStringLiteral("$1"));
+
+    // Typing changes no message: no new list.
+    const int typed = builds;
+    apply(json::array(), json::array({json{{"type", "m.typing"}, {"content", {{"user_ids", {kBob.toStdString()}}}}}}));
+    EXPECT_EQ(builds, typed);
     core().refreshTimeline(kRoom);
     EXPECT_EQ(byId(QStringLiteral("$1")), kept) << "an unchanged message is the same object";
     EXPECT_NE(first, nullptr);
