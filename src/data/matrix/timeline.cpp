@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -57,13 +58,10 @@ MessageKind preparingKind(const Preparing& p) {
 void KeptMessages::begin() {
     ++build_;
     seenNow_ = 0;
-    used_ = 0;
     usedFacts_ = 0;
 }
 
 void KeptMessages::end() {
-    if (entries_.size() > 2 * used_ + 64)
-        std::erase_if(entries_, [this](const auto& e) { return e.second.build != build_; });
     // A message not reused by this build is forgotten.
     for (EventFacts* f : windowFacts_)
         if (f->message && f->messageBuild != build_) {
@@ -79,6 +77,14 @@ void KeptMessages::end() {
         // A new record may take an old one's address.
         for (auto& [event, f] : facts_) f.relatesToFacts = f.replyToFacts = nullptr;
     }
+    people_.clear();
+    everything_ = false;
+}
+
+void KeptMessages::useRoomInputs(RoomInputs inputs) {
+    if (room_ && *room_ == inputs) return;
+    if (room_) everything_ = true;
+    room_ = std::move(inputs);
 }
 
 const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventPtr>& events) {
@@ -101,7 +107,11 @@ const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventP
                 ++seenNow_;
             }
         } else {
+            const bool known = facts_.count(e) != 0;
             f = &facts(events[i]);
+            // A member event that came since changes how its person shows;
+            // older history paged in does not (the room's state is newer).
+            if (!known && i < shift && f->state && e->type() == kMemberType) markPerson(*e->stateKey());
         }
         out[i] = f;
     }
@@ -142,48 +152,13 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
     return f;
 }
 
-VersionSlot& KeptMessages::slot(const QString& key) {
-    return slots_[key];
-}
-
-std::int64_t KeptMessages::version(VersionSlot& slot, const MemoInputs& value) {
-    if (slot.checked != build_) {
-        slot.checked = build_;
-        if (slot.number == 0 || slot.value != value) {
-            slot.value = value;
-            slot.number = ++lastVersion_;
-        }
-    }
-    return slot.number;
-}
-
-ChatMessagePtr KeptMessages::same(const QString& key, const MemoInputs& inputs) {
-    auto it = entries_.find(key);
-    if (it == entries_.end()) return nullptr;
-    Entry& entry = it->second;
-    // Only what the last build kept (or this one already) counts.
-    if (entry.build + 1 < build_ || entry.inputs != inputs) return nullptr;
-    if (entry.build != build_) {
-        entry.build = build_;
-        ++used_;
-    }
-    return entry.message;
-}
-
 ChatMessagePtr KeptMessages::same(EventFacts& facts, const MemoNumbers& inputs) {
-    if (!facts.message || facts.messageBuild + 1 < build_ || facts.inputs != inputs) return nullptr;
+    if (everything_ || !facts.message || facts.messageBuild + 1 < build_ || facts.inputs != inputs) return nullptr;
     if (facts.messageBuild != build_) {
         facts.messageBuild = build_;
         ++usedFacts_;
     }
     return facts.message;
-}
-
-void KeptMessages::put(const QString& key, MemoInputs inputs, ChatMessagePtr message,
-                       std::vector<std::shared_ptr<const void>> holds) {
-    auto [it, added] = entries_.try_emplace(key);
-    if (added || it->second.build != build_) ++used_;
-    it->second = Entry{std::move(inputs), std::move(message), std::move(holds), build_};
 }
 
 void KeptMessages::put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
@@ -209,8 +184,11 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     KeptMessages kept;
     Subscription syncWatch;
     Subscription refreshWatch;
+    Subscription stateWatch;
+    Subscription namesWatch;
     std::weak_ptr<MessageListFeed> feed;
     std::function<void()> pushFn;
+    bool pushQueued = false;
 
     void push() {
         if (cancelled || service.cancelled() || !timeline || !quoted) return;
@@ -221,11 +199,26 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         f->emit(owner->messages(timeline, *quoted, kept));
     }
 
+    // One build for changes told one by one in a row.
+    void pushSoon() {
+        if (pushQueued) return;
+        pushQueued = true;
+        std::weak_ptr<Watch> weak = weak_from_this();
+        QTimer::singleShot(0, [weak] {
+            if (auto s = weak.lock()) {
+                s->pushQueued = false;
+                s->push();
+            }
+        });
+    }
+
     void cancel() {
         if (cancelled) return;
         cancelled = true;
         syncWatch.cancel();
         refreshWatch.cancel();
+        stateWatch.cancel();
+        namesWatch.cancel();
         if (timeline) timeline->cancelSubscriptions();
         if (service.cancelled()) return;
         core->sendQueue().endEchoHold(chatId);
@@ -284,8 +277,32 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         auto s = weak.lock();
         if (!s || !update) return;
         const auto* joined = update->joined(chatId);
-        if (joined && (!joined->ephemeral.empty() || !joined->accountData.empty())) s->push();
+        if (!joined) return;
+        // Of the room's passing events only receipts show in the list (as
+        // read marks); typing alone changes no message.
+        const bool receipts = std::any_of(joined->ephemeral.begin(), joined->ephemeral.end(),
+                                          [](const mx::EventPtr& e) { return e->type() == mx::event_text::receipt; });
+        if (receipts || !joined->accountData.empty()) s->push();
     });
+    // Member events of a sync's state part, and members loaded later (one or
+    // a whole room's list): one build for them all. A member event of the
+    // window was told by the window's build already.
+    w->stateWatch = core->client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
+        auto s = weak.lock();
+        if (!s || update.roomId != chatId || !update.event || update.event->type() != kMemberType
+            || !update.event->stateKey() || s->kept.knows(*update.event))
+            return;
+        s->kept.markPerson(*update.event->stateKey());
+        s->pushSoon();
+    });
+    // Saved names show in every message.
+    if (Names* names = core->parts.names)
+        w->namesWatch = names->changes().listen([weak](const std::monostate&) {
+            if (auto s = weak.lock()) {
+                s->kept.markEverything();
+                s->push();
+            }
+        });
     w->refreshWatch = core->messageRefreshes.listen([weak, chatId](const QString& id) {
         if (id != chatId) return;
         if (auto s = weak.lock()) s->push();
@@ -454,40 +471,22 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
         if (f->state) from.push_back(f->event);
     from.push_back(room.getState(kCreateType));
     from.push_back(room.getState(kJoinRulesType));
-    const QString me = core.client->userId();
-    std::shared_ptr<const void> contacts;
-    if (core.parts.names) contacts = core.parts.names->contactNamesShared();
-    const bool same = memo.made && memo.ownId == me && memo.from.size() == from.size() &&
-                      std::equal(from.begin(), from.end(), memo.from.begin(),
-                                 [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); }) &&
-                      memo.contacts.get() == contacts.get() &&
-                      std::all_of(memo.members.begin(), memo.members.end(), [&room](const auto& member) {
-                          return room.getState(kMemberType, member.first).get() == member.second.get();
-                      });
+    // Names in the lines change only with a person or everything told changed.
+    const bool same = memo.made && !kept.everythingMarked() && !kept.anyPersonMarked()
+                      && std::equal(from.begin(), from.end(), memo.from.begin(), memo.from.end(),
+                                    [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); });
     if (same) return memo.lines;
 
-    // A shown name is the saved contact name, else the member's display name:
-    // comparing their sources is cheaper than reading every name again.
-    std::vector<std::pair<QString, mx::EventPtr>> members;
-    const auto reading = [&members, &nameOf](const QString& userId) {
-        if (std::none_of(members.begin(), members.end(), [&userId](const auto& m) { return m.first == userId; }))
-            members.emplace_back(userId, nullptr);
-        return nameOf(userId);
-    };
     std::vector<mx::EventPtr> events(from.begin(), from.end() - 2);
     std::map<QString, std::shared_ptr<const TelegramService>> lines;
-    for (auto& [eventId, line] : ownLines(room, events, reading)) {
+    for (auto& [eventId, line] : ownLines(room, events, nameOf)) {
         // An unchanged line stays the same object, so that its message is kept.
         auto old = memo.lines.find(eventId);
         if (old != memo.lines.end() && *old->second == line) lines.emplace(eventId, old->second);
         else lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
     }
-    for (auto& [id, event] : members) event = room.getState(kMemberType, id);
     memo.made = true;
     memo.from = std::move(from);
-    memo.ownId = me;
-    memo.contacts = std::move(contacts);
-    memo.members = std::move(members);
     memo.lines = std::move(lines);
     return memo.lines;
 }
@@ -661,15 +660,8 @@ std::int64_t addressOf(const void* p) { return static_cast<std::int64_t>(reinter
 class Memo {
 public:
     Memo(const MessageMapper& mapper, KeptMessages& kept, Window& window, const QuotedEvents& quoted,
-         const std::set<QString>& dropped, const void* contacts)
-        : mapper_(mapper), kept_(kept), window_(window), quoted_(quoted), dropped_(dropped) {
-        // What every message of the room is built with: the portal and the saved names.
-        const auto& bridge = mapper.context().bridgeRoom;
-        const MemoInputs room = bridge ? MemoInputs{contacts, std::int64_t(bridge->network), bridge->portalId,
-                                                    bridge->receiver.value_or(QString())}
-                                       : MemoInputs{contacts};
-        room_ = kept.version(kept.slot(QStringLiteral("room")), room);
-    }
+         const std::set<QString>& dropped)
+        : mapper_(mapper), kept_(kept), window_(window), quoted_(quoted), dropped_(dropped) {}
 
     // The inputs of a message (none for events mapped on every build).
     bool inputs(EventFacts& facts, bool read, std::optional<TelegramDelivery> delivery, MemoNumbers& in) {
@@ -680,20 +672,30 @@ public:
         in.emplace_back(state(facts));
         in.emplace_back(std::int64_t(read ? 1 : 0));
         in.emplace_back(delivery ? static_cast<std::int64_t>(*delivery) + 1 : 0);
-        in.emplace_back(room_);
-        in.emplace_back(person(facts));
-        related(facts, EventFacts::Relation::edit, false, in);
-        related(facts, EventFacts::Relation::reaction, true, in);
+        related(facts, EventFacts::Relation::edit, in);
+        related(facts, EventFacts::Relation::reaction, in);
         if (!facts.replyTo.isEmpty()) {
             EventFacts* replied = repliedTo(facts);
             in.push_back(address(replied ? replied->event.get() : nullptr));
             if (replied) {
                 in.emplace_back(state(*replied));
-                in.emplace_back(person(*replied));
-                related(*replied, EventFacts::Relation::edit, false, in);
+                related(*replied, EventFacts::Relation::edit, in);
             }
         }
         return true;
+    }
+
+    // Whether the message shows a person told changed: its sender, the
+    // people who reacted, or the sender of the message it replies to.
+    bool showsChangedPerson(EventFacts& facts) {
+        if (!kept_.anyPersonMarked()) return false;
+        if (kept_.marked(facts.event->senderId())) return true;
+        for (const EventFacts* f : window_.related(facts, EventFacts::Relation::reaction))
+            if (kept_.marked(f->event->senderId())) return true;
+        if (!facts.replyTo.isEmpty())
+            if (EventFacts* replied = repliedTo(facts); replied && kept_.marked(replied->event->senderId()))
+                return true;
+        return false;
     }
 
     // What the inputs of a message point at, kept alive with them.
@@ -710,18 +712,6 @@ public:
                 out.push_back(replied->event);
             }
         return out;
-    }
-
-    // The sender's shown name and picture, as a version number.
-    std::int64_t person(EventFacts& f) {
-        const QString& userId = f.event->senderId();
-        if (!f.sender) f.sender = &kept_.slot(QLatin1String("person ") + userId);
-        VersionSlot& slot = *f.sender;
-        if (slot.checked == kept_.build()) return slot.number;
-        MemoInputs value{mapper_.nameOf(userId)};
-        if (mapper_.context().member)
-            if (auto member = mapper_.context().member(userId)) value.emplace_back(member->avatarUrl);
-        return kept_.version(slot, value);
     }
 
     // The replied-to event: in the window, else among the quoted events.
@@ -743,13 +733,12 @@ private:
         return std::int64_t(f.status) * 4 + (f.redacted ? 2 : 0) + (dropped ? 1 : 0);
     }
 
-    void related(EventFacts& target, EventFacts::Relation relation, bool people, MemoNumbers& in) {
+    void related(EventFacts& target, EventFacts::Relation relation, MemoNumbers& in) {
         const auto& list = window_.related(target, relation);
         in.emplace_back(static_cast<std::int64_t>(list.size()));
         for (EventFacts* f : list) {
             in.push_back(address(f->event.get()));
             in.emplace_back(state(*f));
-            if (people) in.emplace_back(person(*f));
         }
     }
 
@@ -758,7 +747,6 @@ private:
     Window& window_;
     const QuotedEvents& quoted_;
     const std::set<QString>& dropped_;
-    std::int64_t room_ = 0;
 };
 
 std::int64_t msOf(const QDateTime& time) {
@@ -788,8 +776,16 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     lookUpOncePerBuild(context);
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));
-    const void* contacts = core.parts.names ? core.parts.names->contactNamesShared().get() : nullptr;
-    Memo memo(mapper, kept, window, quoted, core.sendQueue().dropped(), contacts);
+    KeptMessages::RoomInputs roomInputs;
+    if (core.parts.names) roomInputs.contacts = core.parts.names->contactNamesShared();
+    roomInputs.ownId = me;
+    if (bridge) {
+        roomInputs.network = int(bridge->network);
+        roomInputs.portalId = bridge->portalId;
+        roomInputs.receiver = bridge->receiver.value_or(QString());
+    }
+    kept.useRoomInputs(std::move(roomInputs));
+    Memo memo(mapper, kept, window, quoted, core.sendQueue().dropped());
 
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);
     const Veil veil = veilOf(*room);
@@ -815,8 +811,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
                 inputs.clear();
                 inputs.push_back(addressOf(event.get()));
                 inputs.push_back(addressOf(line->second.get()));
-                inputs.push_back(memo.person(f));
-                ChatMessagePtr m = kept.same(f, inputs);
+                ChatMessagePtr m = kept.marked(event->senderId()) ? nullptr : kept.same(f, inputs);
                 if (!m) {
                     m = lineMessage(*event, *line->second, mapper.nameOf(event->senderId()), me);
                     kept.put(f, inputs, m, {event, line->second});
@@ -832,7 +827,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
         options.read = i >= firstRead;
         const bool memoized = memo.inputs(f, options.read, options.delivery, inputs);
         ChatMessagePtr m;
-        if (memoized) m = kept.same(f, inputs);
+        if (memoized && !memo.showsChangedPerson(f)) m = kept.same(f, inputs);
         if (!m) {
             m = mapper.message(event, &view, &quoted, options);
             if (memoized) kept.put(f, inputs, m, memo.holds(f));

@@ -30,7 +30,6 @@
 #include <unordered_map>
 #include <memory>
 #include <optional>
-#include <variant>
 #include <vector>
 
 namespace tolm {
@@ -56,22 +55,9 @@ enum class TelegramDelivery;
 struct MappingContext;
 class QuotedEvents;
 
-// What a message was built from; equal inputs give the same message object.
-// Objects are compared by address; the entry that keeps the inputs also holds
-// the events they point at, so an address is never reused while it is kept.
-using MemoInput = std::variant<std::monostate, const void*, std::int64_t, QString>;
-using MemoInputs = std::vector<MemoInput>;
-
-// Memo inputs made of numbers only, kept inline with the event's facts.
+// Memo inputs of a message: numbers only (addresses of the event objects it
+// was built from, their states, its read and delivery marks).
 using MemoNumbers = QVarLengthArray<std::int64_t, 24>;
-
-// Shown values (a person's name and picture, the room's bridge) with a
-// number that changes whenever they do, so that messages compare the number.
-struct VersionSlot {
-    MemoInputs value;
-    std::int64_t number = 0;
-    std::uint64_t checked = 0;  // the build that last compared the value
-};
 
 // What a list build reads of one event object. Events never change once
 // made, so this is read once per object and kept while builds still see it.
@@ -90,7 +76,6 @@ struct EventFacts {
     QString replyTo;    // the event id it replies to
     QString relatesTo;  // the event id an edit or reaction relates to
     std::size_t idHash = 0, transactionHash = 0, replyHash = 0, relatesHash = 0;
-    VersionSlot* sender = nullptr;  // the sender's slot, once looked up
     std::uint64_t seen = 0;         // the last build that saw the event
     // Its edits and reactions in the window of the build `relationsBuild`, newest first.
     std::vector<EventFacts*> edits, reactions;
@@ -99,8 +84,7 @@ struct EventFacts {
     const EventFacts* relatesToFacts = nullptr;
     const EventFacts* replyToFacts = nullptr;
     // The memo of its message (events are keyed by object here: another
-    // object with the same id has other inputs anyway). The inputs are
-    // numbers only: addresses, states and version numbers.
+    // object with the same id has other inputs anyway).
     MemoNumbers inputs;
     ChatMessagePtr message;
     std::vector<std::shared_ptr<const void>> holds;
@@ -108,21 +92,19 @@ struct EventFacts {
 };
 
 // The messages of the previous build with their inputs, so that a rebuild
-// hands out the very same objects for unchanged messages.
+// hands out the very same objects for unchanged messages. What changed
+// outside the window's events is told, not found by comparing: the people
+// whose member state changed, or something every message shows (saved
+// names, the bridge), which rebuilds them all.
 class KeptMessages {
 public:
     void begin();
-    // The kept message when the key's inputs are unchanged (kept for the next
-    // build too), else null.
-    ChatMessagePtr same(const QString& key, const MemoInputs& inputs);
-    // holds keeps alive what the inputs point at.
-    void put(const QString& key, MemoInputs inputs, ChatMessagePtr message,
-             std::vector<std::shared_ptr<const void>> holds = {});
     void end();
-    // The entries the last build kept.
-    std::size_t size() const { return used_ + usedFacts_; }
+    // The messages the last build kept.
+    std::size_t size() const { return usedFacts_; }
 
-    // The same for the message of an event whose facts the running build read.
+    // The kept message of an event whose facts the running build read, when
+    // its inputs are unchanged and nothing it shows was told changed.
     ChatMessagePtr same(EventFacts& facts, const MemoNumbers& inputs);
     void put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
              std::vector<std::shared_ptr<const void>> holds = {});
@@ -130,46 +112,50 @@ public:
     // The facts of an event of the running build.
     EventFacts& facts(const mx::EventPtr& event);
     // The facts of a window's events, in its order; mostly the same objects
-    // as in the last build, shifted by the events that came since.
+    // as in the last build, shifted by the events that came since. A member
+    // event new at the front marks its person changed.
     const std::vector<EventFacts*>& facts(const std::vector<mx::EventPtr>& events);
-    // The slot of a key; it lives as long as the memo.
-    VersionSlot& slot(const QString& key);
-    // The slot's number after comparing its value with value (once per build).
-    std::int64_t version(VersionSlot& slot, const MemoInputs& value);
     std::uint64_t build() const { return build_; }
+    // Whether a build saw the event object (and is still keeping its facts).
+    bool knows(const mx::Event& event) const { return facts_.count(&event) != 0; }
+
+    // Changes for the next build (or the running one), forgotten once it ends.
+    void markPerson(const QString& userId) { people_.insert(userId); }
+    void markEverything() { everything_ = true; }
+    bool marked(const QString& userId) const { return people_.count(userId) != 0; }
+    bool anyPersonMarked() const { return !people_.empty(); }
+    bool everythingMarked() const { return everything_; }
+
+    // What every message of the room is built with; a build that finds it
+    // changed rebuilds every message.
+    struct RoomInputs {
+        std::shared_ptr<const void> contacts;  // the saved names, held so that the address stays unique
+        QString ownId;
+        int network = -1;
+        QString portalId, receiver;
+        bool operator==(const RoomInputs&) const = default;
+    };
+    void useRoomInputs(RoomInputs inputs);
 
     // The own-group lines of an earlier build and what they were made from,
-    // so that a rebuild without state changes reuses them.
+    // so that a rebuild without state or name changes reuses them.
     struct OwnLines {
         bool made = false;
         std::vector<mx::EventPtr> from;  // the state events, then the room's create and join-rules events
-        QString ownId;
-        // What the names in the lines come from: the saved contact names and
-        // the member event of each user named (null when none).
-        std::shared_ptr<const void> contacts;  // held, so that its address is not reused meanwhile
-        std::vector<std::pair<QString, mx::EventPtr>> members;
         std::map<QString, std::shared_ptr<const TelegramService>> lines;  // by event id
     };
     OwnLines ownLines;
 
 private:
-    struct Entry {
-        MemoInputs inputs;
-        ChatMessagePtr message;
-        std::vector<std::shared_ptr<const void>> holds;
-        std::uint64_t build = 0;  // the last build that used or made it
-    };
-    // One map for both builds: an entry counts for the next build only when
-    // the last build used it; the others are dropped once they pile up.
-    TextMap<Entry> entries_;
-    std::size_t used_ = 0, usedFacts_ = 0;
+    std::size_t usedFacts_ = 0;
     std::vector<const mx::Event*> windowEvents_;
     std::vector<EventFacts*> windowFacts_;
     std::unordered_map<const mx::Event*, EventFacts> facts_;
-    TextMap<VersionSlot> slots_;
-    std::int64_t lastVersion_ = 0;
     std::uint64_t build_ = 0;
     std::size_t seenNow_ = 0;
+    TextSet people_;
+    bool everything_ = false;
+    std::optional<RoomInputs> room_;
 };
 
 // The message list of an open chat with what each new list changed, keyed

@@ -4,6 +4,8 @@
 #include "service_fixture.h"
 
 #include "data/chat_exception.h"
+#include "data/matrix/names.h"
+#include "data/telegram/telegram_contacts.h"
 #include "data/matrix/timeline.h"
 #include "matrix_client/timeline.h"
 
@@ -116,26 +118,6 @@ protected:
     int builds = 0;
 };
 
-TEST(KeptMessagesTest, ReusesOnlyWhatTheLastBuildKept) {
-    matrix_service::KeptMessages kept;
-    auto a = std::make_shared<ChatMessage>();
-    const matrix_service::MemoInputs inputs = {std::int64_t{1}, QStringLiteral("x")};
-    kept.begin();
-    kept.put(QStringLiteral("$a"), inputs, a);
-    kept.end();
-
-    kept.begin();
-    EXPECT_EQ(kept.same(QStringLiteral("$a"), inputs), a);
-    EXPECT_FALSE(kept.same(QStringLiteral("$a"), {std::int64_t{2}, QStringLiteral("x")})) << "other inputs";
-    EXPECT_FALSE(kept.same(QStringLiteral("$a"), {std::int64_t{1}})) << "fewer inputs";
-    kept.end();
-
-    kept.begin();
-    kept.end(); // $a was not asked for: forgotten
-    kept.begin();
-    EXPECT_FALSE(kept.same(QStringLiteral("$a"), inputs));
-}
-
 TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessagesRead) {
     open({message(QStringLiteral("$1"), kMe, QStringLiteral("one"), 1000),
           message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000),
@@ -159,6 +141,11 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::read);
     EXPECT_NE(byId(QStringLiteral("$3")), three);
     const auto kept = byId(QStringLiteral("$1"));
+
+    // Typing changes no message: no new list.
+    const int typed = builds;
+    apply(json::array(), json::array({json{{"type", "m.typing"}, {"content", {{"user_ids", {kBob.toStdString()}}}}}}));
+    EXPECT_EQ(builds, typed);
     core().refreshTimeline(kRoom);
     EXPECT_EQ(byId(QStringLiteral("$1")), kept) << "an unchanged message is the same object";
     EXPECT_NE(first, nullptr);
@@ -338,6 +325,74 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     apply({{{"type", "m.room.redaction"}, {"event_id", "$red"}, {"sender", kMe.toStdString()},
             {"origin_server_ts", 1500}, {"redacts", "$r2"}, {"content", {{"redacts", "$r2"}}}}});
     ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
+}
+
+// A person's new name reaches the messages that show them (as sender, as a
+// reactor, as the sender of the replied message) however the change is told,
+// and no other message.
+TEST_F(TimelineTest, APersonsNewNameRebuildsOnlyTheMessagesThatShowThem) {
+    const QString carol = QStringLiteral("@carol:hs.test");
+    struct Case {
+        const char* how;
+        bool inTimeline;  // else in the sync's state part
+    };
+    const Case cases[] = {{"a member event in the timeline", true}, {"a member event in the state part", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (n == 0)
+            open({message(QStringLiteral("$bob"), kBob, QStringLiteral("hi"), 1000),
+                  message(QStringLiteral("$carol"), carol, QStringLiteral("c"), 1100),
+                  reaction(QStringLiteral("$r"), carol, QStringLiteral("$bob"), QStringLiteral("👍"), 1200),
+                  reply(QStringLiteral("$re"), kMe, QStringLiteral("$carol"), QStringLiteral("re"), 1300),
+                  message(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1400)},
+                 json::array({memberEvent(kMe), memberEvent(kBob), namedMember(carol, QStringLiteral("Carol"),
+                                                                               QStringLiteral("$n0"), 900)}));
+        const auto untouched = byId(QStringLiteral("$x"));
+        ASSERT_TRUE(untouched);
+        const QString name = QStringLiteral("Caroline %1").arg(++n);
+        const json renamed = namedMember(carol, name, QStringLiteral("$n%1").arg(n), 2000 + n);
+        if (c.inTimeline) apply({renamed});
+        else apply(json::array(), json::array(), json::array({renamed}));
+        ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$carol"))->senderName == name; }));
+        const auto reacted = byId(QStringLiteral("$bob"));
+        ASSERT_EQ(reacted->reactions.size(), 1u);
+        EXPECT_EQ(reacted->reactions[0].people.at(0).name, name);
+        ASSERT_TRUE(byId(QStringLiteral("$re"))->replyTo);
+        EXPECT_EQ(byId(QStringLiteral("$re"))->replyTo->senderName, name);
+        EXPECT_EQ(byId(QStringLiteral("$x")), untouched) << "a message that does not show the person is kept";
+    }
+}
+
+TEST_F(TimelineTest, AReactorLoadedAfterTheFirstListShowsByName) {
+    const QString dave = QStringLiteral("@dave:hs.test");
+    const QString memberPath = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/state/m.room.member/*");
+    http->onJson("GET", memberPath, {{"membership", "join"}, {"displayname", "David Dee"}});
+    http->hold("GET", memberPath);
+    open({message(QStringLiteral("$b"), kBob, QStringLiteral("hi"), 1000),
+          reaction(QStringLiteral("$r"), dave, QStringLiteral("$b"), QStringLiteral("👍"), 1100),
+          message(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1200)});
+    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", memberPath) > 0; }));
+    const auto reactorName = [&] { return byId(QStringLiteral("$b"))->reactions.at(0).people.at(0).name; };
+    EXPECT_NE(reactorName(), QStringLiteral("David Dee"));
+    const auto untouched = byId(QStringLiteral("$x"));
+    http->unhold("GET", memberPath);
+    http->release("GET", memberPath);
+    ASSERT_TRUE(spinUntil([&] { return reactorName() == QStringLiteral("David Dee"); }))
+        << "the member's arrival alone rebuilds the list";
+    EXPECT_EQ(byId(QStringLiteral("$x")), untouched);
+}
+
+// Saved names show in every message, though no event of the room changed.
+TEST_F(TimelineTest, ANewTelegramContactBookNamesTheSendersItKnows) {
+    const QString ghost = QStringLiteral("@telegram=_501:hs.test");
+    open({message(QStringLiteral("$g"), ghost, QStringLiteral("hi"), 1000),
+          message(QStringLiteral("$b"), kBob, QStringLiteral("hello"), 1100)},
+         json::array({memberEvent(kMe), memberEvent(kBob), memberEvent(ghost)}));
+    ASSERT_NE(byId(QStringLiteral("$g"))->senderName, QStringLiteral("Ann Lee"));
+    TelegramContactBook book({{QStringLiteral("11"), {{ghost, {QStringLiteral("Ann"), QStringLiteral("Lee")}}}}});
+    wait(core().parts.names->useTelegramBook(std::move(book)));
+    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$g"))->senderName == QStringLiteral("Ann Lee"); }));
 }
 
 TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
