@@ -35,14 +35,14 @@ QCoro::Task<void> writeUnread(mx::RoomPtr room, bool unread) {
 // Tells the bridge of a Telegram portal the chat's unread mark, without
 // waiting; a bridge without the route is not asked again this run.
 void tellTelegramUnread(Core& core, const mx::Room& room, bool unread) {
-    if (core.telegramRouteMissing.unread) return;
+    if (core.telegramRoutes.missing(TelegramRoute::unread)) return;
     auto portal = telegramPortalOf(core, room);
     if (!portal) return;
     Core* shared = &core;
     mirrorToTelegram(core, [shared, portal = *portal, unread]() -> QCoro::Task<void> {
         auto call = shared->telegram().markDialogUnread(portal.roomId, portal.login, unread);
         const bool done = co_await shared->tasks().run(std::move(call));
-        if (!done) shared->telegramRouteMissing.unread = true;
+        if (!done) shared->telegramRoutes.noteMissing(TelegramRoute::unread);
     });
 }
 
@@ -75,7 +75,7 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
     tellTelegramUnread(core, *room, false);
 }
 
-HistoryMarks::HistoryMarks(Core& shared) : Part(shared) {}
+HistoryMarks::HistoryMarks(Core& shared, Timeline& timeline) : Part(shared), timeline_(timeline) {}
 HistoryMarks::~HistoryMarks() = default;
 
 // ---- cleared history
@@ -124,9 +124,9 @@ QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     }
     if (clearedNow() < ts) room->setAccountDataLocally(type, std::move(content));
 
-    core.messageRefreshes.emit(chatId);
+    timeline_.refreshMessages(chatId);
     tellAllChats(core);
-    if (core.parts.timeline) tasks_.spawn(core.parts.timeline->markRead(chatId));
+    tasks_.spawn(timeline_.markRead(chatId));
     co_return true;
 }
 
@@ -241,13 +241,13 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
 }
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
-    if (core.telegramRouteMissing.click) co_return;
+    if (core.telegramRoutes.missing(TelegramRoute::click)) co_return;
     const auto portal = telegramPortalOf(core, chatId);
     if (!portal) co_return;
     bool gone = false;
     try {
         auto call = core.telegram().sponsoredClick(portal->roomId, eventId, portal->login);
-        if (!co_await tasks_.run(std::move(call))) core.telegramRouteMissing.click = true;
+        if (!co_await tasks_.run(std::move(call))) core.telegramRoutes.noteMissing(TelegramRoute::click);
     } catch (const TaskCancelled&) {
         co_return;
     } catch (const SponsoredGone&) {

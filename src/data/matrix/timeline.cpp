@@ -286,7 +286,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         const auto* joined = update->joined(chatId);
         if (joined && (!joined->ephemeral.empty() || !joined->accountData.empty())) s->push();
     });
-    w->refreshWatch = core->messageRefreshes.listen([weak, chatId](const QString& id) {
+    w->refreshWatch = w->owner->messageRefreshes().listen([weak, chatId](const QString& id) {
         if (id != chatId) return;
         if (auto s = weak.lock()) s->push();
     });
@@ -295,7 +295,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& shared) : Part(shared) {}
+Timeline::Timeline(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
 
 Timeline::~Timeline() = default;
 
@@ -385,11 +385,7 @@ mx::EventPtr Timeline::shown(const mx::EventPtr& event, const mx::Timeline* time
 }
 
 Veil Timeline::veilOf(const mx::Room& room) const {
-    if (core.parts.names) return core.parts.names->veilOf(room);
-    Veil veil;
-    for (const auto& id : hiddenIn(room)) veil.hidden.insert(id);
-    veil.hidden.insert(core.hiddenNow.ids().begin(), core.hiddenNow.ids().end());
-    return veil;
+    return core.names().veilOf(room);
 }
 
 std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
@@ -443,8 +439,7 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
     const mx::Room& room, const std::vector<EventFacts*>& facts, const std::function<QString(const QString&)>& nameOf,
     KeptMessages& kept) const {
     auto& memo = kept.ownLines;
-    ChatList* chats = core.parts.chatList;
-    if (!chats || !chats->ownGroup(room.id())) {
+    if (!chatList_.ownGroup(room.id())) {
         memo = {};
         return memo.lines;
     }
@@ -456,7 +451,7 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
     from.push_back(room.getState(kJoinRulesType));
     const QString me = core.client->userId();
     std::shared_ptr<const void> contacts;
-    if (core.parts.names) contacts = core.parts.names->contactNamesShared();
+    contacts = core.names().contactNamesShared();
     const bool same = memo.made && memo.ownId == me && memo.from.size() == from.size() &&
                       std::equal(from.begin(), from.end(), memo.from.begin(),
                                  [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); }) &&
@@ -788,7 +783,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     lookUpOncePerBuild(context);
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));
-    const void* contacts = core.parts.names ? core.parts.names->contactNamesShared().get() : nullptr;
+    const void* contacts = core.names().contactNamesShared().get();
     Memo memo(mapper, kept, window, quoted, core.sendQueue().dropped(), contacts);
 
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);

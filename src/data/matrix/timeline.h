@@ -176,9 +176,11 @@ private:
 // by the message's local id (its transaction id while it has one), so that
 // an echo replaced by the server's event is the same row, updated.
 
+class ChatList;
+
 class Timeline final : public Part, public TimelineOps {
 public:
-    explicit Timeline(Core& core);
+    Timeline(Core& core, ChatList& chatList);
     ~Timeline() override;
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)
@@ -223,6 +225,10 @@ public:
     // The read position this session moved the marker to, per chat (ms).
     const std::map<QString, qint64>& readUpTo() const { return readUpTo_; }
 
+    // Rebuilds the chat's message list when it is watched.
+    void refreshMessages(const QString& chatId) { refreshes_.emit(chatId); }
+    EventStream<QString>& messageRefreshes() { return refreshes_; }
+
     // One watch of a chat (internal).
     struct Watch;
 
@@ -259,6 +265,9 @@ private:
 
     std::map<QString, mx::Completion<OlderMessages>> olderRequests_;
     std::map<QString, qint64> readUpTo_;
+    ChatList& chatList_;
+    // chats whose message list must be rebuilt
+    EventStream<QString> refreshes_;
 };
 
 } // namespace tolm::matrix_service

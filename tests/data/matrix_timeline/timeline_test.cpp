@@ -108,7 +108,7 @@ protected:
         return nullptr;
     }
 
-    matrix_service::Timeline& part() { return *core().parts.timeline; }
+    matrix_service::Timeline& part() { return parts().timeline; }
 
     FeedPtr<MessageList> feed;
     std::vector<Subscription> subs;
@@ -378,7 +378,7 @@ TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
           message(QStringLiteral("$3"), kBob, QStringLiteral("c"), 2000)});
     ASSERT_EQ(latest.size(), 3u);
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 1500}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 1u; }));
     EXPECT_TRUE(byId(QStringLiteral("$3")));
 
@@ -554,7 +554,7 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
 
     // A hidden line is not listed.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", {"$photo"}}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$photo")); }));
     EXPECT_TRUE(byId(QStringLiteral("$name1")));
 }
@@ -567,7 +567,7 @@ TEST_F(OwnGroupTimelineTest, ASavedContactNameShowsInTheLines) {
     json answer = {{"next_batch", ""},
                    {"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", contacts}}}}}}};
     wait(client->applySync(std::move(answer)));
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] {
         auto m = byId(QStringLiteral("$inviteBob"));
         return m && m != invited;
@@ -614,7 +614,7 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
            sponsored("$bad", kBot, 1300, {{"url", "https://x.example"}}),
            sponsored("$fake", kBob, 1400, {{"title", "Not an ad"}})});
     ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad1"));
 
@@ -624,11 +624,11 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
 
     // Clearing the history past the ad leaves none, announced once.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 2000}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 3u; }));
     EXPECT_TRUE(core().sponsored.knows(kRoom));
     EXPECT_FALSE(core().sponsored.of(kRoom));
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     EXPECT_EQ(changes.size(), 3u);
 }
 
