@@ -140,8 +140,6 @@ public:
     OpenTimelines timelines;
     // events loaded outside a timeline
     EventCache eventCache;
-    // Telegram sponsored messages
-    SponsoredBook sponsored;
     // routes the Telegram bridge said it lacks; not asked again this run
     TelegramRoutes telegramRoutes;
     // when the current login state began, and whether its chats are known
@@ -234,13 +232,10 @@ public:
     Changes& chatsChanged();
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
     // Hands the chats each sync and local change names to the chat list
-    // (once it is given).
+    // while one is given.
     void watchChanges();
-    void sendChangesTo(ChatList& list) { changesTo_ = &list; }
-    void stopWatchingChanges() {
-        changeWatches_.clear();
-        changesTo_ = nullptr;
-    }
+    void sendChangesTo(ChatList* list) { changesTo_ = list; }
+    void stopWatchingChanges() { changeWatches_.clear(); }
     std::shared_ptr<const Forums> forums();
     std::vector<mx::RoomPtr> topicRoomsOf(const mx::Room& space);
     mx::RoomPtr forumSpaceOf(const mx::Room& room);
@@ -270,7 +265,7 @@ private:
     std::unique_ptr<SendQueue> sendQueue_;
     std::unique_ptr<LocalCopies> localCopies_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
-    // the receiver of the change reports; none before the parts are made and after the session ended
+    // the receiver of the change reports; none before the parts are made and after they went
     ChatList* changesTo_ = nullptr;
     // last, so that they go first: their work uses the pieces above
     std::unique_ptr<Names> names_;

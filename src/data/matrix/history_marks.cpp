@@ -46,12 +46,6 @@ void tellTelegramUnread(Core& core, const mx::Room& room, bool unread) {
     });
 }
 
-// Drops the chat's ad when it is still that one.
-void dropSponsored(Core& core, const QString& chatId, const QString& eventId) {
-    const auto current = core.sponsored.of(chatId);
-    if (current && current->eventId == eventId) core.sponsored.note(chatId, std::nullopt);
-}
-
 } // namespace
 
 bool previewableUrl(const QString& url) {
@@ -217,12 +211,12 @@ struct SponsoredFeed final : Feed<std::optional<TelegramSponsored>> {
 
 FeedPtr<std::optional<TelegramSponsored>> HistoryMarks::watchSponsored(QString chatId) {
     auto feed = std::make_shared<SponsoredFeed>();
-    feed->emit(core.sponsored.of(chatId));
+    feed->emit(timeline_.sponsoredOf(chatId));
     std::weak_ptr<SponsoredFeed> weak = feed;
-    Core* shared = &core;
-    feed->changes = core.sponsored.changes().listen([weak, shared, chatId](const QString& changed) {
+    Timeline* timeline = &timeline_;
+    feed->changes = timeline_.sponsoredChanges().listen([weak, timeline, chatId](const QString& changed) {
         if (changed != chatId) return;
-        if (auto f = weak.lock()) f->emit(shared->sponsored.of(chatId));
+        if (auto f = weak.lock()) f->emit(timeline->sponsoredOf(chatId));
     });
     return feed;
 }
@@ -255,7 +249,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString e
     } catch (...) {
         co_return;  // a click report is best effort
     }
-    if (gone) dropSponsored(core, chatId, eventId);
+    if (gone) timeline_.dropSponsored(chatId, eventId);
 }
 
 QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
@@ -271,7 +265,7 @@ QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredRepor
     } catch (const SponsoredGone&) {
         gone = true;
     }
-    if (gone) dropSponsored(core, chatId, eventId);
+    if (gone) timeline_.dropSponsored(chatId, eventId);
     co_return report;
 }
 

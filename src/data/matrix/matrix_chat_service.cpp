@@ -44,7 +44,7 @@ matrix_service::Parts::Parts(Core& core)
       folders(core, push, chatList), pinned(core), sending(core), media(core, sending), stickers(core),
       sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core, timeline), drafts(core),
       blocking(core), privacy(core), scheduled(core, &sending), search(core) {
-    core.sendChangesTo(chatList);
+    core.sendChangesTo(&chatList);
 }
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -89,6 +89,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
 
 MatrixChatService::~MatrixChatService() {
     // The parts go first: they hold references to Core.
+    core_->sendChangesTo(nullptr);
     parts_.reset();
     core_.reset();
 }

@@ -513,7 +513,7 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
         found = telegramSponsoredOf(e.eventId(), e.content());
         if (found) break;
     }
-    core.sponsored.note(chatId, std::move(found));
+    sponsored_.note(chatId, std::move(found));
 }
 
 // ---- one build

@@ -12,6 +12,7 @@
 #include "base/row_changes.h"
 #include "data/agent_command.h"
 #include "data/chat_service.h"
+#include "data/matrix/books.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "matrix_client/async.h"
@@ -225,6 +226,20 @@ public:
     // The read position this session moved the marker to, per chat (ms).
     const std::map<QString, qint64>& readUpTo() const { return readUpTo_; }
 
+    // ---- Telegram sponsored messages: the newest ad of each portal looked at
+    std::optional<TelegramSponsored> sponsoredOf(const QString& chatId) const { return sponsored_.of(chatId); }
+    bool knowsSponsored(const QString& chatId) const { return sponsored_.knows(chatId); }
+    // Tells when a chat's ad changed (see SponsoredBook).
+    EventStream<QString>& sponsoredChanges() { return sponsored_.changes(); }
+    void keepSponsored(const QString& chatId, std::optional<TelegramSponsored> found) {
+        sponsored_.note(chatId, std::move(found));
+    }
+    // Drops the chat's ad when it is still that one.
+    void dropSponsored(const QString& chatId, const QString& eventId) {
+        const auto current = sponsored_.of(chatId);
+        if (current && current->eventId == eventId) sponsored_.note(chatId, std::nullopt);
+    }
+
     // Rebuilds the chat's message list when it is watched.
     void refreshMessages(const QString& chatId) { refreshes_.emit(chatId); }
     EventStream<QString>& messageRefreshes() { return refreshes_; }
@@ -268,6 +283,7 @@ private:
     ChatList& chatList_;
     // chats whose message list must be rebuilt
     EventStream<QString> refreshes_;
+    SponsoredBook sponsored_;
 };
 
 } // namespace tolm::matrix_service
