@@ -8,6 +8,7 @@
 
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "matrix_client/client.h"
 
@@ -139,7 +140,7 @@ struct FeedRig : bench::OfflineService {
     // The first ordinary room (after the forums).
     int firstPlain() const { return forums * (kTopics + 1); }
 
-    matrix_service::ChatList& list() const { return *service->core().parts.chatList; }
+    matrix_service::ChatList& list() const { return service->parts().chatList; }
 
     // Applies one answer; answers the feed's time in seconds.
     double apply(json answer) {

@@ -2,6 +2,7 @@
 
 #include "data/client_info.h"
 #include "data/matrix/core.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/timeline.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
@@ -69,6 +70,6 @@ void OfflineRoom::addMessage() {
         nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
 }
 
-matrix_service::Timeline& OfflineRoom::part() const { return *service->core().parts.timeline; }
+matrix_service::Timeline& OfflineRoom::part() const { return service->parts().timeline; }
 
 } // namespace tolm::bench

@@ -57,6 +57,17 @@ enum class TelegramDelivery { delivered, pending, failed };
 // The delivery a bridge's send-status "status" names; none for other values.
 std::optional<TelegramDelivery> telegramDeliveryOf(const QString& status);
 
+// The Telegram bridge's routes that it said it lacks; not asked again this run.
+enum class TelegramRoute : std::uint8_t { unread, draft, click, scheduled };
+class TelegramRoutes {
+public:
+    bool missing(TelegramRoute route) const { return missing_.count(route) > 0; }
+    void noteMissing(TelegramRoute route) { missing_.insert(route); }
+
+private:
+    std::set<TelegramRoute> missing_;
+};
+
 // The bridges' delivery reports of this login, by event id; the oldest go
 // past the limit.
 class DeliveryBook {

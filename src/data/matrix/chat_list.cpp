@@ -164,7 +164,8 @@ struct ChatsFeed final : ChatList::RowsFeed {
 
 } // namespace
 
-ChatList::ChatList(Core& shared) : Part(shared), shared_(std::make_unique<Shared>()) {
+ChatList::ChatList(Core& shared, Push& push, Incoming& incoming)
+    : Part(shared), shared_(std::make_unique<Shared>()), push_(push), incoming_(incoming) {
     shared_->tellLater.setSingleShot(true);
     shared_->tellLater.setInterval(0);
     QObject::connect(&shared_->tellLater, &QTimer::timeout, [this] { tellChats(); });
@@ -274,7 +275,7 @@ void ChatList::closeChatsFeed() {
 void ChatList::forgetLogin() {
     standIns_.clear();
     readings_.clear();
-    core.mutedUnread.clear();
+    mutedUnread_.clear();
 }
 
 // ---------------------------------------------------------------- what changed
@@ -341,7 +342,7 @@ void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
 
 void ChatList::markRuleMutesChanged() {
     for (const auto& entry : walk_)
-        if (entry.row && core.parts.push->ruleMuted(*entry.room) != entry.row->ruleMuted) mark(entry.id);
+        if (entry.row && push_.ruleMuted(*entry.room) != entry.row->ruleMuted) mark(entry.id);
 }
 
 void ChatList::noteRoomsMoved() {
@@ -473,7 +474,7 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
         if (row == rows_.end() || !row->second.summary->mutedUntil || !(*row->second.summary->mutedUntil > now))
             mark(id);
     }
-    auto names = core.parts.names->contactNamesShared();
+    auto names = core.names().contactNamesShared();
     if (names != names_) {
         if (!allMarked_ && names_) markNamesChanged(*names_, *names);
         names_ = std::move(names);
@@ -548,8 +549,8 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
     ChatSummaryPtr fresh;
     Rows topics;
     std::vector<QString> names;
-    core.parts.names->noteAskedInto(&names);
-    auto asked = qScopeGuard([this] { core.parts.names->noteAskedInto(nullptr); });
+    core.names().noteAskedInto(&names);
+    auto asked = qScopeGuard([this] { core.names().noteAskedInto(nullptr); });
     if (space) {
         if (!forums.knowsSpace(entry.id)) return unlist();
         for (const auto& topic : forums.topicsOf(entry.id)) {
@@ -568,12 +569,12 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
         fresh = summary(room, savedId, forums.forumOf(entry.id).get(), now);
     }
     asked.dismiss();
-    core.parts.names->noteAskedInto(nullptr);
+    core.names().noteAskedInto(nullptr);
     if (fresh->mutedUntil) timedMutes_.insert(entry.id);
     Row& row = rows_[entry.id];
     row.summary = fresh;
     noteNamesShown(entry.id, std::move(names));
-    row.ruleMuted = core.parts.push->ruleMuted(room);
+    row.ruleMuted = push_.ruleMuted(room);
     row.shownEvent = nullptr;
     if (!space && fresh->lastMessage)
         if (auto read = readings_.find(entry.id); read != readings_.end() && read->second.last)
@@ -587,7 +588,7 @@ ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forum
     if (!old.typing.empty()) return nullptr;
     if (old.lastMessage && (old.lastMessage->kind == MessageKind::telegramService || !row.shownEvent)) return nullptr;
     const mx::Room& room = *entry.room;
-    Names& names = *core.parts.names;
+    Names& names = core.names();
     std::vector<QString> asked;
     names.noteAskedInto(&asked);
     auto done = qScopeGuard([&] { names.noteAskedInto(nullptr); });
@@ -621,12 +622,12 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
     s->partnerId = directPartner(room, bridge, serviceMembers);
-    s->title = core.parts.names->titleOf(room, s->partnerId, bridge);
+    s->title = core.names().titleOf(room, s->partnerId, bridge);
     s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
-    const auto veil = core.parts.names->veilOf(room, bridge);
+    const auto veil = core.names().veilOf(room, bridge);
     s->lastMessage = lastMessage(room, bridge, veil);
     s->lastActivity = lastActivity(room, veil);
-    const bool ruleMuted = core.parts.push->ruleMuted(room);
+    const bool ruleMuted = push_.ruleMuted(room);
     s->unreadCount = unreadCount(room, veil, ruleMuted);
     s->mentionCount = room.highlightCount();
     const auto tags = room.tags();
@@ -640,7 +641,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     s->memberCount = std::max<std::int64_t>(
         0, std::int64_t(room.summary().joinedMemberCount.value_or(0)) - std::int64_t(serviceMembers.size()));
     if (!s->isSaved) s->avatarUrl = avatarRef(avatarOf(room));
-    s->mutedUntil = core.parts.push->mutedUntil(room, forum, now);
+    s->mutedUntil = push_.mutedUntil(room, forum, now);
     s->isMuted = ruleMuted || s->mutedUntil.has_value();
     const int level = room.ownPowerLevel();
     s->canSend = room.canSendEventAt(level, kMessage);
@@ -664,7 +665,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
 }
 
 QString ChatList::forumTitle(const mx::Room& forum) {
-    Names& names = *core.parts.names;
+    Names& names = core.names();
     auto* row = names.askedInto();
     auto [kept, fresh] = forumTitles_.try_emplace(forum.id());
     if (fresh) {
@@ -680,7 +681,7 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
     const auto bridge = core.bridgeRoom(space);
     auto s = std::make_shared<ChatSummary>();
     s->id = space.id();
-    s->title = core.parts.names->titleOf(space);
+    s->title = core.names().titleOf(space);
     ChatSummaryPtr newest;
     ChatSummaryPtr general;
     for (const auto& topic : topics) {
@@ -711,10 +712,10 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
     s->isArchived = spaceTags.count(low) > 0 || (generalRoom && generalRoom->tags().count(low) > 0);
     s->memberCount = general ? general->memberCount : 0;
     s->avatarUrl = avatarRef(avatarOf(space));
-    s->mutedUntil = core.parts.push->mutedUntil(space, nullptr, now);
+    s->mutedUntil = push_.mutedUntil(space, nullptr, now);
     const bool everyTopicMuted = !topics.empty()
         && std::all_of(topics.begin(), topics.end(), [](const auto& t) { return t->isMuted; });
-    s->isMuted = core.parts.push->ruleMuted(space) || s->mutedUntil.has_value() || everyTopicMuted;
+    s->isMuted = push_.ruleMuted(space) || s->mutedUntil.has_value() || everyTopicMuted;
     s->network = ChatNetwork::telegram;
     if (bridge && bridge->receiver) s->receiver = bridge->receiver;
     else
@@ -749,7 +750,7 @@ std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<
         const QString id = user.isEmpty() ? QString::fromLatin1(kUnknownUserId) : user;
         if (id == me || serviceMembers.count(id)) continue;
         if (!memberKnown(room, id)) continue;
-        names.push_back(core.parts.names->nameOf(room.memberOrFallback(id), room));
+        names.push_back(core.names().nameOf(room.memberOrFallback(id), room));
     }
     return names;
 }
@@ -792,7 +793,7 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
 // ---------------------------------------------------------------- last message
 
 mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const {
-    const auto veil = core.parts.names->veilOf(room);
+    const auto veil = core.names().veilOf(room);
     mx::EventPtr message;
     for (const auto& e : events) {
         if (!e || !e->isSent() || !isMessageEvent(*e) || veil.isAd(*e)) continue;
@@ -837,13 +838,13 @@ mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
     if (room.lastEvent() || !ownGroup(room.id())) return nullptr;
     auto create = room.getState(kCreate);
     if (!create || create->eventId().isEmpty()) return nullptr;  // a stripped event
-    if (core.parts.names->veilOf(room).before(*create)) return nullptr;
+    if (core.names().veilOf(room).before(*create)) return nullptr;
     return create;
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
     const auto bridge = core.bridgeRoom(room);
-    return lastMessage(room, bridge, core.parts.names->veilOf(room, bridge));
+    return lastMessage(room, bridge, core.names().veilOf(room, bridge));
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
@@ -865,7 +866,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
         if (!create) return std::nullopt;
         LastMessage line;
         line.isMine = create->senderId() == me;
-        line.senderName = core.parts.names->nameOf(room.memberOrFallback(create->senderId()), room);
+        line.senderName = core.names().nameOf(room.memberOrFallback(create->senderId()), room);
         line.kind = MessageKind::telegramService;
         line.status = MessageStatus::sent;
         TelegramService service;
@@ -912,7 +913,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     last.kind = kept->kind;
     last.isMine = kept->isMine;
     last.text = kept->text;
-    last.senderName = core.parts.names->nameOf(room.memberOrFallback(event->senderId()), room);
+    last.senderName = core.names().nameOf(room.memberOrFallback(event->senderId()), room);
     last.status = lastStatus(room, *event, bridge);
     // A service line names people: read again each time.
     if (last.kind == MessageKind::telegramService)
@@ -922,7 +923,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
 }
 
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
-    return lastActivity(room, core.parts.names->veilOf(room));
+    return lastActivity(room, core.names().veilOf(room));
 }
 
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil& veil) {
@@ -953,7 +954,7 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
     const QString& me = core.client->userId();
     const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
     if (event.senderId() != me && !(ghost && event.senderId() == *ghost)) return MessageStatus::sent;
-    const Names& names = *core.parts.names;
+    const Names& names = core.names();
     if (bridge && names.awaitsBridge(event)) {
         TelegramDelivery delivery = TelegramDelivery::pending;
         if (auto kept = core.deliveries.of(event.eventId())) delivery = *kept;
@@ -975,7 +976,7 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
 // ---------------------------------------------------------------- unread counts
 
 std::int64_t ChatList::unreadCount(const mx::Room& room) {
-    return unreadCount(room, core.parts.names->veilOf(room), core.parts.push->ruleMuted(room));
+    return unreadCount(room, core.names().veilOf(room), push_.ruleMuted(room));
 }
 
 std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted) {
@@ -984,11 +985,11 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool 
     const int n = room.notificationCount();
     if (!ruleMuted) {
         // Messages sent while the user was only invited count no notification on the server.
-        const int uncounted = core.parts.incoming ? core.parts.incoming->joinCountCorrection(room) : 0;
+        const int uncounted = incoming_.joinCountCorrection(room);
         return std::max(0, n + uncounted);
     }
     if (n == 0 && !room.hasNewMessages()) return 0;
-    const auto kept = core.mutedUnread.of(room.id());
+    const auto kept = mutedUnread_.of(room.id());
     if (!kept) {
         if (auto target = core.client->room(room.id()))
             startAfterBuild([this, target] { core.tasks().spawn(recountMuted(target)); });
@@ -1001,7 +1002,7 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     const QString id = room->id();
     if (!recounting_.insert(id).second) co_return;
     auto store = [this, id](int count) {
-        if (!core.mutedUnread.keep(id, count)) return;
+        if (!mutedUnread_.keep(id, count)) return;
         if (!core.chatsChanged().isClosed()) core.chatsChanged().add(id);
     };
     if (!room->hasNewMessages()) {
@@ -1025,7 +1026,7 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     const QString me = core.client->userId();
     const auto receipt = room->ownReceipt();
     const MessageMapper mapper(mappingContextFor(core, room));
-    const auto veil = core.parts.names->veilOf(*room);
+    const auto veil = core.names().veilOf(*room);
     int count = 0;
     bool quiet = false;
     for (const auto& e : events) {
@@ -1044,8 +1045,8 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
 void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
     for (const auto& joined : update.join) {
         auto room = core.client->room(joined.roomId);
-        if (!room || !core.parts.push->ruleMuted(*room)) {
-            core.mutedUnread.forget(joined.roomId);
+        if (!room || !push_.ruleMuted(*room)) {
+            mutedUnread_.forget(joined.roomId);
             continue;
         }
         core.tasks().spawn(recountMuted(room));
@@ -1255,7 +1256,7 @@ QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
             if (user.userId == me) continue;
             Person person;
             person.mxid = user.userId;
-            if (auto saved = core.parts.names->savedName(user.userId)) person.name = *saved;
+            if (auto saved = core.names().savedName(user.userId)) person.name = *saved;
             else if (user.displayName && !user.displayName->isEmpty()) person.name = *user.displayName;
             else if (mx::isValidUserId(user.userId))
                 person.name = user.userId.mid(1, user.userId.indexOf(QLatin1Char(':')) - 1);

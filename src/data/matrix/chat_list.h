@@ -9,6 +9,7 @@
 #include "base/row_changes.h"
 #include "data/bridges/bridge_room.h"
 #include "data/chat_service.h"
+#include "data/matrix/books.h"
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
@@ -37,12 +38,16 @@ class Timeline;
 
 namespace tolm::matrix_service {
 
+class Incoming;
+class Push;
+
 class ChatList final : public Part, public ChatListOps {
 public:
     using Rows = std::vector<ChatSummaryPtr>;
     using RowsFeed = ListFeed<ChatSummaryPtr, QString>;
 
-    explicit ChatList(Core& core);
+    // The incoming part is made after the list; it is only called once the service runs.
+    ChatList(Core& core, Push& push, Incoming& incoming);
     ~ChatList() override;
 
     // ---- the feed
@@ -83,6 +88,10 @@ public:
 
     // ---- unread counts
     std::int64_t unreadCount(const mx::Room& room);
+    // The recounted unread count of a muted chat; none until it is recounted.
+    std::optional<int> mutedUnreadOf(const QString& chatId) const { return mutedUnread_.of(chatId); }
+    // The chat's muted count is recounted on its next read.
+    void forgetMutedUnread(const QString& chatId) { mutedUnread_.forget(chatId); }
     QCoro::Task<void> recountMuted(mx::RoomPtr room);
     void recountMutedAfter(const mx::SyncUpdate& update);
 
@@ -246,6 +255,10 @@ private:
     std::optional<QString> savedFound_;
     // members asked for once by the typing line
     std::set<QString> knownMembers_;
+    Push& push_;
+    Incoming& incoming_;
+    // recounted unread count of muted chats
+    MutedUnreadCounts mutedUnread_;
 };
 
 } // namespace tolm::matrix_service

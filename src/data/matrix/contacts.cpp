@@ -85,7 +85,8 @@ ContactName splitName(const QString& full) {
 
 namespace tolm::matrix_service {
 
-Contacts::Contacts(Core& shared, Names& names) : Part(shared), names_(names) {}
+Contacts::Contacts(Core& shared, Names& names, ChatList& chatList)
+    : Part(shared), names_(names), chatList_(chatList) {}
 Contacts::~Contacts() = default;
 
 QCoro::Task<void> Contacts::refreshTelegramContacts() {
@@ -158,7 +159,7 @@ QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName>
     const bool changed = co_await core.tasks().run(std::move(guarded));
     if (!changed) co_return;
     // The chat list compares the names its rows were built with, once told.
-    if (core.parts.chatList) core.parts.chatList->tellChats();
+    chatList_.tellChats();
     names_.tellChanged();
 }
 

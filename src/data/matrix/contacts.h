@@ -59,13 +59,14 @@ ContactName splitName(const QString& full);
 
 namespace tolm::matrix_service {
 
+class ChatList;
 class Names;
 
 class Contacts final : public Part, public ContactOps {
 public:
     using ContactMap = std::map<QString, ContactName>;
 
-    Contacts(Core& core, Names& names);
+    Contacts(Core& core, Names& names, ChatList& chatList);
     ~Contacts() override;
 
     // Writes one person's contact name (none removes it). Calls run one after
@@ -84,6 +85,7 @@ private:
     QCoro::Task<void> writeName(QString userId, std::optional<ContactName> name);
 
     Names& names_;
+    ChatList& chatList_;
 
     WriteQueue writes_;
     std::vector<QString> telegramLogins_;

@@ -12,6 +12,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/local_copies.h"
 #include "data/matrix/message_mapping.h"
+#include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
 #include "data/part_uploader.h"
@@ -54,8 +55,8 @@ QCoro::Task<bool> probe(Core* core, CancelToken token) {
 }
 
 QCoro::Task<bool> askGone(Core* core, CancelToken token, QString chatId) {
-    if (token.cancelled() || !core->parts.leaving) co_return false;
-    co_return co_await token.run(core->parts.leaving->isGone(chatId));
+    if (token.cancelled()) co_return false;
+    co_return co_await token.run(core->leaving().isGone(chatId));
 }
 
 } // namespace
@@ -117,6 +118,8 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo cl
     sendQueue_ = std::make_unique<SendQueue>(*this);
     localCopies_ = std::make_unique<LocalCopies>(cacheDir, mediaDir);
     fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
+    names_ = std::make_unique<Names>(*this);
+    leaving_ = std::make_unique<Leaving>(*this);
     watchChanges();
 }
 

@@ -88,17 +88,6 @@ class Core;
 // service lives), so the step that started it can run again later.
 void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure = {});
 
-// The parts other parts call into; set by MatrixChatService once all exist.
-struct PartLinks {
-    Leaving* leaving = nullptr;
-    Session* session = nullptr;
-    Push* push = nullptr;
-    Names* names = nullptr;
-    ChatList* chatList = nullptr;
-    Timeline* timeline = nullptr;
-    Incoming* incoming = nullptr;
-};
-
 class Core {
 public:
     Core(std::shared_ptr<mx::Client> client, QString cacheDir, ClientInfo clientInfo,
@@ -109,14 +98,15 @@ public:
     Core(const Core&) = delete;
     Core& operator=(const Core&) = delete;
 
-    // ---- constructor arguments and settings
-    std::shared_ptr<mx::Client> client;
-    QString cacheDir;
-    ClientInfo clientInfo;
-    QString mediaDir;
-    std::shared_ptr<FilePushHandoff> pushHandoff;
-    std::function<bool()> goesDirect;
-    std::shared_ptr<FileTelegramContactsStore> contactsStore;
+    // ---- constructor arguments, fixed for the service's life
+    const std::shared_ptr<mx::Client> client;
+    const QString cacheDir;
+    const ClientInfo clientInfo;
+    const QString mediaDir;
+    const std::shared_ptr<FilePushHandoff> pushHandoff;
+    const std::function<bool()> goesDirect;
+    const std::shared_ptr<FileTelegramContactsStore> contactsStore;
+    // the deployment's addresses (tests point them elsewhere mid-run)
     ServiceSettings settings;
     // The language code of the active locale; set by the root view.
     const QString& language() const { return language_; }
@@ -136,7 +126,10 @@ public:
     // How many of them were made.
     int clientsMade() const;
 
-    PartLinks parts;
+    // The names and veils every part reads, and the leaving part the error
+    // guard asks whether a chat is gone; both made with the core.
+    Names& names() { return *names_; }
+    Leaving& leaving() { return *leaving_; }
 
     // Ends the directory, admin, bridge and sticker clients (the service's
     // end; one made later starts ended); the others end with the process.
@@ -147,21 +140,8 @@ public:
     OpenTimelines timelines;
     // events loaded outside a timeline
     EventCache eventCache;
-    // chats whose message list must be rebuilt
-    EventStream<QString> messageRefreshes;
-    // messages hidden during this run
-    HiddenNow hiddenNow;
-    // Telegram sponsored messages
-    SponsoredBook sponsored;
     // routes the Telegram bridge said it lacks; not asked again this run
-    struct {
-        bool unread = false;
-        bool draft = false;
-        bool click = false;
-        bool scheduled = false;
-    } telegramRouteMissing;
-    // recounted unread count of muted chats
-    MutedUnreadCounts mutedUnread;
+    TelegramRoutes telegramRoutes;
     // when the current login state began, and whether its chats are known
     LoginRun loginRun;
     // the bridges' delivery reports, by event id
@@ -251,8 +231,10 @@ public:
     // also makes the forum index be read again.
     Changes& chatsChanged();
     bool hasChatsChanged() const { return chatsChanged_ != nullptr; }
-    // Hands the chats each sync and local change names to the chat list.
+    // Hands the chats each sync and local change names to the chat list
+    // while one is given.
     void watchChanges();
+    void sendChangesTo(ChatList* list) { changesTo_ = list; }
     void stopWatchingChanges() { changeWatches_.clear(); }
     std::shared_ptr<const Forums> forums();
     std::vector<mx::RoomPtr> topicRoomsOf(const mx::Room& space);
@@ -283,6 +265,11 @@ private:
     std::unique_ptr<SendQueue> sendQueue_;
     std::unique_ptr<LocalCopies> localCopies_;
     std::shared_ptr<const MessageFieldReaders> fieldReaders_;
+    // the receiver of the change reports; none before the parts are made and after they went
+    ChatList* changesTo_ = nullptr;
+    // last, so that they go first: their work uses the pieces above
+    std::unique_ptr<Names> names_;
+    std::unique_ptr<Leaving> leaving_;
 };
 
 namespace detail {

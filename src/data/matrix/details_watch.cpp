@@ -70,8 +70,8 @@ void placeMember(std::vector<ChatMember>& list, ChatMember member) {
 
 namespace tolm::matrix_service {
 
-DetailsWatch::DetailsWatch(Core& core, QString chatId, Emit emit)
-    : core_(core), chatId_(std::move(chatId)), emit_(std::move(emit)), service_(core.tasks().token()) {}
+DetailsWatch::DetailsWatch(Core& core, Push& push, QString chatId, Emit emit)
+    : core_(core), push_(push), chatId_(std::move(chatId)), emit_(std::move(emit)), service_(core.tasks().token()) {}
 
 DetailsWatch::~DetailsWatch() {
     stop();
@@ -89,7 +89,7 @@ void DetailsWatch::start() {
     watches_.push_back(client.syncs().listen([weak](const mx::SyncUpdatePtr& u) {
         if (auto w = weak.lock()) w->synced(u);
     }));
-    watches_.push_back(core_.parts.names->changes().listen([weak](const std::monostate&) {
+    watches_.push_back(core_.names().changes().listen([weak](const std::monostate&) {
         if (auto w = weak.lock()) w->namesChanged();
     }));
     watches_.push_back(core_.chatsChanged().stream().listen([weak](const std::optional<QString>& id) {
@@ -231,7 +231,7 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
         functional_ = std::move(functional);
         dirty_ = true;
     }
-    std::shared_ptr<const void> names = core_.parts.names->contactNamesShared();
+    std::shared_ptr<const void> names = core_.names().contactNamesShared();
     if (names != namesSeen_) {
         namesSeen_ = std::move(names);
         dirty_ = true;
@@ -246,7 +246,7 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     if (!partner && bridge && bridge->direct) partner = bridge->dmPartner();
     d.partnerId = partner;
     d.isDirect = directOf(*room).has_value() || (bridge && bridge->direct);
-    d.title = core_.parts.names->titleOf(*room, partner, bridge);
+    d.title = core_.names().titleOf(*room, partner, bridge);
     d.ownUserId = core_.client->userId();
     d.network = bridge ? bridge->network : ChatNetwork::vantor;
     d.avatar = avatarRef(avatarOf(*room));
@@ -255,8 +255,8 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     d.canRename = d.ownLevel >= stateLevelNeeded(pl, mx::event_text::roomName);
     d.canChangeAvatar = d.ownLevel >= stateLevelNeeded(pl, mx::event_text::roomAvatar);
     d.canInvite = d.ownLevel >= powerLevelField(pl, "invite", 0);
-    d.mutedUntil = core_.parts.push->mutedUntil(*room, forum.get());
-    d.muted = core_.parts.push->ruleMuted(*room) || d.mutedUntil.has_value();
+    d.mutedUntil = push_.mutedUntil(*room, forum.get());
+    d.muted = push_.ruleMuted(*room) || d.mutedUntil.has_value();
     co_return out;
 }
 
@@ -266,7 +266,7 @@ std::optional<ChatMember> DetailsWatch::memberOf(const mx::Room& room, const mx:
     if (functional_.count(member.userId)) return std::nullopt;
     ChatMember m;
     m.userId = member.userId.isEmpty() ? QString::fromLatin1(kUnknownUserId) : member.userId;
-    m.name = core_.parts.names->nameOf(member, room);
+    m.name = core_.names().nameOf(member, room);
     if (!member.avatarUrl.isEmpty()) m.avatar = avatarRef(QUrl(member.avatarUrl, QUrl::StrictMode));
     m.powerLevel = room.powerLevelOf(member.userId);
     m.invited = member.membership == mx::Membership::invite;

@@ -43,6 +43,7 @@ void placeMember(std::vector<ChatMember>& list, ChatMember member);
 namespace tolm::matrix_service {
 
 class Core;
+class Push;
 
 class DetailsWatch final : public std::enable_shared_from_this<DetailsWatch> {
 public:
@@ -50,7 +51,7 @@ public:
     // Above this many changed members the list is sorted again as a whole.
     static constexpr std::size_t placedLimit = 32;
 
-    DetailsWatch(Core& core, QString chatId, Emit emit);
+    DetailsWatch(Core& core, Push& push, QString chatId, Emit emit);
     ~DetailsWatch();
     DetailsWatch(const DetailsWatch&) = delete;
     DetailsWatch& operator=(const DetailsWatch&) = delete;
@@ -86,6 +87,7 @@ private:
     bool serviceGone() const { return service_.cancelled(); }
 
     Core& core_;
+    Push& push_;
     QString chatId_;
     Emit emit_;
     CancelToken service_;

@@ -78,7 +78,8 @@ bool isArchived(const mx::Room& room) {
     return has(tagsOf(room), kLowPriority);
 }
 
-Folders::Folders(Core& shared) : Part(shared) {
+Folders::Folders(Core& shared, Push& push, ChatList& chatList)
+    : Part(shared), push_(push), chatList_(chatList) {
     syncs_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (update) afterSync(*update);
     });
@@ -105,7 +106,7 @@ qint64 archivedAtOf(const mx::Room& room) {
 }
 
 bool Folders::inSomeFolder(const ChatFolders& folders, const QString& chatId) const {
-    const auto rows = core.parts.chatList ? core.parts.chatList->chats() : nullptr;
+    const auto rows = chatList_.chats();
     auto row = rows ? std::find_if(rows->begin(), rows->end(), [&](const ChatSummaryPtr& r) { return r && r->id == chatId; })
                     : std::vector<ChatSummaryPtr>::const_iterator();
     if (!rows || row == rows->end()) {
@@ -141,7 +142,7 @@ void Folders::afterSync(const mx::SyncUpdate& update) {
             if (event && !own.count(event->senderId()) && isNewMessage(*event))
                 newest = std::max(newest.value_or(event->originServerTs()), event->originServerTs());
         if (!newest || archivedAtOf(*room) >= *newest) continue;
-        if (core.parts.push && core.parts.push->isMuted(*room)) continue;
+        if (push_.isMuted(*room)) continue;
         if (folders && folders->keepArchivedInFolders && inSomeFolder(*folders, joined.roomId)) continue;
         unarchiving_.insert(joined.roomId);
         tasks_.spawn(unarchive(joined.roomId));

@@ -30,9 +30,12 @@ namespace tolm::matrix_service {
 
 inline constexpr const char* kArchivedAtKey = "com.vantor.archived_at";
 
+class ChatList;
+class Push;
+
 class Folders final : public Part, public FolderOps {
 public:
-    explicit Folders(Core& shared);
+    Folders(Core& shared, Push& push, ChatList& chatList);
     ~Folders();
 
     // The folder document while the chats are known; none without one.
@@ -71,6 +74,8 @@ private:
     // chats whose automatic unarchive runs now
     std::set<QString> unarchiving_;
     Subscription syncs_;
+    Push& push_;
+    ChatList& chatList_;
 };
 
 // A message that may take a chat out of the archive: a message, encrypted

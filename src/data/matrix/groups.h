@@ -11,10 +11,11 @@
 namespace tolm::matrix_service {
 
 class Leaving;
+class Push;
 
 class Groups final : public Part, public GroupOps {
 public:
-    Groups(Core& shared, Leaving& leaving) : Part(shared), leaving_(leaving) {}
+    Groups(Core& shared, Leaving& leaving, Push& push) : Part(shared), leaving_(leaving), push_(push) {}
 
     // One live record of the chat while the feed lives; none while nobody
     // is signed in, the client does not know the room or the user has not
@@ -53,6 +54,7 @@ private:
     QCoro::Task<void> forChat(QString chatId, std::function<QCoro::Task<void>()> action);
 
     Leaving& leaving_;
+    Push& push_;
 };
 
 } // namespace tolm::matrix_service

@@ -35,21 +35,15 @@ QCoro::Task<void> writeUnread(mx::RoomPtr room, bool unread) {
 // Tells the bridge of a Telegram portal the chat's unread mark, without
 // waiting; a bridge without the route is not asked again this run.
 void tellTelegramUnread(Core& core, const mx::Room& room, bool unread) {
-    if (core.telegramRouteMissing.unread) return;
+    if (core.telegramRoutes.missing(TelegramRoute::unread)) return;
     auto portal = telegramPortalOf(core, room);
     if (!portal) return;
     Core* shared = &core;
     mirrorToTelegram(core, [shared, portal = *portal, unread]() -> QCoro::Task<void> {
         auto call = shared->telegram().markDialogUnread(portal.roomId, portal.login, unread);
         const bool done = co_await shared->tasks().run(std::move(call));
-        if (!done) shared->telegramRouteMissing.unread = true;
+        if (!done) shared->telegramRoutes.noteMissing(TelegramRoute::unread);
     });
-}
-
-// Drops the chat's ad when it is still that one.
-void dropSponsored(Core& core, const QString& chatId, const QString& eventId) {
-    const auto current = core.sponsored.of(chatId);
-    if (current && current->eventId == eventId) core.sponsored.note(chatId, std::nullopt);
 }
 
 } // namespace
@@ -75,7 +69,7 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
     tellTelegramUnread(core, *room, false);
 }
 
-HistoryMarks::HistoryMarks(Core& shared) : Part(shared) {}
+HistoryMarks::HistoryMarks(Core& shared, Timeline& timeline) : Part(shared), timeline_(timeline) {}
 HistoryMarks::~HistoryMarks() = default;
 
 // ---- cleared history
@@ -124,9 +118,9 @@ QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     }
     if (clearedNow() < ts) room->setAccountDataLocally(type, std::move(content));
 
-    core.messageRefreshes.emit(chatId);
+    timeline_.refreshMessages(chatId);
     tellAllChats(core);
-    if (core.parts.timeline) tasks_.spawn(core.parts.timeline->markRead(chatId));
+    tasks_.spawn(timeline_.markRead(chatId));
     co_return true;
 }
 
@@ -217,12 +211,12 @@ struct SponsoredFeed final : Feed<std::optional<TelegramSponsored>> {
 
 FeedPtr<std::optional<TelegramSponsored>> HistoryMarks::watchSponsored(QString chatId) {
     auto feed = std::make_shared<SponsoredFeed>();
-    feed->emit(core.sponsored.of(chatId));
+    feed->emit(timeline_.sponsoredOf(chatId));
     std::weak_ptr<SponsoredFeed> weak = feed;
-    Core* shared = &core;
-    feed->changes = core.sponsored.changes().listen([weak, shared, chatId](const QString& changed) {
+    Timeline* timeline = &timeline_;
+    feed->changes = timeline_.sponsoredChanges().listen([weak, timeline, chatId](const QString& changed) {
         if (changed != chatId) return;
-        if (auto f = weak.lock()) f->emit(shared->sponsored.of(chatId));
+        if (auto f = weak.lock()) f->emit(timeline->sponsoredOf(chatId));
     });
     return feed;
 }
@@ -241,13 +235,13 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
 }
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
-    if (core.telegramRouteMissing.click) co_return;
+    if (core.telegramRoutes.missing(TelegramRoute::click)) co_return;
     const auto portal = telegramPortalOf(core, chatId);
     if (!portal) co_return;
     bool gone = false;
     try {
         auto call = core.telegram().sponsoredClick(portal->roomId, eventId, portal->login);
-        if (!co_await tasks_.run(std::move(call))) core.telegramRouteMissing.click = true;
+        if (!co_await tasks_.run(std::move(call))) core.telegramRoutes.noteMissing(TelegramRoute::click);
     } catch (const TaskCancelled&) {
         co_return;
     } catch (const SponsoredGone&) {
@@ -255,7 +249,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString e
     } catch (...) {
         co_return;  // a click report is best effort
     }
-    if (gone) dropSponsored(core, chatId, eventId);
+    if (gone) timeline_.dropSponsored(chatId, eventId);
 }
 
 QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
@@ -271,7 +265,7 @@ QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredRepor
     } catch (const SponsoredGone&) {
         gone = true;
     }
-    if (gone) dropSponsored(core, chatId, eventId);
+    if (gone) timeline_.dropSponsored(chatId, eventId);
     co_return report;
 }
 

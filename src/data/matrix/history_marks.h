@@ -36,11 +36,13 @@ bool previewableUrl(const QString& url);
 // Reading a chat calls it before the read marker moves.
 QCoro::Task<void> unmarkOnRead(Core& core, std::shared_ptr<mx::Room> room);
 
+class Timeline;
+
 class HistoryMarks final : public Part, public HistoryMarkOps {
 public:
     static constexpr std::size_t previewCacheLimit = 500;
 
-    explicit HistoryMarks(Core& shared);
+    HistoryMarks(Core& shared, Timeline& timeline);
     ~HistoryMarks() override;
 
     QCoro::Task<void> markUnread(QString chatId, bool unread) override;
@@ -69,6 +71,7 @@ private:
     std::map<QString, Fetch> previewsInFlight_;
     std::set<QString> sponsoredSeen_;
     TaskScope tasks_;
+    Timeline& timeline_;
 };
 
 } // namespace tolm::matrix_service

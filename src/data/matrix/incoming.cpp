@@ -71,7 +71,8 @@ QCoro::Task<std::vector<mx::EventPtr>> storedForLook(TaskScope& tasks, mx::RoomP
 
 } // namespace
 
-Incoming::Incoming(Core& shared) : Part(shared) {}
+Incoming::Incoming(Core& shared, Push& push, ChatList& chatList)
+    : Part(shared), push_(push), chatList_(chatList) {}
 
 Incoming::~Incoming() = default;
 
@@ -522,12 +523,10 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     const QString uid = core.client->userId();
     if (event->senderId() == uid) return;
     const mx::RoomPtr forum = core.forumOfTopic(*room);
-    if (core.parts.push) {
-        const auto until = core.parts.push->mutedUntil(*room, forum.get());
-        const auto readers = core.fieldReaders();
-        const bool mentioned = readers && readers->mentionsUser && readers->mentionsUser(content, uid);
-        if (until && *until > core.clock().now() && !mentioned) return;
-    }
+    const auto until = push_.mutedUntil(*room, forum.get());
+    const auto readers = core.fieldReaders();
+    const bool mentioned = readers && readers->mentionsUser && readers->mentionsUser(content, uid);
+    if (until && *until > core.clock().now() && !mentioned) return;
     if (bridge) {
         const auto ghost = bridge->ownGhost();
         if (ghost && event->senderId() == *ghost) return;
@@ -542,12 +541,12 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     IncomingMessage m;
     m.chatId = room->id();
     const auto partner = directOf(*room);
-    m.title = core.parts.names ? core.parts.names->titleOf(*room, partner, bridge) : displayNameOf(*room);
+    m.title = core.names().titleOf(*room, partner, bridge);
     m.silent = sentSilently(content);
     m.canReply = room->canSendEvent(mx::event_text::roomMessage);
     const mx::RoomPtr space = core.forumSpaceOf(*room);
     if (bridge && space)
-        m.forumTitle = core.parts.names ? core.parts.names->titleOf(*space) : displayNameOf(*space);
+        m.forumTitle = core.names().titleOf(*space);
     if (space) {
         const auto key = bridge ? bridge->forumKey() : std::nullopt;
         m.inGeneralTopic = !key || key->second == 0;
@@ -559,9 +558,9 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     m.network = bridge ? bridge->network : ChatNetwork::vantor;
     m.senderId = event->senderId();
     const mx::Member member = room->memberOrFallback(event->senderId());
-    m.senderName = core.parts.names ? core.parts.names->nameOf(member, *room) : member.calcDisplayName();
+    m.senderName = core.names().nameOf(member, *room);
     if (!member.avatarUrl.isEmpty()) m.senderAvatar = avatarRef(QUrl(member.avatarUrl));
-    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : std::nullopt;
+    const std::optional<QString> savedId = chatList_.savedId();
     m.isSaved = (savedId && *savedId == room->id()) || (bridge && bridge->isSaved());
     if (!m.isSaved) m.chatAvatar = avatarRef(avatarOf(*room));
     m.time = event->time();

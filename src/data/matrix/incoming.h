@@ -34,6 +34,9 @@ struct SyncRoomUpdate;
 
 namespace tolm::matrix_service {
 
+class ChatList;
+class Push;
+
 class Incoming final : public Part, public IncomingOps {
 public:
     // Ids remembered as announced, so that no message is told twice.
@@ -49,7 +52,7 @@ public:
     static constexpr int kReadBackPages = 4;
     static constexpr std::chrono::milliseconds kReadBackLimit{10000};
 
-    explicit Incoming(Core& core);
+    Incoming(Core& core, Push& push, ChatList& chatList);
     ~Incoming() override;
 
     // A broadcast stream: a listener gets only what is announced after it
@@ -157,6 +160,8 @@ private:
     Subscription notes_;
     Subscription syncs_;
     Subscription logins_;
+    Push& push_;
+    ChatList& chatList_;
 };
 
 } // namespace tolm::matrix_service

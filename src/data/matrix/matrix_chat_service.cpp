@@ -15,6 +15,7 @@
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
 #include "data/matrix/names.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -35,52 +36,16 @@ namespace tolm {
 
 using namespace matrix_service;
 
-// The built parts, in the order of assembly (a part comes after those it
-// is given); only these are made.
-struct MatrixChatService::Parts {
-    explicit Parts(Core& core)
-        : names(core), push(core), leaving(core), chatList(core), timeline(core), profile(core, names),
-          groups(core, leaving), contacts(core, names), session(core, leaving, chatList, push, names),
-          ownGroups(core, chatList), folders(core), pinned(core), sending(core), media(core, sending), incoming(core),
-          stickers(core), sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core),
-          drafts(core), blocking(core), privacy(core), scheduled(core, &sending), search(core) {
-        core.parts.chatList = &chatList;
-        core.parts.timeline = &timeline;
-        core.parts.leaving = &leaving;
-        core.parts.push = &push;
-        core.parts.session = &session;
-        core.parts.names = &names;
-        core.parts.incoming = &incoming;
-    }
-
-    // Names and veils are pieces of the core that the parts share.
-    Names names;
-    Push push;
-    Leaving leaving;
-    ChatList chatList;
-    Timeline timeline;
-    Profile profile;
-    matrix_service::Groups groups;
-    Contacts contacts;
-    Session session;
-    OwnGroups ownGroups;
-    Folders folders;
-    Pinned pinned;
-    MediaSending sending;
-    Media media;
-    Incoming incoming;
-    Stickers stickers;
-    SharedMedia sharedMedia;
-    Widgets widgets;
-    Directory directory;
-    Admin admin;
-    HistoryMarks historyMarks;
-    Drafts drafts;
-    Blocking blocking;
-    Privacy privacy;
-    Scheduled scheduled;
-    matrix_service::Search search;
-};
+matrix_service::Parts::Parts(Core& core)
+    : push(core, core.names(), chatList), chatList(core, push, incoming), timeline(core, chatList),
+      incoming(core, push, chatList), profile(core, core.names()), groups(core, core.leaving(), push),
+      contacts(core, core.names(), chatList),
+      session(core, core.leaving(), chatList, push, core.names(), incoming), ownGroups(core, chatList),
+      folders(core, push, chatList), pinned(core), sending(core), media(core, sending), stickers(core),
+      sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core, timeline), drafts(core),
+      blocking(core), privacy(core), scheduled(core, &sending), search(core) {
+    core.sendChangesTo(&chatList);
+}
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
                                      ClientInfo clientInfo, QString mediaDir,
@@ -91,12 +56,12 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     : core_(std::make_unique<Core>(std::move(client), std::move(cacheDir), std::move(clientInfo),
                                    std::move(mediaDir), std::move(pushHandoff), std::move(goesDirect),
                                    std::move(contactsStore), std::move(settings))),
-      parts_(std::make_unique<Parts>(*core_)) {
+      parts_(std::make_unique<matrix_service::Parts>(*core_)) {
     Answers answers;
     answers.session = &parts_->session;
     answers.pushers = &parts_->push;
     answers.chatList = &parts_->chatList;
-    answers.leaving = &parts_->leaving;
+    answers.leaving = &core_->leaving();
     answers.profile = &parts_->profile;
     answers.groups = &parts_->groups;
     answers.mutes = &parts_->push;
@@ -124,6 +89,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
 
 MatrixChatService::~MatrixChatService() {
     // The parts go first: they hold references to Core.
+    core_->sendChangesTo(nullptr);
     parts_.reset();
     core_.reset();
 }
@@ -146,6 +112,10 @@ void MatrixChatService::setLanguage(QString code) {
 
 matrix_service::Core& MatrixChatService::core() const {
     return *core_;
+}
+
+matrix_service::Parts& MatrixChatService::parts() const {
+    return *parts_;
 }
 
 int MatrixChatService::unstickSendQueues() {

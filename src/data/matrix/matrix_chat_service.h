@@ -26,6 +26,7 @@ class Client;
 
 namespace matrix_service {
 class Core;
+struct Parts;
 }
 
 class MatrixChatService final : public ChatService {
@@ -54,11 +55,12 @@ public:
 
     // The shared state, for the parts and for tests of them.
     matrix_service::Core& core() const;
+    // The built parts (data/matrix/parts.h), for tests of them.
+    matrix_service::Parts& parts() const;
 
 private:
-    struct Parts;
     std::unique_ptr<matrix_service::Core> core_;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<matrix_service::Parts> parts_;
 };
 
 } // namespace tolm

@@ -736,8 +736,7 @@ MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& ro
         return RoomMemberView{member->calcDisplayName(), member->avatarUrl};
     };
     if (!savedName)
-        if (Names* names = core.parts.names)
-            savedName = [names, room](const QString& userId) { return names->savedName(userId, room.get()); };
+        savedName = [names = &core.names(), room](const QString& userId) { return names->savedName(userId, room.get()); };
     c.savedName = std::move(savedName);
     std::weak_ptr<mx::Room> weakRoom = room;
     c.loadMember = [weakRoom, tasks = core.tasks().token()](const QString& userId) {

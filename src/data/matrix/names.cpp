@@ -124,7 +124,7 @@ QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
     telegramBook_.emplace(userId, book);
     if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
     tellChanged();
-    if (core.parts.push) core.parts.push->pushNamesChanged();
+    bookChanges_.emit(std::monostate{});
     if (core.contactsStore) {
         auto save = saveBook(core.contactsStore, std::move(book), userId);
         co_await std::move(save);
@@ -181,7 +181,7 @@ Veil Names::veilOf(const mx::Room& room) const {
 Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const {
     Veil veil;
     veil.hidden = hiddenIn(room);
-    if (const auto& now = core.hiddenNow.ids(); !now.empty()) veil.hidden.insert(now.begin(), now.end());
+    if (const auto& now = hiddenNow_.ids(); !now.empty()) veil.hidden.insert(now.begin(), now.end());
     if (auto data = room.accountData(kClearedTypeText)) veil.clearedTs = clearedTsOf(data->content());
     if (portal && portal->network == ChatNetwork::telegram)
         if (auto bridge = core.bridges().of(ChatNetwork::telegram)) veil.adSender = bridge->botUserId;

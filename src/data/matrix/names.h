@@ -8,6 +8,7 @@
 #include "base/feed.h"
 #include "data/bridges/bridge_room.h"
 #include "data/chat_service_types.h"
+#include "data/matrix/books.h"
 #include "data/matrix/part.h"
 #include "data/telegram/telegram_contacts.h"
 
@@ -103,6 +104,8 @@ public:
     void forgetTelegramBook();
     // Fired when contact names change.
     EventStream<std::monostate>& changes() { return changes_; }
+    // Fired when a newly fetched Telegram book was installed.
+    EventStream<std::monostate>& bookChanges() { return bookChanges_; }
     // While set, each user whose saved name is asked for is added to it, so
     // that a row knows whose names it shows.
     void noteAskedInto(std::vector<QString>* asked) { asked_ = asked; }
@@ -111,6 +114,8 @@ public:
     void tellChanged();
 
     std::set<QString> hiddenIn(const mx::Room& room) const;
+    // Hides the message at once, before the account data that lists it comes back.
+    void hideNow(const QString& eventId) { hiddenNow_.hide(eventId); }
     Veil veilOf(const mx::Room& room) const;
     // The same for a room whose bridge portal reading is at hand.
     Veil veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal) const;
@@ -126,6 +131,9 @@ private:
         std::make_shared<const std::map<QString, ContactName>>();
     std::optional<std::pair<QString, TelegramContactBook>> telegramBook_;
     EventStream<std::monostate> changes_;
+    EventStream<std::monostate> bookChanges_;
+    // messages hidden during this run
+    HiddenNow hiddenNow_;
     std::vector<QString>* asked_ = nullptr;
 };
 

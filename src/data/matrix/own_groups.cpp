@@ -266,7 +266,7 @@ QCoro::Task<GroupLinkInfo> OwnGroups::checkGroupLink(QString token) {
 }
 
 QCoro::Task<std::shared_ptr<mx::Room>> OwnGroups::mayLink(QString chatId) {
-    auto room = core.parts.chatList->ownGroup(chatId);
+    auto room = chatList_.ownGroup(chatId);
     if (!room) throw ChatException(ChatError::notAllowed, QStringLiteral("not an own group"));
     auto load = loaded(room);
     co_await std::move(load);
@@ -384,7 +384,7 @@ QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QStri
         TelegramMember member;
         member.peer = m.userId;
         member.mxid = m.userId;
-        member.name = core.parts.names ? core.parts.names->nameOf(m, *room) : m.calcDisplayName();
+        member.name = core.names().nameOf(m, *room);
         if (!m.avatarUrl.isEmpty()) member.avatar = m.avatarUrl;
         const std::int64_t level = room->powerLevelOf(m.userId);
         member.level = level;
@@ -470,7 +470,7 @@ QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QStr
     if (!member) co_return std::nullopt;
     TelegramMemberProfile profile;
     profile.mxid = id;
-    profile.name = core.parts.names ? core.parts.names->nameOf(*member, *room) : member->calcDisplayName();
+    profile.name = core.names().nameOf(*member, *room);
     if (!member->avatarUrl.isEmpty()) profile.avatar = member->avatarUrl;
     profile.room = core.client->directChatWith(id);
     co_return profile;
@@ -508,7 +508,7 @@ QCoro::Task<std::vector<TelegramMissed>> OwnGroups::invite(QString chatId, std::
         if (!failure) continue;
         if (ids.size() == 1 || failure->error() == ChatError::chatGone) throw *failure;
         TelegramMissed one;
-        const auto saved = core.parts.names ? core.parts.names->savedName(id) : std::nullopt;
+        const auto saved = core.names().savedName(id);
         const auto colon = id.indexOf(QLatin1Char(':'));
         one.name = saved ? *saved : colon > 1 ? id.mid(1, colon - 1) : id;
         missed.push_back(std::move(one));

@@ -139,7 +139,7 @@ void Pinned::Watch::push() {
     std::shared_ptr<mx::Timeline> timeline = core->timelines.of(chatId);
     std::optional<OpenTimelineView> view;
     if (timeline) view.emplace(timeline);
-    const Veil veil = core->parts.names->veilOf(*room);
+    const Veil veil = core->names().veilOf(*room);
     std::set<QString> seen;
     std::vector<mx::EventPtr> events;
     for (const auto& id : ids) {

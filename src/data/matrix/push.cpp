@@ -4,6 +4,7 @@
 #include "base/json_read.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
+#include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
 #include "matrix_client/api.h"
@@ -146,6 +147,10 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 
 namespace tolm::matrix_service {
 
+Push::Push(Core& shared, Names& names, ChatList& chatList) : Part(shared), names_(names), chatList_(chatList) {
+    bookWatch_ = names_.bookChanges().listen([this](const std::monostate&) { pushNamesChanged(); });
+}
+
 namespace {
 
 QCoro::Task<> putMode(std::shared_ptr<mx::Client> client, QString roomId, PushRuleMode mode) {
@@ -247,8 +252,7 @@ std::vector<mx::RoomPtr> Push::watchMuteEnds() {
 void Push::tellMuteEnds(const std::vector<mx::RoomPtr>& rooms) {
     if (rooms.empty() || !core.hasChatsChanged() || core.chatsChanged().isClosed()) return;
     // One list for all of them; a topic of a forum whose mute ended is found by the list itself.
-    if (core.parts.chatList)
-        for (std::size_t i = 1; i < rooms.size(); ++i) core.parts.chatList->noteChanged(rooms[i]->id());
+    for (std::size_t i = 1; i < rooms.size(); ++i) chatList_.noteChanged(rooms[i]->id());
     core.chatsChanged().add(rooms.front()->id());
 }
 
@@ -439,7 +443,7 @@ QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
     auto client = core.client;
     const std::vector<mx::RoomPtr> rooms = withTopics(core.room(chatId));
     for (const auto& room : rooms) {
-        core.mutedUnread.forget(room->id());
+        chatList_.forgetMutedUnread(room->id());
         auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
         auto clear = setMutedUntil(room, std::nullopt);
@@ -464,7 +468,7 @@ QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds du
     const std::vector<mx::RoomPtr> rooms = withTopics(room);
     for (const auto& each : rooms) {
         if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
-        core.mutedUnread.forget(each->id());
+        chatList_.forgetMutedUnread(each->id());
         auto put = putMode(client, each->id(), PushRuleMode::notify);
         co_await core.tasks().run(std::move(put));
     }

@@ -95,6 +95,9 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules);
 
 namespace tolm::matrix_service {
 
+class ChatList;
+class Names;
+
 // Push rules, mutes and the pusher of the chat service: the push-rule state
 // and timed mute of each room, muting chats, the single timer that clears
 // timed mutes as they end, the rules the client keeps on the server and the
@@ -105,7 +108,9 @@ class Push final : public Part, public PusherOps, public MuteOps {
 public:
     static constexpr std::chrono::milliseconds longestMuteWait{86400000};
 
-    using Part::Part;
+    // The chat list is made after the push part (it reads the mutes from
+    // here); it is only called once the service runs.
+    Push(Core& core, Names& names, ChatList& chatList);
 
     // ---- the pusher (guarded; signed out: signInRejected)
     // Posts the http pusher to the deployment's push gateway; replace first
@@ -219,6 +224,9 @@ private:
     PushRuleIndex index_;
     // the next end of a timed mute
     std::unique_ptr<TimerHandle> muteEndTimer_;
+    Names& names_;
+    ChatList& chatList_;
+    Subscription bookWatch_;
 };
 
 } // namespace tolm::matrix_service

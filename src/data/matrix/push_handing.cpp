@@ -22,7 +22,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
     const auto bridge = core.bridgeRoom(room);
     const auto partner = directOf(room);
     PushRoom out;
-    out.title = core.parts.names ? core.parts.names->titleOf(room, partner, bridge) : displayNameOf(room);
+    out.title = names_.titleOf(room, partner, bridge);
     out.named = !room.name().isEmpty() || !room.canonicalAlias().isEmpty();
     out.direct = partner.has_value() || (bridge && bridge->direct);
     out.channel = isBroadcast(room, bridge, forum);
@@ -51,7 +51,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
 }
 
 PushRooms Push::roomMap() {
-    const std::optional<QString> savedId = core.parts.chatList ? core.parts.chatList->savedId() : std::nullopt;
+    const std::optional<QString> savedId = chatList_.savedId();
     PushRooms rooms;
     for (const auto& room : core.client->rooms()) {
         if (!room || room->membership() != mx::Membership::join || room->isSpace()) continue;
@@ -62,8 +62,7 @@ PushRooms Push::roomMap() {
 }
 
 PushNames Push::nameMap() {
-    if (!core.parts.names) return {};
-    return pushNames(core.parts.names->contactNames(), core.parts.names->telegramBook());
+    return pushNames(names_.contactNames(), names_.telegramBook());
 }
 
 QCoro::Task<void> Push::handOver() {
@@ -77,9 +76,8 @@ QCoro::Task<void> Push::handOver() {
         auto write = handoff->writeRooms(std::move(rooms));
         co_await core.tasks().run(std::move(write));
     }
-    if (!core.parts.names) co_return;
-    auto contacts = core.parts.names->contactNamesShared();
-    const TelegramContactBook& book = core.parts.names->telegramBook();
+    auto contacts = names_.contactNamesShared();
+    const TelegramContactBook& book = names_.telegramBook();
     if (handedNames_ && contacts == handedContacts_ && handedBook_ && *handedBook_ == book) co_return;
     handedContacts_ = std::move(contacts);
     handedBook_ = book;

@@ -72,7 +72,7 @@ QCoro::Task<std::vector<ChatMessagePtr>> Search::foundMessages(mx::RoomPtr room,
     std::map<QString, mx::EventPtr> byId;
     for (const auto& e : events)
         if (e && !isEdit(*e)) byId.emplace(e->eventId(), e);
-    const Veil veil = core.parts.names->veilOf(*room);
+    const Veil veil = core.names().veilOf(*room);
     std::set<QString> taken;
     std::vector<mx::EventPtr> shown;
     for (const auto& found : events) {
@@ -245,7 +245,7 @@ QCoro::Task<std::optional<QString>> Search::since(QString chatId, QDateTime time
     auto read = mx::eventContext(core.client->api(), room->id(), found->eventId, contextLimit,
                                  nlohmann::json{{"types", messageTypes()}});
     const mx::EventContext context = co_await tasks_.run(std::move(read));
-    const Veil veil = core.parts.names->veilOf(*room);
+    const Veil veil = core.names().veilOf(*room);
     std::vector<nlohmann::json> candidates{context.event};
     candidates.insert(candidates.end(), context.eventsAfter.begin(), context.eventsAfter.end());
     for (const auto& json : candidates) {

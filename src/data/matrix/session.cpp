@@ -152,8 +152,9 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names)
-    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names) {
+Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
+                 Incoming& incoming)
+    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
@@ -181,7 +182,7 @@ QCoro::Task<void> Session::init() {
         if (sync) afterSync(*sync);
     });
     loginWatch_ = client->loginStates().listen([this](const mx::LoginState& state) { onLoginState(state); });
-    if (core.parts.incoming) core.parts.incoming->watch();
+    incoming_.watch();
     try {
         co_await core.tasks().run(clearLocalFiles(!signedIn));
     } catch (const TaskCancelled&) {
@@ -213,7 +214,6 @@ void Session::onLoginState(mx::LoginState state) {
     const bool change = loginState_.has_value() && *loginState_ != state;
     loginState_ = state;
     if (!change) return;
-    core.mutedUnread.clear();
     push_.forgetLogin();
     push_.pushSessionEnded();
     chatList_.forgetLogin();
@@ -492,7 +492,7 @@ QCoro::Task<void> Session::dispose() {
     core.stopIdleRelease();
     core.sendQueue().stopWatching();
     afterSyncWatch_.cancel();
-    if (core.parts.incoming) core.parts.incoming->close();
+    incoming_.close();
     core.stopWatchingChanges();
     chatList_.closeChatsFeed();
     syncStatusWatch_.cancel();

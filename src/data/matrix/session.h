@@ -63,6 +63,7 @@ namespace tolm::matrix_service {
 
 enum class TelegramDelivery;
 class ChatList;
+class Incoming;
 class Leaving;
 class Names;
 class Push;
@@ -73,7 +74,7 @@ class Push;
 class Session final : public Part, public SessionOps {
 public:
 
-    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names);
+    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names, Incoming& incoming);
     ~Session() override;
 
     // Opens the store and starts the library client without waiting for the
@@ -140,6 +141,7 @@ private:
     ChatList& chatList_;
     Push& push_;
     Names& names_;
+    Incoming& incoming_;
     Feed<bool> loggedIn_;
     Feed<ConnectionStatus> status_;
     Feed<std::exception_ptr> damage_;

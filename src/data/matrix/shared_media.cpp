@@ -41,7 +41,7 @@ QCoro::Task<SharedPage> SharedMedia::load(QString chatId, std::optional<QString>
         auto fetch = mx::roomMessages(core.client->api(), chatId, request);
         const mx::MessagesPage answer = co_await tasks_.run(std::move(fetch));
         // The veil is read per chunk: the cleared mark or hidden set may change meanwhile.
-        const Veil veil = core.parts.names->veilOf(*room, portal);
+        const Veil veil = core.names().veilOf(*room, portal);
         for (const auto& raw : answer.chunk) {
             auto event = mx::Event::fromJson(raw, chatId);
             if (!event || !isMessageEvent(*event) || veil.hides(*event)) continue;

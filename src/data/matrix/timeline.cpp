@@ -296,14 +296,13 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         s->pushSoon();
     });
     // Saved names show in every message.
-    if (Names* names = core->parts.names)
-        w->namesWatch = names->changes().listen([weak](const std::monostate&) {
-            if (auto s = weak.lock()) {
-                s->kept.markEverything();
-                s->push();
-            }
-        });
-    w->refreshWatch = core->messageRefreshes.listen([weak, chatId](const QString& id) {
+    w->namesWatch = core->names().changes().listen([weak](const std::monostate&) {
+        if (auto s = weak.lock()) {
+            s->kept.markEverything();
+            s->push();
+        }
+    });
+    w->refreshWatch = w->owner->messageRefreshes().listen([weak, chatId](const QString& id) {
         if (id != chatId) return;
         if (auto s = weak.lock()) s->push();
     });
@@ -312,7 +311,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& shared) : Part(shared) {}
+Timeline::Timeline(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
 
 Timeline::~Timeline() = default;
 
@@ -402,11 +401,7 @@ mx::EventPtr Timeline::shown(const mx::EventPtr& event, const mx::Timeline* time
 }
 
 Veil Timeline::veilOf(const mx::Room& room) const {
-    if (core.parts.names) return core.parts.names->veilOf(room);
-    Veil veil;
-    for (const auto& id : hiddenIn(room)) veil.hidden.insert(id);
-    veil.hidden.insert(core.hiddenNow.ids().begin(), core.hiddenNow.ids().end());
-    return veil;
+    return core.names().veilOf(room);
 }
 
 std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
@@ -460,8 +455,7 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
     const mx::Room& room, const std::vector<EventFacts*>& facts, const std::function<QString(const QString&)>& nameOf,
     KeptMessages& kept) const {
     auto& memo = kept.ownLines;
-    ChatList* chats = core.parts.chatList;
-    if (!chats || !chats->ownGroup(room.id())) {
+    if (!chatList_.ownGroup(room.id())) {
         memo = {};
         return memo.lines;
     }
@@ -517,7 +511,7 @@ void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts
         found = telegramSponsoredOf(e.eventId(), e.content());
         if (found) break;
     }
-    core.sponsored.note(chatId, std::move(found));
+    sponsored_.note(chatId, std::move(found));
 }
 
 // ---- one build
@@ -777,7 +771,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));
     KeptMessages::RoomInputs roomInputs;
-    if (core.parts.names) roomInputs.contacts = core.parts.names->contactNamesShared();
+    roomInputs.contacts = core.names().contactNamesShared();
     roomInputs.ownId = me;
     if (bridge) {
         roomInputs.network = int(bridge->network);

@@ -12,6 +12,7 @@
 #include "base/row_changes.h"
 #include "data/agent_command.h"
 #include "data/chat_service.h"
+#include "data/matrix/books.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
 #include "matrix_client/async.h"
@@ -162,9 +163,11 @@ private:
 // by the message's local id (its transaction id while it has one), so that
 // an echo replaced by the server's event is the same row, updated.
 
+class ChatList;
+
 class Timeline final : public Part, public TimelineOps {
 public:
-    explicit Timeline(Core& core);
+    Timeline(Core& core, ChatList& chatList);
     ~Timeline() override;
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)
@@ -209,6 +212,24 @@ public:
     // The read position this session moved the marker to, per chat (ms).
     const std::map<QString, qint64>& readUpTo() const { return readUpTo_; }
 
+    // ---- Telegram sponsored messages: the newest ad of each portal looked at
+    std::optional<TelegramSponsored> sponsoredOf(const QString& chatId) const { return sponsored_.of(chatId); }
+    bool knowsSponsored(const QString& chatId) const { return sponsored_.knows(chatId); }
+    // Tells when a chat's ad changed (see SponsoredBook).
+    EventStream<QString>& sponsoredChanges() { return sponsored_.changes(); }
+    void keepSponsored(const QString& chatId, std::optional<TelegramSponsored> found) {
+        sponsored_.note(chatId, std::move(found));
+    }
+    // Drops the chat's ad when it is still that one.
+    void dropSponsored(const QString& chatId, const QString& eventId) {
+        const auto current = sponsored_.of(chatId);
+        if (current && current->eventId == eventId) sponsored_.note(chatId, std::nullopt);
+    }
+
+    // Rebuilds the chat's message list when it is watched.
+    void refreshMessages(const QString& chatId) { refreshes_.emit(chatId); }
+    EventStream<QString>& messageRefreshes() { return refreshes_; }
+
     // One watch of a chat (internal).
     struct Watch;
 
@@ -245,6 +266,10 @@ private:
 
     std::map<QString, mx::Completion<OlderMessages>> olderRequests_;
     std::map<QString, qint64> readUpTo_;
+    ChatList& chatList_;
+    // chats whose message list must be rebuilt
+    EventStream<QString> refreshes_;
+    SponsoredBook sponsored_;
 };
 
 } // namespace tolm::matrix_service

@@ -5,6 +5,7 @@
 
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
+#include "data/matrix/names.h"
 #include "data/matrix/send_queue.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
@@ -96,7 +97,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
         std::any_of(echoes.begin(), echoes.end(),
                        [&](const mx::EventPtr& e) { return e->eventId() == eventId; })
         && !eventIn(shown.get(), eventId)) {
-        core.hiddenNow.hide(eventId);
+        core.names().hideNow(eventId);
         dropLocalText(chatId, eventId);
         // The library's event of that transaction may come later: take it
         // back once it shows.
@@ -144,8 +145,8 @@ QCoro::Task<void> Timeline::hideMessage(QString chatId, QString eventId) {
             const nlohmann::json content = {{"ids", std::move(list)}};
             co_await room->setAccountData(kHiddenType, content);
             room->setAccountDataLocally(kHiddenType, content);
-            core.messageRefreshes.emit(chatId);
-            if (core.parts.chatList) core.parts.chatList->noteChanged(chatId);
+            refreshMessages(chatId);
+            chatList_.noteChanged(chatId);
         },
         chatId);
     co_await std::move(guarded);

@@ -31,7 +31,7 @@ Changes& Core::chatsChanged() {
     if (!chatsChanged_) {
         chatsChanged_ = std::make_unique<Changes>([this](const std::optional<QString>& chatId) {
             if (!chatId) forumsCache_.index.reset();
-            if (parts.chatList) parts.chatList->noteChanged(chatId);
+            if (changesTo_) changesTo_->noteChanged(chatId);
         });
     }
     return *chatsChanged_;
@@ -42,10 +42,10 @@ void Core::watchChanges() {
         if (!update) return;
         // Account data moves no room's make-up, so the forum index stays.
         if (!update->leave.empty() || !update->invite.empty()) forumsCache_.index.reset();
-        if (parts.chatList) parts.chatList->noteSync(*update);
+        if (changesTo_) changesTo_->noteSync(*update);
     }));
     changeWatches_.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
-        if (parts.chatList) parts.chatList->noteChanged(u.roomId);
+        if (changesTo_) changesTo_->noteChanged(u.roomId);
         if (!u.event) return;
         const QString& type = u.event->type();
         if (type == QLatin1String(mx::event_type::roomCreate) || type == QLatin1String(mx::event_type::bridge)
@@ -55,20 +55,20 @@ void Core::watchChanges() {
     }));
     // Echoes, their send states and account data written here: no sync tells.
     changeWatches_.push_back(client->localRoomChanges().listen([this](const QString& roomId) {
-        if (parts.chatList) parts.chatList->noteChanged(roomId);
+        if (changesTo_) changesTo_->noteChanged(roomId);
     }));
     changeWatches_.push_back(client->roomsRemoved().listen([this](const QString&) {
         forumsCache_.index.reset();
-        if (parts.chatList) parts.chatList->noteRoomsMoved();
+        if (changesTo_) changesTo_->noteRoomsMoved();
     }));
     // The login-state feed replays its value at once; only changes count.
     auto first = std::make_shared<bool>(true);
     changeWatches_.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
         if (std::exchange(*first, false)) return;
         forumsCache_.index.reset();
-        if (parts.chatList) {
-            parts.chatList->noteChanged(std::nullopt);
-            parts.chatList->noteRoomsMoved();
+        if (changesTo_) {
+            changesTo_->noteChanged(std::nullopt);
+            changesTo_->noteRoomsMoved();
         }
     }));
 }

@@ -4,6 +4,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
@@ -71,7 +72,8 @@ struct Rig {
     ~Rig() { service.reset(); }
 
     matrix_service::Core& core() const { return service->core(); }
-    matrix_service::ChatList& list() const { return *core().parts.chatList; }
+    matrix_service::Parts& parts() const { return service->parts(); }
+    matrix_service::ChatList& list() const { return parts().chatList; }
 
     void apply(json rooms, json extra = json::object()) {
         json answer = {{"next_batch", ""}, {"rooms", {{"join", std::move(rooms)}}}};
@@ -308,7 +310,7 @@ TEST(ChatListUnread, AMutedChatIsRecountedFromStoredEvents) {
         auto row = rig.row("!m:hs.test");
         ASSERT_TRUE(row);
         EXPECT_TRUE(row->isMuted);
-        ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.of("!m:hs.test").has_value(); }));
+        ASSERT_TRUE(rig.until([&] { return rig.list().mutedUnreadOf("!m:hs.test").has_value(); }));
         EXPECT_EQ(rig.row("!m:hs.test")->unreadCount, c.expected);
     }
 }
@@ -660,7 +662,7 @@ TEST(ChatListChanges, NamesAndPushRulesRebuildOnlyTheRowsTheyChange) {
         std::sort(rebuilt.begin(), rebuilt.end());
         EXPECT_EQ(rebuilt, c.rebuilt);
         if (!c.recounted.isEmpty()) {
-            ASSERT_TRUE(rig.until([&] { return rig.core().mutedUnread.of(c.recounted).has_value(); }));
+            ASSERT_TRUE(rig.until([&] { return rig.list().mutedUnreadOf(c.recounted).has_value(); }));
         }
     }
     // The rows show what changed.

@@ -277,7 +277,7 @@ TEST_F(GoneGuardTest, NoGoneCheckForOtherCodesOrWhenTheServerCannotBeAsked) {
 
 TEST_F(GoneGuardTest, ConcurrentChecksAnnounceAGoneChatOnce) {
     http->onJson("GET", QStringLiteral("/_matrix/client/v3/joined_rooms"), {{"joined_rooms", nlohmann::json::array()}});
-    auto& leaving = *core().parts.leaving;
+    auto& leaving = core().leaving();
     bool a = false, b = false;
     auto first = [&]() -> QCoro::Task<void> { a = co_await leaving.isGone(kRoom); };
     auto second = [&]() -> QCoro::Task<void> { b = co_await leaving.isGone(kRoom); };

@@ -238,9 +238,9 @@ TEST_F(HistoryMarksTest, TheSponsoredFeedFollowsItsChatOnly) {
     EXPECT_FALSE(seen[0].has_value());
     TelegramSponsored ad;
     ad.eventId = QStringLiteral("$ad");
-    core().sponsored.note(QStringLiteral("!other:hs.test"), ad);
+    parts().timeline.keepSponsored(QStringLiteral("!other:hs.test"), ad);
     EXPECT_EQ(seen.size(), 1u);
-    core().sponsored.note(kPortal, ad);
+    parts().timeline.keepSponsored(kPortal, ad);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1], std::optional<TelegramSponsored>(ad));
 }

@@ -44,7 +44,7 @@ class IncomingTest : public ServiceFixture {
 protected:
     void SetUp() override {
         start();
-        core().parts.incoming->watch();
+        parts().incoming.watch();
         sub = service->incoming().incomingMessages().listen([this](const IncomingMessage& m) { told.push_back(m); });
         login();
     }
@@ -155,8 +155,8 @@ TEST_F(IncomingTest, AJoinAfterAnInvitationKeepsTheWaitsMessagesUnreadUntilTheUs
     timeline.push_back(message(QStringLiteral("$after"), kBob, "welcome", 4200));
     sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}), timeline), kInvited, 1))));
 
-    auto& incoming = *core().parts.incoming;
-    auto& list = *core().parts.chatList;
+    auto& incoming = parts().incoming;
+    auto& list = parts().chatList;
     const auto* jc = incoming.joinCountOf(kInvited);
     ASSERT_TRUE(jc);
     EXPECT_EQ(jc->before.size(), 4u);
@@ -195,12 +195,12 @@ TEST_F(IncomingTest, LeavingAJoinedRoomForgetsItsCount) {
     sync(withRules(syncAnswer(counted(joinedRoom(kInvited, json::array({memberEvent(kBob)}),
                                                  json::array({invite, message(QStringLiteral("$w"), kBob, "x", 4001), join})),
                                       kInvited, 0))));
-    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+    ASSERT_TRUE(parts().incoming.joinCountOf(kInvited));
     json left = syncAnswer();
     left["rooms"]["leave"][kInvited.toStdString()] = {
         {"timeline", {{"events", json::array({memberEvent(kMe, QStringLiteral("leave"))})}}}};
     sync(withRules(left));
-    EXPECT_FALSE(core().parts.incoming->joinCountOf(kInvited));
+    EXPECT_FALSE(parts().incoming.joinCountOf(kInvited));
 }
 
 TEST_F(IncomingTest, ARejoinAfterAnInvitationReplacesTheInvitationTheServerCounted) {
@@ -218,11 +218,11 @@ TEST_F(IncomingTest, ARejoinAfterAnInvitationReplacesTheInvitationTheServerCount
                    json::array({left, invite, message(QStringLiteral("$wait"), kBob, "x", 4001), join,
                                 message(QStringLiteral("$after"), kBob, "y", 4200)})),
         kInvited, 2))));
-    const auto* jc = core().parts.incoming->joinCountOf(kInvited);
+    const auto* jc = parts().incoming.joinCountOf(kInvited);
     ASSERT_TRUE(jc);
     EXPECT_EQ(jc->inviteTs, std::optional<qint64>(4000));
-    EXPECT_EQ(core().parts.incoming->joinCountCorrection(*room(kInvited)), 0);
-    EXPECT_EQ(core().parts.chatList->unreadCount(*room(kInvited)), 2) << "the message of the wait instead of the invitation";
+    EXPECT_EQ(parts().incoming.joinCountCorrection(*room(kInvited)), 0);
+    EXPECT_EQ(parts().chatList.unreadCount(*room(kInvited)), 2) << "the message of the wait instead of the invitation";
 }
 
 // A join whose invitation lies before a limited answer: the history is read
@@ -276,7 +276,7 @@ TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
         EXPECT_EQ(toldIds(), c.told) << c.what << ": the newest three of the wait";
         for (const auto& m : told) EXPECT_FALSE(m.expectsPush) << c.what;
         EXPECT_GE(http->requestsTo("GET", messagesPath).size(), 1u) << c.what;
-        const auto* jc = core().parts.incoming->joinCountOf(c.room);
+        const auto* jc = parts().incoming.joinCountOf(c.room);
         if (c.serverAnswers) {
             ASSERT_TRUE(jc) << c.what;
             EXPECT_EQ(jc->before.size(), c.waiting) << c.what;
@@ -299,11 +299,11 @@ TEST_F(IncomingTest, AfterARestartTheStoredHistoryGivesTheCountBack) {
                    json::array({invite, message(QStringLiteral("$w1"), kBob, "a", 4001),
                                 message(QStringLiteral("$w2"), kBob, "b", 4002), join})),
         kInvited, 0))));
-    ASSERT_TRUE(core().parts.incoming->joinCountOf(kInvited));
+    ASSERT_TRUE(parts().incoming.joinCountOf(kInvited));
 
     restart();
-    core().parts.incoming->watch();
-    auto& incoming = *core().parts.incoming;
+    parts().incoming.watch();
+    auto& incoming = parts().incoming;
     ASSERT_TRUE(spinUntil([&] { return room(kInvited) != nullptr; }));
     EXPECT_FALSE(incoming.joinCountOf(kInvited));
     EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 0) << "the look starts";

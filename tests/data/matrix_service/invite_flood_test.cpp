@@ -29,7 +29,7 @@ class InviteFloodTest : public ServiceFixture {
 protected:
     std::size_t joins() const { return http->requestsTo("POST", kJoin).size(); }
     // Every answer sent has ended (a join counts when sent, its failure later).
-    bool answered() { return !core().parts.session->answersInvites(); }
+    bool answered() { return !parts().session.answersInvites(); }
 };
 
 } // namespace

@@ -30,7 +30,7 @@ protected:
             return FakeHttpClient::json({{"joined_rooms", ids}});
         });
         http->onJson("GET", QStringLiteral("/_matrix/client/versions"), {{"versions", {"v1.11"}}});
-        core().parts.leaving->watchGoneChats();
+        core().leaving().watchGoneChats();
         sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
     }
     std::size_t looks() const { return http->requestsTo("GET", kJoined).size(); }
@@ -85,7 +85,7 @@ TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
 TEST_F(GoneLookTest, ClosingEndsTheLookAndTheStream) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)})})));
     ASSERT_TRUE(spinUntil([&] { return looks() == 1; }));
-    core().parts.leaving->closeGoneChats();
+    core().leaving().closeGoneChats();
     serverJoined.clear();
     nlohmann::json left = {{"leave", {{"!x:hs.test", nlohmann::json::object()}}}};
     sync(syncAnswer(left));
@@ -93,7 +93,7 @@ TEST_F(GoneLookTest, ClosingEndsTheLookAndTheStream) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(looks(), 1u);
     // A gone check still drops the chat but announces nothing any more.
-    EXPECT_TRUE(wait(core().parts.leaving->isGone(kA)));
+    EXPECT_TRUE(wait(core().leaving().isGone(kA)));
     EXPECT_TRUE(gone.empty());
 }
 

@@ -57,7 +57,7 @@ protected:
                           joinedRoom(kGeneral, portal(QStringLiteral("channel:777"), false)),
                           joinedRoom(kTopic, portal(QStringLiteral("channel:777:5"), false))}));
     }
-    Push& push() { return *core().parts.push; }
+    Push& push() { return parts().push; }
 };
 
 TEST_F(MutesTest, MutingAForumMutesTheSpaceAndEveryTopic) {
@@ -110,7 +110,7 @@ TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
     const json plain = json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe), memberEvent(kMe)});
     applyRooms(rooms({joinedRoom(a, plain, json::array({message(QStringLiteral("$a1"), kMe, QStringLiteral("hi"))})),
                       joinedRoom(b, plain, json::array({message(QStringLiteral("$b1"), kMe, QStringLiteral("yo"))}))}));
-    auto& list = *core().parts.chatList;
+    auto& list = parts().chatList;
     auto feed = list.watchChatRows();
     auto listening = feed->listen([](const ChatRows&) {});
     core().loginRun.chatsAreKnown();

@@ -81,7 +81,7 @@ TEST_P(PusherLogoutTest, ThePusherGoesFirstAndTheSignOutNeverWaitsLongerThanTheL
     const auto logouts = http->requestsTo("POST", kLogout);
     ASSERT_EQ(logouts.size(), 1u) << c.what << ": the server still ends the session";
     EXPECT_FALSE(QFileInfo::exists(pushFolder())) << c.what << ": the handoff is cleared";
-    EXPECT_FALSE(core().parts.push->pushkey()) << c.what;
+    EXPECT_FALSE(parts().push.pushkey()) << c.what;
     http->unhold("POST", kPushersSet);
     http->release("POST", kPushersSet);
 }

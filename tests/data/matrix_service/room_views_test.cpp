@@ -238,7 +238,7 @@ TEST_F(RoomViewsTest, TheChangeSignalTellsTheChatListBeforeItsListenersHear) {
     const QString a = QStringLiteral("!a:hs.test");
     join(a, {});
     join(QStringLiteral("!b:hs.test"), {});
-    auto& list = *core().parts.chatList;
+    auto& list = parts().chatList;
     list.chats();
     std::vector<long> built;
     auto sub = core().chatsChanged().stream().listen([&](const std::optional<QString>&) {
@@ -258,7 +258,7 @@ TEST_F(RoomViewsTest, AccountDataChangesTheRowsOnlyWhenTheyReadIt) {
     // The row shows Ann as the last message's sender.
     applyRooms(rooms({joinedRoom(QStringLiteral("!a:hs.test"), {memberEvent(kMe)},
                                  {message(QStringLiteral("$1"), QStringLiteral("@ann:hs.test"), QStringLiteral("hi"))})}));
-    auto& list = *core().parts.chatList;
+    auto& list = parts().chatList;
     list.chats();
     long before = list.mappedCount();
     sync(syncAnswer(nlohmann::json::object(),

@@ -8,6 +8,7 @@
 
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/send_queue.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
@@ -51,6 +52,7 @@ protected:
     void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
 
     matrix_service::Core& core() { return service->core(); }
+    matrix_service::Parts& parts() { return service->parts(); }
     matrix_service::SendQueue& queue() { return service->core().sendQueue(); }
     mx::RoomPtr room(const QString& id) { return client->room(id); }
 

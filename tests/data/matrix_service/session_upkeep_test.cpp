@@ -49,7 +49,7 @@ protected:
                        {{"state", {{"events", {stateEvent(QStringLiteral("m.room.create"), {}, {{"room_version", "10"}}),
                                                memberEvent(kMe)}}}}}}}}});
     }
-    matrix_service::Session& session() { return *core().parts.session; }
+    matrix_service::Session& session() { return parts().session; }
     void reports(const QString& roomId, json events) {
         auto update = mx::SyncUpdate::fromJson(
             json{{"next_batch", "s1"},
@@ -142,7 +142,7 @@ TEST_F(SessionUpkeepTest, TimedMutesThatEndedAreClearedWhenTheChatsAreKnown) {
         return !http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21plain%3Ahs.test/account_data/com.vantor.mute"))
                     .empty();
     }));
-    auto& push = *core().parts.push;
+    auto& push = parts().push;
     EXPECT_TRUE(push.mutedUntil(*room(kPortal)));
     // Three days ahead: the timer waits a day, finds it still running and waits again.
     ASSERT_TRUE(push.watchesMuteEnds());

@@ -32,7 +32,7 @@ protected:
         start();
         login();
     }
-    matrix_service::Names& names() { return *core().parts.names; }
+    matrix_service::Names& names() { return core().names(); }
 };
 
 TEST_F(TelegramNamesTest, GhostsAreNamedFromTheBookWhereTheAccountsAgreeAndTheBookOutlivesARestart) {

@@ -170,10 +170,10 @@ TEST_F(TelegramRoutesTest, MarksAndDraftsAreMirroredAndAMissingRouteIsAskedOnce)
 TEST_F(TelegramRoutesTest, AnAdTheBridgeNoLongerKnowsIsDropped) {
     TelegramSponsored ad;
     ad.eventId = QStringLiteral("$ad");
-    core().sponsored.note(kPortal, ad);
+    parts().timeline.keepSponsored(kPortal, ad);
     wait(service->historyMarks().telegramSponsoredClick(kPortal, QStringLiteral("$ad")));
     EXPECT_EQ(bodyOf(asked(QStringLiteral("sponsored/click")).at(0)), (json{{"room_id", "!tg:hs.test"}, {"event_id", "$ad"}}));
-    EXPECT_TRUE(core().sponsored.of(kPortal).has_value());
+    EXPECT_TRUE(parts().timeline.sponsoredOf(kPortal).has_value());
 
     http->onceJson("POST", kBridge + QStringLiteral("sponsored/report"),
                    {{"done", false}, {"options", {{{"option", "x"}, {"text", "Spam"}}}}});
@@ -183,12 +183,12 @@ TEST_F(TelegramRoutesTest, AnAdTheBridgeNoLongerKnowsIsDropped) {
     http->onceJson("POST", kBridge + QStringLiteral("sponsored/report"), {{"errcode", "VANTOR.NOT_AN_AD"}}, 400);
     EXPECT_EQ(wait(service->historyMarks().telegramSponsoredReport(kPortal, QStringLiteral("$ad"), QStringLiteral("x"))),
               std::nullopt);
-    EXPECT_FALSE(core().sponsored.of(kPortal).has_value()) << "the gone ad left the chat";
+    EXPECT_FALSE(parts().timeline.sponsoredOf(kPortal).has_value()) << "the gone ad left the chat";
 
-    core().sponsored.note(kPortal, ad);
+    parts().timeline.keepSponsored(kPortal, ad);
     http->onceJson("POST", kBridge + QStringLiteral("sponsored/click"), {{"errcode", "VANTOR.NOT_AN_AD"}}, 404);
     EXPECT_NO_THROW(wait(service->historyMarks().telegramSponsoredClick(kPortal, QStringLiteral("$ad"))));
-    EXPECT_FALSE(core().sponsored.of(kPortal).has_value());
+    EXPECT_FALSE(parts().timeline.sponsoredOf(kPortal).has_value());
 
     // A bridge without the click route is asked once a run.
     http->onceJson("POST", kBridge + QStringLiteral("sponsored/click"), json::object(), 405);

@@ -110,7 +110,7 @@ protected:
         return nullptr;
     }
 
-    matrix_service::Timeline& part() { return *core().parts.timeline; }
+    matrix_service::Timeline& part() { return parts().timeline; }
 
     FeedPtr<MessageList> feed;
     std::vector<Subscription> subs;
@@ -433,7 +433,7 @@ TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
           message(QStringLiteral("$3"), kBob, QStringLiteral("c"), 2000)});
     ASSERT_EQ(latest.size(), 3u);
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 1500}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return latest.size() == 1u; }));
     EXPECT_TRUE(byId(QStringLiteral("$3")));
 
@@ -609,7 +609,7 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
 
     // A hidden line is not listed.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", {"$photo"}}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$photo")); }));
     EXPECT_TRUE(byId(QStringLiteral("$name1")));
 }
@@ -622,7 +622,7 @@ TEST_F(OwnGroupTimelineTest, ASavedContactNameShowsInTheLines) {
     json answer = {{"next_batch", ""},
                    {"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", contacts}}}}}}};
     wait(client->applySync(std::move(answer)));
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] {
         auto m = byId(QStringLiteral("$inviteBob"));
         return m && m != invited;
@@ -652,13 +652,13 @@ json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
 
 TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhenItsIdChanges) {
     std::vector<QString> changes;
-    subs.push_back(core().sponsored.changes().listen([&](const QString& id) { changes.push_back(id); }));
+    subs.push_back(part().sponsoredChanges().listen([&](const QString& id) { changes.push_back(id); }));
     openPortal({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
                 sponsored("$ad1", kBot, 1100, {{"title", "Shop"}, {"url", "https://shop.example"}})});
-    ASSERT_TRUE(core().sponsored.knows(kRoom));
-    ASSERT_TRUE(core().sponsored.of(kRoom));
-    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad1"));
-    EXPECT_EQ(core().sponsored.of(kRoom)->title, QStringLiteral("Shop"));
+    ASSERT_TRUE(part().knowsSponsored(kRoom));
+    ASSERT_TRUE(part().sponsoredOf(kRoom));
+    EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad1"));
+    EXPECT_EQ(part().sponsoredOf(kRoom)->title, QStringLiteral("Shop"));
     EXPECT_EQ(changes, std::vector<QString>{kRoom});
     EXPECT_FALSE(byId(QStringLiteral("$ad1"))) << "the ad is not a message of the list";
 
@@ -669,29 +669,29 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
            sponsored("$bad", kBot, 1300, {{"url", "https://x.example"}}),
            sponsored("$fake", kBob, 1400, {{"title", "Not an ad"}})});
     ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     EXPECT_EQ(changes.size(), 1u);
-    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad1"));
+    EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad1"));
 
     apply({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})});
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 2u; }));
-    EXPECT_EQ(core().sponsored.of(kRoom)->eventId, QStringLiteral("$ad2"));
+    EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad2"));
 
     // Clearing the history past the ad leaves none, announced once.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 2000}});
-    core().messageRefreshes.emit(kRoom);
+    part().refreshMessages(kRoom);
     ASSERT_TRUE(spinUntil([&] { return changes.size() == 3u; }));
-    EXPECT_TRUE(core().sponsored.knows(kRoom));
-    EXPECT_FALSE(core().sponsored.of(kRoom));
-    core().messageRefreshes.emit(kRoom);
+    EXPECT_TRUE(part().knowsSponsored(kRoom));
+    EXPECT_FALSE(part().sponsoredOf(kRoom));
+    part().refreshMessages(kRoom);
     EXPECT_EQ(changes.size(), 3u);
 }
 
 TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
     std::vector<QString> changes;
-    subs.push_back(core().sponsored.changes().listen([&](const QString& id) { changes.push_back(id); }));
+    subs.push_back(part().sponsoredChanges().listen([&](const QString& id) { changes.push_back(id); }));
     open({sponsored("$ad", kBot, 1000, {{"title", "Shop"}})});
-    EXPECT_FALSE(core().sponsored.knows(kRoom));
+    EXPECT_FALSE(part().knowsSponsored(kRoom));
     EXPECT_TRUE(changes.empty());
 }
 

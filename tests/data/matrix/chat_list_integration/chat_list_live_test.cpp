@@ -4,6 +4,7 @@
 #include "data/matrix/chat_list.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
@@ -65,7 +66,8 @@ struct LiveRig {
     }
 
     matrix_service::Core& core() const { return service->core(); }
-    matrix_service::ChatList& list() const { return *core().parts.chatList; }
+    matrix_service::Parts& parts() const { return service->parts(); }
+    matrix_service::ChatList& list() const { return parts().chatList; }
 
     ChatSummaryPtr row(const QString& id) const {
         if (told.empty()) return nullptr;

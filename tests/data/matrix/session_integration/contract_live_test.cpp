@@ -43,7 +43,7 @@ TEST_F(ContractLive, MutesReachThePushRulesAndTheTimedMute) {
     const QString chat = hs().createRoom(HomeserverLogin{userId, access, {}});
     ASSERT_TRUE(rig.until([&] { return rig.client().room(chat) != nullptr; }));
 
-    auto& push = *rig.core().parts.push;
+    auto& push = rig.parts().push;
     const auto localState = [&] { return push.pushRuleStateOf(*rig.client().room(chat)); };
 
     // For good: mentions only.

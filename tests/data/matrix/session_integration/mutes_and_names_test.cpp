@@ -35,7 +35,7 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
     auto& service = rig.make();
     mx::test::wait(service.session().init());
     rig.signIn(me);
-    auto& push = *rig.core().parts.push;
+    auto& push = rig.parts().push;
     const auto stateOf = [&](const QString& id) {
         auto room = rig.client().room(id);
         return room ? push.pushRuleStateOf(*room) : PushRuleMode::notify;
@@ -68,7 +68,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     const QString chat = hs().createRoom(HomeserverLogin{hs().userIdOf(me), access, {}});
     ASSERT_TRUE(rig.until([&] { return rig.client().room(chat) != nullptr; }));
     auto room = rig.client().room(chat);
-    auto& push = *rig.core().parts.push;
+    auto& push = rig.parts().push;
 
     const QDateTime end = rig.clock->now().addSecs(600);
     mx::test::wait(push.setMutedUntil(room, end));
@@ -115,7 +115,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     auto& service = rig.make();
     mx::test::wait(service.session().init());
     rig.signIn(me);
-    auto& names = *rig.core().parts.names;
+    auto& names = rig.core().names();
     ASSERT_TRUE(rig.until([&] {
         auto room = rig.client().room(chat);
         return room && names.titleOf(*room) == QStringLiteral("Server Name");

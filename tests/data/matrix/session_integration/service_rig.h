@@ -6,6 +6,7 @@
 #include "base/async_errors.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
@@ -84,6 +85,7 @@ struct ServiceRig {
     }
 
     matrix_service::Core& core() const { return service->core(); }
+    matrix_service::Parts& parts() const { return service->parts(); }
     mx::Client& client() const { return service->client(); }
     QString accessToken() const { return client().api().accessToken().value_or(QString()); }
 

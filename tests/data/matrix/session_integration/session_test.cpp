@@ -253,6 +253,6 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
         << "stranger group " << membership(strangerGroup) << ", stranger direct " << membership(strangerDirect)
         << ", friend group " << membership(friendGroup) << ", portal by stranger " << membership(portal)
         << ", portal by bot " << membership(botPortal);
-    auto& session = *rig.core().parts.session;
+    auto& session = rig.parts().session;
     EXPECT_TRUE(!session.answersInvites() || rig.until([&] { return !session.answersInvites(); }));
 }

@@ -10,6 +10,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/media_cache.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
@@ -143,7 +144,7 @@ protected:
             dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
             [] { return true; },
             std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
-        service->core().parts.incoming->watch();
+        service->parts().incoming.watch();
         sub = service->incoming().incomingMessages().listen([this](const IncomingMessage& m) { told.push_back(m); });
         wait(client->checkHomeserver(hs().baseUrl()));
         wait(client->loginWithJwt(QString::fromLatin1(hs().mintJwt(localpart)), QStringLiteral("Tolm by Vantor Mac")));

@@ -6,6 +6,7 @@
 #include "data/matrix/core.h"
 #include "data/matrix/leaving.h"
 #include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/parts.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
 #include "data/push_handoff.h"
@@ -62,6 +63,7 @@ protected:
     }
 
     matrix_service::Core& core() { return service->core(); }
+    matrix_service::Parts& parts() { return service->parts(); }
 
     // Waits until the client holds the room as joined with the state type.
     mx::RoomPtr joinedRoom(const QString& id, const QString& stateType = QStringLiteral("m.room.create"),

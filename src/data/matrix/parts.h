@@ -1,0 +1,66 @@
+#pragma once
+// The built parts of MatrixChatService, in the order of assembly: each part
+// is given the parts it calls in its constructor. Two links point to parts
+// made later (the push part to the chat list, the chat list to the incoming
+// part); those are only called once the service runs. The names and the
+// leaving part belong to the core (core.h).
+
+#include "data/matrix/blocking.h"
+#include "data/matrix/chat_list.h"
+#include "data/matrix/contacts.h"
+#include "data/matrix/drafts.h"
+#include "data/matrix/folders.h"
+#include "data/matrix/forwarders.h"
+#include "data/matrix/groups.h"
+#include "data/matrix/history_marks.h"
+#include "data/matrix/incoming.h"
+#include "data/matrix/media_cache.h"
+#include "data/matrix/media_sending.h"
+#include "data/matrix/own_groups.h"
+#include "data/matrix/pinned.h"
+#include "data/matrix/profile.h"
+#include "data/matrix/push.h"
+#include "data/matrix/scheduled.h"
+#include "data/matrix/search.h"
+#include "data/matrix/session.h"
+#include "data/matrix/shared_media.h"
+#include "data/matrix/stickers.h"
+#include "data/matrix/timeline.h"
+#include "data/matrix/widgets.h"
+
+namespace tolm::matrix_service {
+
+class Core;
+
+struct Parts {
+    explicit Parts(Core& core);
+    Parts(const Parts&) = delete;
+    Parts& operator=(const Parts&) = delete;
+
+    Push push;
+    ChatList chatList;
+    Timeline timeline;
+    Incoming incoming;
+    Profile profile;
+    Groups groups;
+    Contacts contacts;
+    Session session;
+    OwnGroups ownGroups;
+    Folders folders;
+    Pinned pinned;
+    MediaSending sending;
+    Media media;
+    Stickers stickers;
+    SharedMedia sharedMedia;
+    Widgets widgets;
+    Directory directory;
+    Admin admin;
+    HistoryMarks historyMarks;
+    Drafts drafts;
+    Blocking blocking;
+    Privacy privacy;
+    Scheduled scheduled;
+    Search search;
+};
+
+} // namespace tolm::matrix_service
