@@ -391,7 +391,7 @@ TEST_F(TimelineTest, ANewTelegramContactBookNamesTheSendersItKnows) {
          json::array({memberEvent(kMe), memberEvent(kBob), memberEvent(ghost)}));
     ASSERT_NE(byId(QStringLiteral("$g"))->senderName, QStringLiteral("Ann Lee"));
     TelegramContactBook book({{QStringLiteral("11"), {{ghost, {QStringLiteral("Ann"), QStringLiteral("Lee")}}}}});
-    wait(core().parts.names->useTelegramBook(std::move(book)));
+    wait(core().names().useTelegramBook(std::move(book)));
     ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$g"))->senderName == QStringLiteral("Ann Lee"); }));
 }
 
