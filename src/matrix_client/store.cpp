@@ -630,6 +630,11 @@ void Store::putLocal(const QString& roomId, const EventPtr& event, const QString
                      bool asLastEvent) {
     sql::Transaction t(*db_);
     if (!oldId.isEmpty()) {
+        // The synced copy may have come first (without the transaction id
+        // that would have replaced the echo): then the echo gives way.
+        Use d(db_->cached("DELETE FROM events WHERE room_id = ?1 AND event_id = ?2 AND status < 3 AND ?2 <> ?3 "
+                          "AND EXISTS (SELECT 1 FROM events WHERE room_id = ?1 AND event_id = ?3)"));
+        d->bind(1, roomId).bind(2, oldId).bind(3, event->eventId()).run();
         Use u(db_->cached("UPDATE events SET event_id = ?3, status = ?4, json = ?5 "
                           "WHERE room_id = ?1 AND event_id = ?2 AND status < 3"));
         u->bind(1, roomId).bind(2, oldId).bind(3, event->eventId()).bind(4, statusCode(event->status()))

@@ -87,6 +87,27 @@ TEST_F(StoreFixture, RepeatedEventsAreStoredOnceAndEchoesGiveWay) {
     EXPECT_EQ(applied.rooms[0].lastEvent->eventId(), QStringLiteral("$9"));
 }
 
+TEST_F(StoreFixture, AnEchoWhoseSyncedCopyCameFirstGivesWayWhenItsAnswerComes) {
+    const QString r = QStringLiteral("!r:x");
+    apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a")})}});
+    store->putLocal(r, Event::fromJson(msg("tx9", "mine"), r, SendState::sending), QString(), true);
+    // The sync brings the sent event without its transaction id, before the send's answer.
+    apply(*store, QStringLiteral("s2"), {{"!r:x", room({msg("$9", "mine")})}});
+    EXPECT_NO_THROW(store->putLocal(r, Event::fromJson(msg("$9", "mine"), r, SendState::sent), QStringLiteral("tx9"), true));
+    EXPECT_TRUE(store->unsynced(r).empty());
+    EXPECT_EQ(ids(store->page(r, 0, 10).events), (std::vector<QString>{QStringLiteral("$9"), QStringLiteral("$1")}));
+    // Without a synced copy the echo takes the server's id.
+    store->putLocal(r, Event::fromJson(msg("tx10", "more"), r, SendState::sending), QString(), true);
+    store->putLocal(r, Event::fromJson(msg("$10", "more"), r, SendState::sent), QStringLiteral("tx10"), true);
+    EXPECT_EQ(store->event(r, QStringLiteral("$10"))->eventId(), QStringLiteral("$10"));
+    EXPECT_EQ(store->event(r, QStringLiteral("tx10")), nullptr);
+    // A failed send keeps its transaction id: its echo stays.
+    store->putLocal(r, Event::fromJson(msg("tx11", "refused"), r, SendState::sending), QString(), true);
+    store->putLocal(r, Event::fromJson(msg("tx11", "refused"), r, SendState::error), QStringLiteral("tx11"), true);
+    ASSERT_NE(store->event(r, QStringLiteral("tx11")), nullptr);
+    EXPECT_EQ(store->event(r, QStringLiteral("tx11"))->status(), SendState::error);
+}
+
 TEST_F(StoreFixture, ALimitedTimelineDropsTheGapButKeepsUnsentEvents) {
     const QString r = QStringLiteral("!r:x");
     apply(*store, QStringLiteral("s1"), {{"!r:x", room({msg("$1", "a"), msg("$2", "b")})}});
