@@ -1,5 +1,6 @@
 #include "platform/single_instance.h"
 
+#include "base/pause.h"
 #include "platform/files.h"
 
 #include <QCoroSignal>
@@ -30,7 +31,7 @@ QCoro::Task<void> untilAnswered(QLocalSocket& socket, std::chrono::milliseconds 
     wake.start(timeout);
     QObject::connect(&socket, &QLocalSocket::readyRead, &wake, [&wake] { wake.start(0); });
     QObject::connect(&socket, &QLocalSocket::disconnected, &wake, [&wake] { wake.start(0); });
-    co_await qCoro(&wake, &QTimer::timeout);
+    co_await untilFired(wake);
 }
 
 } // namespace

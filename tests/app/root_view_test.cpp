@@ -1,6 +1,7 @@
 #include "app/auth_gate.h"
 #include "app/root_view.h"
 #include "app/vantor_chat_app.h"
+#include "base/pause.h"
 
 #include "data/matrix/matrix_chat_service.h"
 #include "data/not_built.h"
@@ -85,7 +86,7 @@ public:
     QCoro::Task<std::optional<QString>> obtainToken() override {
         ++calls;
         // Like the browser, answer on a later turn of the event loop.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await pauseFor(std::chrono::milliseconds(0));
         if (callbackWithoutToken) throw SignInWithoutToken();
         co_return token;
     }

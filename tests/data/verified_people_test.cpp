@@ -1,5 +1,6 @@
 #include "data/verified_people.h"
 
+#include "base/pause.h"
 #include "data/chat_service.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
@@ -24,7 +25,7 @@ class HeldDirectory final : public NotBuiltDirectory {
 public:
     QCoro::Task<People> verifiedPeople() override {
         ++asked;
-        auto released = qCoro(&gate, &QTimer::timeout);
+        auto released = untilFired(gate);
         co_await std::move(released);
         if (failure) throw std::runtime_error("directory down");
         People out = answer;  // a copy: every waiting call gets the same answer

@@ -1,5 +1,6 @@
 #include "widgets/translation_sheet.h"
 
+#include "base/pause.h"
 #include "data/chat_service.h"
 #include "data/not_built.h"
 
@@ -29,7 +30,7 @@ public:
 
     QCoro::Task<Translation> translate(QString text, QString to) override {
         asked.push_back({text, to});
-        auto released = qCoro(&gate, &QTimer::timeout);
+        auto released = untilFired(gate);
         co_await std::move(released);
         if (auto* t = std::get_if<Translation>(&answer)) co_return *t;
         std::rethrow_exception(std::get<std::exception_ptr>(answer));

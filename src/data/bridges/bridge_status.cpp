@@ -1,6 +1,7 @@
 #include "data/bridges/bridge_status.h"
 
 #include "base/json_read.h"
+#include "base/pause.h"
 #include "data/bridges/bridge_http.h"
 #include "matrix_client/async.h"
 
@@ -43,7 +44,7 @@ void BridgeController::build() {
 
 QCoro::Task<void> BridgeController::refreshSoon() {
     // On the next turn: not from inside the constructor or a feed's delivery.
-    co_await tasks_.run(QCoro::sleepFor(std::chrono::milliseconds(0)));
+    co_await tasks_.run(pauseFor(std::chrono::milliseconds(0)));
     co_await refresh();
 }
 

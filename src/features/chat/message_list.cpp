@@ -1,5 +1,6 @@
 #include "features/chat/message_list.h"
 
+#include "base/pause.h"
 #include "features/chat/message_flight.h"
 #include "features/diagnostics/send_timings.h"
 #include "l10n/app_localizations.h"
@@ -886,7 +887,7 @@ QCoro::Task<bool> MessageListView::showMessage(QString eventId, bool light) {
         if (loads >= kMostGoToLoads || !callbacks_.loadOlder) co_return false;
         // Another page is coming: wait for it first.
         while (loading_) {
-            co_await token.run(QCoro::sleepFor(std::chrono::milliseconds(50)));
+            co_await token.run(pauseFor(std::chrono::milliseconds(50)));
             if (goToCount_ != n) co_return false;
         }
         const OlderMessages answer = co_await token.run(runLoad());

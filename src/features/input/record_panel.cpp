@@ -20,7 +20,7 @@
 namespace tolm {
 
 RecordPanel::RecordPanel(QWidget* bar, QAbstractButton* mic, QWidget* parent)
-    : QWidget(parent), bar_(bar), mic_(mic) {
+    : QWidget(parent), bar_(bar), mic_(mic), micObject_(mic) {
     setObjectName(QStringLiteral("record-bar"));
     mic_->installEventFilter(this);
     hide();
@@ -103,7 +103,7 @@ void RecordPanel::held() {
 }
 
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != mic_) return QWidget::eventFilter(watched, event);
+    if (watched != micObject_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -63,6 +63,9 @@ private:
 
     QWidget* bar_;
     QPointer<QAbstractButton> mic_;  // a sibling: it may go first
+    // Only compared: the button's own destructor still sends it events, when
+    // it is no longer a button.
+    const QObject* micObject_ = nullptr;
     std::shared_ptr<Recorders> recorders_;
     std::shared_ptr<RecordVideoMode> mode_;
     std::shared_ptr<AnimationTicker> ticker_;

@@ -1,5 +1,6 @@
 #include "data/matrix/error_guard.h"
 
+#include "base/pause.h"
 #include "base/task_scope.h"
 
 #include "matrix_client/matrix_error.h"
@@ -82,7 +83,7 @@ protected:
     GoneCheck goneCheck() {
         return [this](QString chatId) -> QCoro::Task<bool> {
             asked.push_back(chatId);
-            co_await QCoro::sleepFor(1ms);
+            co_await pauseFor(1ms);
             if (goneFails) throw std::runtime_error("no connection");
             if (goneCancelled) throw tolm::TaskCancelled();
             co_return gone;
@@ -108,7 +109,7 @@ protected:
 
 TEST_F(GuardTest, ResultPassesThrough) {
     const auto out = run([]() -> QCoro::Task<int> {
-        co_await QCoro::sleepFor(1ms);
+        co_await pauseFor(1ms);
         co_return 42;
     });
     EXPECT_EQ(out.value, 42);

@@ -1,5 +1,6 @@
 #include "features/desktop/desktop_window.h"
 
+#include "base/pause.h"
 #include "platform/qt_window_manager.h"
 #include "platform/window_channel.h"
 #include "support/fake_clock.h"
@@ -282,7 +283,7 @@ TEST_F(DesktopWindowTest, QuitWaitsForTheHookAtMostOneSecond) {
     window->setQuitHook([&]() -> QCoro::Task<void> {
         hookStarted = true;
         // Never completes: waits on a timer nobody starts.
-        co_await qCoro(new QTimer, &QTimer::timeout);
+        co_await untilFired(*new QTimer);
     });
     auto quitting = window->quit();
     EXPECT_TRUE(hookStarted);
