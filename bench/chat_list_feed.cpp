@@ -132,7 +132,7 @@ struct FeedRig : bench::OfflineService {
         endWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) {
             if (elapsed < 0) elapsed = clock.nsecsElapsed();
         });
-        core.loginRun.chatsAreKnown();
+        core.noteChatsKnown();
         core.chatsChanged().add(std::nullopt);
         if (rowCount != std::size_t(rooms)) throw std::runtime_error("rows missing");
     }

@@ -84,7 +84,7 @@ std::shared_ptr<SettingFeed<T>> watchSetting(Core& core, EventStream<std::monost
     Core* c = &core;
     auto emit = [weak, c, look, token = core.tasks().token()] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
+        if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         look(*f);
     };
     emit();

@@ -181,7 +181,7 @@ std::shared_ptr<ChatRowsFeed> ChatList::watchChats() {
 
 std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
     auto out = std::make_shared<ChatsFeed>();
-    if (core.loginRun.chatsKnown() && !feedClosed_) {
+    if (core.loginRun().chatsKnown() && !feedClosed_) {
         out->base = chats();
         out->emit(*out->base);
     }
@@ -223,7 +223,7 @@ void ChatList::unfollowWhenAlone() {
 }
 
 bool ChatList::tellable() const {
-    return core.loginRun.chatsKnown() && !feedClosed_ && shared_->feed.hasListeners();
+    return core.loginRun().chatsKnown() && !feedClosed_ && shared_->feed.hasListeners();
 }
 
 void ChatList::tellChats() {
@@ -463,12 +463,12 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
                                            const QDateTime& now) {
     // An opened or closed timeline and a timed mute that ran out change
     // their rows without a report.
-    for (const auto& [id, open] : core.timelines) {
+    for (const auto& [id, open] : core.timelines()) {
         auto seen = withTimeline_.find(id);
         if (open && (seen == withTimeline_.end() || seen->second.lock() != open)) mark(id);
     }
     for (const auto& [id, seen] : withTimeline_)
-        if (!core.timelines.of(id)) mark(id);
+        if (!core.timelines().of(id)) mark(id);
     for (const auto& id : timedMutes_) {
         auto row = rows_.find(id);
         if (row == rows_.end() || !row->second.summary->mutedUntil || !(*row->second.summary->mutedUntil > now))
@@ -534,7 +534,7 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
             return true;
         }
     timedMutes_.erase(entry.id);
-    if (auto open = core.timelines.of(entry.id))
+    if (auto open = core.timelines().of(entry.id))
         withTimeline_[entry.id] = open;
     else
         withTimeline_.erase(entry.id);
@@ -783,8 +783,8 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     auto create = room->getState(kCreate);
     if (!create || savedFlagged(*create)) return nullptr;
     const QString creator = create->senderId();
-    const auto ids = ServiceAccountIds::forDomain(core.settings.serverName);
-    if (creator == ids.officialBot || creator == ids.agent || creator == core.settings.agentId()) return nullptr;
+    const auto ids = ServiceAccountIds::forDomain(core.settings().serverName);
+    if (creator == ids.officialBot || creator == ids.agent || creator == core.settings().agentId()) return nullptr;
     if (core.bridges().ofGhost(creator).has_value() || creator.startsWith(QLatin1String("@vantor="))) return nullptr;
     if (room->name().trimmed().isEmpty()) return nullptr;
     return room;
@@ -810,7 +810,7 @@ mx::EventPtr ChatList::newestOnServer(const std::vector<mx::EventPtr>& events, c
 }
 
 mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEvent) {
-    if (auto open = core.timelines.of(room.id())) return newestOnServer(open->events(), room);
+    if (auto open = core.timelines().of(room.id())) return newestOnServer(open->events(), room);
     const QString lastId = lastEvent ? lastEvent->eventId() : QString();
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
@@ -853,7 +853,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
     if (event && veil.hides(*event)) {
         event = nullptr;
-        if (auto open = core.timelines.of(room.id()))
+        if (auto open = core.timelines().of(room.id()))
             for (const auto& e : open->events())
                 if (isShownEvent(*e) && !veil.hides(*e)) {
                     event = e;
@@ -957,7 +957,7 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
     const Names& names = core.names();
     if (bridge && names.awaitsBridge(event)) {
         TelegramDelivery delivery = TelegramDelivery::pending;
-        if (auto kept = core.deliveries.of(event.eventId())) delivery = *kept;
+        if (auto kept = core.deliveries().of(event.eventId())) delivery = *kept;
         else if (names.beforeSession(event)) delivery = TelegramDelivery::delivered;
         if (delivery == TelegramDelivery::failed) return MessageStatus::failed;
         if (delivery == TelegramDelivery::pending) return MessageStatus::sending;
@@ -1210,7 +1210,7 @@ QCoro::Task<QString> ChatList::openSavedMessages() {
 QCoro::Task<QString> ChatList::startDirectChat(QString username) {
     return core.guard<QString>([this, username]() -> QCoro::Task<QString> {
         auto client = core.client;
-        const QString userId = toUserId(username, core.settings.serverName);
+        const QString userId = toUserId(username, core.settings().serverName);
         bool refused = false;
         try {
             co_await mx::getProfile(client->api(), userId);

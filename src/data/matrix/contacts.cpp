@@ -187,7 +187,7 @@ std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
     Names* book = &names_;
     auto emit = [weak, token = core.tasks().token(), c, book] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
+        if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         auto names = book->contactNamesShared();
         if (names == f->last) return;
         f->last = names;

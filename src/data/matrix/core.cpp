@@ -95,20 +95,15 @@ struct Core::Clients {
     std::unique_ptr<TranscriptionClient> transcription;
 };
 
-Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, ClientInfo clientInfo_,
-           QString mediaDir_, std::shared_ptr<FilePushHandoff> pushHandoff_,
-           std::function<bool()> goesDirect_,
-           std::shared_ptr<FileTelegramContactsStore> contactsStore_, ServiceSettings settings_)
+Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, QString mediaDir_,
+           std::shared_ptr<FileTelegramContactsStore> contactsStore_, ServiceSettings settingsGiven)
     : client(std::move(client_)),
       cacheDir(std::move(cacheDir_)),
-      clientInfo(std::move(clientInfo_)),
       mediaDir(std::move(mediaDir_)),
-      pushHandoff(std::move(pushHandoff_)),
-      goesDirect(std::move(goesDirect_)),
       contactsStore(std::move(contactsStore_)),
-      settings(std::move(settings_)),
-      loginRun(client->clock().now()),
-      bridges_(settings.serverName) {
+      settings_(std::move(settingsGiven)),
+      loginRun_(client->clock().now()),
+      bridges_(settings_.serverName) {
     clients_ = std::make_unique<Clients>(client.get());
 
     client->addImportantStateTypes(importantStateTypes());
@@ -132,7 +127,7 @@ Core::~Core() {
 }
 
 PartUploader& Core::partUploader() {
-    return clients_->get(clients_->partUploader, false, clients_->token, settings.partUploadBase(), client->clock());
+    return clients_->get(clients_->partUploader, false, clients_->token, settings_.partUploadBase(), client->clock());
 }
 
 namespace {
@@ -156,27 +151,27 @@ QUrl bridgeBase(const ServiceSettings& settings, const char* bridge) {
 } // namespace
 
 DirectoryClient& Core::directory() {
-    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings), &clock(),
-                         settings.chatHost.host());
+    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings_), &clock(),
+                         settings_.chatHost.host());
 }
 
 AdminClient& Core::admin() {
-    return clients_->get(clients_->admin, true, clients_->token, client->httpClient(), apiV1(settings));
+    return clients_->get(clients_->admin, true, clients_->token, client->httpClient(), apiV1(settings_));
 }
 
 TelegramBridgeClient& Core::telegram() {
     return clients_->get(clients_->telegram, true, clients_->token, clients_->userId, client->httpClient(),
-                         bridgeBase(settings, "telegram"));
+                         bridgeBase(settings_, "telegram"));
 }
 
 WhatsAppBridgeClient& Core::whatsapp() {
     return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId, client->httpClient(),
-                         bridgeBase(settings, "whatsapp"));
+                         bridgeBase(settings_, "whatsapp"));
 }
 
 InstagramBridgeClient& Core::instagram() {
     return clients_->get(clients_->instagram, true, clients_->token, clients_->userId, client->httpClient(),
-                         bridgeBase(settings, "instagram"));
+                         bridgeBase(settings_, "instagram"));
 }
 
 StickersClient& Core::stickers() {
@@ -232,14 +227,14 @@ mx::RoomPtr Core::room(const QString& chatId) const {
 }
 
 QCoro::Task<mx::EventPtr> Core::findEvent(mx::RoomPtr room, QString eventId) {
-    if (mx::EventPtr cached = eventCache.find(room->id(), eventId)) co_return cached;
-    if (auto open = timelines.of(room->id()))
+    if (mx::EventPtr cached = eventCache_.find(room->id(), eventId)) co_return cached;
+    if (auto open = timelines_.of(room->id()))
         if (auto e = open->find(eventId); e && e->eventId() == eventId) co_return e;
     co_return co_await room->getEventById(eventId);
 }
 
 nlohmann::json Core::extraFor(const mx::Room& room) const {
-    const QString agentId = settings.agentId();
+    const QString agentId = settings_.agentId();
     const auto partner = directOf(room);
     if (agentId.isEmpty() || !partner || *partner != agentId) return nlohmann::json::object();
     const QDateTime now = clock().now();
@@ -272,7 +267,7 @@ GoneCheck Core::goneCheck() {
 }
 
 void Core::refreshTimeline(const QString& chatId) const {
-    if (auto open = timelines.of(chatId)) open->refresh();
+    if (auto open = timelines_.of(chatId)) open->refresh();
 }
 
 namespace {

@@ -51,7 +51,6 @@ namespace tolm {
 class AdminClient;
 class ConnectionMonitor;
 class DirectoryClient;
-class FilePushHandoff;
 class FileTelegramContactsStore;
 class HttpAgentService;
 class InstagramBridgeClient;
@@ -90,9 +89,7 @@ void startStep(Core& core, QCoro::Task<> step, std::function<void()> onFailure =
 
 class Core {
 public:
-    Core(std::shared_ptr<mx::Client> client, QString cacheDir, ClientInfo clientInfo,
-         QString mediaDir, std::shared_ptr<FilePushHandoff> pushHandoff,
-         std::function<bool()> goesDirect,
+    Core(std::shared_ptr<mx::Client> client, QString cacheDir, QString mediaDir,
          std::shared_ptr<FileTelegramContactsStore> contactsStore, ServiceSettings settings);
     ~Core();
     Core(const Core&) = delete;
@@ -101,13 +98,13 @@ public:
     // ---- constructor arguments, fixed for the service's life
     const std::shared_ptr<mx::Client> client;
     const QString cacheDir;
-    const ClientInfo clientInfo;
     const QString mediaDir;
-    const std::shared_ptr<FilePushHandoff> pushHandoff;
-    const std::function<bool()> goesDirect;
     const std::shared_ptr<FileTelegramContactsStore> contactsStore;
-    // the deployment's addresses (tests point them elsewhere mid-run)
-    ServiceSettings settings;
+    // The deployment's addresses, fixed for the run.
+    const ServiceSettings& settings() const { return settings_; }
+    // Points the service at other addresses mid-run; only tests do (a
+    // gateway or home server that appears after the start).
+    void setAddressesForTests(ServiceSettings settings) { settings_ = std::move(settings); }
     // The language code of the active locale; set by the root view.
     const QString& language() const { return language_; }
     void setLanguage(QString code) { language_ = std::move(code); }
@@ -135,21 +132,35 @@ public:
     // end; one made later starts ended); the others end with the process.
     void closeClients();
 
-    // ---- shared state
-    // timelines of open chats
-    OpenTimelines timelines;
-    // events loaded outside a timeline
-    EventCache eventCache;
-    // routes the Telegram bridge said it lacks; not asked again this run
-    TelegramRoutes telegramRoutes;
-    // when the current login state began, and whether its chats are known
-    LoginRun loginRun;
-    // the bridges' delivery reports, by event id
-    DeliveryBook deliveries;
-    // what happened to each call, for the call lines
-    CallFactsBook callFacts;
-    // disk work of the service (clearing the cache folder)
-    Worker files{QStringLiteral("chat-files")};
+    // ---- shared state: read by many parts, written only through the named changes
+    // Timelines of open chats; the timeline part opens and closes them.
+    const OpenTimelines& timelines() const { return timelines_; }
+    void openTimeline(const QString& chatId, std::shared_ptr<mx::Timeline> timeline) {
+        timelines_.open(chatId, std::move(timeline));
+    }
+    void closeTimeline(const QString& chatId, const std::shared_ptr<mx::Timeline>& timeline) {
+        timelines_.close(chatId, timeline);
+    }
+    // Events loaded outside a timeline, the oldest dropped past the limit.
+    const EventCache& eventCache() const { return eventCache_; }
+    void keepEvent(const mx::EventPtr& event) { eventCache_.keep(event); }
+    void trimEventCache(std::size_t limit) { eventCache_.trimTo(limit); }
+    // Routes the Telegram bridge said it lacks; not asked again this run.
+    bool telegramRouteMissing(TelegramRoute route) const { return telegramRoutes_.missing(route); }
+    void noteTelegramRouteMissing(TelegramRoute route) { telegramRoutes_.noteMissing(route); }
+    // When the current login state began, and whether its chats are known.
+    const LoginRun& loginRun() const { return loginRun_; }
+    void beginLoginRun(QDateTime now) { loginRun_.begin(std::move(now)); }
+    void noteChatsKnown() { loginRun_.chatsAreKnown(); }
+    // The bridges' delivery reports, by event id.
+    const DeliveryBook& deliveries() const { return deliveries_; }
+    void noteDelivery(const QString& eventId, TelegramDelivery delivery) { deliveries_.note(eventId, delivery); }
+    void forgetDeliveries() { deliveries_.clear(); }
+    // What happened to each call, for the call lines.
+    const CallFactsBook& callFacts() const { return callFacts_; }
+    void noteCall(const mx::Event& event) { callFacts_.note(event); }
+    // Disk work of the service (clearing the cache folder, the media cache).
+    Worker& files() { return files_; }
 
     // Readers of content keys that other features own (the defaults until
     // those features put theirs in place); a reader left empty keeps the default.
@@ -246,6 +257,14 @@ public:
     TaskScope& tasks() { return tasks_; }
 
 private:
+    ServiceSettings settings_;
+    OpenTimelines timelines_;
+    EventCache eventCache_;
+    TelegramRoutes telegramRoutes_;
+    LoginRun loginRun_;
+    DeliveryBook deliveries_;
+    CallFactsBook callFacts_;
+    Worker files_{QStringLiteral("chat-files")};
     // Bound to this service's home server: two services in one process may
     // talk to different servers.
     BridgeTable bridges_;

@@ -53,7 +53,7 @@ FeedPtr<std::map<QString, ChatDraft>> Drafts::watchDrafts() {
     Core* c = &core;
     auto emit = [weak, c, token = core.tasks().token()] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
+        if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         f->emitted = true;
         f->emit(draftsIn(*c->client));
     };
@@ -86,7 +86,7 @@ QCoro::Task<void> Drafts::write(QString chatId, ChatDraft draft) {
     room->setAccountDataLocally(type, std::move(content));
 
     // The user's other Telegram apps show the draft too.
-    if (core.telegramRoutes.missing(TelegramRoute::draft)) co_return;
+    if (core.telegramRouteMissing(TelegramRoute::draft)) co_return;
     auto portal = telegramPortalOf(core, *room);
     if (!portal) co_return;
     Core* shared = &core;
@@ -94,7 +94,7 @@ QCoro::Task<void> Drafts::write(QString chatId, ChatDraft draft) {
         auto call = shared->telegram().saveDraft(portal.roomId, portal.login, draft.replyTo, draft.text,
                                                  draft.time.toMSecsSinceEpoch());
         const bool done = co_await shared->tasks().run(std::move(call));
-        if (!done) shared->telegramRoutes.noteMissing(TelegramRoute::draft);
+        if (!done) shared->noteTelegramRouteMissing(TelegramRoute::draft);
     });
 }
 

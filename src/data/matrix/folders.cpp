@@ -115,7 +115,7 @@ bool Folders::inSomeFolder(const ChatFolders& folders, const QString& chatId) co
         return std::any_of(folders.folders.begin(), folders.folders.end(),
                            [&](const ChatFolder& f) { return has(f.chats) && !has(f.excludedChats); });
     }
-    const auto kind = kindsFor(ServiceAccountIds::forDomain(core.settings.serverName));
+    const auto kind = kindsFor(ServiceAccountIds::forDomain(core.settings().serverName));
     return std::any_of(folders.folders.begin(), folders.folders.end(),
                        [&](const ChatFolder& f) { return folderIncludes(f, **row, kind); });
 }
@@ -178,7 +178,7 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
     Core* c = &core;
     auto emit = [weak, token = tasks_.token(), c] {
         auto f = weak.lock();
-        if (!f || token.cancelled() || !c->loginRun.chatsKnown()) return;
+        if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
         if (f->emitted && f->last == event) return;
         f->emitted = true;

@@ -182,7 +182,7 @@ ServiceMemory Groups::memory() const {
         if (auto members = state.find(memberType); members != state.end())
             out.memberEvents += static_cast<std::int64_t>(members->second.size());
     }
-    out.openTimelines = static_cast<std::int64_t>(core.timelines.size());
+    out.openTimelines = static_cast<std::int64_t>(core.timelines().size());
     return out;
 }
 

@@ -35,14 +35,14 @@ QCoro::Task<void> writeUnread(mx::RoomPtr room, bool unread) {
 // Tells the bridge of a Telegram portal the chat's unread mark, without
 // waiting; a bridge without the route is not asked again this run.
 void tellTelegramUnread(Core& core, const mx::Room& room, bool unread) {
-    if (core.telegramRoutes.missing(TelegramRoute::unread)) return;
+    if (core.telegramRouteMissing(TelegramRoute::unread)) return;
     auto portal = telegramPortalOf(core, room);
     if (!portal) return;
     Core* shared = &core;
     mirrorToTelegram(core, [shared, portal = *portal, unread]() -> QCoro::Task<void> {
         auto call = shared->telegram().markDialogUnread(portal.roomId, portal.login, unread);
         const bool done = co_await shared->tasks().run(std::move(call));
-        if (!done) shared->telegramRoutes.noteMissing(TelegramRoute::unread);
+        if (!done) shared->noteTelegramRouteMissing(TelegramRoute::unread);
     });
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     };
     std::optional<qint64> newest;
     if (auto last = room->lastEvent()) newest = last->originServerTs();
-    if (auto open = core.timelines.of(chatId)) {
+    if (auto open = core.timelines().of(chatId)) {
         for (const auto& e : open->events()) {
             if (!e->isSent()) continue;
             newest = std::max(newest.value_or(0), e->originServerTs());
@@ -235,13 +235,13 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
 }
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
-    if (core.telegramRoutes.missing(TelegramRoute::click)) co_return;
+    if (core.telegramRouteMissing(TelegramRoute::click)) co_return;
     const auto portal = telegramPortalOf(core, chatId);
     if (!portal) co_return;
     bool gone = false;
     try {
         auto call = core.telegram().sponsoredClick(portal->roomId, eventId, portal->login);
-        if (!co_await tasks_.run(std::move(call))) core.telegramRoutes.noteMissing(TelegramRoute::click);
+        if (!co_await tasks_.run(std::move(call))) core.noteTelegramRouteMissing(TelegramRoute::click);
     } catch (const TaskCancelled&) {
         co_return;
     } catch (const SponsoredGone&) {

@@ -36,12 +36,13 @@ namespace tolm {
 
 using namespace matrix_service;
 
-matrix_service::Parts::Parts(Core& core)
-    : push(core, core.names(), chatList), chatList(core, push, incoming), timeline(core, chatList),
+matrix_service::Parts::Parts(Core& core, std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
+                             std::function<bool()> goesDirect)
+    : push(core, core.names(), chatList, std::move(pushHandoff)), chatList(core, push, incoming), timeline(core, chatList),
       incoming(core, push, chatList), profile(core, core.names()), groups(core, core.leaving(), push),
       contacts(core, core.names(), chatList),
-      session(core, core.leaving(), chatList, push, core.names(), incoming), ownGroups(core, chatList),
-      folders(core, push, chatList), pinned(core), sending(core), media(core, sending), stickers(core),
+      session(core, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)), ownGroups(core, chatList),
+      folders(core, push, chatList), pinned(core), sending(core), media(core, sending, std::move(goesDirect)), stickers(core),
       sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core, timeline), drafts(core),
       blocking(core), privacy(core), scheduled(core, &sending), search(core) {
     core.sendChangesTo(&chatList);
@@ -53,10 +54,10 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
                                      std::function<bool()> goesDirect,
                                      std::shared_ptr<FileTelegramContactsStore> contactsStore,
                                      ServiceSettings settings)
-    : core_(std::make_unique<Core>(std::move(client), std::move(cacheDir), std::move(clientInfo),
-                                   std::move(mediaDir), std::move(pushHandoff), std::move(goesDirect),
+    : core_(std::make_unique<Core>(std::move(client), std::move(cacheDir), std::move(mediaDir),
                                    std::move(contactsStore), std::move(settings))),
-      parts_(std::make_unique<matrix_service::Parts>(*core_)) {
+      parts_(std::make_unique<matrix_service::Parts>(*core_, std::move(pushHandoff), std::move(clientInfo),
+                                                     std::move(goesDirect))) {
     Answers answers;
     answers.session = &parts_->session;
     answers.pushers = &parts_->push;

@@ -224,7 +224,8 @@ nlohmann::json infoOf(const nlohmann::json& content) {
 
 } // namespace
 
-Media::Media(Core& shared, MediaSending& sending) : Part(shared), sending_(sending) {}
+Media::Media(Core& shared, MediaSending& sending, std::function<bool()> goesDirect)
+    : Part(shared), sending_(sending), goesDirect_(std::move(goesDirect)) {}
 
 Media::~Media() {
     // Asks still waiting for a turn end on a later one, cancelled, instead of
@@ -527,7 +528,7 @@ void Media::cancelDownload(QString eventId) {
 }
 
 QCoro::Task<std::optional<QString>> Media::cachedFile(QString chatId, QString eventId) {
-    if (!core.goesDirect || !core.goesDirect()) co_return std::nullopt;
+    if (!goesDirect_ || !goesDirect_()) co_return std::nullopt;
     bool hasFile = false;
     auto find = fileEvent(chatId, eventId, &hasFile);
     const auto event = co_await std::move(find);
@@ -621,7 +622,7 @@ QCoro::Task<std::int64_t> Media::mediaCacheSize() {
             return 0;
         }
     };
-    auto work = core.files.run(std::move(count));
+    auto work = core.files().run(std::move(count));
     const std::int64_t size = co_await core.tasks().run(std::move(work));
     co_return size;
 }
@@ -639,7 +640,7 @@ QCoro::Task<std::int64_t> Media::trimMediaCache(std::optional<std::chrono::milli
             return 0;
         }
     };
-    auto work = core.files.run(std::move(trim));
+    auto work = core.files().run(std::move(trim));
     const std::int64_t removed = co_await core.tasks().run(std::move(work));
     co_return removed;
 }
@@ -653,7 +654,7 @@ QCoro::Task<void> Media::clearMediaCache() {
         } catch (...) {
         }
     };
-    auto work = core.files.run(std::move(clear));
+    auto work = core.files().run(std::move(clear));
     co_await core.tasks().run(std::move(work));
 }
 

@@ -105,7 +105,8 @@ public:
     // A streamed download with no data for this long fails.
     static constexpr std::chrono::milliseconds quietLimit{30000};
 
-    Media(Core& core, MediaSending& sending);
+    // goesDirect: whether media may be fetched straight from the bridged network.
+    Media(Core& core, MediaSending& sending, std::function<bool()> goesDirect);
     ~Media() override;
 
     QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;
@@ -143,6 +144,7 @@ public:
 
 private:
     MediaSending& sending_;
+    const std::function<bool()> goesDirect_;
     using Fetch = std::function<QCoro::Task<void>()>;
     // The target when it is on disk (marked used), else the one fetch that
     // writes it, shared by everyone asking meanwhile.

@@ -718,10 +718,10 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
     MappingContext c;
     c.roomId = roomId;
     c.ownUserId = core.client ? core.client->userId() : QString();
-    c.ownServerName = core.settings.serverName;
-    c.agentId = core.settings.agentId();
+    c.ownServerName = core.settings().serverName;
+    c.agentId = core.settings().agentId();
     c.bridgeRoom = std::move(bridge);
-    c.calls = &core.callFacts;
+    c.calls = &core.callFacts();
     c.readers = core.fieldReaders();
     return c;
 }

@@ -115,7 +115,7 @@ QCoro::Task<> saveBook(std::shared_ptr<FileTelegramContactsStore> store, Telegra
 
 void Names::tellChanged() {
     changes_.emit(std::monostate{});
-    for (const auto& [chatId, timeline] : core.timelines) core.refreshTimeline(chatId);
+    for (const auto& [chatId, timeline] : core.timelines()) core.refreshTimeline(chatId);
 }
 
 QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
@@ -189,7 +189,7 @@ Veil Names::veilOf(const mx::Room& room, const std::optional<BridgeRoom>& portal
 }
 
 bool Names::beforeSession(const mx::Event& event) const {
-    return event.time() < core.loginRun.start();
+    return event.time() < core.loginRun().start();
 }
 
 bool Names::awaitsBridge(const mx::Event& event) const {

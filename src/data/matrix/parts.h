@@ -33,7 +33,9 @@ namespace tolm::matrix_service {
 class Core;
 
 struct Parts {
-    explicit Parts(Core& core);
+    // The inputs only one part uses go to that part alone.
+    Parts(Core& core, std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
+          std::function<bool()> goesDirect);
     Parts(const Parts&) = delete;
     Parts& operator=(const Parts&) = delete;
 

@@ -136,7 +136,7 @@ void Pinned::Watch::push() {
     if (auto state = room->getState(kPinnedEvents)) ids = pinnedIdsOf(state->content());
     else if (serverPins) ids = *serverPins;
 
-    std::shared_ptr<mx::Timeline> timeline = core->timelines.of(chatId);
+    std::shared_ptr<mx::Timeline> timeline = core->timelines().of(chatId);
     std::optional<OpenTimelineView> view;
     if (timeline) view.emplace(timeline);
     const Veil veil = core->names().veilOf(*room);

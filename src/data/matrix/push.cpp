@@ -147,7 +147,8 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 
 namespace tolm::matrix_service {
 
-Push::Push(Core& shared, Names& names, ChatList& chatList) : Part(shared), names_(names), chatList_(chatList) {
+Push::Push(Core& shared, Names& names, ChatList& chatList, std::shared_ptr<FilePushHandoff> handoff)
+    : Part(shared), names_(names), chatList_(chatList), handoff_(std::move(handoff)) {
     bookWatch_ = names_.bookChanges().listen([this](const std::monostate&) { pushNamesChanged(); });
 }
 
@@ -339,7 +340,7 @@ QCoro::Task<void> Push::registerPusher(QString pushkey, bool replace, QString la
 
 QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) {
     core.me();
-    const QUrl gateway = core.settings.pushGatewayUrl;
+    const QUrl gateway = core.settings().pushGatewayUrl;
     if (!gateway.isValid() || gateway.isEmpty())
         throw ChatException(ChatError::unknown, QStringLiteral("push: no gateway address"));
     auto client = core.client;
@@ -359,9 +360,9 @@ QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) 
     co_await core.tasks().run(std::move(post));
     pushkey_ = std::move(pushkey);
     // The background reader's session, then the rooms and names written anew.
-    if (core.pushHandoff && client->hasAccessToken() && client->homeServer().isValid()) {
+    if (handoff_ && client->hasAccessToken() && client->homeServer().isValid()) {
         PushSession session{client->homeServer(), client->userId(), client->deviceId(), client->api().accessToken().value_or(QString())};
-        auto write = core.pushHandoff->writeSession(std::move(session));
+        auto write = handoff_->writeSession(std::move(session));
         co_await core.tasks().run(std::move(write));
     }
     handedRooms_.reset();

@@ -110,7 +110,8 @@ public:
 
     // The chat list is made after the push part (it reads the mutes from
     // here); it is only called once the service runs.
-    Push(Core& core, Names& names, ChatList& chatList);
+    // handoff: where the push service process finds the session and names; none in tests.
+    Push(Core& core, Names& names, ChatList& chatList, std::shared_ptr<FilePushHandoff> handoff);
 
     // ---- the pusher (guarded; signed out: signInRejected)
     // Posts the http pusher to the deployment's push gateway; replace first
@@ -226,6 +227,7 @@ private:
     std::unique_ptr<TimerHandle> muteEndTimer_;
     Names& names_;
     ChatList& chatList_;
+    const std::shared_ptr<FilePushHandoff> handoff_;
     Subscription bookWatch_;
 };
 

@@ -66,8 +66,8 @@ PushNames Push::nameMap() {
 }
 
 QCoro::Task<void> Push::handOver() {
-    if (!pushkey_ || !core.pushHandoff) co_return;
-    auto handoff = core.pushHandoff;
+    if (!pushkey_ || !handoff_) co_return;
+    auto handoff = handoff_;
     PushRooms rooms = roomMap();
     if (!handedRooms_ || *handedRooms_ != rooms) {
         // Remembered before the write: a failed write is retried only once the map changes.
@@ -98,8 +98,8 @@ QCoro::Task<void> Push::endPush() {
     handedBook_.reset();
     handoffTimer_.reset();
     handoffWaits_ = 0;
-    if (!core.pushHandoff) co_return;
-    auto handoff = core.pushHandoff;
+    if (!handoff_) co_return;
+    auto handoff = handoff_;
     try {
         auto clear = handoff->clear();
         co_await core.tasks().run(std::move(clear));

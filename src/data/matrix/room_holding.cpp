@@ -38,7 +38,7 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     for (auto it = loadedAt_.begin(); it != loadedAt_.end();) {
         const QString& chatId = it->first;
         const bool idleEnough = it->second.msecsTo(now) >= idle.count();
-        if (!holds_.count(chatId) && !timelines.isOpen(chatId) && idleEnough) {
+        if (!holds_.count(chatId) && !timelines_.isOpen(chatId) && idleEnough) {
             due.push_back(chatId);
             it = loadedAt_.erase(it);
         } else {

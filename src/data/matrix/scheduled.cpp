@@ -370,7 +370,7 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
 }
 
 QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listTelegram(QString chatId) {
-    if (core.telegramRoutes.missing(TelegramRoute::scheduled)) co_return std::nullopt;
+    if (core.telegramRouteMissing(TelegramRoute::scheduled)) co_return std::nullopt;
     const auto portal = telegramPortalOf(core, chatId);
     if (!portal) co_return std::nullopt;
     std::optional<ChatException> failure;
@@ -384,7 +384,7 @@ QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listTelegra
     }
     // The bridge's own codes begin with "VANTOR."; any other means the route is missing.
     if (!failure->message().value_or(QString()).contains(QLatin1String("VANTOR.")))
-        core.telegramRoutes.noteMissing(TelegramRoute::scheduled);
+        core.noteTelegramRouteMissing(TelegramRoute::scheduled);
     co_return std::nullopt;
 }
 

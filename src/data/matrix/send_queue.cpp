@@ -132,7 +132,7 @@ QCoro::Task<void> SendQueue::drop(mx::EventPtr event) {
 QCoro::Task<void> SendQueue::dropEcho(mx::RoomPtr room, QString txid) {
     try {
         mx::EventPtr event;
-        if (auto open = core_.timelines.of(room->id())) {
+        if (auto open = core_.timelines().of(room->id())) {
             for (const auto& e : open->events())
                 if (e->eventId() == txid || e->transactionId() == txid) {
                     event = e;

@@ -153,8 +153,9 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 } // namespace
 
 Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
-                 Incoming& incoming)
-    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming) {
+                 Incoming& incoming, ClientInfo clientInfo)
+    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming),
+      clientInfo_(std::move(clientInfo)) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
@@ -217,11 +218,11 @@ void Session::onLoginState(mx::LoginState state) {
     push_.forgetLogin();
     push_.pushSessionEnded();
     chatList_.forgetLogin();
-    core.loginRun.begin(core.clock().now());
+    core.beginLoginRun(core.clock().now());
     uploadLimitAsked = false;
     clientInfoTold = false;
     deviceNameDone = false;
-    core.deliveries.clear();
+    core.forgetDeliveries();
     chatList_.forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
@@ -239,7 +240,7 @@ void Session::onLoginState(mx::LoginState state) {
 void Session::afterSync(const mx::SyncUpdate& sync) {
     noteDeliveries(sync);
     noteCalls(sync);
-    if (!core.loginRun.chatsKnown()) chatsAreKnown();
+    if (!core.loginRun().chatsKnown()) chatsAreKnown();
     autoJoinInvites();
     chatList_.recountMutedAfter(sync);
     const bool touchesTimedMute = std::any_of(sync.join.begin(), sync.join.end(), [](const mx::SyncRoomUpdate& r) {
@@ -260,7 +261,7 @@ void Session::afterSync(const mx::SyncUpdate& sync) {
 }
 
 void Session::setDelivery(const QString& eventId, TelegramDelivery delivery) {
-    core.deliveries.note(eventId, delivery);
+    core.noteDelivery(eventId, delivery);
 }
 
 void Session::noteDeliveries(const mx::SyncUpdate& sync) {
@@ -289,11 +290,11 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
 void Session::noteCalls(const mx::SyncUpdate& sync) {
     for (const auto& update : sync.join)
         for (const auto& event : update.timeline)
-            if (event && event->type().startsWith(QLatin1String(mx::event_type::callPrefix))) core.callFacts.note(*event);
+            if (event && event->type().startsWith(QLatin1String(mx::event_type::callPrefix))) core.noteCall(*event);
 }
 
 void Session::chatsAreKnown() {
-    core.loginRun.chatsAreKnown();
+    core.noteChatsKnown();
     push_.watchMuteEnds();
     core.chatsChanged().add(std::nullopt);
 }
@@ -316,9 +317,9 @@ bool Session::mayJoin(const mx::Room& room) const {
     if (facts.inviter)
         if (auto mDirect = core.client->accountData(mx::event_text::direct))
             facts.inviterIsContact = mDirect->content().is_object() && mDirect->content().contains(facts.inviter->toStdString());
-    const QString serverName = core.settings.serverName;
+    const QString serverName = core.settings().serverName;
     const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;
-    const QString agent = core.settings.agentId();
+    const QString agent = core.settings().agentId();
     InviteJudges judges{[this](const QString& id) { return core.bridges().ofBot(id).has_value(); },
                         [official, agent](const QString& id) {
                             return (!official.isEmpty() && id == official) || (!agent.isEmpty() && id == agent);
@@ -374,7 +375,7 @@ void Session::inviteAnswered(const QString& roomId, bool answered) {
 void Session::tellClientInfo() {
     if (!core.client->hasAccessToken() || clientInfoTold) return;
     clientInfoTold = true;
-    const nlohmann::json info = nlohmann::json(core.clientInfo.toJson());
+    const nlohmann::json info = nlohmann::json(clientInfo_.toJson());
     auto stored = core.client->accountData(QString::fromLatin1(kClientInfoType));
     if (stored && sameDocument(stored->content(), info)) return;
     startStep(core, writeClientInfo(core.client, info), [this] { clientInfoTold = false; });
@@ -396,7 +397,7 @@ void Session::learnUploadLimit() {
 QCoro::Task<void> Session::loginWithToken(QString token) {
     chatList_.forgetSaved();
     auto client = core.client;
-    const QUrl homeserver = core.settings.homeserverUri;
+    const QUrl homeserver = core.settings().homeserverUri;
     try {
         // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
         auto action = [client, homeserver, token]() { return signIn(client, homeserver, token); };
@@ -462,7 +463,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
     const QString media = core.mediaDir;
     const QString outbox = core.client->outboxDir();
     if (cache.isEmpty()) co_return;
-    auto work = offThread(core.files, [cache, media, outbox, everything] {
+    auto work = offThread(core.files(), [cache, media, outbox, everything] {
         const QDir folder(cache);
         const auto same = [](const QString& a, const QString& b) {
             return !b.isEmpty() && QDir::cleanPath(a) == QDir::cleanPath(b);
@@ -502,7 +503,7 @@ QCoro::Task<void> Session::dispose() {
     statusForward_.cancel();
     core.connection().dispose();
     core.closeClients();
-    for (const auto& [chatId, timeline] : core.timelines)
+    for (const auto& [chatId, timeline] : core.timelines())
         if (timeline) timeline->cancelSubscriptions();
     client->dispose();
     co_return;

@@ -7,6 +7,7 @@
 #include "content/model_enums.h"
 #include "data/chat_service.h"
 #include "data/chat_service_types.h"
+#include "data/client_info.h"
 #include "data/matrix/part.h"
 
 #include <QCoroTask>
@@ -74,7 +75,9 @@ class Push;
 class Session final : public Part, public SessionOps {
 public:
 
-    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names, Incoming& incoming);
+    // clientInfo: what this app tells the agent about itself.
+    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names, Incoming& incoming,
+            ClientInfo clientInfo);
     ~Session() override;
 
     // Opens the store and starts the library client without waiting for the
@@ -142,6 +145,7 @@ private:
     Push& push_;
     Names& names_;
     Incoming& incoming_;
+    const ClientInfo clientInfo_;
     Feed<bool> loggedIn_;
     Feed<ConnectionStatus> status_;
     Feed<std::exception_ptr> damage_;

@@ -50,7 +50,7 @@ QCoro::Task<SharedPage> SharedMedia::load(QString chatId, std::optional<QString>
             const auto kind = sharedKindOf(*message);
             if (!kind || (*kind == SharedKind::links) != links) continue;
             page.items.push_back(message);
-            core.eventCache.keep(event);
+            core.keepEvent(event);
         }
         token = answer.end;
         if (!answer.end || answer.chunk.empty()) {
@@ -58,7 +58,7 @@ QCoro::Task<SharedPage> SharedMedia::load(QString chatId, std::optional<QString>
             break;
         }
     }
-    core.eventCache.trimTo(eventCacheLimit);
+    core.trimEventCache(eventCacheLimit);
     page.next = token;
     co_return page;
 }

@@ -222,7 +222,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         if (timeline) timeline->cancelSubscriptions();
         if (service.cancelled()) return;
         core->sendQueue().endEchoHold(chatId);
-        core->timelines.close(chatId, timeline);
+        core->closeTimeline(chatId, timeline);
         core->letRoomGo(chatId);
     }
 };
@@ -270,7 +270,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     }
     w->quoted = quotedEventsFor(*core, room, w->pushFn);
     w->timeline = timeline;
-    core->timelines.open(w->chatId, timeline);
+    core->openTimeline(w->chatId, timeline);
     std::weak_ptr<Timeline::Watch> weak = w;
     const QString chatId = w->chatId;
     w->syncWatch = core->client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
@@ -338,7 +338,7 @@ std::shared_ptr<MessageListFeed> Timeline::watchMessageRows(QString chatId) {
 }
 
 std::shared_ptr<mx::Timeline> Timeline::openTimeline(const QString& chatId) const {
-    return core.timelines.of(chatId);
+    return core.timelines().of(chatId);
 }
 
 // ---- older history
@@ -759,7 +759,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     const std::vector<EventFacts*>& facts = kept.facts(events);
     // Call lines age with what happened to each call, paged history included.
     for (const EventFacts* f : facts)
-        if (f->call) core.callFacts.note(*f->event);
+        if (f->call) core.noteCall(*f->event);
     Window window(facts, kept.build());
     const OpenTimelineView view(timeline, [&window](const QString& id) {
         EventFacts* f = window.find(id, TextHash{}(id));
@@ -787,10 +787,10 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
     noteSponsored(room->id(), facts, veil);
     const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
     const auto& lines = ownLinesKept(*room, facts, nameOf, kept);
-    const auto& keptDeliveries = core.deliveries;
+    const auto& keptDeliveries = core.deliveries();
     DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
                             [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
-                            msOf(core.loginRun.start()), me, bridge.has_value());
+                            msOf(core.loginRun().start()), me, bridge.has_value());
 
     MessageList out;
     out.reserve(events.size());

@@ -37,7 +37,7 @@ mx::RoomPtr Timeline::roomOrGone(const QString& chatId) const {
 }
 
 mx::EventPtr Timeline::loadedEvent(const mx::Room& room, const QString& eventId) const {
-    if (auto cached = core.eventCache.find(room.id(), eventId)) return cached;
+    if (auto cached = core.eventCache().find(room.id(), eventId)) return cached;
     if (auto timeline = openTimeline(room.id()))
         if (auto e = timeline->find(eventId); e && e->eventId() == eventId) return e;
     return nullptr;
@@ -253,7 +253,7 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
                     if (auto it = reports.find(event->eventId()); it != reports.end()) delivery = it->second;
                 }
                 if (!delivery)
-                    if (auto kept = core.deliveries.of(event->eventId())) delivery = *kept;
+                    if (auto kept = core.deliveries().of(event->eventId())) delivery = *kept;
             }
             if (event->isSent() && bridge && delivery == TelegramDelivery::failed) {
                 nlohmann::json content = event->content();

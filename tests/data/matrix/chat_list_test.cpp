@@ -82,7 +82,7 @@ struct Rig {
     }
     // Marks the chats known, as the session does after its first sync.
     void know() {
-        core().loginRun.chatsAreKnown();
+        core().noteChatsKnown();
         core().chatsChanged().add(std::nullopt);
     }
     // Lets background look-ups finish.
@@ -381,7 +381,7 @@ TEST(ChatListFeed, RowsFollowChangesThatMoveNoVersion) {
     };
     step("a mark written locally", [&] { rig.client->room("!b:hs.test")->setAccountDataLocally("m.marked_unread", {{"unread", true}}); },
          "!b:hs.test", [](const ChatSummary& row) { EXPECT_TRUE(row.markedUnread); });
-    step("an opened timeline", [&] { rig.core().timelines.open(QStringLiteral("!a:hs.test"), mx::test::wait(rig.client->room("!a:hs.test")->getTimeline())); },
+    step("an opened timeline", [&] { rig.core().openTimeline(QStringLiteral("!a:hs.test"), mx::test::wait(rig.client->room("!a:hs.test")->getTimeline())); },
          "!a:hs.test", [](const ChatSummary& row) { EXPECT_EQ(row.lastMessage->text, "hi"); });
     step("a timed mute that ran out", [&] { rig.clock->advance(std::chrono::minutes(2)); },
          "!m:hs.test", [](const ChatSummary& row) { EXPECT_FALSE(row.isMuted); });

@@ -108,7 +108,7 @@ TEST_F(CoreTest, FindEventIgnoresACachedEventOfAnotherRoom) {
     const QString other = QStringLiteral("!other:hs.test");
     applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)}, {message(QStringLiteral("$e1"), kMe, QStringLiteral("here"))}),
                  joinedRoom(other, {memberEvent(kMe)})}));
-    core().eventCache.keep(mx::Event::fromJson(message(QStringLiteral("$e1"), kMe, QStringLiteral("elsewhere")), other));
+    core().keepEvent(mx::Event::fromJson(message(QStringLiteral("$e1"), kMe, QStringLiteral("elsewhere")), other));
 
     auto found = wait(core().findEvent(room(kRoom), QStringLiteral("$e1")));
     ASSERT_TRUE(found);

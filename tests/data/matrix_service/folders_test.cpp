@@ -32,7 +32,7 @@ protected:
         login();
         http->onJson("PUT", kTags, json::object());
         http->onJson("DELETE", kTags, json::object());
-        core().loginRun.chatsAreKnown();
+        core().noteChatsKnown();
     }
     ChatService& contract() { return *service; }
     // The orders put, by room, in order.

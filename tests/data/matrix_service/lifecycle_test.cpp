@@ -151,7 +151,7 @@ protected:
         start();
         login();
         applyRooms(rooms({joinedRoom(kA, {memberEvent(kMe)})}));
-        core().timelines.open(kA, wait(room(kA)->getTimeline([this] { ++refreshes; })));
+        core().openTimeline(kA, wait(room(kA)->getTimeline([this] { ++refreshes; })));
         refreshes = 0;
     }
     int refreshes = 0;

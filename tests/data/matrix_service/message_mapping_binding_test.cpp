@@ -52,7 +52,7 @@ protected:
         applyRooms(rooms({joinedRoom(kPortal, state, timeline)}));
         ASSERT_TRUE(room(kPortal));
         timeline_ = wait(room(kPortal)->getTimeline());
-        core().timelines.open(kPortal, timeline_);
+        core().openTimeline(kPortal, timeline_);
     }
 
     std::shared_ptr<mx::Timeline> timeline_;

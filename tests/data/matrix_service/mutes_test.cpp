@@ -113,8 +113,7 @@ TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
     auto& list = parts().chatList;
     auto feed = list.watchChatRows();
     auto listening = feed->listen([](const ChatRows&) {});
-    core().loginRun.chatsAreKnown();
-    core().chatsChanged().add(std::nullopt);
+    chatsAreKnown();
     ChatService& contract = *service;
     json rule = {{"rule_id", b.toStdString()}, {"default", false}, {"enabled", true}, {"actions", json::array()},
                  {"conditions", json::array()}};

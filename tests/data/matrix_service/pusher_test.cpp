@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         start();
         login();
-        core().settings.pushGatewayUrl = QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify"));
+        usePushGateway(QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify")));
         http->onJson("POST", kLogout, json::object());
     }
     QString pushFolder() { return dir.file(QStringLiteral("push")); }

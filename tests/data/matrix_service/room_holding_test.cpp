@@ -85,7 +85,7 @@ TEST_F(RoomHoldingTest, HeldAndOpenRoomsAreKept) {
     core().roomRead(kBig);
     core().holdRoom(kBig);
     auto timeline = wait(room(kSmall)->getTimeline());
-    core().timelines.open(kSmall, timeline);
+    core().openTimeline(kSmall, timeline);
     // kSmall has 20 members only; give it a 21st so size does not decide.
     applyRooms(rooms({joinedRoom(kSmall, {memberEvent(user(30))})}));
     core().roomRead(kSmall);
@@ -97,7 +97,7 @@ TEST_F(RoomHoldingTest, HeldAndOpenRoomsAreKept) {
 
     // The timeline closes and the hold ends: released on a later tick once
     // 300 s have passed since they were noted.
-    core().timelines.close(kSmall, timeline);
+    core().closeTimeline(kSmall, timeline);
     core().letRoomGo(kBig);  // noted anew now
     clock->advance(60s);
     EXPECT_TRUE(room(kSmall)->isPartial());

@@ -68,7 +68,7 @@ TEST_F(SendQueueTest, ASecondSendOfATransactionInFlightDoesNothing) {
 
 TEST_F(SendQueueTest, AMessageDeletedWhileItsSendRunsIsRedactedOnceSent) {
     auto timeline = wait(room(kRoom)->getTimeline());
-    core().timelines.open(kRoom, timeline);
+    core().openTimeline(kRoom, timeline);
     http->hold("PUT", kSendPattern);
     http->onJson("PUT", kSendPattern, {{"event_id", "$sent"}});
     http->onJson("PUT", kRedactPattern, {{"event_id", "$redaction"}});
@@ -197,7 +197,7 @@ TEST_F(SendQueueTest, ALeftoverThatFailsIsShownAsFailedAndTheNextStillGoes) {
     // crash): the first is refused, the second goes.
     auto r = room(kRoom);
     auto timeline = wait(r->getTimeline());
-    core().timelines.open(kRoom, timeline);
+    core().openTimeline(kRoom, timeline);
     http->hold("PUT", kSendPattern);
     auto a = sendText(QStringLiteral("a1"), QStringLiteral("first"));
     auto b = sendText(QStringLiteral("b2"), QStringLiteral("second"));

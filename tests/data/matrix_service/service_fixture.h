@@ -51,6 +51,18 @@ protected:
     // apply() of an answer with only these rooms ({"join": ...}).
     void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
 
+    // Marks the chats known and every chat changed, as after the first sync.
+    void chatsAreKnown() {
+        core().noteChatsKnown();
+        core().chatsChanged().add(std::nullopt);
+    }
+    // Gives the running service a push gateway address, as a deployment that has one.
+    void usePushGateway(const QUrl& gateway) {
+        auto settings = service->core().settings();
+        settings.pushGatewayUrl = gateway;
+        service->core().setAddressesForTests(std::move(settings));
+    }
+
     matrix_service::Core& core() { return service->core(); }
     matrix_service::Parts& parts() { return service->parts(); }
     matrix_service::SendQueue& queue() { return service->core().sendQueue(); }

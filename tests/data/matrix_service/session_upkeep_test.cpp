@@ -57,7 +57,7 @@ protected:
         session().noteDeliveries(*update);
     }
     std::optional<TelegramDelivery> delivery(const QString& eventId) {
-        return core().deliveries.of(eventId);
+        return core().deliveries().of(eventId);
     }
 };
 
@@ -84,10 +84,10 @@ TEST_F(SessionUpkeepTest, TheOldestReportGoesPastTwoThousand) {
     json events = json::array();
     for (int i = 0; i < 2000; ++i) events.push_back(report(QStringLiteral("$m%1").arg(i), "SUCCESS"));
     reports(kPortal, events);
-    ASSERT_EQ(core().deliveries.size(), 2000u);
+    ASSERT_EQ(core().deliveries().size(), 2000u);
     // $m0 is reported again: it becomes the newest, so $m1 is now the oldest.
     reports(kPortal, json::array({report("$m0", "FAIL_PERMANENT"), report("$new", "SUCCESS")}));
-    EXPECT_EQ(core().deliveries.size(), 2000u);
+    EXPECT_EQ(core().deliveries().size(), 2000u);
     EXPECT_EQ(delivery("$m0"), TelegramDelivery::failed);
     EXPECT_FALSE(delivery("$m1"));
     EXPECT_EQ(delivery("$new"), TelegramDelivery::delivered);
@@ -163,7 +163,7 @@ TEST_F(SessionUpkeepTest, CallEventsOfASyncReachTheCallLines) {
     auto update = mx::SyncUpdate::fromJson(
         json{{"next_batch", "s1"}, {"rooms", {{"join", {{kPlain.toStdString(), {{"timeline", {{"events", {hangup}}}}}}}}}}});
     session().afterSync(*update);
-    const auto* facts = core().callFacts.find(kPlain, QStringLiteral("upkeep-call"));
+    const auto* facts = core().callFacts().find(kPlain, QStringLiteral("upkeep-call"));
     ASSERT_NE(facts, nullptr);
     EXPECT_EQ(facts->endedMs, std::optional<std::int64_t>(5000));
     EXPECT_EQ(facts->endedBy, QStringLiteral("@ann:hs.test"));

@@ -178,14 +178,14 @@ TEST_F(SharedMediaTest, HiddenAndClearedMessagesNeverShow) {
 TEST_F(SharedMediaTest, KeptEventsAreCachedAndTheCacheStaysBounded) {
     for (int i = 0; i < 700; ++i) {
         auto e = mx::Event::fromJson(textEvent(QStringLiteral("$old%1").arg(i), "x"), kRoom);
-        core().eventCache.keep(e);
+        core().keepEvent(e);
     }
     script({json::array({imageEvent(QStringLiteral("$new"))})});
     wait(contract().sharedMedia().loadShared(kRoom, std::nullopt, false));
-    EXPECT_EQ(core().eventCache.size(), 600u);
-    EXPECT_TRUE(core().eventCache.contains(QStringLiteral("$new"))) << "the newest stays";
-    EXPECT_FALSE(core().eventCache.contains(QStringLiteral("$old0"))) << "the first in goes first";
-    EXPECT_TRUE(core().eventCache.contains(QStringLiteral("$old699")));
+    EXPECT_EQ(core().eventCache().size(), 600u);
+    EXPECT_TRUE(core().eventCache().contains(QStringLiteral("$new"))) << "the newest stays";
+    EXPECT_FALSE(core().eventCache().contains(QStringLiteral("$old0"))) << "the first in goes first";
+    EXPECT_TRUE(core().eventCache().contains(QStringLiteral("$old699")));
 }
 
 TEST_F(SharedMediaTest, FailuresAndUnknownChats) {

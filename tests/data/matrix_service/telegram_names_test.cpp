@@ -47,7 +47,7 @@ TEST_F(TelegramNamesTest, GhostsAreNamedFromTheBookWhereTheAccountsAgreeAndTheBo
 }
 
 TEST_F(TelegramNamesTest, NamesJsonCarriesTheTelegramContactNames) {
-    core().settings.pushGatewayUrl = QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify"));
+    usePushGateway(QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify")));
     http->onceJson("POST", QStringLiteral("/_matrix/client/v3/pushers/set"), json::object());
     wait(service->pushers().registerPusher(QStringLiteral("key-7"), false, QStringLiteral("en")));
     const QString file = dir.file(QStringLiteral("push/names.json"));

@@ -52,7 +52,7 @@ protected:
         apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
         feed = service->timeline().watchMessages(kRoom);
         sub = feed->listen([this](const MessageList& list) { latest = list; });
-        ASSERT_TRUE(spinUntil([&] { return core().timelines.isOpen(kRoom) && !latest.empty(); }));
+        ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && !latest.empty(); }));
     }
 
     void TearDown() override {
@@ -285,8 +285,8 @@ TEST_F(SendingTest, ARetryInAPortalGoesByTheOpenListsDeliveryReportFirst) {
            memberEvent(bot)});
     ASSERT_TRUE(until([&] { return withText(QStringLiteral("fine")) != nullptr; }));
     // What sync kept is older than the list here.
-    core().deliveries.note(QStringLiteral("$lost"), matrix_service::TelegramDelivery::delivered);
-    core().deliveries.note(QStringLiteral("$fine"), matrix_service::TelegramDelivery::failed);
+    core().noteDelivery(QStringLiteral("$lost"), matrix_service::TelegramDelivery::delivered);
+    core().noteDelivery(QStringLiteral("$fine"), matrix_service::TelegramDelivery::failed);
 
     finish(service->timeline().retrySend(kRoom, QStringLiteral("$fine")));
     EXPECT_TRUE(http->requestsTo("PUT", kSendText).empty()) << "the list says delivered";

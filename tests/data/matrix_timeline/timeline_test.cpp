@@ -95,7 +95,7 @@ protected:
             latest = list;
             ++builds;
         }));
-        ASSERT_TRUE(spinUntil([&] { return core().timelines.isOpen(kRoom) && builds > 0; }));
+        ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && builds > 0; }));
     }
 
     json receipt(const QString& user, const QString& eventId, qint64 ts) {
@@ -710,7 +710,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
         latest = list;
         told.emplace_back(list, changes);
     }));
-    ASSERT_TRUE(spinUntil([&] { return core().timelines.isOpen(kRoom) && !told.empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && !told.empty(); }));
     ASSERT_EQ(latest.size(), 2u);
 
     // The changes of one step: the lists it emitted, folded into what

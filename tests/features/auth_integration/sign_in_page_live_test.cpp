@@ -135,7 +135,9 @@ TEST_F(SignInPageTest, AHomeServerThatDoesNotAnswerGivesAMessageAndTheScreenStay
     ServiceRig rig(hs());
     auto& service = rig.make();
     mx::test::wait(service.session().init());
-    rig.core().settings.homeserverUri = QUrl(QStringLiteral("http://127.0.0.1:9"));  // discard port: nobody answers
+    auto addresses = rig.core().settings();
+    addresses.homeserverUri = QUrl(QStringLiteral("http://127.0.0.1:9"));  // discard port: nobody answers
+    rig.core().setAddressesForTests(std::move(addresses));
 
     auto links = std::make_shared<QueuedAppLinks>();
     int opens = 0;

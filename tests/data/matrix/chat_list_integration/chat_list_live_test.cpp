@@ -56,7 +56,7 @@ struct LiveRig {
         watch = feed->listen([this](const ChatRows& rows) { told.push_back(rows); });
         EXPECT_TRUE(spinUntil([&] { return !client->prevBatch().isEmpty(); }, 20000));
         // The chats are known after the first sync (the session's step).
-        core().loginRun.chatsAreKnown();
+        core().noteChatsKnown();
         core().chatsChanged().add(std::nullopt);
     }
     ~LiveRig() {

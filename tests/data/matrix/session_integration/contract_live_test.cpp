@@ -122,7 +122,9 @@ TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
     EXPECT_TRUE(pushers().empty());
 
     const QString gateway = QStringLiteral("http://127.0.0.1:9/_matrix/push/v1/notify");
-    rig.core().settings.pushGatewayUrl = QUrl(gateway);
+    auto addresses = rig.core().settings();
+    addresses.pushGatewayUrl = QUrl(gateway);
+    rig.core().setAddressesForTests(std::move(addresses));
     mx::test::wait(contract.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en")));
     mx::test::wait(contract.pushers().registerPusher(QStringLiteral("key-1"), true, QStringLiteral("ru")));
     json listed = pushers();

@@ -58,7 +58,7 @@ TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
 
     // A new run on the same store, signed in as before.
     mx::test::wait(rig.make().session().init());
-    ASSERT_TRUE(rig.until([&] { return rig.core().loginRun.chatsKnown() && rig.client().room(c) != nullptr; }));
+    ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.client().room(c) != nullptr; }));
     ASSERT_TRUE(rig.until([&] {
         auto ra = rig.client().room(a), rb = rig.client().room(b), rc = rig.client().room(c);
         return ra && rb && rc && pinOrderOf(*ra) && pinOrderOf(*rb) && isArchived(*rc);

@@ -85,6 +85,8 @@ struct ServiceRig {
     }
 
     matrix_service::Core& core() const { return service->core(); }
+    // Whether the session has seen the first sync of this login.
+    bool chatsKnown() const { return core().loginRun().chatsKnown(); }
     matrix_service::Parts& parts() const { return service->parts(); }
     mx::Client& client() const { return service->client(); }
     QString accessToken() const { return client().api().accessToken().value_or(QString()); }
@@ -93,7 +95,7 @@ struct ServiceRig {
     // chats of the first sync are known.
     void signIn(const QString& localpart) {
         mx::test::wait(service->session().loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
-        ASSERT_TRUE(until([&] { return core().loginRun.chatsKnown(); })) << "the first sync never came";
+        ASSERT_TRUE(until([&] { return chatsKnown(); })) << "the first sync never came";
     }
 
     // Lets fake time pass (step per turn) until pred holds or the real limit passes.

@@ -65,7 +65,7 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
     const QByteArray token = hs().mintJwt(me);
     mx::test::wait(service.session().loginWithToken(QString::fromLatin1(token)));
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
-    ASSERT_TRUE(rig.until([&] { return rig.core().loginRun.chatsKnown() && rig.syncs >= 1; }));
+    ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.syncs >= 1; }));
     ASSERT_TRUE(rig.until([&] { return *service.session().connectionStatus().value() == ConnectionStatus::connected; }));
 
     const QString userId = hs().userIdOf(me);
@@ -136,7 +136,7 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     EXPECT_TRUE(QFile::exists(rig.media() + "/kept"));
     EXPECT_TRUE(QFile::exists(rig.outbox() + "/unsent"));
     // The stored rooms make the chats known before any answer.
-    ASSERT_TRUE(rig.untilReal([&] { return rig.core().loginRun.chatsKnown(); }));
+    ASSERT_TRUE(rig.untilReal([&] { return rig.chatsKnown(); }));
     EXPECT_FALSE(rig.client().rooms().empty());
     ASSERT_TRUE(rig.until([&] { return rig.syncs >= 1; }));
 }

@@ -43,7 +43,7 @@ TEST_F(SharedMediaLive, MediaAndLinksArePagedFromTheServer) {
     EXPECT_EQ(media.items[0]->id, file) << "newest first";
     EXPECT_EQ(media.items[1]->id, photo);
     EXPECT_FALSE(media.next.has_value()) << "the whole history was read";
-    EXPECT_TRUE(rig.core().eventCache.contains(photo)) << "kept for later operations";
+    EXPECT_TRUE(rig.core().eventCache().contains(photo)) << "kept for later operations";
 
     const SharedPage links = rig.finish(rig.service->sharedMedia().loadShared(chat, std::nullopt, true));
     ASSERT_EQ(links.items.size(), 1u);

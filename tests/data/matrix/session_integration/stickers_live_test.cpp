@@ -65,7 +65,7 @@ TEST_F(StickersLive, AStickerIsSentAndTheShelfIsKept) {
 
     // A new run on the same store reads it from the account data.
     mx::test::wait(rig.make().session().init());
-    ASSERT_TRUE(rig.until([&] { return rig.core().loginRun.chatsKnown() && rig.client().accountData(QStringLiteral("com.vantor.stickers")); }));
+    ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.client().accountData(QStringLiteral("com.vantor.stickers")); }));
     const StickerShelf back = rig.finish(rig.service->stickers().stickerShelf());
     EXPECT_EQ(back, shelf);
     ASSERT_EQ(back.faved.size(), 1u);

@@ -126,7 +126,7 @@ protected:
         Watch* raw = w.get();
         w->sub = w->feed->listen([raw](const MessageList& list) { raw->latest = list; });
         watches.push_back(std::move(w));
-        EXPECT_TRUE(until([&] { return rig.core().timelines.isOpen(chatId); })) << "the chat never opened";
+        EXPECT_TRUE(until([&] { return rig.core().timelines().isOpen(chatId); })) << "the chat never opened";
         return *raw;
     }
 
