@@ -1,6 +1,9 @@
 #pragma once
 // Work off the calling thread. A Worker owns one thread and runs the jobs
-// given to it there, one after another, in the order given. Its queue needs
+// given to it there, one after another, in the order given. A Worker of
+// several threads (a pool, for independent jobs such as decoding a grid of
+// pictures) starts its jobs in the order given and runs them side by side.
+// Its queue needs
 // no event loop, so it drains and stops even after the application object
 // is gone (a log written at exit). A coroutine
 // that awaits run() resumes on its own thread, on a later turn of that
@@ -17,6 +20,7 @@
 
 #include <condition_variable>
 #include <coroutine>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -25,13 +29,14 @@
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace tolm {
 
 class Worker {
 public:
-    explicit Worker(const QString& name);
-    // Runs the jobs already given, then stops the thread.
+    explicit Worker(const QString& name, int threads = 1);
+    // Runs the jobs already given, then stops the threads.
     ~Worker();
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
@@ -43,18 +48,26 @@ public:
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F>>;
     // Blocks until every job given so far ran; does nothing on the worker itself.
     void drain();
-    bool isWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+    bool isWorkerThread() const;
+    int threads() const { return int(threads_.size()); }
 
 private:
     template <class R>
     struct Job;
+    struct Queued {
+        std::uint64_t ticket = 0;
+        std::function<void()> fn;
+    };
     void loop();
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    std::condition_variable ran_;  // a job ended: drain() looks again
+    std::deque<Queued> jobs_;
+    std::vector<std::uint64_t> running_;  // tickets of the jobs running now
+    std::uint64_t next_ = 0;
     bool stopping_ = false;
-    std::thread thread_;  // last: starts once the queue exists
+    std::vector<std::thread> threads_;  // last: they start once the queue exists
 };
 
 template <class R>

@@ -13,7 +13,9 @@ QString messageKey(const ChatMessagePtr& message) {
     return message->localId.isEmpty() ? message->id : message->localId;
 }
 
-ChatService::ChatService() : groups_(notBuiltGroups()) {}
+ChatService::ChatService() : groups_(notBuiltGroups()), ownSession_(std::make_unique<NotBuiltSession>()) {
+    groups_.session = ownSession_.get();
+}
 
 ChatService::~ChatService() = default;
 

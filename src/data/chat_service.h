@@ -577,6 +577,9 @@ protected:
 
 private:
     Answers groups_;
+    // The not-built session is the service's own: its sign-in and
+    // connection feeds are never another service's.
+    std::unique_ptr<SessionOps> ownSession_;
 };
 
 // Told when the head of a chat's sending queue waited too long and was let

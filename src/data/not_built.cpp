@@ -7,7 +7,6 @@ NotBuiltYet::NotBuiltYet(const char* operation)
       operation_(QLatin1String(operation)) {}
 
 const ChatService::Answers& notBuiltGroups() {
-    static NotBuiltSession session;
     static NotBuiltPusher pushers;
     static NotBuiltChatList chatList;
     static NotBuiltFolder folders;
@@ -34,7 +33,7 @@ const ChatService::Answers& notBuiltGroups() {
     static NotBuiltSharedMedia sharedMedia;
     static NotBuiltSticker stickers;
     static const ChatService::Answers table{
-        &session,
+        nullptr,  // holds feeds: each service makes its own
         &pushers,
         &chatList,
         &folders,

@@ -301,7 +301,8 @@ public:
     QCoro::Task<Translation> translate(QString text, QString to) override;
 };
 
-// One shared default of each group.
+// One shared default of each group that holds no state; the session, which
+// holds feeds, is left null: each service makes its own.
 const ChatService::Answers& notBuiltGroups();
 
 } // namespace tolm

@@ -2,13 +2,16 @@
 
 #include "support/run_task.h"
 
+#include <QSemaphore>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <set>
 #include <vector>
 
 using tolm::Worker;
@@ -64,6 +67,66 @@ TEST(WorkerTest, JobsRunInOrderAndAllRunBeforeTheWorkerGoes) {
     }
     ASSERT_EQ(order->size(), 100u);
     for (int i = 0; i < 100; ++i) EXPECT_EQ((*order)[std::size_t(i)], i);
+}
+
+// The pool form: jobs given together run side by side, each on a thread of
+// the pool, and their waiters resume on the caller's thread.
+TEST(WorkerPoolTest, JobsRunSideBySide) {
+    constexpr int kThreads = 3;
+    Worker pool(QStringLiteral("test-pool"), kThreads);
+    EXPECT_EQ(pool.threads(), kThreads);
+    QSemaphore arrived;
+    QSemaphore go;
+    auto seen = std::make_shared<std::set<QThread*>>();
+    auto lock = std::make_shared<std::mutex>();
+    for (int i = 0; i < kThreads; ++i)
+        pool.post([&arrived, &go, seen, lock] {
+            {
+                std::lock_guard guard(*lock);
+                seen->insert(QThread::currentThread());
+            }
+            arrived.release();
+            go.acquire();  // held until all have started: only a pool gets here with every job
+        });
+    const bool together = arrived.tryAcquire(kThreads, 5000);
+    go.release(kThreads);
+    pool.drain();
+    EXPECT_TRUE(together) << "the jobs ran one after another";
+    EXPECT_EQ(seen->size(), std::size_t(kThreads));
+}
+
+TEST(WorkerPoolTest, AJobThatThrowsFailsOnlyItsWaiter) {
+    Worker pool(QStringLiteral("test-pool"), 2);
+    QThread* jobThread = nullptr;
+    EXPECT_EQ(tolm::test::run(jobThenWhereWeResumed(pool, &jobThread)), QThread::currentThread());
+    EXPECT_TRUE(jobThread && jobThread != QThread::currentThread());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_THROW(tolm::test::run(pool.run([]() -> int { throw std::runtime_error("unreadable"); })),
+                     std::runtime_error);
+        EXPECT_EQ(tolm::test::run(pool.run([i] { return i; })), i) << "a thread of the pool was lost";
+    }
+}
+
+TEST(WorkerPoolTest, DrainWaitsForSlowJobsOnEveryThreadAndTheEndRunsTheRest) {
+    auto done = std::make_shared<std::atomic<int>>(0);
+    {
+        Worker pool(QStringLiteral("test-pool"), 4);
+        // A slow job first: the others overtake it on the other threads, and
+        // drain must still wait for it.
+        pool.post([done] {
+            QThread::msleep(50);
+            ++*done;
+        });
+        for (int i = 0; i < 20; ++i) pool.post([done] { ++*done; });
+        pool.drain();
+        EXPECT_EQ(done->load(), 21);
+        for (int i = 0; i < 40; ++i)
+            pool.post([done] {
+                QThread::usleep(200);
+                ++*done;
+            });
+    }
+    EXPECT_EQ(done->load(), 61);
 }
 
 } // namespace

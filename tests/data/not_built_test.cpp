@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace tolm;
 
 // The service of a build without a back end: every group answers with its
@@ -40,6 +42,20 @@ TEST(NotBuiltTest, FeedsOfOptionalValuesStartWithNone) {
     EXPECT_FALSE(chats->value().has_value()) << "the chat list is never known";
 }
 
+// Two services in one process (two accounts) never share a session's feeds.
+TEST(NotBuiltTest, EachServiceHasItsOwnSessionFeeds) {
+    ChatService first;
+    ChatService second;
+    EXPECT_NE(&first.session(), &second.session());
+    std::vector<bool> heard;
+    auto watch = second.session().loggedIn().listen([&](const bool& in) { heard.push_back(in); });
+    first.session().loggedIn().emit(true);
+    first.session().connectionStatus().emit(ConnectionStatus::connected);
+    EXPECT_EQ(heard, std::vector<bool>{false}) << "the other service's sign-in reached this one";
+    EXPECT_EQ(second.session().loggedIn().value(), false);
+    EXPECT_EQ(second.session().connectionStatus().value(), ConnectionStatus::connecting);
+}
+
 // A derived service answers the groups it names; the others keep their defaults.
 TEST(NotBuiltTest, AnswerWithReplacesOnlyTheNamedGroups) {
     struct Mutes final : NotBuiltMute {
@@ -59,7 +75,9 @@ TEST(NotBuiltTest, AnswerWithReplacesOnlyTheNamedGroups) {
     } service;
     test::run(service.mutes().setMuted(QStringLiteral("!r:s"), true));
     EXPECT_EQ(service.muting.calls, std::vector<QString>{QStringLiteral("!r:s:on")});
-    EXPECT_EQ(&service.session(), &ChatService().session()) << "the others keep the shared default";
+    EXPECT_EQ(&service.timeline(), &ChatService().timeline()) << "the others keep the shared default";
+    EXPECT_THROW(test::run(service.session().loginWithToken(QStringLiteral("t"))), NotBuiltYet)
+        << "the session keeps its not-built default, the service's own";
     EXPECT_THROW(test::run(service.mutes().muteFor(QStringLiteral("!r:s"), std::chrono::minutes(1))), NotBuiltYet);
 }
 

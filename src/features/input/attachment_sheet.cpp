@@ -185,7 +185,7 @@ void AttachGrid::askThumbnail(const GalleryItem& item) {
         std::optional<QImage> image;
         try {
             auto bytes = co_await self->tasks_.run(self->gallery_.thumbnail(it, side));
-            if (bytes) image = co_await self->tasks_.run(decodeOffThread(std::move(*bytes)));
+            if (bytes) image = co_await self->tasks_.run(self->gallery_.decode(std::move(*bytes)));
         } catch (const TaskCancelled&) {
             throw;
         } catch (...) {

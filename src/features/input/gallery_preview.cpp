@@ -353,7 +353,7 @@ void GalleryPreview::loadPicture() {
             } else {
                 bytes = co_await token.run(self->gallery_.thumbnail(it, kPreviewSide));
             }
-            if (bytes) picture = co_await token.run(decodeOffThread(std::move(*bytes)));
+            if (bytes) picture = co_await token.run(self->gallery_.decode(std::move(*bytes)));
         } catch (const TaskCancelled&) {
             throw;
         } catch (...) {

@@ -1,5 +1,7 @@
 #include "features/media/gallery.h"
 
+#include "base/worker.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,73 +12,13 @@
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QStandardPaths>
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
-#include <coroutine>
-#include <exception>
-#include <functional>
 
 namespace tolm {
 
 namespace {
-
-// Work on the thread pool whose result comes back on the UI thread. The
-// state is shared, so copies of the awaiter are harmless.
-template <class T>
-class PoolWork {
-public:
-    explicit PoolWork(std::function<T()> work) : state_(std::make_shared<State>()) {
-        QThreadPool::globalInstance()->start([state = state_, work = std::move(work)]() mutable {
-            // A failing job (an unreadable file) fails its waiter, not the pool's thread.
-            std::shared_ptr<T> value;
-            std::exception_ptr error;
-            try {
-                value = std::make_shared<T>(work());
-            } catch (...) {
-                error = std::current_exception();
-            }
-            // Handed back through the application object, which outlives every waiter.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [state, value, error] {
-                    if (value) state->result = std::move(*value);
-                    state->error = error;
-                    state->done = true;
-                    if (auto waiting = std::exchange(state->waiting, {})) waiting.resume();
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    bool await_ready() const { return state_->done; }
-    void await_suspend(std::coroutine_handle<> waiting) const { state_->waiting = waiting; }
-    T await_resume() const {
-        if (state_->error) std::rethrow_exception(state_->error);
-        return std::move(*state_->result);
-    }
-
-private:
-    struct State {
-        std::optional<T> result;
-        std::exception_ptr error;
-        bool done = false;
-        std::coroutine_handle<> waiting;
-    };
-    std::shared_ptr<State> state_;
-};
-
-template <class T>
-QCoro::Task<T> awaitPool(PoolWork<T> pending) {
-    co_return co_await pending;
-}
-
-// Not a coroutine itself: GCC 12 mishandles values moved out of coroutine
-// parameters into lambdas, so the work is wrapped before any frame exists.
-template <class F>
-QCoro::Task<std::invoke_result_t<F>> onPool(F work) {
-    using T = std::invoke_result_t<F>;
-    return awaitPool(PoolWork<T>(std::function<T()>(std::move(work))));
-}
 
 // Deep folders of other programs' caches are not the user's pictures.
 constexpr int kMaxFiles = 20000;
@@ -135,7 +77,31 @@ std::optional<QByteArray> squareThumbnail(const QString& path, int side) {
 
 } // namespace
 
-PhotoManagerGallery::PhotoManagerGallery(QStringList folders) : folders_(std::move(folders)) {
+Gallery::Gallery(int threads) : threads_(std::max(threads, 1)) {}
+
+Gallery::~Gallery() = default;
+
+Worker& Gallery::workers() {
+    if (!workers_) workers_ = std::make_unique<Worker>(QStringLiteral("gallery"), threads_);
+    return *workers_;
+}
+
+QCoro::Task<std::optional<QImage>> Gallery::decode(QByteArray bytes) {
+    // Not a coroutine: the bytes go into the job before any frame exists.
+    return workers().run([bytes = std::move(bytes)]() -> std::optional<QImage> {
+        QImage image = QImage::fromData(bytes);
+        if (image.isNull()) return std::nullopt;
+        return image;
+    });
+}
+
+int galleryThreads() {
+    // Decoding is bound by the processor; leave a core to the UI thread.
+    return std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+}
+
+PhotoManagerGallery::PhotoManagerGallery(QStringList folders, int threads)
+    : Gallery(threads), folders_(std::move(folders)) {
     if (folders_.isEmpty())
         folders_ = {QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                     QStandardPaths::writableLocation(QStandardPaths::MoviesLocation)};
@@ -151,8 +117,8 @@ QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
         QStringList folders = folders_;
         // Each task is made outside co_await: GCC 12 destroys temporaries of a
         // co_await expression twice.
-        auto listing = onPool([folders] { return listMedia(folders); });
-        auto listed = co_await std::move(listing);
+        auto listing = workers().run([folders] { return listMedia(folders); });
+        auto listed = co_await tasks_.run(std::move(listing));
         auto album = std::make_shared<std::vector<GalleryItem>>();
         album->reserve(listed.size());
         for (const Found& f : listed) {
@@ -170,7 +136,7 @@ QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
                                   album->begin() + std::ptrdiff_t(std::min(album->size(), from + kGalleryPage)));
     // Picture sizes come from the file headers, read off the UI thread.
     auto shared = std::make_shared<std::vector<GalleryItem>>(std::move(page));
-    auto sizing = onPool([shared] {
+    auto sizing = workers().run([shared] {
         std::vector<GalleryItem> sized = *shared;
         for (GalleryItem& item : sized) {
             if (item.video) continue;
@@ -191,7 +157,7 @@ QCoro::Task<std::vector<GalleryItem>> PhotoManagerGallery::recent(int offset) {
 QCoro::Task<std::optional<QByteArray>> PhotoManagerGallery::thumbnail(GalleryItem item, int side) {
     if (item.video) co_return std::nullopt;  // no still without decoding the video
     const QString path = item.id;
-    auto making = onPool([path, side] { return squareThumbnail(path, side); });
+    auto making = workers().run([path, side] { return squareThumbnail(path, side); });
     co_return co_await std::move(making);
 }
 
@@ -231,14 +197,6 @@ QCoro::Task<std::vector<PickedMedia>> DeviceMediaPicker::pickFiles() {
     for (const QUrl& url : urls)
         if (url.isLocalFile()) out.push_back(pickedFile(url.toLocalFile()));  // other schemes are left out
     co_return out;
-}
-
-QCoro::Task<std::optional<QImage>> decodeOffThread(QByteArray bytes) {
-    return onPool([bytes]() -> std::optional<QImage> {
-        QImage image = QImage::fromData(bytes);
-        if (image.isNull()) return std::nullopt;
-        return image;
-    });
 }
 
 std::shared_ptr<Gallery> deviceGallery() {

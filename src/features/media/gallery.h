@@ -5,6 +5,7 @@
 // file picker is the system's file dialog; there is no camera.
 
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -35,9 +36,13 @@ enum class GalleryAccess { all, limited, denied };
 
 inline constexpr int kGalleryPage = 90;
 
+class Worker;
+
 class Gallery {
 public:
-    virtual ~Gallery() = default;
+    // threads: how many pictures are read and decoded side by side.
+    explicit Gallery(int threads = 1);
+    virtual ~Gallery();
     // Asks for the library's permission.
     virtual QCoro::Task<GalleryAccess> access() = 0;
     // Up to kGalleryPage items, newest first, from offset (0 reads the library again).
@@ -48,14 +53,28 @@ public:
     virtual QCoro::Task<std::optional<QString>> file(GalleryItem item) = 0;
     // The system page where the permission is granted.
     virtual void openSettings() {}
+    // Decodes picture bytes (a thumbnail) on the gallery's threads; none
+    // when they do not decode.
+    QCoro::Task<std::optional<QImage>> decode(QByteArray bytes);
+
+protected:
+    // The gallery's threads, started at the first use.
+    Worker& workers();
+
+private:
+    int threads_;
+    std::unique_ptr<Worker> workers_;  // its jobs hold no gallery state
 };
+
+// A grid of tiles asks for a screenful of thumbnails at once.
+int galleryThreads();
 
 // The pictures and videos under the given folders (by default the user's
 // pictures and videos folders), newest first by modification time. Reading
-// the folders, thumbnails and sizes runs on the thread pool.
+// the folders, thumbnails and sizes runs on the gallery's threads.
 class PhotoManagerGallery final : public Gallery {
 public:
-    explicit PhotoManagerGallery(QStringList folders = {});
+    explicit PhotoManagerGallery(QStringList folders = {}, int threads = galleryThreads());
     QCoro::Task<GalleryAccess> access() override;
     QCoro::Task<std::vector<GalleryItem>> recent(int offset) override;
     QCoro::Task<std::optional<QByteArray>> thumbnail(GalleryItem item, int side) override;
@@ -64,6 +83,7 @@ public:
 private:
     QStringList folders_;
     std::shared_ptr<const std::vector<GalleryItem>> album_;  // as listed at the last offset 0
+    TaskScope tasks_;  // last: a listing that ends after the gallery went stops
 };
 
 // A file chosen by a picker.
@@ -101,9 +121,6 @@ bool isImageFile(const QString& name, const std::optional<QString>& mimeType);
 // A picked file of the file picker: its base name, and the picture's size
 // read from its header when it is one.
 PickedMedia pickedFile(const QString& path);
-
-// Decodes picture bytes on the thread pool; none when they do not decode.
-QCoro::Task<std::optional<QImage>> decodeOffThread(QByteArray bytes);
 
 // The shared defaults, also for holders outside the provider tree.
 std::shared_ptr<Gallery> deviceGallery();

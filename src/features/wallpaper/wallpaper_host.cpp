@@ -3,13 +3,10 @@
 #include "features/wallpaper/wallpaper_decode.h"
 #include "features/wallpaper/wallpaper_settings.h"
 
-#include <QCoreApplication>
-#include <QThreadPool>
-
 namespace tolm {
 
-PhotoWallpaperLoader::PhotoWallpaperLoader(std::shared_ptr<WallpaperPhotos> photos, QObject* parent)
-    : QObject(parent), photos_(std::move(photos)) {}
+PhotoWallpaperLoader::PhotoWallpaperLoader(std::shared_ptr<WallpaperPhotos> photos, Worker& decoder, QObject* parent)
+    : QObject(parent), photos_(std::move(photos)), decoder_(decoder) {}
 
 std::optional<WallpaperLook> PhotoWallpaperLoader::lookOf(const std::optional<Wallpaper>& wallpaper) {
     const std::optional<Wallpaper> asked = wallpaper && wallpaper->photo ? wallpaper : std::nullopt;
@@ -31,28 +28,32 @@ void PhotoWallpaperLoader::load(const Wallpaper& wallpaper) {
     requested_ = wallpaper;
     std::optional<QByteArray> bytes = photos_ ? photos_->read(*wallpaper.photo) : std::nullopt;
     ++decodes_;
-    QPointer<PhotoWallpaperLoader> self(this);
-    auto finish = [self, wallpaper](std::optional<QImage> image) {
-        if (!self || self->requested_ != wallpaper) return;  // stale: dropped
-        self->shownName_ = *wallpaper.photo;
-        self->shown_ = image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
-        Q_EMIT self->changed();
-    };
-    if (!bytes) {
-        QMetaObject::invokeMethod(this, [finish] { finish(std::nullopt); }, Qt::QueuedConnection);
-        return;
-    }
-    // The result goes back through the application object, which outlives
-    // the loader; finish checks on the UI thread that the loader still lives.
-    QThreadPool::globalInstance()->start([finish, data = std::move(*bytes), blurred = wallpaper.blurred] {
-        auto image = decodeWallpaper(data, blurred);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [finish, image = std::move(image)] { finish(image); },
-                                  Qt::QueuedConnection);
+    // A missing photo goes through the worker too: its answer comes on a
+    // later turn, never inside lookOf.
+    auto decoding = decoder_.run([bytes = std::move(bytes), blurred = wallpaper.blurred]() -> std::optional<QImage> {
+        if (!bytes) return std::nullopt;
+        return decodeWallpaper(*bytes, blurred);
     });
+    tasks_.spawn(showDecoded(wallpaper, std::move(decoding)));
+}
+
+QCoro::Task<> PhotoWallpaperLoader::showDecoded(Wallpaper wallpaper, QCoro::Task<std::optional<QImage>> decoding) {
+    std::optional<QImage> image;
+    try {
+        image = co_await tasks_.run(std::move(decoding));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        image.reset();  // shown as a broken photo: the theme's default
+    }
+    if (requested_ != wallpaper) co_return;  // stale: dropped
+    shownName_ = *wallpaper.photo;
+    shown_ = image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
+    Q_EMIT changed();
 }
 
 WallpaperHost::WallpaperHost(std::shared_ptr<WallpaperPhotos> photos, QObject* parent)
-    : QObject(parent), chat_(photos), app_(photos) {
+    : QObject(parent), chat_(photos, decoder_), app_(photos, decoder_) {
     connect(&chat_, &PhotoWallpaperLoader::changed, this, &WallpaperHost::refresh);
     connect(&app_, &PhotoWallpaperLoader::changed, this, &WallpaperHost::refresh);
 }

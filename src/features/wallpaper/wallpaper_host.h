@@ -1,16 +1,18 @@
 #pragma once
 // Brings the settings' wallpapers onto the screen: the chat wallpaper of the
 // theme in force and the app background behind the chat list. A photo is read
-// from the store on the UI thread and decoded in the thread pool; until it is
+// from the store on the UI thread and decoded on the host's worker; until it is
 // ready (or when it is missing or broken) the theme's default look shows, and
 // a load that finishes after another wallpaper was asked for is dropped.
 
+#include "base/task_scope.h"
+#include "base/worker.h"
 #include "data/settings.h"
 #include "features/wallpaper/wallpaper_photos.h"
 #include "widgets/chat_wallpaper.h"
 
+#include <QCoroTask>
 #include <QObject>
-#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -20,7 +22,8 @@ namespace tolm {
 class PhotoWallpaperLoader : public QObject {
     Q_OBJECT
 public:
-    explicit PhotoWallpaperLoader(std::shared_ptr<WallpaperPhotos> photos, QObject* parent = nullptr);
+    // decoder: where photos are decoded; it outlives the loader.
+    PhotoWallpaperLoader(std::shared_ptr<WallpaperPhotos> photos, Worker& decoder, QObject* parent = nullptr);
 
     // The look of a wallpaper now; starts loading its photo when needed.
     // None: the theme's default (built-in, undecoded or broken photo).
@@ -34,12 +37,15 @@ Q_SIGNALS:
 
 private:
     void load(const Wallpaper& wallpaper);
+    QCoro::Task<> showDecoded(Wallpaper wallpaper, QCoro::Task<std::optional<QImage>> decoding);
 
     std::shared_ptr<WallpaperPhotos> photos_;
+    Worker& decoder_;
     std::optional<Wallpaper> requested_;
     std::shared_ptr<const QImage> shown_;
     QString shownName_;
     int decodes_ = 0;
+    TaskScope tasks_;  // last: a decode that ends after the loader went is dropped
 };
 
 class WallpaperHost : public QObject {
@@ -62,6 +68,8 @@ Q_SIGNALS:
 private:
     void refresh();
 
+    // One thread per loader, so a slow photo of one does not hold up the other.
+    Worker decoder_{QStringLiteral("wallpapers"), 2};  // first: outlives the loaders
     PhotoWallpaperLoader chat_;
     PhotoWallpaperLoader app_;
     AppSettings settings_;

@@ -8,6 +8,7 @@
 
 #include "support/fake_clock.h"
 #include "support/gate.h"
+#include "support/run_task.h"
 #include "widgets/theme/theme.h"
 
 #include <QBuffer>
@@ -420,7 +421,8 @@ TEST(GalleryPreview, SendingWithNothingChosenSendsTheShownItem) {
     PreviewRig rig(2);
     EXPECT_EQ(rig.preview->sendCount(), 1);
     EXPECT_EQ(rig.find<AttachSendButton>(QStringLiteral("attach-send"))->count(), 1);
-    ASSERT_TRUE(rig.preview->page()->picture()) << "the shown item's picture";
+    // Decoded on the gallery's thread: its answer comes on a later turn.
+    ASSERT_TRUE(spinUntil([&] { return bool(rig.preview->page()->picture()); })) << "the shown item's picture";
     rig.find<QTextEdit>(QStringLiteral("attach-caption"))->setPlainText(QStringLiteral(" look "));
     EXPECT_EQ(rig.picks.caption(), QStringLiteral(" look ")) << "the caption is the sheet's";
     rig.find<AttachSendButton>(QStringLiteral("attach-send"))->click();

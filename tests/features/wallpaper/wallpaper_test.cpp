@@ -209,6 +209,23 @@ TEST(WallpaperHost, ALateDecodeOfAnOlderChoiceIsDropped) {
     EXPECT_EQ(host.chatLook()->photo->size(), QSize(20, 10));
 }
 
+TEST(WallpaperHost, AHostThatGoesWhileItsPhotoDecodesIsLeftAlone) {
+    auto photos = std::make_shared<MemoryWallpaperPhotos>();
+    const QString big = photos->keepBytes(wallpaperPng({2000, 1500}), QStringLiteral("png"));
+    AppSettings s;
+    s.wallpaperLight = Wallpaper{{}, false, big, true};
+    s.appBackgroundLightOn = true;
+    s.appBackgroundLight = Wallpaper{{}, false, big, false};
+    auto host = std::make_unique<WallpaperHost>(photos);
+    int changes = 0;
+    QObject::connect(host.get(), &WallpaperHost::looksChanged, [&] { ++changes; });
+    host->setSettings(s, false);
+    const int before = changes;
+    host.reset();  // waits for the decodes; their answers come after it went
+    QTest::qWait(100);
+    EXPECT_EQ(changes, before);
+}
+
 struct ScreenRig {
     std::shared_ptr<MemoryWallpaperPhotos> photos = std::make_shared<MemoryWallpaperPhotos>();
     AppSettings settings;
