@@ -28,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
+#include <unordered_set>
 #include <limits>
 
 namespace tolm::matrix_service {
@@ -66,19 +68,55 @@ void KeptMessages::end() {
     for (EventFacts* f : windowFacts_)
         if (f->message && f->messageBuild != build_) {
             f->message.reset();
-            f->inputs.clear();
-            f->holds.clear();
+            f->shown = {};
         }
-    // Forget event objects the timeline dropped, once they outnumber the live ones.
+    // Forget event objects the timeline dropped, once they outnumber the live
+    // ones. The window's own are all seen by this build, so they stay.
     if (facts_.size() > 2 * seenNow_ + 64) {
         std::erase_if(facts_, [this](const auto& f) { return f.second.seen != build_; });
-        windowEvents_.clear();
-        windowFacts_.clear();
         // A new record may take an old one's address.
         for (auto& [event, f] : facts_) f.relatesToFacts = f.replyToFacts = nullptr;
     }
     people_.clear();
+    events_.clear();
     everything_ = false;
+    states_ = false;
+}
+
+bool KeptMessages::eventMarked(const EventFacts& facts) const {
+    if (events_.empty()) return false;
+    const mx::Event& e = *facts.event;
+    return (facts.hasId && events_.count(e.eventId())) || (!facts.replyTo.isEmpty() && events_.count(facts.replyTo));
+}
+
+void KeptMessages::useDropped(const std::set<QString>& dropped) {
+    if (dropped == dropped_) return;
+    std::set<QString> changed;
+    std::set_symmetric_difference(dropped.begin(), dropped.end(), dropped_.begin(), dropped_.end(),
+                                  std::inserter(changed, changed.end()));
+    dropped_ = dropped;
+    // An edit or reaction taken back changes the message it relates to; a
+    // replied event taken back changes the replies.
+    for (EventFacts* f : windowFacts_)
+        if (changed.count(f->event->localId())) {
+            markEvent(f->relatesTo);
+            markEvent(f->event->eventId());
+        }
+}
+
+void KeptMessages::came(EventFacts& f) {
+    // Back in the window after a while: its message may be out of date.
+    f.message.reset();
+    f.shown = {};
+    markEvent(f.relatesTo);
+    states_ = states_ || f.state;
+}
+
+void KeptMessages::went(EventFacts& f) {
+    f.message.reset();
+    f.shown = {};
+    markEvent(f.relatesTo);
+    states_ = states_ || f.state;
 }
 
 void KeptMessages::useRoomInputs(RoomInputs inputs) {
@@ -97,11 +135,15 @@ const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventP
                 break;
             }
     std::vector<EventFacts*> out(events.size());
+    // Events at their old place (shifted) stayed; the others came, went or moved.
+    std::vector<char> stayed(windowEvents_.size(), 0);
+    std::vector<std::size_t> elsewhere;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const mx::Event* e = events[i].get();
         EventFacts* f = nullptr;
         if (i >= shift && i - shift < windowEvents_.size() && windowEvents_[i - shift] == e) {
             f = windowFacts_[i - shift];
+            stayed[i - shift] = 1;
             if (f->seen != build_) {
                 f->seen = build_;
                 ++seenNow_;
@@ -109,11 +151,26 @@ const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventP
         } else {
             const bool known = facts_.count(e) != 0;
             f = &facts(events[i]);
+            elsewhere.push_back(i);
             // A member event that came since changes how its person shows;
             // older history paged in does not (the room's state is newer).
             if (!known && i < shift && f->state && e->type() == kMemberType) markPerson(*e->stateKey());
         }
         out[i] = f;
+    }
+    // (A first window only came: it has no messages yet to tell.)
+    if (windowEvents_.empty()) states_ = states_ || !events.empty();
+    else if (!elsewhere.empty() || std::find(stayed.begin(), stayed.end(), 0) != stayed.end()) {
+        std::unordered_set<const mx::Event*> now, before;
+        for (std::size_t i : elsewhere) now.insert(events[i].get());
+        for (std::size_t j = 0; j < windowEvents_.size(); ++j) {
+            if (stayed[j]) continue;
+            before.insert(windowEvents_[j]);
+            if (!now.count(windowEvents_[j])) went(*windowFacts_[j]);
+            else states_ = states_ || windowFacts_[j]->state;  // moved: the lines follow the order
+        }
+        for (std::size_t i : elsewhere)
+            if (!before.count(events[i].get())) came(*out[i]);
     }
     windowEvents_.resize(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) windowEvents_[i] = events[i].get();
@@ -152,8 +209,10 @@ EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
     return f;
 }
 
-ChatMessagePtr KeptMessages::same(EventFacts& facts, const MemoNumbers& inputs) {
-    if (everything_ || !facts.message || facts.messageBuild + 1 < build_ || facts.inputs != inputs) return nullptr;
+ChatMessagePtr KeptMessages::same(EventFacts& facts, const RowMarks& marks) {
+    if (everything_ || !facts.message || facts.messageBuild + 1 < build_ || !facts.shown.same(marks)
+        || eventMarked(facts))
+        return nullptr;
     if (facts.messageBuild != build_) {
         facts.messageBuild = build_;
         ++usedFacts_;
@@ -161,12 +220,10 @@ ChatMessagePtr KeptMessages::same(EventFacts& facts, const MemoNumbers& inputs) 
     return facts.message;
 }
 
-void KeptMessages::put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
-                       std::vector<std::shared_ptr<const void>> holds) {
+void KeptMessages::put(EventFacts& facts, ChatMessagePtr message, RowMarks marks) {
     if (!facts.message || facts.messageBuild != build_) ++usedFacts_;
-    facts.inputs = inputs;
     facts.message = std::move(message);
-    facts.holds = std::move(holds);
+    facts.shown = std::move(marks);
     facts.messageBuild = build_;
 }
 
@@ -459,19 +516,16 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
         memo = {};
         return memo.lines;
     }
-    // What the lines are made from: the state events, the creation and the join rule.
-    std::vector<mx::EventPtr> from;
-    for (const EventFacts* f : facts)
-        if (f->state) from.push_back(f->event);
-    from.push_back(room.getState(kCreateType));
-    from.push_back(room.getState(kJoinRulesType));
-    // Names in the lines change only with a person or everything told changed.
-    const bool same = memo.made && !kept.everythingMarked() && !kept.anyPersonMarked()
-                      && std::equal(from.begin(), from.end(), memo.from.begin(), memo.from.end(),
-                                    [](const mx::EventPtr& a, const mx::EventPtr& b) { return a.get() == b.get(); });
+    // The lines change with the window's state events, the room's creation
+    // and join rule, and the names of the people they show.
+    mx::EventPtr create = room.getState(kCreateType), joinRules = room.getState(kJoinRulesType);
+    const bool same = memo.made && !kept.everythingMarked() && !kept.anyPersonMarked() && !kept.statesChanged()
+                      && create == memo.create && joinRules == memo.joinRules;
     if (same) return memo.lines;
 
-    std::vector<mx::EventPtr> events(from.begin(), from.end() - 2);
+    std::vector<mx::EventPtr> events;
+    for (const EventFacts* f : facts)
+        if (f->state) events.push_back(f->event);
     std::map<QString, std::shared_ptr<const TelegramService>> lines;
     for (auto& [eventId, line] : ownLines(room, events, nameOf)) {
         // An unchanged line stays the same object, so that its message is kept.
@@ -480,7 +534,8 @@ const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLi
         else lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
     }
     memo.made = true;
-    memo.from = std::move(from);
+    memo.create = std::move(create);
+    memo.joinRules = std::move(joinRules);
     memo.lines = std::move(lines);
     return memo.lines;
 }
@@ -648,36 +703,11 @@ private:
     std::vector<EventFacts*> scratch_;
 };
 
-std::int64_t addressOf(const void* p) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(p)); }
-
-// The memo inputs of the messages of one build.
-class Memo {
+// What the messages of one build show besides their own events.
+class Shown {
 public:
-    Memo(const MessageMapper& mapper, KeptMessages& kept, Window& window, const QuotedEvents& quoted,
-         const std::set<QString>& dropped)
-        : mapper_(mapper), kept_(kept), window_(window), quoted_(quoted), dropped_(dropped) {}
-
-    // The inputs of a message (none for events mapped on every build).
-    bool inputs(EventFacts& facts, bool read, std::optional<TelegramDelivery> delivery, MemoNumbers& in) {
-        in.clear();
-        const mx::Event& event = *facts.event;
-        if (facts.status == int(mx::SendState::sending) || facts.call) return false;
-        in.push_back(address(&event));
-        in.emplace_back(state(facts));
-        in.emplace_back(std::int64_t(read ? 1 : 0));
-        in.emplace_back(delivery ? static_cast<std::int64_t>(*delivery) + 1 : 0);
-        related(facts, EventFacts::Relation::edit, in);
-        related(facts, EventFacts::Relation::reaction, in);
-        if (!facts.replyTo.isEmpty()) {
-            EventFacts* replied = repliedTo(facts);
-            in.push_back(address(replied ? replied->event.get() : nullptr));
-            if (replied) {
-                in.emplace_back(state(*replied));
-                related(*replied, EventFacts::Relation::edit, in);
-            }
-        }
-        return true;
-    }
+    Shown(KeptMessages& kept, Window& window, const QuotedEvents& quoted)
+        : kept_(kept), window_(window), quoted_(quoted) {}
 
     // Whether the message shows a person told changed: its sender, the
     // people who reacted, or the sender of the message it replies to.
@@ -692,22 +722,6 @@ public:
         return false;
     }
 
-    // What the inputs of a message point at, kept alive with them.
-    std::vector<std::shared_ptr<const void>> holds(EventFacts& facts) {
-        std::vector<std::shared_ptr<const void>> out{facts.event};
-        const auto add = [&](EventFacts& target, EventFacts::Relation relation) {
-            for (const EventFacts* f : window_.related(target, relation)) out.push_back(f->event);
-        };
-        add(facts, EventFacts::Relation::edit);
-        add(facts, EventFacts::Relation::reaction);
-        if (!facts.replyTo.isEmpty())
-            if (EventFacts* replied = repliedTo(facts)) {
-                add(*replied, EventFacts::Relation::edit);
-                out.push_back(replied->event);
-            }
-        return out;
-    }
-
     // The replied-to event: in the window, else among the quoted events.
     EventFacts* repliedTo(EventFacts& facts) {
         if (EventFacts* found = window_.find(facts.replyTo, facts.replyHash, facts.replyToFacts)) {
@@ -719,28 +733,9 @@ public:
     }
 
 private:
-    static std::int64_t address(const void* p) { return addressOf(p); }
-
-    // Send state, redaction and deletion while being sent, in one number.
-    std::int64_t state(const EventFacts& f) const {
-        const bool dropped = !dropped_.empty() && mapper_.takenBack(*f.event);
-        return std::int64_t(f.status) * 4 + (f.redacted ? 2 : 0) + (dropped ? 1 : 0);
-    }
-
-    void related(EventFacts& target, EventFacts::Relation relation, MemoNumbers& in) {
-        const auto& list = window_.related(target, relation);
-        in.emplace_back(static_cast<std::int64_t>(list.size()));
-        for (EventFacts* f : list) {
-            in.push_back(address(f->event.get()));
-            in.emplace_back(state(*f));
-        }
-    }
-
-    const MessageMapper& mapper_;
     KeptMessages& kept_;
     Window& window_;
     const QuotedEvents& quoted_;
-    const std::set<QString>& dropped_;
 };
 
 std::int64_t msOf(const QDateTime& time) {
@@ -779,7 +774,8 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
         roomInputs.receiver = bridge->receiver.value_or(QString());
     }
     kept.useRoomInputs(std::move(roomInputs));
-    Memo memo(mapper, kept, window, quoted, core.sendQueue().dropped());
+    kept.useDropped(core.sendQueue().dropped());
+    Shown shown(kept, window, quoted);
 
     const std::size_t firstRead = firstReadIndex(*timeline, bridge);
     const Veil veil = veilOf(*room);
@@ -794,21 +790,19 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
 
     MessageList out;
     out.reserve(events.size());
-    MemoNumbers inputs;
     for (std::size_t i = 0; i < events.size(); ++i) {
         EventFacts& f = *facts[i];
         const mx::EventPtr& event = f.event;
         if (f.state && !lines.empty()) {
             if (auto line = lines.find(event->eventId()); line != lines.end()) {
                 if (veils && veil.hides(*event)) continue;
-                // A state event is never a message itself: its memo slot holds its line.
-                inputs.clear();
-                inputs.push_back(addressOf(event.get()));
-                inputs.push_back(addressOf(line->second.get()));
-                ChatMessagePtr m = kept.marked(event->senderId()) ? nullptr : kept.same(f, inputs);
+                // A state event is never a message itself: its row shows its line.
+                RowMarks marks;
+                marks.line = line->second;
+                ChatMessagePtr m = kept.marked(event->senderId()) ? nullptr : kept.same(f, marks);
                 if (!m) {
                     m = lineMessage(*event, *line->second, mapper.nameOf(event->senderId()), me);
-                    kept.put(f, inputs, m, {event, line->second});
+                    kept.put(f, m, std::move(marks));
                 }
                 out.push_back(std::move(m));
                 continue;
@@ -819,12 +813,21 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
         MessageOptions options;
         options.delivery = deliveries.next(*event);
         options.read = i >= firstRead;
-        const bool memoized = memo.inputs(f, options.read, options.delivery, inputs);
         ChatMessagePtr m;
-        if (memoized && !memo.showsChangedPerson(f)) m = kept.same(f, inputs);
+        // Messages still being sent and call lines change without their
+        // event changing: built every time.
+        const bool keep = f.status != int(mx::SendState::sending) && !f.call;
+        RowMarks marks;
+        if (keep) {
+            marks.read = options.read;
+            marks.delivery = options.delivery ? static_cast<int>(*options.delivery) + 1 : 0;
+            if (!f.replyTo.isEmpty())
+                if (EventFacts* replied = shown.repliedTo(f)) marks.reply = replied->event;
+            if (!shown.showsChangedPerson(f)) m = kept.same(f, marks);
+        }
         if (!m) {
             m = mapper.message(event, &view, &quoted, options);
-            if (memoized) kept.put(f, inputs, m, memo.holds(f));
+            if (keep) kept.put(f, m, std::move(marks));
         }
         out.push_back(std::move(m));
     }

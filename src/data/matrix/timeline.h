@@ -20,7 +20,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <QVarLengthArray>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +30,7 @@
 #include <unordered_map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -56,9 +56,18 @@ enum class TelegramDelivery;
 struct MappingContext;
 class QuotedEvents;
 
-// Memo inputs of a message: numbers only (addresses of the event objects it
-// was built from, their states, its read and delivery marks).
-using MemoNumbers = QVarLengthArray<std::int64_t, 24>;
+// What a message shows besides its own event, compared row by row
+// (the objects are held, so that their addresses are not reused meanwhile).
+struct RowMarks {
+    bool read = false;
+    int delivery = 0;  // the Telegram delivery mark plus one; 0 for none
+    mx::EventPtr reply;
+    std::shared_ptr<const TelegramService> line;
+
+    bool same(const RowMarks& o) const {
+        return read == o.read && delivery == o.delivery && reply == o.reply && line == o.line;
+    }
+};
 
 // What a list build reads of one event object. Events never change once
 // made, so this is read once per object and kept while builds still see it.
@@ -84,19 +93,19 @@ struct EventFacts {
     // Events this one was last found to point at by id (ids never change).
     const EventFacts* relatesToFacts = nullptr;
     const EventFacts* replyToFacts = nullptr;
-    // The memo of its message (events are keyed by object here: another
-    // object with the same id has other inputs anyway).
-    MemoNumbers inputs;
+
+    // Its message of the last build, and what that showed besides the event.
     ChatMessagePtr message;
-    std::vector<std::shared_ptr<const void>> holds;
+    RowMarks shown;
     std::uint64_t messageBuild = 0;  // the last build that used or made it
 };
 
-// The messages of the previous build with their inputs, so that a rebuild
-// hands out the very same objects for unchanged messages. What changed
-// outside the window's events is told, not found by comparing: the people
-// whose member state changed, or something every message shows (saved
-// names, the bridge), which rebuilds them all.
+// The messages of the previous build, so that a rebuild hands out the very
+// same objects for unchanged messages. What changed is told, not found by
+// comparing inputs: the window's events that came or went (with the events
+// they relate to), the people whose member state changed, or something
+// every message shows (saved names, the bridge), which rebuilds them all.
+// A message is keyed by its event object, which never changes.
 class KeptMessages {
 public:
     void begin();
@@ -105,16 +114,16 @@ public:
     std::size_t size() const { return usedFacts_; }
 
     // The kept message of an event whose facts the running build read, when
-    // its inputs are unchanged and nothing it shows was told changed.
-    ChatMessagePtr same(EventFacts& facts, const MemoNumbers& inputs);
-    void put(EventFacts& facts, const MemoNumbers& inputs, ChatMessagePtr message,
-             std::vector<std::shared_ptr<const void>> holds = {});
+    // nothing it shows was told changed and its marks are the same.
+    ChatMessagePtr same(EventFacts& facts, const RowMarks& marks);
+    void put(EventFacts& facts, ChatMessagePtr message, RowMarks marks);
 
     // The facts of an event of the running build.
     EventFacts& facts(const mx::EventPtr& event);
     // The facts of a window's events, in its order; mostly the same objects
-    // as in the last build, shifted by the events that came since. A member
-    // event new at the front marks its person changed.
+    // as in the last build, shifted by the events that came since. Events
+    // that came or went mark the event they relate to; a member event new at
+    // the front marks its person changed.
     const std::vector<EventFacts*>& facts(const std::vector<mx::EventPtr>& events);
     std::uint64_t build() const { return build_; }
     // Whether a build saw the event object (and is still keeping its facts).
@@ -123,9 +132,17 @@ public:
     // Changes for the next build (or the running one), forgotten once it ends.
     void markPerson(const QString& userId) { people_.insert(userId); }
     void markEverything() { everything_ = true; }
+    // The message of that event id, and the messages replying to it.
+    void markEvent(const QString& eventId) {
+        if (!eventId.isEmpty()) events_.insert(eventId);
+    }
     bool marked(const QString& userId) const { return people_.count(userId) != 0; }
     bool anyPersonMarked() const { return !people_.empty(); }
     bool everythingMarked() const { return everything_; }
+    // Whether the message of the event was told changed, or the one it replies to.
+    bool eventMarked(const EventFacts& facts) const;
+    // Marks the events whose taken-back state changed since the last build.
+    void useDropped(const std::set<QString>& dropped);
 
     // What every message of the room is built with; a build that finds it
     // changed rebuilds every message.
@@ -138,16 +155,23 @@ public:
     };
     void useRoomInputs(RoomInputs inputs);
 
-    // The own-group lines of an earlier build and what they were made from,
-    // so that a rebuild without state or name changes reuses them.
+    // Whether a state event came into the window or left it since the last build.
+    bool statesChanged() const { return states_; }
+
+    // The own-group lines of an earlier build, so that a rebuild without
+    // state or name changes reuses them, with the room's create and
+    // join-rules events they were made with.
     struct OwnLines {
         bool made = false;
-        std::vector<mx::EventPtr> from;  // the state events, then the room's create and join-rules events
+        mx::EventPtr create, joinRules;
         std::map<QString, std::shared_ptr<const TelegramService>> lines;  // by event id
     };
     OwnLines ownLines;
 
 private:
+    void came(EventFacts& facts);
+    void went(EventFacts& facts);
+
     std::size_t usedFacts_ = 0;
     std::vector<const mx::Event*> windowEvents_;
     std::vector<EventFacts*> windowFacts_;
@@ -155,8 +179,11 @@ private:
     std::uint64_t build_ = 0;
     std::size_t seenNow_ = 0;
     TextSet people_;
+    TextSet events_;
     bool everything_ = false;
+    bool states_ = false;
     std::optional<RoomInputs> room_;
+    std::set<QString> dropped_;
 };
 
 // The message list of an open chat with what each new list changed, keyed

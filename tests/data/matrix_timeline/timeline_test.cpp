@@ -292,6 +292,50 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
     EXPECT_EQ(latest.size(), 3u);
 }
 
+// An edit that goes away (redacted, or taken back while it was being sent)
+// changes its message and the replies' previews back, though neither event
+// changed; other messages are kept.
+TEST_F(TimelineTest, AnEditThatGoesAwayRestoresItsMessageAndTheRepliesToIt) {
+    struct Case {
+        const char* how;
+        bool redacted;  // else taken back
+    };
+    const Case cases[] = {{"the edit redacted", true}, {"the edit taken back", false}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString target = QStringLiteral("$t%1").arg(++n);
+        const QString editId = QStringLiteral("$e%1").arg(n);
+        const QString txid = QStringLiteral("tx-edit-%1").arg(n);
+        const QString replyId = QStringLiteral("$re%1").arg(n);
+        const QString otherId = QStringLiteral("$o%1").arg(n);
+        json fix = edit(editId, kMe, target, QStringLiteral("fixed"), 1100 + 1000 * n);
+        fix["unsigned"] = {{"transaction_id", txid.toStdString()}};
+        const json events = {message(target, kMe, QStringLiteral("typo"), 1000 + 1000 * n), fix,
+                             reply(replyId, kBob, target, QStringLiteral("ok"), 1200 + 1000 * n),
+                             message(otherId, kBob, QStringLiteral("x"), 1300 + 1000 * n)};
+        if (n == 1) open(events);
+        else apply(events);
+        ASSERT_TRUE(spinUntil([&] { return byId(otherId) && byId(target)->text == QStringLiteral("fixed"); }));
+        ASSERT_TRUE(byId(replyId)->replyTo);
+        ASSERT_EQ(byId(replyId)->replyTo->text, QStringLiteral("fixed"));
+        const auto other = byId(otherId);
+
+        if (c.redacted) {
+            apply({{{"type", "m.room.redaction"}, {"event_id", ("$red" + editId.mid(1)).toStdString()},
+                    {"sender", kMe.toStdString()}, {"origin_server_ts", 1400 + 1000 * n},
+                    {"redacts", editId.toStdString()}, {"content", {{"redacts", editId.toStdString()}}}}});
+        } else {
+            queue().markDropped(txid);
+            core().refreshTimeline(kRoom);
+        }
+        ASSERT_TRUE(spinUntil([&] { return byId(target)->text == QStringLiteral("typo"); }));
+        ASSERT_TRUE(byId(replyId)->replyTo);
+        EXPECT_EQ(byId(replyId)->replyTo->text, QStringLiteral("typo"));
+        EXPECT_EQ(byId(otherId), other);
+    }
+}
+
 TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     const QString carol = QStringLiteral("@carol:hs.test");
     open({message(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
