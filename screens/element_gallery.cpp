@@ -2,6 +2,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"
+#include "features/input/mention_panel.h"
 #include "features/input/send_menu.h"
 #include "features/input/record_panel.h"
 #include "widgets/provider_scope.h"
@@ -440,6 +441,22 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     linked->setLinkFollowing({true, false});
     linked->setText(QStringLiteral("The menu: https://example.org/menu"));
     sheet->add(linked);
+    // "@" and a name typed: the people offered just above the bar.
+    auto* mentioning = new QWidget(sheet.get());
+    auto* mentionColumn = new QVBoxLayout(mentioning);
+    mentionColumn->setContentsMargins(0, 0, 0, 0);
+    mentionColumn->setSpacing(0);
+    auto* people = new MentionPanel(theme.desktop, mentioning);
+    people->setCandidates({{QStringLiteral("*"), QStringLiteral("Everyone"), QStringLiteral("all"), std::nullopt},
+                           {QStringLiteral("@alice:example.org"), QStringLiteral("Alice Lane"), std::nullopt, std::nullopt},
+                           {QStringLiteral("@albert:example.org"), QStringLiteral("Albert Stone"), std::nullopt,
+                            std::nullopt}},
+                          QStringLiteral("al"), 1);
+    mentionColumn->addWidget(people);
+    auto* asking = new ComposerBar(service, nullptr, QStringLiteral("!gallery:example.org"), mentioning);
+    asking->setText(QStringLiteral("Lunch, @al"));
+    mentionColumn->addWidget(asking);
+    sheet->add(mentioning);
     // The phone look with text: the send button alone in its wide slot.
     auto* phoneText = new ThemeScope(Theme::of(theme.brightness, false), sheet.get());
     auto* phoneTextColumn = new QVBoxLayout(phoneText);

@@ -1114,6 +1114,7 @@ constexpr Message kMessages[] = {
     {"folderPickTypes", u"Chat types", u"Типы чатов"},
     {"folderPickChats", u"Chats", u"Чаты"},
     {"inputTranslateHint", u"Hold to translate to ", u"Удерживайте, чтобы перевести на "},
+    {"mentionEveryone", u"Everyone", u"Все участники"},
 };
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "features/desktop/chat_pane.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
+#include "features/input/mention_panel.h"
 #include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
 #include "features/media/file_opening.h"
@@ -293,6 +294,11 @@ ConversationScreen::~ConversationScreen() {
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();
     if (input_) input_->releaseDraft();
+    // The field's last signals find no mention list to update.
+    if (input_) {
+        disconnect(input_, nullptr, this, nullptr);
+        input_->onFieldKey = nullptr;
+    }
     delete input_;
     input_ = nullptr;
     // The flight ends with the screen; the list lets go of it first.
@@ -463,7 +469,7 @@ void ConversationScreen::build() {
     // The screen owns sending, the reply and the edit: the bar hands over
     // its text and keys and shows the state the screen gives it.
     input_->onSend = [this](QString text, StyleRanges styles) {
-        tasks_.spawn(send(std::move(text), std::move(styles)));
+        tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
     input_->onEscape = [this] {
         if (selecting()) clearChosen();
@@ -478,7 +484,7 @@ void ConversationScreen::build() {
     };
     // The send menu's entries: without sound, scheduling and translating.
     input_->onSendWith = [this](QString text, StyleRanges styles, SendOptions how) {
-        tasks_.spawn(send(std::move(text), std::move(styles), how));
+        tasks_.spawn(send(std::move(text), std::move(styles), how, input_->mentions()));
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
     input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
@@ -501,6 +507,15 @@ void ConversationScreen::build() {
     draftReply_ = input_->view().replyTo;
     column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
     column->addWidget(input_);
+
+    // The people for "@": a layer just above the bar, over the list.
+    mentionPanel_ = new MentionPanel(Theme::of(this).desktop, this);
+    mentionPanel_->setObjectName(QStringLiteral("chat-mentions"));
+    mentionPanel_->hide();
+    mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
+    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
+    connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
+    input_->installEventFilter(this);
 
     botKeyboard_ = new BotKeyboardView(this);
     botKeyboard_->hide();
@@ -595,6 +610,7 @@ void ConversationScreen::changeEvent(QEvent* event) {
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeVeils();
+    if (watched == input_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeMentionPanel();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -636,6 +652,11 @@ QCoro::Task<void> ConversationScreen::startUp() {
         if (pinIndex_ >= pins_.messages.size()) pinIndex_ = 0;
         refreshPins();
     });
+    detailsFeed_ = service_->groups().watchChatDetails(chatId_);
+    detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
+        details_ = details;
+        refreshMentions();
+    });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
     messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
     started_ = true;
@@ -659,7 +680,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
 ChatDraft ConversationScreen::fieldDraft() const {
     std::optional<QString> reply;
     if (!editing_) reply = replyTo_ ? std::optional<QString>(replyTo_->id) : draftReply_;
-    return draftOfField({}, {}, reply, input_->styles(), input_->text(), clock_->now());
+    return draftOfField({}, input_->mentions(), reply, input_->styles(), input_->text(), clock_->now());
 }
 
 void ConversationScreen::onDraft(const std::optional<ChatDraft>& previous, const std::optional<ChatDraft>& next) {
@@ -923,7 +944,8 @@ void ConversationScreen::cancelCompose() {
     refreshCompose();
 }
 
-QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how) {
+QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, SendOptions how,
+                                          std::vector<Mention> mentions) {
     const QString given = text;
     text = text.trimmed();
     if (text.isEmpty()) co_return;
@@ -945,13 +967,19 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     options.styles = std::move(styles);
     options.silent = how.silent;
     options.noPreview = how.noPreview;
+    for (Mention& typed : typedMentionsOf(text))
+        if (std::find(mentions.begin(), mentions.end(), typed) == mentions.end()) mentions.push_back(std::move(typed));
+    options.mentions = std::move(mentions);
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
                                (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
     // The field empties once the send was handed over; a failed send keeps it.
     const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
     if (!sent) co_return;
-    if (input_->text().trimmed() == text) input_->setText(QString());
+    if (input_->text().trimmed() == text) {
+        input_->setText(QString());
+        input_->clearMentions();
+    }
     if (!answered) draftReply_.reset();
     if (answered && replyTo_ == answered) {
         replyTo_.reset();
@@ -1153,6 +1181,107 @@ void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageDown: list_->scrollPage(false); return;
     default: QWidget::keyPressEvent(event);
     }
+}
+
+// ---- mentions
+
+void ConversationScreen::onComposerText() {
+    if (!input_) return;
+    const std::optional<int> caret = input_->caret();
+    const std::optional<MentionQuery> query = caret ? mentionQueryOf(input_->text(), *caret) : std::nullopt;
+    if (query == mentionQuery_) return;
+    // A new "@" starts afresh: first row, and Escape's dismissal forgotten.
+    if (!query || !mentionQuery_ || query->at != mentionQuery_->at) {
+        mentionIndex_ = 0;
+        mentionsDismissedAt_.reset();
+    }
+    mentionQuery_ = query;
+    refreshMentions();
+}
+
+std::vector<MentionCandidate> ConversationScreen::memberCandidates() const {
+    std::vector<MentionCandidate> out;
+    if (!details_) return out;
+    for (const ChatMember& member : details_->members) {
+        if (member.invited || member.userId == details_->ownUserId) continue;
+        out.push_back({member.userId, member.name, std::nullopt, member.avatar});
+    }
+    return out;
+}
+
+std::vector<Mention> ConversationScreen::typedMentionsOf(const QString& text) const {
+    if (!details_) return {};
+    return typedMentions(text, !details_->isDirect, memberCandidates());
+}
+
+void ConversationScreen::refreshMentions() {
+    mentionRows_.clear();
+    const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+    // A direct chat offers nobody (its inline bots are the only rows it could have).
+    if (mentionQuery_ && details_ && !details_->isDirect && !saved) {
+        std::vector<QString> recent;
+        const std::size_t newest = std::min<std::size_t>(messages_.size(), 100);
+        for (std::size_t i = 0; i < newest; ++i) {
+            const ChatMessagePtr& m = messages_[i];
+            if (!m || m->isMine || m->senderId == details_->ownUserId) continue;
+            if (std::find(recent.begin(), recent.end(), m->senderId) == recent.end()) recent.push_back(m->senderId);
+        }
+        mentionRows_ = mentionCandidates(memberCandidates(), mentionQuery_->query,
+                                         AppLocalizations::of(this).text("mentionEveryone"), {}, recent);
+    }
+    mentionIndex_ = mentionRows_.empty() ? 0 : std::clamp(mentionIndex_, 0, int(mentionRows_.size()) - 1);
+    if (!mentionsShown()) {
+        mentionPanel_->hide();
+        return;
+    }
+    mentionPanel_->setCandidates(mentionRows_, mentionQuery_->query, mentionIndex_);
+    placeMentionPanel();
+    mentionPanel_->show();
+    mentionPanel_->raise();
+}
+
+bool ConversationScreen::mentionsShown() const {
+    return mentionQuery_ && !mentionRows_.empty() && mentionsDismissedAt_ != mentionQuery_->at &&
+           input_ && !input_->isHidden();
+}
+
+void ConversationScreen::placeMentionPanel() {
+    if (!mentionPanel_ || !input_) return;
+    const QPoint top = input_->mapTo(this, QPoint(0, 0));
+    const int height = mentionPanel_->height();
+    mentionPanel_->setGeometry(top.x(), top.y() - height, input_->width(), height);
+}
+
+bool ConversationScreen::mentionKeys(QKeyEvent* key) {
+    if (!mentionsShown()) return false;
+    const int last = int(mentionRows_.size()) - 1;
+    const int i = std::clamp(mentionIndex_, 0, last);
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        // The highlight stops at either end.
+        mentionIndex_ = std::clamp(key->key() == Qt::Key_Up ? i - 1 : i + 1, 0, last);
+        refreshMentions();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        pickMention(mentionRows_[std::size_t(i)]);
+        return true;
+    case Qt::Key_Escape:
+        mentionsDismissedAt_ = mentionQuery_->at;
+        refreshMentions();
+        return true;
+    default: return false;
+    }
+}
+
+void ConversationScreen::pickMention(const MentionCandidate& candidate) {
+    if (!mentionQuery_ || !input_) return;
+    const int start = mentionQuery_->at;
+    const int caret = input_->caret().value_or(start);
+    input_->mention(candidate.mention(), start, start < caret ? caret : start + 1);
+    input_->focusField();
 }
 
 // ---- the bottom: keyboard room, bot keyboard and read-only bar

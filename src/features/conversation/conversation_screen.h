@@ -19,10 +19,12 @@
 // "selection-forward-bar", "message-list", "message-input" (the composer bar),
 // "chat-menu" (mute, info, delete or leave), "chat-banner" (a network login
 // that ended), "read-only-bar", "bot-keyboard", "bot-keyboard-button",
-// "chat-top-veil" and "chat-bottom-veil" (the phone look).
+// "chat-top-veil" and "chat-bottom-veil" (the phone look), "chat-mentions"
+// (the people offered while "@" and a name are typed).
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "content/mentions.h"
 #include "data/chat_service.h"
 #include "data/scheduled.h"
 #include "features/chat/row_target.h"
@@ -56,6 +58,7 @@ class MessageFlight;
 class DraftsController;
 class ByteCache;
 class MessageListView;
+class MentionPanel;
 class MessagePictures;
 class ProviderContainer;
 class ReadAdvance;
@@ -131,6 +134,11 @@ public:
     double botKeyboardHeightNow() const;
     // The padding under the screen for the keyboard, the panel and a bot keyboard.
     double bottomRoom() const { return bottomRoom_; }
+    // The people offered for the "@" query before the caret; the panel shows
+    // them unless Escape dismissed this query.
+    const std::vector<MentionCandidate>& mentionRows() const { return mentionRows_; }
+    int mentionIndex() const { return mentionIndex_; }
+    MentionPanel* mentionPanel() const { return mentionPanel_; }
 
     // Entry points of the menu, the gestures, the keys and the bars.
     void act(const ChatMessagePtr& message, MessageAction action);
@@ -142,7 +150,9 @@ public:
     // Up in an empty field: edits the newest own delivered text.
     void editLast();
     // The composer hands over what to send; styles are those of the text.
-    QCoro::Task<void> send(QString text, StyleRanges styles = {}, SendOptions how = {});
+    // Mentions are those the composer remembered; @usernames typed by hand join them.
+    QCoro::Task<void> send(QString text, StyleRanges styles = {}, SendOptions how = {},
+                           std::vector<Mention> mentions = {});
     QCoro::Task<void> deleteMessages(std::vector<ChatMessagePtr> messages);
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
@@ -238,6 +248,16 @@ private:
     void rememberKeyboard();
     BottomState bottomState() const;
     double kbHeight() const;
+    // Mentions: the query follows the field, the rows follow the query, the
+    // chat's members and the recent senders.
+    void onComposerText();
+    void refreshMentions();
+    void placeMentionPanel();
+    bool mentionKeys(QKeyEvent* key);
+    void pickMention(const MentionCandidate& candidate);
+    bool mentionsShown() const;
+    std::vector<MentionCandidate> memberCandidates() const;
+    std::vector<Mention> typedMentionsOf(const QString& text) const;
 
     ProviderContainer& container_;
     QString chatId_;
@@ -287,6 +307,15 @@ private:
     Subscription jumpsSub_;
     Subscription settingsSub_;
     Subscription draftsSub_;
+    FeedPtr<std::optional<ChatDetails>> detailsFeed_;
+    Subscription detailsSub_;
+    std::optional<ChatDetails> details_;
+    std::optional<MentionQuery> mentionQuery_;
+    // The start of the query whose suggestions Escape closed.
+    std::optional<int> mentionsDismissedAt_;
+    int mentionIndex_ = 0;
+    std::vector<MentionCandidate> mentionRows_;
+    MentionPanel* mentionPanel_ = nullptr;
     // The chat's kept draft as the drafts state last published it.
     std::optional<ChatDraft> keptDraft_;
 

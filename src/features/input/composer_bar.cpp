@@ -194,6 +194,9 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }
     connect(attach_, &QToolButton::clicked, this, [this] { attach(); });
     connect(field_, &QTextEdit::textChanged, this, [this] { textChanged(); });
+    connect(field_, &QTextEdit::textChanged, this, &ComposerBar::fieldChanged);
+    connect(field_, &QTextEdit::cursorPositionChanged, this, &ComposerBar::fieldChanged);
+    connect(field_, &QTextEdit::selectionChanged, this, &ComposerBar::fieldChanged);
     keep_.setSingleShot(true);
     keep_.setInterval(kDraftKeepMs);
     connect(&keep_, &QTimer::timeout, this, [this] { keepDraft(false); });
@@ -220,6 +223,33 @@ void ComposerBar::attach() {
 }
 
 void ComposerBar::focusField() { field_->setFocus(); }
+
+std::optional<int> ComposerBar::caret() const {
+    const QTextCursor cursor = field_->textCursor();
+    if (cursor.hasSelection()) return std::nullopt;
+    return cursor.position();
+}
+
+void ComposerBar::mention(const Mention& picked, int start, int end) {
+    const int size = int(text().size());
+    start = std::clamp(start, 0, size);
+    end = std::clamp(end, start, size);
+    if (!picked.userId.startsWith(QStringLiteral("#bot:"))) remembered_.push_back(picked);
+    QTextCursor cursor = field_->textCursor();
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(picked.text + QLatin1Char(' '));
+    field_->setTextCursor(cursor);
+}
+
+std::vector<Mention> ComposerBar::mentions() const {
+    std::vector<Mention> out;
+    for (const auto& span : mentionSpans(text(), remembered_))
+        if (std::find(out.begin(), out.end(), span.mention) == out.end()) out.push_back(span.mention);
+    return out;
+}
+
+void ComposerBar::clearMentions() { remembered_.clear(); }
 
 void ComposerBar::setFlight(MessageFlight* flight) {
     flightShown_ = {};
@@ -397,6 +427,7 @@ InputKeyState ComposerBar::keyState() const {
 bool ComposerBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched != field_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (onFieldKey && onFieldKey(key)) return true;
     if (!key->isAutoRepeat() && formatKey(key)) return true;
     switch (desktopKeyAction(key->key(), key->modifiers(), keyState())) {
     case InputKeyAction::ignored: return false;
@@ -535,6 +566,7 @@ void ComposerBar::submit(bool silent) {
     options.noPreview = withoutPreview();
     options.replyToId = view_.replyTo;
     options.styles = stylesOfTrimmed(text(), styles_);
+    options.mentions = mentions();
     tasks_.spawn([](ComposerBar* self, QString chat, QString body, SendTextOptions opts) -> QCoro::Task<> {
         const TaskScope& scope = self->tasks_;
         try {
@@ -546,7 +578,10 @@ void ComposerBar::submit(bool silent) {
             Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
             co_return;
         }
-        if (trimmedText(self->text()) == body) self->field_->clear();
+        if (trimmedText(self->text()) == body) {
+            self->field_->clear();
+            self->clearMentions();
+        }
         Q_EMIT self->sent(body);
     }(this, chatId_, trimmed, std::move(options)));
 }
@@ -707,7 +742,8 @@ void ComposerBar::keepDraft(bool now) {
         if (const auto kept = drafts_->of(chatId_); kept && now) drafts_->save(chatId_, *kept, true);
         return;
     }
-    const ChatDraft draft = draftOfField({}, {}, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
+    const ChatDraft draft =
+        draftOfField({}, remembered_, view_.replyTo, styles_, text(), QDateTime::currentDateTime());
     drafts_->save(chatId_, draft, now);
 }
 
@@ -724,7 +760,9 @@ void ComposerBar::restoreDraft(bool withReply) {
 void ComposerBar::showDraft(const std::optional<ChatDraft>& draft) {
     // Showing a kept draft is not typing: nothing is kept again.
     restoring_ = true;
+    clearMentions();
     if (draft) {
+        remembered_ = draft->mentions;
         // The bar draws no custom emoji: they stay as their alt texts.
         ChatDraft plain = *draft;
         plain.emoji.clear();

@@ -7,6 +7,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "content/link_preview.h"
+#include "content/mentions.h"
 #include "content/model_enums.h"
 #include "content/text_styles.h"
 #include "data/drafts.h"
@@ -91,6 +92,16 @@ public:
     const StyleRanges& styles() const { return styles_; }
     void setStyled(const QString& text, const StyleRanges& styles);
     void focusField();
+    // The caret's offset while the selection is collapsed; none otherwise.
+    std::optional<int> caret() const;
+
+    // Replaces [start, end) (the typed "@" query) with the mention's text and
+    // a space, caret after it; the mention is remembered so the send carries
+    // it, unless it is an inline bot's ("#bot:"), which is only typed.
+    void mention(const Mention& picked, int start, int end);
+    // The remembered mentions that still stand in the field, once each.
+    std::vector<Mention> mentions() const;
+    void clearMentions();
     // What the emoji button brings now (the keyboard while the panel is open).
     void setEmojiFace(EmojiButtonState face);
     // The screen's send flight (borrowed; null: none): a send launches it
@@ -160,9 +171,14 @@ public:
     // Keeps the draft now and releases the chat.
     void releaseDraft();
 
+    // Every key press of the field goes here first; true: taken.
+    std::function<bool(QKeyEvent*)> onFieldKey;
+
 Q_SIGNALS:
     void sent(QString text);
     void sendFailed(QString message);
+    // The field's text or selection changed.
+    void fieldChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -216,6 +232,7 @@ private:
     bool restoring_ = false;
     bool formatting_ = false;
     StyleRanges styles_;
+    std::vector<Mention> remembered_;
     QString lastText_;
     MessageFlight* flight_ = nullptr;
     bool translating_ = false;

@@ -11,6 +11,7 @@
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
+#include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
 #include "features/media/media_slots.h"
 #include "widgets/provider_scope.h"
@@ -185,6 +186,7 @@ public:
         co_await maybeFail();
         co_return Translation{QStringLiteral("[%1] ").arg(to) + text, to, QStringLiteral("ru")};
     }
+    FeedPtr<std::optional<ChatDetails>> watchChatDetails(QString) override { return details; }
     QCoro::Task<UserIdentity> getOwnIdentity() override {
         co_return UserIdentity{QStringLiteral("@me:vantor.chat"), 1, QStringLiteral("me")};
     }
@@ -231,6 +233,7 @@ public:
     std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>(chatRowKey);
     FeedPtr<PinnedMessages> pins = std::make_shared<Feed<PinnedMessages>>();
     std::shared_ptr<ChatSummary> summary = std::make_shared<ChatSummary>();
+    FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>(std::nullopt);
     EventStream<QString> gone;
     QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried;
     int readAll = 0;
@@ -1555,6 +1558,132 @@ TEST(ConversationScreen, TheSendMenusSilentSendGoesWithoutSoundAndWithTheReply) 
     ASSERT_EQ(rig.service->sent.size(), 1u);
     EXPECT_TRUE(rig.service->sent[0].silent);
     EXPECT_EQ(rig.service->sent[0].replyToId, std::optional<QString>(QStringLiteral("$1")));
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases
+
+namespace tolm::conversation_screen_cases {
+namespace {
+
+// A group of four besides the user, one of them only invited.
+ChatDetails groupDetails(bool direct = false) {
+    ChatDetails d;
+    d.chatId = kChat;
+    d.isDirect = direct;
+    d.ownUserId = QStringLiteral("@me:vantor.chat");
+    auto member = [](const char* id, const char* name, bool invited = false) {
+        ChatMember m;
+        m.userId = QString::fromLatin1(id);
+        m.name = QString::fromLatin1(name);
+        m.invited = invited;
+        return m;
+    };
+    d.members = {member("@me:vantor.chat", "Me"),         member("@alice:vantor.chat", "Alice Lane"),
+                 member("@albert:vantor.chat", "Albert Stone"), member("@ann:vantor.chat", "Ann Lee"),
+                 member("@bob:vantor.chat", "Bob Ray"),    member("@alan:vantor.chat", "Alan Poe", true)};
+    return d;
+}
+
+QStringList rowIds(const ConversationScreen& screen) {
+    QStringList ids;
+    for (const auto& row : screen.mentionRows()) ids << row.userId;
+    return ids;
+}
+
+struct MentionRig : Rig {
+    explicit MentionRig(bool direct = false) : Rig(MessageList{message(2), message(1, true)}) {
+        service->setSummary([&](ChatSummary& s) { s.isDirect = direct; });
+        service->details->emit(groupDetails(direct));
+        settle();
+    }
+    MentionPanel* panel() { return find<MentionPanel>("chat-mentions"); }
+    bool panelShown() { return panel() && panel()->isVisible(); }
+};
+
+TEST(ConversationMentions, TypingAtAndANameOffersMembersAndThePickTravelsWithTheSend) {
+    MentionRig rig;
+    QTest::keyClicks(rig.field(), QStringLiteral("hi @al"));
+    ASSERT_TRUE(rig.panelShown());
+    EXPECT_EQ(rowIds(*rig.screen), (QStringList{QStringLiteral("*"), QStringLiteral("@alice:vantor.chat"),
+                                                QStringLiteral("@albert:vantor.chat")}))
+        << "everyone first, then joined members by name, the invited one left out";
+    EXPECT_EQ(rig.screen->mentionRows().front().name, QStringLiteral("Everyone"));
+    EXPECT_EQ(rig.panel()->selected(), 0);
+    EXPECT_LT(rig.panel()->geometry().bottom(), rig.screen->input()->mapTo(rig.screen, QPoint(0, 0)).y() + 1)
+        << "the panel stands above the bar";
+
+    // The highlight moves and stops at either end.
+    for (auto [key, index] : std::vector<std::pair<Qt::Key, int>>{
+             {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}}) {
+        QTest::keyClick(rig.field(), key);
+        EXPECT_EQ(rig.screen->mentionIndex(), index);
+        EXPECT_EQ(rig.panel()->selected(), index);
+    }
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    EXPECT_EQ(rig.screen->input()->text(), QStringLiteral("hi Alice Lane "));
+    EXPECT_TRUE(rig.service->sent.empty()) << "Enter picked, it did not send";
+    EXPECT_FALSE(rig.panelShown());
+
+    QTest::keyClicks(rig.field(), QStringLiteral("and @all"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.panelShown());
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    ASSERT_EQ(rig.service->sent.size(), 1u);
+    EXPECT_EQ(rig.service->messages.front()->text, QStringLiteral("hi Alice Lane and @all"));
+    EXPECT_EQ(rig.service->sent[0].mentions,
+              (std::vector<Mention>{{QStringLiteral("Alice Lane"), QStringLiteral("@alice:vantor.chat")},
+                                    {QStringLiteral("@all"), QStringLiteral("*")}}))
+        << "the picked mention, then the whole chat typed by hand";
+    EXPECT_TRUE(rig.screen->input()->mentions().empty());
+}
+
+TEST(ConversationMentions, EscapeDismissesUntilANewAtIsTyped) {
+    MentionRig rig;
+    QTest::keyClicks(rig.field(), QStringLiteral("@"));
+    ASSERT_TRUE(rig.panelShown());
+    EXPECT_EQ(rowIds(*rig.screen),
+              (QStringList{QStringLiteral("*"), QStringLiteral("@ann:vantor.chat"), QStringLiteral("@alice:vantor.chat"),
+                           QStringLiteral("@albert:vantor.chat"), QStringLiteral("@bob:vantor.chat")}))
+        << "with nothing typed the recent sender comes first";
+    QTest::keyClicks(rig.field(), QStringLiteral("b"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.panelShown());
+    EXPECT_EQ(rig.screen->input()->text(), QStringLiteral("@b"));
+    QTest::keyClicks(rig.field(), QStringLiteral("o"));
+    EXPECT_FALSE(rig.panelShown()) << "the same query stays dismissed";
+    QTest::keyClick(rig.field(), Qt::Key_Tab);
+    EXPECT_TRUE(rig.screen->input()->text().startsWith(QStringLiteral("@bo"))) << "a dismissed list takes no keys";
+
+    rig.screen->input()->setText(QString());
+    QTest::keyClicks(rig.field(), QStringLiteral("@bo"));
+    ASSERT_TRUE(rig.panelShown()) << "a new query offers again";
+    QTest::keyClick(rig.field(), Qt::Key_Tab);
+    EXPECT_EQ(rig.screen->input()->text(), QStringLiteral("Bob Ray "));
+
+    // A tap on a row picks it.
+    QTest::keyClicks(rig.field(), QStringLiteral("@ann"));
+    ASSERT_TRUE(rig.panelShown());
+    const int row = MentionPanel::rowHeight(true);
+    QTest::mouseClick(rig.panel(), Qt::LeftButton, {}, QPoint(20, row / 2));
+    EXPECT_EQ(rig.screen->input()->text(), QStringLiteral("Bob Ray Ann Lee "));
+    EXPECT_EQ(rig.screen->input()->mentions().size(), 2u);
+}
+
+TEST(ConversationMentions, NoPanelInADirectChatNorBeforeTheDetailsAreKnown) {
+    MentionRig direct(true);
+    QTest::keyClicks(direct.field(), QStringLiteral("@an"));
+    EXPECT_TRUE(direct.screen->mentionRows().empty());
+    EXPECT_FALSE(direct.panelShown());
+
+    MentionRig group;
+    group.service->details->emit(std::nullopt);
+    QTest::keyClicks(group.field(), QStringLiteral("@an"));
+    EXPECT_FALSE(group.panelShown()) << "nobody is offered while the members are unknown";
+    group.service->details->emit(groupDetails());
+    EXPECT_TRUE(group.panelShown()) << "the members arriving fill the open query";
+    EXPECT_EQ(rowIds(*group.screen), (QStringList{QStringLiteral("@ann:vantor.chat")}));
 }
 
 } // namespace

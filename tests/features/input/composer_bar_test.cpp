@@ -38,7 +38,7 @@ class SendingTimeline final : public NotBuiltTimeline {
 public:
     QCoro::Task<void> sendText(QString chatId, QString text, SendTextOptions options) override {
         if (refuse) throw ChatException(ChatError::network);
-        sent.push_back({chatId, text, options.replyToId, options.styles, options.noPreview});
+        sent.push_back({chatId, text, options.replyToId, options.styles, options.noPreview, options.mentions});
         co_return;
     }
     struct Sent {
@@ -47,6 +47,7 @@ public:
         std::optional<QString> replyTo;
         StyleRanges styles;
         bool noPreview = false;
+        std::vector<Mention> mentions;
     };
     std::vector<Sent> sent;
     bool refuse = false;
@@ -280,6 +281,55 @@ TEST(ComposerBar, TheDraftOutlivesTheBar) {
     ComposerBar bar(service, &again, kChat);
     EXPECT_EQ(bar.text(), QStringLiteral("unsent words"));
     EXPECT_EQ(bar.styles(), (StyleRanges{{StyleKind::italic, 0, 6, std::nullopt}})) << "styles come back with the draft";
+}
+
+TEST(ComposerBar, APickedMentionReplacesTheQueryAndTravelsWithTheSend) {
+    ServiceWithTimeline service;
+    ComposerBar bar(service, nullptr, kChat);
+    auto* field = fieldOf(bar);
+    QTest::keyClicks(field, QStringLiteral("hi @al"));
+    ASSERT_EQ(bar.caret(), 6);
+    const Mention alice{QStringLiteral("@alice"), QStringLiteral("@alice:hs")};
+    bar.mention(alice, 3, 6);
+    EXPECT_EQ(bar.text(), QStringLiteral("hi @alice "));
+    EXPECT_EQ(bar.caret(), 10) << "the caret stands after the space";
+    // An inline bot is typed, not remembered.
+    bar.mention({QStringLiteral("@gif"), QStringLiteral("#bot:gif")}, 10, 10);
+    EXPECT_EQ(bar.mentions(), std::vector<Mention>{alice});
+    QTest::keyClicks(field, QStringLiteral("x"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(service.timeline.sent.size(), 1u);
+    EXPECT_EQ(service.timeline.sent[0].text, QStringLiteral("hi @alice @gif x"));
+    EXPECT_EQ(service.timeline.sent[0].mentions, std::vector<Mention>{alice});
+    EXPECT_TRUE(bar.mentions().empty()) << "a sent mention is forgotten";
+
+    // A mention whose text was edited away is not sent.
+    QTest::keyClicks(field, QStringLiteral("@b"));
+    bar.mention({QStringLiteral("Bob Stone"), QStringLiteral("@bob:hs")}, 0, 2);
+    bar.setText(QStringLiteral("Bob Ston"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(service.timeline.sent.size(), 2u);
+    EXPECT_TRUE(service.timeline.sent[1].mentions.empty());
+}
+
+TEST(ComposerBar, AKeptDraftKeepsItsMentions) {
+    KeptDrafts store;
+    ServiceWithTimeline service;
+    DraftsController drafts(store);
+    drafts.start(QStringLiteral("@me:hs"));
+    const Mention ann{QStringLiteral("Ann Lee"), QStringLiteral("@ann:hs")};
+    {
+        ComposerBar bar(service, &drafts, kChat);
+        QTest::keyClicks(fieldOf(bar), QStringLiteral("@an"));
+        bar.mention(ann, 0, 3);
+    }
+    ASSERT_TRUE(drafts.of(kChat));
+    EXPECT_EQ(drafts.of(kChat)->mentions, std::vector<Mention>{ann});
+    ComposerBar bar(service, &drafts, kChat);
+    EXPECT_EQ(bar.mentions(), std::vector<Mention>{ann}) << "the draft brings its mentions back";
+    QTest::keyClick(fieldOf(bar), Qt::Key_Return);
+    ASSERT_EQ(service.timeline.sent.size(), 1u);
+    EXPECT_EQ(service.timeline.sent[0].mentions, std::vector<Mention>{ann});
 }
 
 // A bar on fake time whose owner sends, as the conversation screen does.
