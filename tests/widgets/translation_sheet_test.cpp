@@ -81,7 +81,9 @@ struct Rig {
         auto sheet = showTranslationSheet(
             &rig->screen, rig->service, rig->requests, [rig](const Translation& tr) { rig->told.push_back(tr); },
             TranslationAsk{std::move(text), QStringLiteral("en"), 18});
-        co_await std::move(sheet);
+        // Through the rig's scope: a sheet that ends because the rig's screen
+        // went resumes after the rig is gone.
+        co_await rig->showing.run(std::move(sheet));
         rig->closed = true;
     }
     TranslationSheet* sheet() const { return screen.findChild<TranslationSheet*>(QStringLiteral("translation-sheet")); }
