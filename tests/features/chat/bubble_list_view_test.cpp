@@ -389,9 +389,13 @@ TEST(BubbleListGestures, AnimatedStickersPlayOnlyOverRowsInView) {
     // Stickers that may not move show their first frame.
     animations.animate = false;
     f.list->setStickerAnimations(animations);
-    view = f.list->stickerView(7);
-    ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hasComposition(); }, 5000));
+    // Looked up again on each turn: a relayout while waiting places new views.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = f.list->stickerView(7);
+            return view && view->hasComposition();
+        },
+        5000));
     view->repaint();
     EXPECT_FALSE(view->playing());
 }
