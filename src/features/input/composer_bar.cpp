@@ -83,6 +83,12 @@ protected:
     }
 };
 
+// The phone bar's row is one 44 px line: its buttons are 44 px boxes, and the
+// field's one line keeps 11 px above and 10 below, so the icons stand level
+// with the text (the text document adds its own 4 px margin).
+constexpr int kPhoneButton = 44;
+constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
+
 QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(key));
@@ -161,6 +167,11 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         // The phone: the emoji button left of the field; the attach row and
         // the action button share the send slot, which swaps send and
         // microphone with a motion.
+        for (QWidget* button : {static_cast<QWidget*>(emoji_), static_cast<QWidget*>(attach_),
+                                static_cast<QWidget*>(send_), static_cast<QWidget*>(mic_)})
+            button->setFixedSize(kPhoneButton, kPhoneButton);
+        field_->setContentsMargins(kPhoneFieldPadding);
+        field_->setFixedHeight(kPhoneButton);
         row->addWidget(emoji_);
         row->addWidget(field_, 1);
         slot_ = new AttachSendSlot(this);

@@ -5,12 +5,34 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
 
 namespace tolm {
+
+namespace {
+
+// Two rounded figures, the second behind the first: the whole chat.
+void paintPeopleGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const double u = box.width() / 24.0;
+    const auto at = [&box, u](double x, double y) { return QPointF(box.left() + x * u, box.top() + y * u); };
+    QPainterPath figures;
+    figures.addEllipse(at(9, 8.5), 3.5 * u, 3.5 * u);
+    figures.addRoundedRect(QRectF(at(2.5, 14), at(15.5, 20.5)), 3.2 * u, 3.2 * u);
+    QPainterPath behind;
+    behind.addEllipse(at(16.5, 8), 2.8 * u, 2.8 * u);
+    behind.addRoundedRect(QRectF(at(14, 13.5), at(21.5, 19.5)), 2.8 * u, 2.8 * u);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(figures.united(behind.subtracted(figures)));
+    p.restore();
+}
+
+} // namespace
 
 MentionPanel::MentionPanel(bool desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
     setObjectName(QStringLiteral("mention-panel"));
@@ -78,18 +100,25 @@ void MentionPanel::paintEvent(QPaintEvent*) {
     for (int i = offset_ / h; i < int(candidates_.size()) && i * h - offset_ < height(); ++i) {
         const auto& c = candidates_[std::size_t(i)];
         const QRect row(0, i * h - offset_, width(), h);
-        if (desktop_ && i == selected_) p.fillRect(row, theme.colors.rowSelected);
+        // A soft mark: the names keep their secondary colour on it.
+        if (desktop_ && i == selected_) p.fillRect(row, theme.colors.rowHover);
         const QRectF markBox(8, row.top() + (h - mark) / 2.0, mark, mark);
         if (c.userId == QStringLiteral("*") || c.userId.startsWith(QStringLiteral("#bot:"))) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(markBox);
-            p.setPen(theme.colors.onAccent);
-            QFont f = nameFont;
-            f.setBold(true);
-            f.setPixelSize(std::max(1, int(mark * 0.32)));
-            p.setFont(f);
-            p.drawText(markBox, Qt::AlignCenter, c.userId == QStringLiteral("*") ? QStringLiteral("@") : QStringLiteral("GIF"));
+            if (c.userId == QStringLiteral("*")) {
+                const double side = mark * 0.6;
+                paintPeopleGlyph(p, QRectF(markBox.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                                 theme.colors.onAccent);
+            } else {
+                p.setPen(theme.colors.onAccent);
+                QFont f = nameFont;
+                f.setBold(true);
+                f.setPixelSize(std::max(1, int(mark * 0.32)));
+                p.setFont(f);
+                p.drawText(markBox, Qt::AlignCenter, QStringLiteral("GIF"));
+            }
         } else {
             paintAvatarPlaceholder(p, markBox, theme, c.userId, c.name);
         }

@@ -82,7 +82,8 @@ void AttachSendSlot::setState(bool attachAllowed, bool sending) {
 QSizeF AttachSendSlot::buttonSize() const {
     QSizeF out;
     for (const QWidget* b : {send_.data(), mic_.data()})
-        if (b) out = out.expandedTo(QSizeF(b->sizeHint()));
+        // As a layout would size it: a fixed size wins over the hint.
+        if (b) out = out.expandedTo(QSizeF(b->sizeHint().expandedTo(b->minimumSize()).boundedTo(b->maximumSize())));
     return out;
 }
 
