@@ -359,6 +359,16 @@ void Client::stopSync() {
     syncing_ = false;
 }
 
+std::chrono::milliseconds Client::turnWait(const std::optional<QDateTime>& lastStart,
+                                           std::chrono::milliseconds backoff) const {
+    std::chrono::milliseconds wait{0};
+    if (lastStart) {
+        const qint64 since = lastStart->msecsTo(clock_->now());
+        wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+    }
+    return std::max(wait, backoff);
+}
+
 QCoro::Task<> Client::syncLoop(int generation) {
     auto still = [this, generation] { return syncGeneration_ == generation && isLogged(); };
     int failures = 0;
@@ -367,12 +377,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
     const QString filterText = syncFilter(options_.timelineLimit);
 
     while (still()) {
-        std::chrono::milliseconds wait{0};
-        if (lastStart) {
-            const qint64 since = lastStart->msecsTo(clock_->now());
-            wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
-        }
-        wait = std::max(wait, backoff);
+        const std::chrono::milliseconds wait = turnWait(lastStart, backoff);
         if (wait.count() > 0) {
             co_await tasks_.run(sleepOn(*clock_, wait));
             if (!still()) break;

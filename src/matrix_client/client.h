@@ -218,6 +218,9 @@ private:
     friend class Room;
     QCoro::Task<> loadStoredRooms();
     QCoro::Task<> syncLoop(int generation);
+    // How long the next request waits: the spacing since the last start
+    // (none without one), or the back-off when that is longer.
+    std::chrono::milliseconds turnWait(const std::optional<QDateTime>& lastStart, std::chrono::milliseconds backoff) const;
     QCoro::Task<> slidingLoop(int generation);
     // Sets the unread counts of the answer's joined rooms, asking the server
     // when they may have changed.

@@ -87,13 +87,8 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     while (still()) {
         const bool steady = window.complete() && !slidingPos_.isEmpty();
         if (!ahead) {
-            std::chrono::milliseconds wait{0};
             // Only the long polls keep the spacing: widening goes on at once.
-            if (lastStart && steady) {
-                const qint64 since = lastStart->msecsTo(clock_->now());
-                wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
-            }
-            wait = std::max(wait, backoff);
+            const std::chrono::milliseconds wait = turnWait(steady ? lastStart : std::nullopt, backoff);
             if (wait.count() > 0) {
                 co_await tasks_.run(sleepOn(*clock_, wait));
                 if (!still()) break;

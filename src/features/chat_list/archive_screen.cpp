@@ -202,13 +202,8 @@ void ArchiveScreen::reorderPins(std::vector<QString> ids) {
 }
 
 QCoro::Task<void> ArchiveScreen::writePins(std::vector<QString> order) {
-    std::shared_ptr<ChatService> service = service_;
-    try {
-        auto write = tasks_.run(service->folders().reorderPinned(order));
-        co_await std::move(write);
-    } catch (const ChatException& e) {
-        showChatError(this, e.error());
-    }
+    auto write = tasks_.run(commands_->reorderPinned(order));
+    co_await std::move(write);
     if (pendingPins_ == order) {
         pendingPins_.reset();
         rebuild();

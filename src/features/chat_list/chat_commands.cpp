@@ -154,6 +154,11 @@ bool ChatCommands::canArchive(const ChatSummary& chat) const {
     return !chat.isSaved && !chat.isTelegramSaved && !chat.isOfficial(ids_);
 }
 
+QCoro::Task<void> ChatCommands::reorderPinned(std::vector<QString> order) {
+    auto write = guarded([this, order] { return service_.folders().reorderPinned(order); });
+    co_await std::move(write);
+}
+
 QCoro::Task<void> ChatCommands::pinChats(ChatRowsList chats) {
     host_.endSelection();
     if (archiveScreen_) {

@@ -110,6 +110,8 @@ public:
 
     // ---- pins and the archive
     QCoro::Task<void> pinChats(ChatRowsList chats);
+    // Writes the main list's pin order; a refusal is shown.
+    QCoro::Task<void> reorderPinned(std::vector<QString> order);
     QCoro::Task<void> archiveChats(ChatRowsList chats);
     // True when it succeeded or had nothing to do.
     QCoro::Task<bool> setArchived(ChatRowsList chats, bool archive);

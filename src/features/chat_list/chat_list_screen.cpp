@@ -841,13 +841,8 @@ QCoro::Task<void> ChatListScreen::writePins(std::vector<QString> order, ChatList
         });
         co_await std::move(write);
     } else {
-        std::shared_ptr<ChatService> service = service_;
-        try {
-            auto write = tasks_.run(service->folders().reorderPinned(order));
-            co_await std::move(write);
-        } catch (const ChatException& e) {
-            showChatError(this, e.error());
-        }
+        auto write = tasks_.run(commands_->reorderPinned(order));
+        co_await std::move(write);
     }
     if (pendingPins_ == order) {
         pendingPins_.reset();
