@@ -6,6 +6,7 @@
 #include "app/composition_root.h"
 #include "app/matrix_back_end.h"
 #include "base/async_errors.h"
+#include "base/pause.h"
 #include "data/chat_service.h"
 #include "data/deployment.h"
 #include "data/host_settings.h"
@@ -94,8 +95,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
         for (const QString& problem : problems) log->note(problem, QString(), QStringLiteral("hosts"));
     }
 
-    // 3. Stalled send queues are noted too.
-    sendQueueStallHook() = [log](std::exception_ptr error, const QString& stack) {
+    // 3. Stalled send queues are noted too (the chat service is given the hook).
+    auto noteStall = [log](std::exception_ptr error, const QString& stack) {
         log->note(error, stack, QStringLiteral("send queue"));
     };
 
@@ -130,6 +131,7 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     // 9. The composition root; its view goes into the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
     environment.chatBackEnd = options.chatBackEnd ? options.chatBackEnd : matrixBackEnd;
+    environment.sendQueueStalled = std::move(noteStall);
     // Sign-in callbacks arrive as app links of the host.
     if (host.plugins) setProcessAppLinks(host.plugins->find<AppLinks>());
     CompositionRoot root(std::move(environment));
@@ -145,10 +147,14 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     if (window) {
         const AppSettings settings = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
         if (!staysHidden(arguments, settings)) {
-            std::weak_ptr<WindowManagerDesktopWindow> weak = window;
-            QTimer::singleShot(0, [weak] {
-                if (auto w = weak.lock()) runDetached(w->show());
-            });
+            // The layout runs on the next turn of the event loop.
+            co_await pauseFor(std::chrono::milliseconds(0));
+            try {
+                co_await window->show();
+            } catch (...) {
+                // The view is in place; a window that failed to show is only noted.
+                reportUncaughtError(std::current_exception());
+            }
         }
     }
     // 11. The font families are scanned on a pool thread once the first

@@ -4,6 +4,7 @@
 #include "app/signed_out_chat_service.h"
 #include "app/vantor_chat_app.h"
 #include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "data/call_service.h"
 #include "data/chat_service.h"
 #include "data/client_info.h"
@@ -86,6 +87,7 @@ void putInPlaceOf(QWidget* old, std::unique_ptr<QWidget> next) {
     if (shown) window->show();
 }
 
+// Holds the service until its end ran, whoever started it has gone.
 QCoro::Task<void> endService(std::shared_ptr<ChatService> service) {
     try {
         auto end = service->session().dispose();
@@ -93,6 +95,35 @@ QCoro::Task<void> endService(std::shared_ptr<ChatService> service) {
     } catch (...) {
     }
 }
+
+// The root view's watch on its chat service's store. The ending of a
+// damaged service is not guarded by it: it runs on when the view, and the
+// watch with it, goes.
+struct DamageWatch {
+    Subscription damage;
+    TaskScope endings;
+};
+
+// Shows the desktop window when the back end asks. The root view keeps it,
+// so a show asked once the view went does nothing.
+class WindowShows {
+public:
+    explicit WindowShows(std::weak_ptr<DesktopWindow> window) : window_(std::move(window)) {}
+
+    void show() {
+        if (auto window = window_.lock()) tasks_.spawn(showing(std::move(window)));
+    }
+
+private:
+    // Keeps the window until its show ended.
+    static QCoro::Task<void> showing(std::shared_ptr<DesktopWindow> window) {
+        auto shown = window->show();
+        co_await std::move(shown);
+    }
+
+    std::weak_ptr<DesktopWindow> window_;
+    TaskScope tasks_;
+};
 
 } // namespace
 
@@ -147,10 +178,13 @@ void CompositionRoot::watchStoreDamage(QWidget& root, std::shared_ptr<const Star
     std::shared_ptr<ChatService> service = scope->container().read(chatServiceProvider);
     if (!service) return;
     QPointer<QWidget> view = &root;
-    auto show = [view, environment, onError, weak = std::weak_ptr<ChatService>(service)](std::exception_ptr damage) {
+    auto watch = std::make_shared<DamageWatch>();
+    auto show = [view, environment, onError, weak = std::weak_ptr<ChatService>(service),
+                 owner = std::weak_ptr<DamageWatch>(watch)](std::exception_ptr damage) {
         if (!view) return;
         if (onError) onError(damage, QString());
-        if (auto ended = weak.lock()) runDetached(endService(std::move(ended)));
+        auto ended = weak.lock();
+        if (auto keeper = owner.lock(); keeper && ended) keeper->endings.spawn(endService(std::move(ended)));
         // A failure screen that showed this view as its retry takes the error back.
         if (auto* failed = qobject_cast<StartupFailed*>(view->parentWidget()); failed && failed->replacement() == view) {
             failed->failedLater(damage);
@@ -160,11 +194,10 @@ void CompositionRoot::watchStoreDamage(QWidget& root, std::shared_ptr<const Star
                                [environment, onError] { return startWatched(environment, onError); },
                                [] { return reset(); }, onError, damage));
     };
-    auto watch = std::make_shared<Subscription>(
-        service->session().storeDamage().listen([view, show](const std::exception_ptr& damage) {
-            // Later: the feed is still delivering, and the view it is in goes.
-            if (damage && view) QTimer::singleShot(0, view, [show, damage] { show(damage); });
-        }));
+    watch->damage = service->session().storeDamage().listen([view, show](const std::exception_ptr& damage) {
+        // Later: the feed is still delivering, and the view it is in goes.
+        if (damage && view) QTimer::singleShot(0, view, [show, damage] { show(damage); });
+    });
     scope->keep(watch);
 }
 
@@ -216,11 +249,16 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     // 11.-12. The chat service.
     const ClientInfo info = clientInfo();
     const AppSettings& settings = settingsStore->initial();
-    std::weak_ptr<DesktopWindow> window = env->desktopWindow;
-    const ChatBackEndInputs inputs{places, settings, database, info, [entryRouter] { return entryRouter->goesDirect(); },
-                                   [window] {
-                                       if (auto w = window.lock()) runDetached(w->show());
-                                   }};
+    auto windowShows = std::make_shared<WindowShows>(env->desktopWindow);
+    const ChatBackEndInputs inputs{places,
+                                   settings,
+                                   database,
+                                   info,
+                                   [entryRouter] { return entryRouter->goesDirect(); },
+                                   [shows = std::weak_ptr<WindowShows>(windowShows)] {
+                                       if (auto s = shows.lock()) s->show();
+                                   },
+                                   env->sendQueueStalled};
     ChatBackEnd backEnd = env->chatBackEnd(inputs);
 
     // 13. Its start; a failure ends the service before it goes on.
@@ -305,6 +343,7 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));
     scope->keep(database);
+    scope->keep(windowShows);
     scope->setChild(new VantorChatApp);
     co_return scope;
 }

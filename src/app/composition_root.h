@@ -4,6 +4,7 @@
 // defaults. Its result is the registry's root scope around the root view.
 
 #include "app/startup_failed.h"
+#include "data/chat_service.h"
 #include "data/preferences.h"
 #include "platform/device_network_monitor.h"
 
@@ -36,8 +37,11 @@ struct ChatBackEndInputs {
     const ClientInfo& clientInfo;
     // Whether media may stream straight from the server (no relay entry).
     std::function<bool()> goesDirect;
-    // Shows the desktop window, when there is one.
+    // Shows the desktop window, when there is one; does nothing once the
+    // root view or the window went.
     std::function<void()> showWindow;
+    // The service's own stall hook for its send queues.
+    SendQueueStallHook sendQueueStalled;
 };
 
 // The chat service and the services made around it. start runs after the
@@ -67,6 +71,8 @@ struct StartEnvironment {
     ChatBackEndFactory chatBackEnd = signedOutBackEnd;
     // The device's network; NetworkManager where the system bus has it.
     std::function<std::shared_ptr<NetworkMonitor>()> networkMonitor = makeDeviceNetworkMonitor;
+    // Told of each stalled send-queue head the chat service lets go.
+    SendQueueStallHook sendQueueStalled;
 };
 
 class CompositionRoot {

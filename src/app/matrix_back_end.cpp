@@ -37,7 +37,8 @@ ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
     auto service = std::make_shared<MatrixChatService>(
         client, inputs.places.cache, inputs.clientInfo, inputs.places.media,
         std::make_shared<FilePushHandoff>(inputs.places.push), inputs.goesDirect,
-        std::make_shared<FileTelegramContactsStore>(inputs.places.telegramContacts), deploymentSettings());
+        std::make_shared<FileTelegramContactsStore>(inputs.places.telegramContacts), deploymentSettings(),
+        inputs.sendQueueStalled);
 
     ChatBackEnd backEnd;
     backEnd.service = service;

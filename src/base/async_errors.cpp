@@ -1,7 +1,5 @@
 #include "base/async_errors.h"
 
-#include "base/task_scope.h"
-
 #include <QByteArray>
 #include <QStringList>
 
@@ -18,16 +16,6 @@ std::mutex handlerMutex;
 UncaughtErrorHandler& handlerSlot() {
     static UncaughtErrorHandler handler;
     return handler;
-}
-
-QCoro::Task<> guarded(QCoro::Task<> task) {
-    try {
-        co_await std::move(task);
-    } catch (const TaskCancelled&) {
-        // Its owner went away: nothing failed.
-    } catch (...) {
-        reportUncaughtError(std::current_exception());
-    }
 }
 
 // "lib.so(_ZN4tolm3fooEv+0x12) [0x7f..]" -> "lib.so(tolm::foo()+0x12) [0x7f..]"
@@ -71,8 +59,6 @@ void reportUncaughtError(std::exception_ptr error, const QString& stack) {
         std::fprintf(stderr, "Uncaught error: %s\n%s\n", qPrintable(describeError(error)), qPrintable(trace));
     }
 }
-
-void runDetached(QCoro::Task<> task) { guarded(std::move(task)); }
 
 QString describeError(std::exception_ptr error) {
     if (!error) return QStringLiteral("unknown error");

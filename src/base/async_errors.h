@@ -1,5 +1,5 @@
 #pragma once
-// Errors that escape asynchronous code (a detached coroutine, an event
+// Errors that escape asynchronous code (a coroutine nobody awaits, an event
 // handler) have nobody to catch them. They go to one process-wide handler,
 // which the error log takes over at start; without it they are printed to
 // the standard error output.
@@ -20,10 +20,6 @@ UncaughtErrorHandler setUncaughtErrorHandler(UncaughtErrorHandler handler);
 
 // Hands an error that nothing caught to the process-wide handler.
 void reportUncaughtError(std::exception_ptr error, const QString& stack = {});
-
-// Lets a coroutine run on by itself; an error escaping it is reported as
-// uncaught instead of vanishing with the task.
-void runDetached(QCoro::Task<> task);
 
 // The text form of an error: what() of a standard exception, else a fixed text.
 QString describeError(std::exception_ptr error);

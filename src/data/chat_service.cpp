@@ -51,9 +51,4 @@ void ChatService::answerWith(const Answers& answers) {
     take(groups_.stickers, answers.stickers);
 }
 
-SendQueueStallHook& sendQueueStallHook() {
-    static SendQueueStallHook hook;
-    return hook;
-}
-
 } // namespace tolm

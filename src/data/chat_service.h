@@ -583,8 +583,8 @@ private:
 };
 
 // Told when the head of a chat's sending queue waited too long and was let
-// go; the process entry points it at the error log.
+// go. Each service is given its own where it is made; the process entry
+// points it at the error log.
 using SendQueueStallHook = std::function<void(std::exception_ptr error, const QString& stack)>;
-SendQueueStallHook& sendQueueStallHook();
 
 } // namespace tolm

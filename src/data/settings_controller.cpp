@@ -13,6 +13,8 @@ namespace tolm {
 
 namespace {
 
+// Not guarded by the controller's scope: the store takes the record at once
+// and finishes the write even when the controller has gone meanwhile.
 QCoro::Task<void> saveQuietly(std::shared_ptr<SettingsStore> store, AppSettings record) {
     try {
         auto save = store->save(std::move(record));
@@ -22,10 +24,12 @@ QCoro::Task<void> saveQuietly(std::shared_ptr<SettingsStore> store, AppSettings 
     }
 }
 
-// Starts a call of the chat service without waiting; its failure is dropped.
-QCoro::Task<void> quietly(QCoro::Task<void> task) {
+// A call of the chat service nobody waits for; its failure is dropped.
+QCoro::Task<void> quietly(CancelToken token, QCoro::Task<void> task) {
     try {
-        co_await std::move(task);
+        co_await token.run(std::move(task));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
     }
 }
@@ -59,7 +63,7 @@ void SettingsController::set(AppSettings next) {
     setState(next);
     if (!links_.store) return;
     ++saves_;
-    runDetached(saveQuietly(links_.store, std::move(next)));
+    writes_.spawn(saveQuietly(links_.store, std::move(next)));
 }
 
 void SettingsController::setThemeMode(AppThemeMode mode) { edit([&](AppSettings& s) { s.themeMode = mode; }); }
@@ -210,7 +214,7 @@ void SettingsController::markFullScreenCallsAsked() { edit([](AppSettings& s) { 
 
 void SettingsController::setShowOnline(bool on) {
     edit([&](AppSettings& s) { s.showOnline = on; });
-    if (links_.service) runDetached(quietly(links_.service().profile().setPresenceSharing(on)));
+    if (links_.service) tasks_.spawn(quietly(tasks_.token(), links_.service().profile().setPresenceSharing(on)));
 }
 
 QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, bool muted) {

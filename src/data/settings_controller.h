@@ -1,7 +1,8 @@
 #pragma once
 // The one writer of the user's settings: each setter makes a new record by
 // copy, publishes it to every screen that watches settingsProvider and saves
-// it through the settings store without waiting. A few setters also act on
+// it through the settings store without waiting. A save once asked for ends
+// even when the controller goes first (the store is replaced, the app quits). A few setters also act on
 // the chat service, because a chat's mute lives both on the server and in
 // the settings (its always-notify exception).
 
@@ -128,7 +129,8 @@ private:
 
     Links links_;
     int saves_ = 0;
-    TaskScope tasks_;  // Telegram's mutes still running
+    TaskScope writes_;  // saves under way; each runs to its end
+    TaskScope tasks_;   // Telegram's mutes and presence sharing still running
 };
 
 // The settings as they stand; the controller is reached with

@@ -15,6 +15,7 @@
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
+#include "matrix_client/async.h"
 #include "matrix_client/matrix_error.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
@@ -281,10 +282,17 @@ public:
     Feed<std::exception_ptr>& storeDamage() override { return damage; }
     QCoro::Task<void> dispose() override {
         ++disposed;
-        co_return;
+        if (hold) {
+            auto held = hold->wait();
+            co_await std::move(held);
+        }
+        ++ended;
     }
     Feed<std::exception_ptr> damage{nullptr};
     int disposed = 0;
+    int ended = 0;
+    // When set, the end waits for it.
+    std::optional<mx::Completion<void>> hold;
 };
 
 class DamageService final : public ChatService {
@@ -354,6 +362,83 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
     EXPECT_EQ(made[1]->ops.disposed, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+}
+
+// The service's end is not the view's: it runs on when the view is gone.
+TEST_F(CompositionRootTest, AServiceEndThatOutlastsTheDamagedViewStillEnds) {
+    std::shared_ptr<DamageService> made;
+    StartEnvironment env{log, window, runWatch};
+    env.chatBackEnd = [&](const ChatBackEndInputs& inputs) {
+        auto backEnd = signedOutBackEnd(inputs);
+        made = std::make_shared<DamageService>();
+        made->ops.hold.emplace();
+        backEnd.service = made;
+        backEnd.start = nullptr;
+        return backEnd;
+    };
+    CompositionRoot root(env);
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    auto view = QCoro::waitFor(root.startUp([](std::exception_ptr, const QString&) {}));
+    ASSERT_NE(qobject_cast<ProviderScope*>(view.get()), nullptr);
+    layout->addWidget(view.release());
+    ASSERT_TRUE(made);
+
+    made->ops.damage.emit(damaged());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+    QTest::qWait(10);  // the view's deferred deletion
+    EXPECT_EQ(made->ops.disposed, 1);
+    EXPECT_EQ(made->ops.ended, 0);
+    made->ops.hold->complete();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return made->ops.ended == 1; }, 5000)) << "the damaged service never ended";
+}
+
+// The desktop window as the window manager's: counts each time it is brought to the front.
+class ShownWindow final : public WindowManagerDesktopWindow {
+public:
+    ShownWindow() : WindowManagerDesktopWindow(DesktopWindowPlatform{}, false) {}
+    int shown = 0;
+
+protected:
+    void bringToFront() override { ++shown; }
+};
+
+TEST_F(CompositionRootTest, TheBackEndShowsTheWindowOnlyWhileTheRootViewLasts) {
+    struct Case {
+        const char* name;
+        bool withWindow;
+        bool viewGone;
+        int shown;
+    };
+    const std::vector<Case> cases = {
+        {"a window and its view", true, false, 1},
+        {"no window", false, false, 0},
+        {"the view went", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = std::make_shared<ShownWindow>();
+        std::function<void()> showWindow;
+        StartEnvironment env{log, c.withWindow ? std::static_pointer_cast<DesktopWindow>(shown) : nullptr, runWatch};
+        env.chatBackEnd = [&showWindow](const ChatBackEndInputs& inputs) {
+            showWindow = inputs.showWindow;
+            return signedOutBackEnd(inputs);
+        };
+        auto scope = startScope(std::move(env));
+        ASSERT_NE(scope, nullptr);
+        ASSERT_TRUE(showWindow);
+        if (c.viewGone) scope.reset();
+        showWindow();
+        QTest::qWait(10);
+        EXPECT_EQ(shown->shown, c.shown);
+        // Once the window went too, a show asked for meets nothing.
+        std::weak_ptr<ShownWindow> weak = shown;
+        shown.reset();
+        scope.reset();
+        EXPECT_TRUE(weak.expired());
+        showWindow();
+        QTest::qWait(10);
+    }
 }
 
 } // namespace

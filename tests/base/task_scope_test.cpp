@@ -145,10 +145,6 @@ TEST_F(TaskScopeTest, SpawnedErrorsAreReportedOnceAndCancellationIsNot) {
     gate.open();
     EXPECT_EQ(reported, (std::vector<QString>{QStringLiteral("lost reply")}));
     EXPECT_EQ(owner.tasks.running(), 0u);
-
-    // The old detached runner treats cancellation the same way.
-    tolm::runDetached([]() -> QCoro::Task<> { throw TaskCancelled(); co_return; }());
-    EXPECT_EQ(reported.size(), 1u);
 }
 
 TEST_F(TaskScopeTest, SpawnAfterCancelRunsOnlyToTheFirstGuardedWait) {

@@ -4,7 +4,7 @@
 
 #include "data/folder_changes.h"
 
-#include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
 
@@ -47,12 +47,13 @@ protected:
     FakeFolderOps ops;
     PresetInputs inputs;
     FolderChanges changes{ops, [this](const std::optional<ChatFolders>& stored) { return withPresets(stored, inputs); }};
+    TaskScope edits;  // the edits each test started
 
     std::shared_ptr<Outcome> start(FolderEdit edit) {
         auto out = std::make_shared<Outcome>();
         auto task = changes.change(std::move(edit));
         auto settled = settle(std::move(task), out);
-        runDetached(std::move(settled));
+        edits.spawn(std::move(settled));
         return out;
     }
 };

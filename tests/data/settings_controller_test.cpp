@@ -14,10 +14,14 @@
 #include "matrix_client/async.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace tolm::test {
 namespace {
@@ -60,6 +64,53 @@ struct Presence final : NotBuiltProfile {
         co_return;
     }
 };
+
+// Saves that end only when the test lets them.
+struct HeldSaving final : SettingsStore {
+    AppSettings first;
+    mx::Completion<void> gate;
+    std::vector<AppSettings> written;
+    const AppSettings& initial() const override { return first; }
+    QCoro::Task<void> save(AppSettings document) override {
+        auto held = gate.wait();
+        co_await std::move(held);
+        written.push_back(std::move(document));
+    }
+};
+
+// Presence sharing that answers only when the test lets it.
+struct HeldPresence final : NotBuiltProfile {
+    std::vector<bool> asked;
+    int ended = 0;
+    std::optional<ChatError> refuse;
+    mx::Completion<void> gate;
+    QCoro::Task<void> setPresenceSharing(bool share) override {
+        asked.push_back(share);
+        auto held = gate.wait();
+        co_await std::move(held);
+        ++ended;
+        if (refuse) throw ChatException(*refuse);
+    }
+};
+
+struct HeldPresenceService final : ChatService {
+    HeldPresence presence;
+    HeldPresenceService() {
+        Answers a;
+        a.profile = &presence;
+        answerWith(a);
+    }
+};
+
+// The settings as the preference file holds them; none without the key.
+std::optional<AppSettings> settingsOnDisk(const QString& folder) {
+    PreferenceStore::obtainIn(folder)->flush();
+    QFile file(folder + QStringLiteral("/preferences.json"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QJsonValue text = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("settings"));
+    if (!text.isString()) return std::nullopt;
+    return AppSettings::decode(text.toString());
+}
 
 // Telegram's own mute: each call kept; it may fail, or hang until released.
 struct TelegramMutes final : NotBuiltTelegramGroup {
@@ -254,7 +305,8 @@ TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {
         co_await controller->muteChatFor(QStringLiteral("!t:s"), 1h, true);
         ended = true;
     };
-    runDetached(both());
+    TaskScope tasks;
+    tasks.spawn(both());
     // A mute that waited for Telegram would never end here.
     EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
     EXPECT_EQ(service.telegram.calls.size(), 2u);
@@ -338,6 +390,91 @@ TEST(SettingsProvider, StartsFromTheStoreAndPublishesEachChange) {
     controller->setLargeEmoji(true);
     EXPECT_TRUE(container.read(settingsProvider).largeEmoji);
     EXPECT_EQ(seen, std::vector<bool>{true});
+}
+
+// Nothing turns the event loop between the change and the controller's end.
+TEST(SettingsControllerSaves, AChangeJustBeforeTheControllerGoesIsOnDisk) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsController&)> change;
+        std::function<bool(const AppSettings&)> holds;
+    };
+    const std::vector<Case> cases = {
+        {"one change", [](SettingsController& c) { c.setLargeEmoji(false); },
+         [](const AppSettings& s) { return !s.largeEmoji; }},
+        {"the last of several",
+         [](SettingsController& c) {
+             c.setMessageTextSize(20);
+             c.setMessageTextSize(24);
+         },
+         [](const AppSettings& s) { return s.messageTextSize == 24.0; }},
+        {"a change back", [](SettingsController& c) { c.setLargeEmoji(true); },
+         [](const AppSettings& s) { return s.largeEmoji && s.messageTextSize == 24.0; }},
+    };
+    test::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SettingsController::Links links;
+            links.store = SharedPrefsSettingsStore::openNow(preferencesIn(dir.path()));
+            SettingsController controller(std::move(links));
+            c.change(controller);
+        }
+        const auto stored = settingsOnDisk(dir.path());
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_TRUE(c.holds(*stored));
+    }
+}
+
+TEST(SettingsControllerSaves, ASaveUnderWayWhenTheControllerGoesStillEnds) {
+    auto store = std::make_shared<HeldSaving>();
+    {
+        SettingsController::Links links;
+        links.store = store;
+        SettingsController controller(std::move(links));
+        controller.setLargeEmoji(false);
+        controller.setChatBlur(false);
+    }
+    store->gate.complete();
+    ASSERT_TRUE(spinUntil([&] { return store->written.size() == 2; }, 2000));
+    EXPECT_FALSE(store->written.back().largeEmoji);
+    EXPECT_FALSE(store->written.back().chatBlur);
+}
+
+// Presence sharing whose controller goes while the server is asked: the
+// controller's end waits for nothing, and the answer meets nobody.
+TEST(SettingsControllerPresence, AControllerThatGoesMidRequestNeitherCrashesNorWaits) {
+    struct Case {
+        const char* name;
+        std::optional<ChatError> answer;  // none: the server took it
+    };
+    const std::vector<Case> cases = {{"taken", std::nullopt}, {"refused", ChatError::network}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldPresenceService service;
+        auto store = std::make_shared<Saving>();
+        SettingsController::Links links;
+        links.store = store;
+        links.service = [&service]() -> ChatService& { return service; };
+        auto controller = std::make_unique<SettingsController>(std::move(links));
+        std::vector<QString> logged;
+        const auto previous = setUncaughtErrorHandler([&](std::exception_ptr e, const QString&) {
+            logged.push_back(describeError(e));
+            return true;
+        });
+        controller->setShowOnline(false);
+        EXPECT_EQ(service.presence.asked, std::vector<bool>{false});
+        controller.reset();
+        service.presence.refuse = c.answer;
+        service.presence.gate.complete();
+        const bool ended = spinUntil([&] { return service.presence.ended == 1; }, 2000);
+        QCoreApplication::processEvents();
+        setUncaughtErrorHandler(previous);
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(logged.empty());
+        ASSERT_EQ(store->saved.size(), 1u) << "the setting itself is saved";
+        EXPECT_FALSE(store->saved[0].showOnline);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/error_log.h"
 
 #include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "platform/files.h"
 #include "support/temp_home.h"
 
@@ -148,7 +149,8 @@ TEST(ErrorLog, InstalledLogNotesWarningsAndUncaughtErrorsAndPassesThemOn) {
         qCWarning(testCategory) << "category warning";
         qDebug("just talk");
         reportUncaughtError(std::make_exception_ptr(std::runtime_error("lost in a coroutine")));
-        runDetached([]() -> QCoro::Task<> {
+        TaskScope tasks;
+        tasks.spawn([]() -> QCoro::Task<> {
             throw std::runtime_error("thrown by a detached task");
             co_return;
         }());

@@ -53,11 +53,12 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
                                      std::shared_ptr<FilePushHandoff> pushHandoff,
                                      std::function<bool()> goesDirect,
                                      std::shared_ptr<FileTelegramContactsStore> contactsStore,
-                                     ServiceSettings settings)
+                                     ServiceSettings settings, SendQueueStallHook sendQueueStalled)
     : core_(std::make_unique<Core>(std::move(client), std::move(cacheDir), std::move(mediaDir),
                                    std::move(contactsStore), std::move(settings))),
       parts_(std::make_unique<matrix_service::Parts>(*core_, std::move(pushHandoff), std::move(clientInfo),
                                                      std::move(goesDirect))) {
+    core_->sendQueue().setStallHook(std::move(sendQueueStalled));
     Answers answers;
     answers.session = &parts_->session;
     answers.pushers = &parts_->push;

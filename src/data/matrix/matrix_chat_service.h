@@ -34,12 +34,13 @@ public:
     // Never fails and starts no network traffic; the session starts with init().
     // client: the library client on the store matrix.sqlite; cacheDir: the
     // app's cache folder; mediaDir: the media folder inside it; goesDirect:
-    // true while the current network entry uses no proxy.
+    // true while the current network entry uses no proxy; sendQueueStalled:
+    // told of each stalled send-queue head this service lets go.
     MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir, ClientInfo clientInfo,
                       QString mediaDir, std::shared_ptr<FilePushHandoff> pushHandoff,
                       std::function<bool()> goesDirect,
                       std::shared_ptr<FileTelegramContactsStore> contactsStore,
-                      ServiceSettings settings = {});
+                      ServiceSettings settings = {}, SendQueueStallHook sendQueueStalled = {});
     ~MatrixChatService() override;
 
     // The library client and the agent service, for screens and services

@@ -178,11 +178,11 @@ int SendQueue::unstickSendQueues() {
         if (seen.msecsTo(now) < stallLimit.count()) continue;
         room->releaseSendQueueHead();
         queueHeadSeen_.erase(it);
-        if (const auto& hook = sendQueueStallHook()) {
+        if (stallHook_) {
             const qint64 seconds = seen.secsTo(now);
             const auto error = std::make_exception_ptr(std::runtime_error(
                 "the sending queue of a chat stood still for " + std::to_string(seconds) + " s; let go"));
-            hook(error, stackTrace());
+            stallHook_(error, stackTrace());
         }
         ++count;
     }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,8 @@ class SendQueue {
 public:
     using SendAction = std::function<QCoro::Task<std::optional<QString>>()>;
     using SendAgain = std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)>;
+    // Told of each queue head let go (SendQueueStallHook of the contract).
+    using StallHook = std::function<void(std::exception_ptr error, const QString& stack)>;
 
     // core answers the look-ups (client, clock, open timelines, error guard)
     // and runs the coroutines in its scope.
@@ -95,8 +98,11 @@ public:
     void watchSendQueues();
     bool watching() const { return watchdog_ && watchdog_->isActive(); }
     void stopWatching() { watchdog_.reset(); }
-    // Lets go of queue heads that stood still for 180 s; answers how many.
+    // Lets go of queue heads that stood still for 180 s, telling the stall
+    // hook of each; answers how many.
     int unstickSendQueues();
+    // This service's own hook; none: a head is let go silently.
+    void setStallHook(StallHook hook) { stallHook_ = std::move(hook); }
 
     static constexpr std::chrono::milliseconds watchdogTick{30000};
     static constexpr std::chrono::milliseconds stallLimit{180000};
@@ -166,6 +172,7 @@ private:
     std::map<QString, Upload> uploads_;
     std::map<QString, std::unique_ptr<TimerHandle>> progressTimers_;
     SendAgain sendAgain_;
+    StallHook stallHook_;
     std::function<void(const Preparing&)> discardPrepared_;
     SendPreparingAgain sendPreparingAgain_;
 };

@@ -1,6 +1,5 @@
 #include "data/passcode/passcode_controller.h"
 
-#include "base/async_errors.h"
 #include "data/passcode/passcode_store.h"
 #include "data/providers.h"
 
@@ -35,7 +34,9 @@ void PasscodeController::set(const Passcode& record, bool locked) {
     if (next == state()) return;
     const bool recordChanged = !(next.passcode == state().passcode);
     setState(next);
-    if (recordChanged) runDetached(store_->save(next.passcode));
+    // Unguarded: a save asked for just before the controller goes still
+    // ends; a failure goes to the error log.
+    if (recordChanged) writes_.spawn(store_->save(next.passcode));
 }
 
 void PasscodeController::opened() {

@@ -1,7 +1,8 @@
 #pragma once
 // The lock rules: when the app locks and unlocks, the growing wait after
 // wrong codes, and every change of the passcode's options. Each change of
-// the record is saved (not awaited), so a lock and a wait survive a restart.
+// the record is saved (not awaited, but ended even when the controller goes
+// first), so a lock and a wait survive a restart.
 //
 // Phone layout: paused()/resumed() measure the time in the background, with
 // a one-shot timer that locks while still away. Desktop layout: the gate
@@ -9,6 +10,7 @@
 
 #include "base/clock.h"
 #include "base/registry/registry.h"
+#include "base/task_scope.h"
 #include "data/passcode/passcode.h"
 
 #include <chrono>
@@ -77,6 +79,7 @@ private:
     int rounds_;
     bool paused_ = false;
     std::unique_ptr<TimerHandle> autoLockTimer_;
+    TaskScope writes_;  // saves under way
 };
 
 // The passcode state; its notifier lives for the whole run.

@@ -70,6 +70,7 @@ protected:
             runWatchFolder = folder;
             co_return withRunWatch ? std::static_pointer_cast<RunWatch>(runWatch) : nullptr;
         };
+        options.chatBackEnd = backEnd;
         QCoro::waitFor(runApp(std::move(arguments), Host{&window, nullptr, &plugins}, std::move(options)));
         QCoreApplication::processEvents();  // the turn after the view is in place
     }
@@ -80,6 +81,7 @@ protected:
     std::shared_ptr<RecordingWindowManager> windowManager = std::make_shared<RecordingWindowManager>();
     std::shared_ptr<CountingRunWatch> runWatch = std::make_shared<CountingRunWatch>();
     QString runWatchFolder;
+    ChatBackEndFactory backEnd;  // none: the app's own
 
 private:
     test::TempDir dir_;
@@ -144,12 +146,17 @@ TEST_F(AppMainTest, WithoutARunWatchTheTableLacksItsEntry) {
 }
 
 TEST_F(AppMainTest, ErrorLogIsOpenAndNotesStalledSendQueues) {
+    SendQueueStallHook given;
+    backEnd = [&given](const ChatBackEndInputs& inputs) {
+        given = inputs.sendQueueStalled;
+        return signedOutBackEnd(inputs);
+    };
     run({});
     auto log = processErrorLog();
     ASSERT_TRUE(log->file());
     EXPECT_EQ(*log->file(), support + QStringLiteral("/errors.log"));
-    ASSERT_TRUE(sendQueueStallHook());
-    sendQueueStallHook()(std::make_exception_ptr(std::runtime_error("queue head waited 180 s")), QString());
+    ASSERT_TRUE(given) << "the chat service is made without the log's hook";
+    given(std::make_exception_ptr(std::runtime_error("queue head waited 180 s")), QString());
     EXPECT_TRUE(QCoro::waitFor(log->read()).contains(QStringLiteral(" (send queue)\nqueue head waited 180 s\n")));
 }
 

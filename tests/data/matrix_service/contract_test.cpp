@@ -6,7 +6,7 @@
 
 #include "service_fixture.h"
 
-#include "base/async_errors.h"
+#include "base/task_scope.h"
 
 #include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
@@ -45,6 +45,7 @@ const QString id = QStringLiteral("!nowhere:hs.test");
 struct Outcome {
     enum Kind { pending, done, notBuilt, failed } kind = pending;
     std::optional<ChatError> error;
+    TaskScope watching;  // the wait that fills it in
 };
 using OutcomePtr = std::shared_ptr<Outcome>;
 
@@ -66,7 +67,7 @@ QCoro::Task<void> observe(QCoro::Task<T> task, OutcomePtr out) {
 template <class T>
 OutcomePtr probe(QCoro::Task<T> task) {
     auto out = std::make_shared<Outcome>();
-    runDetached(observe(std::move(task), out));
+    out->watching.spawn(observe(std::move(task), out));
     return out;
 }
 

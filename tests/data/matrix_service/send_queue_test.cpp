@@ -1,10 +1,12 @@
 // Sending through the library's queues: single flight per transaction,
 // deleting while a send runs, the watchdog that lets go of a stuck queue
-// head, and leftovers that fail.
+// head (told to the service's own hook), and leftovers that fail.
 
 #include "service_fixture.h"
 
 #include "data/chat_service.h"
+#include "data/push_handoff.h"
+#include "data/telegram/telegram_contacts.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/timeline.h"
 
@@ -17,23 +19,31 @@ const QString kRoom = QStringLiteral("!room:hs.test");
 const QString kSendPattern = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/send/*");
 const QString kRedactPattern = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/redact/*");
 
-class SendQueueTest : public ServiceFixture {
-protected:
-    void SetUp() override {
-        start();
-        login();
-        applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)})}));
-        ASSERT_TRUE(room(kRoom));
-        sendQueueStallHook() = [this](std::exception_ptr error, const QString& stack) {
+// A stall hook that keeps what it is told.
+struct Stalls {
+    std::vector<QString> texts;
+    std::vector<QString> stacks;
+    SendQueueStallHook hook() {
+        return [this](std::exception_ptr error, const QString& stack) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& e) {
-                stalls.push_back(QString::fromUtf8(e.what()));
+                texts.push_back(QString::fromUtf8(e.what()));
             }
             stacks.push_back(stack);
         };
     }
-    void TearDown() override { sendQueueStallHook() = nullptr; }
+};
+
+class SendQueueTest : public ServiceFixture {
+protected:
+    void SetUp() override {
+        sendQueueStalled = told.hook();
+        start();
+        login();
+        applyRooms(rooms({joinedRoom(kRoom, {memberEvent(kMe)})}));
+        ASSERT_TRUE(room(kRoom));
+    }
 
     QCoro::Task<std::optional<QString>> sendText(const QString& txid, const QString& body) {
         auto r = room(kRoom);
@@ -43,8 +53,9 @@ protected:
         });
     }
 
-    std::vector<QString> stalls;
-    std::vector<QString> stacks;
+    Stalls told;
+    std::vector<QString>& stalls = told.texts;
+    std::vector<QString>& stacks = told.stacks;
 };
 
 TEST_F(SendQueueTest, ASecondSendOfATransactionInFlightDoesNothing) {
@@ -182,7 +193,7 @@ TEST_F(SendQueueTest, AHeadThatKeepsMovingIsNeverLetGo) {
 }
 
 TEST_F(SendQueueTest, UnstickingWithoutAHookOnlyCounts) {
-    sendQueueStallHook() = nullptr;
+    queue().setStallHook(nullptr);
     http->hold("PUT", kSendPattern);
     auto stuck = sendText(QStringLiteral("t1"), QStringLiteral("stuck"));
     ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
@@ -228,6 +239,87 @@ TEST_F(SendQueueTest, ALeftoverThatFailsIsShownAsFailedAndTheNextStillGoes) {
         auto e = timeline->find(QStringLiteral("a1"));
         return e && e->status() == mx::SendState::error;
     }));
+}
+
+// A second account in the same process: its own store, clock, client and
+// service, made as the fixture makes the first, signed in and in kRoom.
+class OtherAccount {
+public:
+    explicit OtherAccount(SendQueueStallHook stalled) {
+        http->hold("GET", kSyncPath);
+        mx::ClientOptions o;
+        o.databasePath = dir.file(QStringLiteral("matrix.sqlite"));
+        o.outboxDir = dir.file(QStringLiteral("cache/outbox"));
+        o.http = http;
+        o.clock = clock;
+        o.secrets = std::make_shared<mx::MemorySecretStore>();
+        client = std::make_shared<mx::Client>(o);
+        wait(client->init());
+        wait(client->roomsLoaded());
+        ServiceSettings settings;
+        settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
+        settings.serverName = kServer;
+        service = std::make_unique<MatrixChatService>(
+            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
+            [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings,
+            std::move(stalled));
+        http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
+                       {{"user_id", kOther.toStdString()}, {"access_token", "tok-OTHER"}, {"device_id", "DEV2"}});
+        client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
+        wait(client->loginWithJwt(QStringLiteral("jwt-other"), QStringLiteral("Tolm by Vantor Mac")));
+        nlohmann::json answer{{"rooms", rooms({joinedRoom(kRoom, {memberEvent(kOther)})})}, {"next_batch", ""}};
+        wait(client->applySync(std::move(answer)));
+    }
+    ~OtherAccount() {
+        service.reset();
+        client->dispose();
+        http->abandon();
+        client.reset();
+    }
+
+    QCoro::Task<std::optional<QString>> sendText(const QString& txid) {
+        auto r = client->room(kRoom);
+        return service->core().sendQueue().send(r, txid, [r, txid]() {
+            return r->sendEvent({{"msgtype", "m.text"}, {"body", "theirs"}}, QStringLiteral("m.room.message"), txid);
+        });
+    }
+
+    inline static const QString kOther = QStringLiteral("@other:hs.test");
+    TempDir dir;
+    std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<mx::Client> client;
+    std::unique_ptr<MatrixChatService> service;
+};
+
+TEST_F(SendQueueTest, AStallReachesOnlyTheHookOfItsOwnService) {
+    Stalls otherTold;
+    OtherAccount other(otherTold.hook());
+    ASSERT_TRUE(other.client->room(kRoom));
+    http->hold("PUT", kSendPattern);
+    other.http->hold("PUT", kSendPattern);
+    auto mine = sendText(QStringLiteral("t1"), QStringLiteral("mine"));
+    auto theirs = other.sendText(QStringLiteral("t1"));
+    ASSERT_TRUE(spinUntil([&] {
+        return http->heldCount("PUT", kSendPattern) == 1 && other.http->heldCount("PUT", kSendPattern) == 1;
+    }));
+    // Each service notes its own head, then only this one's time passes.
+    EXPECT_EQ(service->unstickSendQueues(), 0);
+    EXPECT_EQ(other.service->unstickSendQueues(), 0);
+    clock->setNow(clock->now().addSecs(200));
+    EXPECT_EQ(service->unstickSendQueues(), 1);
+    EXPECT_EQ(other.service->unstickSendQueues(), 0);
+    EXPECT_EQ(told.texts.size(), 1u);
+    EXPECT_TRUE(otherTold.texts.empty()) << "the other account's hook heard of a stall that is not its own";
+
+    other.clock->setNow(other.clock->now().addSecs(200));
+    EXPECT_EQ(other.service->unstickSendQueues(), 1);
+    EXPECT_EQ(otherTold.texts, std::vector<QString>{QStringLiteral("the sending queue of a chat stood still for 200 s; let go")});
+    EXPECT_EQ(told.texts.size(), 1u);
+    EXPECT_EQ(wait(std::move(mine)), std::nullopt);
+    EXPECT_EQ(wait(std::move(theirs)), std::nullopt);
 }
 
 } // namespace

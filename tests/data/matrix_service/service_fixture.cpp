@@ -39,7 +39,7 @@ void ServiceFixture::start() {
         dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
         [] { return true; },
         std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))),
-        settings);
+        settings, sendQueueStalled);
 }
 
 void ServiceFixture::restart(const std::function<void()>& whileStopped) {

@@ -71,6 +71,8 @@ protected:
     TempDir dir;
     // The chat host of the service's own APIs and bridges; none unless a test sets it before start().
     QUrl chatHost;
+    // The service's stall hook; none unless a test sets it before start().
+    SendQueueStallHook sendQueueStalled;
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();

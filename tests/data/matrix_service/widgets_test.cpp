@@ -4,7 +4,7 @@
 
 #include "service_fixture.h"
 
-#include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "data/matrix/widgets.h"
 #include "data/rates.h"
 
@@ -100,6 +100,7 @@ protected:
     void settle() {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
     }
+    TaskScope asks;  // questions a test asked without waiting
 
 private:
     FeedPtr<std::optional<RatesWidget>> feed_;
@@ -153,7 +154,7 @@ TEST_F(WidgetsTest, AnAnswerThatCameBeforeTheSendReturnedIsMatched) {
     auto task = contract().widgets().rateHistory(kRoom, QStringLiteral("btc"), RateRange::week);
     auto result = std::make_shared<std::optional<RateHistory>>();
     auto failure = std::make_shared<std::optional<ChatError>>();
-    runDetached([](QCoro::Task<RateHistory> t, std::shared_ptr<std::optional<RateHistory>> out,
+    asks.spawn([](QCoro::Task<RateHistory> t, std::shared_ptr<std::optional<RateHistory>> out,
                    std::shared_ptr<std::optional<ChatError>> err) -> QCoro::Task<void> {
         try {
             *out = co_await std::move(t);
@@ -197,7 +198,7 @@ TEST_F(WidgetsTest, NoAnswerIsANetworkFailureAndABadOneUnknown) {
     for (const auto& c : cases) {
         const auto sends = http->requestsTo("PUT", kSend).size();
         auto error = std::make_shared<std::optional<ChatError>>();
-        runDetached([](QCoro::Task<RateHistory> t, std::shared_ptr<std::optional<ChatError>> err) -> QCoro::Task<void> {
+        asks.spawn([](QCoro::Task<RateHistory> t, std::shared_ptr<std::optional<ChatError>> err) -> QCoro::Task<void> {
             try {
                 co_await std::move(t);
             } catch (const ChatException& e) {

@@ -1,6 +1,8 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "data/preferences.h"
+#include "base/async_errors.h"
+#include "matrix_client/async.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 
@@ -15,6 +17,24 @@ using namespace std::chrono_literals;
 using Kind = UnlockResult::Kind;
 
 constexpr int kFastRounds = 10;  // the rules, not the key's strength, are under test
+
+// Saves that end only when the test lets them, and may fail.
+class HeldPasscodeStore final : public PasscodeStore {
+public:
+    const Passcode& initial() const override { return initial_; }
+    QCoro::Task<void> save(Passcode record) override {
+        auto held = gate.wait();
+        co_await std::move(held);
+        if (fail) throw PreferenceError("preference file cannot be written");
+        saved.push_back(std::move(record));
+    }
+    mx::Completion<void> gate;
+    bool fail = false;
+    std::vector<Passcode> saved;
+
+private:
+    Passcode initial_ = emptyPasscode();
+};
 
 class PasscodeControllerTest : public ::testing::Test {
 protected:
@@ -221,6 +241,61 @@ TEST_F(PasscodeControllerTest, OptionsAndTurningOff) {
     settle();
     EXPECT_FALSE(preferencesIn(dir.path())()->read(QStringLiteral("passcode")).has_value());
     EXPECT_FALSE(start()->locked());
+}
+
+// Nothing turns the event loop between the change and the controller's end.
+TEST_F(PasscodeControllerTest, AChangeJustBeforeTheControllerGoesIsOnDisk) {
+    struct Case {
+        const char* name;
+        std::function<void(PasscodeController&)> change;
+        bool set;
+        bool locked;
+    };
+    const std::vector<Case> cases = {
+        {"a new passcode", [](PasscodeController& c) { c.create(QStringLiteral("1234"), PasscodeKind::pin); }, true, false},
+        {"a lock", [](PasscodeController& c) { c.lockNow(); }, true, true},
+        {"turned off", [](PasscodeController& c) { c.turnOff(); }, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(*start(false));
+        const Passcode onDisk = stored();
+        EXPECT_EQ(onDisk.isSet(), c.set);
+        EXPECT_EQ(onDisk.locked, c.locked);
+    }
+}
+
+TEST_F(PasscodeControllerTest, ASaveUnderWayWhenTheControllerGoesStillEnds) {
+    struct Case {
+        const char* name;
+        bool fail;
+    };
+    for (const Case& k : {Case{"written", false}, Case{"refused by the disk", true}}) {
+        SCOPED_TRACE(k.name);
+        auto store = std::make_shared<HeldPasscodeStore>();
+        store->fail = k.fail;
+        std::vector<QString> logged;
+        const auto previous = setUncaughtErrorHandler([&](std::exception_ptr e, const QString&) {
+            logged.push_back(describeError(e));
+            return true;
+        });
+        {
+            PasscodeController c(store, clock, false, kFastRounds);
+            c.create(QStringLiteral("1234"), PasscodeKind::pin);
+        }
+        store->gate.complete();
+        settle();
+        setUncaughtErrorHandler(previous);
+        if (k.fail) {
+            EXPECT_TRUE(store->saved.empty());
+            EXPECT_EQ(logged, std::vector<QString>{QStringLiteral("preference file cannot be written")})
+                << "a lost save is noted";
+        } else {
+            ASSERT_EQ(store->saved.size(), 1u);
+            EXPECT_TRUE(store->saved[0].isSet());
+            EXPECT_TRUE(logged.empty());
+        }
+    }
 }
 
 } // namespace

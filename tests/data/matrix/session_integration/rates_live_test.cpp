@@ -3,7 +3,7 @@
 
 #include "service_rig.h"
 
-#include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "matrix_client/room.h"
 
 #include <QThread>
@@ -67,7 +67,8 @@ TEST_F(RatesLive, TheBotsRatesAreFollowedAndItsAnswerMatched) {
 
     auto result = std::make_shared<std::optional<RateHistory>>();
     auto failed = std::make_shared<bool>(false);
-    runDetached([](QCoro::Task<RateHistory> task, std::shared_ptr<std::optional<RateHistory>> out,
+    TaskScope asking;
+    asking.spawn([](QCoro::Task<RateHistory> task, std::shared_ptr<std::optional<RateHistory>> out,
                    std::shared_ptr<bool> failure) -> QCoro::Task<void> {
         try {
             *out = co_await std::move(task);

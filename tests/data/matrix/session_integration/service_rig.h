@@ -3,7 +3,7 @@
 // fake clock for every timer of the service and the library, and helpers
 // that let fake time pass while the server answers in real time.
 
-#include "base/async_errors.h"
+#include "base/task_scope.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/parts.h"
@@ -117,7 +117,7 @@ struct ServiceRig {
         auto result = std::make_shared<std::optional<T>>();
         auto error = std::make_shared<std::exception_ptr>();
         auto done = std::make_shared<bool>(false);
-        runDetached(rig_detail::settle(std::move(task), result, error, done));
+        tasks.spawn(rig_detail::settle(std::move(task), result, error, done));
         if (!until([&] { return *done; }, std::chrono::milliseconds(50), limitMs))
             throw std::runtime_error("the operation never ended");
         if (*error) std::rethrow_exception(*error);
@@ -126,7 +126,7 @@ struct ServiceRig {
     void finish(QCoro::Task<void> task, int limitMs = 60000) {
         auto error = std::make_shared<std::exception_ptr>();
         auto done = std::make_shared<bool>(false);
-        runDetached(rig_detail::settle(std::move(task), error, done));
+        tasks.spawn(rig_detail::settle(std::move(task), error, done));
         if (!until([&] { return *done; }, std::chrono::milliseconds(50), limitMs))
             throw std::runtime_error("the operation never ended");
         if (*error) std::rethrow_exception(*error);
@@ -157,6 +157,7 @@ struct ServiceRig {
     QUrl partUploadUri;
     int syncs = 0;
     Subscription watch;
+    TaskScope tasks;  // the operations finish() waits for
 };
 
 } // namespace tolm::test
