@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace tolm {
@@ -25,7 +27,7 @@ public:
     QCoro::Task<void> save(Passcode record) override {
         auto held = gate.wait();
         co_await std::move(held);
-        if (fail) throw PreferenceError("preference file cannot be written");
+        if (fail) throw PreferenceError("the held store refused the write");
         saved.push_back(std::move(record));
     }
     mx::Completion<void> gate;
@@ -286,14 +288,15 @@ TEST_F(PasscodeControllerTest, ASaveUnderWayWhenTheControllerGoesStillEnds) {
         store->gate.complete();
         settle();
         setUncaughtErrorHandler(previous);
+        // Only this store's failure counts: saves of earlier tests may end meanwhile.
+        const auto noted = std::count(logged.begin(), logged.end(), QStringLiteral("the held store refused the write"));
         if (k.fail) {
             EXPECT_TRUE(store->saved.empty());
-            EXPECT_EQ(logged, std::vector<QString>{QStringLiteral("preference file cannot be written")})
-                << "a lost save is noted";
+            EXPECT_EQ(noted, 1) << "a lost save is noted";
         } else {
             ASSERT_EQ(store->saved.size(), 1u);
             EXPECT_TRUE(store->saved[0].isSet());
-            EXPECT_TRUE(logged.empty());
+            EXPECT_EQ(noted, 0);
         }
     }
 }
