@@ -933,6 +933,14 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
          }},
         {"a hidden event removed", [&] { wait(service->timeline().hideMessage(kRoom, QStringLiteral("$2"))); },
          [&] { return byId(QStringLiteral("$2")) == nullptr; }},
+        {"a gap: the window starts over",
+         [&] {
+             json room = {{"timeline", {{"events", {message(QStringLiteral("$10"), kBob, QStringLiteral("ten"), 9000),
+                                                    message(QStringLiteral("$11"), kBob, QStringLiteral("eleven"), 9100)}},
+                                        {"limited", true}, {"prev_batch", "p9"}}}};
+             wait(client->applySync({{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), room}}}}}}));
+         },
+         [&] { return byId(QStringLiteral("$11")) != nullptr; }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
