@@ -228,9 +228,9 @@ void KeptMessages::put(EventFacts& facts, ChatMessagePtr message, RowMarks marks
 }
 
 void KeptMessages::tell(const MessageList& rows, const std::vector<EventFacts*>& rowFacts) {
+    std::vector<std::size_t> placeOf(rows.size(), SIZE_MAX);
     if (rows_) {
-        const MessageList& before = *rows_;
-        std::vector<std::size_t> placeOf(rows.size(), SIZE_MAX);
+        MessageList& before = *rows_;
         std::vector<char> placed(before.size(), 0);
         std::vector<std::size_t> open;
         for (std::size_t j = 0; j < rows.size(); ++j) {
@@ -261,13 +261,21 @@ void KeptMessages::tell(const MessageList& rows, const std::vector<EventFacts*>&
         changes_ = changesFromPlaces(before, rows, placeOf);
     } else {
         changes_.reset();
+        rows_.emplace();
     }
-    for (std::size_t j = 0; j < rows.size(); ++j)
+    // The kept list takes the new one, moving the rows it already holds
+    // (most of them), so that only new rows are counted in.
+    MessageList next(rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const std::size_t i = placeOf[j];
+        if (i != SIZE_MAX && (*rows_)[i] == rows[j]) next[j] = std::move((*rows_)[i]);
+        else next[j] = rows[j];
         if (EventFacts* f = rowFacts[j]) {
             f->row = j;
             f->rowBuild = build_;
         }
-    rows_ = rows;
+    }
+    *rows_ = std::move(next);
     rowsBuild_ = build_;
 }
 
