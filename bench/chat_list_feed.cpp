@@ -283,4 +283,28 @@ void BM_PinOneRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_PinOneRoom)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
+// One room pinned and unpinned again, at each size: every list moves its
+// row to the top or back, so the list's order is made again.
+void BM_PinMovesOneRow(benchmark::State& state) {
+    auto& r = rig(int(state.range(0)));
+    const std::string id = "!r" + std::to_string(r.firstPlain() + (r.rooms - r.firstPlain()) / 2) + ":bench.test";
+    int n = 0;
+    long emits = 0;
+    for (auto _ : state) {
+        const long emitsBefore = r.emits;
+        json tags = n++ % 2 == 0 ? json{{"m.favourite", {{"order", 0.5}}}} : json::object();
+        json room = {{"account_data", {{"events", json::array({{{"type", "m.tag"}, {"content", {{"tags", tags}}}}})}}}};
+        state.SetIterationTime(r.apply(json{{"next_batch", ""}, {"rooms", {{"join", {{id, room}}}}}}));
+        emits += r.emits - emitsBefore;
+    }
+    state.counters["emits"] = benchmark::Counter(double(emits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PinMovesOneRow)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(100);
+
 } // namespace

@@ -1,6 +1,7 @@
 // The message list of an open chat with 2,000 messages (30 % with reactions,
 // 10 % edited, 20 % replies): a rebuild after one new event, which should
-// reuse every unchanged message, and a first build with nothing kept.
+// reuse every unchanged message and tell what it changed, and a first build
+// with nothing kept.
 
 #include "support/offline_service.h"
 
@@ -68,19 +69,23 @@ void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
     matrix_service::KeptMessages kept;
     auto list = chat.part().messages(chat.timeline, quoted, kept);
     if (list.size() < kMessages) state.SkipWithError("timeline too short");
+    std::size_t changed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         chat.addMessage();
         state.ResumeTiming();
         list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());
+        if (!kept.changes()) state.SkipWithError("the rebuild told no changes");
+        else changed += kept.changes()->inserted.size() + kept.changes()->updated.size();
     }
     state.counters["messages"] = static_cast<double>(list.size());
+    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-// What a painted list gets with each list: the changes against the list
-// before (one message inserted), worked out by key over 2,000 messages.
+// The same changes worked out by key over 2,000 messages, as a feed does
+// for a first list (and as the timeline did before its builds told them).
 void BM_ChangesAfterOneNewEvent(benchmark::State& state) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
@@ -99,6 +104,60 @@ void BM_ChangesAfterOneNewEvent(benchmark::State& state) {
     state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChangesAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// One sync with a new message and an edit of a message a thousand back:
+// rows change at both ends, so working them out by key hashes the ~1,000
+// rows between, where the build knows its two changed rows.
+void addMessageAndEdit(Chat& chat, int round) {
+    const std::string target = "$e" + std::to_string(kMessages / 2 - round);
+    const std::string id = "$far" + std::to_string(round);
+    json edit = {{"msgtype", "m.text"}, {"body", "* again"},
+                 {"m.new_content", {{"msgtype", "m.text"}, {"body", "again " + std::to_string(round)}}},
+                 {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target}}}};
+    json events = json::array({chat.event(id, Chat::userOf(round), chat.nextTs++, {{"msgtype", "m.text"}, {"body", "new"}}),
+                               chat.event(id + "-edit", Chat::userOf(round), chat.nextTs++, edit)});
+    QCoro::waitFor(chat.client->applySync(chat.joinedAnswer(std::move(events))));
+}
+
+void BM_RebuildAfterAnEditFarBack(benchmark::State& state) {
+    Chat chat;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::KeptMessages kept;
+    auto list = chat.part().messages(chat.timeline, quoted, kept);
+    std::size_t changed = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addMessageAndEdit(chat, round++);
+        state.ResumeTiming();
+        list = chat.part().messages(chat.timeline, quoted, kept);
+        benchmark::DoNotOptimize(list.data());
+        if (!kept.changes()) state.SkipWithError("the rebuild told no changes");
+        else changed += kept.changes()->inserted.size() + kept.changes()->updated.size();
+    }
+    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RebuildAfterAnEditFarBack)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_ChangesByKeyAfterAnEditFarBack(benchmark::State& state) {
+    Chat chat;
+    matrix_service::QuotedEvents quoted;
+    matrix_service::KeptMessages kept;
+    auto list = chat.part().messages(chat.timeline, quoted, kept);
+    std::size_t changed = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        addMessageAndEdit(chat, round++);
+        auto next = chat.part().messages(chat.timeline, quoted, kept);
+        state.ResumeTiming();
+        const auto changes = diffRows(list, next, messageKey);
+        changed += changes.inserted.size() + changes.updated.size() + changes.moved.size() + changes.removed.size();
+        list = std::move(next);
+    }
+    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ChangesByKeyAfterAnEditFarBack)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_FirstBuild(benchmark::State& state) {
     Chat chat;

@@ -56,6 +56,31 @@ struct RowChanges {
     }
 };
 
+// The staying rows, as (old index, new index) in new order, that left the
+// order of the others: all but the longest run of rising old indices.
+inline std::vector<RowChanges::Move> movedAmong(const std::vector<std::pair<std::size_t, std::size_t>>& staying) {
+    std::vector<RowChanges::Move> out;
+    // Mostly nothing moved: one look at the order settles it.
+    bool rising = true;
+    for (std::size_t k = 1; k < staying.size() && rising; ++k) rising = staying[k - 1].first < staying[k].first;
+    if (rising) return out;
+    // Longest increasing run of old indices (patience sorting with back links).
+    std::vector<std::size_t> tails;  // positions in staying
+    std::vector<std::size_t> back(staying.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < staying.size(); ++k) {
+        auto at = std::lower_bound(tails.begin(), tails.end(), staying[k].first,
+                                   [&](std::size_t t, std::size_t value) { return staying[t].first < value; });
+        if (at != tails.begin()) back[k] = *(at - 1);
+        if (at == tails.end()) tails.push_back(k);
+        else *at = k;
+    }
+    std::vector<char> inOrder(staying.size(), 0);
+    for (std::size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = back[k]) inOrder[k] = 1;
+    for (std::size_t k = 0; k < staying.size(); ++k)
+        if (!inOrder[k]) out.push_back({staying[k].first, staying[k].second});
+    return out;
+}
+
 // The changes that turn before into after. Keys are unique within each list.
 // The staying rows that keep their relative order form the longest such run;
 // every other staying row counts as moved.
@@ -91,20 +116,34 @@ RowChanges diffRows(const std::vector<Row>& before, const std::vector<Row>& afte
     }
     for (std::size_t i = head; i < oldEnd; ++i)
         if (!stays[i - head]) out.removed.push_back(i);
-    // Longest increasing run of old indices (patience sorting with back links).
-    std::vector<std::size_t> tails;  // positions in staying
-    std::vector<std::size_t> back(staying.size(), SIZE_MAX);
-    for (std::size_t k = 0; k < staying.size(); ++k) {
-        auto at = std::lower_bound(tails.begin(), tails.end(), staying[k].first,
-                                   [&](std::size_t t, std::size_t value) { return staying[t].first < value; });
-        if (at != tails.begin()) back[k] = *(at - 1);
-        if (at == tails.end()) tails.push_back(k);
-        else *at = k;
+    out.moved = movedAmong(staying);
+    return out;
+}
+
+// The changes that turn before into after when the producer knows where each
+// new row was: placeOf[j] is the index in before of after[j]'s row, or
+// SIZE_MAX for a new row (each old index named at most once). Costs one pass
+// over both lists, with no keys read.
+template <class Row>
+RowChanges changesFromPlaces(const std::vector<Row>& before, const std::vector<Row>& after,
+                             const std::vector<std::size_t>& placeOf) {
+    RowChanges out;
+    std::vector<char> stays(before.size(), 0);
+    std::vector<std::pair<std::size_t, std::size_t>> staying;
+    staying.reserve(after.size());
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        const std::size_t i = placeOf[j];
+        if (i == SIZE_MAX) {
+            out.inserted.push_back(j);
+            continue;
+        }
+        stays[i] = 1;
+        staying.emplace_back(i, j);
+        if (!(before[i] == after[j])) out.updated.push_back(j);
     }
-    std::vector<char> inOrder(staying.size(), 0);
-    for (std::size_t k = tails.empty() ? SIZE_MAX : tails.back(); k != SIZE_MAX; k = back[k]) inOrder[k] = 1;
-    for (std::size_t k = 0; k < staying.size(); ++k)
-        if (!inOrder[k]) out.moved.push_back({staying[k].first, staying[k].second});
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!stays[i]) out.removed.push_back(i);
+    out.moved = movedAmong(staying);
     return out;
 }
 

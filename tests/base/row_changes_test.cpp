@@ -64,6 +64,16 @@ std::vector<Item> replay(const std::vector<Item>& before, const std::vector<Item
     return result;
 }
 
+// Where each row of after was in before, as a producer that follows its
+// rows knows it.
+Indices placesOf(const std::vector<Item>& before, const std::vector<Item>& after) {
+    Indices out(after.size(), SIZE_MAX);
+    for (std::size_t j = 0; j < after.size(); ++j)
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (before[i].key == after[j].key) out[j] = i;
+    return out;
+}
+
 TEST(RowChanges, DiffNamesEachKindOfChange) {
     struct Case {
         const char* what;
@@ -92,12 +102,15 @@ TEST(RowChanges, DiffNamesEachKindOfChange) {
         EXPECT_EQ(changes.updated, c.expected.updated);
         EXPECT_EQ(changes.empty(), c.expected.empty());
         EXPECT_EQ(replay(c.before, c.after, changes), c.after);
+        EXPECT_EQ(changesFromPlaces(c.before, c.after, placesOf(c.before, c.after)), c.expected)
+            << "told from the rows' places, the changes are the same";
     }
 }
 
 TEST(RowChanges, AReversedListMovesAllButOneRow) {
     const auto changes = diffRows(items("abcdef"), items("fedcba"), keyOf);
     EXPECT_EQ(changes.moved.size(), 5u);
+    EXPECT_EQ(changesFromPlaces(items("abcdef"), items("fedcba"), placesOf(items("abcdef"), items("fedcba"))), changes);
     EXPECT_EQ(replay(items("abcdef"), items("fedcba"), changes), items("fedcba"));
 }
 

@@ -391,14 +391,15 @@ RowChanges ChatList::buildList() {
         std::vector<std::size_t> at;
         at.reserve(changed.size());
         for (const auto& id : changed) {
-            auto place = order_.find(id);
+            auto entry = walkIndex_.find(id);
+            const std::size_t place = entry != walkIndex_.end() ? walk_[entry->second].place : SIZE_MAX;
             auto row = rows_.find(id);
-            if (place == order_.end() || row == rows_.end()
-                || row->second.summary->isPinned != (*lastChats_)[place->second]->isPinned) {
+            if (place == SIZE_MAX || row == rows_.end()
+                || row->second.summary->isPinned != (*lastChats_)[place]->isPinned) {
                 orderKept = false;
                 break;
             }
-            at.push_back(place->second);
+            at.push_back(place);
         }
         if (orderKept) {
             if (at.empty()) return {};
@@ -407,18 +408,27 @@ RowChanges ChatList::buildList() {
             return RowChanges::updatedAt(std::move(at));
         }
     }
-    Rows rows;
-    rows.reserve(walk_.size());
-    for (const auto& entry : walk_)
-        if (entry.row) rows.push_back(entry.row->summary);
-    Rows ordered = pinnedFirst(rows);
-    if (lastChats_ && *lastChats_ == ordered) return {};
+    // Pinned rows first, each part in the client's order; every row knows
+    // its place in the last list, so what changed needs no look-up by key.
+    Rows ordered;
+    std::vector<std::size_t> placeOf;
+    ordered.reserve(walk_.size());
+    placeOf.reserve(walk_.size());
+    for (const bool pinned : {true, false})
+        for (auto& entry : walk_) {
+            if (!entry.row) {
+                entry.place = SIZE_MAX;
+                continue;
+            }
+            if (entry.row->summary->isPinned != pinned) continue;
+            placeOf.push_back(lastChats_ ? entry.place : SIZE_MAX);
+            entry.place = ordered.size();
+            ordered.push_back(entry.row->summary);
+        }
     RowChanges changes =
-        lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
+        lastChats_ ? changesFromPlaces(*lastChats_, ordered, placeOf) : RowChanges::everything(ordered.size());
+    if (lastChats_ && changes.empty()) return {};
     lastChats_ = shared_->whole(std::move(ordered));
-    order_.clear();
-    order_.reserve(lastChats_->size());
-    for (std::size_t i = 0; i < lastChats_->size(); ++i) order_.emplace((*lastChats_)[i]->id, i);
     return changes;
 }
 
@@ -432,6 +442,7 @@ void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
         walk[i].id = rooms[i]->id();
         index.emplace(walk[i].id, i);
         auto old = walkIndex_.find(walk[i].id);
+        if (old != walkIndex_.end()) walk[i].place = walk_[old->second].place;
         if (old != walkIndex_.end() && walk_[old->second].room == walk[i].room) walk[i].row = walk_[old->second].row;
         else mark(walk[i].id);
     }

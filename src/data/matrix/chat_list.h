@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,6 +134,8 @@ private:
         const mx::Room* room = nullptr;
         QString id;
         Row* row = nullptr;
+        // the index of its row in lastChats_; SIZE_MAX when not listed there
+        std::size_t place = SIZE_MAX;
     };
 
     // The one place a list is made: builds the rows marked since the last
@@ -242,7 +245,6 @@ private:
     // the list the feed carries; the current list
     std::shared_ptr<const Rows> lastTold_;
     std::shared_ptr<const Rows> lastChats_;
-    TextMap<std::size_t> order_;  // id -> index in lastChats_
     std::optional<QString> lastSavedId_;
     bool feedClosed_ = false;
     long mapped_ = 0;

@@ -227,6 +227,58 @@ void KeptMessages::put(EventFacts& facts, ChatMessagePtr message, RowMarks marks
     facts.messageBuild = build_;
 }
 
+void KeptMessages::tell(const MessageList& rows, const std::vector<EventFacts*>& rowFacts) {
+    std::vector<std::size_t> placeOf(rows.size(), SIZE_MAX);
+    if (rows_) {
+        MessageList& before = *rows_;
+        std::vector<char> placed(before.size(), 0);
+        std::vector<std::size_t> open;
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            EventFacts* f = rowFacts[j];
+            if (f && f->rowBuild == rowsBuild_ && f->row < before.size() && !placed[f->row]
+                && (rows[j] == before[f->row] || messageKey(rows[j]) == messageKey(before[f->row]))) {
+                placeOf[j] = f->row;
+                placed[f->row] = 1;
+            } else {
+                open.push_back(j);
+            }
+        }
+        // A row of a new event object or of none may still be an old row:
+        // an echo taking its server event's place, an event the library
+        // replaced (redacted), an upload's row. Looked up among the rows
+        // that lost their event, which are few unless the window jumped.
+        if (!open.empty()) {
+            TextMap<std::size_t> left;
+            for (std::size_t i = 0; i < before.size(); ++i)
+                if (!placed[i]) left.emplace(messageKey(before[i]), i);
+            if (!left.empty())
+                for (std::size_t j : open)
+                    if (auto it = left.find(messageKey(rows[j])); it != left.end() && !placed[it->second]) {
+                        placeOf[j] = it->second;
+                        placed[it->second] = 1;
+                    }
+        }
+        changes_ = changesFromPlaces(before, rows, placeOf);
+    } else {
+        changes_.reset();
+        rows_.emplace();
+    }
+    // The kept list takes the new one, moving the rows it already holds
+    // (most of them), so that only new rows are counted in.
+    MessageList next(rows.size());
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const std::size_t i = placeOf[j];
+        if (i != SIZE_MAX && (*rows_)[i] == rows[j]) next[j] = std::move((*rows_)[i]);
+        else next[j] = rows[j];
+        if (EventFacts* f = rowFacts[j]) {
+            f->row = j;
+            f->rowBuild = build_;
+        }
+    }
+    *rows_ = std::move(next);
+    rowsBuild_ = build_;
+}
+
 // ---- one watch of a chat
 
 struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
@@ -253,7 +305,15 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         auto f = feed.lock();
         if (!f) return;
         Spans::shared().count(QStringLiteral("messages"));
-        f->emit(owner->messages(timeline, *quoted, kept));
+        const MessageList rows = owner->messages(timeline, *quoted, kept);
+        if (const auto& changes = kept.changes(); changes && f->value()) {
+            f->emit(rows, *changes);
+        } else {
+            // A first list, against what the feed holds (nothing, or the
+            // empty list of a chat not known yet): worked out by key.
+            Spans::shared().count(QStringLiteral("messages.diffed"));
+            f->emit(rows);
+        }
     }
 
     // One build for changes told one by one in a row.
@@ -790,6 +850,8 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
 
     MessageList out;
     out.reserve(events.size());
+    std::vector<EventFacts*> rowFacts;
+    rowFacts.reserve(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) {
         EventFacts& f = *facts[i];
         const mx::EventPtr& event = f.event;
@@ -805,6 +867,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
                     kept.put(f, m, std::move(marks));
                 }
                 out.push_back(std::move(m));
+                rowFacts.push_back(&f);
                 continue;
             }
         }
@@ -830,6 +893,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             if (keep) kept.put(f, m, std::move(marks));
         }
         out.push_back(std::move(m));
+        rowFacts.push_back(&f);
     }
     kept.end();
 
@@ -864,7 +928,11 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             front.push_back(std::move(m));
         }
     }
-    if (!front.empty()) out.insert(out.begin(), front.begin(), front.end());
+    if (!front.empty()) {
+        out.insert(out.begin(), front.begin(), front.end());
+        rowFacts.insert(rowFacts.begin(), front.size(), nullptr);
+    }
+    kept.tell(out, rowFacts);
     return out;
 }
 

@@ -98,6 +98,9 @@ struct EventFacts {
     ChatMessagePtr message;
     RowMarks shown;
     std::uint64_t messageBuild = 0;  // the last build that used or made it
+    // The index of its row in the list of build rowBuild.
+    std::size_t row = 0;
+    std::uint64_t rowBuild = 0;
 };
 
 // The messages of the previous build, so that a rebuild hands out the very
@@ -158,6 +161,13 @@ public:
     // Whether a state event came into the window or left it since the last build.
     bool statesChanged() const { return states_; }
 
+    // Ends a build with its list, rowFacts naming each row's event (null for
+    // rows of no window event), and works out what it changed against the
+    // last list: rows found by their events' places, the few others by key.
+    void tell(const MessageList& rows, const std::vector<EventFacts*>& rowFacts);
+    // What the last list changed; none for a first list.
+    const std::optional<RowChanges>& changes() const { return changes_; }
+
     // The own-group lines of an earlier build, so that a rebuild without
     // state or name changes reuses them, with the room's create and
     // join-rules events they were made with.
@@ -184,6 +194,10 @@ private:
     bool states_ = false;
     std::optional<RoomInputs> room_;
     std::set<QString> dropped_;
+    // The last list told, and the build that made it.
+    std::optional<MessageList> rows_;
+    std::uint64_t rowsBuild_ = 0;
+    std::optional<RowChanges> changes_;
 };
 
 // The message list of an open chat with what each new list changed, keyed

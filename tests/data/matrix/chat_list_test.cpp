@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -578,6 +579,107 @@ TEST(ChatListChanges, EachChangeNamesOnlyTheRowsItTouched) {
     rig.apply(json::object(), {{"account_data", {{"events", {{{"type", "com.vantor.other"}, {"content", {{"v", 1}}}}}}}}});
     EXPECT_EQ(told.size(), count);
     EXPECT_EQ(rig.list().mappedCount(), mapped);
+}
+
+// Plays a list's changes on the list before it as a painted list would.
+ChatRows replayed(const ChatRows& before, const ChatRows& after, const RowChanges& c) {
+    std::vector<std::optional<ChatSummaryPtr>> out(after.size());
+    std::vector<char> gone(before.size(), 0);
+    for (const auto& m : c.moved) {
+        out.at(m.to) = before.at(m.from);
+        gone.at(m.from) = 1;
+    }
+    for (std::size_t i : c.removed) gone.at(i) = 1;
+    ChatRows staying;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!gone[i]) staying.push_back(before[i]);
+    for (std::size_t j : c.inserted) out.at(j) = after.at(j);
+    std::size_t next = 0;
+    for (auto& slot : out)
+        if (!slot) slot = next < staying.size() ? staying[next++] : nullptr;
+    EXPECT_EQ(next, staying.size()) << "as many staying rows as free places";
+    for (std::size_t j : c.updated) out.at(j) = after.at(j);
+    ChatRows result;
+    for (auto& slot : out) result.push_back(*slot);
+    return result;
+}
+
+// Whatever changed, the list tells the same changes a comparison of the two
+// lists by key finds, and they turn the old list into the new one.
+TEST(ChatListChanges, TheToldChangesAreTheListsDifference) {
+    Rig rig;
+    json rooms = json::object();
+    for (char c = 'a'; c <= 'f'; ++c) {
+        const std::string id = std::string("!") + c + ":hs.test";
+        rooms[id] = plainRoom(QString(QChar(c)).toUpper(),
+                              json::array({msg(QStringLiteral("$%1").arg(QChar(c)), "@ann:hs.test", "hi", 1000 + c)}));
+    }
+    rig.apply(rooms);
+    auto feed = rig.list().watchChatRows();
+    ChatRows last;
+    int lists = 0;
+    auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) {
+        if (lists++ > 0) {
+            EXPECT_EQ(changes, diffRows(last, rows, chatRowKey)) << "the told changes are the difference";
+            EXPECT_EQ(replayed(last, rows, changes), rows) << "played on the old list they give the new";
+        }
+        last = rows;
+    });
+    rig.know();
+    ASSERT_EQ(last.size(), 6u);
+    const auto order = [&] {
+        QStringList ids;
+        for (const auto& row : last) ids << row->id.mid(1, 1);
+        return ids.join(QString());
+    };
+    const json mute = {{"account_data", {{"events", {{{"type", "com.vantor.mute"},
+                                                      {"content", {{"until", QDateTime(QDate(2030, 1, 1), QTime(0, 0)).toMSecsSinceEpoch()}}}}}}}}};
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        QString order;  // the rows' ids afterwards, by letter
+    };
+    const std::vector<Step> steps = {
+        {"a message in one chat", [&] { rig.apply({{"!d:hs.test", {{"timeline", {{"events", {msg("$d2", "@bob:hs.test", "new", 5000)}}}}}}}); },
+         QStringLiteral("abcdef")},
+        {"a pin of a middle chat", [&] { rig.apply({{"!d:hs.test", tagged({{"m.favourite", {{"order", 0.5}}}})}}); },
+         QStringLiteral("dabcef")},
+        {"a second pin, with a message in another chat",
+         [&] {
+             rig.apply({{"!f:hs.test", tagged({{"m.favourite", {{"order", 0.2}}}})},
+                        {"!b:hs.test", {{"timeline", {{"events", {msg("$b2", "@bob:hs.test", "new", 5100)}}}}}}});
+         },
+         QStringLiteral("dfabce")},
+        {"an archive", [&] { rig.apply({{"!c:hs.test", tagged({{"m.lowpriority", json::object()}})}}); },
+         QStringLiteral("dfabce")},
+        {"a rename with no move",
+         [&] { rig.apply({{"!e:hs.test", {{"state", {{"events", {state("m.room.name", "", {{"name", "Echo"}}, "@ann:hs.test")}}}}}}}); },
+         QStringLiteral("dfabce")},
+        {"a mute", [&] { rig.apply({{"!a:hs.test", mute}}); }, QStringLiteral("dfabce")},
+        {"a new chat", [&] { rig.apply({{"!g:hs.test", plainRoom("G", json::array())}}); }, QStringLiteral("dfabceg")},
+        {"a leave",
+         [&] {
+             mx::test::wait(rig.client->applySync(
+                 json{{"next_batch", ""}, {"rooms", {{"leave", {{"!b:hs.test", json::object()}}}}}}));
+         },
+         QStringLiteral("dfaceg")},
+        {"an unpin and a leave of a pinned chat",
+         [&] {
+             rig.apply({{"!d:hs.test", tagged(json::object())}});
+             mx::test::wait(rig.client->applySync(
+                 json{{"next_batch", ""}, {"rooms", {{"leave", {{"!f:hs.test", json::object()}}}}}}));
+         },
+         QStringLiteral("acdeg")},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int from = lists;
+        step.act();
+        EXPECT_GT(lists, from);
+        EXPECT_EQ(order(), step.order);
+    }
+    EXPECT_EQ(rig.row("!e:hs.test")->title, QStringLiteral("Echo"));
+    EXPECT_TRUE(rig.row("!c:hs.test")->isArchived);
 }
 
 // A sync that names one room builds that one row, however many rooms there

@@ -3,6 +3,7 @@
 
 #include "service_fixture.h"
 
+#include "base/spans.h"
 #include "data/chat_exception.h"
 #include "data/matrix/names.h"
 #include "data/telegram/telegram_contacts.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 
 namespace tolm::test {
 namespace {
@@ -820,6 +822,135 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
          },
          [&] { return !latest.empty() && latest[0]->id == QStringLiteral("$sent") && latest[0]->status != MessageStatus::sending; },
          {{}, {}, {}, {0}});
+}
+
+// Plays a list's changes on the list before it as a painted list would:
+// drop the removed rows, put the moved ones at their new places, insert the
+// new ones, take the updated values.
+MessageList replayed(const MessageList& before, const MessageList& after, const RowChanges& c) {
+    std::vector<std::optional<ChatMessagePtr>> out(after.size());
+    std::vector<char> gone(before.size(), 0);
+    for (const auto& m : c.moved) {
+        out.at(m.to) = before.at(m.from);
+        gone.at(m.from) = 1;
+    }
+    for (std::size_t i : c.removed) gone.at(i) = 1;
+    MessageList staying;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!gone[i]) staying.push_back(before[i]);
+    for (std::size_t j : c.inserted) out.at(j) = after.at(j);
+    std::size_t next = 0;
+    for (auto& slot : out)
+        if (!slot) slot = next < staying.size() ? staying[next++] : nullptr;
+    EXPECT_EQ(next, staying.size()) << "as many staying rows as free places";
+    for (std::size_t j : c.updated) out.at(j) = after.at(j);
+    MessageList result;
+    for (auto& slot : out) result.push_back(*slot);
+    return result;
+}
+
+TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
+    const QString messagesPath = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/messages");
+    {
+        json room = {{"timeline", {{"events", {message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
+                                               message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000),
+                                               message(QStringLiteral("$3"), kBob, QStringLiteral("three"), 3000),
+                                               message(QStringLiteral("$4"), kMe, QStringLiteral("four"), 4000)}},
+                                   {"limited", true}, {"prev_batch", "p0"}}},
+                     {"state", {{"events", {memberEvent(kMe), memberEvent(kBob)}}}}};
+        wait(client->applySync({{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), room}}}}}}));
+    }
+    auto rows = service->timeline().watchMessages(kRoom);
+    feed = rows;
+    MessageList last;
+    int lists = 0;
+    subs.push_back(rows->listenChanges([&](const MessageList& list, const RowChanges& changes) {
+        if (lists++ > 0) {
+            EXPECT_EQ(changes, diffRows(last, list, messageKey)) << "the told changes are the difference";
+            EXPECT_EQ(replayed(last, list, changes), list) << "played on the old list they give the new";
+        }
+        last = latest = list;
+    }));
+    ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && latest.size() == 4u; }));
+    const auto diffed = [] { return Spans::shared().countOf(QStringLiteral("messages.diffed")); };
+    const auto textOf = [&](const QString& id) { return byId(id) ? byId(id)->text : QString(); };
+
+    http->onJson("GET", messagesPath,
+                 {{"chunk", {message(QStringLiteral("$0"), kBob, QStringLiteral("zero"), 500)}}, {"start", "p0"}});
+    QString echo;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const std::vector<Step> steps = {
+        {"an event appended", [&] { apply({message(QStringLiteral("$5"), kBob, QStringLiteral("five"), 5000)}); },
+         [&] { return byId(QStringLiteral("$5")) != nullptr; }},
+        {"a page back", [&] { wait(service->timeline().loadOlder(kRoom)); },
+         [&] { return byId(QStringLiteral("$0")) != nullptr; }},
+        {"an edit", [&] { apply({edit(QStringLiteral("$e"), kBob, QStringLiteral("$3"), QStringLiteral("THREE"), 5100)}); },
+         [&] { return textOf(QStringLiteral("$3")) == QStringLiteral("THREE"); }},
+        {"a reaction",
+         [&] { apply({reaction(QStringLiteral("$r"), kMe, QStringLiteral("$1"), QStringLiteral("👍"), 5200)}); },
+         [&] { return byId(QStringLiteral("$1")) && !byId(QStringLiteral("$1"))->reactions.empty(); }},
+        {"a redaction",
+         [&] {
+             apply({{{"type", "m.room.redaction"}, {"event_id", "$x"}, {"sender", kBob.toStdString()},
+                     {"origin_server_ts", 5300}, {"redacts", "$5"}, {"content", json::object()}}});
+         },
+         [&] { return byId(QStringLiteral("$5")) == nullptr; }},
+        {"an own text's echo", [&] {
+             http->hold("PUT", kSend);
+             auto sending = service->timeline().sendText(kRoom, QStringLiteral("mine"));
+             ASSERT_TRUE(spinUntil([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
+             echo = messageKey(latest[0]);
+             clock->advance(500ms);
+             http->unhold("PUT", kSend);
+             http->release("PUT", kSend);
+             wait(std::move(sending));
+         }, [&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }},
+        {"the echo replaced by its server copy",
+         [&] {
+             json remote = message(QStringLiteral("$sent"), kMe, QStringLiteral("mine"), 6000);
+             remote["unsigned"] = {{"transaction_id", echo.toStdString()}};
+             apply({remote});
+         },
+         [&] { return byId(QStringLiteral("$sent")) && byId(QStringLiteral("$sent"))->status != MessageStatus::sending; }},
+        {"a member's new name",
+         [&] { apply({namedMember(kBob, QStringLiteral("Robert"), QStringLiteral("$n"), 6100)}); },
+         [&] { return byId(QStringLiteral("$1")) && byId(QStringLiteral("$1"))->senderName == QStringLiteral("Robert"); }},
+        {"a receipt moving",
+         [&] { apply(json::array(), json::array({receipt(kBob, QStringLiteral("$4"), 6200)})); },
+         [&] { return byId(QStringLiteral("$4")) && byId(QStringLiteral("$4"))->status == MessageStatus::read; }},
+        {"a local send failing",
+         [&] {
+             http->once("PUT", kSend, [](const mx::HttpRequest&) { return FakeHttpClient::json({{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403); });
+             EXPECT_THROW(wait(service->timeline().sendText(kRoom, QStringLiteral("lost"))), ChatException);
+             clock->advance(500ms);
+         },
+         [&] {
+             return !latest.empty() && latest[0]->text == QStringLiteral("lost") && latest[0]->status == MessageStatus::error;
+         }},
+        {"a hidden event removed", [&] { wait(service->timeline().hideMessage(kRoom, QStringLiteral("$2"))); },
+         [&] { return byId(QStringLiteral("$2")) == nullptr; }},
+        {"a gap: the window starts over",
+         [&] {
+             json room = {{"timeline", {{"events", {message(QStringLiteral("$10"), kBob, QStringLiteral("ten"), 9000),
+                                                    message(QStringLiteral("$11"), kBob, QStringLiteral("eleven"), 9100)}},
+                                        {"limited", true}, {"prev_batch", "p9"}}}};
+             wait(client->applySync({{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), room}}}}}}));
+         },
+         [&] { return byId(QStringLiteral("$11")) != nullptr; }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int from = lists;
+        const auto before = diffed();
+        step.act();
+        ASSERT_TRUE(spinUntil(step.done));
+        EXPECT_GT(lists, from);
+        EXPECT_EQ(diffed(), before) << "the build told its changes";
+    }
 }
 
 } // namespace
