@@ -125,12 +125,6 @@ bool DeviceSession::isBridge() const {
     return std::find(std::begin(names), std::end(names), displayName) != std::end(names);
 }
 
-std::vector<ChatSummaryPtr> pinnedFirst(const std::vector<ChatSummaryPtr>& chats) {
-    std::vector<ChatSummaryPtr> out = chats;
-    std::stable_partition(out.begin(), out.end(), [](const ChatSummaryPtr& c) { return c->isPinned; });
-    return out;
-}
-
 std::vector<ChatMember> sortedMembers(std::vector<ChatMember> members) {
     // Lower-case each name once, not on every comparison.
     std::vector<std::pair<QString, ChatMember>> keyed;

@@ -371,9 +371,6 @@ inline std::size_t qHash(const VideoStream& stream, std::size_t seed = 0) {
     return ::qHash(stream.uri, seed) ^ std::size_t(stream.headers.size());
 }
 
-// Pinned rows in their order, then the others in theirs.
-std::vector<ChatSummaryPtr> pinnedFirst(const std::vector<ChatSummaryPtr>& chats);
-
 // By role (owner, admin, member), then by lower-cased name.
 std::vector<ChatMember> sortedMembers(std::vector<ChatMember> members);
 

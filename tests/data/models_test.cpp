@@ -225,20 +225,6 @@ TEST(ModelRoutinesTest, SortedMembersByRoleThenLowerCasedName) {
                                            QStringLiteral("Ben"), QStringLiteral("zed")}));
 }
 
-TEST(ModelRoutinesTest, PinnedFirstIsAStablePartition) {
-    auto pinned = [](bool p) { return [p](ChatSummary& s) { s.isPinned = p; }; };
-    const std::vector<ChatSummaryPtr> chats = {
-        row("1", "a", pinned(false)), row("2", "b", pinned(true)), row("3", "c", pinned(false)),
-        row("4", "d", pinned(true))};
-    const auto out = pinnedFirst(chats);
-    ASSERT_EQ(out.size(), 4u);
-    EXPECT_EQ(out[0], chats[1]);
-    EXPECT_EQ(out[1], chats[3]);
-    EXPECT_EQ(out[2], chats[0]);
-    EXPECT_EQ(out[3], chats[2]);
-    EXPECT_EQ(chats[0]->id, QStringLiteral("1")) << "the input is untouched";
-}
-
 TEST(ModelRoutinesTest, ContactsOfTakesOwnNetworkDirectPartnersOnce) {
     auto direct = [](const char* partner, auto&& more) {
         return [partner, more](ChatSummary& s) {
