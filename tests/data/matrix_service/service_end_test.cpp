@@ -8,6 +8,8 @@
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 
+#include <QFile>
+
 namespace tolm::test {
 namespace {
 
@@ -23,6 +25,7 @@ const QString kBob = QStringLiteral("@bob:hs.test");
 const QString kRoom = QStringLiteral("!r:hs.test");
 const QString kRoomPath = QStringLiteral("/_matrix/client/v3/rooms/%21r%3Ahs.test/");
 const QString kRoomData = QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/*");
+const QString kUpload = QStringLiteral("/_matrix/media/v3/upload");
 const QString kOwnProfile = QStringLiteral("/_matrix/client/v3/profile/%40me%3Ahs.test");
 
 struct Route {
@@ -39,7 +42,7 @@ struct EndCase {
     // Brings the account to where the work starts; runs after login.
     std::function<void(ServiceEndTest&)> prepare;
     // Starts the work.
-    std::function<QCoro::Task<>(MatrixChatService&)> start;
+    std::function<QCoro::Task<>(ServiceEndTest&)> start;
     // The answer the service ends during.
     Route held;
     // Requests the work makes before the held one, each this often; after
@@ -53,6 +56,18 @@ struct EndCase {
 
 class ServiceEndTest : public ServiceFixture, public ::testing::WithParamInterface<EndCase> {
 public:
+    MatrixChatService& chat() { return *service; }
+    // A small document to send.
+    OutgoingFile note() {
+        const QString path = dir.file(QStringLiteral("note.txt"));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a note");
+        OutgoingFile file;
+        file.path = path;
+        file.asDocument = true;
+        return file;
+    }
     // A real sync: the session's upkeep after it starts.
     void syncNow() { sync(syncAnswer()); }
     void joinRoom() {
@@ -82,7 +97,7 @@ const EndCase kCases[] = {
      },
      // A real sync starts the look for the saved-messages chat.
      [](ServiceEndTest& rig) { rig.syncNow(); },
-     [](MatrixChatService& service) -> QCoro::Task<> { co_await service.chatList().openSavedMessages(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> { co_await rig.chat().chatList().openSavedMessages(); },
      {"PUT", kSavedData},
      {{{"GET", kSavedData}, 1}, {{"POST", kCreate}, 1}},
      {{"POST", kRooms}, {"GET", kJoined}}},
@@ -92,7 +107,7 @@ const EndCase kCases[] = {
          http.onJson("POST", kCreate, {{"room_id", "!saved:hs.test"}});
      },
      [](ServiceEndTest& rig) { rig.syncNow(); },
-     [](MatrixChatService& service) -> QCoro::Task<> { co_await service.chatList().openSavedMessages(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> { co_await rig.chat().chatList().openSavedMessages(); },
      {"POST", kCreate},
      {{{"GET", kSavedData}, 1}},
      {{"PUT", kSavedData}}},
@@ -104,7 +119,7 @@ const EndCase kCases[] = {
          http.onJson("PUT", kDirectData, json::object());
      },
      nothing,
-     [](MatrixChatService& service) -> QCoro::Task<> { co_await service.chatList().startDirectChat(kBob); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> { co_await rig.chat().chatList().startDirectChat(kBob); },
      {"POST", kCreate},
      {},
      {{"GET", kDirectData}, {"PUT", kDirectData}}},
@@ -116,7 +131,7 @@ const EndCase kCases[] = {
          http.onJson("PUT", kDirectData, json::object());
      },
      nothing,
-     [](MatrixChatService& service) -> QCoro::Task<> { co_await service.chatList().startDirectChat(kBob); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> { co_await rig.chat().chatList().startDirectChat(kBob); },
      {"GET", kDirectData},
      {{{"POST", kCreate}, 1}},
      {{"PUT", kDirectData}}},
@@ -126,8 +141,8 @@ const EndCase kCases[] = {
                      json::object());
      },
      [](ServiceEndTest& rig) { rig.joinRoom(); },
-     [](MatrixChatService& service) -> QCoro::Task<> {
-         co_await service.timeline().hideMessage(kRoom, QStringLiteral("$m1"));
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         co_await rig.chat().timeline().hideMessage(kRoom, QStringLiteral("$m1"));
      },
      {"PUT", kRoomData},
      {},
@@ -139,28 +154,54 @@ const EndCase kCases[] = {
          http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
      },
      [](ServiceEndTest& rig) { rig.joinRoom(); },
-     [](MatrixChatService& service) -> QCoro::Task<> {
-         co_await service.timeline().toggleReaction(kRoom, QStringLiteral("$far"), QStringLiteral("👍"));
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         co_await rig.chat().timeline().toggleReaction(kRoom, QStringLiteral("$far"), QStringLiteral("👍"));
      },
      {"GET", kRoomPath + QStringLiteral("event/*")},
      {},
      {{"PUT", kRoomPath + QStringLiteral("send/*")}}},
-    {"ANameChangeWaitingForTheRunningProfileRead",
+    {"ANameChangeWaitingForTheRunningProfileReadUnderAddressSanitizer",
      [](FakeHttpClient& http) {
          http.onJson("GET", kOwnProfile, {{"displayname", "Me"}});
          http.onJson("PUT", kOwnProfile + QStringLiteral("/displayname"), json::object());
      },
      nothing,
      // The feed starts a profile read; the name change then waits for it.
-     [](MatrixChatService& service) -> QCoro::Task<> {
-         auto feed = service.profile().watchOwnProfile();
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         auto feed = rig.chat().profile().watchOwnProfile();
          feed.reset();
-         co_await service.profile().setDisplayName(QStringLiteral("New"));
+         co_await rig.chat().profile().setDisplayName(QStringLiteral("New"));
      },
      {"GET", kOwnProfile},
      {{{"PUT", kOwnProfile + QStringLiteral("/displayname")}, 1}},
      {},
      [](FakeHttpClient& http) { return http.requestsTo("PUT", kOwnProfile + QStringLiteral("/displayname")).size() == 1; }},
+    {"AFileReplyingToAMessageLookedUpOnTheServer",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 104857600}});
+         http.onJson("GET", kRoomPath + QStringLiteral("event/*"), message(QStringLiteral("$far"), kBob, "long ago"));
+         http.onJson("POST", kUpload, {{"content_uri", "mxc://hs.test/note"}});
+         http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         co_await rig.chat().media().sendFile(kRoom, rig.note(), QStringLiteral("$far"));
+     },
+     {"GET", kRoomPath + QStringLiteral("event/*")},
+     {},
+     {{"POST", kUpload}, {"PUT", kRoomPath + QStringLiteral("send/*")}}},
+    {"AFileUploadUnderAddressSanitizer",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 104857600}});
+         http.onJson("POST", kUpload, {{"content_uri", "mxc://hs.test/note"}});
+         http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     // The client's own send goes on (its outbox owns it); the service's part of it ends.
+     [](ServiceEndTest& rig) -> QCoro::Task<> { co_await rig.chat().media().sendFile(kRoom, rig.note()); },
+     {"POST", kUpload},
+     {},
+     {}},
 };
 
 TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
@@ -180,7 +221,7 @@ TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
             failure = e.error();
         }
         end = true;
-    }(c.start(*service), ended, cancelled, failed);
+    }(c.start(*this), ended, cancelled, failed);
     ASSERT_TRUE(spinUntil([&] { return http->heldCount(c.held.method, c.held.path) == 1; }, 3000))
         << "the work never reached the held answer";
     if (c.reached) {
