@@ -190,7 +190,7 @@ const EndCase kCases[] = {
      {"GET", kRoomPath + QStringLiteral("event/*")},
      {},
      {{"POST", kUpload}, {"PUT", kRoomPath + QStringLiteral("send/*")}}},
-    {"AFileUploadUnderAddressSanitizer",
+    {"AFileUpload",
      [](FakeHttpClient& http) {
          http.onJson("GET", QStringLiteral("/_matrix/client/v1/media/config"), {{"m.upload.size", 104857600}});
          http.onJson("POST", kUpload, {{"content_uri", "mxc://hs.test/note"}});
