@@ -202,6 +202,43 @@ const EndCase kCases[] = {
      {"POST", kUpload},
      {},
      {}},
+    {"ATextReplyingToAMessageLookedUpOnTheServer",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", kRoomPath + QStringLiteral("event/*"), message(QStringLiteral("$far"), kBob, "long ago"));
+         http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         SendTextOptions options;
+         options.replyToId = QStringLiteral("$far");
+         co_await rig.chat().timeline().sendText(kRoom, QStringLiteral("yes"), options);
+     },
+     {"GET", kRoomPath + QStringLiteral("event/*")},
+     {},
+     {{"PUT", kRoomPath + QStringLiteral("send/*")}}},
+    {"AMessageForwardedAfterAServerLookUp",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", kRoomPath + QStringLiteral("event/*"), message(QStringLiteral("$far"), kBob, "long ago"));
+         http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         co_await rig.chat().timeline().forwardMessage(kRoom, QStringLiteral("$far"), kRoom);
+     },
+     {"GET", kRoomPath + QStringLiteral("event/*")},
+     {},
+     {{"PUT", kRoomPath + QStringLiteral("send/*")}}},
+    {"TheReadersOfAMessageLookedUpOnTheServer",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", kRoomPath + QStringLiteral("event/*"), message(QStringLiteral("$far"), kBob, "long ago"));
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         co_await rig.chat().timeline().readers(kRoom, QStringLiteral("$far"));
+     },
+     {"GET", kRoomPath + QStringLiteral("event/*")},
+     {},
+     {}},
 };
 
 TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
