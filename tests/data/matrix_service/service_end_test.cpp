@@ -6,6 +6,7 @@
 #include "service_fixture.h"
 
 #include "base/task_scope.h"
+#include "content/stickers.h"
 #include "data/chat_exception.h"
 
 #include <QFile>
@@ -239,6 +240,22 @@ const EndCase kCases[] = {
      {"GET", kRoomPath + QStringLiteral("event/*")},
      {},
      {}},
+    {"AStickerReplyingToAMessageLookedUpOnTheServer",
+     [](FakeHttpClient& http) {
+         http.onJson("GET", kRoomPath + QStringLiteral("event/*"), message(QStringLiteral("$far"), kBob, "long ago"));
+         http.onJson("PUT", kRoomPath + QStringLiteral("send/*"), {{"event_id", "$sent"}});
+     },
+     [](ServiceEndTest& rig) { rig.joinRoom(); },
+     [](ServiceEndTest& rig) -> QCoro::Task<> {
+         Sticker sticker;
+         sticker.id = QStringLiteral("s1");
+         sticker.mxc = QStringLiteral("mxc://hs.test/s1");
+         sticker.emoji = QStringLiteral("🙂");
+         co_await rig.chat().stickers().sendSticker(kRoom, sticker, QStringLiteral("$far"));
+     },
+     {"GET", kRoomPath + QStringLiteral("event/*")},
+     {},
+     {{"PUT", kRoomPath + QStringLiteral("send/*")}}},
 };
 
 TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
