@@ -220,7 +220,8 @@ void SettingsController::setShowOnline(bool on) {
 QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, bool muted) {
     const bool channel = !direct && links_.isChannel && links_.isChannel(chatId);
     const bool kindOn = state().notify.of(channel, direct).enabled;
-    auto mute = links_.service().mutes().setMuted(chatId, muted && kindOn);
+    // Through the scope: the settings are edited after the service answers.
+    auto mute = tasks_.run(links_.service().mutes().setMuted(chatId, muted && kindOn));
     co_await std::move(mute);
     edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, !muted && !kindOn); });
     muteOnTelegram(chatId, muted, std::nullopt);
@@ -228,7 +229,7 @@ QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, 
 
 QCoro::Task<void> SettingsController::muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember) {
     const QDateTime now = links_.clock ? links_.clock->now() : QDateTime::currentDateTimeUtc();
-    auto mute = links_.service().mutes().muteFor(chatId, period);
+    auto mute = tasks_.run(links_.service().mutes().muteFor(chatId, period));
     co_await std::move(mute);
     muteOnTelegram(chatId, true, now.addMSecs(period.count()));
     if (remember) edit([&](AppSettings& s) { s.mutePeriods = rememberedMutePeriods(s.mutePeriods, period); });
@@ -240,14 +241,14 @@ void SettingsController::muteOnTelegram(const QString& chatId, bool muted, std::
 }
 
 QCoro::Task<void> SettingsController::clearChatException(QString chatId) {
-    auto unmute = links_.service().mutes().setMuted(chatId, false);
+    auto unmute = tasks_.run(links_.service().mutes().setMuted(chatId, false));
     co_await std::move(unmute);
     edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, false); });
 }
 
 QCoro::Task<void> SettingsController::resetNotifications(std::vector<QString> chatIds) {
     for (const auto& id : chatIds) {
-        auto unmute = links_.service().mutes().setMuted(id, false);
+        auto unmute = tasks_.run(links_.service().mutes().setMuted(id, false));
         co_await std::move(unmute);
     }
     edit([](AppSettings& s) { s.notify = NotifyRules{}; });

@@ -44,15 +44,23 @@ struct Mutes final : NotBuiltMute {
     std::vector<std::pair<QString, bool>> set;
     std::vector<std::pair<QString, std::chrono::milliseconds>> timed;
     std::optional<QString> failFor;
+    // Set: every mute waits until it is completed.
+    std::optional<mx::Completion<void>> gate;
     QCoro::Task<void> setMuted(QString chatId, bool muted) override {
         if (failFor == chatId) throw ChatException(ChatError::network);
         set.emplace_back(chatId, muted);
-        co_return;
+        if (gate) {
+            auto held = gate->wait();
+            co_await std::move(held);
+        }
     }
     QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) override {
         if (failFor == chatId) throw ChatException(ChatError::network);
         timed.emplace_back(chatId, duration);
-        co_return;
+        if (gate) {
+            auto held = gate->wait();
+            co_await std::move(held);
+        }
     }
 };
 
@@ -295,6 +303,49 @@ TEST_F(SettingsControllerTest, TelegramsOwnMuteFollowsEachMute) {
         EXPECT_EQ(service.telegram.calls.back(), c.expected) << c.name;
     }
     EXPECT_EQ(service.telegram.calls.size(), cases.size());
+}
+
+// The controller goes while the service still mutes; the service answers
+// later: the wait ends cancelled and no setting is edited or saved.
+TEST_F(SettingsControllerTest, AMuteAnsweredAfterTheControllerWentEndsCancelled) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(SettingsController&)> start;
+    };
+    const std::vector<Case> cases = {
+        {"mute", [](SettingsController& c) { return c.setChatMuted(QStringLiteral("!a:s"), true, true); }},
+        {"mute for a while", [](SettingsController& c) { return c.muteChatFor(QStringLiteral("!a:s"), 1h, true); }},
+        {"exception cleared", [](SettingsController& c) { return c.clearChatException(QStringLiteral("!a:s")); }},
+        {"notifications reset",
+         [](SettingsController& c) { return c.resetNotifications({QStringLiteral("!a:s"), QStringLiteral("!b:s")}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsController::Links links;
+        links.store = store;
+        links.service = [this]() -> ChatService& { return service; };
+        links.clock = clock;
+        auto owner = std::make_unique<SettingsController>(links);
+        service.mutes.gate.emplace();
+        bool ended = false;
+        bool cancelled = false;
+        auto waiter = [](QCoro::Task<void> work, bool& end, bool& cancel) -> QCoro::Task<> {
+            try {
+                co_await std::move(work);
+            } catch (const TaskCancelled&) {
+                cancel = true;
+            }
+            end = true;
+        }(c.start(*owner), ended, cancelled);
+        EXPECT_FALSE(ended);
+        const std::size_t saves = store->saved.size();
+        owner.reset();
+        service.mutes.gate->complete();
+        EXPECT_TRUE(spinUntil([&] { return ended; }, 2000)) << "the wait never ends";
+        service.mutes.gate.reset();
+        EXPECT_TRUE(cancelled);
+        EXPECT_EQ(store->saved.size(), saves) << "a gone controller saved";
+    }
 }
 
 TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {

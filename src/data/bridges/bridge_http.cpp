@@ -43,8 +43,10 @@ QCoro::Task<nlohmann::json> BridgeHttp::send(QByteArray method, QStringList segm
 
     mx::HttpResponse response;
     try {
-        auto sent = http_->send(std::move(request));
-        response = co_await std::move(sent);
+        // The frame keeps the client it waits on.
+        const std::shared_ptr<mx::HttpClient> http = http_;
+        auto sent = http->send(std::move(request));
+        response = co_await tasks_.run(std::move(sent));
     } catch (const mx::MatrixException& e) {
         // The client's texts never hold the token.
         if (e.message().contains(QLatin1String("timed out"), Qt::CaseInsensitive))

@@ -5,6 +5,7 @@
 // bridge's client reads by its own table; a time-out fails with the client's
 // "unavailable" kind, no answer with network.
 
+#include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "data/service_auth.h"
 
@@ -59,6 +60,8 @@ private:
     ChatError unavailable_;
     std::chrono::milliseconds timeout_;
     std::shared_ptr<mx::HttpClient> http_;
+    // A request still out when the bridge's client goes ends in TaskCancelled.
+    TaskScope tasks_;
 };
 
 } // namespace tolm

@@ -1116,14 +1116,14 @@ QCoro::Task<QString> ChatList::ensureSaved() {
     const QString id = co_await core.tasks().run(client->createRoom(body));
     savedFound_ = id;
     nlohmann::json content = {{"room_id", id.toStdString()}};
-    co_await client->setAccountData(kSavedType, content);
+    co_await core.tasks().run(client->setAccountData(kSavedType, content));
     // Local state follows the server write at once.
     nlohmann::json answer = {{"next_batch", ""},
                              {"account_data", {{"events", {{{"type", kSavedType.toStdString()},
                                                             {"content", content}}}}}}};
-    co_await client->applySync(answer);
+    co_await core.tasks().run(client->applySync(answer));
     co_await core.tasks().run(mx::sleepOn(client->clock(), std::chrono::seconds(1)));
-    const auto again = co_await savedOnServer(client);
+    const auto again = co_await core.tasks().run(savedOnServer(client));
     if (!again || *again == id) co_return id;
     const bool otherJoined = co_await core.tasks().run(joinedOnServer(client, *again));
     if (!otherJoined) co_return id;
@@ -1203,7 +1203,7 @@ QCoro::Task<QString> ChatList::openSavedMessages() {
             }
         }
         if (auto id = savedId(); id && isJoined(client->room(*id))) co_return *id;
-        const QString id = co_await findSaved();
+        const QString id = co_await core.tasks().run(findSaved());
         // Wait until a sync brings the room in as joined (it may already
         // have arrived while the find-or-create ran).
         const QDateTime until = client->clock().now().addSecs(30);
@@ -1224,7 +1224,7 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         const QString userId = toUserId(username, core.settings().serverName);
         bool refused = false;
         try {
-            co_await mx::getProfile(client->api(), userId);
+            co_await core.tasks().run(mx::getProfile(client->api(), userId));
         } catch (const mx::MatrixException& e) {
             if (e.kind() != mx::MatrixException::Kind::server) throw;
             refused = true;
@@ -1235,11 +1235,11 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         nlohmann::json body = {{"preset", "trusted_private_chat"},
                                {"is_direct", true},
                                {"invite", {userId.toStdString()}}};
-        const QString roomId = co_await client->createRoom(body);
+        const QString roomId = co_await core.tasks().run(client->createRoom(body));
         // Record the chat in m.direct (read from the server first, keys kept).
         nlohmann::json direct = nlohmann::json::object();
         try {
-            direct = co_await client->fetchAccountData(mx::event_text::direct);
+            direct = co_await core.tasks().run(client->fetchAccountData(mx::event_text::direct));
         } catch (const mx::MatrixException& e) {
             if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;
         }
@@ -1247,10 +1247,10 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
         auto& rooms = direct[userId.toStdString()];
         if (!rooms.is_array()) rooms = nlohmann::json::array();
         rooms.push_back(roomId.toStdString());
-        co_await client->setAccountData(mx::event_text::direct, direct);
+        co_await core.tasks().run(client->setAccountData(mx::event_text::direct, direct));
         nlohmann::json answer = {{"next_batch", ""},
                                  {"account_data", {{"events", {{{"type", mx::event_type::direct}, {"content", direct}}}}}}};
-        co_await client->applySync(answer);
+        co_await core.tasks().run(client->applySync(answer));
         co_return roomId;
     });
 }

@@ -93,8 +93,10 @@ QCoro::Task<void> Contacts::refreshTelegramContacts() {
     if (!refresher_) {
         TelegramContactsRefresher::Deps deps;
         deps.accounts = [this] { return telegramLogins_; };
-        deps.fetch = [this](QString account) { return core.telegram().contacts(std::move(account)); };
-        deps.install = [this](TelegramContactBook book) { return names_.useTelegramBook(std::move(book)); };
+        // The refresher's waits end with the service: the refresher and
+        // these hooks go with the part.
+        deps.fetch = [this](QString account) { return core.tasks().run(core.telegram().contacts(std::move(account))); };
+        deps.install = [this](TelegramContactBook book) { return core.tasks().run(names_.useTelegramBook(std::move(book))); };
         deps.current = [this] { return names_.telegramBook(); };
         deps.now = [this] { return core.clock().now(); };
         refresher_ = std::make_unique<TelegramContactsRefresher>(std::move(deps));

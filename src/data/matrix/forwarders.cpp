@@ -133,9 +133,9 @@ QCoro::Task<AdminServiceAccount> Admin::adminSetServiceAvatar(QString accountKey
 QCoro::Task<AdminServiceAccount> Admin::setAvatar(QString accountKey, std::optional<OutgoingFile> picture) {
     std::optional<QString> mxc;
     if (picture) {
-        auto read = matrix_service::picture(*picture);
+        auto read = core.tasks().run(matrix_service::picture(*picture));
         const mx::MatrixFile file = co_await std::move(read);
-        auto upload = mx::uploadMedia(core.client->api(), file.bytes, file.mimeType.toUtf8(), file.name);
+        auto upload = core.tasks().run(mx::uploadMedia(core.client->api(), file.bytes, file.mimeType.toUtf8(), file.name));
         const mx::MxcUri uri = co_await std::move(upload);
         mxc = uri.toString();
     }

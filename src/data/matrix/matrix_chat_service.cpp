@@ -90,6 +90,9 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
 }
 
 MatrixChatService::~MatrixChatService() {
+    // Every wait of the service ends from here on, before a part goes: a
+    // wait that ends while the parts go finds them gone.
+    core_->tasks().cancel();
     // The parts go first: they hold references to Core.
     core_->sendChangesTo(nullptr);
     parts_.reset();

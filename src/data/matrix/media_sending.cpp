@@ -140,18 +140,24 @@ struct MediaSending::Attachment {
 MediaSending::MediaSending(Core& core_) : Part(core_) {
     auto& client = *core.client;
     UploadProgressClient::Hooks hooks;
-    hooks.txidOf = [this](const QByteArray& body) -> std::optional<QString> {
+    // An upload in flight outlives the part in the client's HTTP stack: its
+    // hooks look at the service's scope before they touch the part.
+    hooks.txidOf = [this, token = core.tasks().token()](const QByteArray& body) -> std::optional<QString> {
+        if (token.cancelled()) return std::nullopt;
         auto it = uploadBodies_.find(body.constData());
         if (body.isEmpty() || it == uploadBodies_.end()) return std::nullopt;
         return it->second;
     };
-    hooks.onProgress = [this](const QString& txid, qint64 sent, qint64 total) {
+    hooks.onProgress = [this, token = core.tasks().token()](const QString& txid, qint64 sent, qint64 total) {
+        if (token.cancelled()) return;
         auto& queue = core.sendQueue();
         if (!queue.isUploading(txid)) return;
         queue.uploadCounted(txid, sent, total);
         if (auto chat = uploadChats_.find(txid); chat != uploadChats_.end()) queue.uploadProgressed(chat->second);
     };
-    hooks.isCancelled = [this](const QString& txid) { return core.sendQueue().isDropped(txid); };
+    hooks.isCancelled = [this, token = core.tasks().token()](const QString& txid) {
+        return !token.cancelled() && core.sendQueue().isDropped(txid);
+    };
     client.setHttpClient(std::make_shared<UploadProgressClient>(client.httpClient(), std::move(hooks)));
     core.sendQueue().setDiscardPrepared(
         [this](const Preparing& entry) { core.localCopies().discardPrepared(entry.txid, entry.file.path); });
@@ -246,6 +252,8 @@ QCoro::Task<void> MediaSending::sendFile(QString chatId, OutgoingFile file, std:
     try {
         auto sending = sendFileAs(chatId, file, replyToId, key, txid);
         co_await std::move(sending);
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -403,7 +411,7 @@ QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
             }
             mx::EventPtr reply;
             if (a->replyToId) {
-                auto finding = core.findEvent(room, *a->replyToId);
+                auto finding = core.tasks().run(core.findEvent(room, *a->replyToId));
                 reply = co_await std::move(finding);
             }
             core.localCopies().record(txid, a->file.path);
@@ -423,6 +431,8 @@ QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
             try {
                 auto sending = queue.send(room, txid, std::move(action));
                 eventId = co_await std::move(sending);
+            } catch (const TaskCancelled&) {
+                throw;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -438,7 +448,7 @@ QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
             delivered(*room, txid, *eventId, a->file.name.isEmpty() ? nameOf(a->file) : a->file.name);
             if (a->sentKey) {
                 // Remember what the server stored, read back from the sent event.
-                auto finding = core.findEvent(room, *eventId);
+                auto finding = core.tasks().run(core.findEvent(room, *eventId));
                 mx::EventPtr sent = co_await std::move(finding);
                 if (sent)
                     if (auto media = SentMedia::fromContent(sent->content(), core.clock().now().toMSecsSinceEpoch()))
@@ -533,7 +543,7 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
     SentMedia media{infoFile.msgtype, uri, info, core.clock().now().toMSecsSinceEpoch()};
     mx::EventPtr reply;
     if (a->replyToId) {
-        auto finding = core.findEvent(room, *a->replyToId);
+        auto finding = core.tasks().run(core.findEvent(room, *a->replyToId));
         reply = co_await std::move(finding);
     }
     Json content = media.content(nameOf(a->file));
@@ -546,6 +556,8 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
     try {
         auto sending = queue.send(room, txid, std::move(action));
         eventId = co_await std::move(sending);
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -572,7 +584,7 @@ QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QStr
             if (!room) co_return;
             mx::EventPtr reply;
             if (replyToId) {
-                auto finding = core.findEvent(room, *replyToId);
+                auto finding = core.tasks().run(core.findEvent(room, *replyToId));
                 reply = co_await std::move(finding);
             }
             core.localCopies().record(txid, file.path);
@@ -633,6 +645,8 @@ QCoro::Task<void> MediaSending::sendPreparingAgain(QString chatId, Preparing ent
     try {
         auto sending = sendFileAs(chatId, entry.file, entry.replyToId, entry.sentKey, entry.txid);
         co_await std::move(sending);
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
         failure = std::current_exception();
     }

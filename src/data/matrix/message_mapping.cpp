@@ -764,7 +764,9 @@ std::shared_ptr<QuotedEvents> quotedEventsFor(Core& core, std::shared_ptr<mx::Ro
     // The map may outlive the service.
     EventFinder find = [corePtr, tasks, room](QString eventId) -> QCoro::Task<mx::EventPtr> {
         if (tasks.cancelled()) co_return mx::EventPtr();
-        co_return co_await corePtr->findEvent(room, std::move(eventId));
+        // Through the scope: the refresh after it belongs to the service.
+        auto finding = tasks.run(corePtr->findEvent(room, std::move(eventId)));
+        co_return co_await std::move(finding);
     };
     return fetchingQuotedEvents(std::move(find), std::move(refresh), tasks);
 }

@@ -179,7 +179,8 @@ std::optional<mx::Profile> Profile::storedProfile(const QString& userId) const {
 QCoro::Task<void> Profile::refreshOwnProfile() {
     if (refreshing_) {
         again_ = true;
-        auto running = refreshing_->wait();
+        // The running refresh ends this part's waits when the part goes too.
+        auto running = tasks_.run(refreshing_->wait());
         co_await std::move(running);
         co_return;
     }

@@ -101,7 +101,7 @@ QCoro::Task<std::optional<QString>> SendQueue::send(mx::RoomPtr room, QString tx
     sending_.erase(txid);
     if (!dropped_.count(txid)) co_return eventId;
     if (!eventId) {
-        co_await dropEcho(room, txid);
+        co_await core_.tasks().run(dropEcho(room, txid));
         co_return std::nullopt;
     }
     std::exception_ptr redactFailure;

@@ -325,7 +325,10 @@ QCoro::Task<void> Stickers::sendNow(QString chatId, QString type, nlohmann::json
     auto room = core.client->room(chatId);
     if (!room) co_return;
     mx::EventPtr replied;
-    if (replyToId) replied = co_await core.findEvent(room, *replyToId);
+    if (replyToId) {
+        auto finding = core.tasks().run(core.findEvent(room, *replyToId));
+        replied = co_await std::move(finding);
+    }
     const nlohmann::json extra = core.extraFor(*room);
     if (extra.is_object())
         for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = *it;

@@ -33,7 +33,7 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
     if (!room) co_return;
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId, key]() -> QCoro::Task<void> {
-            const mx::EventPtr target = co_await core.findEvent(room, eventId);
+            const mx::EventPtr target = co_await core.tasks().run(core.findEvent(room, eventId));
             auto timeline = openTimeline(chatId);
             const QString me = core.client->userId();
             std::vector<mx::EventPtr> own;
@@ -47,7 +47,7 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
             std::vector<mx::EventPtr> live;
             for (const auto& e : own) {
                 if (e->annotationKey() != key) continue;
-                if (e->status() == mx::SendState::error) co_await room->cancelSend(e->localId());
+                if (e->status() == mx::SendState::error) co_await core.tasks().run(room->cancelSend(e->localId()));
                 else live.push_back(e);
             }
             if (!live.empty()) {
@@ -64,13 +64,16 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
             }
             for (const auto& giving : reactionsGivingWay(keys))
                 for (const auto& e : own)
-                    if (e->annotationKey() == giving && e->isSent()) co_await room->redactEvent(e->eventId());
+                    if (e->annotationKey() == giving && e->isSent())
+                        co_await core.tasks().run(room->redactEvent(e->eventId()));
 
             const QString txid = core.client->newTransactionId();
             std::optional<QString> sent;
             std::exception_ptr failure;
             try {
-                sent = co_await room->sendReaction(eventId, key, txid);
+                sent = co_await core.tasks().run(room->sendReaction(eventId, key, txid));
+            } catch (const TaskCancelled&) {
+                throw;
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -118,11 +121,11 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
         [this, room, chatId, eventId]() -> QCoro::Task<void> {
             auto timeline = openTimeline(chatId);
             mx::EventPtr event = eventIn(timeline.get(), eventId);
-            if (!event) event = co_await core.findEvent(room, eventId);
+            if (!event) event = co_await core.tasks().run(core.findEvent(room, eventId));
             if (!event) throw ChatException(ChatError::unknown);
             if (timeline)
                 for (const auto& edit : edits(event, timeline.get()))
-                    if (!edit->isSent()) co_await core.sendQueue().drop(edit);
+                    if (!edit->isSent()) co_await core.tasks().run(core.sendQueue().drop(edit));
             if (event->isSent()) co_await room->redactEvent(event->eventId());
             else co_await core.sendQueue().drop(event);
         },
@@ -143,7 +146,7 @@ QCoro::Task<void> Timeline::hideMessage(QString chatId, QString eventId) {
             nlohmann::json list = nlohmann::json::array();
             for (const auto& id : ids) list.push_back(id.toStdString());
             const nlohmann::json content = {{"ids", std::move(list)}};
-            co_await room->setAccountData(kHiddenType, content);
+            co_await core.tasks().run(room->setAccountData(kHiddenType, content));
             room->setAccountDataLocally(kHiddenType, content);
             refreshMessages(chatId);
             chatList_.noteChanged(chatId);

@@ -199,7 +199,7 @@ QCoro::Task<std::vector<Person>> Timeline::readers(QString chatId, QString event
     auto guarded = core.guard<std::vector<Person>>(
         [this, chatId, eventId]() -> QCoro::Task<std::vector<Person>> {
             auto room = core.room(chatId);
-            const mx::EventPtr event = co_await room->getEventById(eventId);
+            const mx::EventPtr event = co_await core.tasks().run(room->getEventById(eventId));
             std::vector<Person> out;
             if (!event) co_return out;
             const auto bridge = core.bridgeRoom(*room);

@@ -77,7 +77,7 @@ void Timeline::dropLocalText(const QString& chatId, const QString& txid) {
 QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageMarkup markup, nlohmann::json extra,
                                         SendTextOptions options, mx::EventPtr replied) {
     mx::EventPtr repliedTo = replied;
-    if (options.replyToId && !repliedTo) repliedTo = co_await core.findEvent(room, *options.replyToId);
+    if (options.replyToId && !repliedTo) repliedTo = co_await core.tasks().run(core.findEvent(room, *options.replyToId));
     nlohmann::json extras = extra;
     if (options.quote && repliedTo) {
         const auto bridge = core.bridgeRoom(*room);
@@ -95,7 +95,9 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
             std::vector<mx::Member> members;
             try {
                 const std::set<mx::Membership> joined = {mx::Membership::join};
-                members = co_await room->requestParticipants(joined);
+                members = co_await core.tasks().run(room->requestParticipants(joined));
+            } catch (const TaskCancelled&) {
+                throw;
             } catch (...) {
             }
             if (members.empty()) members = room->members();
@@ -201,7 +203,7 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
     if (!source) throw ChatException(ChatError::unknown);
     auto guarded = core.guard<void>(
         [this, source, target, eventId]() -> QCoro::Task<void> {
-            mx::EventPtr event = co_await core.findEvent(source, eventId);
+            mx::EventPtr event = co_await core.tasks().run(core.findEvent(source, eventId));
             if (!event) throw ChatException(ChatError::unknown);
             auto timeline = openTimeline(source->id());
             const mx::EventPtr s = shown(event, timeline.get());
@@ -241,7 +243,7 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
                 co_await std::move(again);
                 co_return;
             }
-            mx::EventPtr event = co_await core.findEvent(room, eventId);
+            mx::EventPtr event = co_await core.tasks().run(core.findEvent(room, eventId));
             if (!event) co_return;
             auto timeline = openTimeline(chatId);
             const auto bridge = core.bridgeRoom(*room);

@@ -3,6 +3,7 @@
 // tolerantly, a missing route told apart from a refusal, every refusal's
 // meaning, and transport failures that never show the token.
 
+#include "fake_http_client.h"
 #include "fixtures/telegram_bridge_service.h"
 #include "wait.h"
 
@@ -10,6 +11,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 #include "data/bridges/whatsapp_bridge_client.h"
 #include "matrix_client/http_client.h"
+#include "base/task_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,37 @@ protected:
     std::optional<QString> token = QStringLiteral("tok-SECRET");
     QString userId = QStringLiteral("@me:hs.test");
 };
+
+// The client goes while its request is out; the answer comes later, an
+// accepted one or a refusal: the caller's wait ends cancelled, and nothing
+// reads the gone client.
+TEST(BridgeClientEndTest, ARequestOutWhenTheClientGoesEndsCancelled) {
+    for (const int status : {200, 500}) {
+        SCOPED_TRACE(status);
+        auto http = std::make_shared<mx::test::FakeHttpClient>();
+        http->onJson("POST", QStringLiteral("/vantor/chat/unread"), {{"errcode", "M_UNKNOWN"}}, status);
+        http->hold("POST", QStringLiteral("/vantor/*"));
+        auto client = std::make_unique<TelegramBridgeClient>(
+            [] { return std::optional<QString>(QStringLiteral("tok")); }, [] { return QStringLiteral("@me:hs.test"); },
+            http, QUrl(QStringLiteral("https://bridge.test")));
+        bool ended = false;
+        bool cancelled = false;
+        auto waiter = [](QCoro::Task<bool> ask, bool& end, bool& cancel) -> QCoro::Task<> {
+            try {
+                co_await std::move(ask);
+            } catch (const TaskCancelled&) {
+                cancel = true;
+            } catch (...) {
+            }
+            end = true;
+        }(client->markDialogUnread(kRoom, kLogin, true), ended, cancelled);
+        ASSERT_TRUE(mx::test::spinUntil([&] { return http->heldCount() == 1; }, 2000));
+        client.reset();
+        http->release();
+        EXPECT_TRUE(mx::test::spinUntil([&] { return ended; }, 2000)) << "the wait never ends";
+        EXPECT_TRUE(cancelled);
+    }
+}
 
 TEST_F(TelegramBridgeClientTest, EachRouteSendsItsBodyWithTheLoginTheTokenAndTheUser) {
     service.addSponsored(QStringLiteral("$ad"));
