@@ -164,8 +164,8 @@ struct ChatsFeed final : ChatList::RowsFeed {
 
 } // namespace
 
-ChatList::ChatList(Core& shared, Push& push, Incoming& incoming)
-    : Part(shared), shared_(std::make_unique<Shared>()), push_(push), incoming_(incoming) {
+ChatList::ChatList(Core& shared, std::shared_ptr<mx::Client> client, Push& push, Incoming& incoming)
+    : Part(shared, std::move(client)), shared_(std::make_unique<Shared>()), push_(push), incoming_(incoming) {
     shared_->tellLater.setSingleShot(true);
     shared_->tellLater.setInterval(0);
     QObject::connect(&shared_->tellLater, &QTimer::timeout, [this] { tellChats(); });

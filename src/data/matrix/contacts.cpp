@@ -85,8 +85,8 @@ ContactName splitName(const QString& full) {
 
 namespace tolm::matrix_service {
 
-Contacts::Contacts(Core& shared, Names& names, ChatList& chatList)
-    : Part(shared), names_(names), chatList_(chatList) {}
+Contacts::Contacts(Core& shared, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList)
+    : Part(shared, std::move(client)), names_(names), chatList_(chatList) {}
 Contacts::~Contacts() = default;
 
 QCoro::Task<void> Contacts::refreshTelegramContacts() {

@@ -110,11 +110,11 @@ Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, QString media
     client->addPreviewTypes({mx::event_text::callInvite});
     client->setSyncSpacing(kSyncSpacing);
 
-    sendQueue_ = std::make_unique<SendQueue>(*this);
+    sendQueue_ = std::make_unique<SendQueue>(*this, *client);
     localCopies_ = std::make_unique<LocalCopies>(cacheDir, mediaDir);
     fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
-    names_ = std::make_unique<Names>(*this);
-    leaving_ = std::make_unique<Leaving>(*this);
+    names_ = std::make_unique<Names>(*this, client);
+    leaving_ = std::make_unique<Leaving>(*this, client);
     watchChanges();
 }
 
@@ -218,6 +218,10 @@ QString Core::me() const {
     const QString id = client->userId();
     if (id.isEmpty()) throw ChatException(ChatError::signInRejected);
     return id;
+}
+
+QString Core::userId() const {
+    return client->userId();
 }
 
 mx::RoomPtr Core::room(const QString& chatId) const {

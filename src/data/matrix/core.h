@@ -175,6 +175,8 @@ public:
     std::optional<BridgeRoom> bridgeRoom(const mx::Room& room) const;
     // The signed-in user's id; ChatException(signInRejected) when there is none.
     QString me() const;
+    // The same, empty when there is none.
+    QString userId() const;
     // The client's room with that id, whatever its membership;
     // ChatException(unknown) when the client has no such room.
     mx::RoomPtr room(const QString& chatId) const;

@@ -51,11 +51,11 @@ FeedPtr<std::map<QString, ChatDraft>> Drafts::watchDrafts() {
     auto feed = std::make_shared<DraftsFeed>();
     std::weak_ptr<DraftsFeed> weak = feed;
     Core* c = &core;
-    auto emit = [weak, c, token = core.tasks().token()] {
+    auto emit = [weak, c, client = client_.get(), token = core.tasks().token()] {
         auto f = weak.lock();
         if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         f->emitted = true;
-        f->emit(draftsIn(*c->client));
+        f->emit(draftsIn(*client));
     };
     emit();
     feed->watches.push_back(core.client->syncs().listen([weak, emit](const mx::SyncUpdatePtr& update) {

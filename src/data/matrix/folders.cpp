@@ -78,8 +78,8 @@ bool isArchived(const mx::Room& room) {
     return has(tagsOf(room), kLowPriority);
 }
 
-Folders::Folders(Core& shared, Push& push, ChatList& chatList)
-    : Part(shared), push_(push), chatList_(chatList) {
+Folders::Folders(Core& shared, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList)
+    : Part(shared, std::move(client)), push_(push), chatList_(chatList) {
     syncs_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (update) afterSync(*update);
     });
@@ -176,10 +176,10 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
     auto feed = std::make_shared<FoldersFeed>();
     std::weak_ptr<FoldersFeed> weak = feed;
     Core* c = &core;
-    auto emit = [weak, token = tasks_.token(), c] {
+    auto emit = [weak, token = tasks_.token(), c, client = client_.get()] {
         auto f = weak.lock();
         if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
-        auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
+        auto event = client->accountData(QString::fromLatin1(kChatFoldersType));
         if (f->emitted && f->last == event) return;
         f->emitted = true;
         f->last = event;

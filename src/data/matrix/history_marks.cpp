@@ -69,7 +69,7 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
     tellTelegramUnread(core, *room, false);
 }
 
-HistoryMarks::HistoryMarks(Core& shared, Timeline& timeline) : Part(shared), timeline_(timeline) {}
+HistoryMarks::HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline) : Part(shared, std::move(client)), timeline_(timeline) {}
 HistoryMarks::~HistoryMarks() = default;
 
 // ---- cleared history
@@ -236,7 +236,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
     if (core.telegramRouteMissing(TelegramRoute::click)) co_return;
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return;
     bool gone = false;
     try {
@@ -255,7 +255,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString e
 QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
     QString chatId, QString eventId, std::optional<QString> option) {
     // Unknown rooms and other networks have nothing to report.
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return std::nullopt;
     std::optional<SponsoredReport> report;
     bool gone = false;

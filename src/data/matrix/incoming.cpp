@@ -71,8 +71,8 @@ QCoro::Task<std::vector<mx::EventPtr>> storedForLook(TaskScope& tasks, mx::RoomP
 
 } // namespace
 
-Incoming::Incoming(Core& shared, Push& push, ChatList& chatList)
-    : Part(shared), push_(push), chatList_(chatList) {}
+Incoming::Incoming(Core& shared, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList)
+    : Part(shared, std::move(client)), push_(push), chatList_(chatList) {}
 
 Incoming::~Incoming() = default;
 

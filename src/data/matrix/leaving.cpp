@@ -24,7 +24,7 @@ QCoro::Task<void> forgetOnServer(std::shared_ptr<mx::Client> client, QString cha
 
 } // namespace
 
-Leaving::Leaving(Core& shared) : Part(shared) {}
+Leaving::Leaving(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
 QCoro::Task<void> Leaving::deleteChat(QString chatId) {
     // Lambdas and arguments of co_await expressions are named: GCC 12 may

@@ -224,8 +224,8 @@ nlohmann::json infoOf(const nlohmann::json& content) {
 
 } // namespace
 
-Media::Media(Core& shared, MediaSending& sending, std::function<bool()> goesDirect)
-    : Part(shared), sending_(sending), goesDirect_(std::move(goesDirect)) {}
+Media::Media(Core& shared, std::shared_ptr<mx::Client> client, MediaSending& sending, std::function<bool()> goesDirect)
+    : Part(shared, std::move(client)), sending_(sending), goesDirect_(std::move(goesDirect)) {}
 
 Media::~Media() {
     // Asks still waiting for a turn end on a later one, cancelled, instead of

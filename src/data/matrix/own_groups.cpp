@@ -312,7 +312,7 @@ TelegramAdminRights creatorRights() {
 
 std::pair<QString, std::optional<QString>> OwnGroups::bridged(const QString& chatId,
                                                               const std::optional<QString>& account) {
-    auto portal = telegramPortalOf(core, chatId);
+    auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram: not a Telegram chat"));
     return {portal->roomId, account ? account : portal->login};
 }
@@ -321,7 +321,7 @@ QCoro::Task<std::optional<TelegramChatInfo>> OwnGroups::telegramChatInfo(QString
                                                                          std::optional<QString> account) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatInfo(portal->roomId, account ? account : portal->login);
         std::optional<TelegramChatInfo> bridgedInfo = co_await core.tasks().run(std::move(call));
@@ -354,7 +354,7 @@ QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QStri
                                                                            std::optional<QString> account) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatMembers(portal->roomId, limit, filter, offset, std::move(query),
                                                 account ? account : portal->login);
@@ -449,7 +449,7 @@ QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
 QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QString chatId, TelegramPeerRef peer) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().member(portal->roomId, std::move(peer), portal->login);
         std::optional<TelegramMemberProfile> profile = co_await core.tasks().run(std::move(call));
@@ -592,7 +592,7 @@ QCoro::Task<void> OwnGroups::open(QString chatId) {
 
 QCoro::Task<std::optional<QString>> OwnGroups::telegramChatLink(QString chatId) {
     if (!chatList_.ownGroup(chatId)) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatLink(portal->roomId, portal->login);
         std::optional<QString> bridgedLink = co_await core.tasks().run(std::move(call));

@@ -34,8 +34,8 @@ class Core;
 
 struct Parts {
     // The inputs only one part uses go to that part alone.
-    Parts(Core& core, std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
-          std::function<bool()> goesDirect);
+    Parts(Core& core, const std::shared_ptr<mx::Client>& client, std::shared_ptr<FilePushHandoff> pushHandoff,
+          ClientInfo clientInfo, std::function<bool()> goesDirect);
     Parts(const Parts&) = delete;
     Parts& operator=(const Parts&) = delete;
 

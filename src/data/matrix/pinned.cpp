@@ -54,7 +54,7 @@ QCoro::Task<std::vector<QString>> serverPins(std::shared_ptr<mx::Room> room) {
     co_return pinnedIdsOf(content);
 }
 
-Pinned::Pinned(Core& shared) : Part(shared) {}
+Pinned::Pinned(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Pinned::~Pinned() = default;
 
 QCoro::Task<void> Pinned::setMessagePinned(QString chatId, QString eventId, bool pinned) {
@@ -94,6 +94,7 @@ QCoro::Task<void> Pinned::unpinAll(QString chatId) {
 
 struct Pinned::Watch : std::enable_shared_from_this<Pinned::Watch> {
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;
     CancelToken owner;
     QString chatId;
@@ -213,6 +214,7 @@ FeedPtr<PinnedMessages> Pinned::watchPinnedMessages(QString chatId) {
     auto feed = std::make_shared<PinnedFeed>();
     auto w = std::make_shared<Watch>();
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->owner = tasks_.token();
     w->chatId = std::move(chatId);

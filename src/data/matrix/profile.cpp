@@ -110,7 +110,7 @@ QCoro::Task<void> deleteFieldIfAny(mx::MatrixApi& api, QString userId, QString f
 
 } // namespace
 
-Profile::Profile(Core& shared, Names& names) : Part(shared), names_(names) {
+Profile::Profile(Core& shared, std::shared_ptr<mx::Client> client, Names& names) : Part(shared, std::move(client)), names_(names) {
     loginWatch_ = core.client->loginStates().listen([this](const mx::LoginState&) { own_.reset(); });
     presenceWatch_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;

@@ -140,7 +140,7 @@ QString serverNameOf(const QString& userId) {
 
 } // namespace
 
-Scheduled::Scheduled(Core& shared, MediaSending* sending) : Part(shared), sending_(sending) {}
+Scheduled::Scheduled(Core& shared, std::shared_ptr<mx::Client> client, MediaSending* sending) : Part(shared, std::move(client)), sending_(sending) {}
 Scheduled::~Scheduled() = default;
 
 mx::RoomPtr Scheduled::ownRoom(const QString& chatId) const {
@@ -205,7 +205,7 @@ QCoro::Task<bool> Scheduled::keepsDelayed() {
 QCoro::Task<void> Scheduled::scheduleText(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,
                                           std::vector<Mention> mentions, std::optional<QString> replyToId,
                                           StyleRanges styles) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         const MessageMarkup markup = messageMarkup(text, emoji, false, mentions, styles);
         auto send = core.telegram().scheduleSend(portal->roomId, at, portal->login, markup.html, replyToId,
                                                  markup.plain);
@@ -297,7 +297,7 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
 
 QCoro::Task<void> Scheduled::scheduleTelegramFile(QString chatId, OutgoingFile file, ScheduleAt at,
                                                   std::optional<QString> replyToId) {
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) throw notHere();
     auto uploading = upload(file);
     const Uploaded uploaded = co_await std::move(uploading);
@@ -371,7 +371,7 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
 
 QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listTelegram(QString chatId) {
     if (core.telegramRouteMissing(TelegramRoute::scheduled)) co_return std::nullopt;
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return std::nullopt;
     std::optional<ChatException> failure;
     try {
@@ -436,7 +436,7 @@ QCoro::Task<void> Scheduled::replaceDelayed(QString chatId, QString delayId, std
 
 QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QString text) {
     const MessageMarkup markup = messageMarkup(text);
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, markup.plain,
                                                   markup.html, std::nullopt);
         co_await tasks_.run(std::move(edit));
@@ -449,7 +449,7 @@ QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QStri
 }
 
 QCoro::Task<void> Scheduled::rescheduleMessage(QString chatId, QString id, QDateTime time) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, std::nullopt,
                                                   std::nullopt, time);
         co_await tasks_.run(std::move(edit));
@@ -461,7 +461,7 @@ QCoro::Task<void> Scheduled::rescheduleMessage(QString chatId, QString id, QDate
 }
 
 QCoro::Task<void> Scheduled::sendScheduledNow(QString chatId, std::vector<QString> ids) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto now = core.telegram().scheduledNow(portal->roomId, numbersOf(ids), portal->login);
         co_await tasks_.run(std::move(now));
         co_return;
@@ -485,7 +485,7 @@ QCoro::Task<void> Scheduled::sendNowIn(QString chatId, std::vector<QString> ids)
 }
 
 QCoro::Task<void> Scheduled::deleteScheduled(QString chatId, std::vector<QString> ids) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto gone = core.telegram().scheduledDelete(portal->roomId, numbersOf(ids), portal->login);
         co_await tasks_.run(std::move(gone));
         co_return;
@@ -510,7 +510,7 @@ QCoro::Task<void> Scheduled::deleteIn(QString chatId, std::vector<QString> ids) 
 // ---- contacts and locations
 
 QCoro::Task<void> Scheduled::sendContact(QString chatId, SharedContact contact, std::optional<QString> replyToId) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto shared = core.telegram().sendContact(portal->roomId, std::move(contact), portal->login, replyToId);
         co_await tasks_.run(std::move(shared));
         co_return;

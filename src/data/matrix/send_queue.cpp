@@ -47,8 +47,8 @@ QCoro::Task<void> sendStoredAgain(SendQueue* queue, mx::RoomPtr room, mx::EventP
 
 } // namespace
 
-SendQueue::SendQueue(Core& core)
-    : core_(core), sendAgain_([this](mx::RoomPtr room, mx::EventPtr event) {
+SendQueue::SendQueue(Core& core, mx::Client& client)
+    : core_(core), client_(&client), sendAgain_([this](mx::RoomPtr room, mx::EventPtr event) {
           return sendStoredAgain(this, std::move(room), std::move(event));
       }) {}
 

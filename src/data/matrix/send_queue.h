@@ -54,9 +54,9 @@ public:
     using SendAction = std::function<QCoro::Task<std::optional<QString>>()>;
     using SendAgain = std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)>;
 
-    // core answers the look-ups (client, clock, open timelines, error guard)
-    // and runs the coroutines in its scope.
-    explicit SendQueue(Core& core);
+    // core answers the look-ups (clock, open timelines, error guard) and runs
+    // the coroutines in its scope; client is the core's, which outlives the queue.
+    SendQueue(Core& core, mx::Client& client);
     ~SendQueue();
     SendQueue(const SendQueue&) = delete;
     SendQueue& operator=(const SendQueue&) = delete;
@@ -154,6 +154,7 @@ private:
     bool onPhone(const QString& chatId) const;
 
     Core& core_;
+    mx::Client* const client_;
     // sends in flight; sends deleted while in flight
     std::set<QString> sending_;
     std::set<QString> dropped_;

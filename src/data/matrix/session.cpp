@@ -127,8 +127,8 @@ QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, CancelToken tok
     client->setMaxUploadSize(config.uploadSize);
 }
 
-QCoro::Task<> knowChatsOnceLoaded(Core* core, Session* session) {
-    co_await core->tasks().run(core->client->roomsLoaded());
+QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<mx::Client> client, Session* session) {
+    co_await core->tasks().run(client->roomsLoaded());
     session->chatsAreKnown();
 }
 
@@ -152,9 +152,9 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
+Session::Session(Core& shared, std::shared_ptr<mx::Client> client, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
                  Incoming& incoming, ClientInfo clientInfo)
-    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming),
+    : Part(shared, std::move(client)), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming),
       clientInfo_(std::move(clientInfo)) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
@@ -191,7 +191,7 @@ QCoro::Task<void> Session::init() {
     } catch (...) {
     }
     if (signedIn) core.tasks().spawn(core.sendQueue().sendLeftovers());
-    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, this));
+    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, client_, this));
     leaving_.watchGoneChats();
 }
 

@@ -12,7 +12,7 @@
 
 namespace tolm::matrix_service {
 
-SharedMedia::SharedMedia(Core& shared) : Part(shared) {}
+SharedMedia::SharedMedia(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 SharedMedia::~SharedMedia() = default;
 
 QCoro::Task<SharedPage> SharedMedia::loadShared(QString chatId, std::optional<QString> from, bool links) {

@@ -265,7 +265,7 @@ void addGifLinkFormat(Json& content, const WebGif& gif) {
 
 namespace tolm::matrix_service {
 
-Stickers::Stickers(Core& shared) : Part(shared) {}
+Stickers::Stickers(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Stickers::~Stickers() = default;
 
 QCoro::Task<StickerShelf> Stickers::stickerShelf() {

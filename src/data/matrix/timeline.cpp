@@ -232,6 +232,7 @@ void KeptMessages::put(EventFacts& facts, ChatMessagePtr message, RowMarks marks
 struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     Timeline* owner = nullptr;
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;  // the feed may outlive the service
     QString chatId;
     bool cancelled = false;
@@ -296,7 +297,8 @@ struct MessageFeed final : MessageListFeed {
 
 QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     Core* core = w->core;
-    mx::RoomPtr room = core->client->room(w->chatId);
+    mx::Client* client = w->client;
+    mx::RoomPtr room = client->room(w->chatId);
     if (!room) {
         if (auto f = w->feed.lock()) f->emit(MessageList{});
         std::weak_ptr<Timeline::Watch> weak = w;
@@ -330,7 +332,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     core->openTimeline(w->chatId, timeline);
     std::weak_ptr<Timeline::Watch> weak = w;
     const QString chatId = w->chatId;
-    w->syncWatch = core->client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
+    w->syncWatch = client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
         auto s = weak.lock();
         if (!s || !update) return;
         const auto* joined = update->joined(chatId);
@@ -344,7 +346,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     // Member events of a sync's state part, and members loaded later (one or
     // a whole room's list): one build for them all. A member event of the
     // window was told by the window's build already.
-    w->stateWatch = core->client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
+    w->stateWatch = client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
         auto s = weak.lock();
         if (!s || update.roomId != chatId || !update.event || update.event->type() != kMemberType
             || !update.event->stateKey() || s->kept.knows(*update.event))
@@ -368,7 +370,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
+Timeline::Timeline(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList) : Part(shared, std::move(client)), chatList_(chatList) {}
 
 Timeline::~Timeline() = default;
 
@@ -381,6 +383,7 @@ std::shared_ptr<MessageListFeed> Timeline::watchMessageRows(QString chatId) {
     auto w = std::make_shared<Watch>();
     w->owner = this;
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->chatId = chatId;
     w->feed = feed;

@@ -42,13 +42,14 @@ QCoro::Task<QString> sendPlain(mx::Client* client, QString roomId, QString type,
 
 } // namespace
 
-Widgets::Widgets(Core& shared) : Part(shared) {}
+Widgets::Widgets(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Widgets::~Widgets() = default;
 
 // ---- the rates feed
 
 struct Widgets::Watch : std::enable_shared_from_this<Widgets::Watch> {
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;
     CancelToken owner;
     QString chatId;
@@ -108,6 +109,7 @@ FeedPtr<std::optional<RatesWidget>> Widgets::watchRatesWidget(QString chatId) {
     auto feed = std::make_shared<RatesFeed>();
     auto w = std::make_shared<Watch>();
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->owner = tasks_.token();
     w->chatId = std::move(chatId);
