@@ -111,7 +111,7 @@ QCoro::Task<void> Blocking::setBlocked(QString userId, bool blocked) {
 QCoro::Task<void> Blocking::write(QString userId, bool blocked) {
     const QString me = core.me();
     if (userId == me) throw ChatException(ChatError::notAllowed, QStringLiteral("blocking: own account"));
-    auto client = core.client;
+    auto client = client_;
     const QString type = QString::fromLatin1(kIgnoredUsersType);
     auto read = readDocument(client, type);
     nlohmann::json document = co_await core.tasks().run(std::move(read));
@@ -155,7 +155,7 @@ QCoro::Task<void> Privacy::setGroupInvites(GroupInvites value) {
 
 QCoro::Task<void> Privacy::write(GroupInvites value) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     const QString type = QString::fromLatin1(kPrivacyType);
     auto read = readDocument(client, type);
     const nlohmann::json current = co_await core.tasks().run(std::move(read));

@@ -84,7 +84,7 @@ QCoro::Task<bool> HistoryMarks::clearHistory(QString chatId, bool forEveryone) {
 
 QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     auto room = core.room(chatId);
-    if (!core.client->isLogged() || core.client->userId().isEmpty()) co_return false;
+    if (!client_->isLogged() || client_->userId().isEmpty()) co_return false;
     const auto portal = telegramPortalOf(core, *room);
     std::int64_t bridgeTs = 0;
     if (portal) {
@@ -168,7 +168,7 @@ QCoro::Task<void> HistoryMarks::fetchPreview(QString url, Fetch fetch) {
     bool keep = false;
     bool cancelled = false;
     try {
-        auto ask = core.client->api().request("GET", mx::ApiPath::media() / "preview_url",
+        auto ask = client_->api().request("GET", mx::ApiPath::media() / "preview_url",
                                               {{QStringLiteral("url"), url}});
         const nlohmann::json answer = co_await tasks_.run(std::move(ask));
         found = linkPreviewOf(url, answer);
@@ -222,7 +222,7 @@ FeedPtr<std::optional<TelegramSponsored>> HistoryMarks::watchSponsored(QString c
 }
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString eventId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room || eventId.isEmpty() || !sponsoredSeen_.insert(eventId).second) co_return;
     try {
         auto receipt = room->postReceipt(eventId, QStringLiteral("m.read"));

@@ -64,7 +64,7 @@ QCoro::Task<void> Pinned::setMessagePinned(QString chatId, QString eventId, bool
 }
 
 QCoro::Task<void> Pinned::pin(QString chatId, QString eventId, bool pinned) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto read = serverPins(room);
     const std::vector<QString> current = co_await tasks_.run(std::move(read));
@@ -84,7 +84,7 @@ QCoro::Task<void> Pinned::unpinAllMessages(QString chatId) {
 }
 
 QCoro::Task<void> Pinned::unpinAll(QString chatId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto put = room->sendStateEvent(kPinnedEvents, {}, pinnedContent({}));
     co_await tasks_.run(std::move(put));
@@ -131,7 +131,7 @@ void Pinned::Watch::push() {
     if (!alive()) return;
     auto f = feed.lock();
     if (!f) return;
-    auto room = core->client->room(chatId);
+    auto room = client->room(chatId);
     if (!room) return;
     std::vector<QString> ids;
     if (auto state = room->getState(kPinnedEvents)) ids = pinnedIdsOf(state->content());
@@ -191,11 +191,11 @@ QCoro::Task<void> Pinned::Watch::lookUp(mx::RoomPtr room, QString eventId) {
 }
 
 QCoro::Task<void> Pinned::Watch::start() {
-    if (!core->client->room(chatId))
+    if (!client->room(chatId))
         if (auto f = feed.lock()) f->emit(PinnedMessages{});
     auto following = followChat(shared_from_this());
     if (!co_await std::move(following)) co_return;
-    auto room = core->client->room(chatId);
+    auto room = client->room(chatId);
     if (!room || room->getState(kPinnedEvents)) co_return;
     try {
         auto read = matrix_service::serverPins(room);

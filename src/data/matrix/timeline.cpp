@@ -467,7 +467,7 @@ Veil Timeline::veilOf(const mx::Room& room) const {
 std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
     const auto& room = *timeline.room();
     std::set<QString> me = functionalMembersOf(room, bridge);
-    me.insert(core.client->userId());
+    me.insert(client_->userId());
     if (bridge)
         if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
     std::set<QString> readIds;
@@ -506,7 +506,7 @@ std::map<QString, TelegramService> Timeline::ownLines(const mx::Room& room, cons
     bool isPublic = false;
     if (auto rules = room.getState(kJoinRulesType))
         isPublic = mx::jsonText(rules->content(), "join_rule") == QLatin1String("public");
-    for (auto& line : ownGroupLines(states, created, creator, core.client->userId(), nameOf, isPublic))
+    for (auto& line : ownGroupLines(states, created, creator, client_->userId(), nameOf, isPublic))
         out.insert_or_assign(line.eventId, std::move(line.line));
     return out;
 }
@@ -751,7 +751,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
                                KeptMessages& kept) {
     const mx::RoomPtr room = timeline->room();
     const auto& events = timeline->events();
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     kept.begin();
 
     const std::vector<EventFacts*>& facts = kept.facts(events);
