@@ -96,15 +96,11 @@ public:
     Core& operator=(const Core&) = delete;
 
     // ---- constructor arguments, fixed for the service's life
-    const std::shared_ptr<mx::Client> client;
     const QString cacheDir;
     const QString mediaDir;
     const std::shared_ptr<FileTelegramContactsStore> contactsStore;
     // The deployment's addresses, fixed for the run.
     const ServiceSettings& settings() const { return settings_; }
-    // Points the service at other addresses mid-run; only tests do (a
-    // gateway or home server that appears after the start).
-    void setAddressesForTests(ServiceSettings settings) { settings_ = std::move(settings); }
     // The language code of the active locale; set by the root view.
     const QString& language() const { return language_; }
     void setLanguage(QString code) { language_ = std::move(code); }
@@ -259,7 +255,9 @@ public:
     TaskScope& tasks() { return tasks_; }
 
 private:
-    ServiceSettings settings_;
+    // the parts are given the same client; it outlives them and the core
+    const std::shared_ptr<mx::Client> client_;
+    const ServiceSettings settings_;
     OpenTimelines timelines_;
     EventCache eventCache_;
     TelegramRoutes telegramRoutes_;
