@@ -1,7 +1,8 @@
 #pragma once
 // The shared state of the Matrix chat service. Every feature part of
-// MatrixChatService holds a reference to the one Core; Core itself is
-// internal to src/data/matrix. State with an owner of its own (the send
+// MatrixChatService holds a reference to the one Core and is given the
+// library client in its constructor (part.h); Core itself is internal to
+// src/data/matrix. State with an owner of its own (the send
 // queue, the books in books.h) changes only through that owner's methods.
 //
 // Core's own pieces are spread over several sources: core.cpp (construction,
