@@ -133,13 +133,14 @@ FeedPtr<std::set<QString>> Blocking::watchBlockedUsers() {
     };
     auto last = std::make_shared<Last>();
     mx::Client* client = client_.get();
-    return watchSetting<std::set<QString>>(core, *client_, changed_, [client, last](SettingFeed<std::set<QString>>& feed) {
+    auto look = [client, last](SettingFeed<std::set<QString>>& feed) {
         auto event = client->accountData(QString::fromLatin1(kIgnoredUsersType));
         if (feed.emitted && event == last->event) return;
         feed.emitted = true;
         last->event = event;
         feed.emit(event ? blockedUsersOf(event->content()) : std::set<QString>{});
-    });
+    };
+    return watchSetting<std::set<QString>>(core, *client_, changed_, std::move(look));
 }
 
 // ---- privacy
@@ -170,13 +171,14 @@ QCoro::Task<void> Privacy::write(GroupInvites value) {
 
 FeedPtr<GroupInvites> Privacy::watchGroupInvites() {
     mx::Client* client = client_.get();
-    return watchSetting<GroupInvites>(core, *client_, changed_, [client](SettingFeed<GroupInvites>& feed) {
+    auto look = [client](SettingFeed<GroupInvites>& feed) {
         auto event = client->accountData(QString::fromLatin1(kPrivacyType));
         const GroupInvites value = event ? groupInvitesOf(event->content()) : GroupInvites::everybody;
         if (feed.emitted && feed.value() && *feed.value() == value) return;
         feed.emitted = true;
         feed.emit(value);
-    });
+    };
+    return watchSetting<GroupInvites>(core, *client_, changed_, std::move(look));
 }
 
 } // namespace tolm::matrix_service

@@ -71,7 +71,8 @@ void placeMember(std::vector<ChatMember>& list, ChatMember member) {
 namespace tolm::matrix_service {
 
 DetailsWatch::DetailsWatch(Core& core, mx::Client& client, Push& push, QString chatId, Emit emit)
-    : core_(core), client_(&client), push_(push), chatId_(std::move(chatId)), emit_(std::move(emit)), service_(core.tasks().token()) {}
+    : core_(core), client_(&client), push_(push), chatId_(std::move(chatId)), emit_(std::move(emit)),
+      service_(core.tasks().token()) {}
 
 DetailsWatch::~DetailsWatch() {
     stop();

@@ -38,9 +38,10 @@ QCoro::Task<QString> uploadPicture(std::shared_ptr<mx::Client> client, OutgoingF
 FeedPtr<std::optional<ChatDetails>> Groups::watchChatDetails(QString chatId) {
     auto feed = std::make_shared<DetailsFeed>();
     std::weak_ptr<DetailsFeed> weak = feed;
-    feed->watch = std::make_shared<DetailsWatch>(core, *client_, push_, std::move(chatId), [weak](const std::optional<ChatDetails>& d) {
+    auto emit = [weak](const std::optional<ChatDetails>& d) {
         if (auto f = weak.lock()) f->emit(d);
-    });
+    };
+    feed->watch = std::make_shared<DetailsWatch>(core, *client_, push_, std::move(chatId), std::move(emit));
     feed->watch->start();
     return feed;
 }

@@ -69,7 +69,8 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
     tellTelegramUnread(core, *room, false);
 }
 
-HistoryMarks::HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline) : Part(shared, std::move(client)), timeline_(timeline) {}
+HistoryMarks::HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline)
+    : Part(shared, std::move(client)), timeline_(timeline) {}
 HistoryMarks::~HistoryMarks() = default;
 
 // ---- cleared history

@@ -137,7 +137,8 @@ struct MediaSending::Attachment {
     QString txid;
 };
 
-MediaSending::MediaSending(Core& shared, std::shared_ptr<mx::Client> client_given) : Part(shared, std::move(client_given)) {
+MediaSending::MediaSending(Core& shared, std::shared_ptr<mx::Client> client_given)
+    : Part(shared, std::move(client_given)) {
     auto& client = *client_;
     UploadProgressClient::Hooks hooks;
     hooks.txidOf = [this](const QByteArray& body) -> std::optional<QString> {

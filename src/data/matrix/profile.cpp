@@ -110,7 +110,8 @@ QCoro::Task<void> deleteFieldIfAny(mx::MatrixApi& api, QString userId, QString f
 
 } // namespace
 
-Profile::Profile(Core& shared, std::shared_ptr<mx::Client> client, Names& names) : Part(shared, std::move(client)), names_(names) {
+Profile::Profile(Core& shared, std::shared_ptr<mx::Client> client, Names& names)
+    : Part(shared, std::move(client)), names_(names) {
     loginWatch_ = client_->loginStates().listen([this](const mx::LoginState&) { own_.reset(); });
     presenceWatch_ = client_->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;

@@ -147,7 +147,8 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 
 namespace tolm::matrix_service {
 
-Push::Push(Core& shared, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList, std::shared_ptr<FilePushHandoff> handoff)
+Push::Push(Core& shared, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList,
+           std::shared_ptr<FilePushHandoff> handoff)
     : Part(shared, std::move(client)), names_(names), chatList_(chatList), handoff_(std::move(handoff)) {
     bookWatch_ = names_.bookChanges().listen([this](const std::monostate&) { pushNamesChanged(); });
 }

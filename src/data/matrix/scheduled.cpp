@@ -140,7 +140,8 @@ QString serverNameOf(const QString& userId) {
 
 } // namespace
 
-Scheduled::Scheduled(Core& shared, std::shared_ptr<mx::Client> client, MediaSending* sending) : Part(shared, std::move(client)), sending_(sending) {}
+Scheduled::Scheduled(Core& shared, std::shared_ptr<mx::Client> client, MediaSending* sending)
+    : Part(shared, std::move(client)), sending_(sending) {}
 Scheduled::~Scheduled() = default;
 
 mx::RoomPtr Scheduled::ownRoom(const QString& chatId) const {

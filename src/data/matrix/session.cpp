@@ -152,9 +152,10 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& shared, std::shared_ptr<mx::Client> client, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
-                 Incoming& incoming, ClientInfo clientInfo)
-    : Part(shared, std::move(client)), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming),
+Session::Session(Core& shared, std::shared_ptr<mx::Client> client, Leaving& leaving, ChatList& chatList, Push& push,
+                 Names& names, Incoming& incoming, ClientInfo clientInfo)
+    : Part(shared, std::move(client)), leaving_(leaving), chatList_(chatList), push_(push), names_(names),
+      incoming_(incoming),
       clientInfo_(std::move(clientInfo)) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());

@@ -370,7 +370,8 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList) : Part(shared, std::move(client)), chatList_(chatList) {}
+Timeline::Timeline(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList)
+    : Part(shared, std::move(client)), chatList_(chatList) {}
 
 Timeline::~Timeline() = default;
 
