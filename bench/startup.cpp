@@ -285,7 +285,7 @@ void BM_SignedInHomeWithChats(benchmark::State& state) {
         while (!watch.painted() && limit.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             watch.look();
-            if (loadedAt == 0 && service->core().client->areRoomsLoaded()) loadedAt = double(clock.nsecsElapsed()) / 1e6;
+            if (loadedAt == 0 && service->client().areRoomsLoaded()) loadedAt = double(clock.nsecsElapsed()) / 1e6;
             if (rowsAt == 0)
                 if (watch.rows() > 0) rowsAt = double(clock.nsecsElapsed()) / 1e6;
         }

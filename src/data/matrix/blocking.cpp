@@ -78,7 +78,8 @@ struct SettingFeed final : Feed<T> {
 };
 
 template <class T, class Look>
-std::shared_ptr<SettingFeed<T>> watchSetting(Core& core, EventStream<std::monostate>& changed, Look look) {
+std::shared_ptr<SettingFeed<T>> watchSetting(Core& core, mx::Client& client, EventStream<std::monostate>& changed,
+                                             Look look) {
     auto feed = std::make_shared<SettingFeed<T>>();
     std::weak_ptr<SettingFeed<T>> weak = feed;
     Core* c = &core;
@@ -88,7 +89,7 @@ std::shared_ptr<SettingFeed<T>> watchSetting(Core& core, EventStream<std::monost
         look(*f);
     };
     emit();
-    feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
+    feed->watches.push_back(client.syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
     feed->watches.push_back(changed.listen([emit](const std::monostate&) { emit(); }));
     feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
     return feed;
@@ -110,7 +111,7 @@ QCoro::Task<void> Blocking::setBlocked(QString userId, bool blocked) {
 QCoro::Task<void> Blocking::write(QString userId, bool blocked) {
     const QString me = core.me();
     if (userId == me) throw ChatException(ChatError::notAllowed, QStringLiteral("blocking: own account"));
-    auto client = core.client;
+    auto client = client_;
     const QString type = QString::fromLatin1(kIgnoredUsersType);
     auto read = readDocument(client, type);
     nlohmann::json document = co_await core.tasks().run(std::move(read));
@@ -131,14 +132,15 @@ FeedPtr<std::set<QString>> Blocking::watchBlockedUsers() {
         mx::EventPtr event;
     };
     auto last = std::make_shared<Last>();
-    Core* c = &core;
-    return watchSetting<std::set<QString>>(core, changed_, [c, last](SettingFeed<std::set<QString>>& feed) {
-        auto event = c->client->accountData(QString::fromLatin1(kIgnoredUsersType));
+    mx::Client* client = client_.get();
+    auto look = [client, last](SettingFeed<std::set<QString>>& feed) {
+        auto event = client->accountData(QString::fromLatin1(kIgnoredUsersType));
         if (feed.emitted && event == last->event) return;
         feed.emitted = true;
         last->event = event;
         feed.emit(event ? blockedUsersOf(event->content()) : std::set<QString>{});
-    });
+    };
+    return watchSetting<std::set<QString>>(core, *client_, changed_, std::move(look));
 }
 
 // ---- privacy
@@ -154,7 +156,7 @@ QCoro::Task<void> Privacy::setGroupInvites(GroupInvites value) {
 
 QCoro::Task<void> Privacy::write(GroupInvites value) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     const QString type = QString::fromLatin1(kPrivacyType);
     auto read = readDocument(client, type);
     const nlohmann::json current = co_await core.tasks().run(std::move(read));
@@ -168,14 +170,15 @@ QCoro::Task<void> Privacy::write(GroupInvites value) {
 }
 
 FeedPtr<GroupInvites> Privacy::watchGroupInvites() {
-    Core* c = &core;
-    return watchSetting<GroupInvites>(core, changed_, [c](SettingFeed<GroupInvites>& feed) {
-        auto event = c->client->accountData(QString::fromLatin1(kPrivacyType));
+    mx::Client* client = client_.get();
+    auto look = [client](SettingFeed<GroupInvites>& feed) {
+        auto event = client->accountData(QString::fromLatin1(kPrivacyType));
         const GroupInvites value = event ? groupInvitesOf(event->content()) : GroupInvites::everybody;
         if (feed.emitted && feed.value() && *feed.value() == value) return;
         feed.emitted = true;
         feed.emit(value);
-    });
+    };
+    return watchSetting<GroupInvites>(core, *client_, changed_, std::move(look));
 }
 
 } // namespace tolm::matrix_service

@@ -33,7 +33,7 @@ namespace tolm::matrix_service {
 
 class Blocking final : public Part, public BlockingOps {
 public:
-    explicit Blocking(Core& shared) : Part(shared) {}
+    explicit Blocking(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     // Blocking oneself: notAllowed; signed out: signInRejected. Nothing is
     // written when the person already is as asked.
@@ -50,7 +50,7 @@ private:
 
 class Privacy final : public Part, public PrivacyOps {
 public:
-    explicit Privacy(Core& shared) : Part(shared) {}
+    explicit Privacy(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     QCoro::Task<void> setGroupInvites(GroupInvites value) override;
     FeedPtr<GroupInvites> watchGroupInvites() override;

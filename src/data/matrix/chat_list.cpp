@@ -164,8 +164,8 @@ struct ChatsFeed final : ChatList::RowsFeed {
 
 } // namespace
 
-ChatList::ChatList(Core& shared, Push& push, Incoming& incoming)
-    : Part(shared), shared_(std::make_unique<Shared>()), push_(push), incoming_(incoming) {
+ChatList::ChatList(Core& shared, std::shared_ptr<mx::Client> client, Push& push, Incoming& incoming)
+    : Part(shared, std::move(client)), shared_(std::make_unique<Shared>()), push_(push), incoming_(incoming) {
     shared_->tellLater.setSingleShot(true);
     shared_->tellLater.setInterval(0);
     QObject::connect(&shared_->tellLater, &QTimer::timeout, [this] { tellChats(); });
@@ -210,7 +210,7 @@ std::shared_ptr<ChatList::RowsFeed> ChatList::watchChatRows() {
 void ChatList::follow() {
     if (feedClosed_) return;
     if (!shared_->syncFollow.active())
-        shared_->syncFollow = core.client->syncs().listen([this](const mx::SyncUpdatePtr&) { tellChats(); });
+        shared_->syncFollow = client_->syncs().listen([this](const mx::SyncUpdatePtr&) { tellChats(); });
     if (!shared_->changesFollow.active())
         shared_->changesFollow =
             core.chatsChanged().stream().listen([this](const std::optional<QString>&) { tellChats(); });
@@ -381,7 +381,7 @@ RowChanges ChatList::buildList() {
         lastSavedId_ = saved;
     }
     const auto forums = core.forums();
-    if (roomsMoved_ || forums != walkForums_ || walk_.size() != core.client->rooms().size()) {
+    if (roomsMoved_ || forums != walkForums_ || walk_.size() != client_->rooms().size()) {
         remapWalk(forums);
         orderKept = false;
     }
@@ -433,7 +433,7 @@ RowChanges ChatList::buildList() {
 }
 
 void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
-    const auto& rooms = core.client->rooms();
+    const auto& rooms = client_->rooms();
     std::vector<Visit> walk(rooms.size());
     TextMap<std::size_t> index;
     index.reserve(rooms.size());
@@ -495,7 +495,7 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
     // Rows of unchanged rooms that only show a renamed person.
     std::vector<std::size_t> renamedOnly;
     if (allMarked_) {
-        direct_ = core.client->accountData(kDirect);
+        direct_ = client_->accountData(kDirect);
         dirty.resize(walk_.size());
         for (std::size_t i = 0; i < walk_.size(); ++i) dirty[i] = i;
     } else {
@@ -621,7 +621,7 @@ ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forum
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
     if (savedId && room.id() == *savedId) return false;
     auto create = room.getState(kCreate);
-    return create && create->senderId() == core.client->userId() && savedFlagged(*create);
+    return create && create->senderId() == client_->userId() && savedFlagged(*create);
 }
 
 // ---------------------------------------------------------------- summaries
@@ -706,7 +706,7 @@ ChatSummaryPtr ChatList::forumSummary(const mx::Room& space, const Rows& topics,
         if (newest->lastMessage) s->lastMessage = newest->lastMessage->inTopic(newest->title, newest->isGeneralTopic);
         s->lastActivity = newest->lastActivity;
     }
-    const auto generalRoom = general ? core.client->room(general->id) : nullptr;
+    const auto generalRoom = general ? client_->room(general->id) : nullptr;
     const auto spaceTags = space.tags();
     const QString fav = QStringLiteral("m.favourite");
     const QString low = QStringLiteral("m.lowpriority");
@@ -746,7 +746,7 @@ std::optional<QString> ChatList::directPartner(const mx::Room& room, const std::
     if (auto partner = directOf(room)) return partner;
     if (!bridge || !bridge->direct) return std::nullopt;
     if (auto ghost = bridge->dmPartner()) return ghost;
-    const QString& me = core.client->userId();
+    const QString& me = client_->userId();
     for (const auto& hero : room.heroes())
         if (hero != me && !serviceMembers.count(hero)) return hero;
     for (const auto& member : room.members())
@@ -756,7 +756,7 @@ std::optional<QString> ChatList::directPartner(const mx::Room& room, const std::
 
 std::vector<QString> ChatList::typingNames(const mx::Room& room, const std::set<QString>& serviceMembers) {
     std::vector<QString> names;
-    const QString& me = core.client->userId();
+    const QString& me = client_->userId();
     for (const auto& user : room.typingUsers()) {
         const QString id = user.isEmpty() ? QString::fromLatin1(kUnknownUserId) : user;
         if (id == me || serviceMembers.count(id)) continue;
@@ -770,7 +770,7 @@ bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
     if (room.getState(mx::event_text::roomMember, userId)) return true;
     const QString key = room.id() + QLatin1Char('|') + userId;
     if (!knownMembers_.insert(key).second) return false;
-    auto target = core.client->room(room.id());
+    auto target = client_->room(room.id());
     if (!target) return false;
     startAfterBuild([this, target, userId] {
         core.tasks().spawn([](Core* shared, mx::RoomPtr inRoom, QString memberId) -> QCoro::Task<> {
@@ -786,7 +786,7 @@ bool ChatList::memberKnown(const mx::Room& room, const QString& userId) {
 }
 
 mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!isJoined(room) || room->isSpace()) return nullptr;
     if (const auto saved = savedId(); saved && *saved == chatId) return nullptr;
     if (core.bridgeRoom(*room) || !room->statesOf(mx::event_text::bridge).empty()) return nullptr;
@@ -826,7 +826,7 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
     standIns_[room.id()] = {lastId, nullptr};
-    if (auto target = core.client->room(room.id()))
+    if (auto target = client_->room(room.id()))
         startAfterBuild([this, target, lastId] { core.tasks().spawn(lookUpStandIn(target, lastId)); });
     return nullptr;
 }
@@ -871,7 +871,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
                     break;
                 }
     }
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (!event) {
         auto create = creationOf(room);
         if (!create) return std::nullopt;
@@ -928,7 +928,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     last.status = lastStatus(room, *event, bridge);
     // A service line names people: read again each time.
     if (last.kind == MessageKind::telegramService)
-        if (auto target = core.client->room(room.id()))
+        if (auto target = client_->room(room.id()))
             last.service = MessageMapper(mappingContextFor(core, target)).service(*event);
     return last;
 }
@@ -962,7 +962,7 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
                                    const std::optional<BridgeRoom>& bridge) const {
     if (event.status() == mx::SendState::error) return MessageStatus::error;
     if (event.status() == mx::SendState::sending) return MessageStatus::sending;
-    const QString& me = core.client->userId();
+    const QString& me = client_->userId();
     const auto ghost = bridge ? bridge->ownGhost() : std::nullopt;
     if (event.senderId() != me && !(ghost && event.senderId() == *ghost)) return MessageStatus::sent;
     const Names& names = core.names();
@@ -1002,7 +1002,7 @@ std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool 
     if (n == 0 && !room.hasNewMessages()) return 0;
     const auto kept = mutedUnread_.of(room.id());
     if (!kept) {
-        if (auto target = core.client->room(room.id()))
+        if (auto target = client_->room(room.id()))
             startAfterBuild([this, target] { core.tasks().spawn(recountMuted(target)); });
         return std::max(0, n);
     }
@@ -1034,7 +1034,7 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
     if (failed) co_return;
     std::stable_sort(events.begin(), events.end(),
                      [](const auto& a, const auto& b) { return a->originServerTs() > b->originServerTs(); });
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     const auto receipt = room->ownReceipt();
     const MessageMapper mapper(mappingContextFor(core, room));
     const auto veil = core.names().veilOf(*room);
@@ -1055,7 +1055,7 @@ QCoro::Task<void> ChatList::recountMuted(mx::RoomPtr room) {
 
 void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
     for (const auto& joined : update.join) {
-        auto room = core.client->room(joined.roomId);
+        auto room = client_->room(joined.roomId);
         if (!room || !push_.ruleMuted(*room)) {
             mutedUnread_.forget(joined.roomId);
             continue;
@@ -1068,8 +1068,8 @@ void ChatList::recountMutedAfter(const mx::SyncUpdate& update) {
 
 std::optional<QString> ChatList::savedId() const {
     QString named;
-    if (auto data = core.client->accountData(kSavedType)) named = mx::jsonText(data->content(), "room_id");
-    if (!named.isEmpty() && isJoined(core.client->room(named))) return named;
+    if (auto data = client_->accountData(kSavedType)) named = mx::jsonText(data->content(), "room_id");
+    if (!named.isEmpty() && isJoined(client_->room(named))) return named;
     if (savedFound_) return savedFound_;
     if (!named.isEmpty()) return named;
     return std::nullopt;
@@ -1101,7 +1101,7 @@ QCoro::Task<bool> joinedOnServer(std::shared_ptr<mx::Client> client, QString roo
 
 QCoro::Task<QString> ChatList::ensureSaved() {
     const QString me = core.me();
-    auto client = core.client;
+    auto client = client_;
     const auto current = co_await core.tasks().run(savedOnServer(client));
     if (current) {
         const bool joined = co_await core.tasks().run(joinedOnServer(client, *current));
@@ -1167,7 +1167,7 @@ QCoro::Task<QString> ChatList::findSaved() {
 }
 
 void ChatList::lookForSaved() {
-    if (lookingForSaved_ || !core.client->hasAccessToken()) return;
+    if (lookingForSaved_ || !client_->hasAccessToken()) return;
     const QDateTime now = core.clock().now();
     if (savedLookAfter_ && *savedLookAfter_ > now) return;
     lookingForSaved_ = true;
@@ -1193,7 +1193,7 @@ void ChatList::forgetSavedLook() {
 
 QCoro::Task<QString> ChatList::openSavedMessages() {
     return core.guard<QString>([this]() -> QCoro::Task<QString> {
-        auto client = core.client;
+        auto client = client_;
         if (client->prevBatch().isEmpty()) {
             const QDateTime until = client->clock().now().addSecs(30);
             while (client->prevBatch().isEmpty()) {
@@ -1220,7 +1220,7 @@ QCoro::Task<QString> ChatList::openSavedMessages() {
 
 QCoro::Task<QString> ChatList::startDirectChat(QString username) {
     return core.guard<QString>([this, username]() -> QCoro::Task<QString> {
-        auto client = core.client;
+        auto client = client_;
         const QString userId = toUserId(username, core.settings().serverName);
         bool refused = false;
         try {
@@ -1260,7 +1260,7 @@ QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
         const QString term = query.trimmed();
         std::vector<Person> people;
         if (term.isEmpty()) co_return people;
-        auto client = core.client;
+        auto client = client_;
         const QString me = core.me();
         const auto page = co_await core.tasks().run(mx::searchUserDirectory(client->api(), term));
         for (const auto& user : page.results) {

@@ -48,7 +48,7 @@ public:
     using RowsFeed = ListFeed<ChatSummaryPtr, QString>;
 
     // The incoming part is made after the list; it is only called once the service runs.
-    ChatList(Core& core, Push& push, Incoming& incoming);
+    ChatList(Core& core, std::shared_ptr<mx::Client> client, Push& push, Incoming& incoming);
     ~ChatList() override;
 
     // ---- the feed

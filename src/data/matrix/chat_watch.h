@@ -16,7 +16,7 @@ namespace tolm::matrix_service {
 // subscription), alive() and push(). False when the watch went first.
 template <class Watch>
 QCoro::Task<bool> followChat(std::shared_ptr<Watch> self) {
-    if (!self->core->client->room(self->chatId)) {
+    if (!self->client->room(self->chatId)) {
         std::weak_ptr<Watch> weak = self;
         std::function<bool()> giveUp = [weak] {
             auto w = weak.lock();
@@ -29,7 +29,7 @@ QCoro::Task<bool> followChat(std::shared_ptr<Watch> self) {
     self->push();
     std::weak_ptr<Watch> weak = self;
     const QString id = self->chatId;
-    self->syncs = self->core->client->syncs().listen([weak, id](const mx::SyncUpdatePtr& update) {
+    self->syncs = self->client->syncs().listen([weak, id](const mx::SyncUpdatePtr& update) {
         auto w = weak.lock();
         if (w && update && update->joined(id)) w->push();
     });

@@ -85,8 +85,8 @@ ContactName splitName(const QString& full) {
 
 namespace tolm::matrix_service {
 
-Contacts::Contacts(Core& shared, Names& names, ChatList& chatList)
-    : Part(shared), names_(names), chatList_(chatList) {}
+Contacts::Contacts(Core& shared, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList)
+    : Part(shared, std::move(client)), names_(names), chatList_(chatList) {}
 Contacts::~Contacts() = default;
 
 QCoro::Task<void> Contacts::refreshTelegramContacts() {
@@ -153,7 +153,7 @@ QCoro::Task<bool> putName(std::shared_ptr<mx::Client> client, QString userId, st
 } // namespace
 
 QCoro::Task<void> Contacts::writeName(QString userId, std::optional<ContactName> name) {
-    auto client = core.client;
+    auto client = client_;
     core.me();
     // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
     auto action = [client, userId, name]() { return putName(client, userId, name); };
@@ -196,7 +196,7 @@ std::shared_ptr<Feed<Contacts::ContactMap>> Contacts::watchContactNames() {
         f->emit(*names);
     };
     emit();
-    feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
+    feed->watches.push_back(client_->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
     feed->watches.push_back(names_.changes().listen([emit](const std::monostate&) { emit(); }));
     feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
     return feed;

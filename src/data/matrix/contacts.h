@@ -66,7 +66,7 @@ class Contacts final : public Part, public ContactOps {
 public:
     using ContactMap = std::map<QString, ContactName>;
 
-    Contacts(Core& core, Names& names, ChatList& chatList);
+    Contacts(Core& core, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList);
     ~Contacts() override;
 
     // Writes one person's contact name (none removes it). Calls run one after

@@ -95,26 +95,26 @@ struct Core::Clients {
     std::unique_ptr<TranscriptionClient> transcription;
 };
 
-Core::Core(std::shared_ptr<mx::Client> client_, QString cacheDir_, QString mediaDir_,
+Core::Core(std::shared_ptr<mx::Client> client, QString cacheDir_, QString mediaDir_,
            std::shared_ptr<FileTelegramContactsStore> contactsStore_, ServiceSettings settingsGiven)
-    : client(std::move(client_)),
-      cacheDir(std::move(cacheDir_)),
+    : cacheDir(std::move(cacheDir_)),
       mediaDir(std::move(mediaDir_)),
       contactsStore(std::move(contactsStore_)),
+      client_(std::move(client)),
       settings_(std::move(settingsGiven)),
-      loginRun_(client->clock().now()),
+      loginRun_(client_->clock().now()),
       bridges_(settings_.serverName) {
-    clients_ = std::make_unique<Clients>(client.get());
+    clients_ = std::make_unique<Clients>(client_.get());
 
-    client->addImportantStateTypes(importantStateTypes());
-    client->addPreviewTypes({mx::event_text::callInvite});
-    client->setSyncSpacing(kSyncSpacing);
+    client_->addImportantStateTypes(importantStateTypes());
+    client_->addPreviewTypes({mx::event_text::callInvite});
+    client_->setSyncSpacing(kSyncSpacing);
 
-    sendQueue_ = std::make_unique<SendQueue>(*this);
+    sendQueue_ = std::make_unique<SendQueue>(*this, *client_);
     localCopies_ = std::make_unique<LocalCopies>(cacheDir, mediaDir);
     fieldReaders_ = std::make_shared<const MessageFieldReaders>(defaultMessageFieldReaders());
-    names_ = std::make_unique<Names>(*this);
-    leaving_ = std::make_unique<Leaving>(*this);
+    names_ = std::make_unique<Names>(*this, client_);
+    leaving_ = std::make_unique<Leaving>(*this, client_);
     watchChanges();
 }
 
@@ -127,7 +127,7 @@ Core::~Core() {
 }
 
 PartUploader& Core::partUploader() {
-    return clients_->get(clients_->partUploader, false, clients_->token, settings_.partUploadBase(), client->clock());
+    return clients_->get(clients_->partUploader, false, clients_->token, settings_.partUploadBase(), client_->clock());
 }
 
 namespace {
@@ -151,26 +151,26 @@ QUrl bridgeBase(const ServiceSettings& settings, const char* bridge) {
 } // namespace
 
 DirectoryClient& Core::directory() {
-    return clients_->get(clients_->directory, true, clients_->token, client->httpClient(), apiV1(settings_), &clock(),
+    return clients_->get(clients_->directory, true, clients_->token, client_->httpClient(), apiV1(settings_), &clock(),
                          settings_.chatHost.host());
 }
 
 AdminClient& Core::admin() {
-    return clients_->get(clients_->admin, true, clients_->token, client->httpClient(), apiV1(settings_));
+    return clients_->get(clients_->admin, true, clients_->token, client_->httpClient(), apiV1(settings_));
 }
 
 TelegramBridgeClient& Core::telegram() {
-    return clients_->get(clients_->telegram, true, clients_->token, clients_->userId, client->httpClient(),
+    return clients_->get(clients_->telegram, true, clients_->token, clients_->userId, client_->httpClient(),
                          bridgeBase(settings_, "telegram"));
 }
 
 WhatsAppBridgeClient& Core::whatsapp() {
-    return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId, client->httpClient(),
+    return clients_->get(clients_->whatsapp, true, clients_->token, clients_->userId, client_->httpClient(),
                          bridgeBase(settings_, "whatsapp"));
 }
 
 InstagramBridgeClient& Core::instagram() {
-    return clients_->get(clients_->instagram, true, clients_->token, clients_->userId, client->httpClient(),
+    return clients_->get(clients_->instagram, true, clients_->token, clients_->userId, client_->httpClient(),
                          bridgeBase(settings_, "instagram"));
 }
 
@@ -211,17 +211,21 @@ void Core::setFieldReaders(MessageFieldReaders readers) {
 }
 
 Clock& Core::clock() const {
-    return client->clock();
+    return client_->clock();
 }
 
 QString Core::me() const {
-    const QString id = client->userId();
+    const QString id = client_->userId();
     if (id.isEmpty()) throw ChatException(ChatError::signInRejected);
     return id;
 }
 
+QString Core::userId() const {
+    return client_->userId();
+}
+
 mx::RoomPtr Core::room(const QString& chatId) const {
-    auto room = client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) throw ChatException(ChatError::unknown);
     return room;
 }
@@ -249,7 +253,7 @@ QCoro::Task<bool> Core::serverAnswers() {
     options.authenticated = false;
     options.headers = {{"Cache-Control", "no-cache"}};
     const mx::ApiPath path("/_matrix/client/versions");
-    co_await client->api().request("GET", path, {}, std::nullopt, std::move(options));
+    co_await client_->api().request("GET", path, {}, std::nullopt, std::move(options));
     co_return true;
 }
 
@@ -257,7 +261,7 @@ ConnectionMonitor& Core::connection() {
     if (!connection_) {
         connection_ = std::make_unique<ConnectionMonitor>(
             [this, token = tasks_.token()]() { return probe(this, token); },
-            std::shared_ptr<Clock>(client, &client->clock()));
+            std::shared_ptr<Clock>(client_, &client_->clock()));
     }
     return *connection_;
 }

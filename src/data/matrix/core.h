@@ -1,7 +1,8 @@
 #pragma once
 // The shared state of the Matrix chat service. Every feature part of
-// MatrixChatService holds a reference to the one Core; Core itself is
-// internal to src/data/matrix. State with an owner of its own (the send
+// MatrixChatService holds a reference to the one Core and is given the
+// library client in its constructor (part.h); Core itself is internal to
+// src/data/matrix. State with an owner of its own (the send
 // queue, the books in books.h) changes only through that owner's methods.
 //
 // Core's own pieces are spread over several sources: core.cpp (construction,
@@ -96,15 +97,11 @@ public:
     Core& operator=(const Core&) = delete;
 
     // ---- constructor arguments, fixed for the service's life
-    const std::shared_ptr<mx::Client> client;
     const QString cacheDir;
     const QString mediaDir;
     const std::shared_ptr<FileTelegramContactsStore> contactsStore;
     // The deployment's addresses, fixed for the run.
     const ServiceSettings& settings() const { return settings_; }
-    // Points the service at other addresses mid-run; only tests do (a
-    // gateway or home server that appears after the start).
-    void setAddressesForTests(ServiceSettings settings) { settings_ = std::move(settings); }
     // The language code of the active locale; set by the root view.
     const QString& language() const { return language_; }
     void setLanguage(QString code) { language_ = std::move(code); }
@@ -175,6 +172,8 @@ public:
     std::optional<BridgeRoom> bridgeRoom(const mx::Room& room) const;
     // The signed-in user's id; ChatException(signInRejected) when there is none.
     QString me() const;
+    // The same, empty when there is none.
+    QString userId() const;
     // The client's room with that id, whatever its membership;
     // ChatException(unknown) when the client has no such room.
     mx::RoomPtr room(const QString& chatId) const;
@@ -257,7 +256,9 @@ public:
     TaskScope& tasks() { return tasks_; }
 
 private:
-    ServiceSettings settings_;
+    // the parts are given the same client; it outlives them and the core
+    const std::shared_ptr<mx::Client> client_;
+    const ServiceSettings settings_;
     OpenTimelines timelines_;
     EventCache eventCache_;
     TelegramRoutes telegramRoutes_;

@@ -70,8 +70,9 @@ void placeMember(std::vector<ChatMember>& list, ChatMember member) {
 
 namespace tolm::matrix_service {
 
-DetailsWatch::DetailsWatch(Core& core, Push& push, QString chatId, Emit emit)
-    : core_(core), push_(push), chatId_(std::move(chatId)), emit_(std::move(emit)), service_(core.tasks().token()) {}
+DetailsWatch::DetailsWatch(Core& core, mx::Client& client, Push& push, QString chatId, Emit emit)
+    : core_(core), client_(&client), push_(push), chatId_(std::move(chatId)), emit_(std::move(emit)),
+      service_(core.tasks().token()) {}
 
 DetailsWatch::~DetailsWatch() {
     stop();
@@ -82,7 +83,7 @@ void DetailsWatch::start() {
     core_.holdRoom(chatId_);
     holding_ = true;
     std::weak_ptr<DetailsWatch> weak = weak_from_this();
-    auto& client = *core_.client;
+    auto& client = *client_;
     watches_.push_back(client.roomStates().listen([weak](const mx::RoomStateUpdate& u) {
         if (auto w = weak.lock()) w->stateSet(u);
     }));
@@ -194,8 +195,8 @@ QCoro::Task<void> DetailsWatch::rebuild() {
 QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     ++builds_;
     if (serviceGone()) co_return std::nullopt;
-    auto room = core_.client->room(chatId_);
-    if (!room || !core_.client->isLogged() || room->membership() != mx::Membership::join) {
+    auto room = client_->room(chatId_);
+    if (!room || !client_->isLogged() || room->membership() != mx::Membership::join) {
         loaded_ = false;
         co_return std::nullopt;
     }
@@ -213,7 +214,7 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
         loaded_ = ok;
         dirty_ = true;
         if (closed_ || serviceGone()) co_return std::nullopt;
-        room = core_.client->room(chatId_);
+        room = client_->room(chatId_);
         if (!room || room->membership() != mx::Membership::join) {
             loaded_ = false;
             co_return std::nullopt;
@@ -247,7 +248,7 @@ QCoro::Task<std::optional<DetailsWatch::Built>> DetailsWatch::build() {
     d.partnerId = partner;
     d.isDirect = directOf(*room).has_value() || (bridge && bridge->direct);
     d.title = core_.names().titleOf(*room, partner, bridge);
-    d.ownUserId = core_.client->userId();
+    d.ownUserId = client_->userId();
     d.network = bridge ? bridge->network : ChatNetwork::vantor;
     d.avatar = avatarRef(avatarOf(*room));
     d.ownLevel = room->ownPowerLevel();

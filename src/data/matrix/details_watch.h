@@ -51,7 +51,7 @@ public:
     // Above this many changed members the list is sorted again as a whole.
     static constexpr std::size_t placedLimit = 32;
 
-    DetailsWatch(Core& core, Push& push, QString chatId, Emit emit);
+    DetailsWatch(Core& core, mx::Client& client, Push& push, QString chatId, Emit emit);
     ~DetailsWatch();
     DetailsWatch(const DetailsWatch&) = delete;
     DetailsWatch& operator=(const DetailsWatch&) = delete;
@@ -87,6 +87,7 @@ private:
     bool serviceGone() const { return service_.cancelled(); }
 
     Core& core_;
+    mx::Client* const client_;
     Push& push_;
     QString chatId_;
     Emit emit_;

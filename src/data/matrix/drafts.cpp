@@ -45,20 +45,20 @@ bool carriesDraft(const mx::SyncUpdate& update) {
 
 } // namespace
 
-std::map<QString, ChatDraft> Drafts::currentDrafts() const { return draftsIn(*core.client); }
+std::map<QString, ChatDraft> Drafts::currentDrafts() const { return draftsIn(*client_); }
 
 FeedPtr<std::map<QString, ChatDraft>> Drafts::watchDrafts() {
     auto feed = std::make_shared<DraftsFeed>();
     std::weak_ptr<DraftsFeed> weak = feed;
     Core* c = &core;
-    auto emit = [weak, c, token = core.tasks().token()] {
+    auto emit = [weak, c, client = client_.get(), token = core.tasks().token()] {
         auto f = weak.lock();
         if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
         f->emitted = true;
-        f->emit(draftsIn(*c->client));
+        f->emit(draftsIn(*client));
     };
     emit();
-    feed->watches.push_back(core.client->syncs().listen([weak, emit](const mx::SyncUpdatePtr& update) {
+    feed->watches.push_back(client_->syncs().listen([weak, emit](const mx::SyncUpdatePtr& update) {
         auto f = weak.lock();
         if (!f) return;
         if (!f->emitted || (update && carriesDraft(*update))) emit();
@@ -78,7 +78,7 @@ QCoro::Task<void> Drafts::setDraft(QString chatId, ChatDraft draft) {
 
 QCoro::Task<void> Drafts::write(QString chatId, ChatDraft draft) {
     auto room = core.room(chatId);
-    if (core.client->userId().isEmpty()) throw ChatException(ChatError::unknown, QStringLiteral("drafts: signed out"));
+    if (client_->userId().isEmpty()) throw ChatException(ChatError::unknown, QStringLiteral("drafts: signed out"));
     const QString type = QString::fromLatin1(kDraftType);
     nlohmann::json content(draftContent(draft));
     auto put = room->setAccountData(type, content);

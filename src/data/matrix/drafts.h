@@ -28,7 +28,7 @@ namespace tolm::matrix_service {
 
 class Drafts final : public Part, public DraftOps {
 public:
-    explicit Drafts(Core& shared) : Part(shared) {}
+    explicit Drafts(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     // Emits only once the chats are known; after the first map, again only
     // when a sync carries a draft.

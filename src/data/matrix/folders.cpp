@@ -78,9 +78,9 @@ bool isArchived(const mx::Room& room) {
     return has(tagsOf(room), kLowPriority);
 }
 
-Folders::Folders(Core& shared, Push& push, ChatList& chatList)
-    : Part(shared), push_(push), chatList_(chatList) {
-    syncs_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+Folders::Folders(Core& shared, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList)
+    : Part(shared, std::move(client)), push_(push), chatList_(chatList) {
+    syncs_ = client_->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (update) afterSync(*update);
     });
 }
@@ -121,15 +121,15 @@ bool Folders::inSomeFolder(const ChatFolders& folders, const QString& chatId) co
 }
 
 void Folders::afterSync(const mx::SyncUpdate& update) {
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (update.isSynthetic() || me.isEmpty()) return;
     std::optional<ChatFolders> folders;
-    if (auto document = core.client->accountData(QString::fromLatin1(kChatFoldersType)))
+    if (auto document = client_->accountData(QString::fromLatin1(kChatFoldersType)))
         folders = ChatFolders::fromJson(document->content());
     if (folders && folders->keepArchivedUnmuted) return;
     for (const auto& joined : update.join) {
         if (joined.timeline.empty() || unarchiving_.count(joined.roomId)) continue;
-        auto room = core.client->room(joined.roomId);
+        auto room = client_->room(joined.roomId);
         if (!room || !isArchived(*room)) continue;
         // Messages of the user, of the user's bridged account and of the
         // portal's service members never take a chat back.
@@ -176,10 +176,10 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
     auto feed = std::make_shared<FoldersFeed>();
     std::weak_ptr<FoldersFeed> weak = feed;
     Core* c = &core;
-    auto emit = [weak, token = tasks_.token(), c] {
+    auto emit = [weak, token = tasks_.token(), c, client = client_.get()] {
         auto f = weak.lock();
         if (!f || token.cancelled() || !c->loginRun().chatsKnown()) return;
-        auto event = c->client->accountData(QString::fromLatin1(kChatFoldersType));
+        auto event = client->accountData(QString::fromLatin1(kChatFoldersType));
         if (f->emitted && f->last == event) return;
         f->emitted = true;
         f->last = event;
@@ -187,7 +187,7 @@ FeedPtr<std::optional<ChatFolders>> Folders::watchFolders() {
         else f->emit(ChatFolders::fromJson(event->content()));
     };
     emit();
-    feed->watches.push_back(core.client->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
+    feed->watches.push_back(client_->syncs().listen([emit](const mx::SyncUpdatePtr&) { emit(); }));
     feed->watches.push_back(core.chatsChanged().stream().listen([emit](const std::optional<QString>&) { emit(); }));
     return feed;
 }
@@ -204,7 +204,7 @@ QCoro::Task<void> Folders::updateFolders(FoldersChange change) {
 
 QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     const QString type = QString::fromLatin1(kChatFoldersType);
     nlohmann::json stored = nlohmann::json::object();
     bool exists = true;
@@ -236,27 +236,27 @@ QCoro::Task<void> Folders::writeFolders(FoldersChange change) {
 
 QCoro::Task<void> Folders::putTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag, nlohmann::json content) {
     const QString me = core.me();
-    auto put = mx::putRoomTag(core.client->api(), me, room->id(), tag, content);
+    auto put = mx::putRoomTag(client_->api(), me, room->id(), tag, content);
     co_await tasks_.run(std::move(put));
     tags[tag.toStdString()] = content.is_object() ? content : nlohmann::json::object();
 }
 
 QCoro::Task<void> Folders::dropTag(std::shared_ptr<mx::Room> room, Tags& tags, QString tag) {
     const QString me = core.me();
-    auto drop = mx::deleteRoomTag(core.client->api(), me, room->id(), tag);
+    auto drop = mx::deleteRoomTag(client_->api(), me, room->id(), tag);
     co_await tasks_.run(std::move(drop));
     tags.erase(tag.toStdString());
 }
 
 QCoro::Task<void> Folders::showTags(std::shared_ptr<mx::Room> room, Tags tags) {
-    auto apply = core.client->applySync(tagsAnswer(room->id(), tags));
+    auto apply = client_->applySync(tagsAnswer(room->id(), tags));
     co_await tasks_.run(std::move(apply));
 }
 
 std::vector<std::shared_ptr<mx::Room>> Folders::pinnedBeside(const mx::Room& room) const {
     const bool archived = isArchived(room);
     std::vector<std::shared_ptr<mx::Room>> out;
-    for (const auto& other : core.client->rooms()) {
+    for (const auto& other : client_->rooms()) {
         if (other.get() == &room || other->membership() != mx::Membership::join) continue;
         const nlohmann::json tags = tagsOf(*other);
         if (has(tags, kFavourite) && has(tags, kLowPriority) == archived) out.push_back(other);
@@ -271,7 +271,7 @@ QCoro::Task<void> Folders::setPinned(QString chatId, bool pinned) {
 }
 
 QCoro::Task<void> Folders::pin(QString chatId, bool pinned) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     nlohmann::json tags = tagsOf(*room);
     if (!pinned) {
@@ -308,7 +308,7 @@ QCoro::Task<void> Folders::pin(QString chatId, bool pinned) {
 
 QCoro::Task<void> Folders::writePinOrders(std::vector<QString> chatIds, std::vector<std::optional<double>> known) {
     for (const auto& [id, order] : pinOrdersFor(chatIds, known)) {
-        auto room = core.client->room(id);
+        auto room = client_->room(id);
         if (!room) continue;
         nlohmann::json tags = tagsOf(*room);
         nlohmann::json content = has(tags, kFavourite) ? tags[kFavourite.toStdString()] : nlohmann::json::object();
@@ -329,7 +329,7 @@ QCoro::Task<void> Folders::reorder(std::vector<QString> chatIds) {
     std::vector<QString> ids;
     std::vector<std::optional<double>> known;
     for (const auto& id : chatIds) {
-        auto room = core.client->room(id);
+        auto room = client_->room(id);
         if (!room || !has(tagsOf(*room), kFavourite)) continue;
         ids.push_back(id);
         known.push_back(pinOrderOf(*room));
@@ -344,7 +344,7 @@ QCoro::Task<void> Folders::setArchived(QString chatId, bool archived) {
 }
 
 QCoro::Task<void> Folders::archive(QString chatId, bool archived) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     nlohmann::json tags = tagsOf(*room);
     if (has(tags, kLowPriority) == archived) co_return;

@@ -35,7 +35,7 @@ class Push;
 
 class Folders final : public Part, public FolderOps {
 public:
-    Folders(Core& shared, Push& push, ChatList& chatList);
+    Folders(Core& shared, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList);
     ~Folders();
 
     // The folder document while the chats are known; none without one.

@@ -135,7 +135,7 @@ QCoro::Task<AdminServiceAccount> Admin::setAvatar(QString accountKey, std::optio
     if (picture) {
         auto read = core.tasks().run(matrix_service::picture(*picture));
         const mx::MatrixFile file = co_await std::move(read);
-        auto upload = core.tasks().run(mx::uploadMedia(core.client->api(), file.bytes, file.mimeType.toUtf8(), file.name));
+        auto upload = core.tasks().run(mx::uploadMedia(client_->api(), file.bytes, file.mimeType.toUtf8(), file.name));
         const mx::MxcUri uri = co_await std::move(upload);
         mxc = uri.toString();
     }

@@ -20,7 +20,7 @@ namespace tolm::matrix_service {
 
 class Directory final : public Part, public DirectoryOps {
 public:
-    explicit Directory(Core& shared) : Part(shared) {}
+    explicit Directory(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     QCoro::Task<UsernameAvailability> checkUsername(QString name) override;
     QCoro::Task<UserIdentity> setUsername(QString name) override;
@@ -34,7 +34,7 @@ public:
 
 class Admin final : public Part, public AdminOps {
 public:
-    explicit Admin(Core& shared) : Part(shared) {}
+    explicit Admin(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     QCoro::Task<bool> isAdmin() override;
     QCoro::Task<AdminSummary> adminSummary() override;

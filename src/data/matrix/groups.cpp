@@ -38,9 +38,10 @@ QCoro::Task<QString> uploadPicture(std::shared_ptr<mx::Client> client, OutgoingF
 FeedPtr<std::optional<ChatDetails>> Groups::watchChatDetails(QString chatId) {
     auto feed = std::make_shared<DetailsFeed>();
     std::weak_ptr<DetailsFeed> weak = feed;
-    feed->watch = std::make_shared<DetailsWatch>(core, push_, std::move(chatId), [weak](const std::optional<ChatDetails>& d) {
+    auto emit = [weak](const std::optional<ChatDetails>& d) {
         if (auto f = weak.lock()) f->emit(d);
-    });
+    };
+    feed->watch = std::make_shared<DetailsWatch>(core, *client_, push_, std::move(chatId), std::move(emit));
     feed->watch->start();
     return feed;
 }
@@ -61,7 +62,7 @@ QCoro::Task<QString> Groups::createGroup(QString name, std::vector<QString> memb
 QCoro::Task<QString> Groups::makeGroup(QString name, std::vector<QString> members,
                                        std::optional<OutgoingFile> picture) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     std::optional<QString> avatar;
     if (picture) {
         auto upload = uploadPicture(client, *picture);
@@ -104,7 +105,7 @@ QCoro::Task<void> Groups::putAvatar(QString chatId, std::optional<OutgoingFile> 
     auto room = core.room(chatId);
     nlohmann::json content = nlohmann::json::object();
     if (picture) {
-        auto upload = uploadPicture(core.client, *picture);
+        auto upload = uploadPicture(client_, *picture);
         const QString mxc = co_await core.tasks().run(std::move(upload));
         content["url"] = mxc.toStdString();
     }
@@ -151,7 +152,7 @@ QCoro::Task<void> Groups::leaveRoom(QString chatId) {
 }
 
 QCoro::Task<void> Groups::deleteTelegramChat(QString chatId, bool forEveryone) {
-    if (core.client->room(chatId)) {
+    if (client_->room(chatId)) {
         auto action = [this, chatId, forEveryone]() { return askBridgeToDelete(chatId, forEveryone); };
         try {
             co_await forChat(chatId, std::move(action));
@@ -166,7 +167,7 @@ QCoro::Task<void> Groups::deleteTelegramChat(QString chatId, bool forEveryone) {
 }
 
 QCoro::Task<void> Groups::askBridgeToDelete(QString chatId, bool forEveryone) {
-    auto client = core.client;
+    auto client = client_;
     const auto path = mx::ApiPath::v3() / "rooms" / chatId / "send" / "com.beeper.delete_chat" / client->newTransactionId();
     auto send = client->api().request("PUT", path, {}, nlohmann::json{{"delete_for_everyone", forEveryone}});
     co_await core.tasks().run(std::move(send));
@@ -175,7 +176,7 @@ QCoro::Task<void> Groups::askBridgeToDelete(QString chatId, bool forEveryone) {
 ServiceMemory Groups::memory() const {
     ServiceMemory out;
     const auto memberType = mx::event_text::roomMember;
-    for (const auto& room : core.client->rooms()) {
+    for (const auto& room : client_->rooms()) {
         ++out.rooms;
         if (!room->isPartial()) ++out.loadedRooms;
         const auto& state = room->state();

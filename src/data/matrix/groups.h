@@ -15,7 +15,8 @@ class Push;
 
 class Groups final : public Part, public GroupOps {
 public:
-    Groups(Core& shared, Leaving& leaving, Push& push) : Part(shared), leaving_(leaving), push_(push) {}
+    Groups(Core& shared, std::shared_ptr<mx::Client> client, Leaving& leaving, Push& push)
+        : Part(shared, std::move(client)), leaving_(leaving), push_(push) {}
 
     // One live record of the chat while the feed lives; none while nobody
     // is signed in, the client does not know the room or the user has not

@@ -69,7 +69,8 @@ QCoro::Task<void> unmarkOnRead(Core& core, mx::RoomPtr room) {
     tellTelegramUnread(core, *room, false);
 }
 
-HistoryMarks::HistoryMarks(Core& shared, Timeline& timeline) : Part(shared), timeline_(timeline) {}
+HistoryMarks::HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline)
+    : Part(shared, std::move(client)), timeline_(timeline) {}
 HistoryMarks::~HistoryMarks() = default;
 
 // ---- cleared history
@@ -84,7 +85,7 @@ QCoro::Task<bool> HistoryMarks::clearHistory(QString chatId, bool forEveryone) {
 
 QCoro::Task<bool> HistoryMarks::clear(QString chatId, bool forEveryone) {
     auto room = core.room(chatId);
-    if (!core.client->isLogged() || core.client->userId().isEmpty()) co_return false;
+    if (!client_->isLogged() || client_->userId().isEmpty()) co_return false;
     const auto portal = telegramPortalOf(core, *room);
     std::int64_t bridgeTs = 0;
     if (portal) {
@@ -168,7 +169,7 @@ QCoro::Task<void> HistoryMarks::fetchPreview(QString url, Fetch fetch) {
     bool keep = false;
     bool cancelled = false;
     try {
-        auto ask = core.client->api().request("GET", mx::ApiPath::media() / "preview_url",
+        auto ask = client_->api().request("GET", mx::ApiPath::media() / "preview_url",
                                               {{QStringLiteral("url"), url}});
         const nlohmann::json answer = co_await tasks_.run(std::move(ask));
         found = linkPreviewOf(url, answer);
@@ -222,7 +223,7 @@ FeedPtr<std::optional<TelegramSponsored>> HistoryMarks::watchSponsored(QString c
 }
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString eventId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room || eventId.isEmpty() || !sponsoredSeen_.insert(eventId).second) co_return;
     try {
         auto receipt = room->postReceipt(eventId, QStringLiteral("m.read"));
@@ -236,7 +237,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredSeen(QString chatId, QString ev
 
 QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString eventId) {
     if (core.telegramRouteMissing(TelegramRoute::click)) co_return;
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return;
     bool gone = false;
     try {
@@ -255,7 +256,7 @@ QCoro::Task<void> HistoryMarks::telegramSponsoredClick(QString chatId, QString e
 QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredReport(
     QString chatId, QString eventId, std::optional<QString> option) {
     // Unknown rooms and other networks have nothing to report.
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return std::nullopt;
     std::optional<SponsoredReport> report;
     bool gone = false;

@@ -42,7 +42,7 @@ class HistoryMarks final : public Part, public HistoryMarkOps {
 public:
     static constexpr std::size_t previewCacheLimit = 500;
 
-    HistoryMarks(Core& shared, Timeline& timeline);
+    HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline);
     ~HistoryMarks() override;
 
     QCoro::Task<void> markUnread(QString chatId, bool unread) override;

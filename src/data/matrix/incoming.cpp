@@ -71,13 +71,13 @@ QCoro::Task<std::vector<mx::EventPtr>> storedForLook(TaskScope& tasks, mx::RoomP
 
 } // namespace
 
-Incoming::Incoming(Core& shared, Push& push, ChatList& chatList)
-    : Part(shared), push_(push), chatList_(chatList) {}
+Incoming::Incoming(Core& shared, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList)
+    : Part(shared, std::move(client)), push_(push), chatList_(chatList) {}
 
 Incoming::~Incoming() = default;
 
 void Incoming::watch() {
-    auto& client = *core.client;
+    auto& client = *client_;
     hadSync_ = !client.prevBatch().isEmpty();
     notes_ = client.notifications().listen([this](const mx::EventPtr& e) {
         if (e) notified_.push_back(e);
@@ -97,7 +97,7 @@ void Incoming::watch() {
 }
 
 void Incoming::forget() {
-    hadSync_ = !core.client->prevBatch().isEmpty();
+    hadSync_ = !client_->prevBatch().isEmpty();
     notified_.clear();
     announced_.clear();
     announcedOrder_.clear();
@@ -123,7 +123,7 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
         joinCounts_.erase(room.roomId);
         lookedThrough_.erase(room.roomId);
     }
-    const QString uid = core.client->userId();
+    const QString uid = client_->userId();
     std::set<QString> picked;
     std::vector<mx::EventPtr> found;
     std::vector<Later> laters;
@@ -184,7 +184,7 @@ QCoro::Task<void> Incoming::announceInTurn(std::vector<mx::EventPtr> found, std:
             found.insert(found.end(), list.begin(), list.end());
         }
         // Signed out or in as someone else meanwhile: nothing of this is told.
-        if (core.client->userId() == uid) announceAll(std::move(found), std::move(rest));
+        if (client_->userId() == uid) announceAll(std::move(found), std::move(rest));
     } catch (const TaskCancelled&) {
         mine.complete();
         throw;
@@ -199,7 +199,7 @@ std::optional<Incoming::Picked> Incoming::catchUp(const mx::SyncRoomUpdate& upda
         return e && ownMembership(*e, uid).has_value();
     });
     if (!ownMember) return std::nullopt;
-    const mx::RoomPtr room = core.client->room(update.roomId);
+    const mx::RoomPtr room = client_->room(update.roomId);
     if (!room) return std::nullopt;
     std::vector<mx::EventPtr> events;
     for (const auto& e : update.timeline)
@@ -232,7 +232,7 @@ std::vector<mx::EventPtr> Incoming::followJoin(const mx::SyncRoomUpdate& update,
     if (it == joinCounts_.end()) return {};
     JoinCount& jc = it->second;
     const std::size_t lengthBefore = jc.before.size() + jc.after.size();
-    const mx::RoomPtr room = core.client->room(update.roomId);
+    const mx::RoomPtr room = client_->room(update.roomId);
     std::vector<mx::EventPtr> fresh;
     const bool acted = std::any_of(update.timeline.begin(), update.timeline.end(),
                                    [&](const mx::EventPtr& e) { return e && actedAsUser(*e, uid); });
@@ -361,7 +361,7 @@ int Incoming::joinCountCorrection(const mx::Room& room) {
     auto it = joinCounts_.find(room.id());
     if (it == joinCounts_.end()) {
         if (lookedThrough_.insert(room.id()).second && room.hasNewMessages())
-            if (auto target = core.client->room(room.id())) {
+            if (auto target = client_->room(room.id())) {
                 lookQueue_.push_back(std::move(target));
                 if (!looking_) core.tasks().spawn(lookThroughQueue());
             }
@@ -401,7 +401,7 @@ QCoro::Task<void> Incoming::lookThroughQueue() {
 
 QCoro::Task<void> Incoming::lookThroughStored(mx::RoomPtr room) {
     try {
-        const QString uid = core.client->userId();
+        const QString uid = client_->userId();
         if (uid.isEmpty() || !room) co_return;
         auto first = storedForLook(core.tasks(), room, kLookWindow);
         std::vector<mx::EventPtr> list = co_await std::move(first);
@@ -494,11 +494,11 @@ bool Incoming::quietLine(const mx::Room& room, const mx::Event& event) const {
 bool Incoming::notifies(const mx::Room& room, const mx::Event& event) {
     if (!isMessageEvent(event) || quietLine(room, event) || backfilled(room, event)) return false;
     if (readSince(room, event.eventId(), event.originServerTs())) return false;
-    const auto& rules = core.client->pushRules();
+    const auto& rules = client_->pushRules();
     if (rules.empty()) return false;
     mx::PushRuleEvaluator evaluator(rules);
     mx::PushContext context;
-    context.userId = core.client->userId();
+    context.userId = client_->userId();
     if (auto me = room.member(context.userId); me && !me->displayName.isEmpty()) context.displayName = me->displayName;
     context.memberCount = room.joinedMemberCount();
     if (auto levels = room.getState(mx::event_text::roomPowerLevels)) context.powerLevels = levels->content();
@@ -508,7 +508,7 @@ bool Incoming::notifies(const mx::Room& room, const mx::Event& event) {
 
 void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
     if (closed_ || !event) return;
-    const mx::RoomPtr room = core.client->room(event->roomId());
+    const mx::RoomPtr room = client_->room(event->roomId());
     if (!room) return;
     const auto bridge = core.bridgeRoom(*room);
     const auto on = [&](ChatNetwork n) { return bridge && bridge->network == n; };
@@ -520,7 +520,7 @@ void Incoming::announce(const mx::EventPtr& event, bool expectsPush) {
         return;
     if (event->redacted() || event->relatesAs("m.replace")) return;
     if (backfilled(*room, *event) || quietLine(*room, *event)) return;
-    const QString uid = core.client->userId();
+    const QString uid = client_->userId();
     if (event->senderId() == uid) return;
     const mx::RoomPtr forum = core.forumOfTopic(*room);
     const auto until = push_.mutedUntil(*room, forum.get());

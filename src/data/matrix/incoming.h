@@ -52,7 +52,7 @@ public:
     static constexpr int kReadBackPages = 4;
     static constexpr std::chrono::milliseconds kReadBackLimit{10000};
 
-    Incoming(Core& core, Push& push, ChatList& chatList);
+    Incoming(Core& core, std::shared_ptr<mx::Client> client, Push& push, ChatList& chatList);
     ~Incoming() override;
 
     // A broadcast stream: a listener gets only what is announced after it

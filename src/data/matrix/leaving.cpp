@@ -24,15 +24,15 @@ QCoro::Task<void> forgetOnServer(std::shared_ptr<mx::Client> client, QString cha
 
 } // namespace
 
-Leaving::Leaving(Core& shared) : Part(shared) {}
+Leaving::Leaving(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
 QCoro::Task<void> Leaving::deleteChat(QString chatId) {
     // Lambdas and arguments of co_await expressions are named: GCC 12 may
     // destroy temporaries of such an expression twice.
     auto leave = [this, chatId]() -> QCoro::Task<void> {
-        if (!core.client->room(chatId)) co_return;
+        if (!client_->room(chatId)) co_return;
         const auto path = roomPath(chatId, "leave");
-        co_await core.tasks().run(core.client->api().request("POST", path, {}, nlohmann::json::object()));
+        co_await core.tasks().run(client_->api().request("POST", path, {}, nlohmann::json::object()));
         co_await forgetLocally(chatId);
     };
     try {
@@ -41,7 +41,7 @@ QCoro::Task<void> Leaving::deleteChat(QString chatId) {
         if (e.error() != ChatError::chatGone) throw;
     }
     // The server-side forget is best effort.
-    core.tasks().spawn(forgetOnServer(core.client, chatId));
+    core.tasks().spawn(forgetOnServer(client_, chatId));
 }
 
 QCoro::Task<void> Leaving::forgetLocally(QString chatId) {
@@ -50,11 +50,11 @@ QCoro::Task<void> Leaving::forgetLocally(QString chatId) {
     nlohmann::json answer = nlohmann::json::object();
     answer["next_batch"] = std::string();
     answer["rooms"]["leave"] = std::move(leave);
-    co_await core.client->applySync(std::move(answer));
+    co_await client_->applySync(std::move(answer));
 }
 
 QCoro::Task<void> Leaving::dropGone(QString chatId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room || room->membership() != mx::Membership::join || dropping_.count(chatId)) co_return;
     dropping_.insert(chatId);
     std::exception_ptr failure;
@@ -71,7 +71,7 @@ QCoro::Task<void> Leaving::dropGone(QString chatId) {
 }
 
 QCoro::Task<std::set<QString>> Leaving::dropGoneChats() {
-    auto client = core.client;
+    auto client = client_;
     co_await core.tasks().run(client->roomsLoaded());
     std::vector<QString> local;
     for (const auto& room : client->rooms())
@@ -87,7 +87,7 @@ QCoro::Task<std::set<QString>> Leaving::dropGoneChats() {
 
 QCoro::Task<bool> Leaving::isGone(QString chatId) {
     try {
-        if (auto room = core.client->room(chatId); room && room->membership() != mx::Membership::join)
+        if (auto room = client_->room(chatId); room && room->membership() != mx::Membership::join)
             co_return false;
         const auto server = co_await core.tasks().run(dropGoneChats());
         if (server.count(chatId)) co_return false;
@@ -107,7 +107,7 @@ void Leaving::lookAgainForGone() {
 
 QCoro::Task<void> Leaving::lookForGoneChats() {
     if (goneLookDone_ || goneLookRunning_) co_return;
-    if (!core.client->hasAccessToken()) co_return;
+    if (!client_->hasAccessToken()) co_return;
     if (core.connection().shown() == ConnectionStatus::waitingForNetwork) co_return;
     goneLookRunning_ = true;
     const int generation = goneGeneration_;
@@ -125,7 +125,7 @@ QCoro::Task<void> Leaving::lookForGoneChats() {
 
 void Leaving::watchGoneChats() {
     if (!goneWatches_.empty() || goneClosed_) return;
-    auto& client = *core.client;
+    auto& client = *client_;
     goneWatches_.push_back(client.syncStatus().listen([this](const mx::SyncStatusUpdate& s) {
         if (s.status != mx::SyncStatus::finished) return;
         if (extraGoneLooks_ > 0) {
@@ -145,7 +145,7 @@ void Leaving::watchGoneChats() {
     }));
     goneWatches_.push_back(changes.listen([this](const ConnectionStatus& s) {
         if ((s == ConnectionStatus::connected || s == ConnectionStatus::updating)
-            && !core.client->prevBatch().isEmpty())
+            && !client_->prevBatch().isEmpty())
             core.tasks().spawn(lookForGoneChats());
     }));
 }

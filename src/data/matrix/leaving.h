@@ -17,7 +17,7 @@ namespace tolm::matrix_service {
 
 class Leaving final : public Part, public LeavingOps {
 public:
-    explicit Leaving(Core& core);
+    explicit Leaving(Core& core, std::shared_ptr<mx::Client> client);
 
     // Leaves and forgets a chat; a chat that is gone already counts as done.
     QCoro::Task<void> deleteChat(QString chatId) override;

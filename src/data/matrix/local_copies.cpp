@@ -1,5 +1,6 @@
 #include "data/matrix/local_copies.h"
 
+#include "data/matrix/media_cache.h"
 #include "data/matrix/media_keys.h"
 #include "platform/files.h"
 
@@ -53,7 +54,8 @@ bool LocalCopies::sentFrom(const QString& path) const {
 }
 
 QString LocalCopies::cacheFile(const QString& eventId, const QString& name) const {
-    return QDir(mediaDir_).filePath(media::mediaCacheKey(eventId) + QLatin1Char('/') + media::safeFileName(name));
+    // The event's folder as the media part names it, so that the copy is the attachment it finds.
+    return QDir(mediaDir_).filePath(media::cacheName(eventId) + QLatin1Char('/') + media::safeFileName(name));
 }
 
 bool LocalCopies::isSendCopy(const QString& path) const {

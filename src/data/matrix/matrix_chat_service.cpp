@@ -36,15 +36,18 @@ namespace tolm {
 
 using namespace matrix_service;
 
-matrix_service::Parts::Parts(Core& core, std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
+matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& client,
+                             std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
                              std::function<bool()> goesDirect)
-    : push(core, core.names(), chatList, std::move(pushHandoff)), chatList(core, push, incoming), timeline(core, chatList),
-      incoming(core, push, chatList), profile(core, core.names()), groups(core, core.leaving(), push),
-      contacts(core, core.names(), chatList),
-      session(core, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)), ownGroups(core, chatList),
-      folders(core, push, chatList), pinned(core), sending(core), media(core, sending, std::move(goesDirect)), stickers(core),
-      sharedMedia(core), widgets(core), directory(core), admin(core), historyMarks(core, timeline), drafts(core),
-      blocking(core), privacy(core), scheduled(core, &sending), search(core) {
+    : push(core, client, core.names(), chatList, std::move(pushHandoff)), chatList(core, client, push, incoming),
+      timeline(core, client, chatList), incoming(core, client, push, chatList), profile(core, client, core.names()),
+      groups(core, client, core.leaving(), push), contacts(core, client, core.names(), chatList),
+      session(core, client, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)),
+      ownGroups(core, client, chatList), folders(core, client, push, chatList), pinned(core, client),
+      sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
+      sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
+      historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
+      scheduled(core, client, &sending), search(core, client) {
     core.sendChangesTo(&chatList);
 }
 
@@ -54,9 +57,10 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
                                      std::function<bool()> goesDirect,
                                      std::shared_ptr<FileTelegramContactsStore> contactsStore,
                                      ServiceSettings settings, SendQueueStallHook sendQueueStalled)
-    : core_(std::make_unique<Core>(std::move(client), std::move(cacheDir), std::move(mediaDir),
-                                   std::move(contactsStore), std::move(settings))),
-      parts_(std::make_unique<matrix_service::Parts>(*core_, std::move(pushHandoff), std::move(clientInfo),
+    : client_(std::move(client)),
+      core_(std::make_unique<Core>(client_, std::move(cacheDir), std::move(mediaDir), std::move(contactsStore),
+                                   std::move(settings))),
+      parts_(std::make_unique<matrix_service::Parts>(*core_, client_, std::move(pushHandoff), std::move(clientInfo),
                                                      std::move(goesDirect))) {
     core_->sendQueue().setStallHook(std::move(sendQueueStalled));
     Answers answers;
@@ -100,7 +104,7 @@ MatrixChatService::~MatrixChatService() {
 }
 
 mx::Client& MatrixChatService::client() const {
-    return *core_->client;
+    return *client_;
 }
 
 HttpAgentService& MatrixChatService::agent() const {

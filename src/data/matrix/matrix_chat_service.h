@@ -60,6 +60,8 @@ public:
     matrix_service::Parts& parts() const;
 
 private:
+    // first, so that it goes last: the core and the parts use it
+    std::shared_ptr<mx::Client> client_;
     std::unique_ptr<matrix_service::Core> core_;
     std::unique_ptr<matrix_service::Parts> parts_;
 };

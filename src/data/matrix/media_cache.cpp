@@ -224,8 +224,8 @@ nlohmann::json infoOf(const nlohmann::json& content) {
 
 } // namespace
 
-Media::Media(Core& shared, MediaSending& sending, std::function<bool()> goesDirect)
-    : Part(shared), sending_(sending), goesDirect_(std::move(goesDirect)) {}
+Media::Media(Core& shared, std::shared_ptr<mx::Client> client, MediaSending& sending, std::function<bool()> goesDirect)
+    : Part(shared, std::move(client)), sending_(sending), goesDirect_(std::move(goesDirect)) {}
 
 Media::~Media() {
     // Asks still waiting for a turn end on a later one, cancelled, instead of
@@ -360,7 +360,7 @@ QCoro::Task<void> Media::pace() {
 }
 
 QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {
-    auto client = core.client;
+    auto client = client_;
     mx::MediaOptions options;
     options.timeout = quietLimit;
     options.saveTo = target;
@@ -371,7 +371,7 @@ QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {
 QCoro::Task<void> Media::fetchAvatar(mx::MxcUri uri, QString target) {
     auto take = thumbnails_.take();
     const media::Slots::Hold slot = co_await core.tasks().run(std::move(take));
-    auto client = core.client;
+    auto client = client_;
     bool whole = false;
     try {
         mx::MediaOptions options;
@@ -465,7 +465,7 @@ QCoro::Task<void> Media::stream(mx::MxcUri uri, QString target, QString eventId,
                                 qint64 expected) {
     auto abort = std::make_shared<mx::HttpAbort>();
     cancels_[eventId] = abort;
-    auto client = core.client;
+    auto client = client_;
     mx::MediaOptions options;
     options.timeout = quietLimit;
     options.saveTo = target;
@@ -550,7 +550,7 @@ QCoro::Task<std::optional<QString>> Media::cachedAttachment(QString chatId, QStr
 QCoro::Task<void> Media::fetchThumbnail(nlohmann::json content, QString target) {
     auto take = thumbnails_.take();
     const media::Slots::Hold slot = co_await core.tasks().run(std::move(take));
-    auto client = core.client;
+    auto client = client_;
     mx::MediaOptions options;
     options.timeout = quietLimit;
     options.saveTo = target;

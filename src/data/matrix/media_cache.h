@@ -106,7 +106,7 @@ public:
     static constexpr std::chrono::milliseconds quietLimit{30000};
 
     // goesDirect: whether media may be fetched straight from the bridged network.
-    Media(Core& core, MediaSending& sending, std::function<bool()> goesDirect);
+    Media(Core& core, std::shared_ptr<mx::Client> client, MediaSending& sending, std::function<bool()> goesDirect);
     ~Media() override;
 
     QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;

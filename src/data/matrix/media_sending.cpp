@@ -137,8 +137,9 @@ struct MediaSending::Attachment {
     QString txid;
 };
 
-MediaSending::MediaSending(Core& core_) : Part(core_) {
-    auto& client = *core.client;
+MediaSending::MediaSending(Core& shared, std::shared_ptr<mx::Client> client_given)
+    : Part(shared, std::move(client_given)) {
+    auto& client = *client_;
     UploadProgressClient::Hooks hooks;
     // An upload in flight outlives the part in the client's HTTP stack: its
     // hooks look at the service's scope before they touch the part.
@@ -173,7 +174,7 @@ MediaSending::~MediaSending() {
     core.sendQueue().setSendPreparingAgain({});
     core.sendQueue().setSendAgain({});
     // The library keeps the client it had before.
-    auto& client = *core.client;
+    auto& client = *client_;
     if (auto mine = std::dynamic_pointer_cast<UploadProgressClient>(client.httpClient())) client.setHttpClient(mine->inner());
 }
 
@@ -183,7 +184,7 @@ QNetworkAccessManager& MediaSending::net() {
 }
 
 SentFiles& MediaSending::sentFiles() {
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (!sentFiles_ || sentFilesFor_ != me) {
         sentFiles_ = std::make_unique<SentFiles>(core.mediaDir);
         sentFilesFor_ = me;
@@ -216,7 +217,7 @@ std::optional<QString> MediaSending::sentKeyOf(const OutgoingFile& file, const Q
 }
 
 QCoro::Task<void> MediaSending::sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
-    const QString txid = core.client->newTransactionId();
+    const QString txid = client_->newTransactionId();
     const auto key = sentKeyOf(file, QStringLiteral("photo"));
     if (key) {
         auto reuse = sendSent(chatId, file, *key, replyToId, txid);
@@ -239,7 +240,7 @@ QCoro::Task<void> MediaSending::sendImage(QString chatId, OutgoingFile file, std
 }
 
 QCoro::Task<void> MediaSending::sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId) {
-    const QString txid = core.client->newTransactionId();
+    const QString txid = client_->newTransactionId();
     const QString kind = file.asDocument || !isVideoFile(file) ? QStringLiteral("file") : QStringLiteral("video");
     // A round is a fresh recording; an earlier upload's content would lack its mark.
     const auto key = file.round ? std::nullopt : sentKeyOf(file, kind);
@@ -324,7 +325,7 @@ QCoro::Task<void> MediaSending::sendVoice(QString chatId, OutgoingFile file, std
         return f;
     };
     a->replyToId = replyToId;
-    a->txid = core.client->newTransactionId();
+    a->txid = client_->newTransactionId();
     co_await sendAttachment(std::move(a));
 }
 
@@ -360,7 +361,7 @@ QCoro::Task<QString> MediaSending::uploadInParts(OutgoingFile file, QString key)
 }
 
 QCoro::Task<QByteArray> MediaSending::readToSend(OutgoingFile file) {
-    auto client = core.client;
+    auto client = client_;
     if (!client->maxUploadSize()) {
         auto asking = mx::getMediaConfig(client->api());
         const mx::MediaConfig config = co_await core.tasks().run(std::move(asking));
@@ -383,9 +384,9 @@ void MediaSending::delivered(mx::Room& room, const QString& txid, const QString&
 QCoro::Task<void> MediaSending::sendAttachment(std::shared_ptr<Attachment> a) {
     auto guarded = core.guard<void>(
         [this, a]() -> QCoro::Task<void> {
-            auto room = core.client->room(a->chatId);
+            auto room = client_->room(a->chatId);
             if (!room) co_return;
-            if (a->txid.isEmpty()) a->txid = core.client->newTransactionId();
+            if (a->txid.isEmpty()) a->txid = client_->newTransactionId();
             const QString txid = a->txid;
             auto& queue = core.sendQueue();
             bool inParts = false;
@@ -529,7 +530,7 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
     Json info = infoOf(infoFile, length);
     if (a->thumbnail) {
         try {
-            auto thumbUpload = mx::uploadMedia(core.client->api(), a->thumbnail->bytes, a->thumbnail->mimeType.toUtf8(),
+            auto thumbUpload = mx::uploadMedia(client_->api(), a->thumbnail->bytes, a->thumbnail->mimeType.toUtf8(),
                                                a->thumbnail->name);
             const mx::MxcUri thumbUri = co_await core.tasks().run(std::move(thumbUpload));
             info["thumbnail_url"] = thumbUri.toString().toStdString();
@@ -572,7 +573,7 @@ QCoro::Task<void> MediaSending::sendInParts(mx::RoomPtr room, std::shared_ptr<At
 QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QString sentKey,
                                          std::optional<QString> replyToId, QString txid) {
     const auto media = sentFiles().lookup(sentKey);
-    if (!media || !core.client->room(chatId)) co_return false;
+    if (!media || !client_->room(chatId)) co_return false;
     auto probing = mediaThere(media->url);
     const std::optional<bool> there = co_await std::move(probing);
     if (there == false) sentFiles().forgetUrl(media->url);
@@ -580,7 +581,7 @@ QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QStr
     const SentMedia earlier = *media;
     auto guarded = core.guard<void>(
         [this, chatId, file, sentKey, replyToId, txid, earlier]() -> QCoro::Task<void> {
-            auto room = core.client->room(chatId);
+            auto room = client_->room(chatId);
             if (!room) co_return;
             mx::EventPtr reply;
             if (replyToId) {
@@ -609,7 +610,7 @@ QCoro::Task<bool> MediaSending::sendSent(QString chatId, OutgoingFile file, QStr
 
 QCoro::Task<std::optional<bool>> MediaSending::mediaThere(QString address) {
     const auto mxc = mx::MxcUri::parse(address);
-    auto& api = core.client->api();
+    auto& api = client_->api();
     if (!mxc || !api.accessToken() || api.homeServer().isEmpty()) co_return std::nullopt;
     QNetworkRequest request(
         api.urlFor(mx::ApiPath("/_matrix/client/v1/media/download") / mxc->serverName / mxc->mediaId));

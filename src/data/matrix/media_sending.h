@@ -60,7 +60,7 @@ public:
     static constexpr std::chrono::milliseconds kAskSizeAgain{600000};
     static constexpr std::chrono::milliseconds kProbeLimit{5000};
 
-    explicit MediaSending(Core& core);
+    explicit MediaSending(Core& core, std::shared_ptr<mx::Client> client);
     ~MediaSending();
 
     QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;

@@ -717,7 +717,7 @@ std::optional<TelegramDelivery> DeliveryWalk::next(const mx::Event& event) {
 MappingContext portalContextFor(const Core& core, const QString& roomId, std::optional<BridgeRoom> bridge) {
     MappingContext c;
     c.roomId = roomId;
-    c.ownUserId = core.client ? core.client->userId() : QString();
+    c.ownUserId = core.userId();
     c.ownServerName = core.settings().serverName;
     c.agentId = core.settings().agentId();
     c.bridgeRoom = std::move(bridge);

@@ -76,7 +76,7 @@ std::optional<QString> savedNameIn(const NameBook& book, const QString& userId, 
 namespace tolm::matrix_service {
 
 std::shared_ptr<const std::map<QString, ContactName>> Names::contactNamesShared() {
-    auto event = core.client->accountData(kContactsTypeText);
+    auto event = client_->accountData(kContactsTypeText);
     if (!contactsParsed_ || contactsSource_.lock() != event) {
         contactsParsed_ = true;
         contactsSource_ = event;
@@ -87,7 +87,7 @@ std::shared_ptr<const std::map<QString, ContactName>> Names::contactNamesShared(
 }
 
 const TelegramContactBook& Names::telegramBook() {
-    const QString userId = core.client->userId();
+    const QString userId = client_->userId();
     if (!telegramBook_ || telegramBook_->first != userId) {
         TelegramContactBook book;
         if (!userId.isEmpty() && core.contactsStore) book = core.contactsStore->initial(userId);
@@ -119,7 +119,7 @@ void Names::tellChanged() {
 }
 
 QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
-    const QString userId = core.client->userId();
+    const QString userId = client_->userId();
     if (userId.isEmpty() || book == telegramBook()) co_return;
     telegramBook_.emplace(userId, book);
     if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
@@ -193,7 +193,7 @@ bool Names::beforeSession(const mx::Event& event) const {
 }
 
 bool Names::awaitsBridge(const mx::Event& event) const {
-    return event.senderId() == core.client->userId() && event.isSent() &&
+    return event.senderId() == client_->userId() && event.isSent() &&
            !event.content().contains("fi.mau.double_puppet_source");
 }
 

@@ -98,7 +98,7 @@ std::optional<TelegramAdminRights> OwnGroups::adminRightsOf(const QString& chatI
 }
 
 std::optional<QString> OwnGroups::adminTitle(const QString& chatId, const QString& userId) const {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) return std::nullopt;
     auto event = room->getState(QString::fromLatin1(kAdminTitleType), userId);
     return event ? adminTitleOf(event->content()) : std::nullopt;
@@ -209,7 +209,7 @@ QCoro::Task<void> OwnGroups::restrictMember(QString chatId, QString userId, Tele
     const QString id = ownMemberId(userId);
     auto action = [this, chatId, id]() -> QCoro::Task<void> {
         const auto path = mx::ApiPath::v3() / "rooms" / chatId / "unban";
-        auto unban = core.client->api().request("POST", path, {}, nlohmann::json{{"user_id", id.toStdString()}});
+        auto unban = client_->api().request("POST", path, {}, nlohmann::json{{"user_id", id.toStdString()}});
         co_await core.tasks().run(std::move(unban));
     };
     co_await forChat(chatId, std::move(action));
@@ -241,17 +241,17 @@ QCoro::Task<QString> OwnGroups::join(GroupLinkInfo info) {
     if (!id.startsWith(QLatin1Char('!')) || !id.contains(QLatin1Char(':')))
         throw ChatException(ChatError::unknown, QStringLiteral("not a room id"));
     const auto joined = [this, id] {
-        auto room = core.client->room(id);
+        auto room = client_->room(id);
         return room && room->membership() == mx::Membership::join;
     };
     if (!joined()) {
         const auto path = mx::ApiPath::v3() / "rooms" / id / "join";
-        auto request = core.client->api().request("POST", path, {}, nlohmann::json::object());
+        auto request = client_->api().request("POST", path, {}, nlohmann::json::object());
         co_await core.tasks().run(std::move(request));
         const QDateTime limit = core.clock().now().addSecs(30);
         while (!joined()) {
             if (core.clock().now() >= limit) throw ChatException(ChatError::network, QStringLiteral("the group never came"));
-            auto next = core.client->waitForNextSync();
+            auto next = client_->waitForNextSync();
             co_await core.tasks().run(std::move(next));
         }
     }
@@ -312,7 +312,7 @@ TelegramAdminRights creatorRights() {
 
 std::pair<QString, std::optional<QString>> OwnGroups::bridged(const QString& chatId,
                                                               const std::optional<QString>& account) {
-    auto portal = telegramPortalOf(core, chatId);
+    auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram: not a Telegram chat"));
     return {portal->roomId, account ? account : portal->login};
 }
@@ -321,7 +321,7 @@ QCoro::Task<std::optional<TelegramChatInfo>> OwnGroups::telegramChatInfo(QString
                                                                          std::optional<QString> account) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatInfo(portal->roomId, account ? account : portal->login);
         std::optional<TelegramChatInfo> bridgedInfo = co_await core.tasks().run(std::move(call));
@@ -329,7 +329,7 @@ QCoro::Task<std::optional<TelegramChatInfo>> OwnGroups::telegramChatInfo(QString
     }
     auto load = loaded(room);
     co_await std::move(load);
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (me.isEmpty()) co_return std::nullopt;
     const std::int64_t level = room->ownPowerLevel();
     const OwnLevels levels = levelsOf(*room);
@@ -354,7 +354,7 @@ QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QStri
                                                                            std::optional<QString> account) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatMembers(portal->roomId, limit, filter, offset, std::move(query),
                                                 account ? account : portal->login);
@@ -416,7 +416,7 @@ QCoro::Task<std::optional<TelegramMembers>> OwnGroups::telegramChatMembers(QStri
 }
 
 QCoro::Task<void> OwnGroups::telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto portal = telegramPortalOf(core, *room);
     if (!portal) co_return;
@@ -449,7 +449,7 @@ QCoro::Task<BridgeStatus> OwnGroups::bridgeStatus(ChatNetwork network) {
 QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QString chatId, TelegramPeerRef peer) {
     auto room = chatList_.ownGroup(chatId);
     if (!room) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().member(portal->roomId, std::move(peer), portal->login);
         std::optional<TelegramMemberProfile> profile = co_await core.tasks().run(std::move(call));
@@ -472,7 +472,7 @@ QCoro::Task<std::optional<TelegramMemberProfile>> OwnGroups::telegramMember(QStr
     profile.mxid = id;
     profile.name = core.names().nameOf(*member, *room);
     if (!member->avatarUrl.isEmpty()) profile.avatar = member->avatarUrl;
-    profile.room = core.client->directChatWith(id);
+    profile.room = client_->directChatWith(id);
     co_return profile;
 }
 
@@ -592,7 +592,7 @@ QCoro::Task<void> OwnGroups::open(QString chatId) {
 
 QCoro::Task<std::optional<QString>> OwnGroups::telegramChatLink(QString chatId) {
     if (!chatList_.ownGroup(chatId)) {
-        auto portal = telegramPortalOf(core, chatId);
+        auto portal = telegramPortalOf(core, *client_, chatId);
         if (!portal) co_return std::nullopt;
         auto call = core.telegram().chatLink(portal->roomId, portal->login);
         std::optional<QString> bridgedLink = co_await core.tasks().run(std::move(call));

@@ -26,7 +26,8 @@ class ChatList;
 
 class OwnGroups final : public Part, public NotBuiltOwnGroup, public TelegramGroupOps {
 public:
-    OwnGroups(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
+    OwnGroups(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList)
+        : Part(shared, std::move(client)), chatList_(chatList) {}
 
     // ---- the contract's management operations
     QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString chatId,

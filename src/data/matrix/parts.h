@@ -1,6 +1,6 @@
 #pragma once
 // The built parts of MatrixChatService, in the order of assembly: each part
-// is given the parts it calls in its constructor. Two links point to parts
+// is given the library client and the parts it calls in its constructor. Two links point to parts
 // made later (the push part to the chat list, the chat list to the incoming
 // part); those are only called once the service runs. The names and the
 // leaving part belong to the core (core.h).
@@ -34,8 +34,8 @@ class Core;
 
 struct Parts {
     // The inputs only one part uses go to that part alone.
-    Parts(Core& core, std::shared_ptr<FilePushHandoff> pushHandoff, ClientInfo clientInfo,
-          std::function<bool()> goesDirect);
+    Parts(Core& core, const std::shared_ptr<mx::Client>& client, std::shared_ptr<FilePushHandoff> pushHandoff,
+          ClientInfo clientInfo, std::function<bool()> goesDirect);
     Parts(const Parts&) = delete;
     Parts& operator=(const Parts&) = delete;
 

@@ -54,7 +54,7 @@ QCoro::Task<std::vector<QString>> serverPins(std::shared_ptr<mx::Room> room) {
     co_return pinnedIdsOf(content);
 }
 
-Pinned::Pinned(Core& shared) : Part(shared) {}
+Pinned::Pinned(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Pinned::~Pinned() = default;
 
 QCoro::Task<void> Pinned::setMessagePinned(QString chatId, QString eventId, bool pinned) {
@@ -64,7 +64,7 @@ QCoro::Task<void> Pinned::setMessagePinned(QString chatId, QString eventId, bool
 }
 
 QCoro::Task<void> Pinned::pin(QString chatId, QString eventId, bool pinned) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto read = serverPins(room);
     const std::vector<QString> current = co_await tasks_.run(std::move(read));
@@ -84,7 +84,7 @@ QCoro::Task<void> Pinned::unpinAllMessages(QString chatId) {
 }
 
 QCoro::Task<void> Pinned::unpinAll(QString chatId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto put = room->sendStateEvent(kPinnedEvents, {}, pinnedContent({}));
     co_await tasks_.run(std::move(put));
@@ -94,6 +94,7 @@ QCoro::Task<void> Pinned::unpinAll(QString chatId) {
 
 struct Pinned::Watch : std::enable_shared_from_this<Pinned::Watch> {
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;
     CancelToken owner;
     QString chatId;
@@ -130,7 +131,7 @@ void Pinned::Watch::push() {
     if (!alive()) return;
     auto f = feed.lock();
     if (!f) return;
-    auto room = core->client->room(chatId);
+    auto room = client->room(chatId);
     if (!room) return;
     std::vector<QString> ids;
     if (auto state = room->getState(kPinnedEvents)) ids = pinnedIdsOf(state->content());
@@ -190,11 +191,11 @@ QCoro::Task<void> Pinned::Watch::lookUp(mx::RoomPtr room, QString eventId) {
 }
 
 QCoro::Task<void> Pinned::Watch::start() {
-    if (!core->client->room(chatId))
+    if (!client->room(chatId))
         if (auto f = feed.lock()) f->emit(PinnedMessages{});
     auto following = followChat(shared_from_this());
     if (!co_await std::move(following)) co_return;
-    auto room = core->client->room(chatId);
+    auto room = client->room(chatId);
     if (!room || room->getState(kPinnedEvents)) co_return;
     try {
         auto read = matrix_service::serverPins(room);
@@ -213,6 +214,7 @@ FeedPtr<PinnedMessages> Pinned::watchPinnedMessages(QString chatId) {
     auto feed = std::make_shared<PinnedFeed>();
     auto w = std::make_shared<Watch>();
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->owner = tasks_.token();
     w->chatId = std::move(chatId);

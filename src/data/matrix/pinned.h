@@ -27,7 +27,7 @@ std::vector<QString> pinnedIdsOf(const nlohmann::json& content);
 
 class Pinned final : public Part, public PinnedMessageOps {
 public:
-    explicit Pinned(Core& shared);
+    explicit Pinned(Core& shared, std::shared_ptr<mx::Client> client);
     ~Pinned();
 
     // Newest message first; messages the user hid or cleared are left out.

@@ -110,9 +110,10 @@ QCoro::Task<void> deleteFieldIfAny(mx::MatrixApi& api, QString userId, QString f
 
 } // namespace
 
-Profile::Profile(Core& shared, Names& names) : Part(shared), names_(names) {
-    loginWatch_ = core.client->loginStates().listen([this](const mx::LoginState&) { own_.reset(); });
-    presenceWatch_ = core.client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+Profile::Profile(Core& shared, std::shared_ptr<mx::Client> client, Names& names)
+    : Part(shared, std::move(client)), names_(names) {
+    loginWatch_ = client_->loginStates().listen([this](const mx::LoginState&) { own_.reset(); });
+    presenceWatch_ = client_->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;
         for (const auto& e : update->presence) {
             if (!e) continue;
@@ -141,7 +142,7 @@ QCoro::Task<UserProfile> Profile::getProfile(QString userId) {
 
 QCoro::Task<UserProfile> Profile::fetchProfile(QString userId) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     std::optional<mx::Profile> fetched;
     std::exception_ptr failure;
     try {
@@ -162,7 +163,7 @@ QCoro::Task<UserProfile> Profile::fetchProfile(QString userId) {
 std::optional<mx::Profile> Profile::storedProfile(const QString& userId) const {
     // The newest member event of the person among the rooms the client keeps.
     std::optional<mx::Member> newest;
-    for (const auto& room : core.client->rooms()) {
+    for (const auto& room : client_->rooms()) {
         auto member = room->member(userId);
         if (!member || !member->event || member->membership != mx::Membership::join) continue;
         if (!newest || member->event->originServerTs() > newest->event->originServerTs()) newest = member;
@@ -186,7 +187,7 @@ QCoro::Task<void> Profile::refreshOwnProfile() {
     }
     mx::Completion<void> done;
     refreshing_ = done;
-    auto client = core.client;
+    auto client = client_;
     try {
         do {
             again_ = false;
@@ -219,7 +220,7 @@ struct OwnProfileFeed final : Feed<UserProfile> {
 
 FeedPtr<UserProfile> Profile::watchOwnProfile() {
     auto feed = std::make_shared<OwnProfileFeed>();
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (!me.isEmpty()) feed->emit(own_ ? *own_ : profileOf(me, std::nullopt, std::nullopt, nlohmann::json()));
     std::weak_ptr<OwnProfileFeed> weak = feed;
     feed->forward = ownChanges_.listen([weak](const UserProfile& profile) {
@@ -249,7 +250,7 @@ QCoro::Task<void> Profile::changed(Change change) {
 }
 
 QCoro::Task<void> Profile::setDisplayName(QString name) {
-    auto client = core.client;
+    auto client = client_;
     auto change = [client, name](QString me) -> QCoro::Task<void> {
         return mx::setDisplayName(client->api(), me, name.trimmed());
     };
@@ -257,7 +258,7 @@ QCoro::Task<void> Profile::setDisplayName(QString name) {
 }
 
 QCoro::Task<void> Profile::setAbout(QString text) {
-    auto client = core.client;
+    auto client = client_;
     auto change = [client, text](QString me) -> QCoro::Task<void> {
         const QString trimmed = text.trimmed();
         if (trimmed.isEmpty()) return deleteFieldIfAny(client->api(), me, QString::fromLatin1(kAboutField));
@@ -269,7 +270,7 @@ QCoro::Task<void> Profile::setAbout(QString text) {
 // ---- photos
 
 QCoro::Task<std::vector<QString>> Profile::photosOf(QString userId) {
-    auto client = core.client;
+    auto client = client_;
     auto readAvatar = mx::getProfileField(client->api(), userId, QStringLiteral("avatar_url"));
     const auto avatar = co_await tasks_.run(std::move(readAvatar));
     auto readPhotos = mx::getProfileField(client->api(), userId, QString::fromLatin1(kPhotosField));
@@ -285,7 +286,7 @@ QCoro::Task<std::vector<QString>> Profile::profilePhotos(QString userId) {
 }
 
 QCoro::Task<void> Profile::writePhotos(QString me, std::vector<QString> photos) {
-    auto client = core.client;
+    auto client = client_;
     if (photos.empty()) {
         auto remove = deleteFieldIfAny(client->api(), me, QString::fromLatin1(kPhotosField));
         co_await tasks_.run(std::move(remove));
@@ -298,7 +299,7 @@ QCoro::Task<void> Profile::writePhotos(QString me, std::vector<QString> photos) 
 }
 
 QCoro::Task<void> Profile::setPicture(QString me, std::optional<OutgoingFile> file) {
-    auto client = core.client;
+    auto client = client_;
     auto read = photosOf(me);
     const std::vector<QString> photos = co_await tasks_.run(std::move(read));
     std::vector<QString> next;
@@ -322,7 +323,7 @@ QCoro::Task<void> Profile::makeMain(QString me, QString mxc) {
     auto read = photosOf(me);
     const std::vector<QString> photos = co_await tasks_.run(std::move(read));
     if (std::find(photos.begin(), photos.end(), mxc) == photos.end()) co_return;
-    auto set = mx::setAvatarUrl(core.client->api(), me, mxc);
+    auto set = mx::setAvatarUrl(client_->api(), me, mxc);
     co_await tasks_.run(std::move(set));
     std::vector<QString> next = without(photos, mxc);
     next.insert(next.begin(), mxc);
@@ -336,7 +337,7 @@ QCoro::Task<void> Profile::removePhoto(QString me, QString mxc) {
     if (std::find(photos.begin(), photos.end(), mxc) == photos.end()) co_return;
     std::vector<QString> next = without(photos, mxc);
     if (photos.front() == mxc) {
-        auto set = mx::setAvatarUrl(core.client->api(), me, next.empty() ? QString() : next.front());
+        auto set = mx::setAvatarUrl(client_->api(), me, next.empty() ? QString() : next.front());
         co_await tasks_.run(std::move(set));
     }
     auto write = writePhotos(me, std::move(next));
@@ -361,7 +362,7 @@ QCoro::Task<void> Profile::deleteProfilePhoto(QString mxc) {
 // ---- devices
 
 QCoro::Task<std::vector<DeviceSession>> Profile::readDevices() {
-    auto client = core.client;
+    auto client = client_;
     auto read = mx::getDevices(client->api());
     const std::vector<mx::Device> devices = co_await tasks_.run(std::move(read));
     std::vector<DeviceSession> out;
@@ -384,14 +385,14 @@ QCoro::Task<std::vector<DeviceSession>> Profile::getDevices() {
 }
 
 QCoro::Task<void> Profile::renameDevice(QString deviceId, QString name) {
-    auto client = core.client;
+    auto client = client_;
     auto action = [client, deviceId, name]() { return mx::renameDevice(client->api(), deviceId, name.trimmed()); };
     auto guarded = core.guard<void>(std::move(action));
     co_await tasks_.run(std::move(guarded));
 }
 
 QCoro::Task<bool> Profile::endDevice(QString deviceId) {
-    if (deviceId == core.client->deviceId()) throw ChatException(ChatError::notAllowed, QStringLiteral("own device"));
+    if (deviceId == client_->deviceId()) throw ChatException(ChatError::notAllowed, QStringLiteral("own device"));
     auto end = core.directory().endDevice(deviceId);
     if (co_await tasks_.run(std::move(end))) co_return true;
     // The directory could not say: the device list tells whether it went.
@@ -404,7 +405,7 @@ QCoro::Task<bool> Profile::endDevice(QString deviceId) {
 
 QCoro::Task<void> Profile::reportPresence() {
     const bool online = sharing_ && inFront_;
-    auto client = core.client;
+    auto client = client_;
     client->setSyncPresence(online ? std::nullopt : std::optional<QString>(QStringLiteral("offline")));
     if (!client->isLogged() || client->userId().isEmpty() || !client->hasAccessToken()) co_return;
     try {
@@ -460,7 +461,7 @@ FeedPtr<std::optional<UserPresence>> Profile::watchPresence(QString userId) {
         return feed;
     }
     std::weak_ptr<PresenceFeed> weak = feed;
-    auto client = core.client;
+    auto client = client_;
     feed->changes = presenceChanges_.listen([weak, userId, client](const std::pair<QString, mx::Presence>& change) {
         if (change.first != userId) return;
         if (auto f = weak.lock()) f->emit(userPresenceOf(change.second, client->clock().now()));

@@ -56,7 +56,7 @@ class Names;
 
 class Profile final : public Part, public ProfileOps {
 public:
-    Profile(Core& shared, Names& names);
+    Profile(Core& shared, std::shared_ptr<mx::Client> client, Names& names);
     ~Profile() override;
 
     // Always asks the server; guarded (signed out: signInRejected).

@@ -147,8 +147,9 @@ std::vector<QString> quietUnderrideRules(const mx::PushRuleSet& rules) {
 
 namespace tolm::matrix_service {
 
-Push::Push(Core& shared, Names& names, ChatList& chatList, std::shared_ptr<FilePushHandoff> handoff)
-    : Part(shared), names_(names), chatList_(chatList), handoff_(std::move(handoff)) {
+Push::Push(Core& shared, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList,
+           std::shared_ptr<FilePushHandoff> handoff)
+    : Part(shared, std::move(client)), names_(names), chatList_(chatList), handoff_(std::move(handoff)) {
     bookWatch_ = names_.bookChanges().listen([this](const std::monostate&) { pushNamesChanged(); });
 }
 
@@ -180,11 +181,11 @@ QCoro::Task<> putRule(std::shared_ptr<mx::Client> client, KeptRule rule) {
 } // namespace
 
 bool Push::knowsRules() const {
-    return core.client->accountData(mx::event_text::pushRules) != nullptr;
+    return client_->accountData(mx::event_text::pushRules) != nullptr;
 }
 
 const PushRuleIndex& Push::ruleIndex() {
-    auto event = core.client->accountData(mx::event_text::pushRules);
+    auto event = client_->accountData(mx::event_text::pushRules);
     if (!event) {
         index_.clear();
         indexedRules_.reset();
@@ -192,7 +193,7 @@ const PushRuleIndex& Push::ruleIndex() {
     }
     // The library replaces the event object when the rules change.
     if (indexedRules_.lock() != event) {
-        index_ = pushRuleIndex(core.client->pushRules());
+        index_ = pushRuleIndex(client_->pushRules());
         indexedRules_ = event;
     }
     return index_;
@@ -227,17 +228,17 @@ void Push::forgetLogin() {
 std::vector<mx::RoomPtr> Push::watchMuteEnds() {
     muteEndTimer_.reset();
     std::vector<mx::RoomPtr> ended;
-    if (core.client->userId().isEmpty()) return ended;
+    if (client_->userId().isEmpty()) return ended;
     const QDateTime now = core.clock().now();
     std::optional<QDateTime> next;
-    for (const auto& room : core.client->rooms()) {
+    for (const auto& room : client_->rooms()) {
         auto data = room->accountData(kMuteTypeText);
         if (!data) continue;
         const auto end = timedMuteEnd(data->content());
         if (!end) continue;
         if (*end <= now) {
             room->setAccountDataLocally(kMuteTypeText, nlohmann::json::object());
-            startStep(core, clearMute(core.client, room));
+            startStep(core, clearMute(client_, room));
             ended.push_back(room);
         } else if (!next || *end < *next) {
             next = end;
@@ -258,7 +259,7 @@ void Push::tellMuteEnds(const std::vector<mx::RoomPtr>& rooms) {
 }
 
 QCoro::Task<void> Push::setPushRuleState(QString chatId, PushRuleMode mode) {
-    auto client = core.client;
+    auto client = client_;
     // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
     auto action = [client, chatId, mode]() { return putMode(client, chatId, mode); };
     auto guarded = core.guard<void>(std::move(action), chatId);
@@ -266,7 +267,7 @@ QCoro::Task<void> Push::setPushRuleState(QString chatId, PushRuleMode mode) {
 }
 
 QCoro::Task<void> Push::setMutedUntil(mx::RoomPtr room, std::optional<QDateTime> end) {
-    if (core.client->userId().isEmpty() || !room) co_return;
+    if (client_->userId().isEmpty() || !room) co_return;
     // The stored end is whole milliseconds.
     if (end) end = QDateTime::fromMSecsSinceEpoch(end->toMSecsSinceEpoch());
     auto data = room->accountData(kMuteTypeText);
@@ -282,37 +283,37 @@ void Push::ensureMentionMutes() {
     if (mentionMutesDone || !knowsRules()) return;
     mentionMutesDone = true;
     std::set<QString> joined;
-    for (const auto& room : core.client->rooms())
+    for (const auto& room : client_->rooms())
         if (room->membership() == mx::Membership::join) joined.insert(room->id());
-    for (const QString& roomId : overrideMutedChats(core.client->pushRules(), joined))
-        startStep(core, putMode(core.client, roomId, PushRuleMode::mentionsOnly), [this] { mentionMutesDone = false; });
+    for (const QString& roomId : overrideMutedChats(client_->pushRules(), joined))
+        startStep(core, putMode(client_, roomId, PushRuleMode::mentionsOnly), [this] { mentionMutesDone = false; });
 }
 
 void Push::ensureCallRule() {
     if (callRuleDone || !knowsRules()) return;
     callRuleDone = true;
     for (KeptRule rule : {callRule(), telegramCallRule()})
-        if (overrideRuleMissing(core.client->pushRules(), rule.ruleId))
-            startStep(core, putRule(core.client, std::move(rule)), [this] { callRuleDone = false; });
+        if (overrideRuleMissing(client_->pushRules(), rule.ruleId))
+            startStep(core, putRule(client_, std::move(rule)), [this] { callRuleDone = false; });
 }
 
 void Push::ensureStickerRule() {
     if (stickerRuleDone || !knowsRules()) return;
-    const auto& rooms = core.client->rooms();
+    const auto& rooms = client_->rooms();
     const bool bridged = std::any_of(rooms.begin(), rooms.end(), [this](const mx::RoomPtr& room) {
         return room->membership() == mx::Membership::join && core.bridgeRoom(*room).has_value();
     });
     if (!bridged) return;
     stickerRuleDone = true;
-    if (core.client->pushRules().find(mx::PushRuleKind::underride, QString::fromLatin1(kStickerRuleId))) return;
-    startStep(core, putRule(core.client, stickerRule()), [this] { stickerRuleDone = false; });
+    if (client_->pushRules().find(mx::PushRuleKind::underride, QString::fromLatin1(kStickerRuleId))) return;
+    startStep(core, putRule(client_, stickerRule()), [this] { stickerRuleDone = false; });
 }
 
 void Push::ensureLoudRules() {
-    if (loudRulesDone || !knowsRules() || core.client->pushRules().underride.empty()) return;
+    if (loudRulesDone || !knowsRules() || client_->pushRules().underride.empty()) return;
     loudRulesDone = true;
-    for (const QString& ruleId : quietUnderrideRules(core.client->pushRules()))
-        startStep(core, putLoud(core.client, ruleId), [this] { loudRulesDone = false; });
+    for (const QString& ruleId : quietUnderrideRules(client_->pushRules()))
+        startStep(core, putLoud(client_, ruleId), [this] { loudRulesDone = false; });
 }
 
 // ---- the pusher
@@ -343,7 +344,7 @@ QCoro::Task<void> Push::postPusher(QString pushkey, bool replace, QString lang) 
     const QUrl gateway = core.settings().pushGatewayUrl;
     if (!gateway.isValid() || gateway.isEmpty())
         throw ChatException(ChatError::unknown, QStringLiteral("push: no gateway address"));
-    auto client = core.client;
+    auto client = client_;
     if (replace) {
         auto drop = deletePusherQuietly(client, pushkey);
         co_await core.tasks().run(std::move(drop));
@@ -380,7 +381,7 @@ QCoro::Task<void> Push::unregisterPusher(QString pushkey) {
 
 QCoro::Task<void> Push::dropPusher(QString pushkey) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     auto drop = mx::deletePusher(client->api(), kPushAppId, pushkey);
     co_await core.tasks().run(std::move(drop));
     if (pushkey_ == pushkey) {
@@ -405,7 +406,7 @@ QCoro::Task<void> Push::removePusherBeforeLogout() {
             }
             ended.complete();
         };
-        core.tasks().spawn(drop(core.client, *pushkey_, abort, done));
+        core.tasks().spawn(drop(client_, *pushkey_, abort, done));
         auto limit = core.clock().startTimer(pusherLogoutLimit, [abort, done]() mutable {
             done.complete();
             abort->abort();
@@ -441,7 +442,7 @@ QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
 
 QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     const std::vector<mx::RoomPtr> rooms = withTopics(core.room(chatId));
     for (const auto& room : rooms) {
         chatList_.forgetMutedUnread(room->id());
@@ -461,7 +462,7 @@ QCoro::Task<void> Push::muteFor(QString chatId, std::chrono::milliseconds durati
 
 QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds duration) {
     core.me();
-    auto client = core.client;
+    auto client = client_;
     auto room = core.room(chatId);
     const QDateTime end = core.clock().now().addMSecs(duration.count());
     auto write = setMutedUntil(room, end);

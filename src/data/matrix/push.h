@@ -111,7 +111,8 @@ public:
     // The chat list is made after the push part (it reads the mutes from
     // here); it is only called once the service runs.
     // handoff: where the push service process finds the session and names; none in tests.
-    Push(Core& core, Names& names, ChatList& chatList, std::shared_ptr<FilePushHandoff> handoff);
+    Push(Core& core, std::shared_ptr<mx::Client> client, Names& names, ChatList& chatList,
+         std::shared_ptr<FilePushHandoff> handoff);
 
     // ---- the pusher (guarded; signed out: signInRejected)
     // Posts the http pusher to the deployment's push gateway; replace first

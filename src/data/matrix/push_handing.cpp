@@ -53,7 +53,7 @@ PushRoom Push::pushRoom(const mx::Room& room, const std::optional<QString>& save
 PushRooms Push::roomMap() {
     const std::optional<QString> savedId = chatList_.savedId();
     PushRooms rooms;
-    for (const auto& room : core.client->rooms()) {
+    for (const auto& room : client_->rooms()) {
         if (!room || room->membership() != mx::Membership::join || room->isSpace()) continue;
         const mx::RoomPtr forum = core.forumOfTopic(*room);
         rooms.emplace_back(room->id(), pushRoom(*room, savedId, forum.get()));

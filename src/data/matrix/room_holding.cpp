@@ -47,7 +47,7 @@ int Core::releaseIdleRooms(std::chrono::milliseconds idle) {
     }
     int released = 0;
     for (const auto& chatId : due)
-        if (auto room = client->room(chatId); room && release(*room)) ++released;
+        if (auto room = client_->room(chatId); room && release(*room)) ++released;
     // Cancelled, not destroyed: this may run inside the timer's own call.
     if (loadedAt_.empty() && idleTimer_) idleTimer_->cancel();
     return released;
@@ -59,7 +59,7 @@ bool Core::release(mx::Room& room) {
     if (room.memberStateCount() <= keptMemberLimit) return false;
 
     std::set<QString> keep;
-    if (const QString own = client->userId(); !own.isEmpty()) keep.insert(own);
+    if (const QString own = client_->userId(); !own.isEmpty()) keep.insert(own);
     for (const auto& hero : room.heroes()) keep.insert(hero);
     if (auto partner = directOf(room)) keep.insert(*partner);
     if (auto bridge = bridgeRoom(room)) {
@@ -78,7 +78,7 @@ bool Core::release(mx::Room& room) {
 }
 
 QCoro::Task<mx::RoomPtr> Core::roomOnceKnown(QString chatId, std::function<bool()> giveUp) {
-    auto c = client;
+    auto c = client_;
     try {
         co_await tasks_.run(c->roomsLoaded());
         mx::RoomPtr room = c->room(chatId);

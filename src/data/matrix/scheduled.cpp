@@ -140,24 +140,25 @@ QString serverNameOf(const QString& userId) {
 
 } // namespace
 
-Scheduled::Scheduled(Core& shared, MediaSending* sending) : Part(shared), sending_(sending) {}
+Scheduled::Scheduled(Core& shared, std::shared_ptr<mx::Client> client, MediaSending* sending)
+    : Part(shared, std::move(client)), sending_(sending) {}
 Scheduled::~Scheduled() = default;
 
 mx::RoomPtr Scheduled::ownRoom(const QString& chatId) const {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room || core.bridgeRoom(*room)) return nullptr;
     return room;
 }
 
 bool Scheduled::isTelegram(const QString& chatId) const {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) return false;
     const auto portal = core.bridgeRoom(*room);
     return portal && portal->network == ChatNetwork::telegram;
 }
 
 QCoro::Task<void> Scheduled::delay(mx::RoomPtr room, nlohmann::json content, QDateTime time) {
-    auto client = core.client;
+    auto client = client_;
     const auto wait = delayUntil(core.clock().now(), time);
     auto send = mx::sendDelayedEvent(client->api(), room->id(), mx::event_text::roomMessage, std::move(content), wait,
                                      client->newTransactionId());
@@ -166,7 +167,7 @@ QCoro::Task<void> Scheduled::delay(mx::RoomPtr room, nlohmann::json content, QDa
 
 QCoro::Task<bool> Scheduled::keepsDelayed() {
     if (delayedSupport_) co_return *delayedSupport_;
-    auto client = core.client;
+    auto client = client_;
     try {
         auto ask = client->api().request("GET", mx::ApiPath("/_matrix/client/versions"));
         const nlohmann::json versions = co_await tasks_.run(std::move(ask));
@@ -205,7 +206,7 @@ QCoro::Task<bool> Scheduled::keepsDelayed() {
 QCoro::Task<void> Scheduled::scheduleText(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,
                                           std::vector<Mention> mentions, std::optional<QString> replyToId,
                                           StyleRanges styles) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         const MessageMarkup markup = messageMarkup(text, emoji, false, mentions, styles);
         auto send = core.telegram().scheduleSend(portal->roomId, at, portal->login, markup.html, replyToId,
                                                  markup.plain);
@@ -233,7 +234,7 @@ QCoro::Task<void> Scheduled::scheduleTextIn(QString chatId, QString text, Schedu
     if (markup.html) {
         content["format"] = kHtmlFormat;
         content["formatted_body"] = markup.html->toStdString();
-        const QString me = core.client->userId();
+        const QString me = client_->userId();
         nlohmann::json ids = nlohmann::json::array();
         for (const auto& id : markup.userIds)
             if (id != me) ids.push_back(id.toStdString());
@@ -297,7 +298,7 @@ QCoro::Task<void> Scheduled::scheduleFileIn(QString chatId, OutgoingFile file, S
 
 QCoro::Task<void> Scheduled::scheduleTelegramFile(QString chatId, OutgoingFile file, ScheduleAt at,
                                                   std::optional<QString> replyToId) {
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) throw notHere();
     auto uploading = upload(file);
     const Uploaded uploaded = co_await std::move(uploading);
@@ -348,7 +349,7 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
     if (out.mime.isEmpty()) out.mime = QStringLiteral("application/octet-stream");
     if (inParts) {
         out.size = QFileInfo(file.path).size();
-        auto sent = sending_->uploadInParts(file, QStringLiteral("sch-") + core.client->newTransactionId());
+        auto sent = sending_->uploadInParts(file, QStringLiteral("sch-") + client_->newTransactionId());
         out.mxc = co_await tasks_.run(std::move(sent));
         co_return out;
     }
@@ -363,7 +364,7 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
         bytes = whole.bytes;
     }
     out.size = bytes.size();
-    auto whole = mx::uploadMedia(core.client->api(), bytes, out.mime.toUtf8(), out.name);
+    auto whole = mx::uploadMedia(client_->api(), bytes, out.mime.toUtf8(), out.name);
     const mx::MxcUri uri = co_await tasks_.run(std::move(whole));
     out.mxc = uri.toString();
     co_return out;
@@ -371,7 +372,7 @@ QCoro::Task<Scheduled::Uploaded> Scheduled::upload(OutgoingFile file) {
 
 QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listTelegram(QString chatId) {
     if (core.telegramRouteMissing(TelegramRoute::scheduled)) co_return std::nullopt;
-    const auto portal = telegramPortalOf(core, chatId);
+    const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) co_return std::nullopt;
     std::optional<ChatException> failure;
     try {
@@ -406,7 +407,7 @@ QCoro::Task<std::optional<std::vector<ScheduledMessage>>> Scheduled::listIn(QStr
     auto supported = keepsDelayed();
     const bool keeps = co_await std::move(supported);
     if (!keeps) co_return std::nullopt;
-    auto read = mx::listDelayedEvents(core.client->api());
+    auto read = mx::listDelayedEvents(client_->api());
     const std::vector<mx::DelayedEvent> events = co_await tasks_.run(std::move(read));
     std::vector<ScheduledMessage> out;
     for (const auto& e : events) {
@@ -420,7 +421,7 @@ QCoro::Task<void> Scheduled::replaceDelayed(QString chatId, QString delayId, std
                                             std::optional<QDateTime> time) {
     auto room = ownRoom(chatId);
     if (!room) throw ChatException(ChatError::scheduledGone);
-    auto read = mx::listDelayedEvents(core.client->api());
+    auto read = mx::listDelayedEvents(client_->api());
     const std::vector<mx::DelayedEvent> events = co_await tasks_.run(std::move(read));
     const auto old = std::find_if(events.begin(), events.end(), [&](const mx::DelayedEvent& e) {
         return e.delayId == delayId && e.roomId == chatId;
@@ -430,13 +431,13 @@ QCoro::Task<void> Scheduled::replaceDelayed(QString chatId, QString delayId, std
     const QDateTime when = time ? *time : QDateTime::fromMSecsSinceEpoch(old->sendTime());
     auto send = delay(room, std::move(content), when);
     co_await std::move(send);
-    auto cancel = mx::updateDelayedEvent(core.client->api(), delayId, mx::DelayedEventAction::cancel);
+    auto cancel = mx::updateDelayedEvent(client_->api(), delayId, mx::DelayedEventAction::cancel);
     co_await tasks_.run(std::move(cancel));
 }
 
 QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QString text) {
     const MessageMarkup markup = messageMarkup(text);
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, markup.plain,
                                                   markup.html, std::nullopt);
         co_await tasks_.run(std::move(edit));
@@ -449,7 +450,7 @@ QCoro::Task<void> Scheduled::editScheduledText(QString chatId, QString id, QStri
 }
 
 QCoro::Task<void> Scheduled::rescheduleMessage(QString chatId, QString id, QDateTime time) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto edit = core.telegram().scheduledEdit(portal->roomId, numberOf(id), portal->login, std::nullopt,
                                                   std::nullopt, time);
         co_await tasks_.run(std::move(edit));
@@ -461,7 +462,7 @@ QCoro::Task<void> Scheduled::rescheduleMessage(QString chatId, QString id, QDate
 }
 
 QCoro::Task<void> Scheduled::sendScheduledNow(QString chatId, std::vector<QString> ids) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto now = core.telegram().scheduledNow(portal->roomId, numbersOf(ids), portal->login);
         co_await tasks_.run(std::move(now));
         co_return;
@@ -475,7 +476,7 @@ QCoro::Task<void> Scheduled::sendNowIn(QString chatId, std::vector<QString> ids)
     if (!ownRoom(chatId)) throw ChatException(ChatError::scheduledGone);
     for (const auto& id : ids) {
         try {
-            auto send = mx::updateDelayedEvent(core.client->api(), id, mx::DelayedEventAction::send);
+            auto send = mx::updateDelayedEvent(client_->api(), id, mx::DelayedEventAction::send);
             co_await tasks_.run(std::move(send));
         } catch (const mx::MatrixException& e) {
             if (e.errcode() == QLatin1String("M_NOT_FOUND")) throw ChatException(ChatError::scheduledGone, e.message());
@@ -485,7 +486,7 @@ QCoro::Task<void> Scheduled::sendNowIn(QString chatId, std::vector<QString> ids)
 }
 
 QCoro::Task<void> Scheduled::deleteScheduled(QString chatId, std::vector<QString> ids) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto gone = core.telegram().scheduledDelete(portal->roomId, numbersOf(ids), portal->login);
         co_await tasks_.run(std::move(gone));
         co_return;
@@ -499,7 +500,7 @@ QCoro::Task<void> Scheduled::deleteIn(QString chatId, std::vector<QString> ids) 
     if (!ownRoom(chatId)) throw ChatException(ChatError::scheduledGone);
     for (const auto& id : ids) {
         try {
-            auto cancel = mx::updateDelayedEvent(core.client->api(), id, mx::DelayedEventAction::cancel);
+            auto cancel = mx::updateDelayedEvent(client_->api(), id, mx::DelayedEventAction::cancel);
             co_await tasks_.run(std::move(cancel));
         } catch (const mx::MatrixException& e) {
             if (e.errcode() != QLatin1String("M_NOT_FOUND")) throw;  // already gone: the next one follows
@@ -510,7 +511,7 @@ QCoro::Task<void> Scheduled::deleteIn(QString chatId, std::vector<QString> ids) 
 // ---- contacts and locations
 
 QCoro::Task<void> Scheduled::sendContact(QString chatId, SharedContact contact, std::optional<QString> replyToId) {
-    if (auto portal = telegramPortalOf(core, chatId)) {
+    if (auto portal = telegramPortalOf(core, *client_, chatId)) {
         auto shared = core.telegram().sendContact(portal->roomId, std::move(contact), portal->login, replyToId);
         co_await tasks_.run(std::move(shared));
         co_return;
@@ -531,7 +532,7 @@ QCoro::Task<void> Scheduled::sendContent(QString chatId, nlohmann::json content,
 }
 
 QCoro::Task<void> Scheduled::sendIn(QString chatId, nlohmann::json content, std::optional<QString> replyToId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     mx::EventPtr repliedTo;
     if (replyToId) {
@@ -539,7 +540,7 @@ QCoro::Task<void> Scheduled::sendIn(QString chatId, nlohmann::json content, std:
         repliedTo = co_await tasks_.run(std::move(find));
     }
     json::mergeKeys(content, core.extraFor(*room));
-    const QString txid = core.client->newTransactionId();
+    const QString txid = client_->newTransactionId();
     SendQueue::SendAction send = [room, content, txid, repliedTo]() {
         return room->sendEvent(content, mx::event_text::roomMessage, txid, repliedTo);
     };

@@ -54,7 +54,7 @@ class MediaSending;
 class Scheduled final : public Part, public ScheduledOps {
 public:
     // sending: the media part, whose part-upload path large files take.
-    explicit Scheduled(Core& shared, MediaSending* sending = nullptr);
+    explicit Scheduled(Core& shared, std::shared_ptr<mx::Client> client, MediaSending* sending = nullptr);
     ~Scheduled() override;
 
     QCoro::Task<void> scheduleText(QString chatId, QString text, ScheduleAt at, CustomEmojiMap emoji,

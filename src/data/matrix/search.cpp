@@ -59,7 +59,7 @@ bool isSpace(const mx::Room& room) {
 
 QCoro::Task<mx::EventPtr> Search::originalOf(mx::RoomPtr room, QString eventId) {
     try {
-        auto read = mx::roomEvent(core.client->api(), room->id(), eventId);
+        auto read = mx::roomEvent(client_->api(), room->id(), eventId);
         const nlohmann::json found = co_await tasks_.run(std::move(read));
         co_return eventOf(found, room->id());
     } catch (const mx::MatrixException& e) {
@@ -135,7 +135,7 @@ QCoro::Task<FoundMessages> Search::searchIn(QString chatId, QString query, std::
     search.filter = {{"limit", pageLimit}, {"rooms", nlohmann::json::array({room->id().toStdString()})}};
     if (senderId) search.filter["senders"] = nlohmann::json::array({senderId->toStdString()});
     search.nextBatch = next;
-    auto ask = mx::searchRoomEvents(core.client->api(), std::move(search));
+    auto ask = mx::searchRoomEvents(client_->api(), std::move(search));
     const mx::EventSearchPage page = co_await tasks_.run(std::move(ask));
     std::vector<mx::EventPtr> events;
     for (const auto& json : page.events)
@@ -159,7 +159,7 @@ QCoro::Task<FoundMessages> Search::messagesOf(mx::RoomPtr room, QString sender, 
         request.limit = senderPageSize;
         request.filter = filter;
         request.from = token;
-        auto read = mx::roomMessages(core.client->api(), room->id(), request);
+        auto read = mx::roomMessages(client_->api(), room->id(), request);
         const mx::MessagesPage page = co_await tasks_.run(std::move(read));
         for (const auto& json : page.chunk) {
             auto e = eventOf(json, room->id());
@@ -197,7 +197,7 @@ QCoro::Task<FoundInChats> Search::searchAll(QString query, std::optional<QString
     search.term = text;
     search.filter = {{"limit", pageLimit}};
     search.nextBatch = next;
-    auto ask = mx::searchRoomEvents(core.client->api(), std::move(search));
+    auto ask = mx::searchRoomEvents(client_->api(), std::move(search));
     const mx::EventSearchPage page = co_await tasks_.run(std::move(ask));
     std::vector<QString> order;
     std::map<QString, std::vector<mx::EventPtr>> byRoom;
@@ -206,7 +206,7 @@ QCoro::Task<FoundInChats> Search::searchAll(QString query, std::optional<QString
         const auto id = json.find("room_id");
         if (id == json.end() || !id->is_string()) continue;
         const QString roomId = QString::fromStdString(id->get<std::string>());
-        auto room = core.client->room(roomId);
+        auto room = client_->room(roomId);
         if (!room || room->membership() != mx::Membership::join || isSpace(*room)) continue;
         auto e = eventOf(json, roomId);
         if (!e) continue;
@@ -215,7 +215,7 @@ QCoro::Task<FoundInChats> Search::searchAll(QString query, std::optional<QString
     }
     FoundInChats out;
     for (const auto& roomId : order) {
-        auto room = core.client->room(roomId);
+        auto room = client_->room(roomId);
         if (!room) continue;
         auto map = foundMessages(room, byRoom[roomId]);
         const std::vector<ChatMessagePtr> messages = co_await std::move(map);
@@ -239,10 +239,10 @@ QCoro::Task<std::optional<QString>> Search::messageSince(QString chatId, QDateTi
 QCoro::Task<std::optional<QString>> Search::since(QString chatId, QDateTime time) {
     auto room = core.room(chatId);
     const qint64 ms = time.toMSecsSinceEpoch();
-    auto at = mx::timestampToEvent(core.client->api(), room->id(), ms, mx::Direction::forward);
+    auto at = mx::timestampToEvent(client_->api(), room->id(), ms, mx::Direction::forward);
     const std::optional<mx::EventAtTime> found = co_await tasks_.run(std::move(at));
     if (!found || found->eventId.isEmpty()) co_return std::nullopt;
-    auto read = mx::eventContext(core.client->api(), room->id(), found->eventId, contextLimit,
+    auto read = mx::eventContext(client_->api(), room->id(), found->eventId, contextLimit,
                                  nlohmann::json{{"types", messageTypes()}});
     const mx::EventContext context = co_await tasks_.run(std::move(read));
     const Veil veil = core.names().veilOf(*room);

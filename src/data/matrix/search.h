@@ -29,7 +29,7 @@ public:
     static constexpr int senderRequests = 5;
     static constexpr int contextLimit = 20;
 
-    explicit Search(Core& shared) : Part(shared) {}
+    explicit Search(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 
     QCoro::Task<FoundMessages> searchMessages(QString chatId, QString query, std::optional<QString> senderId,
                                               std::optional<QString> next) override;

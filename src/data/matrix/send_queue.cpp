@@ -47,8 +47,8 @@ QCoro::Task<void> sendStoredAgain(SendQueue* queue, mx::RoomPtr room, mx::EventP
 
 } // namespace
 
-SendQueue::SendQueue(Core& core)
-    : core_(core), sendAgain_([this](mx::RoomPtr room, mx::EventPtr event) {
+SendQueue::SendQueue(Core& core, mx::Client& client)
+    : core_(core), client_(&client), sendAgain_([this](mx::RoomPtr room, mx::EventPtr event) {
           return sendStoredAgain(this, std::move(room), std::move(event));
       }) {}
 
@@ -80,7 +80,7 @@ QCoro::Task<void> SendQueue::sendAgain(mx::RoomPtr room, mx::EventPtr event) {
 QCoro::Task<std::optional<QString>> SendQueue::send(mx::RoomPtr room, QString txid, SendAction action) {
     if (sending_.count(txid)) co_return std::nullopt;
     // A room the client no longer has cannot take a message: the chat is gone.
-    if (!room || core_.client->room(room->id()) != room) throw ChatException(ChatError::chatGone);
+    if (!room || client_->room(room->id()) != room) throw ChatException(ChatError::chatGone);
     sending_.insert(txid);
     watchSendQueues();
 
@@ -124,7 +124,7 @@ QCoro::Task<void> SendQueue::drop(mx::EventPtr event) {
     if (!event) co_return;
     const QString txid = txidOf(*event);
     if (sending_.count(txid)) markDropped(txid);
-    auto room = core_.client->room(event->roomId());
+    auto room = client_->room(event->roomId());
     if (!room) co_return;
     co_await room->cancelSend(txid);
 }
@@ -144,7 +144,7 @@ QCoro::Task<void> SendQueue::dropEcho(mx::RoomPtr room, QString txid) {
             // Named, not a temporary: GCC 12 may destroy temporaries of a
             // co_await expression twice.
             auto lookUp = [roomId, txid](mx::Store& s) { return s.event(roomId, txid); };
-            event = co_await core_.client->store().run(std::move(lookUp));
+            event = co_await client_->store().run(std::move(lookUp));
         }
         if (event && !event->isSent()) co_await room->cancelSend(txid);
     } catch (...) {
@@ -157,7 +157,7 @@ void SendQueue::watchSendQueues() {
         watchdogTick,
         [this] {
             if (unstickSendQueues() > 0) return;
-            for (const auto& room : core_.client->rooms())
+            for (const auto& room : client_->rooms())
                 if (!room->sendQueueEmpty()) return;
             // Cancelled, not destroyed: this runs inside the timer's own call.
             watchdog_->cancel();
@@ -169,7 +169,7 @@ int SendQueue::unstickSendQueues() {
     const QDateTime now = core_.clock().now();
     std::erase_if(queueHeadSeen_, [](const auto& entry) { return entry.first.expired(); });
     int count = 0;
-    for (const auto& room : std::vector<mx::RoomPtr>(core_.client->rooms())) {
+    for (const auto& room : std::vector<mx::RoomPtr>(client_->rooms())) {
         if (room->sendQueueEmpty()) continue;
         const auto head = room->sendQueueHead();
         if (!head) continue;
@@ -190,17 +190,17 @@ int SendQueue::unstickSendQueues() {
 }
 
 bool SendQueue::onPhone(const QString& chatId) const {
-    auto room = core_.client->room(chatId);
+    auto room = client_->room(chatId);
     return room && room->membership() == mx::Membership::join;
 }
 
 QCoro::Task<void> SendQueue::sendLeftovers() {
     try {
-        co_await core_.tasks().run(core_.client->roomsLoaded());
-        for (const auto& room : std::vector<mx::RoomPtr>(core_.client->rooms())) {
+        co_await core_.tasks().run(client_->roomsLoaded());
+        for (const auto& room : std::vector<mx::RoomPtr>(client_->rooms())) {
             const QString roomId = room->id();
             auto readUnsynced = [roomId](mx::Store& s) { return s.unsynced(roomId); };
-            auto unsynced = co_await core_.tasks().run(core_.client->store().run(std::move(readUnsynced)));
+            auto unsynced = co_await core_.tasks().run(client_->store().run(std::move(readUnsynced)));
             const auto queued = room->sendQueueIds();
             std::vector<mx::EventPtr> picked;
             for (auto it = unsynced.rbegin(); it != unsynced.rend(); ++it) {

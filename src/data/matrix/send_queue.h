@@ -57,9 +57,9 @@ public:
     // Told of each queue head let go (SendQueueStallHook of the contract).
     using StallHook = std::function<void(std::exception_ptr error, const QString& stack)>;
 
-    // core answers the look-ups (client, clock, open timelines, error guard)
-    // and runs the coroutines in its scope.
-    explicit SendQueue(Core& core);
+    // core answers the look-ups (clock, open timelines, error guard) and runs
+    // the coroutines in its scope; client is the core's, which outlives the queue.
+    SendQueue(Core& core, mx::Client& client);
     ~SendQueue();
     SendQueue(const SendQueue&) = delete;
     SendQueue& operator=(const SendQueue&) = delete;
@@ -160,6 +160,7 @@ private:
     bool onPhone(const QString& chatId) const;
 
     Core& core_;
+    mx::Client* const client_;
     // sends in flight; sends deleted while in flight
     std::set<QString> sending_;
     std::set<QString> dropped_;

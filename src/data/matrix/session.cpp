@@ -127,8 +127,8 @@ QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, CancelToken tok
     client->setMaxUploadSize(config.uploadSize);
 }
 
-QCoro::Task<> knowChatsOnceLoaded(Core* core, Session* session) {
-    co_await core->tasks().run(core->client->roomsLoaded());
+QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<mx::Client> client, Session* session) {
+    co_await core->tasks().run(client->roomsLoaded());
     session->chatsAreKnown();
 }
 
@@ -152,24 +152,25 @@ QCoro::Task<void> signIn(std::shared_ptr<mx::Client> client, QUrl homeserver, QS
 
 } // namespace
 
-Session::Session(Core& shared, Leaving& leaving, ChatList& chatList, Push& push, Names& names,
-                 Incoming& incoming, ClientInfo clientInfo)
-    : Part(shared), leaving_(leaving), chatList_(chatList), push_(push), names_(names), incoming_(incoming),
+Session::Session(Core& shared, std::shared_ptr<mx::Client> client, Leaving& leaving, ChatList& chatList, Push& push,
+                 Names& names, Incoming& incoming, ClientInfo clientInfo)
+    : Part(shared, std::move(client)), leaving_(leaving), chatList_(chatList), push_(push), names_(names),
+      incoming_(incoming),
       clientInfo_(std::move(clientInfo)) {
     auto& monitor = core.connection();
     status_.emit(monitor.shown());
     statusForward_ = monitor.changes().listen([this](const ConnectionStatus& status) { status_.emit(status); });
     // The client tells damage as a sync error after noting it.
-    damage_.emit(core.client->storeDamage());
-    damageWatch_ = core.client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) {
-        if (update.status == mx::SyncStatus::error) damage_.emitIfChanged(core.client->storeDamage());
+    damage_.emit(client_->storeDamage());
+    damageWatch_ = client_->syncStatus().listen([this](const mx::SyncStatusUpdate& update) {
+        if (update.status == mx::SyncStatus::error) damage_.emitIfChanged(client_->storeDamage());
     });
 }
 
 Session::~Session() = default;
 
 QCoro::Task<void> Session::init() {
-    auto client = core.client;
+    auto client = client_;
     syncStatusWatch_ =
         client->syncStatus().listen([this](const mx::SyncStatusUpdate& update) { onSyncStatus(update); });
     // Opens the store and restores a stored login; the sync loop starts
@@ -191,14 +192,14 @@ QCoro::Task<void> Session::init() {
     } catch (...) {
     }
     if (signedIn) core.tasks().spawn(core.sendQueue().sendLeftovers());
-    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, this));
+    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, client_, this));
     leaving_.watchGoneChats();
 }
 
 void Session::onSyncStatus(const mx::SyncStatusUpdate& update) {
     auto& monitor = core.connection();
     switch (update.status) {
-    case mx::SyncStatus::waitingForResponse: monitor.syncStarted(!core.client->prevBatch().isEmpty()); break;
+    case mx::SyncStatus::waitingForResponse: monitor.syncStarted(!client_->prevBatch().isEmpty()); break;
     case mx::SyncStatus::processing: monitor.syncAnswered(); break;
     case mx::SyncStatus::cleaningUp:
     case mx::SyncStatus::finished: monitor.syncSucceeded(); break;
@@ -226,7 +227,7 @@ void Session::onLoginState(mx::LoginState state) {
     chatList_.forgetSavedLook();
     switch (state) {
     case mx::LoginState::softLoggedOut:
-        startStep(core, core.client->clearSession());
+        startStep(core, client_->clearSession());
         break;
     case mx::LoginState::loggedOut:
         core.tasks().spawn(wipeLocalFiles());
@@ -270,7 +271,7 @@ void Session::noteDeliveries(const mx::SyncUpdate& sync) {
             return e && e->type() == QLatin1String(kSendStatusType);
         });
         if (!reports) continue;
-        auto room = core.client->room(update.roomId);
+        auto room = client_->room(update.roomId);
         if (!room) continue;
         auto portal = core.bridgeRoom(*room);
         if (!portal) continue;
@@ -301,7 +302,7 @@ void Session::chatsAreKnown() {
 
 bool Session::mayJoin(const mx::Room& room) const {
     InviteFacts facts;
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (!me.isEmpty()) facts.ownUserId = me;
     nlohmann::json ownContent = nlohmann::json::object();
     if (!me.isEmpty())
@@ -313,9 +314,9 @@ bool Session::mayJoin(const mx::Room& room) const {
         facts.creator = create->senderId();
     const auto direct = ownContent.find("is_direct");
     facts.isDirect = direct != ownContent.end() && direct->is_boolean() && direct->get<bool>();
-    facts.groupInvites = groupInvitesOf(core.client->accountData(QString::fromLatin1(kPrivacyType)));
+    facts.groupInvites = groupInvitesOf(client_->accountData(QString::fromLatin1(kPrivacyType)));
     if (facts.inviter)
-        if (auto mDirect = core.client->accountData(mx::event_text::direct))
+        if (auto mDirect = client_->accountData(mx::event_text::direct))
             facts.inviterIsContact = mDirect->content().is_object() && mDirect->content().contains(facts.inviter->toStdString());
     const QString serverName = core.settings().serverName;
     const QString official = serverName.isEmpty() ? QString() : QStringLiteral("@vantor=bot:") + serverName;
@@ -330,10 +331,10 @@ bool Session::mayJoin(const mx::Room& room) const {
 void Session::autoJoinInvites() {
     const QDateTime now = core.clock().now();
     std::erase_if(inviteRetry_, [this](const auto& entry) {
-        auto room = core.client->room(entry.first);
+        auto room = client_->room(entry.first);
         return !room || room->membership() != mx::Membership::invite;
     });
-    for (const auto& room : std::vector<mx::RoomPtr>(core.client->rooms())) {
+    for (const auto& room : std::vector<mx::RoomPtr>(client_->rooms())) {
         if (room->membership() != mx::Membership::invite || answering_.contains(room->id())) continue;
         if (auto retry = inviteRetry_.find(room->id()); retry != inviteRetry_.end() && now < retry->second.notBefore)
             continue;
@@ -347,13 +348,13 @@ void Session::answerNextInvites() {
     while (invitesAnswering_ < inviteAnswersAtOnce && !inviteQueue_.empty()) {
         const QString id = inviteQueue_.front();
         inviteQueue_.pop_front();
-        auto room = core.client->room(id);
+        auto room = client_->room(id);
         if (!room || room->membership() != mx::Membership::invite) {
             answering_.erase(id);
             continue;
         }
         ++invitesAnswering_;
-        core.tasks().spawn(answerThenForget(&core, this, core.client, room, mayJoin(*room)));
+        core.tasks().spawn(answerThenForget(&core, this, client_, room, mayJoin(*room)));
     }
 }
 
@@ -373,30 +374,30 @@ void Session::inviteAnswered(const QString& roomId, bool answered) {
 }
 
 void Session::tellClientInfo() {
-    if (!core.client->hasAccessToken() || clientInfoTold) return;
+    if (!client_->hasAccessToken() || clientInfoTold) return;
     clientInfoTold = true;
     const nlohmann::json info = nlohmann::json(clientInfo_.toJson());
-    auto stored = core.client->accountData(QString::fromLatin1(kClientInfoType));
+    auto stored = client_->accountData(QString::fromLatin1(kClientInfoType));
     if (stored && sameDocument(stored->content(), info)) return;
-    startStep(core, writeClientInfo(core.client, info), [this] { clientInfoTold = false; });
+    startStep(core, writeClientInfo(client_, info), [this] { clientInfoTold = false; });
 }
 
 void Session::ensureDeviceName() {
-    const QString deviceId = core.client->deviceId();
+    const QString deviceId = client_->deviceId();
     if (deviceId.isEmpty() || deviceNameDone) return;
     deviceNameDone = true;
-    startStep(core, nameDevice(core.client, deviceId), [this] { deviceNameDone = false; });
+    startStep(core, nameDevice(client_, deviceId), [this] { deviceNameDone = false; });
 }
 
 void Session::learnUploadLimit() {
-    if (uploadLimitAsked || !core.client->hasAccessToken()) return;
+    if (uploadLimitAsked || !client_->hasAccessToken()) return;
     uploadLimitAsked = true;
-    startStep(core, askUploadLimit(core.client, core.tasks().token()), [this] { uploadLimitAsked = false; });
+    startStep(core, askUploadLimit(client_, core.tasks().token()), [this] { uploadLimitAsked = false; });
 }
 
 QCoro::Task<void> Session::loginWithToken(QString token) {
     chatList_.forgetSaved();
-    auto client = core.client;
+    auto client = client_;
     const QUrl homeserver = core.settings().homeserverUri;
     try {
         // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
@@ -421,7 +422,7 @@ QCoro::Task<> quietly(QCoro::Task<> step) {
 } // namespace
 
 QCoro::Task<void> Session::logout() {
-    auto client = core.client;
+    auto client = client_;
     auto unpush = push_.removePusherBeforeLogout();
     co_await std::move(unpush);
     co_await core.tasks().run(quietly(client->logout()));
@@ -429,7 +430,7 @@ QCoro::Task<void> Session::logout() {
 }
 
 QCoro::Task<void> Session::logoutEverywhere() {
-    auto client = core.client;
+    auto client = client_;
     auto unpush = push_.removePusherBeforeLogout();
     co_await std::move(unpush);
     bool done = false;
@@ -446,7 +447,7 @@ QCoro::Task<void> Session::logoutEverywhere() {
 
 // The local half of signing out, once the server was told (or could not be).
 QCoro::Task<void> Session::forgetLogin() {
-    auto client = core.client;
+    auto client = client_;
     if (client->hasAccessToken()) co_await core.tasks().run(quietly(client->clearSession()));
     co_await wipeLocalFiles();
 }
@@ -461,7 +462,7 @@ QCoro::Task<void> Session::wipeLocalFiles() {
 QCoro::Task<void> Session::clearLocalFiles(bool everything) {
     const QString cache = core.cacheDir;
     const QString media = core.mediaDir;
-    const QString outbox = core.client->outboxDir();
+    const QString outbox = client_->outboxDir();
     if (cache.isEmpty()) co_return;
     auto work = offThread(core.files(), [cache, media, outbox, everything] {
         const QDir folder(cache);
@@ -488,7 +489,7 @@ QCoro::Task<void> Session::clearLocalFiles(bool everything) {
 }
 
 QCoro::Task<void> Session::dispose() {
-    auto client = core.client;
+    auto client = client_;
     push_.stopMuteEnds();
     core.stopIdleRelease();
     core.sendQueue().stopWatching();

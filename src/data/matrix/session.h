@@ -76,8 +76,8 @@ class Session final : public Part, public SessionOps {
 public:
 
     // clientInfo: what this app tells the agent about itself.
-    Session(Core& core, Leaving& leaving, ChatList& chatList, Push& push, Names& names, Incoming& incoming,
-            ClientInfo clientInfo);
+    Session(Core& core, std::shared_ptr<mx::Client> client, Leaving& leaving, ChatList& chatList, Push& push,
+            Names& names, Incoming& incoming, ClientInfo clientInfo);
     ~Session() override;
 
     // Opens the store and starts the library client without waiting for the

@@ -12,7 +12,7 @@
 
 namespace tolm::matrix_service {
 
-SharedMedia::SharedMedia(Core& shared) : Part(shared) {}
+SharedMedia::SharedMedia(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 SharedMedia::~SharedMedia() = default;
 
 QCoro::Task<SharedPage> SharedMedia::loadShared(QString chatId, std::optional<QString> from, bool links) {
@@ -38,7 +38,7 @@ QCoro::Task<SharedPage> SharedMedia::load(QString chatId, std::optional<QString>
     std::optional<QString> token = std::move(from);
     for (int requests = 0; requests < requestLimit && page.items.size() < itemTarget; ++requests) {
         request.from = token;
-        auto fetch = mx::roomMessages(core.client->api(), chatId, request);
+        auto fetch = mx::roomMessages(client_->api(), chatId, request);
         const mx::MessagesPage answer = co_await tasks_.run(std::move(fetch));
         // The veil is read per chunk: the cleared mark or hidden set may change meanwhile.
         const Veil veil = core.names().veilOf(*room, portal);

@@ -15,7 +15,7 @@ namespace tolm::matrix_service {
 
 class SharedMedia final : public Part, public SharedMediaOps {
 public:
-    explicit SharedMedia(Core& shared);
+    explicit SharedMedia(Core& shared, std::shared_ptr<mx::Client> client);
     ~SharedMedia();
 
     // Guarded for the chat; a chat the client does not have: unknown.

@@ -265,11 +265,11 @@ void addGifLinkFormat(Json& content, const WebGif& gif) {
 
 namespace tolm::matrix_service {
 
-Stickers::Stickers(Core& shared) : Part(shared) {}
+Stickers::Stickers(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Stickers::~Stickers() = default;
 
 QCoro::Task<StickerShelf> Stickers::stickerShelf() {
-    auto event = core.client->accountData(QString::fromLatin1(kStickerShelfType));
+    auto event = client_->accountData(QString::fromLatin1(kStickerShelfType));
     if (savedShelf_ && event == savedOver_) {
         StickerShelf shelf = *savedShelf_;
         co_return shelf;
@@ -288,16 +288,16 @@ QCoro::Task<void> Stickers::saveStickerShelf(StickerShelf shelf) {
 QCoro::Task<void> Stickers::save(StickerShelf shelf) {
     core.me();  // signed out: signInRejected
     const QString type = QString::fromLatin1(kStickerShelfType);
-    auto before = core.client->accountData(type);
+    auto before = client_->accountData(type);
     const nlohmann::json document = stickerShelfDocument(shelf, before ? before->content() : nlohmann::json::object());
-    auto write = core.client->setAccountData(type, document);
+    auto write = client_->setAccountData(type, document);
     co_await tasks_.run(std::move(write));
     savedShelf_ = std::move(shelf);
     savedOver_ = std::move(before);
 }
 
 QCoro::Task<void> Stickers::sendSticker(QString chatId, Sticker sticker, std::optional<QString> replyToId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     const auto bridge = core.bridgeRoom(*room);
     nlohmann::json content = stickerContent(sticker, bridge ? bridge->network : ChatNetwork::vantor);
@@ -305,7 +305,7 @@ QCoro::Task<void> Stickers::sendSticker(QString chatId, Sticker sticker, std::op
 }
 
 QCoro::Task<void> Stickers::sendGif(QString chatId, WebGif gif, std::optional<QString> replyToId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     const auto bridge = core.bridgeRoom(*room);
     nlohmann::json content = gifContent(gif);
@@ -322,7 +322,7 @@ QCoro::Task<void> Stickers::send(QString chatId, QString type, nlohmann::json co
 
 QCoro::Task<void> Stickers::sendNow(QString chatId, QString type, nlohmann::json content,
                                     std::optional<QString> replyToId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     mx::EventPtr replied;
     if (replyToId) {
@@ -332,7 +332,7 @@ QCoro::Task<void> Stickers::sendNow(QString chatId, QString type, nlohmann::json
     const nlohmann::json extra = core.extraFor(*room);
     if (extra.is_object())
         for (auto it = extra.begin(); it != extra.end(); ++it) content[it.key()] = *it;
-    const QString txid = core.client->newTransactionId();
+    const QString txid = client_->newTransactionId();
     SendQueue::SendAction sendAction = [room, content, type, txid, replied]() {
         return room->sendEvent(content, type, txid, replied);
     };

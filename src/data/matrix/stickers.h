@@ -62,7 +62,7 @@ namespace tolm::matrix_service {
 
 class Stickers final : public Part, public NotBuiltSticker {
 public:
-    explicit Stickers(Core& shared);
+    explicit Stickers(Core& shared, std::shared_ptr<mx::Client> client);
     ~Stickers();
 
     // The last saved shelf until the server echoes it, else the account data's.

@@ -12,8 +12,8 @@ std::optional<TelegramPortal> telegramPortalOf(Core& core, const mx::Room& room)
     return TelegramPortal{room.id(), portal->receiver};
 }
 
-std::optional<TelegramPortal> telegramPortalOf(Core& core, const QString& chatId) {
-    auto room = core.client->room(chatId);
+std::optional<TelegramPortal> telegramPortalOf(Core& core, const mx::Client& client, const QString& chatId) {
+    auto room = client.room(chatId);
     if (!room) return std::nullopt;
     return telegramPortalOf(core, *room);
 }

@@ -24,7 +24,7 @@ struct TelegramPortal {
 
 // None for a room that is no Telegram portal (or is not known).
 std::optional<TelegramPortal> telegramPortalOf(Core& core, const mx::Room& room);
-std::optional<TelegramPortal> telegramPortalOf(Core& core, const QString& chatId);
+std::optional<TelegramPortal> telegramPortalOf(Core& core, const mx::Client& client, const QString& chatId);
 
 // Starts a call to the bridge without waiting; whatever it fails with is
 // dropped, since a mirror never fails what the user did here.

@@ -284,6 +284,7 @@ void KeptMessages::tell(const MessageList& rows, const std::vector<EventFacts*>&
 struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     Timeline* owner = nullptr;
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;  // the feed may outlive the service
     QString chatId;
     bool cancelled = false;
@@ -356,7 +357,8 @@ struct MessageFeed final : MessageListFeed {
 
 QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     Core* core = w->core;
-    mx::RoomPtr room = core->client->room(w->chatId);
+    mx::Client* client = w->client;
+    mx::RoomPtr room = client->room(w->chatId);
     if (!room) {
         if (auto f = w->feed.lock()) f->emit(MessageList{});
         std::weak_ptr<Timeline::Watch> weak = w;
@@ -390,7 +392,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     core->openTimeline(w->chatId, timeline);
     std::weak_ptr<Timeline::Watch> weak = w;
     const QString chatId = w->chatId;
-    w->syncWatch = core->client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
+    w->syncWatch = client->syncs().listen([weak, chatId](const mx::SyncUpdatePtr& update) {
         auto s = weak.lock();
         if (!s || !update) return;
         const auto* joined = update->joined(chatId);
@@ -404,7 +406,7 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     // Member events of a sync's state part, and members loaded later (one or
     // a whole room's list): one build for them all. A member event of the
     // window was told by the window's build already.
-    w->stateWatch = core->client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
+    w->stateWatch = client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
         auto s = weak.lock();
         if (!s || update.roomId != chatId || !update.event || update.event->type() != kMemberType
             || !update.event->stateKey() || s->kept.knows(*update.event))
@@ -428,7 +430,8 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
 
 } // namespace
 
-Timeline::Timeline(Core& shared, ChatList& chatList) : Part(shared), chatList_(chatList) {}
+Timeline::Timeline(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList)
+    : Part(shared, std::move(client)), chatList_(chatList) {}
 
 Timeline::~Timeline() = default;
 
@@ -441,6 +444,7 @@ std::shared_ptr<MessageListFeed> Timeline::watchMessageRows(QString chatId) {
     auto w = std::make_shared<Watch>();
     w->owner = this;
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->chatId = chatId;
     w->feed = feed;
@@ -524,7 +528,7 @@ Veil Timeline::veilOf(const mx::Room& room) const {
 std::size_t Timeline::firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const {
     const auto& room = *timeline.room();
     std::set<QString> me = functionalMembersOf(room, bridge);
-    me.insert(core.client->userId());
+    me.insert(client_->userId());
     if (bridge)
         if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
     std::set<QString> readIds;
@@ -563,7 +567,7 @@ std::map<QString, TelegramService> Timeline::ownLines(const mx::Room& room, cons
     bool isPublic = false;
     if (auto rules = room.getState(kJoinRulesType))
         isPublic = mx::jsonText(rules->content(), "join_rule") == QLatin1String("public");
-    for (auto& line : ownGroupLines(states, created, creator, core.client->userId(), nameOf, isPublic))
+    for (auto& line : ownGroupLines(states, created, creator, client_->userId(), nameOf, isPublic))
         out.insert_or_assign(line.eventId, std::move(line.line));
     return out;
 }
@@ -808,7 +812,7 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
                                KeptMessages& kept) {
     const mx::RoomPtr room = timeline->room();
     const auto& events = timeline->events();
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     kept.begin();
 
     const std::vector<EventFacts*>& facts = kept.facts(events);

@@ -208,7 +208,7 @@ class ChatList;
 
 class Timeline final : public Part, public TimelineOps {
 public:
-    Timeline(Core& core, ChatList& chatList);
+    Timeline(Core& core, std::shared_ptr<mx::Client> client, ChatList& chatList);
     ~Timeline() override;
 
     // ---- the feed (newest first, single listener; dropping the feed ends the watch)

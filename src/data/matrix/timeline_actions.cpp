@@ -29,13 +29,13 @@ mx::EventPtr eventIn(const mx::Timeline* timeline, const QString& id) {
 } // namespace
 
 QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QString key) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId, key]() -> QCoro::Task<void> {
             const mx::EventPtr target = co_await core.tasks().run(core.findEvent(room, eventId));
             auto timeline = openTimeline(chatId);
-            const QString me = core.client->userId();
+            const QString me = client_->userId();
             std::vector<mx::EventPtr> own;
             if (timeline && target) {
                 for (const auto& e : timeline->aggregatedEvents(target->eventId(), QStringLiteral("m.annotation")))
@@ -67,7 +67,7 @@ QCoro::Task<void> Timeline::toggleReaction(QString chatId, QString eventId, QStr
                     if (e->annotationKey() == giving && e->isSent())
                         co_await core.tasks().run(room->redactEvent(e->eventId()));
 
-            const QString txid = core.client->newTransactionId();
+            const QString txid = client_->newTransactionId();
             std::optional<QString> sent;
             std::exception_ptr failure;
             try {
@@ -93,7 +93,7 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
         core.sendQueue().cancelPreparing(chatId, eventId);
         co_return;
     }
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto shown = openTimeline(chatId);
     if (const auto& echoes = core.sendQueue().localEchoesOf(chatId);
@@ -134,8 +134,8 @@ QCoro::Task<void> Timeline::deleteMessage(QString chatId, QString eventId) {
 }
 
 QCoro::Task<void> Timeline::hideMessage(QString chatId, QString eventId) {
-    auto room = core.client->room(chatId);
-    if (!room || core.client->userId().isEmpty()) co_return;
+    auto room = client_->room(chatId);
+    if (!room || client_->userId().isEmpty()) co_return;
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId]() -> QCoro::Task<void> {
             auto ids = hiddenIn(*room);

@@ -80,7 +80,7 @@ QCoro::Task<void> Timeline::setReadMarkers(mx::RoomPtr room, QString eventId) {
 }
 
 QCoro::Task<void> Timeline::markRead(QString chatId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     try {
         co_await unmarkOnRead(core, room);
@@ -103,7 +103,7 @@ QCoro::Task<void> Timeline::markRead(QString chatId) {
 }
 
 QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto timeline = openTimeline(chatId);
     if (!timeline) co_return;
@@ -145,7 +145,7 @@ QCoro::Task<void> Timeline::markReadUpTo(QString chatId, QString eventId) {
 }
 
 QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return std::nullopt;
     try {
         const std::int64_t count = room->notificationCount();
@@ -160,7 +160,7 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
         }
         if (!timeline) co_return std::nullopt;
         const auto bridge = core.bridgeRoom(*room);
-        std::set<QString> me = {core.client->userId()};
+        std::set<QString> me = {client_->userId()};
         if (bridge)
             if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
         bool failed = false;
@@ -204,7 +204,7 @@ QCoro::Task<std::vector<Person>> Timeline::readers(QString chatId, QString event
             if (!event) co_return out;
             const auto bridge = core.bridgeRoom(*room);
             std::set<QString> me = functionalMembersOf(*room, bridge);
-            me.insert(core.client->userId());
+            me.insert(client_->userId());
             if (bridge)
                 if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
             const qint64 t = event->originServerTs();
@@ -234,7 +234,7 @@ QCoro::Task<std::vector<Person>> Timeline::readers(QString chatId, QString event
 }
 
 QCoro::Task<void> Timeline::setTyping(QString chatId, bool typing) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     try {
         std::optional<int> timeout;

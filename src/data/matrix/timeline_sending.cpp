@@ -30,7 +30,7 @@ const QString kMessageType = mx::event_text::roomMessage;
 } // namespace
 
 mx::RoomPtr Timeline::roomOrGone(const QString& chatId) const {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     // Saying nothing here would lose what the user typed without a trace.
     if (!room) throw ChatException(ChatError::chatGone);
     return room;
@@ -46,7 +46,7 @@ mx::EventPtr Timeline::loadedEvent(const mx::Room& room, const QString& eventId)
 void Timeline::showLocalText(const mx::Room& room, const QString& txid, const QString& body,
                              const std::optional<QString>& html, const mx::EventPtr& replied) {
     auto timeline = openTimeline(room.id());
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
     if (!timeline || me.isEmpty()) return;
     nlohmann::json content = {{"msgtype", "m.text"}, {"body", body.toStdString()}};
     if (html) {
@@ -87,7 +87,7 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
     }
     if (options.silent) extras["com.vantor.silent"] = true;
     if (options.noPreview) extras["com.vantor.no_preview"] = true;
-    const QString me = core.client->userId();
+    const QString me = client_->userId();
 
     if (markup.html) {
         std::vector<QString> mentioned = markup.userIds;
@@ -146,7 +146,7 @@ QCoro::Task<void> Timeline::sendTextNow(mx::RoomPtr room, QString txid, MessageM
 
 QCoro::Task<void> Timeline::sendText(QString chatId, QString text, SendTextOptions options) {
     auto room = roomOrGone(chatId);
-    const QString txid = core.client->newTransactionId();
+    const QString txid = client_->newTransactionId();
     const nlohmann::json extra = core.extraFor(*room);
     const MessageMarkup markup = messageMarkup(text, options.emoji, extra.empty(), options.mentions, options.styles);
     mx::EventPtr replied;
@@ -174,7 +174,7 @@ QCoro::Task<void> Timeline::editText(QString chatId, QString eventId, QString te
     auto room = roomOrGone(chatId);
     auto guarded = core.guard<void>(
         [this, room, eventId, text, styles]() -> QCoro::Task<void> {
-            const QString txid = core.client->newTransactionId();
+            const QString txid = client_->newTransactionId();
             const MessageMarkup markup = messageMarkup(text, {}, core.extraFor(*room).empty(), {}, styles);
             if (!markup.html) {
                 const QString body = markup.plain;
@@ -199,7 +199,7 @@ QCoro::Task<void> Timeline::editText(QString chatId, QString eventId, QString te
 
 QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, QString toChatId) {
     auto target = roomOrGone(toChatId);
-    auto source = core.client->room(fromChatId);
+    auto source = client_->room(fromChatId);
     if (!source) throw ChatException(ChatError::unknown);
     auto guarded = core.guard<void>(
         [this, source, target, eventId]() -> QCoro::Task<void> {
@@ -220,7 +220,7 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
                 content.erase("format");
                 content.erase("formatted_body");
             }
-            const QString txid = core.client->newTransactionId();
+            const QString txid = client_->newTransactionId();
             const QString type = s->type();
             SendQueue::SendAction action = [target, content, type, txid]() {
                 return target->sendEvent(content, type, txid);
@@ -232,7 +232,7 @@ QCoro::Task<void> Timeline::forwardMessage(QString fromChatId, QString eventId, 
 }
 
 QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
-    auto room = core.client->room(chatId);
+    auto room = client_->room(chatId);
     if (!room) co_return;
     auto guarded = core.guard<void>(
         [this, room, chatId, eventId]() -> QCoro::Task<void> {
@@ -260,7 +260,7 @@ QCoro::Task<void> Timeline::retrySend(QString chatId, QString eventId) {
             if (event->isSent() && bridge && delivery == TelegramDelivery::failed) {
                 nlohmann::json content = event->content();
                 content.erase("fi.mau.double_puppet_source");
-                const QString txid = core.client->newTransactionId();
+                const QString txid = client_->newTransactionId();
                 const QString type = event->type();
                 SendQueue::SendAction action = [room, content, type, txid]() {
                     return room->sendEvent(content, type, txid);
@@ -294,7 +294,7 @@ QCoro::Task<void> Timeline::sendAgentCommand(QString chatId, AgentCommand comman
                                       {"body", command.text.toStdString()},
                                       {"com.vantor.agent.command", command.value}};
             json::mergeKeys(content, core.extraFor(*room));
-            const QString txid = core.client->newTransactionId();
+            const QString txid = client_->newTransactionId();
             SendQueue::SendAction action = [room, content, txid]() {
                 return room->sendEvent(content, kMessageType, txid);
             };

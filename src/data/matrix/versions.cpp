@@ -38,32 +38,32 @@ Changes& Core::chatsChanged() {
 }
 
 void Core::watchChanges() {
-    changeWatches_.push_back(client->syncs().listen([this](const mx::SyncUpdatePtr& update) {
+    changeWatches_.push_back(client_->syncs().listen([this](const mx::SyncUpdatePtr& update) {
         if (!update) return;
         // Account data moves no room's make-up, so the forum index stays.
         if (!update->leave.empty() || !update->invite.empty()) forumsCache_.index.reset();
         if (changesTo_) changesTo_->noteSync(*update);
     }));
-    changeWatches_.push_back(client->roomStates().listen([this](const mx::RoomStateUpdate& u) {
+    changeWatches_.push_back(client_->roomStates().listen([this](const mx::RoomStateUpdate& u) {
         if (changesTo_) changesTo_->noteChanged(u.roomId);
         if (!u.event) return;
         const QString& type = u.event->type();
         if (type == QLatin1String(mx::event_type::roomCreate) || type == QLatin1String(mx::event_type::bridge)
             || (type == QLatin1String(mx::event_type::roomMember) && u.event->stateKey()
-                && *u.event->stateKey() == client->userId()))
+                && *u.event->stateKey() == client_->userId()))
             forumsCache_.index.reset();
     }));
     // Echoes, their send states and account data written here: no sync tells.
-    changeWatches_.push_back(client->localRoomChanges().listen([this](const QString& roomId) {
+    changeWatches_.push_back(client_->localRoomChanges().listen([this](const QString& roomId) {
         if (changesTo_) changesTo_->noteChanged(roomId);
     }));
-    changeWatches_.push_back(client->roomsRemoved().listen([this](const QString&) {
+    changeWatches_.push_back(client_->roomsRemoved().listen([this](const QString&) {
         forumsCache_.index.reset();
         if (changesTo_) changesTo_->noteRoomsMoved();
     }));
     // The login-state feed replays its value at once; only changes count.
     auto first = std::make_shared<bool>(true);
-    changeWatches_.push_back(client->loginStates().listen([this, first](const mx::LoginState&) {
+    changeWatches_.push_back(client_->loginStates().listen([this, first](const mx::LoginState&) {
         if (std::exchange(*first, false)) return;
         forumsCache_.index.reset();
         if (changesTo_) {
@@ -112,10 +112,10 @@ bool Forums::knowsSpace(const QString& spaceId) const {
 }
 
 std::shared_ptr<const Forums> Core::forums() {
-    const int roomCount = int(client->rooms().size());
+    const int roomCount = int(client_->rooms().size());
     if (forumsCache_.index && forumsCache_.roomCount == roomCount) return forumsCache_.index;
     std::vector<mx::RoomPtr> joined;
-    for (const auto& room : client->rooms())
+    for (const auto& room : client_->rooms())
         if (room->membership() == mx::Membership::join) joined.push_back(room);
     forumsCache_.index = std::make_shared<const Forums>(joined, bridges_);
     forumsCache_.roomCount = roomCount;
@@ -135,7 +135,7 @@ mx::RoomPtr Core::forumOfTopic(const mx::Room& room) const {
     const auto bridge = bridgeRoom(room);
     const auto key = bridge ? bridge->forumKey() : std::nullopt;
     if (!key) return nullptr;
-    for (const auto& other : client->rooms()) {
+    for (const auto& other : client_->rooms()) {
         if (other->membership() != mx::Membership::join || !isSpaceRoom(*other)) continue;
         const auto otherBridge = bridgeRoom(*other);
         const auto otherKey = otherBridge ? otherBridge->forumKey() : std::nullopt;

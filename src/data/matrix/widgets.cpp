@@ -42,13 +42,14 @@ QCoro::Task<QString> sendPlain(mx::Client* client, QString roomId, QString type,
 
 } // namespace
 
-Widgets::Widgets(Core& shared) : Part(shared) {}
+Widgets::Widgets(Core& shared, std::shared_ptr<mx::Client> client) : Part(shared, std::move(client)) {}
 Widgets::~Widgets() = default;
 
 // ---- the rates feed
 
 struct Widgets::Watch : std::enable_shared_from_this<Widgets::Watch> {
     Core* core = nullptr;
+    mx::Client* client = nullptr;
     CancelToken service;
     CancelToken owner;
     QString chatId;
@@ -78,8 +79,8 @@ struct RatesFeed final : Feed<std::optional<RatesWidget>> {
 } // namespace
 
 std::optional<RatesWidget> Widgets::Watch::current() const {
-    auto room = core->client->room(chatId);
-    const QString server = ownServer(*core->client);
+    auto room = client->room(chatId);
+    const QString server = ownServer(*client);
     if (!room || server.isEmpty()) return std::nullopt;
     auto state = room->getState(kRatesType);
     if (!state || !isRatesAccount(state->senderId(), server)) return std::nullopt;
@@ -89,7 +90,7 @@ std::optional<RatesWidget> Widgets::Watch::current() const {
 void Widgets::Watch::push() {
     if (!alive()) return;
     auto f = feed.lock();
-    if (!f || !core->client->room(chatId)) return;
+    if (!f || !client->room(chatId)) return;
     auto value = current();
     if (last && *last == value) return;
     last = value;
@@ -98,7 +99,7 @@ void Widgets::Watch::push() {
 
 QCoro::Task<void> Widgets::Watch::start() {
     // The none handed out while waiting does not count as a push.
-    if (!core->client->room(chatId))
+    if (!client->room(chatId))
         if (auto f = feed.lock()) f->emit(std::nullopt);
     auto following = followChat(shared_from_this());
     co_await std::move(following);
@@ -108,6 +109,7 @@ FeedPtr<std::optional<RatesWidget>> Widgets::watchRatesWidget(QString chatId) {
     auto feed = std::make_shared<RatesFeed>();
     auto w = std::make_shared<Watch>();
     w->core = &core;
+    w->client = client_.get();
     w->service = core.tasks().token();
     w->owner = tasks_.token();
     w->chatId = std::move(chatId);
@@ -126,8 +128,8 @@ QCoro::Task<void> Widgets::refreshRatesWidget(QString chatId) {
 }
 
 QCoro::Task<void> Widgets::refresh(QString chatId) {
-    if (!core.client->room(chatId)) co_return;
-    auto send = sendPlain(core.client.get(), chatId, kRefreshType, nlohmann::json::object());
+    if (!client_->room(chatId)) co_return;
+    auto send = sendPlain(client_.get(), chatId, kRefreshType, nlohmann::json::object());
     co_await tasks_.run(std::move(send));
 }
 
@@ -161,14 +163,14 @@ struct Question {
 } // namespace
 
 QCoro::Task<RateHistory> Widgets::ask(QString chatId, QString coin, RateRange range) {
-    const QString server = ownServer(*core.client);
-    if (server.isEmpty() || !core.client->room(chatId)) throw ChatException(ChatError::unknown);
+    const QString server = ownServer(*client_);
+    if (server.isEmpty() || !client_->room(chatId)) throw ChatException(ChatError::unknown);
     auto question = std::make_shared<Question>();
     question->bot = QStringLiteral("@vantor=rates:") + server;
     question->roomId = chatId;
     // Listening starts before the question goes out: the bot may answer
     // before the send returns.
-    Subscription syncs = core.client->syncs().listen([question](const mx::SyncUpdatePtr& update) {
+    Subscription syncs = client_->syncs().listen([question](const mx::SyncUpdatePtr& update) {
         const mx::SyncRoomUpdate* room = update ? update->joined(question->roomId) : nullptr;
         if (!room) return;
         for (const auto& e : room->timeline)
@@ -177,7 +179,7 @@ QCoro::Task<RateHistory> Widgets::ask(QString chatId, QString coin, RateRange ra
     });
     auto timer = core.clock().startTimer(answerWait, [question] { question->answered.complete(std::nullopt); });
     const nlohmann::json content = {{"coin", coin.toStdString()}, {"range", rateRangeName(range).toStdString()}};
-    auto send = sendPlain(core.client.get(), chatId, kAskType, content);
+    auto send = sendPlain(client_.get(), chatId, kAskType, content);
     question->eventId = co_await tasks_.run(std::move(send));
     question->match();
     auto wait = question->answered.wait();

@@ -16,7 +16,7 @@ namespace tolm::matrix_service {
 
 class Widgets final : public Part, public WidgetOps {
 public:
-    explicit Widgets(Core& shared);
+    explicit Widgets(Core& shared, std::shared_ptr<mx::Client> client);
     ~Widgets();
 
     // None until the chat is known, then the bot's rates (none when another

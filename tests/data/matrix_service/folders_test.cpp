@@ -32,7 +32,7 @@ protected:
         login();
         http->onJson("PUT", kTags, json::object());
         http->onJson("DELETE", kTags, json::object());
-        core().noteChatsKnown();
+        chatsAreKnown();
     }
     ChatService& contract() { return *service; }
     // The orders put, by room, in order.

@@ -2,6 +2,7 @@
 // media cache once its message is delivered and goes when the message is
 // discarded; the user's own files are never touched.
 #include "data/matrix/local_copies.h"
+#include "data/matrix/media_cache.h"
 
 #include "data/matrix/media_keys.h"
 #include "support/temp_home.h"
@@ -63,7 +64,7 @@ TEST_F(LocalCopiesTest, ADeliveredSendCopyBecomesTheEventsCachedFile) {
     copies.record(QStringLiteral("t1"), copy);
     copies.delivered(QStringLiteral("t1"), QStringLiteral("$ev:s"), QStringLiteral("../report.pdf"));
     const QString target = copies.cacheFile(QStringLiteral("$ev:s"), QStringLiteral("../report.pdf"));
-    EXPECT_EQ(target, media() + QLatin1Char('/') + media::mediaCacheKey(QStringLiteral("$ev:s")) + QStringLiteral("/report.pdf"));
+    EXPECT_EQ(target, media() + QLatin1Char('/') + media::cacheName(QStringLiteral("$ev:s")) + QStringLiteral("/report.pdf"));
     EXPECT_EQ(read(target), "pdf bytes");
     EXPECT_EQ(copies.pathOf(QStringLiteral("t1")), target);
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -109,7 +110,7 @@ TEST_F(LocalCopiesTest, APickersUnscaledCopyGoesUnlessAnotherMessageIsSentFromIt
 TEST_F(LocalCopiesTest, ACopyThatCannotMoveIsDeletedAndForgotten) {
     const QString copy = put(cache() + QStringLiteral("/a.bin"));
     // a file where the event's folder should be
-    put(media() + QLatin1Char('/') + media::mediaCacheKey(QStringLiteral("$x")));
+    put(media() + QLatin1Char('/') + media::cacheName(QStringLiteral("$x")));
     copies.record(QStringLiteral("t"), copy);
     copies.delivered(QStringLiteral("t"), QStringLiteral("$x"), QStringLiteral("a.bin"));
     EXPECT_FALSE(copies.pathOf(QStringLiteral("t")));

@@ -106,8 +106,9 @@ TEST_F(MediaSendAgainTest, ARefusedFileGoesAgainFromItsUploadAndItsCopyIsKept) {
     EXPECT_EQ(sent["msgtype"], "m.file");
     EXPECT_EQ(sent["body"], "report.pdf");
 
-    // The send copy became the cached file of the delivered event.
-    const auto kept = core().localCopies().pathOf(txid);
+    // The send copy became the cached file of the delivered event: the
+    // media part finds it without a download.
+    const auto kept = wait(service->media().cachedAttachment(kChat, QStringLiteral("$report")));
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->startsWith(dir.file(QStringLiteral("cache/media")))) << kept->toStdString();
     QFile cached(*kept);

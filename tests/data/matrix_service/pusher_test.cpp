@@ -27,9 +27,9 @@ struct LogoutCase {
 class PusherLogoutTest : public ServiceFixture, public ::testing::WithParamInterface<LogoutCase> {
 protected:
     void SetUp() override {
+        pushGateway = QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify"));
         start();
         login();
-        usePushGateway(QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify")));
         http->onJson("POST", kLogout, json::object());
     }
     QString pushFolder() { return dir.file(QStringLiteral("push")); }

@@ -34,6 +34,7 @@ void ServiceFixture::start() {
     settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
     settings.serverName = kServer;
     settings.chatHost = chatHost;
+    settings.pushGatewayUrl = pushGateway;
     service = std::make_unique<MatrixChatService>(
         client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
         dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),

@@ -52,16 +52,7 @@ protected:
     void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
 
     // Marks the chats known and every chat changed, as after the first sync.
-    void chatsAreKnown() {
-        core().noteChatsKnown();
-        core().chatsChanged().add(std::nullopt);
-    }
-    // Gives the running service a push gateway address, as a deployment that has one.
-    void usePushGateway(const QUrl& gateway) {
-        auto settings = service->core().settings();
-        settings.pushGatewayUrl = gateway;
-        service->core().setAddressesForTests(std::move(settings));
-    }
+    void chatsAreKnown() { parts().session.chatsAreKnown(); }
 
     matrix_service::Core& core() { return service->core(); }
     matrix_service::Parts& parts() { return service->parts(); }
@@ -73,6 +64,8 @@ protected:
     QUrl chatHost;
     // The service's stall hook; none unless a test sets it before start().
     SendQueueStallHook sendQueueStalled;
+    // The push gateway of the deployment; none unless a test sets it before start().
+    QUrl pushGateway;
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();

@@ -176,10 +176,11 @@ TEST_F(SharedMediaTest, HiddenAndClearedMessagesNeverShow) {
 }
 
 TEST_F(SharedMediaTest, KeptEventsAreCachedAndTheCacheStaysBounded) {
-    for (int i = 0; i < 700; ++i) {
-        auto e = mx::Event::fromJson(textEvent(QStringLiteral("$old%1").arg(i), "x"), kRoom);
-        core().keepEvent(e);
-    }
+    // One page of 700 (a page keeps its whole chunk), then one more.
+    json old = json::array();
+    for (int i = 0; i < 700; ++i) old.push_back(imageEvent(QStringLiteral("$old%1").arg(i)));
+    script({old});
+    wait(contract().sharedMedia().loadShared(kRoom, std::nullopt, false));
     script({json::array({imageEvent(QStringLiteral("$new"))})});
     wait(contract().sharedMedia().loadShared(kRoom, std::nullopt, false));
     EXPECT_EQ(core().eventCache().size(), 600u);

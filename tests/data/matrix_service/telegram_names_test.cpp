@@ -29,6 +29,8 @@ TelegramContactBook book() {
 class TelegramNamesTest : public ServiceFixture {
 protected:
     void SetUp() override {
+        // The push reader's names.json is written for a registered pusher.
+        pushGateway = QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify"));
         start();
         login();
     }
@@ -47,7 +49,6 @@ TEST_F(TelegramNamesTest, GhostsAreNamedFromTheBookWhereTheAccountsAgreeAndTheBo
 }
 
 TEST_F(TelegramNamesTest, NamesJsonCarriesTheTelegramContactNames) {
-    usePushGateway(QUrl(QStringLiteral("https://push.hs.test/_matrix/push/v1/notify")));
     http->onceJson("POST", QStringLiteral("/_matrix/client/v3/pushers/set"), json::object());
     wait(service->pushers().registerPusher(QStringLiteral("key-7"), false, QStringLiteral("en")));
     const QString file = dir.file(QStringLiteral("push/names.json"));

@@ -133,11 +133,9 @@ TEST_F(SignInPageTest, TheButtonThePageAndTheCallbackSignInToTheRealServer) {
 // button works again.
 TEST_F(SignInPageTest, AHomeServerThatDoesNotAnswerGivesAMessageAndTheScreenStaysUsable) {
     ServiceRig rig(hs());
+    rig.homeserverUri = QUrl(QStringLiteral("http://127.0.0.1:9"));  // discard port: nobody answers
     auto& service = rig.make();
     mx::test::wait(service.session().init());
-    auto addresses = rig.core().settings();
-    addresses.homeserverUri = QUrl(QStringLiteral("http://127.0.0.1:9"));  // discard port: nobody answers
-    rig.core().setAddressesForTests(std::move(addresses));
 
     auto links = std::make_shared<QueuedAppLinks>();
     int opens = 0;

@@ -121,12 +121,14 @@ TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
                  ChatException);
     EXPECT_TRUE(pushers().empty());
 
+    // The same sign-in on a deployment that has a gateway.
     const QString gateway = QStringLiteral("http://127.0.0.1:9/_matrix/push/v1/notify");
-    auto addresses = rig.core().settings();
-    addresses.pushGatewayUrl = QUrl(gateway);
-    rig.core().setAddressesForTests(std::move(addresses));
-    mx::test::wait(contract.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en")));
-    mx::test::wait(contract.pushers().registerPusher(QStringLiteral("key-1"), true, QStringLiteral("ru")));
+    rig.pushGatewayUrl = QUrl(gateway);
+    ChatService& withGateway = rig.make();
+    mx::test::wait(withGateway.session().init());
+    ASSERT_EQ(rig.accessToken(), access) << "the sign-in was kept";
+    mx::test::wait(withGateway.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en")));
+    mx::test::wait(withGateway.pushers().registerPusher(QStringLiteral("key-1"), true, QStringLiteral("ru")));
     json listed = pushers();
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["pushkey"], "key-1");
@@ -138,6 +140,6 @@ TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
     EXPECT_EQ(listed[0]["data"]["url"], gateway.toStdString());
     EXPECT_EQ(listed[0]["data"]["format"], "event_id_only");
 
-    mx::test::wait(contract.pushers().unregisterPusher(QStringLiteral("key-1")));
+    mx::test::wait(withGateway.pushers().unregisterPusher(QStringLiteral("key-1")));
     EXPECT_TRUE(pushers().empty());
 }

@@ -72,10 +72,11 @@ struct ServiceRig {
         options.syncTimeout = std::chrono::milliseconds(400);
         auto client = std::make_shared<mx::Client>(options);
         ServiceSettings settings;
-        settings.homeserverUri = hs.baseUrl();
+        settings.homeserverUri = homeserverUri.isEmpty() ? hs.baseUrl() : homeserverUri;
         settings.serverName = hs.serverName();
         settings.chatHost = hs.baseUrl();
         settings.partUploadUri = partUploadUri;
+        settings.pushGatewayUrl = pushGatewayUrl;
         service = std::make_unique<MatrixChatService>(
             client, cache(), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")}, media(),
             std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
@@ -155,6 +156,10 @@ struct ServiceRig {
     std::unique_ptr<MatrixChatService> service;
     // The part-upload service the next make() uses; empty: the chat host's.
     QUrl partUploadUri;
+    // The home server address and the push gateway the next make() uses;
+    // empty: the test server's, and no gateway.
+    QUrl homeserverUri;
+    QUrl pushGatewayUrl;
     int syncs = 0;
     Subscription watch;
     TaskScope tasks;  // the operations finish() waits for
