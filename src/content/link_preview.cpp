@@ -1,7 +1,7 @@
 #include "content/link_preview.h"
 
 #include "content/emoji_refs.h"
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/text_entities.h"
 #include "content/text_styles.h"
 

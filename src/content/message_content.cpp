@@ -3,7 +3,7 @@
 #include "base/event_types.h"
 
 #include "content/emoji_refs.h"
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/message_markup.h"
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"

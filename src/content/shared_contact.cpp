@@ -1,6 +1,6 @@
 #include "content/shared_contact.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/text_cut.h"
 #include "content/text_styles.h"
 

@@ -1,6 +1,6 @@
 #include "data/composer_memory.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 
 #include <algorithm>
 

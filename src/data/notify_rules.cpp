@@ -1,6 +1,6 @@
 #include "data/notify_rules.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 
 namespace tolm {
 

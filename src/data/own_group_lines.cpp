@@ -1,6 +1,6 @@
 #include "data/own_group_lines.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "base/event_types.h"
 
 namespace tolm {

@@ -1,7 +1,7 @@
 #include "data/preferences.h"
 
 #include "base/worker.h"
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "platform/app_places.h"
 #include "platform/files.h"
 

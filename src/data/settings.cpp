@@ -1,6 +1,6 @@
 #include "data/settings.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "data/wallpaper.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "data/settings.h"
 
 #include <gtest/gtest.h>

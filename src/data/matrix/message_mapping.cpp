@@ -1,12 +1,11 @@
 #include "data/matrix/message_mapping.h"
 
 #include "base/async_errors.h"
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/link_preview.h"
 #include "content/message_content.h"
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
-#include "content/json_read.h"
 #include "content/link_preview.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"

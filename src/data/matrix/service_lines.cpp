@@ -1,6 +1,6 @@
 #include "data/matrix/service_lines.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/message_content.h"
 #include "data/telegram/service_line_readers.h"
 #include "base/event_types.h"

@@ -1,6 +1,6 @@
 #include "data/matrix/stickers.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
 #include "data/matrix/send_queue.h"

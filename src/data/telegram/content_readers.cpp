@@ -1,6 +1,6 @@
 #include "data/telegram/content_readers.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/text_styles.h"
 
 #include <QRegularExpression>

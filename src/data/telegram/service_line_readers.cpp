@@ -1,6 +1,6 @@
 #include "data/telegram/service_line_readers.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "content/message_content.h"
 #include "data/telegram/content_readers.h"
 

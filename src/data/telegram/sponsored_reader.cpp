@@ -1,6 +1,6 @@
 #include "data/telegram/sponsored_reader.h"
 
-#include "content/json_read.h"
+#include "base/json_read.h"
 
 #include <QUrl>
 

@@ -1,4 +1,4 @@
-#include "content/json_read.h"
+#include "base/json_read.h"
 #include "data/telegram/telegram_folders.h"
 #include "data/telegram/telegram_stories.h"
 
