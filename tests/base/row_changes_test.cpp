@@ -2,6 +2,7 @@
 // list with its changes.
 
 #include "base/row_changes.h"
+#include "support/replay_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -38,31 +39,6 @@ std::vector<Item> bumped(std::vector<Item> list, std::size_t at) {
 
 using Indices = std::vector<std::size_t>;
 using Moves = std::vector<RowChanges::Move>;
-
-// Replays the changes on the old list as a painted list would: drop the
-// removed rows, put the moved ones at their new places, insert the new ones,
-// take the updated values; the result must be the new list.
-std::vector<Item> replay(const std::vector<Item>& before, const std::vector<Item>& after, const RowChanges& c) {
-    std::vector<std::optional<Item>> out(after.size());
-    std::vector<char> movedFrom(before.size(), 0);
-    for (const auto& m : c.moved) {
-        out[m.to] = before[m.from];
-        movedFrom[m.from] = 1;
-    }
-    std::vector<Item> staying;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (!movedFrom[i] && std::find(c.removed.begin(), c.removed.end(), i) == c.removed.end())
-            staying.push_back(before[i]);
-    for (std::size_t j : c.inserted) out[j] = after[j];
-    std::size_t next = 0;
-    for (auto& slot : out)
-        if (!slot) slot = staying.at(next++);
-    EXPECT_EQ(next, staying.size());
-    for (std::size_t j : c.updated) out[j] = after[j];
-    std::vector<Item> result;
-    for (auto& slot : out) result.push_back(*slot);
-    return result;
-}
 
 // Where each row of after was in before, as a producer that follows its
 // rows knows it.
@@ -101,7 +77,7 @@ TEST(RowChanges, DiffNamesEachKindOfChange) {
         EXPECT_EQ(changes.moved, c.expected.moved);
         EXPECT_EQ(changes.updated, c.expected.updated);
         EXPECT_EQ(changes.empty(), c.expected.empty());
-        EXPECT_EQ(replay(c.before, c.after, changes), c.after);
+        EXPECT_EQ(test::replayChanges(c.before, c.after, changes), c.after);
         EXPECT_EQ(changesFromPlaces(c.before, c.after, placesOf(c.before, c.after)), c.expected)
             << "told from the rows' places, the changes are the same";
     }
@@ -111,7 +87,7 @@ TEST(RowChanges, AReversedListMovesAllButOneRow) {
     const auto changes = diffRows(items("abcdef"), items("fedcba"), keyOf);
     EXPECT_EQ(changes.moved.size(), 5u);
     EXPECT_EQ(changesFromPlaces(items("abcdef"), items("fedcba"), placesOf(items("abcdef"), items("fedcba"))), changes);
-    EXPECT_EQ(replay(items("abcdef"), items("fedcba"), changes), items("fedcba"));
+    EXPECT_EQ(test::replayChanges(items("abcdef"), items("fedcba"), changes), items("fedcba"));
 }
 
 TEST(RowChanges, UpdatedAtSortsAndDropsRepeats) {

@@ -11,6 +11,7 @@
 #include "matrix_client/timeline.h"
 #include "matrix_client/wait.h"
 #include "support/fake_clock.h"
+#include "support/replay_changes.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -581,29 +582,6 @@ TEST(ChatListChanges, EachChangeNamesOnlyTheRowsItTouched) {
     EXPECT_EQ(rig.list().mappedCount(), mapped);
 }
 
-// Plays a list's changes on the list before it as a painted list would.
-ChatRows replayed(const ChatRows& before, const ChatRows& after, const RowChanges& c) {
-    std::vector<std::optional<ChatSummaryPtr>> out(after.size());
-    std::vector<char> gone(before.size(), 0);
-    for (const auto& m : c.moved) {
-        out.at(m.to) = before.at(m.from);
-        gone.at(m.from) = 1;
-    }
-    for (std::size_t i : c.removed) gone.at(i) = 1;
-    ChatRows staying;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (!gone[i]) staying.push_back(before[i]);
-    for (std::size_t j : c.inserted) out.at(j) = after.at(j);
-    std::size_t next = 0;
-    for (auto& slot : out)
-        if (!slot) slot = next < staying.size() ? staying[next++] : nullptr;
-    EXPECT_EQ(next, staying.size()) << "as many staying rows as free places";
-    for (std::size_t j : c.updated) out.at(j) = after.at(j);
-    ChatRows result;
-    for (auto& slot : out) result.push_back(*slot);
-    return result;
-}
-
 // Whatever changed, the list tells the same changes a comparison of the two
 // lists by key finds, and they turn the old list into the new one.
 TEST(ChatListChanges, TheToldChangesAreTheListsDifference) {
@@ -621,7 +599,7 @@ TEST(ChatListChanges, TheToldChangesAreTheListsDifference) {
     auto sub = feed->listenChanges([&](const ChatRows& rows, const RowChanges& changes) {
         if (lists++ > 0) {
             EXPECT_EQ(changes, diffRows(last, rows, chatRowKey)) << "the told changes are the difference";
-            EXPECT_EQ(replayed(last, rows, changes), rows) << "played on the old list they give the new";
+            EXPECT_EQ(test::replayChanges(last, rows, changes), rows) << "played on the old list they give the new";
         }
         last = rows;
     });

@@ -9,6 +9,7 @@
 #include "data/telegram/telegram_contacts.h"
 #include "data/matrix/timeline.h"
 #include "matrix_client/timeline.h"
+#include "support/replay_changes.h"
 
 #include <gtest/gtest.h>
 
@@ -824,31 +825,6 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
          {{}, {}, {}, {0}});
 }
 
-// Plays a list's changes on the list before it as a painted list would:
-// drop the removed rows, put the moved ones at their new places, insert the
-// new ones, take the updated values.
-MessageList replayed(const MessageList& before, const MessageList& after, const RowChanges& c) {
-    std::vector<std::optional<ChatMessagePtr>> out(after.size());
-    std::vector<char> gone(before.size(), 0);
-    for (const auto& m : c.moved) {
-        out.at(m.to) = before.at(m.from);
-        gone.at(m.from) = 1;
-    }
-    for (std::size_t i : c.removed) gone.at(i) = 1;
-    MessageList staying;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        if (!gone[i]) staying.push_back(before[i]);
-    for (std::size_t j : c.inserted) out.at(j) = after.at(j);
-    std::size_t next = 0;
-    for (auto& slot : out)
-        if (!slot) slot = next < staying.size() ? staying[next++] : nullptr;
-    EXPECT_EQ(next, staying.size()) << "as many staying rows as free places";
-    for (std::size_t j : c.updated) out.at(j) = after.at(j);
-    MessageList result;
-    for (auto& slot : out) result.push_back(*slot);
-    return result;
-}
-
 TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
     const QString messagesPath = QStringLiteral("/_matrix/client/v3/rooms/%21room%3Ahs.test/messages");
     {
@@ -867,7 +843,7 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
     subs.push_back(rows->listenChanges([&](const MessageList& list, const RowChanges& changes) {
         if (lists++ > 0) {
             EXPECT_EQ(changes, diffRows(last, list, messageKey)) << "the told changes are the difference";
-            EXPECT_EQ(replayed(last, list, changes), list) << "played on the old list they give the new";
+            EXPECT_EQ(test::replayChanges(last, list, changes), list) << "played on the old list they give the new";
         }
         last = latest = list;
     }));
