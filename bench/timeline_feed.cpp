@@ -63,48 +63,6 @@ struct Chat : bench::OfflineRoom {
     }
 };
 
-void BM_RebuildAfterOneNewEvent(benchmark::State& state) {
-    Chat chat;
-    matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
-    auto list = chat.part().messages(chat.timeline, quoted, kept);
-    if (list.size() < kMessages) state.SkipWithError("timeline too short");
-    std::size_t changed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        chat.addMessage();
-        state.ResumeTiming();
-        list = chat.part().messages(chat.timeline, quoted, kept);
-        benchmark::DoNotOptimize(list.data());
-        if (!kept.changes()) state.SkipWithError("the rebuild told no changes");
-        else changed += kept.changes()->inserted.size() + kept.changes()->updated.size();
-    }
-    state.counters["messages"] = static_cast<double>(list.size());
-    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
-
-// The same changes worked out by key over 2,000 messages, as a feed does
-// for a first list (and as the timeline did before its builds told them).
-void BM_ChangesAfterOneNewEvent(benchmark::State& state) {
-    Chat chat;
-    matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
-    auto list = chat.part().messages(chat.timeline, quoted, kept);
-    std::size_t changed = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        chat.addMessage();
-        auto next = chat.part().messages(chat.timeline, quoted, kept);
-        state.ResumeTiming();
-        const auto changes = diffRows(list, next, messageKey);
-        changed += changes.inserted.size() + changes.updated.size() + changes.moved.size() + changes.removed.size();
-        list = std::move(next);
-    }
-    state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
-}
-BENCHMARK(BM_ChangesAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
-
 // One sync with a new message and an edit of a message a thousand back:
 // rows change at both ends, so working them out by key hashes the ~1,000
 // rows between, where the build knows its two changed rows.
@@ -119,27 +77,34 @@ void addMessageAndEdit(Chat& chat, int round) {
     QCoro::waitFor(chat.client->applySync(chat.joinedAnswer(std::move(events))));
 }
 
-void BM_RebuildAfterAnEditFarBack(benchmark::State& state) {
+// Rebuilds after each change that change(chat, round) makes; the build tells
+// what changed.
+template <class Change>
+void rebuildAfter(benchmark::State& state, Change change) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
     matrix_service::KeptMessages kept;
     auto list = chat.part().messages(chat.timeline, quoted, kept);
+    if (list.size() < kMessages) state.SkipWithError("timeline too short");
     std::size_t changed = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        addMessageAndEdit(chat, round++);
+        change(chat, round++);
         state.ResumeTiming();
         list = chat.part().messages(chat.timeline, quoted, kept);
         benchmark::DoNotOptimize(list.data());
         if (!kept.changes()) state.SkipWithError("the rebuild told no changes");
         else changed += kept.changes()->inserted.size() + kept.changes()->updated.size();
     }
+    state.counters["messages"] = static_cast<double>(list.size());
     state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RebuildAfterAnEditFarBack)->Unit(benchmark::kMillisecond)->Iterations(50);
 
-void BM_ChangesByKeyAfterAnEditFarBack(benchmark::State& state) {
+// The same changes worked out by key over the whole list, as a feed does for
+// a first list (and as the timeline did before its builds told them).
+template <class Change>
+void changesByKeyAfter(benchmark::State& state, Change change) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
     matrix_service::KeptMessages kept;
@@ -148,7 +113,7 @@ void BM_ChangesByKeyAfterAnEditFarBack(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        addMessageAndEdit(chat, round++);
+        change(chat, round++);
         auto next = chat.part().messages(chat.timeline, quoted, kept);
         state.ResumeTiming();
         const auto changes = diffRows(list, next, messageKey);
@@ -157,6 +122,19 @@ void BM_ChangesByKeyAfterAnEditFarBack(benchmark::State& state) {
     }
     state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
+
+void addOneMessage(Chat& chat, int) { chat.addMessage(); }
+
+void BM_RebuildAfterOneNewEvent(benchmark::State& state) { rebuildAfter(state, addOneMessage); }
+BENCHMARK(BM_RebuildAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_ChangesAfterOneNewEvent(benchmark::State& state) { changesByKeyAfter(state, addOneMessage); }
+BENCHMARK(BM_ChangesAfterOneNewEvent)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_RebuildAfterAnEditFarBack(benchmark::State& state) { rebuildAfter(state, addMessageAndEdit); }
+BENCHMARK(BM_RebuildAfterAnEditFarBack)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_ChangesByKeyAfterAnEditFarBack(benchmark::State& state) { changesByKeyAfter(state, addMessageAndEdit); }
 BENCHMARK(BM_ChangesByKeyAfterAnEditFarBack)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_FirstBuild(benchmark::State& state) {
