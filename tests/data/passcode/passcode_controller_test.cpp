@@ -49,6 +49,12 @@ protected:
     static void settle() {
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
+    // Saves still on their way land in this test's folder before it goes;
+    // they would fail in a later test otherwise.
+    void TearDown() override {
+        PreferenceStore::obtainIn(dir.path())->flush();
+        settle();
+    }
     Passcode stored() { return SharedPrefsPasscodeStore::readFreshNow(preferencesIn(dir.path())); }
     std::int64_t nowMs() const { return clock->now().toMSecsSinceEpoch(); }
 
