@@ -32,7 +32,7 @@ struct ApplySlot {
 // Work on the UI thread is cut into slices no longer than this, with a turn
 // of the event loop between them. A turn does not always reach the timers,
 // so two slices may run back to back: together they stay under a frame.
-constexpr qint64 kSliceMs = 3;
+constexpr qint64 kSliceMs = 2;
 
 const std::vector<QString> kDefaultImportant = {
     event_text::roomCreate,     event_text::roomName,      event_text::roomAvatar,
