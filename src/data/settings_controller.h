@@ -2,9 +2,9 @@
 // The one writer of the user's settings: each setter makes a new record by
 // copy, publishes it to every screen that watches settingsProvider and saves
 // it through the settings store without waiting. A save once asked for ends
-// even when the controller goes first (the store is replaced, the app quits). A few setters also act on
-// the chat service, because a chat's mute lives both on the server and in
-// the settings (its always-notify exception).
+// even when the controller goes first (the store is replaced, the app
+// quits). A few setters also act on the chat service, because a chat's mute
+// lives both on the server and in the settings (its always-notify exception).
 
 #include "base/registry/registry.h"
 #include "base/task_scope.h"

@@ -6,7 +6,6 @@
 #include "content/message_content.h"
 #include "content/shared_contact.h"
 #include "content/spoiler_text.h"
-#include "content/link_preview.h"
 #include "data/matrix/core.h"
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"

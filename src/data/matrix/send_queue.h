@@ -6,6 +6,7 @@
 // The one owner of that state; the parts change it through these methods.
 
 #include "base/clock.h"
+#include "data/chat_service.h"
 #include "data/models.h"
 
 #include <QCoroTask>
@@ -13,7 +14,6 @@
 #include <QString>
 
 #include <chrono>
-#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,8 +54,6 @@ class SendQueue {
 public:
     using SendAction = std::function<QCoro::Task<std::optional<QString>>()>;
     using SendAgain = std::function<QCoro::Task<void>(mx::RoomPtr, mx::EventPtr)>;
-    // Told of each queue head let go (SendQueueStallHook of the contract).
-    using StallHook = std::function<void(std::exception_ptr error, const QString& stack)>;
 
     // core answers the look-ups (clock, open timelines, error guard) and runs
     // the coroutines in its scope; client is the core's, which outlives the queue.
@@ -102,7 +100,7 @@ public:
     // hook of each; answers how many.
     int unstickSendQueues();
     // This service's own hook; none: a head is let go silently.
-    void setStallHook(StallHook hook) { stallHook_ = std::move(hook); }
+    void setStallHook(SendQueueStallHook hook) { stallHook_ = std::move(hook); }
 
     static constexpr std::chrono::milliseconds watchdogTick{30000};
     static constexpr std::chrono::milliseconds stallLimit{180000};
@@ -173,7 +171,7 @@ private:
     std::map<QString, Upload> uploads_;
     std::map<QString, std::unique_ptr<TimerHandle>> progressTimers_;
     SendAgain sendAgain_;
-    StallHook stallHook_;
+    SendQueueStallHook stallHook_;
     std::function<void(const Preparing&)> discardPrepared_;
     SendPreparingAgain sendPreparingAgain_;
 };

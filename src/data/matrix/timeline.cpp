@@ -104,15 +104,8 @@ void KeptMessages::useDropped(const std::set<QString>& dropped) {
         }
 }
 
-void KeptMessages::came(EventFacts& f) {
-    // Back in the window after a while: its message may be out of date.
-    f.message.reset();
-    f.shown = {};
-    markEvent(f.relatesTo);
-    states_ = states_ || f.state;
-}
-
-void KeptMessages::went(EventFacts& f) {
+void KeptMessages::cameOrWent(EventFacts& f) {
+    // An event back in the window after a while may have an outdated message.
     f.message.reset();
     f.shown = {};
     markEvent(f.relatesTo);
@@ -166,11 +159,11 @@ const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventP
         for (std::size_t j = 0; j < windowEvents_.size(); ++j) {
             if (stayed[j]) continue;
             before.insert(windowEvents_[j]);
-            if (!now.count(windowEvents_[j])) went(*windowFacts_[j]);
+            if (!now.count(windowEvents_[j])) cameOrWent(*windowFacts_[j]);
             else states_ = states_ || windowFacts_[j]->state;  // moved: the lines follow the order
         }
         for (std::size_t i : elsewhere)
-            if (!before.count(events[i].get())) came(*out[i]);
+            if (!before.count(events[i].get())) cameOrWent(*out[i]);
     }
     windowEvents_.resize(events.size());
     for (std::size_t i = 0; i < events.size(); ++i) windowEvents_[i] = events[i].get();

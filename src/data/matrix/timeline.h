@@ -179,8 +179,9 @@ public:
     OwnLines ownLines;
 
 private:
-    void came(EventFacts& facts);
-    void went(EventFacts& facts);
+    // An event came into the window or left it: its message and the one it
+    // relates to are built again.
+    void cameOrWent(EventFacts& facts);
 
     std::size_t usedFacts_ = 0;
     std::vector<const mx::Event*> windowEvents_;
