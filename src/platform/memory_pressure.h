@@ -6,6 +6,8 @@
 
 #include "base/feed.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace tolm {

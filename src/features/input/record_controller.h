@@ -12,6 +12,7 @@
 #include "features/input/record_motion.h"
 #include "platform/voice_recorder.h"
 
+#include <QDateTime>
 #include <QPointF>
 #include <QString>
 
