@@ -1,0 +1,50 @@
+# Every header compiles on its own: one generated translation unit per header,
+# holding only its include, compiled syntax-only. A precompiled header of the
+# standard library and Qt Core comes first, as parsing those again for each of
+# hundreds of headers would cost more than CI can spend; so a header that
+# misses an include of one of them is not caught here, but one that misses any
+# project header, Qt Gui, Qt Widgets, QCoro, JSON or any other library is.
+
+# The precompiled header, built once and shared by every check target (they
+# all compile with the same flags).
+set(TOLM_HEADER_CHECK_PCH
+  <algorithm> <array> <atomic> <chrono> <cmath> <compare> <coroutine> <cstddef> <cstdint> <deque>
+  <exception> <functional> <initializer_list> <limits> <map> <memory> <mutex> <optional> <set>
+  <span> <stdexcept> <string> <string_view> <tuple> <type_traits> <unordered_map> <unordered_set>
+  <utility> <variant> <vector>
+  <QtCore/QtCore>)
+
+# The sign-in's browser headers are Qt WebEngine's (src/CMakeLists.txt).
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
+function(tolm_header_check_flags target)
+  target_link_libraries(${target} PRIVATE tolm_external Qt6::WebEngineWidgets)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+endfunction()
+
+set(pch_source ${CMAKE_BINARY_DIR}/header_check/pch.cpp)
+file(CONFIGURE OUTPUT ${pch_source} CONTENT "// Only the precompiled header of the header check.\n")
+add_library(tolm_header_pch OBJECT EXCLUDE_FROM_ALL ${pch_source})
+tolm_header_check_flags(tolm_header_pch)
+target_precompile_headers(tolm_header_pch PRIVATE ${TOLM_HEADER_CHECK_PCH})
+
+# Target of one syntax-only unit per header under root; ALL puts it in the
+# default build.
+function(tolm_header_check target root)
+  cmake_parse_arguments(H "ALL" "" "" ${ARGN})
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.h)
+  set(units)
+  foreach(header ${headers})
+    set(unit ${CMAKE_BINARY_DIR}/header_check/${target}/${header}.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
+    list(APPEND units ${unit})
+  endforeach()
+  if(H_ALL)
+    add_library(${target} OBJECT ${units})
+  else()
+    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${units})
+  endif()
+  tolm_header_check_flags(${target})
+  target_include_directories(${target} PRIVATE ${root})
+  target_precompile_headers(${target} REUSE_FROM tolm_header_pch)
+  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
+endfunction()

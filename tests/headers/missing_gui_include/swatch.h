@@ -1,0 +1,9 @@
+#pragma once
+// Refused by the header check: a Qt Gui type with only Qt Core included.
+
+#include <QString>
+
+struct Swatch {
+    QString name;
+    QColor colour;
+};
