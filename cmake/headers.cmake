@@ -1,9 +1,11 @@
 # Every header compiles on its own: one generated translation unit per header,
 # holding only its include, compiled syntax-only. A precompiled header of the
-# standard library and Qt Core comes first, as parsing those again for each of
-# hundreds of headers would cost more than CI can spend; so a header that
-# misses an include of one of them is not caught here, but one that misses any
-# project header, Qt Gui, Qt Widgets, QCoro, JSON or any other library is.
+# standard library and Qt Core's common classes comes first, as parsing those
+# again for each of hundreds of headers would cost more than CI can spend; so
+# a header that misses an include of one of them is not caught here, but one
+# that misses any project header, Qt Gui, Qt Widgets, QCoro, JSON, any other
+# library or a less common Qt Core class is. (All of Qt Core would cost a
+# third more: a larger precompiled header is slower to load.)
 
 # The precompiled header, built once and shared by every check target (they
 # all compile with the same flags).
@@ -12,7 +14,10 @@ set(TOLM_HEADER_CHECK_PCH
   <exception> <functional> <initializer_list> <limits> <map> <memory> <mutex> <optional> <set>
   <span> <stdexcept> <string> <string_view> <tuple> <type_traits> <unordered_map> <unordered_set>
   <utility> <variant> <vector>
-  <QtCore/QtCore>)
+  <QtCore/QtGlobal> <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QByteArray>
+  <QtCore/QDateTime> <QtCore/QDate> <QtCore/QUrl> <QtCore/QPointer> <QtCore/QList> <QtCore/QHash>
+  <QtCore/QSet> <QtCore/QMap> <QtCore/QVariant> <QtCore/QTimer> <QtCore/QPoint> <QtCore/QRect>
+  <QtCore/QSize> <QtCore/QLocale>)
 
 # The sign-in's browser headers are Qt WebEngine's (src/CMakeLists.txt).
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
