@@ -49,6 +49,13 @@ bool ForwardPicking::search(const QString& text) {
     return true;
 }
 
+bool ForwardPicking::selectTab(const QString& id) {
+    if (id == tab) return false;
+    tab = id;
+    changed();
+    return true;
+}
+
 void ForwardPicking::openForum(const ChatSummaryPtr& chat) {
     forum = chat;
     searchText.clear();
