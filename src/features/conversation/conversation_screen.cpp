@@ -455,10 +455,7 @@ void ConversationScreen::build() {
     input_->onSend = [this](QString text, StyleRanges styles) {
         tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
-    input_->onEscape = [this] {
-        if (selecting()) clearChosen();
-        else cancelCompose();
-    };
+    input_->onEscape = [this] { escape(); };
     input_->onEditLast = [this] { editLast(); };
     // Pasted files take the field's text as their caption.
     input_->onFiles = [this](const QStringList& paths) {
@@ -949,6 +946,16 @@ void ConversationScreen::editLast() {
     if (last) startEdit(last);
 }
 
+void ConversationScreen::escape() {
+    if (selecting()) {
+        clearChosen();
+        return;
+    }
+    // A waiting forward goes with Escape only once the field is empty.
+    if (!editing_ && !replyTo_ && forward_ && !input_->text().trimmed().isEmpty()) return;
+    cancelCompose();
+}
+
 void ConversationScreen::cancelCompose() {
     // The strip's close: with no reply and no edit it is the forward's.
     if (!editing_ && !replyTo_ && forward_) {
@@ -1422,10 +1429,7 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
 
 void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape:
-        if (selecting()) clearChosen();
-        else cancelCompose();
-        return;
+    case Qt::Key_Escape: escape(); return;
     case Qt::Key_Up: list_->scrollBy(-60); return;
     case Qt::Key_Down: list_->scrollBy(60); return;
     case Qt::Key_PageUp: list_->scrollPage(true); return;

@@ -248,6 +248,7 @@ private:
     void refreshCompose();
     void refreshSelection();
     void showCompose();
+    void escape();
     void onTap(int row, const bubble::RowTarget& target);
     void closeGone();
     void openFile(const ChatMessagePtr& message);

@@ -1174,6 +1174,16 @@ TEST(ConversationScreen, AForwardIntoThisChatSendsAloneOrIsDropped) {
     EXPECT_FALSE(rig.find<QWidget>("compose-strip")->isVisible());
     rig.type(QStringLiteral("plain"));
     EXPECT_EQ(rig.service->forwarded.size(), 1) << "a dropped forward never goes";
+
+    // Escape drops a waiting forward only from an empty field.
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    rig.screen->input()->setText(QStringLiteral("draft"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_TRUE(rig.screen->pendingForward());
+    rig.screen->input()->setText(QString());
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->pendingForward());
 }
 
 // Sending to several chosen chats forwards at once, the comment first, and
