@@ -265,6 +265,12 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
                          co_await self->run(self->service_->timeline().markRead(self->chatId_));
                      }(this)); }},
         clock_);
+    // A waiting forward shows in the strip from the first frame.
+    if (forwards_)
+        forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
+            const auto it = all.find(chatId_);
+            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
+        });
     goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
     });
@@ -660,15 +666,6 @@ QCoro::Task<void> ConversationScreen::startUp() {
             std::optional<ChatDraft> previous = std::exchange(keptDraft_, next);
             onDraft(previous, next);
         });
-    }
-    if (forwards_) {
-        const auto& now = forwards_->current();
-        if (const auto it = now.find(chatId_); it != now.end()) forward_ = it->second;
-        forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
-            const auto it = all.find(chatId_);
-            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
-        });
-        refreshCompose();
     }
     // Leaving the app keeps the field's draft and sends it out at once.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

@@ -43,7 +43,9 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     : ThemedDialog(parent), container_(container), service_(container.read(chatServiceProvider)),
       picking_(many, [service = service_]() { return service->chatList().openSavedMessages(); }), many_(many) {
     setObjectName(QStringLiteral("forward-box"));
-    const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
+    // A window does not take its parent's language by itself.
+    if (parent) setLocale(parent->locale());
+    const AppLocalizations l10n = AppLocalizations::of(this);
     setTitle(l10n.text("forwardBoxTitle"));
     titleLabel()->setObjectName(QStringLiteral("forward-title"));
     setFixedWidth(kBoxWidth);
@@ -137,8 +139,37 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
         folders_ = folders.value_or(ChatFolders{});
         rebuild();
     });
+    restyleBox();
     rebuild();
     search_->setFocus();
+}
+
+void ForwardBox::restyleBox() {
+    // The fields and the list in the theme's colours, readable on the night theme.
+    const Theme& theme = Theme::of(parentWidget() ? parentWidget() : this);
+    const QFont rows = theme.text.menuItem.font();
+    for (QWidget* w : {static_cast<QWidget*>(search_), static_cast<QWidget*>(list_), static_cast<QWidget*>(tabs_)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, w == search_ ? theme.colors.searchField : theme.colors.sheetBackground);
+        p.setColor(QPalette::Window, theme.colors.sheetBackground);
+        p.setColor(QPalette::Text, theme.colors.text);
+        p.setColor(QPalette::WindowText, theme.colors.text);
+        p.setColor(QPalette::ButtonText, theme.colors.textSecondary);
+        p.setColor(QPalette::PlaceholderText, theme.colors.hint);
+        p.setColor(QPalette::Highlight, theme.colors.rowHover);
+        p.setColor(QPalette::HighlightedText, theme.colors.text);
+        w->setPalette(p);
+    }
+    // The comment field lies on the input bar's colour.
+    QPalette field = comment_->field()->palette();
+    field.setColor(QPalette::Base, theme.colors.inputBar);
+    field.setColor(QPalette::Text, theme.colors.inputText);
+    field.setColor(QPalette::PlaceholderText, theme.colors.inputHint);
+    comment_->field()->setPalette(field);
+    list_->setFont(rows);
+    list_->setAutoFillBackground(true);
+    list_->viewport()->setAutoFillBackground(true);
+    search_->setFrame(false);
 }
 
 ForwardBox::~ForwardBox() = default;

@@ -58,6 +58,7 @@ protected:
 
 private:
     void rebuild();
+    void restyleBox();
     void searched(const QString& text);
     void move(int delta);
     void submit();

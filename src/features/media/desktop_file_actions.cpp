@@ -1,6 +1,5 @@
 #include "features/media/desktop_file_actions.h"
 
-#include "platform/downloads.h"
 #include "platform/files.h"
 
 #include <QApplication>
@@ -17,9 +16,8 @@ namespace tolm {
 PluginDesktopFileActions::PluginDesktopFileActions(Chooser choose) : choose_(std::move(choose)) {
     if (!choose_)
         choose_ = [](const QString& suggested) {
-            // The dialog opens where downloads go, with the sender's name made safe.
-            const QString folder = downloadsFolder().value_or(
-                QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+            // The dialog opens in the Downloads folder, with the sender's name made safe.
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
             return QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
                                                 QDir(folder).filePath(suggested));
         };
