@@ -1189,11 +1189,26 @@ QString nameToSave(const ChatMessage& message, const QString& path) {
 
 } // namespace
 
+QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr message) {
+    if (!downloads_) {
+        std::optional<QString> path = co_await service_->media().downloadAttachment(chatId_, message->id);
+        co_return path;
+    }
+    // Through the downloads in flight, so the menu offers to cancel it
+    // meanwhile; a cancel ends quietly, a failure is the service's error.
+    std::optional<QString> path = co_await tasks_.run(downloads_->load(chatId_, message->id, true));
+    if (!path)
+        if (const auto failure = downloads_->failure(message->id)) throw ChatException(*failure);
+    co_return path;
+}
+
 QCoro::Task<void> ConversationScreen::saveAs(ChatMessagePtr message) {
     auto actions = container_.read(desktopFileActionsProvider);
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
                      -> QCoro::Task<void> {
-        const QString path = co_await self->service_->media().downloadAttachment(self->chatId_, m->id);
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
         // The dialog's answer is not told: a cancel is the user's own.
         co_await files->saveAs(path, nameToSave(*m, path));
     }(this, std::move(message), std::move(actions)));
@@ -1203,7 +1218,9 @@ QCoro::Task<void> ConversationScreen::copyImage(ChatMessagePtr message) {
     auto actions = container_.read(desktopFileActionsProvider);
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
                      -> QCoro::Task<void> {
-        const QString path = co_await self->service_->media().downloadAttachment(self->chatId_, m->id);
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
         co_await files->copyImage(path);
     }(this, std::move(message), std::move(actions)));
 }
@@ -1212,7 +1229,9 @@ QCoro::Task<void> ConversationScreen::showInFolder(ChatMessagePtr message) {
     auto opener = container_.read(fileOpenerProvider);
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<FileOpener> files)
                      -> QCoro::Task<void> {
-        QString path = co_await self->service_->media().downloadAttachment(self->chatId_, m->id);
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        QString path = *fetched;
         // A copy in the Downloads folder is what the user is shown, when one can be kept.
         if (const auto folder = downloadsFolder()) {
             try {
@@ -1231,7 +1250,9 @@ QCoro::Task<void> ConversationScreen::saveToDevice(ChatMessagePtr message) {
     bool saved = false;
     const bool ok = co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<MediaSaver> to,
                                     std::optional<QString>& kind, bool& done) -> QCoro::Task<void> {
-        const QString path = co_await self->service_->media().downloadAttachment(self->chatId_, m->id);
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
         kind = m->attachment && m->attachment->mimeType && !m->attachment->mimeType->isEmpty()
                    ? m->attachment->mimeType
                    : mimeOfName(path);

@@ -254,6 +254,8 @@ private:
     void openFile(const ChatMessagePtr& message);
     void copyMessage(const ChatMessagePtr& message);
     void react(const ChatMessagePtr& message, const QString& key);
+    // The message's file on this computer; none when its download was cancelled.
+    QCoro::Task<std::optional<QString>> fetchFile(ChatMessagePtr message);
     QCoro::Task<void> saveAs(ChatMessagePtr message);
     QCoro::Task<void> copyImage(ChatMessagePtr message);
     QCoro::Task<void> showInFolder(ChatMessagePtr message);

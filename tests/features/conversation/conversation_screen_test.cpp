@@ -20,6 +20,7 @@
 #include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
+#include "support/gate.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -150,6 +151,12 @@ public:
     QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
         downloads << eventId;
         if (downloadFails) throw ChatException(ChatError::network);
+        if (holdDownloads) {
+            test::Gate gate;
+            held = gate;
+            co_await gate;
+            if (cancelledDownloads.contains(eventId)) throw ChatException(ChatError::cancelled);
+        }
         QString path = downloadPath;  // co_return would move the member away
         co_return path;
     }
@@ -255,6 +262,13 @@ public:
     QStringList downloads;
     QString downloadPath = QStringLiteral("/tmp/tolm-test/report.pdf");
     bool downloadFails = false;
+    bool holdDownloads = false;
+    test::Gate held;
+    QStringList cancelledDownloads;
+    void cancelDownload(QString eventId) override {
+        cancelledDownloads << eventId;
+        held.open();
+    }
     QStringList mutes, chatDeletions;
     QStringList resolved, started;
     struct Scheduled {
@@ -1071,6 +1085,32 @@ TEST(ConversationScreen, TheMenusFileAndCopyActionsReachTheirTargets) {
     run(2, MessageAction::saveAs);
     EXPECT_TRUE(files->done.isEmpty());
     EXPECT_TRUE(SnackHost::of(rig.screen)->current().has_value());
+}
+
+// A file on its way for Save As can be cancelled from the menu; the cancel
+// ends quietly and hands nothing on.
+TEST(ConversationScreen, ADownloadOnItsWayIsCancelledFromTheMenu) {
+    auto files = std::make_shared<FakeFileActions>();
+    std::vector<Override> overrides;
+    overrides.push_back(desktopFileActionsProvider.overrideWithValue(std::shared_ptr<DesktopFileActions>(files)));
+    Rig rig(MessageList{fileMessage(1, MessageKind::file, QStringLiteral("report.pdf"))}, true, nullptr,
+            std::move(overrides));
+    rig.service->holdDownloads = true;
+    rig.menuAnswer = MessageAction::saveAs;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.service->downloads.size(), 1);
+    rig.menuAnswer = MessageAction::cancelDownload;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    const auto& offered = rig.menus.back();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), MessageAction::cancelDownload), offered.end());
+    EXPECT_EQ(rig.service->cancelledDownloads, QStringList{QStringLiteral("$1")});
+    EXPECT_TRUE(files->done.isEmpty());
+    EXPECT_FALSE(SnackHost::of(rig.screen)->current()) << "a cancel is the user's own: no notice";
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    const auto& after = rig.menus.back();
+    EXPECT_EQ(std::find(after.begin(), after.end(), MessageAction::cancelDownload), after.end());
 }
 
 // A link under the pointer is offered to copy in place of the text.
