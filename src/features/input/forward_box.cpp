@@ -8,6 +8,7 @@
 #include "data/settings_controller.h"
 #include "data/verified_people.h"
 #include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/texts/forward_text.h"
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -36,6 +39,66 @@ constexpr int kRowHeight = 56;
 constexpr int kListMin = 492;
 constexpr int kListMax = 1476;
 constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kIdRole = Qt::UserRole + 2;
+constexpr int kStatusRole = Qt::UserRole + 3;
+constexpr int kOnlineRole = Qt::UserRole + 4;
+constexpr int kChosenRole = Qt::UserRole + 5;
+constexpr int kSavedRole = Qt::UserRole + 6;
+constexpr double kAvatar = 42;
+
+// One target row: the avatar (shrunk in an accent ring with a check while
+// chosen), the title and the status line.
+class RowPainter final : public QStyledItemDelegate {
+public:
+    explicit RowPainter(QWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const Theme& theme = Theme::of(view_);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QRect row = option.rect;
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver)) p->fillRect(row, theme.colors.rowHover);
+        const bool chosen = index.data(kChosenRole).toBool();
+        const QString title = index.data(Qt::DisplayRole).toString();
+        QRectF avatar(row.left() + 16, row.top() + 7, kAvatar, kAvatar);
+        if (chosen) {
+            p->setPen(QPen(theme.colors.accent, 2));
+            p->setBrush(Qt::NoBrush);
+            p->drawEllipse(avatar.adjusted(1, 1, -1, -1));
+            const double inset = kAvatar * (1 - 36.0 / 42.0) / 2;
+            avatar = avatar.adjusted(inset, inset, -inset, -inset);
+        }
+        if (index.data(kSavedRole).toBool()) paintSavedAvatar(*p, avatar, theme);
+        else paintAvatar(*p, avatar, theme, index.data(kIdRole).toString(), title, QImage());
+        if (chosen) {
+            const QRectF disc(row.left() + 16 + 24, row.top() + 7 + 24, 20, 20);
+            p->setPen(QPen(theme.colors.background, 2));
+            p->setBrush(theme.colors.accent);
+            p->drawEllipse(disc);
+            QPen check(theme.colors.onAccent, 2);
+            check.setCapStyle(Qt::RoundCap);
+            p->setPen(check);
+            const QPointF c = disc.center();
+            p->drawPolyline(QPolygonF{c + QPointF(-4, 0), c + QPointF(-1, 3), c + QPointF(4, -3)});
+        }
+        const int textLeft = row.left() + 74;
+        const int textWidth = std::max(0, row.right() - 16 - textLeft);
+        QFont titleFont = theme.text.chatName.font();
+        p->setFont(titleFont);
+        p->setPen(chosen ? theme.colors.accentText : theme.colors.text);
+        p->drawText(QRect(textLeft, row.top() + 9, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(title, Qt::ElideRight, textWidth));
+        p->setFont(theme.text.chatPreview.font());
+        p->setPen(index.data(kOnlineRole).toBool() ? theme.colors.accentText : theme.colors.textSecondary);
+        p->drawText(QRect(textLeft, row.top() + 30, textWidth, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(index.data(kStatusRole).toString(), Qt::ElideRight, textWidth));
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(0, kRowHeight); }
+
+private:
+    QWidget* view_;
+};
 
 } // namespace
 
@@ -77,6 +140,7 @@ ForwardBox::ForwardBox(ProviderContainer& container, bool many, QWidget* parent)
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->setItemDelegate(new RowPainter(list_));
     list_->installEventFilter(this);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = list_->row(item);
@@ -186,7 +250,6 @@ QListWidgetItem* ForwardBox::itemOf(const QString& key) const {
 
 void ForwardBox::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const Theme& theme = Theme::of(this);
     // A tab whose folder went falls back to all chats.
     const bool known = std::any_of(folders_.folders.begin(), folders_.folders.end(),
                                    [&](const ChatFolder& f) { return f.id == picking_.tab; });
@@ -217,14 +280,14 @@ void ForwardBox::rebuild() {
     for (const ChatSummaryPtr& c : rows_) {
         const bool chosen = picking_.isChosen(*c);
         const ForwardRowStatus status = forwardRowStatus(l10n, *c, now, std::nullopt, ids);
-        // A chosen chat wears the check and the accent colour.
-        QString title = chatTitle(l10n, *c);
-        if (chosen) title = QStringLiteral("\u2713 ") + title;
-        auto* item = new QListWidgetItem(title + QLatin1Char('\n') + status.line, list_);
+        auto* item = new QListWidgetItem(chatTitle(l10n, *c), list_);
         item->setData(kKeyRole, rowKey(*c));
+        item->setData(kIdRole, c->id);
+        item->setData(kStatusRole, status.line);
+        item->setData(kOnlineRole, status.online);
+        item->setData(kChosenRole, chosen);
+        item->setData(kSavedRole, c->isSaved || c->id.isEmpty());
         item->setSizeHint(QSize(0, kRowHeight));
-        if (chosen) item->setForeground(theme.colors.accentText);
-        else if (status.online) item->setForeground(theme.colors.text);
     }
     if (highlight_) list_->setCurrentRow(*highlight_);
     list_->setVisible(!rows_.empty());
