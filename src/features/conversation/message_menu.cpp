@@ -173,6 +173,18 @@ MessageMenu::MessageMenu(QWidget* parent, const std::vector<MessageAction>& acti
     const AppLocalizations l10n = AppLocalizations::of(parent);
     const Theme& theme = Theme::of(parent);
     const StripMetrics& metrics = desktop ? kDesktopStrip : kPhoneStrip;
+    // The menu's own colours, readable on either theme.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, theme.colors.menuBackground);
+    colours.setColor(QPalette::Base, theme.colors.menuBackground);
+    colours.setColor(QPalette::Button, theme.colors.menuBackground);
+    colours.setColor(QPalette::WindowText, theme.colors.menuText);
+    colours.setColor(QPalette::Text, theme.colors.menuText);
+    colours.setColor(QPalette::ButtonText, theme.colors.menuIcon);
+    colours.setColor(QPalette::Highlight, theme.colors.rowHover);
+    colours.setColor(QPalette::HighlightedText, theme.colors.menuText);
+    setPalette(colours);
+    setFont(theme.text.menuItem.font());
     if (!reactions.empty()) {
         auto* holder = new QWidget(this);
         auto* column = new QVBoxLayout(holder);
