@@ -19,6 +19,7 @@
 #include "platform/app_links.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
+#include "platform/tray_facility.h"
 #include "widgets/theme/app_fonts.h"
 
 #include <QLayout>
@@ -130,6 +131,7 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 9. The composition root; its view goes into the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
+    if (host.plugins) environment.trayFacility = host.plugins->find<TrayFacility>();
     environment.chatBackEnd = options.chatBackEnd ? options.chatBackEnd : matrixBackEnd;
     environment.sendQueueStalled = std::move(noteStall);
     // Sign-in callbacks arrive as app links of the host.

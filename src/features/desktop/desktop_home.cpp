@@ -11,6 +11,7 @@
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/folder_bar.h"
+#include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
 #include "platform/app_places.h"
 #include "widgets/theme/theme.h"
@@ -116,6 +117,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
     host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
+    host_->onMenu = [this] { showMainMenu(this, container_); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
     connecting_ = new DesktopConnecting(container_, listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
