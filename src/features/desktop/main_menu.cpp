@@ -299,7 +299,6 @@ void MainMenu::dismiss() {
     if (closing_) return;
     closing_ = true;
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    Q_EMIT closed();
     slideTo(0);
 }
 

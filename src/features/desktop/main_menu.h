@@ -91,9 +91,6 @@ public:
     // Slides out, then goes.
     void dismiss();
 
-Q_SIGNALS:
-    void closed();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace tolm::test::new_message {
 
 using namespace tolm::chatlist;

@@ -381,16 +381,16 @@ TEST(DesktopHostTest, MaximisedFirstWithNothingStoredSavesTheFrameAsMaximised) {
 
 TEST(DesktopHostTest, ShortcutsCloseMinimiseAndQuit) {
     Rig rig;
-    rig.root->show();
-    QApplication::setActiveWindow(rig.root);
+    rig.scope.show();
+    QApplication::setActiveWindow(&rig.scope);
     settle();
-    QTest::keyClick(rig.root, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyClick(&rig.scope, Qt::Key_M, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(rig.window->calls.contains("minimize"));
-    QTest::keyClick(rig.root, Qt::Key_W, Qt::ControlModifier);
+    QTest::keyClick(&rig.scope, Qt::Key_W, Qt::ControlModifier);
     settle();
     EXPECT_FALSE(rig.window->visible) << "into the tray";
-    QTest::keyClick(rig.root, Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(&rig.scope, Qt::Key_Q, Qt::ControlModifier);
     settle();
     EXPECT_TRUE(rig.window->quit_);
 }
