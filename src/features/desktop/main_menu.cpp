@@ -150,12 +150,13 @@ void MainMenuItem::leaveEvent(QEvent*) {
     update();
 }
 
-MainMenu::MainMenu(ProviderContainer& container, QWidget* over)
-    : QWidget(over), container_(container), over_(over) {
+MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
+    : QWidget(over), container_(container), over_(over), opener_(from ? from : over) {
     setObjectName(QStringLiteral("main-menu-barrier"));
-    setAccessibleName(AppLocalizations::of(over).text("desktopOpenMenu"));
+    const AppLocalizations l10n = AppLocalizations::of(opener_);
+    setLocale(opener_->locale());
+    setAccessibleName(l10n.text("desktopOpenMenu"));
     setFocusPolicy(Qt::StrongFocus);
-    const AppLocalizations l10n = AppLocalizations::of(over);
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("main-menu"));
     // The panel's background is painted with the barrier, so it follows the theme.
@@ -316,7 +317,7 @@ void MainMenu::openSaved() {
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {
-    const QString title = AppLocalizations::of(this).text("menuSaved");
+    const QString title = AppLocalizations::of(opener_ ? opener_.data() : this).text("menuSaved");
     std::optional<QString> id;
     try {
         auto open = tasks_.run(service_->chatList().openSavedMessages());
@@ -325,7 +326,7 @@ QCoro::Task<void> MainMenu::openingSaved() {
         if (over_) showChatError(over_, e.error());
     }
     savedPending_ = false;
-    if (id && over_) openChat(over_, container_, *id, title);
+    if (id && opener_) openChat(opener_, container_, *id, title);
     endWhenDone();
 }
 
@@ -345,7 +346,7 @@ MainMenu* showMainMenu(QWidget* from, ProviderContainer& container) {
     // One menu at a time.
     for (auto* open : over->findChildren<MainMenu*>(QString(), Qt::FindDirectChildrenOnly))
         if (open->isVisible()) return open;
-    return new MainMenu(container, over);
+    return new MainMenu(container, over, from);
 }
 
 } // namespace tolm

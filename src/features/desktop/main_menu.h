@@ -82,8 +82,8 @@ public:
     static constexpr std::chrono::milliseconds kSlide{200};
 
     // Covers over (its window, normally) and slides in; it deletes itself
-    // when closed.
-    MainMenu(ProviderContainer& container, QWidget* over);
+    // when closed. Its texts are in the language in force at from.
+    MainMenu(ProviderContainer& container, QWidget* over, QWidget* from = nullptr);
     ~MainMenu() override;
 
     QWidget* panel() const { return panel_; }
@@ -109,6 +109,7 @@ private:
 
     ProviderContainer& container_;
     QPointer<QWidget> over_;
+    QPointer<QWidget> opener_;
     QWidget* panel_ = nullptr;
     Avatar* avatar_ = nullptr;
     MenuNameLine* name_ = nullptr;
