@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 namespace tolm::test::new_message {
 
 using namespace tolm::chatlist;
