@@ -323,7 +323,7 @@ QCoro::Task<void> MainMenu::openingSaved() {
         auto open = tasks_.run(service_->chatList().openSavedMessages());
         id = co_await std::move(open);
     } catch (const ChatException& e) {
-        if (over_) showChatError(over_, e.error());
+        if (opener_) showChatError(opener_, e.error());
     }
     savedPending_ = false;
     if (id && opener_) openChat(opener_, container_, *id, title);

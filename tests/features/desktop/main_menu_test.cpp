@@ -8,6 +8,7 @@
 #include "features/desktop/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "support/fake_clock.h"
+#include "widgets/snack_bar.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
@@ -161,6 +162,9 @@ TEST(MainMenuTest, SavedMessagesFailureClosesTheMenuAndOpensNothing) {
     rig.slide();
     EXPECT_TRUE(menu.isNull());
     EXPECT_FALSE(rig.container().read(chatPaneProvider));
+    SnackHost* snack = SnackHost::of(rig.home);
+    ASSERT_TRUE(snack->current()) << "the failure is said";
+    EXPECT_FALSE(snack->current()->isEmpty());
 }
 
 TEST(MainMenuTest, NightModeSwitchesTheThemeAndStaysOpen) {
