@@ -296,6 +296,13 @@ void MainMenu::slideTo(double target) {
     });
 }
 
+void MainMenu::finishSlide() {
+    if (closing_) return;
+    frames_ = {};
+    progress_ = 1;
+    place();
+}
+
 void MainMenu::dismiss() {
     if (closing_) return;
     closing_ = true;

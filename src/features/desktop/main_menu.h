@@ -90,6 +90,8 @@ public:
     std::vector<QString> itemKeys() const;
     // Slides out, then goes.
     void dismiss();
+    // Puts the panel in place at once (for still pictures).
+    void finishSlide();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
