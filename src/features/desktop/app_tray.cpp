@@ -51,6 +51,9 @@ MacAppTray::~MacAppTray() = default;
 bool MacAppTray::available() const { return facility_->available(); }
 
 QCoro::Task<void> MacAppTray::show(WindowBadge badge, QString tooltip) {
+    // No tray on this desktop (yet): nothing to put the icon in; a later
+    // show, once one appears, puts it there.
+    if (!shown_ && !facility_->available()) co_return;
     const QString title = menuBarTitle(badge);
     if (!shown_ || title != title_) {
         facility_->setIcon(trayIconImage(title, kIconSize));

@@ -83,6 +83,19 @@ TEST(MacAppTrayTest, ClicksAndPicksOfTheCurrentMenu) {
     EXPECT_FALSE(tray.available());
 }
 
+TEST(MacAppTrayTest, NoIconWithoutATrayUntilOneAppears) {
+    auto facility = std::make_shared<FakeFacility>();
+    facility->hasTray = false;
+    MacAppTray tray(facility);
+    test::run(tray.show({2, false}, QStringLiteral("Tolm by Vantor (2)")));
+    EXPECT_EQ(facility->icons, 0);
+    EXPECT_FALSE(tray.shown());
+    facility->hasTray = true;
+    test::run(tray.show({2, false}, QStringLiteral("Tolm by Vantor (2)")));
+    EXPECT_EQ(facility->icons, 1);
+    EXPECT_EQ(facility->tooltip, QStringLiteral("Tolm by Vantor (2)"));
+}
+
 TEST(NoAppTrayTest, HasNoTray) {
     NoAppTray tray;
     EXPECT_FALSE(tray.available());
