@@ -24,10 +24,13 @@ class RecordingWindowManager final : public WindowManager {
 public:
     void show() override { ++shown; }
     void setBounds(const QRectF& r) override { bounds = r; }
+    void setSize(const QSizeF& s) override { size = s; }
+    void center() override { ++centred; }
     void maximize() override { ++maximized; }
     void destroy() override { ++destroyed; }
-    int shown = 0, maximized = 0, destroyed = 0;
+    int shown = 0, maximized = 0, destroyed = 0, centred = 0;
     std::optional<QRectF> bounds;
+    std::optional<QSizeF> size;
 };
 
 class OneDisplay final : public Displays {
@@ -116,6 +119,15 @@ TEST_F(AppMainTest, StartsTheWindowAtItsSavedBounds) {
     run({});
     EXPECT_EQ(windowManager->bounds, std::optional<QRectF>(QRectF(100, 50, 900, 700)));
     EXPECT_EQ(windowManager->maximized, 1) << "the saved maximised state comes back on the first show";
+}
+
+// Bounds saved on a display that is gone come back on the one there is.
+TEST_F(AppMainTest, SavedBoundsOffEveryDisplayOpenCentredAtTheDefaultSize) {
+    writeSettings(QStringLiteral(R"({"windowBounds": [5000, 4000, 900, 700, false]})"));
+    run({});
+    EXPECT_FALSE(windowManager->bounds);
+    EXPECT_EQ(windowManager->size, std::optional<QSizeF>(QSizeF(800, 600)));
+    EXPECT_EQ(windowManager->centred, 1);
 }
 
 TEST_F(AppMainTest, WindowStaysHiddenOnlyForAMinimisedAutomaticStartWithATray) {
