@@ -8,7 +8,9 @@
 #include "features/desktop/chat_pane.h"
 #include "features/desktop/main_menu.h"
 #include "l10n/app_localizations.h"
+#include "platform/window_manager.h"
 #include "support/fake_clock.h"
+#include "support/run_task.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
@@ -417,6 +419,91 @@ TEST(DesktopHostTest, MacBadgeCountsUnreadPrivateChats) {
     settle();
     EXPECT_EQ(rig.window->badge, (WindowBadge{2, false}));
     EXPECT_EQ(rig.window->title, QStringLiteral("Tolm by Vantor (2)"));
+}
+
+// The host over the real desktop window, which drives a window manager.
+class FakeWindowManager final : public WindowManager {
+public:
+    bool visible = true, maximized = false, destroyed = false;
+    QRectF frame{100, 100, 800, 600};
+    QString title;
+    void show() override { visible = true; }
+    void hide() override { visible = false; }
+    bool isVisible() const override { return visible; }
+    bool isMaximized() const override { return maximized; }
+    QRectF bounds() const override { return frame; }
+    void setBounds(const QRectF& r) override { frame = r; }
+    void setTitle(const QString& t) override { title = t; }
+    void destroy() override { destroyed = true; }
+    void setPreventClose(bool on) override { preventClose = on; }
+    bool isPreventClose() const override { return preventClose; }
+    void emitEvent(WindowEvent e) { events_.emit(e); }
+    bool preventClose = false;
+};
+
+class OneDisplay final : public Displays {
+public:
+    std::vector<DisplayInfo> list() const override { return {DisplayInfo{QRectF(0, 0, 1920, 1080), {}, {}}}; }
+};
+
+struct WindowRig {
+    std::shared_ptr<FakeWindowManager> wm = std::make_shared<FakeWindowManager>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<WindowManagerDesktopWindow> window;
+    std::shared_ptr<FakeTray> tray = std::make_shared<FakeTray>();
+    std::shared_ptr<HostService> service = std::make_shared<HostService>();
+    std::unique_ptr<ProviderScope> scope;
+    QWidget* root = new QWidget;
+
+    explicit WindowRig(std::optional<QRectF> saved = std::nullopt) {
+        DesktopWindowPlatform platform{wm, std::make_shared<OneDisplay>(), nullptr, clock};
+        window = test::run(WindowManagerDesktopWindow::start(platform, saved, false));
+        scope = std::make_unique<ProviderScope>(std::vector<Override>{
+            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+            desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
+            appTrayProvider.overrideWithValue(std::shared_ptr<AppTray>(tray))});
+        scope->setChild(root);
+        new DesktopHost(scope->container(), root, {.macBadge = false});
+        settle();
+    }
+    ProviderContainer& container() { return scope->container(); }
+};
+
+TEST(DesktopHostOnTheWindowTest, TheCloseButtonHidesIntoTheTrayOrQuits) {
+    WindowRig withTray;
+    withTray.wm->emitEvent(WindowEvent::close);
+    settle();
+    EXPECT_FALSE(withTray.wm->visible);
+    EXPECT_FALSE(withTray.wm->destroyed);
+    EXPECT_TRUE(withTray.wm->isPreventClose()) << "the window stays, hidden";
+
+    WindowRig noTray;
+    noTray.tray->hasTray = false;
+    noTray.wm->emitEvent(WindowEvent::close);
+    settle();
+    EXPECT_TRUE(noTray.wm->destroyed);
+    EXPECT_FALSE(noTray.tray->shown);
+}
+
+TEST(DesktopHostOnTheWindowTest, MovesAreSavedAndComeBackOnAVisibleScreen) {
+    WindowRig rig;
+    EXPECT_EQ(rig.wm->title, QStringLiteral("Tolm by Vantor"));
+    rig.wm->frame = QRectF(200, 150, 1000, 700);
+    rig.wm->emitEvent(WindowEvent::moved);
+    rig.wm->emitEvent(WindowEvent::resized);
+    rig.clock->advance(1s);
+    settle();
+    const auto saved = rig.container().read(settingsProvider).windowBounds;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, (WindowBounds{200, 150, 1000, 700, false}));
+
+    // The next start restores them; bounds off every display do not come back.
+    const QRectF again(saved->left, saved->top, saved->width, saved->height);
+    WindowRig restored(again);
+    EXPECT_EQ(restored.wm->frame, again);
+    WindowRig elsewhere(QRectF(4000, 3000, 1000, 700));
+    EXPECT_NE(elsewhere.wm->frame, QRectF(4000, 3000, 1000, 700));
 }
 
 } // namespace tolm::desktop_host_test
