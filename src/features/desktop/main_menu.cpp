@@ -197,6 +197,7 @@ MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
         auto* item = new MainMenuItem(QStringLiteral("menu-quit"), MainMenuItem::Glyph::quit, l10n.text("trayQuit"),
                                       panel_);
         connect(item, &MainMenuItem::clicked, this, [this] {
+            if (!opener_) return;
             auto q = container_.read(appQuitProvider);
             dismiss();
             if (q && q->quit) q->quit();
@@ -204,6 +205,12 @@ MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
         addItem(item);
     }
 
+    // The views the menu serves (and the providers it reads) may go while it
+    // is open; the menu goes with them.
+    connect(opener_, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
     over->installEventFilter(this);
     place();
     show();
@@ -338,6 +345,7 @@ QCoro::Task<void> MainMenu::openingSaved() {
 }
 
 void MainMenu::toggleNight() {
+    if (!opener_) return;
     const bool dark = Theme::of(this).isDark();
     try {
         container_.notifier(settingsProvider)->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);

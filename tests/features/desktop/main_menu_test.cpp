@@ -192,6 +192,15 @@ TEST(MainMenuTest, LogOutSignsOut) {
     EXPECT_TRUE(menu.isNull());
 }
 
+TEST(MainMenuTest, GoesWithTheHomeItServes) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    ASSERT_TRUE(menu);
+    rig.scope.setChild(new QWidget);  // the home goes (a sign-out, a failed store)
+    settle();
+    EXPECT_TRUE(menu.isNull());
+}
+
 TEST(MainMenuTest, QuitEntryShowsWhenQuittingIsBound) {
     Rig rig;
     int quits = 0;
