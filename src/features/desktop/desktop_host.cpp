@@ -13,6 +13,9 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 namespace tolm {
 
 namespace {
