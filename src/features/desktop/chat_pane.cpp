@@ -147,6 +147,7 @@ void PageStack::push(QWidget* page, const QString& name, const QString& argument
     page->setProperty("tolmPageArgument", argument);
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    Q_EMIT countChanged(stack_->count());
 }
 
 void PageStack::removeAboveFirst() {
@@ -157,6 +158,7 @@ void PageStack::removeAboveFirst() {
         page->hide();
         page->deleteLater();
     }
+    Q_EMIT countChanged(stack_->count());
 }
 
 bool PageStack::pop() {
@@ -168,6 +170,7 @@ bool PageStack::pop() {
     page->deleteLater();
     stack_->setCurrentIndex(stack_->count() - 1);
     Q_EMIT popped(name, stack_->count());
+    Q_EMIT countChanged(stack_->count());
     return true;
 }
 

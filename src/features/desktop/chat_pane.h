@@ -70,6 +70,8 @@ public:
 
 Q_SIGNALS:
     void popped(const QString& name, int countAfter);
+    // The number of pages changed (a push, a pop, pages dropped).
+    void countChanged(int count);
 
 private:
     QStackedLayout* stack_;

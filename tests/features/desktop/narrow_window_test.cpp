@@ -113,4 +113,33 @@ TEST(NarrowWindowTest, EscapeInTwoColumnsClosesTheChatToo) {
     EXPECT_FALSE(rig.container().read(chatPaneProvider));
 }
 
+// A section (the archive, the folders screen) opened from the list in a narrow
+// window shows in front of the list, as a chat does, and leaves it again.
+TEST(NarrowWindowTest, ASectionShowsInFrontOfTheListAndLeaves) {
+    Rig rig(600);
+    QWidget* section = nullptr;
+    openSection(rig.home, rig.container(), [&](QWidget* parent) {
+        section = new QWidget(parent);
+        section->setObjectName(QStringLiteral("some-section"));
+        return section;
+    });
+    settle();
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->isVisible()) << "not opened out of sight";
+    EXPECT_FALSE(rig.home->listColumn()->isVisible());
+    EXPECT_TRUE(PageStack::popPageOf(section));
+    settle();
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+    EXPECT_FALSE(rig.home->chatPane()->isVisible());
+
+    // A chat opened from a section replaces it; closing the chat shows the list.
+    openSection(rig.home, rig.container(), [](QWidget* parent) { return new QWidget(parent); });
+    ConversationScreen* screen = rig.openChat();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_FALSE(rig.home->listColumn()->isVisible());
+    screen->escape();
+    settle();
+    EXPECT_TRUE(rig.home->listColumn()->isVisible());
+}
+
 } // namespace tolm::narrow_window_test
