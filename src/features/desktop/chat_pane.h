@@ -87,6 +87,11 @@ public:
 
     PageStack* pages() const { return pages_; }
 
+protected:
+    // Escape that no page took leaves a section (never a chat: the chat
+    // screen has its own rules).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void show(const std::optional<OpenChat>& next);
     void chatGone();

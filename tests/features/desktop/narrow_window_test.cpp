@@ -127,7 +127,8 @@ TEST(NarrowWindowTest, ASectionShowsInFrontOfTheListAndLeaves) {
     ASSERT_NE(section, nullptr);
     EXPECT_TRUE(section->isVisible()) << "not opened out of sight";
     EXPECT_FALSE(rig.home->listColumn()->isVisible());
-    EXPECT_TRUE(PageStack::popPageOf(section));
+    // Escape that the section leaves alone leads back to the list.
+    QTest::keyClick(section, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(rig.home->listColumn()->isVisible());
     EXPECT_FALSE(rig.home->chatPane()->isVisible());
