@@ -19,6 +19,7 @@
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
 #include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
@@ -313,6 +314,11 @@ void ConversationScreen::build() {
     header_->setAutoFillBackground(true);
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
+    // One column at a time (a narrow window): the way back to the list.
+    back_ = iconButton(header_, "chat-back", QStringLiteral("\u2190"));
+    back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
+    connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
+    headerRow->addWidget(back_);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     titleLabel_ = new QLabel(header_);
@@ -602,6 +608,49 @@ void ConversationScreen::changeEvent(QEvent* event) {
         event->type() == QEvent::PaletteChange) {
         if (titleLabel_) restyle();
     }
+    if (event->type() == QEvent::ParentChange) followColumns();
+}
+
+void ConversationScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ConversationScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        columnsWatch_ = {};
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    if (back_) back_->setVisible(DesktopColumnScope::oneColumnOf(this));
+}
+
+void ConversationScreen::goBack() {
+    if (PageStack::popPageOf(this)) return;
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+}
+
+void ConversationScreen::escape() {
+    if (selecting()) {
+        clearChosen();
+        return;
+    }
+    if (editing_ || replyTo_) {
+        cancelCompose();
+        return;
+    }
+    // A waiting forward goes with Escape only from an empty field.
+    if (forward_) {
+        if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
+        return;
+    }
+    if (draftReply_) {
+        cancelCompose();
+        return;
+    }
+    // Nothing else to leave: the chat pane closes.
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -941,16 +990,6 @@ void ConversationScreen::editLast() {
             (m->status == MessageStatus::sent || m->status == MessageStatus::read) && (!last || m->time > last->time))
             last = m;
     if (last) startEdit(last);
-}
-
-void ConversationScreen::escape() {
-    if (selecting()) {
-        clearChosen();
-        return;
-    }
-    // A waiting forward goes with Escape only once the field is empty.
-    if (!editing_ && !replyTo_ && forward_ && !input_->text().trimmed().isEmpty()) return;
-    cancelCompose();
 }
 
 void ConversationScreen::cancelCompose() {
@@ -1447,7 +1486,9 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
 
 void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_Escape: escape(); return;
+    case Qt::Key_Escape:
+        escape();
+        return;
     case Qt::Key_Up: list_->scrollBy(-60); return;
     case Qt::Key_Down: list_->scrollBy(60); return;
     case Qt::Key_PageUp: list_->scrollPage(true); return;
