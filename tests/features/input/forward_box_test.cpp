@@ -187,6 +187,21 @@ TEST(ForwardBox, SeveralChosenGoTogetherWithTheComment) {
     EXPECT_EQ(rig.box->result()->chats[1]->id, QStringLiteral("!bob"));
 }
 
+TEST(ForwardBox, ReturnInTheCommentSendsAndShiftReturnBreaksTheLine) {
+    Rig rig;
+    rig.box->toggle(rig.box->rows()[1]);
+    auto* comment = rig.find<QPlainTextEdit>("forward-comment");
+    QTest::keyClicks(comment, QStringLiteral("one"));
+    QTest::keyClick(comment, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(comment, QStringLiteral("two"));
+    EXPECT_FALSE(rig.box->result()) << "Shift+Return is a new line";
+    QTest::keyClick(comment, Qt::Key_Return);
+    rig.settle();
+    ASSERT_TRUE(rig.box->result());
+    EXPECT_EQ(rig.box->result()->comment, QStringLiteral("one\ntwo"));
+    EXPECT_TRUE(rig.box->result()->sendNow);
+}
+
 TEST(ForwardBox, RemovingTheLastChosenHidesTheCommentAgain) {
     Rig rig;
     auto chats = rig.box->rows();
