@@ -26,7 +26,7 @@
 namespace tolm::forward_box_cases {
 namespace {
 
-ChatSummaryPtr chat(const QString& id, const QString& title, bool canSend = true) {
+std::shared_ptr<ChatSummary> chat(const QString& id, const QString& title, bool canSend = true) {
     auto s = std::make_shared<ChatSummary>();
     s->id = id;
     s->title = title;
@@ -229,6 +229,30 @@ TEST(ForwardBox, EscapeEmptiesTheSearchThenCloses) {
     rig.settle();
     EXPECT_FALSE(rig.box->isVisible());
     EXPECT_FALSE(rig.box->result());
+}
+
+TEST(ForwardBox, AForumOpensItsTopicsAndEscapeLeavesIt) {
+    Rig rig;
+    auto forum = chat(QStringLiteral("!forum"), QStringLiteral("Club"));
+    forum->isForum = true;
+    forum->isDirect = false;
+    auto topic = chat(QStringLiteral("!topic"), QStringLiteral("General"));
+    topic->forumId = QStringLiteral("!forum");
+    topic->isDirect = false;
+    rig.service->feed->emit(ChatRows{chat(QStringLiteral("!ann"), QStringLiteral("Ann")), forum, topic});
+    rig.settle();
+    ASSERT_TRUE(rig.box->itemOf(QStringLiteral("forward-chat-!forum")));
+    rig.click(QStringLiteral("forward-chat-!forum"));
+    EXPECT_FALSE(rig.box->result()) << "a forum opens, it is no target";
+    EXPECT_EQ(rig.keys(), QStringList{QStringLiteral("forward-chat-!topic")});
+    EXPECT_EQ(rig.find<QPushButton>("forward-cancel")->text(), QStringLiteral("Back"));
+    QTest::keyClick(rig.find<QLineEdit>("forward-search"), Qt::Key_Escape);
+    EXPECT_TRUE(rig.box->isVisible());
+    EXPECT_TRUE(rig.box->itemOf(QStringLiteral("forward-chat-!ann"))) << "back among the chats";
+    rig.click(QStringLiteral("forward-chat-!forum"));
+    rig.click(QStringLiteral("forward-chat-!topic"));
+    ASSERT_TRUE(rig.box->result());
+    EXPECT_EQ(rig.box->result()->chats[0]->id, QStringLiteral("!topic"));
 }
 
 TEST(ForwardBox, CancelClosesWithoutAChoice) {
