@@ -8,6 +8,7 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +52,7 @@ private:
     void bindMemory(ProviderContainer& container);
     void bindDrafts(ProviderContainer& container);
     void look();
+    void speak(const AppSettings& settings);
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
@@ -58,6 +60,8 @@ private:
     EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
+    // The default locale found before the view chose the run's one.
+    std::optional<QLocale> localeBefore_;
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.
