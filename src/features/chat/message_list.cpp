@@ -5,6 +5,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/busy_ring.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
@@ -12,7 +13,6 @@
 #include <QCoroTimer>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -29,7 +29,6 @@ constexpr double kButtonSide = 44;
 constexpr double kButtonGap = 12;
 constexpr double kPagingReach = 200;
 constexpr double kSelectionRoom = 40;
-constexpr int kBusySide = 36;
 
 double easeOutQuint(double t) { return 1 - std::pow(1 - t, 5); }
 double decelerate(double t) { return 1 - (1 - t) * (1 - t); }
@@ -86,11 +85,8 @@ MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
         if (const ChatMessagePtr m = messageAt(row)) Q_EMIT selectionTapped(m->id);
     });
     // The history on its way: a turning indicator in the middle of the pane.
-    busy_ = new QProgressBar(viewport());
+    busy_ = new BusyRing(viewport());
     busy_->setObjectName(QStringLiteral("chat-loading"));
-    busy_->setRange(0, 0);
-    busy_->setTextVisible(false);
-    busy_->setFixedSize(kBusySide, kBusySide);
     showHistoryState();
 }
 

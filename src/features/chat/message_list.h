@@ -21,8 +21,6 @@
 #include <QCoroTask>
 #include <QDateTime>
 
-class QProgressBar;
-
 #include <chrono>
 #include <functional>
 #include <map>
@@ -35,6 +33,7 @@ class QProgressBar;
 namespace tolm {
 
 class AnimationTicker;
+class BusyRing;
 class FlightRun;
 class MessageFlight;
 class MessageListLanding;
@@ -285,7 +284,7 @@ private:
     bool startReached_ = false;   // a load answered that the history has no older events
     bool historyFailed_ = false;  // the last load failed
     bool failed_ = false;         // the owner's messages failed
-    QProgressBar* busy_ = nullptr;
+    BusyRing* busy_ = nullptr;
     int fills_ = 0;
     bool exhausted_ = false;
     int fillCount_ = -1;
