@@ -63,6 +63,12 @@ QPalette lightPalette() {
                       QColor(0x99, 0x99, 0x99)});
 }
 
+// The view whose language is the default now.
+const VantorChatApp*& localeOwner() {
+    static const VantorChatApp* owner = nullptr;
+    return owner;
+}
+
 // The system's own palette tells whether it runs dark.
 bool systemIsDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -82,8 +88,12 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
     memoryHost_.reset();
-    // The run's language goes with the view that chose it.
-    if (localeBefore_) applyAppLocale(*localeBefore_);
+    // The run's language goes with the view that chose it last; a view that
+    // took over meanwhile (a fresh start after a failure) keeps its own.
+    if (localeOwner() == this) {
+        localeOwner() = nullptr;
+        if (localeBefore_) applyAppLocale(*localeBefore_);
+    }
 }
 
 bool VantorChatApp::event(QEvent* event) {
@@ -175,6 +185,7 @@ void VantorChatApp::speak(const AppSettings& settings) {
     // menus and widgets built before they are placed read the same table.
     const QLocale chosen = localeForSetting(settings, QLocale::system().uiLanguages());
     if (!localeBefore_) localeBefore_ = QLocale();
+    localeOwner() = this;
     applyAppLocale(chosen);
     setLocale(chosen);
 }

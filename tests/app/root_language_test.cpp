@@ -169,4 +169,17 @@ TEST(RootLanguageTest, TheHomeUnderEnglishShowsNoRussianOnARussianSystem) {
     expectNoneOf(shownTexts(rig.scope.get()), onlyIn(TextLanguage::russian), "home");
 }
 
+TEST(RootLanguageTest, AViewThatTookOverKeepsItsLanguageWhenTheOldOneGoes) {
+    SystemLocale system(QLocale(QLocale::German, QLocale::Germany));
+    auto first = std::make_unique<Rig>(AppLanguage::ru);
+    EXPECT_EQ(QLocale().language(), QLocale::Russian);
+    {
+        // A fresh start builds its view before the old one goes.
+        Rig second(AppLanguage::en);
+        first.reset();
+        EXPECT_EQ(QLocale().language(), QLocale::English) << "the old view's leaving changes nothing";
+    }
+    EXPECT_NE(QLocale().language(), QLocale::English) << "the last view's leaving gives the default back";
+}
+
 } // namespace
