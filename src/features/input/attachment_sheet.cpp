@@ -400,8 +400,7 @@ void AttachSendButton::paintEvent(QPaintEvent*) {
 AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<Clock> clock, QWidget* parent)
     : QDialog(parent), gallery_(gallery), offers_(std::move(offers)), clock_(std::move(clock)) {
     setObjectName(QStringLiteral("attach-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const Theme& theme = Theme::of(parent ? parent : this);
     const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
