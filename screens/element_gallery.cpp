@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace tolm {
 namespace {
 
@@ -106,8 +108,18 @@ std::unique_ptr<QWidget> textStyles(const Theme& theme) {
             double y = 8;
             for (const QString& name : names) {
                 const TextStyle& s = *t.text.byName(name);
+                const QColor ink = s.colorOr(t.colors.text);
+                // A style meant for a coloured ground (badges, buttons, media)
+                // is shown on the ground of the most contrast, so none is white on white.
+                const QColor grounds[] = {t.colors.background, t.colors.accent, t.colors.viewerBackground};
+                const QColor* ground = &grounds[0];
+                for (const QColor& g : grounds)
+                    if (std::abs(g.lightness() - ink.lightness()) > std::abs(ground->lightness() - ink.lightness()))
+                        ground = &g;
+                if (std::abs(t.colors.background.lightness() - ink.lightness()) < 90)
+                    p.fillRect(QRectF(4, y + 1, 624, 28), *ground);
                 p.setFont(s.font());
-                p.setPen(s.colorOr(t.colors.text));
+                p.setPen(ink);
                 p.drawText(QRectF(8, y, 600, 30), Qt::AlignLeft | Qt::AlignVCenter,
                            name + QStringLiteral(" Съешь ещё 12:45 😀"));
                 label(p, t, QPointF(640, y + 20),
@@ -257,7 +269,15 @@ std::unique_ptr<QWidget> backdrop(const Theme& theme) {
 }
 
 std::unique_ptr<QWidget> glyphs(const Theme& theme) {
-    return std::make_unique<PaintedSheet>(theme, QSize(420, 110), [](QPainter& p, const Theme& t, const QSize&) {
+    // The drawn glyphs, then every glyph of the icon font's table, 16 a row.
+    const int fontRows = static_cast<int>((allGlyphs().size() + 15) / 16);
+    return std::make_unique<PaintedSheet>(theme, QSize(660, 110 + fontRows * 40), [](QPainter& p, const Theme& t, const QSize&) {
+        std::size_t i = 0;
+        for (Glyph g : allGlyphs()) {
+            const QRectF box(16 + static_cast<double>(i % 16) * 40, 104 + static_cast<double>(i / 16) * 40, 24, 24);
+            paintGlyph(p, box, g, t.colors.menuIcon);
+            ++i;
+        }
         paintSendGlyph(p, QRectF(16, 16, 24, 24), t.colors.accent);
         paintSendGlyph(p, QRectF(56, 18, 19, 19), t.colors.accent);
         paintChatsGlyph(p, QRectF(96, 16, 24, 24), true, t.colors.navActive);

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -101,6 +102,22 @@ void paintGlyph(QPainter& p, const QRectF& box, Glyph glyph, const QColor& color
 void setButtonGlyph(QAbstractButton* button, Glyph glyph, double size) {
     button->setFont(glyphFont(size));
     button->setText(glyphText(glyph));
+}
+
+QIcon glyphIcon(Glyph glyph, const QColor& color, double size) {
+    QIcon icon;
+    // Drawn sharp for ordinary and doubled pixel density.
+    for (const double ratio : {1.0, 2.0}) {
+        const int side = static_cast<int>(std::ceil(size * ratio));
+        QPixmap pixmap(side, side);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        paintGlyph(p, QRectF(0, 0, size, size), glyph, color, size);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void paintSendGlyph(QPainter& p, const QRectF& box, const QColor& color) {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPainterPath>
 #include <QRectF>
 #include <QString>
@@ -97,7 +98,8 @@ namespace tolm {
     X(person_add, "person_add", 0xE7FE) \
     X(phone_in_talk, "phone_in_talk", 0xE61D) \
     X(priority_high, "priority_high", 0xE645) \
-    X(visibility_off, "visibility_off", 0xE8F5)
+    X(visibility_off, "visibility_off", 0xE8F5) \
+    X(title, "title", 0xE264)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,
@@ -127,6 +129,8 @@ QFont glyphFont(double pixelSize);
 void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color, double size = 24);
 // Shows the glyph as a button's face (its colour is the button's text colour).
 void setButtonGlyph(QAbstractButton* button, Glyph glyph, double size = 24);
+// The glyph as an icon (menu entries), size pixels square in color.
+QIcon glyphIcon(Glyph glyph, const QColor& color, double size = 24);
 
 // The send glyph in the square of the shorter side of box, centred.
 void paintSendGlyph(QPainter& painter, const QRectF& box, const QColor& color);

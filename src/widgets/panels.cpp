@@ -394,7 +394,7 @@ PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
     auto* row = new QHBoxLayout(made.bar);
     row->setContentsMargins(4, 0, 16, 0);
     made.back = new QToolButton(made.bar);
-    made.back->setText(QStringLiteral("\u2190"));
+    setButtonGlyph(made.back, Glyph::arrow_back);
     made.back->setAutoRaise(true);
     QPalette backColours = made.back->palette();
     backColours.setColor(QPalette::ButtonText, theme.colors.headerIcon);

@@ -1,5 +1,7 @@
 #include "widgets/glyphs.h"
 
+#include "data/folder_texts.h"
+
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -86,6 +88,13 @@ TEST(GlyphTable, ButtonShowsTheGlyphInTheIconFont) {
     EXPECT_EQ(button.text(), glyphText(Glyph::calendar_today));
     EXPECT_EQ(button.font().family(), iconFontFamily());
     EXPECT_EQ(button.font().pixelSize(), 20);
+}
+
+TEST(GlyphTable, EveryFolderKindNamesAGlyphOfTheTable) {
+    for (FolderChatType t : kFolderChatTypes)
+        EXPECT_TRUE(glyphNamed(chatTypeLook(t).icon)) << chatTypeLook(t).icon.toStdString();
+    for (FolderExclusion x : kFolderExclusions)
+        EXPECT_TRUE(glyphNamed(exclusionLook(x).icon)) << exclusionLook(x).icon.toStdString();
 }
 
 } // namespace

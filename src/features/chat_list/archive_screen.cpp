@@ -1,4 +1,5 @@
 #include "features/chat_list/archive_screen.h"
+#include "widgets/glyphs.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -60,7 +61,7 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     row->addWidget(title, 1);
     auto* more = new QToolButton(header_);
     more->setObjectName(QStringLiteral("archive-more"));
-    more->setText(QStringLiteral("⋮"));
+    setButtonGlyph(more, Glyph::more_vert);
     more->setToolTip(l10n.text("selectionMore"));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);

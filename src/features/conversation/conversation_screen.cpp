@@ -22,6 +22,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
+#include "widgets/glyphs.h"
 #include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
 #include "features/media/file_opening.h"
@@ -68,8 +69,9 @@ QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) 
 }
 
 // The header's icon buttons are 46 × 46.
-QPushButton* iconButton(QWidget* parent, const char* key, const QString& glyph) {
-    QPushButton* b = flatButton(parent, key, glyph);
+QPushButton* iconButton(QWidget* parent, const char* key, Glyph glyph) {
+    QPushButton* b = flatButton(parent, key, QString());
+    setButtonGlyph(b, glyph);
     b->setFixedSize(46, 46);
     return b;
 }
@@ -333,10 +335,10 @@ void ConversationScreen::build() {
     names->addWidget(titleLabel_);
     names->addWidget(subtitle_);
     headerRow->addLayout(names, 1);
-    calendar_ = iconButton(header_, "chat-calendar", QStringLiteral("📅"));
+    calendar_ = iconButton(header_, "chat-calendar", Glyph::calendar_today);
     headerRow->addWidget(calendar_);
     connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
-    menuButton_ = iconButton(header_, "chat-menu", QStringLiteral("⋮"));
+    menuButton_ = iconButton(header_, "chat-menu", Glyph::more_vert);
     headerRow->addWidget(menuButton_);
     connect(menuButton_, &QPushButton::clicked, this,
             [this] { openChatMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
@@ -354,15 +356,15 @@ void ConversationScreen::build() {
     selectionHeader_->setAutoFillBackground(true);
     auto* selRow = new QHBoxLayout(selectionHeader_);
     selRow->setContentsMargins(4, 4, 4, 4);
-    auto* close = iconButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
+    auto* close = iconButton(selectionHeader_, "selection-close", Glyph::close);
     selectionCount_ = new QLabel(selectionHeader_);
     selectionCount_->setMinimumWidth(0);
     selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectionCount_->setObjectName(QStringLiteral("selection-count"));
-    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
-    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("📋"));
-    selectionForward_ = iconButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
-    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
+    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", Glyph::edit);
+    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", Glyph::content_copy);
+    selectionForward_ = iconButton(selectionHeader_, "selection-forward", Glyph::forward);
+    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", Glyph::delete_);
     selRow->addWidget(close);
     selRow->addSpacing(8);
     selRow->addWidget(selectionCount_, 1);
@@ -425,7 +427,7 @@ void ConversationScreen::build() {
     stripText->addWidget(composeTitle_);
     stripText->addWidget(composeText_);
     stripRow->addLayout(stripText, 1);
-    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
+    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", Glyph::close);
     stripRow->addWidget(stripCancel);
     connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
     column->addWidget(composeStrip_);

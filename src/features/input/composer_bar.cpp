@@ -1,4 +1,5 @@
 #include "features/input/composer_bar.h"
+#include "widgets/glyphs.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -89,10 +90,10 @@ protected:
 constexpr int kPhoneButton = 44;
 constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
-QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
+QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(key));
-    b->setText(glyph);
+    setButtonGlyph(b, glyph);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -114,7 +115,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }, {}, this);
     strip_->hide();
     column->addWidget(strip_);
-    linkStrip_ = new ComposeStrip(QStringLiteral("link-strip"), QStringLiteral("\U0001F517"), false, [this] {
+    linkStrip_ = new ComposeStrip(QStringLiteral("link-strip"), glyphText(Glyph::link), false, [this] {
         // Closed: this address goes without a preview while it stays first.
         dismissedLink_ = link_;
         refresh();
@@ -124,7 +125,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(0);
-    attach_ = barButton(this, "message-attach", QStringLiteral("\U0001F4CE"), l10n.text("inputAttach"));
+    attach_ = barButton(this, "message-attach", Glyph::attach_file, l10n.text("inputAttach"));
     field_ = new QTextEdit(this);
     // Plain text only: the kept style ranges are the one source of formats.
     field_->setAcceptRichText(false);
@@ -142,7 +143,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     field_->installEventFilter(this);
     field_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(field_, &QWidget::customContextMenuRequested, this, [this](QPoint at) { openFieldMenu(at); });
-    emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
+    emoji_ = barButton(this, "message-emoji", Glyph::sentiment_satisfied, l10n.text("inputEmoji"));
     if (!theme.desktop) {
         // The phone bar draws its face as a morphing icon; the desktop keeps the glyph.
         emoji_->setText(QString());
@@ -152,8 +153,8 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         centre->addWidget(emojiIcon_, 0, Qt::AlignCenter);
         emoji_->setMinimumSize(emojiIcon_->sizeHint());
     }
-    send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
-    mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
+    send_ = barButton(this, "message-send", Glyph::send, l10n.text("inputSend"));
+    mic_ = barButton(this, "message-mic", Glyph::mic, l10n.text("inputRecordHint"));
     // The way to the chat's scheduled messages, in the empty field.
     scheduled_ = new ScheduledEntry(service_, chatId_, this);
     if (theme.desktop) {
@@ -382,11 +383,11 @@ void ComposerBar::refresh() {
     if (view_.stripAbove) {
         strip_->hide();
     } else if (view_.editing) {
-        strip_->setIcon(QStringLiteral("\u270E"), false);
+        strip_->setIcon(glyphText(Glyph::edit), false);
         strip_->setContent(l10n.text("inputEditing"), view_.editText);
         strip_->show();
     } else if (view_.replyTo) {
-        strip_->setIcon(QStringLiteral("\u21B5"), false);
+        strip_->setIcon(glyphText(Glyph::reply), false);
         strip_->setContent(trimmedText(l10n.text("inputReplyTo")), view_.replyText);
         strip_->show();
     } else {
