@@ -111,13 +111,9 @@ std::unique_ptr<QWidget> textStyles(const Theme& theme) {
                 const QColor ink = s.colorOr(t.colors.text);
                 // A style meant for a coloured ground (badges, buttons, media)
                 // is shown on the ground of the most contrast, so none is white on white.
-                const QColor grounds[] = {t.colors.background, t.colors.accent, t.colors.viewerBackground};
-                const QColor* ground = &grounds[0];
-                for (const QColor& g : grounds)
-                    if (std::abs(g.lightness() - ink.lightness()) > std::abs(ground->lightness() - ink.lightness()))
-                        ground = &g;
-                if (std::abs(t.colors.background.lightness() - ink.lightness()) < 90)
-                    p.fillRect(QRectF(4, y + 1, 624, 28), *ground);
+                auto apart = [&ink](const QColor& g) { return std::abs(g.lightness() - ink.lightness()) >= 90; };
+                if (!apart(t.colors.background))
+                    p.fillRect(QRectF(4, y + 1, 624, 28), apart(t.colors.accent) ? t.colors.accent : t.colors.viewerBackground);
                 p.setFont(s.font());
                 p.setPen(ink);
                 p.drawText(QRectF(8, y, 600, 30), Qt::AlignLeft | Qt::AlignVCenter,

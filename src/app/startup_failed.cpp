@@ -83,15 +83,14 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
     setObjectName(QStringLiteral("startup-failed"));
     setWindowTitle(QStringLiteral("Tolm by Vantor"));
     // A shell of its own: the dark phone theme, whatever the app's theme.
-    auto* scope = new ThemeScope(Theme::dark(false), this);
-    const Theme& theme = scope->theme();
+    const Theme& theme = Theme::dark(false);
     QPalette ground = palette();
     ground.setColor(QPalette::Window, theme.colors.background);
     setPalette(ground);
     setAutoFillBackground(true);
     const Texts t = texts();
 
-    page_ = new QWidget;
+    page_ = new ThemeScope(theme);
     auto* column = new QVBoxLayout(page_);
     const int inset = int(theme.metrics.formColumnInset);
     column->setContentsMargins(inset, inset, inset, inset);
@@ -137,7 +136,7 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
     column->addWidget(resetButton, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    spinner_ = new QWidget;
+    spinner_ = new ThemeScope(theme);
     auto* spinnerColumn = new QVBoxLayout(spinner_);
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("startup-busy"));
@@ -146,10 +145,7 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
     bar->setMaximumWidth(160);
     spinnerColumn->addWidget(bar, 0, Qt::AlignCenter);
 
-    auto* whole = new QVBoxLayout(this);
-    whole->setContentsMargins(0, 0, 0, 0);
-    whole->addWidget(scope);
-    stack_ = new QStackedLayout(scope);
+    stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(page_);
     stack_->addWidget(spinner_);

@@ -264,7 +264,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show) place(window);
+        if (event->type() == QEvent::Show && place_ != PopupPlace::asGiven) place(window);
         else if (event->type() == QEvent::Resize && !seeThrough_) cut(window);
         return false;
     }

@@ -166,6 +166,7 @@ void paintIconSquare(QPainter& painter, const QPointF& topLeft, int index, const
 enum class PopupPlace {
     centred,  // dialogs: in the middle of the window
     bottom,   // bottom sheets: on the window's bottom edge, centred, at most 640 wide
+    asGiven,  // tool tips and the like: where their owner moves them
 };
 
 // Makes window (a dialog or sheet, made with a parent) a frameless pop-up

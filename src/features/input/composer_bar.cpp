@@ -1,5 +1,6 @@
 #include "features/input/composer_bar.h"
 #include "widgets/glyphs.h"
+#include "widgets/panels.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -62,8 +63,8 @@ class TranslateHintBubble : public QLabel {
 public:
     explicit TranslateHintBubble(QWidget* parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
         const Theme& theme = Theme::of(parent);
+        dressPopup(this, PopupPlace::asGiven, theme.metrics.snackRadius);
         setFont(theme.text.toast.font());
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, theme.text.toast.colorOr(theme.colors.toastText));
