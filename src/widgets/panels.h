@@ -7,6 +7,8 @@
 #include "widgets/theme/theme.h"
 
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>

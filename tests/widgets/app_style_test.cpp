@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
@@ -70,6 +71,36 @@ TEST(AppLook, AppliedLookStylesMenusOfTheThemeInForce) {
     EXPECT_TRUE(mask.region.contains(QPoint(100, 0)));
     EXPECT_EQ(QApplication::style()->pixelMetric(QStyle::PM_MenuVMargin, nullptr, &menu), 4);
     applyAppLook(Theme::light(true));
+}
+
+TEST(AppLook, ScrollBarsAreSlimThumbsWithoutArrows) {
+    AppStyle style;
+    QScrollBar bar(Qt::Vertical);
+    bar.setStyle(&style);
+    bar.setRange(0, 300);
+    bar.setPageStep(100);
+    bar.resize(10, 400);
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = 0;
+    option.maximum = 300;
+    option.pageStep = 100;
+    option.rect = QRect(0, 0, 10, 400);
+    auto rect = [&](QStyle::SubControl sub) { return style.subControlRect(QStyle::CC_ScrollBar, &option, sub, &bar); };
+    EXPECT_TRUE(rect(QStyle::SC_ScrollBarAddLine).isEmpty());
+    EXPECT_TRUE(rect(QStyle::SC_ScrollBarSubLine).isEmpty());
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSlider), QRect(0, 0, 10, 100)) << "a quarter of the whole is in view";
+    option.sliderPosition = 300;
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSlider), QRect(0, 300, 10, 100));
+    EXPECT_EQ(rect(QStyle::SC_ScrollBarSubPage), QRect(0, 0, 10, 300));
+    EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 350), &bar), QStyle::SC_ScrollBarSlider);
+    EXPECT_EQ(style.hitTestComplexControl(QStyle::CC_ScrollBar, &option, QPoint(5, 10), &bar), QStyle::SC_ScrollBarSubPage);
+    // A long list keeps a thumb that can be caught.
+    option.maximum = 1000000;
+    option.sliderPosition = 0;
+    EXPECT_GE(rect(QStyle::SC_ScrollBarSlider).height(), 32);
+    EXPECT_EQ(style.pixelMetric(QStyle::PM_ScrollBarExtent), 10);
 }
 
 TEST(PopupPlacement, DialogsCentreAndSheetsSitOnTheBottomEdge) {

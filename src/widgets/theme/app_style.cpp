@@ -7,6 +7,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -14,6 +15,8 @@ namespace tolm {
 namespace {
 
 bool isMenu(const QWidget* widget) { return qobject_cast<const QMenu*>(widget) != nullptr; }
+
+constexpr int kScrollBarExtent = 10;
 
 QColor muted(const QColor& color) {
     QColor c = color;
@@ -75,6 +78,8 @@ int AppStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const 
     case PM_MenuVMargin: return static_cast<int>(Theme::of(widget).metrics.menuPadding);
     case PM_MenuHMargin:
     case PM_MenuPanelWidth: return 0;
+    case PM_ScrollBarExtent: return kScrollBarExtent;
+    case PM_ScrollBarSliderMin: return 32;
     default: return QProxyStyle::pixelMetric(metric, option, widget);
     }
 }
@@ -136,6 +141,62 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+QRect AppStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                               const QWidget* widget) const {
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar) return QProxyStyle::subControlRect(control, option, sub, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const QRect r = bar->rect;
+    const int length = horizontal ? r.width() : r.height();
+    const int range = bar->maximum - bar->minimum;
+    // The thumb's share of the track is the page's share of the whole.
+    int thumb = range > 0 ? static_cast<int>(static_cast<qint64>(length) * bar->pageStep / (range + bar->pageStep))
+                          : length;
+    thumb = std::clamp(thumb, std::min(length, pixelMetric(PM_ScrollBarSliderMin, option, widget)), length);
+    const int start = sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition, length - thumb,
+                                              bar->upsideDown);
+    auto along = [&](int from, int size) {
+        return horizontal ? QRect(r.left() + from, r.top(), size, r.height())
+                          : QRect(r.left(), r.top() + from, r.width(), size);
+    };
+    switch (sub) {
+    case SC_ScrollBarGroove: return r;
+    case SC_ScrollBarSlider: return along(start, thumb);
+    case SC_ScrollBarSubPage: return along(0, start);
+    case SC_ScrollBarAddPage: return along(start + thumb, length - start - thumb);
+    default: return {};  // no arrows
+    }
+}
+
+QStyle::SubControl AppStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                                   const QPoint& pos, const QWidget* widget) const {
+    if (control != CC_ScrollBar) return QProxyStyle::hitTestComplexControl(control, option, pos, widget);
+    for (SubControl sub : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage})
+        if (subControlRect(control, option, sub, widget).contains(pos)) return sub;
+    return SC_None;
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                  const QWidget* widget) const {
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const Theme& theme = Theme::of(widget);
+    QColor thumb = theme.colors.textSecondary;
+    const bool active = bar->state & (State_MouseOver | State_Sunken);
+    thumb.setAlphaF(active ? 0.6f : 0.35f);
+    const QRectF slider = QRectF(subControlRect(control, option, SC_ScrollBarSlider, widget)).adjusted(2, 2, -2, -2);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(thumb);
+    const double radius = std::min(slider.width(), slider.height()) / 2;
+    painter->drawRoundedRect(slider, radius, radius);
+    painter->restore();
+}
+
 QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                  const QWidget* widget) const {
     QSize s = QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -176,7 +237,10 @@ void applyAppLook(const Theme& theme) {
     if (!app) return;
     if (!systemPaletteSlot()) systemPaletteSlot() = QGuiApplication::palette();
     if (!qobject_cast<AppStyle*>(QApplication::style())) QApplication::setStyle(new AppStyle);
-    QApplication::setPalette(themePalette(theme));
+    // Each change of the application palette repolishes every widget: only a new one is set.
+    const QPalette palette = themePalette(theme);
+    if (QApplication::palette() == palette) return;
+    QApplication::setPalette(palette);
 }
 
 } // namespace tolm

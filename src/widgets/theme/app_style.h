@@ -18,7 +18,8 @@ QPalette themePalette(const Theme& theme);
 // row under the pointer in the hover colour).
 QPalette menuPalette(const Theme& theme);
 
-// Fusion with the menus of the theme in force at each menu (Theme::of).
+// Fusion with the menus of the theme in force at each menu (Theme::of), and
+// slim scroll bars without arrows: a rounded thumb on the page's own ground.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -32,6 +33,12 @@ public:
                        const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget = nullptr) const override;
+    SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& pos,
+                                     const QWidget* widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget = nullptr) const override;
     void polish(QWidget* widget) override;
