@@ -353,7 +353,11 @@ std::unique_ptr<QWidget> dialogs(const Theme& theme) {
     failed->setWindowFlags(Qt::Widget);
     failed->showFailure(ChatError::translationFailed, std::nullopt);
     sheet->add(failed);
-    sheet->setFixedHeight(1180);
+    // Room below the last sheet for the snack bar, which floats at the bottom.
+    auto* snackRoom = new QWidget;
+    snackRoom->setFixedHeight(64);
+    sheet->add(snackRoom);
+    sheet->setFixedHeight(1250);
     showChatError(sheet.get(), ChatError::network);
     return sheet;
 }

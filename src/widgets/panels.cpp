@@ -260,12 +260,23 @@ class PopupDress : public QObject {
 public:
     PopupDress(QWidget* window, PopupPlace place, double radius, bool seeThrough)
         : QObject(window), place_(place), radius_(radius), seeThrough_(seeThrough) {}
+    ~PopupDress() override { delete barrier_; }
+    PopupDress(const PopupDress&) = delete;
+    PopupDress& operator=(const PopupDress&) = delete;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = static_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && place_ != PopupPlace::asGiven) place(window);
-        else if (event->type() == QEvent::Resize && !seeThrough_) cut(window);
+        // Shown inside another widget (a picture of the element), it is laid out there.
+        if (!window->isWindow()) return false;
+        if (event->type() == QEvent::Show && place_ != PopupPlace::asGiven) {
+            place(window);
+            dim(window);
+        } else if (event->type() == QEvent::Hide) {
+            delete barrier_;
+        } else if (event->type() == QEvent::Resize && !seeThrough_) {
+            cut(window);
+        }
         return false;
     }
 
@@ -284,6 +295,33 @@ private:
         window->setGeometry(QRect(box.topLeft(), size));
     }
 
+    // The barrier over the window behind: a veil in the theme's barrier colour
+    // while the pop-up shows, drawn in that window, so it needs no compositing.
+    void dim(QWidget* window) {
+        QWidget* parent = window->parentWidget();
+        QWidget* host = parent ? parent->window() : nullptr;
+        if (!host || host == window || barrier_) return;
+        const Theme& theme = Theme::of(window);
+        barrier_ = new Veil(place_ == PopupPlace::bottom ? theme.colors.sheetBarrier : theme.colors.dialogBarrier, host);
+        barrier_->setObjectName(QStringLiteral("popup-barrier"));
+        barrier_->setGeometry(host->rect());
+        barrier_->show();
+        barrier_->raise();
+    }
+
+    class Veil : public QWidget {
+    public:
+        Veil(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+    private:
+        QColor color_;
+    };
+
     void cut(QWidget* window) {
         QPainterPath shape;
         const QRectF r(window->rect());
@@ -295,6 +333,7 @@ private:
     PopupPlace place_;
     double radius_;
     bool seeThrough_;
+    QPointer<QWidget> barrier_;
 };
 
 } // namespace

@@ -173,7 +173,8 @@ enum class PopupPlace {
 
 // Makes window (a dialog or sheet, made with a parent) a frameless pop-up
 // with rounded corners (all of them, or the top two for a sheet), placed
-// over its parent's window each time it shows. Where a compositing manager
+// over its parent's window each time it shows, with the theme's barrier
+// (dialog or sheet) veiling that window meanwhile. Where a compositing manager
 // draws see-through windows the corners are see-through; without one the
 // window is opaque and cut to its shape, so no black corners show.
 void dressPopup(QWidget* window, PopupPlace place, double radius);

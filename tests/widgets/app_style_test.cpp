@@ -138,10 +138,17 @@ TEST(PopupPlacement, ADressedDialogOpensOverItsWindowAndIsCutToItsShape) {
     dialog.show();
     EXPECT_EQ(dialog.geometry().center(), window.geometry().center());
     EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
+    auto* barrier = window.findChild<QWidget*>(QStringLiteral("popup-barrier"));
+    ASSERT_NE(barrier, nullptr);
+    EXPECT_TRUE(barrier->isVisible());
+    EXPECT_EQ(barrier->geometry(), window.rect());
     if (!dialog.testAttribute(Qt::WA_TranslucentBackground)) {
         EXPECT_FALSE(dialog.mask().contains(QPoint(0, 0)));
         EXPECT_TRUE(dialog.mask().contains(dialog.rect().center()));
     }
+    dialog.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("popup-barrier")), nullptr) << "the veil goes with the dialog";
 }
 
 } // namespace
