@@ -543,6 +543,36 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     return sheet;
 }
 
+// Qt's menus in the app style: plain rows, rows with icons, a shortcut, a
+// disabled row, a separator and a submenu, one entry under the pointer.
+std::unique_ptr<QWidget> menus(const Theme& theme) {
+    auto sheet = std::make_unique<WidgetSheet>(theme, 560);
+    auto* row = new QWidget;
+    auto* columns = new QHBoxLayout(row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* plain = new QMenu(sheet.get());
+    plain->addAction(QStringLiteral("Reply"));
+    plain->addAction(QStringLiteral("Copy\tCtrl+C"));
+    plain->addAction(QStringLiteral("Forward"))->setEnabled(false);
+    plain->addSeparator();
+    plain->addMenu(QStringLiteral("Mute for"))->addAction(QStringLiteral("1 hour"));
+    plain->addAction(QStringLiteral("Delete"));
+    auto* icons = new QMenu(sheet.get());
+    icons->addAction(glyphIcon(Glyph::push_pin, theme.colors.menuIcon), QStringLiteral("Pin"));
+    icons->addAction(glyphIcon(Glyph::create_new_folder, theme.colors.menuIcon), QStringLiteral("Add to folder"));
+    icons->addAction(glyphIcon(Glyph::mark_chat_read, theme.colors.menuIcon), QStringLiteral("Mark as read"));
+    icons->addAction(glyphIcon(Glyph::cleaning_services, theme.colors.menuIcon), QStringLiteral("Clear history"));
+    for (QMenu* menu : {plain, icons}) {
+        // Shown in the sheet rather than as a pop-up, so that one picture holds them.
+        menu->setWindowFlags(Qt::Widget);
+        columns->addWidget(menu, 0, Qt::AlignTop);
+    }
+    icons->setActiveAction(icons->actions().at(1));
+    columns->addStretch(1);
+    sheet->add(row);
+    return sheet;
+}
+
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
@@ -558,6 +588,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("menu-backdrop"), backdrop},
         {QStringLiteral("glyphs"), glyphs},
         {QStringLiteral("dialogs"), dialogs},
+        {QStringLiteral("menus"), menus},
         {QStringLiteral("texts-en"), [](const Theme& t) { return texts(t, false); }},
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
         {QStringLiteral("composer"), composer},

@@ -1,5 +1,7 @@
 #include "widgets/theme/app_style.h"
 
+#include "widgets/glyphs.h"
+
 #include <QApplication>
 #include <QMenu>
 #include <QPainter>
@@ -17,6 +19,7 @@ namespace {
 bool isMenu(const QWidget* widget) { return qobject_cast<const QMenu*>(widget) != nullptr; }
 
 constexpr int kScrollBarExtent = 10;
+constexpr int kMenuInset = 16;  // a menu row's text from its edges, and the gap after its icon
 
 QColor muted(const QColor& color) {
     QColor c = color;
@@ -130,10 +133,43 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
                 return;
             }
             // The row under the pointer: a plain fill, no frame.
+            const QPalette& colours = themed.palette;
             if (item->state & State_Selected && item->state & State_Enabled)
-                painter->fillRect(item->rect, themed.palette.color(QPalette::Highlight));
-            themed.state &= ~State_Selected;
-            QProxyStyle::drawControl(element, &themed, painter, widget);
+                painter->fillRect(item->rect, colours.color(QPalette::Highlight));
+            const bool enabled = item->state & State_Enabled;
+            const QColor ink = colours.color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+            QColor iconInk = theme.colors.menuIcon;
+            if (!enabled) iconInk.setAlphaF(0.38f);
+            QRect row = item->rect.adjusted(kMenuInset, 0, -kMenuInset, 0);
+            const int icon = static_cast<int>(theme.metrics.iconSize);
+            // The icon (or the check of a checked entry) at the start, 24 square.
+            if (!item->icon.isNull() || item->checked) {
+                const QRect box(row.left(), row.center().y() - icon / 2, icon, icon);
+                if (!item->icon.isNull())
+                    item->icon.paint(painter, box, Qt::AlignCenter, enabled ? QIcon::Normal : QIcon::Disabled);
+                else
+                    paintGlyph(*painter, box, Glyph::check, ink, icon);
+            }
+            if (item->maxIconWidth > 0 || item->checkType != QStyleOptionMenuItem::NotCheckable)
+                row.setLeft(row.left() + icon + kMenuInset);
+            if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+                paintGlyph(*painter, QRect(row.right() - icon + 1, row.center().y() - icon / 2, icon, icon),
+                           Glyph::chevron_right, iconInk, icon);
+                row.setRight(row.right() - icon - kMenuInset);
+            }
+            const QStringList parts = item->text.split(QLatin1Char('\t'));
+            painter->save();
+            painter->setFont(themed.font);
+            painter->setPen(ink);
+            const int flags = Qt::AlignVCenter | Qt::TextShowMnemonic | Qt::TextSingleLine;
+            if (parts.size() > 1) {
+                painter->setPen(colours.color(QPalette::Disabled, QPalette::Text));
+                painter->drawText(row, flags | Qt::AlignRight, parts.at(1));
+                painter->setPen(ink);
+            }
+            painter->drawText(row, flags | Qt::AlignLeft,
+                              QFontMetrics(themed.font).elidedText(parts.at(0), Qt::ElideRight, row.width()));
+            painter->restore();
             return;
         }
     }
@@ -203,9 +239,17 @@ QSize AppStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
     if (type == CT_MenuItem && isMenu(widget)) {
         if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
             if (item->menuItemType == QStyleOptionMenuItem::Separator) return {s.width(), 9};
+            const Theme& theme = Theme::of(widget);
+            const QFontMetrics metrics(theme.text.menuItem.font());
+            const int icon = static_cast<int>(theme.metrics.iconSize);
+            const QStringList parts = item->text.split(QLatin1Char('\t'));
+            // A few pixels of slack: text measured and text elided round differently.
+            int width = kMenuInset + metrics.horizontalAdvance(parts.at(0)) + 4 + kMenuInset;
+            if (parts.size() > 1) width += 2 * kMenuInset + metrics.horizontalAdvance(parts.at(1));
+            if (item->maxIconWidth > 0 || item->checkType != QStyleOptionMenuItem::NotCheckable) width += icon + kMenuInset;
+            if (item->menuItemType == QStyleOptionMenuItem::SubMenu) width += icon + kMenuInset;
             // Rows 48 high, as the app's sheet rows.
-            s.setHeight(std::max(s.height(), 48));
-            s.setWidth(s.width() + 16);
+            return {width, 48};
         }
     }
     return s;
