@@ -756,6 +756,7 @@ void ChatListScreen::closeSearch() {
     search_->field()->clear();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     searchOpen_ = false;
+    buttonsShown_ = true;  // the floating buttons come back with the list
     query_.clear();
     found_->search(QString());
     if (phoneBar_) {
