@@ -15,27 +15,11 @@ namespace tolm::chatlist {
 
 namespace {
 
-// The square of the shorter side of box, centred; u is one 24th of it.
+// The square of the shorter side of box, centred.
 QRectF square(const QRectF& box) {
     const double side = std::min(box.width(), box.height());
     return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
 }
-
-// The painter of one glyph: antialiased, given back as it was; s is the
-// square the glyph is drawn in, u one 24th of its side.
-struct GlyphBox {
-    GlyphBox(QPainter& painter, const QRectF& box) : p(painter), s(square(box)), u(s.width() / 24) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-    }
-    ~GlyphBox() { p.restore(); }
-    GlyphBox(const GlyphBox&) = delete;
-    GlyphBox& operator=(const GlyphBox&) = delete;
-
-    QPainter& p;
-    const QRectF s;
-    const double u;
-};
 
 } // namespace
 
