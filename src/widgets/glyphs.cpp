@@ -1,5 +1,6 @@
 #include "widgets/glyphs.h"
 
+#include "widgets/theme/theme.h"
 #include "widgets/theme/theme_colors.h"
 
 #include <QAbstractButton>
@@ -118,6 +119,35 @@ QIcon glyphIcon(Glyph glyph, const QColor& color, double size) {
         icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+GlyphButton::GlyphButton(Glyph glyph, Tint tint, QWidget* parent, double size)
+    : QToolButton(parent), glyph_(glyph), tint_(tint), size_(size) {
+    setAutoRaise(true);
+    // The glyph's text stays for accessibility and for tests that read it.
+    setButtonGlyph(this, glyph, size);
+}
+
+void GlyphButton::setGlyph(Glyph glyph) {
+    glyph_ = glyph;
+    setText(glyphText(glyph));
+    update();
+}
+
+void GlyphButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Theme& theme = Theme::of(this);
+    if (isDown() || underMouse()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.headerIconOverlay);
+        const double side = std::min(width(), height());
+        p.drawEllipse(QRectF(rect()).center(), side / 2, side / 2);
+    }
+    QColor color = tint_ ? tint_(theme) : theme.colors.headerIcon;
+    if (!isEnabled()) color.setAlphaF(0.38f);
+    // A button whose text was cleared shows something else in its place.
+    if (!text().isEmpty()) paintGlyph(p, QRectF(rect()), glyph_, color, size_);
 }
 
 void paintSendGlyph(QPainter& p, const QRectF& box, const QColor& color) {

@@ -12,14 +12,18 @@
 #include <QRectF>
 #include <QString>
 #include <QStringView>
+#include <QToolButton>
 
 #include <optional>
 #include <span>
 
 class QAbstractButton;
 class QPainter;
+class QPaintEvent;
 
 namespace tolm {
+
+struct Theme;
 
 // Every icon of the font the app uses: X(identifier, name, code point).
 #define TOLM_GLYPHS(X) \
@@ -131,6 +135,25 @@ void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor&
 void setButtonGlyph(QAbstractButton* button, Glyph glyph, double size = 24);
 // The glyph as an icon (menu entries), size pixels square in color.
 QIcon glyphIcon(Glyph glyph, const QColor& color, double size = 24);
+
+// An icon button: the glyph in a colour of the theme in force, read when it
+// paints (so it follows the night theme), a round press overlay. Its text is
+// the glyph's; clearing the text leaves the face to what the owner puts there.
+class GlyphButton : public QToolButton {
+public:
+    using Tint = QColor (*)(const Theme& theme);
+    GlyphButton(Glyph glyph, Tint tint, QWidget* parent = nullptr, double size = 24);
+    void setGlyph(Glyph glyph);
+    Glyph glyph() const { return glyph_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Glyph glyph_;
+    Tint tint_;
+    double size_;
+};
 
 // The send glyph in the square of the shorter side of box, centred.
 void paintSendGlyph(QPainter& painter, const QRectF& box, const QColor& color);

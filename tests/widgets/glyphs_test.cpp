@@ -1,6 +1,7 @@
 #include "widgets/glyphs.h"
 
 #include "data/folder_texts.h"
+#include "widgets/theme/theme.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -88,6 +89,25 @@ TEST(GlyphTable, ButtonShowsTheGlyphInTheIconFont) {
     EXPECT_EQ(button.text(), glyphText(Glyph::calendar_today));
     EXPECT_EQ(button.font().family(), iconFontFamily());
     EXPECT_EQ(button.font().pixelSize(), 20);
+}
+
+TEST(GlyphTable, AGlyphButtonPaintsInTheColourOfTheThemeInForce) {
+    auto count = [](const QImage& image, QRgb rgb) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF)) ++n;
+        return n;
+    };
+    ThemeScope scope(Theme::light(true));
+    auto* button = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.danger; }, &scope);
+    button->resize(40, 40);
+    EXPECT_EQ(button->text(), glyphText(Glyph::more_vert));
+    EXPECT_GT(count(button->grab().toImage(), Theme::light(true).colors.danger.rgb()), 5);
+    scope.setTheme(Theme::dark(true));
+    EXPECT_GT(count(button->grab().toImage(), Theme::dark(true).colors.danger.rgb()), 5) << "follows the night theme";
+    button->setText(QString());
+    EXPECT_EQ(count(button->grab().toImage(), Theme::dark(true).colors.danger.rgb()), 0) << "a cleared face";
 }
 
 TEST(GlyphTable, EveryFolderKindNamesAGlyphOfTheTable) {

@@ -59,9 +59,8 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     auto* title = new QLabel(l10n.text(Theme::of(this).desktop ? "archiveNameDesktop" : "archiveName"), header_);
     title->setFont(Theme::of(this).text.headerTitle.font());
     row->addWidget(title, 1);
-    auto* more = new QToolButton(header_);
+    auto* more = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.headerIcon; }, header_);
     more->setObjectName(QStringLiteral("archive-more"));
-    setButtonGlyph(more, Glyph::more_vert);
     more->setToolTip(l10n.text("selectionMore"));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);

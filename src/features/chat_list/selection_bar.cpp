@@ -9,15 +9,17 @@
 #include <QToolButton>
 
 namespace tolm::chatlist {
+namespace {
+QColor headerIcon(const Theme& theme) { return theme.colors.headerIcon; }
+} // namespace
 
 SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("selection-bar"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 5, 0);
-    auto* close = new QToolButton(this);
+    auto* close = new GlyphButton(Glyph::close, headerIcon, this);
     close->setObjectName(QStringLiteral("selection-close"));
-    setButtonGlyph(close, Glyph::close);
     close->setToolTip(l10n.text("selectionClose"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &SelectionBar::closeRequested);
@@ -29,9 +31,8 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     buttons_ = new QHBoxLayout;
     buttons_->setSpacing(0);
     row->addLayout(buttons_);
-    more_ = new QToolButton(this);
+    more_ = new GlyphButton(Glyph::more_vert, headerIcon, this);
     more_->setObjectName(QStringLiteral("selection-more"));
-    setButtonGlyph(more_, Glyph::more_vert);
     more_->setToolTip(l10n.text("selectionMore"));
     more_->setAutoRaise(true);
     more_->setPopupMode(QToolButton::InstantPopup);
@@ -79,11 +80,10 @@ void SelectionBar::show(std::size_t count, const SelectionOffers& offers) {
         delete item;
     }
     for (const QString& key : offers.buttons) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(key);
         // Icon only, the text as its tooltip.
+        auto* button = new GlyphButton(commandGlyph(key, offers), headerIcon, this);
+        button->setObjectName(key);
         const QString text = commandText(l10n, key, offers);
-        setButtonGlyph(button, commandGlyph(key, offers));
         button->setToolTip(text);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, key] { Q_EMIT commandChosen(key); });

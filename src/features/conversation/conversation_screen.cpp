@@ -567,7 +567,9 @@ void ConversationScreen::restyle() {
         p.setColor(QPalette::Window, theme.colors.background);
         p.setColor(QPalette::Button, theme.colors.background);
         p.setColor(QPalette::WindowText, theme.colors.titleText);
-        p.setColor(QPalette::ButtonText, theme.colors.text);
+        // The icon buttons of the headers in the header icon colour.
+        const bool header = bar == header_ || bar == selectionHeader_;
+        p.setColor(QPalette::ButtonText, header ? theme.colors.headerIcon : theme.colors.text);
         bar->setPalette(p);
     }
     QFont titleFont = titleLabel_->font();

@@ -92,9 +92,9 @@ constexpr int kPhoneButton = 44;
 constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
 QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
-    auto* b = new QToolButton(parent);
+    // The input bar's icons in the theme's input icon colour.
+    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent);
     b->setObjectName(QLatin1String(key));
-    setButtonGlyph(b, glyph);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
