@@ -10,7 +10,7 @@
 
 namespace tolm::chatlist {
 namespace {
-QColor headerIcon(const Theme& theme) { return theme.colors.headerIcon; }
+QColor selectionIconTint(const Theme& theme) { return theme.colors.headerIcon; }
 } // namespace
 
 SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
@@ -18,7 +18,7 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 5, 0);
-    auto* close = new GlyphButton(Glyph::close, headerIcon, this);
+    auto* close = new GlyphButton(Glyph::close, selectionIconTint, this);
     close->setObjectName(QStringLiteral("selection-close"));
     close->setToolTip(l10n.text("selectionClose"));
     close->setAutoRaise(true);
@@ -31,7 +31,7 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     buttons_ = new QHBoxLayout;
     buttons_->setSpacing(0);
     row->addLayout(buttons_);
-    more_ = new GlyphButton(Glyph::more_vert, headerIcon, this);
+    more_ = new GlyphButton(Glyph::more_vert, selectionIconTint, this);
     more_->setObjectName(QStringLiteral("selection-more"));
     more_->setToolTip(l10n.text("selectionMore"));
     more_->setAutoRaise(true);
@@ -81,7 +81,7 @@ void SelectionBar::show(std::size_t count, const SelectionOffers& offers) {
     }
     for (const QString& key : offers.buttons) {
         // Icon only, the text as its tooltip.
-        auto* button = new GlyphButton(commandGlyph(key, offers), headerIcon, this);
+        auto* button = new GlyphButton(commandGlyph(key, offers), selectionIconTint, this);
         button->setObjectName(key);
         const QString text = commandText(l10n, key, offers);
         button->setToolTip(text);
