@@ -329,7 +329,7 @@ void ConversationScreen::build() {
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
     // One column at a time (a narrow window): the way back to the list.
-    back_ = iconButton(header_, "chat-back", QStringLiteral("\u2190"));
+    back_ = iconButton(header_, "chat-back", Glyph::arrow_back);
     back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
     connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
     headerRow->addWidget(back_);
