@@ -6,6 +6,7 @@
 #include "bubble_samples.h"
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
+#include "forward_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 
@@ -17,12 +18,14 @@
 #include "features/connection/connection_screen.h"
 #include "features/passcode/passcode_lock_view.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/main_menu.h"
 #include "features/home/home_screen.h"
 #include "features/chat_list/new_message_screen.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
 #include "ftv_samples.h"
+#include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -68,7 +71,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
-                                      "folder-edit",  "folder-chats"};
+                                      "folder-edit",  "folder-chats", "main-menu"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -170,6 +173,8 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own controls in the app's style, as the program shows them.
+    applyAppLook(Theme::light(true));
     const bool checkOnly = argc == 3 && QByteArray(argv[1]) == "--check";
     if (argc != 2 && !checkOnly) {
         std::fprintf(stderr, "usage: %s [--check] OUT_DIR\n", argv[0]);
@@ -222,10 +227,23 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
         {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
+        // The desktop home with its main menu open over it.
+        {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
+             auto* frame = new QWidget(parent);
+             auto* column = new QVBoxLayout(frame);
+             column->setContentsMargins(0, 0, 0, 0);
+             auto* home = new DesktopHome(homes, frame);
+             column->addWidget(home);
+             (new MainMenu(homes, frame, home))->finishSlide();
+             return frame;
+         }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
+        {QStringLiteral("forward-box"), [](QWidget* parent, bool) { return screens::forwardBoxSample(parent); }},
+        {QStringLiteral("message-menu"),
+         [](QWidget* parent, bool desktopLook) { return screens::messageMenuSample(parent, desktopLook); }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {

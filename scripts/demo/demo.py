@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The local demo's servers: a Synapse with its own data folder, seeded once
-with a demo account and its chats, the loopback sign-in page, and a companion
-user who answers what the demo account writes to it.
+with a demo account and its chats, the loopback sign-in page, a companion
+user who answers what the demo account writes to it, and bridge bots that
+report each message sent to a bridged chat as delivered.
 
     demo.py --data DIR --venv VENV --ready FILE
 
@@ -47,6 +48,23 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def kept_port(data):
+    """The home server's port of the last run, while it is free: the app's
+    stored session names the server by its address, so a new port would
+    leave a signed-in app talking to nobody."""
+    path = os.path.join(data, "server.port")
+    try:
+        with open(path) as f:
+            port = int(f.read().strip())
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind(("127.0.0.1", port))
+    except (OSError, ValueError):
+        port = free_port()
+    write_private(path, f"{port}\n")
+    return port
 
 
 def demo_secrets(data):
@@ -334,6 +352,40 @@ def companion(base, jwt_secret, stop):
                 pass
 
 
+BRIDGED = ("telegram", "whatsapp", "instagram")
+
+
+def bridge_bot(base, jwt_secret, network, stop):
+    """A bridge bot reports each message the demo account sends to its portals
+    as delivered to the network, as a real bridge does (com.beeper.message_send_status)."""
+    bot = Client(base, jwt_secret, f"{network}bot")
+    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
+    since = None
+    while since is None and not stop.is_set():
+        try:
+            since = bot.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
+        except Exception:
+            time.sleep(2)
+    while not stop.is_set():
+        try:
+            answer = bot.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
+                              timeout=40)
+        except Exception:
+            time.sleep(2)
+            continue
+        since = answer["next_batch"]
+        for room, data in answer.get("rooms", {}).get("join", {}).items():
+            for event in data.get("timeline", {}).get("events", []):
+                if event.get("sender") != me_id or event.get("type") not in ("m.room.message", "m.sticker"):
+                    continue
+                try:
+                    bot.send(room, {"network": network, "status": "SUCCESS",
+                                    "m.relates_to": {"rel_type": "m.reference", "event_id": event["event_id"]}},
+                             "com.beeper.message_send_status")
+                except Exception:
+                    pass
+
+
 def main():
     try:
         run()
@@ -379,7 +431,7 @@ def run():
     signal.signal(signal.SIGTERM, finish)
     signal.signal(signal.SIGINT, finish)
 
-    port = free_port()
+    port = kept_port(data)
     write_config(data, port, keys)
     config = os.path.join(data, "homeserver.yaml")
     subprocess.run([py, "-m", "synapse.app.homeserver", "-c", config, "--generate-keys"], check=True,
@@ -425,6 +477,8 @@ def run():
         page_port = int(f.read().strip())
 
     threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
+    for network in BRIDGED:
+        threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
                               f"TOLM_CHAT_HOST={base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n")
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}", file=sys.stderr)

@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
+#include "features/desktop/desktop_host.h"
 #include "features/media/media_policy.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
@@ -18,6 +19,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/memory_host.h"
+#include "widgets/theme/app_style.h"
 #include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
 
@@ -30,42 +32,15 @@ namespace tolm {
 
 namespace {
 
-struct PaletteColors {
-    QColor window, base, alternateBase, text, button, muted;
-};
-
-QPalette paletteOf(const PaletteColors& c) {
-    const QColor accent(0x2A, 0xAB, 0xEE);
-    QPalette p;
-    p.setColor(QPalette::Window, c.window);
-    p.setColor(QPalette::WindowText, c.text);
-    p.setColor(QPalette::Base, c.base);
-    p.setColor(QPalette::AlternateBase, c.alternateBase);
-    p.setColor(QPalette::Text, c.text);
-    p.setColor(QPalette::Button, c.button);
-    p.setColor(QPalette::ButtonText, c.text);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, c.muted);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, c.muted);
-    return p;
-}
-
-QPalette darkPalette() {
-    const QColor window(0x17, 0x21, 0x2B);
-    return paletteOf({window, QColor(0x0E, 0x16, 0x21), window, QColor(0xF5, 0xF5, 0xF5), window.lighter(130),
-                      QColor(0x70, 0x80, 0x90)});
-}
-
-QPalette lightPalette() {
-    return paletteOf({Qt::white, Qt::white, QColor(0xF4, 0xF4, 0xF5), QColor(0x22, 0x22, 0x22), QColor(0xF0, 0xF0, 0xF0),
-                      QColor(0x99, 0x99, 0x99)});
+// The view whose language is the default now.
+const VantorChatApp*& localeOwner() {
+    static const VantorChatApp* owner = nullptr;
+    return owner;
 }
 
 // The system's own palette tells whether it runs dark.
 bool systemIsDark() {
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return systemPalette().color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace
@@ -82,6 +57,12 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
     memoryHost_.reset();
+    // The run's language goes with the view that chose it last; a view that
+    // took over meanwhile (a fresh start after a failure) keeps its own.
+    if (localeOwner() == this) {
+        localeOwner() = nullptr;
+        if (localeBefore_) applyAppLocale(*localeBefore_);
+    }
 }
 
 bool VantorChatApp::event(QEvent* event) {
@@ -92,6 +73,8 @@ bool VantorChatApp::event(QEvent* event) {
 
 void VantorChatApp::bind(ProviderContainer& container) {
     container_ = &container;
+    // The language before any widget: each takes its texts when it is built.
+    speak(container.read(rootSettingsProvider));
     // The look follows the settings, the night schedule and the clock: each
     // change takes the theme mode of that moment.
     subscriptions_.push_back(container.listen(
@@ -103,6 +86,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
     wallpaperScope_ = new WallpaperScope;
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
+    if (platformIsDesktop) desktopHost_ = new DesktopHost(container, this, DesktopHostOptions{.macBadge = platformIsMac});
     look();
     bindMemory(container);
     bindDrafts(container);
@@ -166,21 +150,36 @@ void VantorChatApp::bindMemory(ProviderContainer& container) {
         container.listen(rootSettingsProvider, std::function<void(const AppSettings&)>(std::move(follow))));
 }
 
+void VantorChatApp::speak(const AppSettings& settings) {
+    // One language for the whole run: the default locale too, so windows,
+    // menus and widgets built before they are placed read the same table.
+    const QLocale chosen = localeForSetting(settings, QLocale::system().uiLanguages());
+    if (!localeBefore_) localeBefore_ = QLocale();
+    localeOwner() = this;
+    applyAppLocale(chosen);
+    setLocale(chosen);
+}
+
 void VantorChatApp::look() {
     if (!container_) return;
     const AppSettings settings = container_->read(rootSettingsProvider);
     const QDateTime now = container_->read(clockProvider)->now();
-    setLocale(localeForSetting(settings, QLocale::system().uiLanguages()));
+    const QLocale before = locale();
+    speak(settings);
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
     dark_ = dark;
-    setPalette(dark ? darkPalette() : lightPalette());
-    setProperty("darkTheme", dark);
     const Theme& theme = Theme::of(dark ? ThemeBrightness::dark : ThemeBrightness::light, platformIsDesktop);
+    setPalette(themePalette(theme));
+    setProperty("darkTheme", dark);
     const bool first = !themeMotion_;
     if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
     themeMotion_->moveTo(theme, !first);
     if (wallpapers_) wallpapers_->setSettings(settings, dark);
+    if (desktopHost_) {
+        desktopHost_->setDark(dark);
+        if (locale() != before) desktopHost_->refresh();
+    }
 }
 
 } // namespace tolm

@@ -1,6 +1,7 @@
 #include "features/auth/login_screen.h"
 
 #include "base/async_errors.h"
+#include "platform/error_log.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -52,7 +53,16 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
 
 LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("login-screen"));
-    auto* column = new QVBoxLayout(this);
+    // The column is centred and no wider than a form column; its button spans the column.
+    auto* outer = new QHBoxLayout(this);
+    auto* form = new QWidget(this);
+    form->setMaximumWidth(int(Theme::of(this).metrics.formColumnMaxWidth));
+    outer->addStretch(1);
+    outer->addWidget(form, 100);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout(form);
+    const int inset = int(Theme::of(this).metrics.formColumnInset);
+    column->setContentsMargins(inset, inset, inset, inset);
     column->addStretch(1);
 
     icon_ = new QLabel(this);
@@ -168,8 +178,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
             co_await std::move(login);
         }
     } catch (const ChatException& e) {
+        // What the screen says is in the error log too, with the detail.
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: ") + e.toString(), QStringLiteral("sign-in"));
         if (screen) failed(e.error(), false);
     } catch (const SignInWithoutToken&) {
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: the sign-in page answered without a token"),
+                            QStringLiteral("sign-in"));
         if (screen) failed(std::nullopt, true);
     } catch (...) {
         escaped = std::current_exception();

@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "base/async_errors.h"
+#include "platform/error_log.h"
 #include "features/media/media_providers.h"
 #include "features/media/message_pictures.h"
 
@@ -19,12 +21,21 @@
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
 #include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
+#include "widgets/glyphs.h"
 #include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
+#include "features/media/attachment_downloads.h"
+#include "features/media/desktop_file_actions.h"
 #include "features/media/file_opening.h"
+#include "features/media/media_slots.h"
+#include "features/input/forward_box.h"
+#include "platform/downloads.h"
+#include "widgets/texts/forward_text.h"
+#include "widgets/translation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
@@ -68,47 +79,11 @@ QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) 
 }
 
 // The header's icon buttons are 46 × 46.
-QPushButton* iconButton(QWidget* parent, const char* key, const QString& glyph) {
-    QPushButton* b = flatButton(parent, key, glyph);
+QPushButton* iconButton(QWidget* parent, const char* key, Glyph glyph) {
+    QPushButton* b = flatButton(parent, key, QString());
+    setButtonGlyph(b, glyph);
     b->setFixedSize(46, 46);
     return b;
-}
-
-const char* actionKey(MessageAction a) {
-    switch (a) {
-    case MessageAction::reply: return "msgActionReply";
-    case MessageAction::quote: return "msgActionQuote";
-    case MessageAction::copy: return "msgActionCopy";
-    case MessageAction::forward: return "msgActionForward";
-    case MessageAction::pin: return "msgActionPin";
-    case MessageAction::unpin: return "msgActionUnpin";
-    case MessageAction::translate: return "msgActionTranslate";
-    case MessageAction::select: return "msgActionSelect";
-    case MessageAction::edit: return "msgActionEdit";
-    case MessageAction::delete_: return "msgActionDelete";
-    case MessageAction::copyLink: return "msgActionCopyLink";
-    case MessageAction::copyChosen: return "msgActionCopyChosen";
-    case MessageAction::forwardChosen: return "msgActionForwardChosen";
-    case MessageAction::deleteChosen: return "msgActionDeleteChosen";
-    case MessageAction::clearChosen: return "msgActionClearChosen";
-    default: return nullptr;
-    }
-}
-
-// The menu as a plain popup; actions without a text of their own here
-// belong to neighbours that are not in this screen yet.
-std::optional<MessageAction> popupMenu(QWidget* parent, const std::vector<MessageAction>& actions, QPoint at) {
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    QMenu menu(parent);
-    menu.setObjectName(QStringLiteral("message-menu"));
-    for (MessageAction a : actions)
-        if (const char* key = actionKey(a)) {
-            QAction* item = menu.addAction(l10n.text(key));
-            item->setData(int(a));
-        }
-    QAction* chosen = menu.exec(at);
-    if (!chosen) return std::nullopt;
-    return MessageAction(chosen->data().toInt());
 }
 
 std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, QPoint at) {
@@ -190,6 +165,14 @@ QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) {
     return l10n.textWith("muteBulletinMutedFor", {{"period", period}});
 }
 
+// Forwards a waiting forward's messages, in their order, into the chat.
+QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString target) {
+    std::vector<QString> ids;
+    for (const ChatMessage& m : draft.messages) ids.push_back(m.id);
+    std::vector<QString> into{std::move(target)};
+    co_await forwardNow(ops, draft.fromChatId, std::move(ids), std::move(into));
+}
+
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
     SnackHost* host = SnackHost::of(widget);
@@ -218,14 +201,18 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
       service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)),
       jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)),
-      drafts_(container.read(draftsControllerProvider)) {
+      drafts_(container.read(draftsControllerProvider)), forwards_(container.read(forwardDraftsProvider)),
+      downloads_(container.read(attachmentDownloadsProvider)) {
     setObjectName(QStringLiteral("conversation-screen"));
     questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
         return askDeleteMessages(this, count, offer, std::move(peer));
     };
     questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
-        return popupMenu(this, actions, at);
+        std::optional<LinkCopy> link;
+        if (menuLink_) link = menuLink_->kind;
+        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
     };
+    questions_.pickForward = [this] { return showForwardBox(this, container_); };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         const AppLocalizations l10n = AppLocalizations::of(this);
@@ -283,6 +270,12 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
                          co_await self->run(self->service_->timeline().markRead(self->chatId_));
                      }(this)); }},
         clock_);
+    // A waiting forward shows in the strip from the first frame.
+    if (forwards_)
+        forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
+            const auto it = all.find(chatId_);
+            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
+        });
     goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
     });
@@ -294,6 +287,8 @@ ConversationScreen::~ConversationScreen() {
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();
     if (input_) input_->releaseDraft();
+    // A waiting forward stays for the next opening on the desktop only.
+    if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
     if (input_) {
         disconnect(input_, nullptr, this, nullptr);
@@ -323,6 +318,11 @@ void ConversationScreen::build() {
     header_->setAutoFillBackground(true);
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
+    // One column at a time (a narrow window): the way back to the list.
+    back_ = iconButton(header_, "chat-back", Glyph::arrow_back);
+    back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
+    connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
+    headerRow->addWidget(back_);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     titleLabel_ = new QLabel(header_);
@@ -333,10 +333,10 @@ void ConversationScreen::build() {
     names->addWidget(titleLabel_);
     names->addWidget(subtitle_);
     headerRow->addLayout(names, 1);
-    calendar_ = iconButton(header_, "chat-calendar", QStringLiteral("📅"));
+    calendar_ = iconButton(header_, "chat-calendar", Glyph::calendar_today);
     headerRow->addWidget(calendar_);
     connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
-    menuButton_ = iconButton(header_, "chat-menu", QStringLiteral("⋮"));
+    menuButton_ = iconButton(header_, "chat-menu", Glyph::more_vert);
     headerRow->addWidget(menuButton_);
     connect(menuButton_, &QPushButton::clicked, this,
             [this] { openChatMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
@@ -345,7 +345,7 @@ void ConversationScreen::build() {
     banner_ = new EndedBanner(this);
     banner_->hide();
     connect(banner_, &EndedBanner::tapped, this, [this] {
-        if (summary_) Q_EMIT accountRequested(summary_->network);
+        if (summary_ && onAccount) onAccount(summary_->network);
     });
     column->addWidget(banner_);
 
@@ -354,15 +354,15 @@ void ConversationScreen::build() {
     selectionHeader_->setAutoFillBackground(true);
     auto* selRow = new QHBoxLayout(selectionHeader_);
     selRow->setContentsMargins(4, 4, 4, 4);
-    auto* close = iconButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
+    auto* close = iconButton(selectionHeader_, "selection-close", Glyph::close);
     selectionCount_ = new QLabel(selectionHeader_);
     selectionCount_->setMinimumWidth(0);
     selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectionCount_->setObjectName(QStringLiteral("selection-count"));
-    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
-    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("📋"));
-    selectionForward_ = iconButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
-    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
+    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", Glyph::edit);
+    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", Glyph::content_copy);
+    selectionForward_ = iconButton(selectionHeader_, "selection-forward", Glyph::forward);
+    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", Glyph::delete_);
     selRow->addWidget(close);
     selRow->addSpacing(8);
     selRow->addWidget(selectionCount_, 1);
@@ -425,7 +425,7 @@ void ConversationScreen::build() {
     stripText->addWidget(composeTitle_);
     stripText->addWidget(composeText_);
     stripRow->addLayout(stripText, 1);
-    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
+    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", Glyph::close);
     stripRow->addWidget(stripCancel);
     connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
     column->addWidget(composeStrip_);
@@ -471,10 +471,7 @@ void ConversationScreen::build() {
     input_->onSend = [this](QString text, StyleRanges styles) {
         tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
-    input_->onEscape = [this] {
-        if (selecting()) clearChosen();
-        else cancelCompose();
-    };
+    input_->onEscape = [this] { escape(); };
     input_->onEditLast = [this] { editLast(); };
     // Pasted files take the field's text as their caption.
     input_->onFiles = [this](const QStringList& paths) {
@@ -538,17 +535,30 @@ void ConversationScreen::build() {
 
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.historyFailed = [this] {
+        ErrorLog::noteShown(QStringLiteral("the history of ") + chatId_ + QStringLiteral(" could not be loaded"),
+                            QStringLiteral("chat history"));
+    };
     callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) { reading(m, atEnd); };
     list_->setCallbacks(std::move(callbacks));
     connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
     connect(list_, &bubble::BubbleListView::menuRequested, this, [this](int row, const QPainterPath& outline) {
-        if (const ChatMessagePtr m = list_->messageAt(row)) openMenu(find(m->id), outline.boundingRect().center().toPoint());
+        const ChatMessagePtr m = list_->messageAt(row);
+        if (!m) return;
+        const std::optional<QPointF> pointer = list_->menuPoint();
+        const QPoint at = pointer ? list_->viewport()->mapToGlobal(pointer->toPoint())
+                                  : outline.boundingRect().center().toPoint();
+        openMenu(find(m->id), at, pointer);
+    });
+    // A double tap is the quick reaction on the phone look.
+    list_->setDoubleTapEnabled(!Theme::of(this).desktop);
+    connect(list_, &bubble::BubbleListView::doubleTapped, this, [this](int row) {
+        if (const ChatMessagePtr m = list_->messageAt(row)) doubleTap(find(m->id));
     });
     connect(list_, &MessageListView::selectionTapped, this, &ConversationScreen::toggleChosen);
     connect(list_, &MessageListView::swipedReply, this, [this](const QString& id) { startReply(find(id)); });
     connect(list_, &MessageListView::doubleClicked, this, [this](const QString& id) {
-        // The desktop double click answers the message.
-        if (!selecting()) startReply(find(id));
+        if (!selecting()) doubleClick(find(id));
     });
     restyle();
     refreshHeader();
@@ -565,7 +575,9 @@ void ConversationScreen::restyle() {
         p.setColor(QPalette::Window, theme.colors.background);
         p.setColor(QPalette::Button, theme.colors.background);
         p.setColor(QPalette::WindowText, theme.colors.titleText);
-        p.setColor(QPalette::ButtonText, theme.colors.text);
+        // The icon buttons of the headers in the header icon colour.
+        const bool header = bar == header_ || bar == selectionHeader_;
+        p.setColor(QPalette::ButtonText, header ? theme.colors.headerIcon : theme.colors.text);
         bar->setPalette(p);
     }
     QFont titleFont = titleLabel_->font();
@@ -606,6 +618,49 @@ void ConversationScreen::changeEvent(QEvent* event) {
         event->type() == QEvent::PaletteChange) {
         if (titleLabel_) restyle();
     }
+    if (event->type() == QEvent::ParentChange) followColumns();
+}
+
+void ConversationScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ConversationScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        columnsWatch_ = {};
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    if (back_) back_->setVisible(DesktopColumnScope::oneColumnOf(this));
+}
+
+void ConversationScreen::goBack() {
+    if (PageStack::popPageOf(this)) return;
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+}
+
+void ConversationScreen::escape() {
+    if (selecting()) {
+        clearChosen();
+        return;
+    }
+    if (editing_ || replyTo_) {
+        cancelCompose();
+        return;
+    }
+    // A waiting forward goes with Escape only from an empty field.
+    if (forward_) {
+        if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
+        return;
+    }
+    if (draftReply_) {
+        cancelCompose();
+        return;
+    }
+    // Nothing else to leave: the chat pane closes.
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -658,7 +713,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
-    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
+    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); },
+                                         [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     if (drafts_) {
@@ -707,7 +763,26 @@ void ConversationScreen::findDraftReply() {
     }
 }
 
+void ConversationScreen::messagesFailed(std::exception_ptr error) {
+    // The pane says so; the log has why.
+    ErrorLog::noteShown(QStringLiteral("the messages of ") + chatId_ + QStringLiteral(" could not be shown: ") +
+                            describeError(error),
+                        QStringLiteral("chat history"));
+    list_->setFailed(true);
+}
+
 void ConversationScreen::setMessages(const MessageList& messages) {
+    list_->setFailed(false);
+    // A message of the user's that could not be sent shows its mark; the
+    // log has it too, once (its text stays out).
+    for (const auto& m : messages)
+        if (m && m->isMine && (m->status == MessageStatus::error || m->status == MessageStatus::failed) &&
+            notedFailures_.insert(messageKey(m)).second)
+            ErrorLog::noteShown(QStringLiteral("a message to ") + chatId_ + QStringLiteral(" was not sent (") +
+                                    (m->status == MessageStatus::failed ? QStringLiteral("the network refused it")
+                                                                        : QStringLiteral("the server refused it")) +
+                                    QStringLiteral(")"),
+                                QStringLiteral("send"));
     messages_ = messages;
     list_->setItems(buildChatItems(messages_), clock_->now());
     // A message being answered or edited that went away takes its strip with it.
@@ -754,7 +829,8 @@ std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
 
 void ConversationScreen::refreshHeader() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    QString title = summary_ ? summary_->title : title_.value_or(QString());
+    // The shown title, in the run's language (the saved chat's room name is not).
+    QString title = summary_ ? chatTitle(l10n, *summary_) : title_.value_or(QString());
     titleLabel_->setText(title);
     QString sub;
     if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
@@ -791,6 +867,7 @@ void ConversationScreen::showCompose() {
     view.replyTo = replyTo_ ? std::optional<QString>(replyTo_->id) : editing_ ? std::nullopt : draftReply_;
     view.replyText = replyTo_ ? replyTo_->text : QString();
     view.sendByCtrlEnter = sendByCtrlEnter_;
+    view.forwarding = forward_.has_value() && !editing_;
     input_->setView(view);
 }
 
@@ -798,6 +875,16 @@ void ConversationScreen::refreshCompose() {
     showCompose();
     const AppLocalizations l10n = AppLocalizations::of(this);
     const ChatMessagePtr& m = editing_ ? editing_ : replyTo_;
+    // With no reply and no edit the strip shows a waiting forward.
+    if (!m && forward_ && !forward_->messages.empty()) {
+        std::vector<ChatMessagePtr> waiting;
+        for (const ChatMessage& f : forward_->messages) waiting.push_back(std::make_shared<ChatMessage>(f));
+        const bool desktop = Theme::of(this).desktop;
+        composeStrip_->setVisible(!selecting());
+        composeTitle_->setText(forwardStripTitle(l10n, waiting, desktop));
+        composeText_->setText(forwardStripText(l10n, waiting, desktop));
+        return;
+    }
     composeStrip_->setVisible(m != nullptr && !selecting());
     if (!m) return;
     composeTitle_->setText(editing_ ? l10n.text("msgActionEdit") : m->senderName);
@@ -881,7 +968,7 @@ QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
     co_await tasks_.run(list_->showMessage(std::move(eventId), light));
 }
 
-void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error.error(), error.retryAfter()); }
+void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error); }
 
 // ---- errors and closing
 
@@ -891,7 +978,7 @@ QCoro::Task<bool> ConversationScreen::run(QCoro::Task<void> action) {
         co_return true;
     } catch (const ChatException& e) {
         if (e.error() == ChatError::chatGone) closeGone();
-        else showChatError(this, e.error(), e.retryAfter());
+        else showChatError(this, e);
         co_return false;
     }
 }
@@ -937,6 +1024,11 @@ void ConversationScreen::editLast() {
 }
 
 void ConversationScreen::cancelCompose() {
+    // The strip's close: with no reply and no edit it is the forward's.
+    if (!editing_ && !replyTo_ && forward_) {
+        if (forwards_) forwards_->drop(chatId_);
+        return;
+    }
     // The bar takes the edited text out of its field when the edit ends.
     editing_.reset();
     replyTo_.reset();
@@ -948,7 +1040,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
                                           std::vector<Mention> mentions) {
     const QString given = text;
     text = text.trimmed();
-    if (text.isEmpty()) co_return;
+    if (text.isEmpty() && (editing_ || !forward_)) co_return;
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
     if (editing_) {
@@ -973,6 +1065,12 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
                                (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
+    // The waiting forward goes right after the text, and leaves the store at once.
+    std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
+    if (text.isEmpty()) {
+        if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+        co_return;
+    }
     // The field empties once the send was handed over; a failed send keeps it.
     const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
     if (!sent) co_return;
@@ -986,52 +1084,145 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
         refreshCompose();
     }
     list_->scrollToBottom();
+    if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
 }
 
 // ---- the menu, selection and actions
 
-void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at) {
+void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer) {
     if (!message) return;
     std::vector<MessageAction> actions;
-    if (selecting()) {
+    menuReactions_.clear();
+    menuMessage_ = message;
+    const bool desktop = Theme::of(this).desktop;
+    if (desktop && selecting() && chosen_.count(message->id)) {
+        // The chosen form: no reactions, the actions on every chosen message.
         const auto chosen = chosenMessages();
         ChosenMenuInputs in;
         in.anyText = std::any_of(chosen.begin(), chosen.end(), [](const auto& m) { return hasCopyableText(*m); });
-        in.allDelivered = std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
+        in.allDelivered = !chosen.empty() &&
+                          std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
         actions = offeredChosenActions(in);
     } else {
+        // The link under the pointer, when it is one to copy.
+        menuLink_.reset();
+        if (pointer && desktop)
+            if (const auto hit = list_->targetAt(*pointer); hit && hit->second.eventId == message->id) {
+                const bubble::RowTarget& t = hit->second;
+                if (t.scope == bubble::RowScope::link) menuLink_ = linkUnderOf(t.link);
+                else if (t.scope == bubble::RowScope::hashtag && !t.value.isEmpty())
+                    menuLink_ = LinkUnder{LinkCopy::hashtag, t.value};
+                else if (t.scope == bubble::RowScope::mention && !t.value.isEmpty() && !t.value.contains(u':'))
+                    menuLink_ = LinkUnder{LinkCopy::mention,
+                                          t.value.startsWith(u'@') ? t.value : QLatin1Char('@') + t.value};
+            }
         MessageMenuInputs in;
-        in.desktop = Theme::of(this).desktop;
+        in.desktop = desktop;
+        in.linkUnderPointer = menuLink_.has_value();
+        in.downloading = downloads_ && downloads_->entry(message->id).has_value();
         in.canPost = !summary_ || summary_->canSend;
         in.canPin = pins_.canPin;
         in.pinned = pins_.isPinned(message->id);
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        // Sticker favourites and poll votes belong to panels this screen does
+        // not have yet: their inputs stay off, so they are not offered.
         actions = offeredActions(*message, in);
+        if (!summary_ || summary_->canReact) {
+            const auto memory = container_.read(composerMemoryProvider);
+            menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
+        }
     }
-    if (const auto choice = questions_.menu(actions, at)) act(message, *choice);
+    const std::optional<MenuChoice> choice = questions_.menu(actions, at);
+    menuReactions_.clear();
+    if (choice) act(message, *choice);
 }
 
-void ConversationScreen::act(const ChatMessagePtr& message, MessageAction action) {
-    switch (action) {
+void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
+    if (!message || key.isEmpty()) return;
+    if (const auto memory = container_.read(composerMemoryProvider)) memory->useReaction(key);
+    tasks_.spawn([](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+    }(this, message->id, key));
+}
+
+void ConversationScreen::doubleTap(const ChatMessagePtr& message) {
+    if (!message || !isDelivered(*message)) return;
+    if (summary_ && !summary_->canReact) return;
+    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
+    }(this, message->id, container_.read(settingsProvider).quickReaction));
+}
+
+void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
+    if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
+    const AppSettings& settings = container_.read(settingsProvider);
+    if (!settings.doubleClickReaction) {
+        startReply(message);
+        return;
+    }
+    // The reaction setting never falls back to a reply.
+    if (summary_ && !summary_->canReact) return;
+    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
+    }(this, message->id, settings.quickReaction));
+}
+
+void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
+    if (!message) return;
+    // An album with one caption copies that caption, whichever item was pressed.
+    QStringList texts;
+    for (const auto& m : albumOf(message))
+        if (!m->text.isEmpty()) texts << m->text;
+    QApplication::clipboard()->setText(texts.size() == 1 ? texts.front() : message->text);
+}
+
+void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
+    if (choice.reaction) {
+        react(message, *choice.reaction);
+        return;
+    }
+    if (!choice.action) return;
+    switch (*choice.action) {
     case MessageAction::reply:
     case MessageAction::quote: startReply(message); break;
-    case MessageAction::copy:
-        if (message) QApplication::clipboard()->setText(message->text);
-        break;
-    case MessageAction::forward: {
-        QStringList ids;
-        for (const auto& m : albumOf(message)) ids << m->id;
-        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
-        break;
-    }
+    case MessageAction::copy: copyMessage(message); break;
+    case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
     case MessageAction::pin:
     case MessageAction::unpin:
-        if (message) tasks_.spawn(togglePin(message, action == MessageAction::pin));
+        if (message) tasks_.spawn(togglePin(message, *choice.action == MessageAction::pin));
         break;
     case MessageAction::edit: startEdit(message); break;
     case MessageAction::delete_: tasks_.spawn(deleteMessages(albumOf(message))); break;
     case MessageAction::select:
         if (message) toggleChosen(message->id);
+        break;
+    case MessageAction::translate:
+        if (message) tasks_.spawn(translate(message));
+        break;
+    case MessageAction::copyLink:
+        if (menuLink_) QApplication::clipboard()->setText(menuLink_->copied);
+        break;
+    case MessageAction::copyFilename:
+        if (message)
+            QApplication::clipboard()->setText(message->attachment ? message->attachment->name : QString());
+        break;
+    case MessageAction::copyPhone:
+        if (message) QApplication::clipboard()->setText(message->contact ? message->contact->phone : QString());
+        break;
+    case MessageAction::cancelDownload:
+        if (message && downloads_) downloads_->cancel(message->id);
+        break;
+    case MessageAction::saveAs:
+        if (message) tasks_.spawn(saveAs(message));
+        break;
+    case MessageAction::copyImage:
+        if (message) tasks_.spawn(copyImage(message));
+        break;
+    case MessageAction::showInFolder:
+        if (message) tasks_.spawn(showInFolder(message));
+        break;
+    case MessageAction::save:
+        if (message) tasks_.spawn(saveToDevice(message));
         break;
     case MessageAction::copyChosen: {
         QStringList texts;
@@ -1042,16 +1233,171 @@ void ConversationScreen::act(const ChatMessagePtr& message, MessageAction action
         break;
     }
     case MessageAction::forwardChosen: {
-        QStringList ids;
-        for (const auto& m : chosenMessages()) ids << m->id;
-        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
+        auto chosen = chosenMessages();
         clearChosen();
+        tasks_.spawn(forwardMessages(std::move(chosen)));
         break;
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    default: break;  // the neighbours that take these are not in this screen yet
+    // Never offered: the desktop text selection, sticker favourites and
+    // poll votes are not in this screen yet.
+    case MessageAction::copySelected:
+    case MessageAction::faveSticker:
+    case MessageAction::unfaveSticker:
+    case MessageAction::retractVote: break;
     }
+}
+
+namespace {
+
+// The attachment's own name, else the path's last segment.
+QString nameToSave(const ChatMessage& message, const QString& path) {
+    const QString name = message.attachment ? message.attachment->name : QString();
+    return name.isEmpty() ? path.section(u'/', -1) : name;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr message) {
+    if (!downloads_) {
+        std::optional<QString> path = co_await service_->media().downloadAttachment(chatId_, message->id);
+        co_return path;
+    }
+    // Through the downloads in flight, so the menu offers to cancel it
+    // meanwhile; a cancel ends quietly, a failure is the service's error.
+    std::optional<QString> path = co_await tasks_.run(downloads_->load(chatId_, message->id, true));
+    if (!path)
+        if (const auto failure = downloads_->failure(message->id)) throw ChatException(*failure);
+    co_return path;
+}
+
+QCoro::Task<void> ConversationScreen::saveAs(ChatMessagePtr message) {
+    auto actions = container_.read(desktopFileActionsProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        // The dialog's answer is not told: a cancel is the user's own.
+        co_await files->saveAs(path, nameToSave(*m, path));
+    }(this, std::move(message), std::move(actions)));
+}
+
+QCoro::Task<void> ConversationScreen::copyImage(ChatMessagePtr message) {
+    auto actions = container_.read(desktopFileActionsProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        co_await files->copyImage(path);
+    }(this, std::move(message), std::move(actions)));
+}
+
+QCoro::Task<void> ConversationScreen::showInFolder(ChatMessagePtr message) {
+    auto opener = container_.read(fileOpenerProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<FileOpener> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        QString path = *fetched;
+        // A copy in the Downloads folder is what the user is shown, when one can be kept.
+        if (const auto folder = downloadsFolder()) {
+            try {
+                path = keepIn(*folder, path);
+            } catch (const FileSystemError&) {
+                // The cached file is shown instead.
+            }
+        }
+        co_await files->showInFolder(path);
+    }(this, std::move(message), std::move(opener)));
+}
+
+QCoro::Task<void> ConversationScreen::saveToDevice(ChatMessagePtr message) {
+    auto saver = container_.read(mediaSaverProvider);
+    std::optional<QString> type;
+    bool saved = false;
+    const bool ok = co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<MediaSaver> to,
+                                    std::optional<QString>& kind, bool& done) -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        kind = m->attachment && m->attachment->mimeType && !m->attachment->mimeType->isEmpty()
+                   ? m->attachment->mimeType
+                   : mimeOfName(path);
+        if (!kind) kind = QStringLiteral("application/octet-stream");
+        done = co_await to->save(path, kind, nameToSave(*m, path));
+    }(this, std::move(message), std::move(saver), type, saved));
+    if (!ok) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QString t = type.value_or(QString());
+    const char* key = !saved                                      ? "savedNothing"
+                      : t.startsWith(QLatin1String("video/")) ? "savedVideoToGallery"
+                      : t.startsWith(QLatin1String("image/")) ? "savedPhotoToGallery"
+                                                               : "savedFileToDownloads";
+    replaceSnack(this, l10n.text(key));
+}
+
+QCoro::Task<void> ConversationScreen::translate(ChatMessagePtr message) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    TranslationAsk ask;
+    ask.text = message->text;
+    ask.languageCode = l10n.isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
+    co_await showTranslationSheet(this, *service_, tasks_, [](const Translation&) {}, ask);
+}
+
+QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr> messages) {
+    std::erase(messages, nullptr);
+    if (messages.empty() || !questions_.pickForward) co_return;
+    const std::optional<ForwardChoice> choice = co_await tasks_.run(questions_.pickForward());
+    if (!choice || choice->chats.empty()) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    if (choice->sendNow) {
+        std::vector<QString> ids, targets;
+        for (const auto& m : messages) ids.push_back(m->id);
+        for (const auto& c : choice->chats) targets.push_back(c->id);
+        const bool done = co_await run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+        if (done)
+            replaceSnack(this, forwardedNotice(l10n, choice->chats, std::int64_t(messages.size()),
+                                               Theme::of(this).desktop));
+        co_return;
+    }
+    // One ordinary chat: the forward waits in its composer for the next send.
+    const ChatSummaryPtr target = choice->chats.front();
+    ForwardDraft draft;
+    draft.fromChatId = chatId_;
+    for (const auto& m : messages) draft.messages.push_back(*m);
+    if (forwards_) forwards_->put(target->id, std::move(draft));
+    if (target->id == chatId_) {
+        input_->focusField();
+        co_return;
+    }
+    // Opening it may replace this screen: not from inside this task.
+    QTimer::singleShot(0, this, [this, id = target->id, title = chatTitle(l10n, *target)] {
+        openChat(this, container_, id, title);
+    });
+}
+
+void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
+    auto idsOf = [](const std::optional<ForwardDraft>& f) {
+        QStringList ids;
+        if (f) {
+            ids << f->fromChatId;
+            for (const ChatMessage& m : f->messages) ids << m.id;
+        }
+        return ids;
+    };
+    const bool changed = idsOf(next) != idsOf(forward_);
+    forward_ = next;
+    // A new forward takes the place of a reply or an edit.
+    if (changed && next && (replyTo_ || editing_)) {
+        const bool wasEditing = editing_ != nullptr;
+        replyTo_.reset();
+        editing_.reset();
+        if (wasEditing) input_->setText(QString());
+    }
+    refreshCompose();
 }
 
 void ConversationScreen::toggleChosen(const QString& eventId) {
@@ -1172,8 +1518,7 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
 void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (selecting()) clearChosen();
-        else cancelCompose();
+        escape();
         return;
     case Qt::Key_Up: list_->scrollBy(-60); return;
     case Qt::Key_Down: list_->scrollBy(60); return;
@@ -1406,7 +1751,8 @@ void ConversationScreen::setLoginState(std::optional<BridgeLoginState> state) {
 
 void ConversationScreen::refreshBanner() {
     if (!banner_) return;
-    const bool shown = summary_ && summary_->network != ChatNetwork::vantor && login_ &&
+    // The banner's tap leads to the account screen: no banner without one.
+    const bool shown = onAccount && summary_ && summary_->network != ChatNetwork::vantor && login_ &&
                        *login_ != BridgeLoginState::active;
     if (shown) banner_->setLogin(summary_->network, *login_);
     banner_->setVisible(shown);
@@ -1447,7 +1793,7 @@ void ConversationScreen::resizeEvent(QResizeEvent* event) {
 void ConversationScreen::openChatMenu(QPoint at) {
     if (!summary_) return;
     QStringList keys;
-    if (!summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
+    if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
@@ -1463,7 +1809,9 @@ QCoro::Task<void> ConversationScreen::askMute() {
     if (choice) co_await mute(*choice);
 }
 
-void ConversationScreen::openInfo() { Q_EMIT infoRequested(chatId_); }
+void ConversationScreen::openInfo() {
+    if (onInfo) onInfo(chatId_);
+}
 
 QCoro::Task<void> ConversationScreen::deleteChat() {
     const ChatSummaryPtr chat = summary_;
@@ -1519,7 +1867,7 @@ QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString t
         const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
-        showChatError(this, e.error(), e.retryAfter());
+        showChatError(this, e);
         co_return std::nullopt;
     }
 }

@@ -1,4 +1,5 @@
 #include "features/input/forward_picking.h"
+#include "widgets/glyphs.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -45,6 +46,13 @@ void ForwardPicking::toggle(const ChatSummaryPtr& chat) {
 bool ForwardPicking::search(const QString& text) {
     if (text == searchText) return false;
     searchText = text;
+    changed();
+    return true;
+}
+
+bool ForwardPicking::selectTab(const QString& id) {
+    if (id == tab) return false;
+    tab = id;
     changed();
     return true;
 }
@@ -105,9 +113,14 @@ ForwardCommentBar::ForwardCommentBar(QWidget* parent) : QWidget(parent) {
     field_->setFixedHeight(44);
     send_ = new QToolButton(this);
     send_->setObjectName(QStringLiteral("forward-send"));
-    send_->setText(QStringLiteral("\u27A4"));
+    setButtonGlyph(send_, Glyph::send);
     send_->setAccessibleName(l10n.text("inputSend"));
     send_->setFixedSize(44, 44);
+    // The bar paints its own surface: the button is only its glyph.
+    send_->setAutoRaise(true);
+    QPalette glyph = send_->palette();
+    glyph.setColor(QPalette::ButtonText, Theme::of(this).colors.accentText);
+    send_->setPalette(glyph);
     row->addWidget(field_, 1);
     row->addWidget(send_);
     connect(send_, &QToolButton::clicked, this, [this] { Q_EMIT sendClicked(); });
