@@ -855,8 +855,9 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
         }
         ++historyPages_;
         try {
-            auto older = co_await core.tasks().run(room->requestHistory(kStandInWindow));
-            events.insert(events.end(), older.begin(), older.end());
+            co_await core.tasks().run(room->requestHistory(kStandInWindow));
+            // Read from the store: a page another reader stored meanwhile counts too.
+            events = co_await core.tasks().run(room->storedEvents(kStandInWindow));
             found = newestOnServer(events, *room);
         } catch (const TaskCancelled&) {
             throw;
