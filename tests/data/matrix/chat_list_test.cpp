@@ -592,6 +592,36 @@ TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) {
     EXPECT_EQ(f.http->requestsTo("GET", path).size(), 1u) << "asked once per room and last event";
 }
 
+// A direct chat whose partner's member the sync did not bring (members come
+// lazily) is titled by the partner's name once it is loaded, not by the id.
+TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {
+    using namespace tolm::test;
+    start();
+    login();
+    const QString id = QStringLiteral("!dm:hs.test");
+    const QString anna = QStringLiteral("@anna:hs.test");
+    const QString path = QStringLiteral("/_matrix/client/v3/rooms/%1/state/m.room.member/%2")
+                             .arg(QString::fromUtf8(QUrl::toPercentEncoding(id)),
+                                  QString::fromUtf8(QUrl::toPercentEncoding(anna)));
+    http->onJson("GET", path, {{"membership", "join"}, {"displayname", "Anna Petrova"}});
+    json answer = rooms({joinedRoom(id, json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna),
+                                                     memberEvent(kMe)}),
+                                    json::array({message(QStringLiteral("$m"), kMe, "hello", 5000)}))});
+    answer["join"][id.toStdString()]["summary"] = {{"m.heroes", json::array({anna.toStdString()})},
+                                                   {"m.joined_member_count", 2}};
+    apply({{"rooms", answer},
+           {"account_data", {{"events", json::array({{{"type", "m.direct"},
+                                                       {"content", {{anna.toStdString(), {id.toStdString()}}}}}})}}}});
+    auto& list = parts().chatList;
+    auto title = [&]() -> QString {
+        for (const auto& r : *list.chats())
+            if (r->id == id) return r->title;
+        return QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
+    EXPECT_EQ(http->requestsTo("GET", path).size(), 1u);
+}
+
 // ---------------------------------------------------------------- what each list changed
 
 using Indices = std::vector<std::size_t>;
