@@ -1,6 +1,7 @@
 #include "app/auth_gate.h"
 #include "data/not_built.h"
 #include "data/providers.h"
+#include "features/connection/connection_providers.h"
 #include "features/desktop/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/plain_chat_list.h"

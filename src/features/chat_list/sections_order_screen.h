@@ -7,6 +7,7 @@
 #include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_folders.h"
+#include "data/chat_service.h"
 #include "data/models.h"
 
 #include <QWidget>

@@ -11,6 +11,7 @@
 #include "widgets/provider_scope.h"
 
 #include <QCoreApplication>
+#include <deque>
 #include <QSignalSpy>
 #include <QTest>
 
