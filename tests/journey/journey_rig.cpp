@@ -111,6 +111,8 @@ bool AppRun::start(QStringList arguments) {
                      [runner = runner_.get()](const QStringList& handed) { runner->receiveHandOver(handed); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, runner_->window(),
                      [runner = runner_.get()] { runner->terminate(); });
+    // As in the program: the window's end is the application's.
+    QObject::connect(runner_->window(), &QObject::destroyed, qApp, &QCoreApplication::quit);
     runner_->start(tolm::appMain);
     return true;
 }

@@ -21,6 +21,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QProcessEnvironment>
 #include <QTest>
 #include <QTextEdit>
@@ -231,6 +233,12 @@ protected:
         ASSERT_TRUE(walk->signedIn) << "not signed in";
         ASSERT_FALSE(walk->app->ended()) << "the program has ended";
         WAIT_FOR(homeShown(), 20s, "the home");
+        // The user works in the main window (the sign-in browser had the focus).
+        QWidget* window = walk->app->window();
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            until([window] { return QApplication::activeWindow() == window; }, 2s);
+        }
     }
 };
 
@@ -363,6 +371,13 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
     WAIT_FOR(paintedBubbles(messageList()).size() > before && !paintedBubbles(messageList()).back().mine, 30s,
              "Anna's answer");
     const PaintedBubble answer = paintedBubbles(messageList()).back();
+    // What the open chat shows in the active window is read: no counter.
+    EXPECT_TRUE(until([] {
+        const auto row = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
+        return row && !row->parts.count(QStringLiteral("chat-unread"));
+    }, 10s)) << "the open chat counts what it shows as unread (window active: "
+             << (QApplication::activeWindow() == walk->app->window()) << ")\n"
+             << describe(paintedRows(rowsInView())).toStdString();
 
     // Reply to her answer through the message menu.
     const MenuPick reply = pickFromMenu([&] { openBubbleMenu(messageList(), answer); }, english().text("msgActionReply"));
@@ -373,6 +388,8 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
     sendText(replyText);
     WAIT_FOR(bubbleWith(replyText, true) && bubbleWith(replyText, true)->replyTo == answer.id, 15s, "the reply bubble");
     EXPECT_TRUE(bubbleWith(replyText, true)->parts.count(QStringLiteral("reply")));
+    // Anna answers the reply too; then the edit below is the chat's last event.
+    WAIT_FOR(!paintedBubbles(messageList()).back().mine, 30s, "Anna's answer to the reply");
 
     // Edit the first message.
     const auto mine = bubbleWith(hello, true);
@@ -387,43 +404,79 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
     QTest::keyClick(field, Qt::Key_Return);
     WAIT_FOR(bubbleWith(hello + QStringLiteral(", edited"), true) && bubbleWith(hello + QStringLiteral(", edited"), true)->edited,
              15s, "the edited bubble");
+    // The edit is no newer message: the row's preview stays the newest one.
+    QString newest;
+    EXPECT_TRUE(until([&] {
+        newest = paintedBubbles(messageList()).back().text;
+        const auto row = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
+        return row && row->preview.contains(newest);
+    }, 5s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
+            << describe(paintedRows(rowsInView())).toStdString();
 }
 
-// Adding a reaction: the message menu's reaction strip.
+// Adding a reaction: the message menu's strip of quick reactions.
 TEST_F(Journey, DISABLED_ReactsToAMessage) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
-    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?")), 20s, "Boris's message");
-    const auto his = bubbleWith(QStringLiteral("Are we still on for Saturday?"));
-    openBubbleMenu(messageList(), *his);
-    WAIT_FOR(shown(QStringLiteral("message-menu-strip")) || shown(QStringLiteral("reaction-strip")), 5s, "the reaction strip");
-    QWidget* strip = shown(QStringLiteral("message-menu-strip")) ? shown(QStringLiteral("message-menu-strip"))
-                                                                 : shown(QStringLiteral("reaction-strip"));
-    QWidget* first = strip->findChild<QWidget*>(QStringLiteral("reaction-👍"));
-    ASSERT_NE(first, nullptr) << failureContext(QStringLiteral("strip"));
-    click(first);
-    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?"))->parts.count(QStringLiteral("reaction-👍")), 15s,
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    const QString thumb = QStringLiteral("\U0001F44D");
+    auto clicked = std::make_shared<bool>(false);
+    // The strip sits in the menu's pop-up, which runs its own loop.
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&, clicked] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || *clicked) return;
+        if (auto* button = popup->findChild<QWidget*>(QStringLiteral("quick-reaction-") + thumb); button && button->isVisible()) {
+            *clicked = true;
+            click(button);
+        }
+    });
+    poll.start();
+    openBubbleMenu(messageList(), *bubbleWith(text));
+    until([&] { return *clicked; }, 5s);
+    poll.stop();
+    if (QWidget* popup = QApplication::activePopupWidget(); popup && !*clicked) {
+        const std::string what = failureContext(QStringLiteral("reaction-strip"));
+        popup->close();
+        FAIL() << "no quick reaction in the message menu" << what;
+    }
+    ASSERT_TRUE(*clicked) << "the message menu did not open";
+    WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + thumb), 15s,
              "the reaction on the bubble");
 }
 
-// Forwarding: the forward picker, a chat chosen, the comment, sent.
+// Forwarding: the forward box, one chat chosen, the forward sent from that chat's composer.
 TEST_F(Journey, DISABLED_ForwardsAMessage) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
-    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?")), 20s, "Boris's message");
-    const auto his = bubbleWith(QStringLiteral("Are we still on for Saturday?"));
-    const MenuPick forward = pickFromMenu([&] { openBubbleMenu(messageList(), *his); }, english().text("msgActionForward"));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    const MenuPick forward = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text)); },
+                                          english().text("msgActionForward"));
     ASSERT_TRUE(forward.picked) << "menu: " << forward.items.join(u'|').toStdString();
-    WAIT_FOR(shown(QStringLiteral("forward-picker")), 5s, "the forward picker");
-    auto* pickerRows = shown(QStringLiteral("forward-picker"))->findChild<chatlist::ChatRowsView*>();
-    ASSERT_NE(pickerRows, nullptr);
-    const auto target = paintedRow(pickerRows, QStringLiteral("Weekend trip"));
-    ASSERT_TRUE(target);
-    tapRow(pickerRows, *target);
-    WAIT_FOR(shown(QStringLiteral("forward-send")), 5s, "the forward's send");
-    click(shown(QStringLiteral("forward-send")));
-    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip")));
-    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?"), true), 20s, "the forwarded message");
+    WAIT_FOR(shown(QStringLiteral("forward-box")), 5s, "the forward box");
+    auto* list = shownAs<QListWidget>(QStringLiteral("forward-list"));
+    ASSERT_NE(list, nullptr) << failureContext(QStringLiteral("forward-box"));
+    QListWidgetItem* target = nullptr;
+    WAIT_FOR((target = [list]() -> QListWidgetItem* {
+                  for (int i = 0; i < list->count(); ++i)
+                      if (list->item(i)->text().contains(QStringLiteral("Weekend trip"))) return list->item(i);
+                  return nullptr;
+              }()),
+             10s, "the group in the forward box");
+    list->scrollToItem(target);
+    clickAt(list->viewport(), list->visualItemRect(target).center());
+    // One chat: the forward waits in that chat's composer and goes with Enter.
+    WAIT_FOR(!shown(QStringLiteral("forward-box")) && textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Weekend trip"),
+             10s, "the group's chat with the forward waiting");
+    QWidget* field = shown(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_Return);
+    WAIT_FOR(bubbleWith(text, true) && bubbleWith(text, true)->parts.count(QStringLiteral("forward")), 20s,
+             "the forwarded message");
 }
 
 TEST_F(Journey, AttachesAPictureAndPinsAMessage) {
@@ -474,10 +527,7 @@ TEST_F(Journey, SearchesInTheList) {
     QTest::keyClick(field, Qt::Key_Escape);
     if (!until([] { return paintedRow(rowsInView(), QStringLiteral("Anna Petrova")).has_value(); }, 5s)) {
         ADD_FAILURE() << "Escape left the search open" << failureContext(QStringLiteral("search-escape"));
-        // The field's clear button closes it too.
-        QWidget* clear = shown(QStringLiteral("chat-search-clear"));
-        ASSERT_NE(clear, nullptr);
-        click(clear);
+        clearSearch();
     }
     WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")), 5s, "the whole list after the search");
 }
@@ -491,8 +541,13 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
     WAIT_FOR(shown(QStringLiteral("selection-bar")), 5s, "the selection bar");
     ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-mute"), english().text("selectionMute")))
         << failureContext(QStringLiteral("selection"));
-    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Vantor News"))->parts.count(QStringLiteral("chat-muted")), 15s,
-             "the muted mark");
+    // For how long: for ever.
+    WAIT_FOR(shown(QStringLiteral("mute-sheet-forever")), 5s, "the mute sheet");
+    click(shown(QStringLiteral("mute-sheet-forever")));
+    EXPECT_TRUE(until([] {
+        const auto r = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
+        return r && r->parts.count(QStringLiteral("chat-muted"));
+    }, 10s)) << "no muted mark on the row\n" << describe(paintedRows(rowsInView())).toStdString();
 
     // Archive: the row leaves All, the archive row shows.
     const auto again = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
@@ -504,7 +559,8 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
              "the chat in the archive");
 }
 
-// The one-column window: a way back to the list, and both columns again.
+// The one-column window: the chat alone, a way back to the list (its back
+// button, Escape), and both columns again when it widens.
 TEST_F(Journey, DISABLED_NarrowsTheWindowAndComesBack) {
     needHome();
     QWidget* window = walk->app->window();
@@ -512,10 +568,18 @@ TEST_F(Journey, DISABLED_NarrowsTheWindowAndComesBack) {
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     window->resize(560, wide.height());
     WAIT_FOR(messageList() && !listScreen(), 5s, "only the chat in a narrow window");
-    QTest::keyClick(window, Qt::Key_Escape);
-    WAIT_FOR(listScreen() && !messageList(), 5s, "the list after Esc");
+    WAIT_FOR(shown(QStringLiteral("chat-back")), 5s, "the way back");
+    click(shown(QStringLiteral("chat-back")));
+    WAIT_FOR(listScreen() && !messageList(), 5s, "the list after the back button");
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(messageList() && !listScreen(), 5s, "the chat alone again");
+    QWidget* field = shown(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    WAIT_FOR(listScreen() && !messageList(), 5s, "the list after Escape");
     window->resize(wide);
-    WAIT_FOR(listScreen(), 5s, "the list in the wide window");
+    WAIT_FOR(listScreen() && shown(QStringLiteral("chat-pane")), 5s, "both columns in the wide window");
 }
 
 // The close button quits when there is no tray to go to.
@@ -559,6 +623,8 @@ TEST(JourneyAgain, SignedInInOneLanguage) {
     const auto anna = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
     EXPECT_FALSE(anna->preview.isEmpty()) << describe(paintedRows(rowsInView())).toStdString();
     EXPECT_FALSE(anna->time.isEmpty()) << describe(paintedRows(rowsInView())).toStdString();
+    // The first run's edit came before newer messages: it is not the preview.
+    EXPECT_FALSE(anna->preview.contains(QStringLiteral(", edited"))) << describe(paintedRows(rowsInView())).toStdString();
     EXPECT_EQ(listScreen()->filterTabs()->tabs().front().title, russian().text("chatListTabAll"));
     // Open a chat so that the conversation's texts are on screen too.
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
