@@ -28,6 +28,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace tolm::journey {
 
 bool until(const std::function<bool()>& cond, std::chrono::milliseconds deadline) {
@@ -64,6 +67,9 @@ DemoServers::DemoServers(const QString& folder) : folder_(folder) {
     install.waitForFinished(10 * 60 * 1000);
 
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies (a crash, CTest's time limit) takes the demo with it:
+    // the demo stops its servers on SIGTERM.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(QStringLiteral("python3"),
                    {sourceDir() + QStringLiteral("/scripts/demo/demo.py"), QStringLiteral("--data"),
                     folder_ + QStringLiteral("/server"), QStringLiteral("--venv"), venvDir(),

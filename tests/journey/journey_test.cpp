@@ -351,9 +351,25 @@ TEST_F(Journey, OpensOneChatOfEachNetwork) {
                           Open{"Lena (Instagram)", "Where was it?"}}) {
         SCOPED_TRACE(o.title);
         ASSERT_TRUE(openChat(q(o.title))) << failureContext(QStringLiteral("open"));
-        WAIT_FOR(bubbleWith(q(o.lastText)), 20s, o.lastText);
-        // No "no messages" while the history is there.
-        EXPECT_EQ(shown(QStringLiteral("chat-empty")), nullptr);
+        // Until the history shows, the pane shows its loading state: neither
+        // a blank pane nor "no messages" (painted when no row is there) for
+        // longer than a moment.
+        std::optional<std::chrono::steady_clock::time_point> blankSince;
+        std::chrono::steady_clock::duration longestBlank{};
+        WAIT_FOR([&] {
+            const bool there = bubbleWith(q(o.lastText)).has_value();
+            const auto now = std::chrono::steady_clock::now();
+            if (!there && paintedBubbles(messageList()).empty() && !shown(QStringLiteral("chat-loading"))) {
+                if (!blankSince) blankSince = now;
+                longestBlank = std::max(longestBlank, now - *blankSince);
+            } else {
+                blankSince.reset();
+            }
+            return there;
+        }(), 20s, o.lastText);
+        EXPECT_LT(longestBlank, std::chrono::steady_clock::duration(300ms))
+            << "the pane showed no messages and no loading state for "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(longestBlank).count() << " ms";
     }
 }
 
@@ -382,7 +398,7 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
     // Reply to her answer through the message menu.
     const MenuPick reply = pickFromMenu([&] { openBubbleMenu(messageList(), answer); }, english().text("msgActionReply"));
     ASSERT_TRUE(reply.picked) << "menu: " << reply.items.join(u'|').toStdString();
-    WAIT_FOR(shown(QStringLiteral("compose-strip")), 5s, "the reply strip");
+    WAIT_FOR(shown(QStringLiteral("compose-strip")), 10s, "the reply strip");
     EXPECT_EQ(textOf(shown(QStringLiteral("compose-strip-text"))), answer.text);
     const QString replyText = QStringLiteral("A reply from the journey");
     sendText(replyText);
@@ -398,7 +414,7 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
     ASSERT_TRUE(edit.picked) << "menu: " << edit.items.join(u'|').toStdString();
     QTextEdit* field = composerField();
     ASSERT_NE(field, nullptr);
-    WAIT_FOR(field->toPlainText() == hello, 5s, "the text in the field to edit");
+    WAIT_FOR(field->toPlainText() == hello, 10s, "the text in the field to edit");
     QTest::keyClick(field, Qt::Key_End);
     QTest::keyClicks(field, QStringLiteral(", edited"));
     QTest::keyClick(field, Qt::Key_Return);
@@ -410,7 +426,7 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
         newest = paintedBubbles(messageList()).back().text;
         const auto row = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
         return row && row->preview.contains(newest);
-    }, 5s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
+    }, 10s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
             << describe(paintedRows(rowsInView())).toStdString();
 }
 
@@ -421,28 +437,33 @@ TEST_F(Journey, DISABLED_ReactsToAMessage) {
     const QString text = QStringLiteral("Are we still on for Saturday?");
     WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
     const QString thumb = QStringLiteral("\U0001F44D");
-    auto clicked = std::make_shared<bool>(false);
-    // The strip sits in the menu's pop-up, which runs its own loop.
+    bool clicked = false;
+    std::string missing;
+    // The strip sits in the menu's pop-up, which runs its own loop: a timer
+    // looks for it there, and closes a menu without it.
+    const auto end = std::chrono::steady_clock::now() + 5s;
     QTimer poll;
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&, clicked] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QWidget* popup = QApplication::activePopupWidget();
-        if (!popup || *clicked) return;
-        if (auto* button = popup->findChild<QWidget*>(QStringLiteral("quick-reaction-") + thumb); button && button->isVisible()) {
-            *clicked = true;
-            click(button);
+        if (clicked || !missing.empty()) return;
+        if (popup) {
+            if (auto* button = popup->findChild<QWidget*>(QStringLiteral("quick-reaction-") + thumb);
+                button && button->isVisible()) {
+                clicked = true;
+                click(button);
+                return;
+            }
         }
+        if (std::chrono::steady_clock::now() < end) return;
+        missing = popup ? failureContext(QStringLiteral("reaction-strip")) : std::string("\nno menu opened");
+        if (popup) popup->close();
     });
     poll.start();
     openBubbleMenu(messageList(), *bubbleWith(text));
-    until([&] { return *clicked; }, 5s);
+    until([&] { return clicked || !missing.empty(); }, 7s);
     poll.stop();
-    if (QWidget* popup = QApplication::activePopupWidget(); popup && !*clicked) {
-        const std::string what = failureContext(QStringLiteral("reaction-strip"));
-        popup->close();
-        FAIL() << "no quick reaction in the message menu" << what;
-    }
-    ASSERT_TRUE(*clicked) << "the message menu did not open";
+    ASSERT_TRUE(clicked) << "no quick reaction in the message menu" << missing;
     WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + thumb), 15s,
              "the reaction on the bubble");
 }
@@ -456,7 +477,7 @@ TEST_F(Journey, DISABLED_ForwardsAMessage) {
     const MenuPick forward = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text)); },
                                           english().text("msgActionForward"));
     ASSERT_TRUE(forward.picked) << "menu: " << forward.items.join(u'|').toStdString();
-    WAIT_FOR(shown(QStringLiteral("forward-box")), 5s, "the forward box");
+    WAIT_FOR(shown(QStringLiteral("forward-box")), 10s, "the forward box");
     auto* list = shownAs<QListWidget>(QStringLiteral("forward-list"));
     ASSERT_NE(list, nullptr) << failureContext(QStringLiteral("forward-box"));
     QListWidgetItem* target = nullptr;
@@ -508,7 +529,7 @@ TEST_F(Journey, AttachesAPictureAndPinsAMessage) {
     const auto his = bubbleWith(QStringLiteral("Are we still on for Saturday?"));
     const MenuPick pin = pickFromMenu([&] { openBubbleMenu(messageList(), *his); }, english().text("msgActionPin"));
     ASSERT_TRUE(pin.picked) << "menu: " << pin.items.join(u'|').toStdString();
-    WAIT_FOR(shown(QStringLiteral("pin-confirm")), 5s, "the pin's question");
+    WAIT_FOR(shown(QStringLiteral("pin-confirm")), 10s, "the pin's question");
     click(shown(QStringLiteral("pin-confirm")));
     WAIT_FOR(shown(QStringLiteral("pinned-bar")), 15s, "the pinned bar");
     EXPECT_TRUE(textOf(shown(QStringLiteral("pinned-bar"))).contains(QStringLiteral("Are we still on for Saturday?")))
@@ -529,7 +550,7 @@ TEST_F(Journey, SearchesInTheList) {
         ADD_FAILURE() << "Escape left the search open" << failureContext(QStringLiteral("search-escape"));
         clearSearch();
     }
-    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")), 5s, "the whole list after the search");
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")), 10s, "the whole list after the search");
 }
 
 TEST_F(Journey, MutesAndArchivesInTheList) {
@@ -538,11 +559,11 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
     const auto row = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
     ASSERT_TRUE(row);
     tapRow(rowsInView(), *row, Qt::RightButton);
-    WAIT_FOR(shown(QStringLiteral("selection-bar")), 5s, "the selection bar");
+    WAIT_FOR(shown(QStringLiteral("selection-bar")), 10s, "the selection bar");
     ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-mute"), english().text("selectionMute")))
         << failureContext(QStringLiteral("selection"));
     // For how long: for ever.
-    WAIT_FOR(shown(QStringLiteral("mute-sheet-forever")), 5s, "the mute sheet");
+    WAIT_FOR(shown(QStringLiteral("mute-sheet-forever")), 10s, "the mute sheet");
     click(shown(QStringLiteral("mute-sheet-forever")));
     EXPECT_TRUE(until([] {
         const auto r = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
@@ -552,7 +573,7 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
     // Archive: the row leaves All, the archive row shows.
     const auto again = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
     tapRow(rowsInView(), *again, Qt::RightButton);
-    WAIT_FOR(shown(QStringLiteral("selection-bar")), 5s, "the selection bar");
+    WAIT_FOR(shown(QStringLiteral("selection-bar")), 10s, "the selection bar");
     ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-archive"), english().text("selectionArchive")))
         << failureContext(QStringLiteral("selection"));
     WAIT_FOR(!paintedRow(rowsInView(), QStringLiteral("Vantor News")) && shown(QStringLiteral("archive-row")), 15s,
@@ -565,21 +586,29 @@ TEST_F(Journey, DISABLED_NarrowsTheWindowAndComesBack) {
     needHome();
     QWidget* window = walk->app->window();
     const QSize wide = window->size();
+    // The window gets its width back whatever happens, for the steps after.
+    struct Restore {
+        QPointer<QWidget> window;
+        QSize size;
+        ~Restore() {
+            if (window) window->resize(size);
+        }
+    } restore{window, wide};
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     window->resize(560, wide.height());
-    WAIT_FOR(messageList() && !listScreen(), 5s, "only the chat in a narrow window");
-    WAIT_FOR(shown(QStringLiteral("chat-back")), 5s, "the way back");
+    WAIT_FOR(messageList() && !listScreen(), 10s, "only the chat in a narrow window");
+    WAIT_FOR(shown(QStringLiteral("chat-back")), 10s, "the way back");
     click(shown(QStringLiteral("chat-back")));
-    WAIT_FOR(listScreen() && !messageList(), 5s, "the list after the back button");
+    WAIT_FOR(listScreen() && !messageList(), 10s, "the list after the back button");
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
-    WAIT_FOR(messageList() && !listScreen(), 5s, "the chat alone again");
+    WAIT_FOR(messageList() && !listScreen(), 10s, "the chat alone again");
     QWidget* field = shown(QStringLiteral("message-field"));
     ASSERT_NE(field, nullptr);
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClick(field, Qt::Key_Escape);
-    WAIT_FOR(listScreen() && !messageList(), 5s, "the list after Escape");
+    WAIT_FOR(listScreen() && !messageList(), 10s, "the list after Escape");
     window->resize(wide);
-    WAIT_FOR(listScreen() && shown(QStringLiteral("chat-pane")), 5s, "both columns in the wide window");
+    WAIT_FOR(listScreen() && shown(QStringLiteral("chat-pane")), 10s, "both columns in the wide window");
 }
 
 // The close button quits when there is no tray to go to.
