@@ -489,13 +489,13 @@ TEST_F(Journey, DISABLED_ForwardsAMessage) {
              10s, "the group in the forward box");
     list->scrollToItem(target);
     clickAt(list->viewport(), list->visualItemRect(target).center());
-    // One chat: the forward waits in that chat's composer and goes with Enter.
+    // One chat: the forward waits in that chat's composer, its strip shows
+    // the message, and the send button sends it.
     WAIT_FOR(!shown(QStringLiteral("forward-box")) && textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Weekend trip"),
              10s, "the group's chat with the forward waiting");
-    QWidget* field = shown(QStringLiteral("message-field"));
-    ASSERT_NE(field, nullptr);
-    field->setFocus(Qt::MouseFocusReason);
-    QTest::keyClick(field, Qt::Key_Return);
+    WAIT_FOR(textOf(shown(QStringLiteral("compose-strip-text"))) == text, 10s, "the forward's strip");
+    WAIT_FOR(shown(QStringLiteral("message-send")), 10s, "the send button");
+    click(shown(QStringLiteral("message-send")));
     WAIT_FOR(bubbleWith(text, true) && bubbleWith(text, true)->parts.count(QStringLiteral("forward")), 20s,
              "the forwarded message");
 }
