@@ -323,21 +323,32 @@ TEST_F(Journey, DISABLED_EachNetworkHasItsTabWithItsChats) {
     ASSERT_NE(screen, nullptr);
     struct NetworkTab {
         ChatNetwork network;
+        const char* id;
         const char* title;
     };
-    for (const NetworkTab& n : {NetworkTab{ChatNetwork::telegram, "Telegram"}, NetworkTab{ChatNetwork::whatsapp, "WhatsApp"},
-                                NetworkTab{ChatNetwork::instagram, "Instagram"}}) {
+    QStringList titles;
+    for (const chatlist::FolderTab& t : screen->filterTabs()->tabs()) titles << t.title;
+    for (const NetworkTab& n : {NetworkTab{ChatNetwork::telegram, "telegram", "Telegram"},
+                                NetworkTab{ChatNetwork::whatsapp, "whatsapp", "WhatsApp"},
+                                NetworkTab{ChatNetwork::instagram, "instagram", "Instagram"}}) {
         SCOPED_TRACE(n.title);
         const auto& tabs = screen->filterTabs()->tabs();
-        const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) { return t.title == q(n.title); });
-        ASSERT_NE(tab, tabs.end()) << "no tab " << n.title;
-        ASSERT_TRUE(tapTab(screen->filterTabs(), tab->id));
-        WAIT_FOR(screen->selectedTab() == tab->id && !paintedRows(rowsInView()).empty(), 10s, "the network's tab");
-        for (const PaintedRow& row : paintedRows(rowsInView()))
-            EXPECT_EQ(row.network, n.network) << row.title.toStdString();
+        const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) {
+            return t.id == q(n.id) || t.title == q(n.title);
+        });
+        ASSERT_NE(tab, tabs.end()) << "no tab " << n.title << " among " << titles.join(u'|').toStdString();
+        const QString id = tab->id;
+        ASSERT_TRUE(tapTab(screen->filterTabs(), id));
+        // Once the page has slid in, it shows the network's chats and only them.
+        auto onlyNetwork = [&] {
+            const auto rows = paintedRows(rowsInView());
+            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const PaintedRow& r) { return r.network == n.network; });
+        };
+        if (!until([&] { return screen->filterTabs()->selected() == id && onlyNetwork(); }, 10s))
+            ADD_FAILURE() << "the tab's rows\n" << describe(paintedRows(rowsInView())).toStdString();
     }
     ASSERT_TRUE(tapTab(screen->filterTabs(), chatlist::kAllTab));
-    WAIT_FOR(screen->selectedTab() == chatlist::kAllTab, 10s, "All again");
+    WAIT_FOR(screen->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
 TEST_F(Journey, OpensOneChatOfEachNetwork) {
