@@ -646,8 +646,8 @@ TEST_F(Journey, StartsAgainSignedInInOneLanguage) {
     ASSERT_TRUE(until([&] { return again.state() == QProcess::NotRunning; }, 120s)) << "the second start hung";
     const QString output = QString::fromUtf8(again.readAll());
     std::cout << "---- the second start:\n" << output.toStdString() << "---- end of the second start\n";
-    EXPECT_EQ(again.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_EQ(again.exitCode(), 0) << "the second start failed (its output is above)";
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << "the second start's step did not run";
 }
 
 // The second start, in a process of its own: signed in at once, the chats
@@ -672,6 +672,5 @@ TEST(JourneyAgain, SignedInInOneLanguage) {
     EXPECT_EQ(textOf(shown(QStringLiteral("search-field"))), russian().text("chatListSearch"));
     EXPECT_EQ(textOf(shown(QStringLiteral("message-field"))), russian().text("inputHintDesktop"));
     EXPECT_EQ(otherLanguageTexts(visibleTexts(), russian()), QStringList()) << failureContext(QStringLiteral("again-language"));
-    savePictures(QStringLiteral("second-start"));
     app.end();
 }
