@@ -5,6 +5,7 @@
 
 #include "app/composition_root.h"
 #include "app/matrix_back_end.h"
+#include "app/root_view.h"
 #include "base/async_errors.h"
 #include "base/pause.h"
 #include "data/chat_service.h"
@@ -19,9 +20,11 @@
 #include "platform/app_links.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
+#include "platform/tray_facility.h"
 #include "widgets/theme/app_fonts.h"
 
 #include <QLayout>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,9 +62,10 @@ void setRootView(QWidget* window, std::unique_ptr<QWidget> view) {
 }
 
 // The window stays hidden after an automatic start at login when the user
-// asked to start minimised into the tray.
-bool staysHidden(const QStringList& arguments, const AppSettings& settings) {
-    return arguments.contains(QStringLiteral("--autostart")) && settings.startMinimized && settings.trayIcon;
+// asked to start minimised into the tray, and there is a tray to start in.
+bool staysHidden(const QStringList& arguments, const AppSettings& settings, const TrayFacility* tray) {
+    return arguments.contains(QStringLiteral("--autostart")) && settings.startMinimized && settings.trayIcon && tray &&
+           tray->available();
 }
 
 } // namespace
@@ -111,6 +115,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 6.-7. The window, at its saved place.
     const AppSettings saved = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
+    // The run's language before the first window, so nothing is built in another.
+    applyAppLocale(localeForSetting(saved, QLocale::system().uiLanguages()));
     std::optional<QRectF> rect;
     bool maximized = false;
     if (saved.windowBounds) {
@@ -130,6 +136,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 9. The composition root; its view goes into the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
+    if (host.plugins) environment.trayFacility = host.plugins->find<TrayFacility>();
+    const std::shared_ptr<TrayFacility> environmentTray = environment.trayFacility;
     environment.chatBackEnd = options.chatBackEnd ? options.chatBackEnd : matrixBackEnd;
     environment.sendQueueStalled = std::move(noteStall);
     // Sign-in callbacks arrive as app links of the host.
@@ -146,7 +154,7 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     // 10. The window shows once the view is laid out, unless it starts hidden.
     if (window) {
         const AppSettings settings = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
-        if (!staysHidden(arguments, settings)) {
+        if (!staysHidden(arguments, settings, environmentTray.get())) {
             // The layout runs on the next turn of the event loop.
             co_await pauseFor(std::chrono::milliseconds(0));
             try {

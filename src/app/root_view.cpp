@@ -1,5 +1,7 @@
 #include "app/root_view.h"
 
+#include "data/settings_controller.h"
+
 #include "base/clock.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -34,6 +36,10 @@ QLocale appLocaleFor(const QStringList& preferredLocales) {
     return supportedAppLocales().front();
 }
 
+void applyAppLocale(const QLocale& locale) {
+    if (QLocale() != locale) QLocale::setDefault(locale);
+}
+
 QLocale localeForSetting(const AppSettings& settings, const QStringList& systemLanguages) {
     switch (settings.language) {
     case AppLanguage::ru: return QLocale(QLocale::Russian);
@@ -49,8 +55,9 @@ ThemeMode themeModeOf(const AppSettings& settings, const QDateTime& now) {
     return *dark ? ThemeMode::dark : ThemeMode::light;
 }
 
+// The settings as they stand, so a change of theme or language shows at once.
 const Provider<AppSettings> rootSettingsProvider(QStringLiteral("rootSettingsProvider"), [](Ref& ref) {
-    return ref.watch(settingsStoreProvider)->initial();
+    return ref.watch(settingsProvider);
 });
 
 const StreamProvider<bool> nightProvider(QStringLiteral("nightProvider"), [](Ref& ref) {

@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
+#include "features/desktop/desktop_host.h"
 #include "features/media/media_policy.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
@@ -63,6 +64,12 @@ QPalette lightPalette() {
                       QColor(0x99, 0x99, 0x99)});
 }
 
+// The view whose language is the default now.
+const VantorChatApp*& localeOwner() {
+    static const VantorChatApp* owner = nullptr;
+    return owner;
+}
+
 // The system's own palette tells whether it runs dark.
 bool systemIsDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -82,6 +89,12 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
     memoryHost_.reset();
+    // The run's language goes with the view that chose it last; a view that
+    // took over meanwhile (a fresh start after a failure) keeps its own.
+    if (localeOwner() == this) {
+        localeOwner() = nullptr;
+        if (localeBefore_) applyAppLocale(*localeBefore_);
+    }
 }
 
 bool VantorChatApp::event(QEvent* event) {
@@ -92,6 +105,8 @@ bool VantorChatApp::event(QEvent* event) {
 
 void VantorChatApp::bind(ProviderContainer& container) {
     container_ = &container;
+    // The language before any widget: each takes its texts when it is built.
+    speak(container.read(rootSettingsProvider));
     // The look follows the settings, the night schedule and the clock: each
     // change takes the theme mode of that moment.
     subscriptions_.push_back(container.listen(
@@ -103,6 +118,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
     wallpaperScope_ = new WallpaperScope;
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
+    if (platformIsDesktop) desktopHost_ = new DesktopHost(container, this, DesktopHostOptions{.macBadge = platformIsMac});
     look();
     bindMemory(container);
     bindDrafts(container);
@@ -166,11 +182,22 @@ void VantorChatApp::bindMemory(ProviderContainer& container) {
         container.listen(rootSettingsProvider, std::function<void(const AppSettings&)>(std::move(follow))));
 }
 
+void VantorChatApp::speak(const AppSettings& settings) {
+    // One language for the whole run: the default locale too, so windows,
+    // menus and widgets built before they are placed read the same table.
+    const QLocale chosen = localeForSetting(settings, QLocale::system().uiLanguages());
+    if (!localeBefore_) localeBefore_ = QLocale();
+    localeOwner() = this;
+    applyAppLocale(chosen);
+    setLocale(chosen);
+}
+
 void VantorChatApp::look() {
     if (!container_) return;
     const AppSettings settings = container_->read(rootSettingsProvider);
     const QDateTime now = container_->read(clockProvider)->now();
-    setLocale(localeForSetting(settings, QLocale::system().uiLanguages()));
+    const QLocale before = locale();
+    speak(settings);
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
     dark_ = dark;
@@ -181,6 +208,10 @@ void VantorChatApp::look() {
     if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
     themeMotion_->moveTo(theme, !first);
     if (wallpapers_) wallpapers_->setSettings(settings, dark);
+    if (desktopHost_) {
+        desktopHost_->setDark(dark);
+        if (locale() != before) desktopHost_->refresh();
+    }
 }
 
 } // namespace tolm

@@ -8,6 +8,7 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <memory>
@@ -19,6 +20,7 @@ namespace tolm {
 class AppThemeMotion;
 class AuthGate;
 class BridgeController;
+class DesktopHost;
 class EntryHost;
 class MemoryHost;
 class PasscodeGate;
@@ -42,6 +44,8 @@ public:
     // Keeps the caches in step with power saving and memory pressure while
     // the view lives; none until it sits under a provider scope.
     MemoryHost* memoryHost() const { return memoryHost_.get(); }
+    // The desktop frame: close rules, title, tray and bounds; none until bound.
+    DesktopHost* desktopHost() const { return desktopHost_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -51,13 +55,17 @@ private:
     void bindMemory(ProviderContainer& container);
     void bindDrafts(ProviderContainer& container);
     void look();
+    void speak(const AppSettings& settings);
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
     PasscodeGate* passcodeGate_ = nullptr;
     EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
+    DesktopHost* desktopHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
+    // The default locale found before the view chose the run's one.
+    std::optional<QLocale> localeBefore_;
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.

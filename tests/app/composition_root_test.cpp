@@ -1,8 +1,10 @@
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
+#include "app/root_view.h"
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
+#include "app/vantor_chat_app.h"
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
@@ -11,6 +13,7 @@
 #include "data/forwarding.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
+#include "features/desktop/desktop_host.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
@@ -178,6 +181,57 @@ TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {
     EXPECT_TRUE(QFileInfo(folders.places.outbox).isDir());
     EXPECT_TRUE(QFileInfo::exists(folders.places.databasePath));
     ASSERT_NE(scope->findChild<QWidget*>(QStringLiteral("vantor-chat-app")), nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MacAppTray>(c.read(appTrayProvider))) << "the tray over the host's facility";
+    auto* app = scope->findChild<VantorChatApp*>();
+    ASSERT_NE(app, nullptr);
+    EXPECT_NE(app->desktopHost(), nullptr) << "the desktop host decides what closing does";
+}
+
+// The window's close button with no tray on this desktop: the app quits,
+// through the host the root view made.
+TEST_F(CompositionRootTest, CloseWithoutATrayQuits) {
+    class QuitWindow final : public DesktopWindow {
+    public:
+        EventStream<CloseRequest>& closeRequests() override { return close; }
+        EventStream<bool>& focusChanges() override { return focus; }
+        EventStream<QRectF>& boundsChanges() override { return frames; }
+        QCoro::Task<void> show() override { co_return; }
+        QCoro::Task<void> hide() override {
+            hidden = true;
+            co_return;
+        }
+        QCoro::Task<void> minimize() override { co_return; }
+        QCoro::Task<void> quit() override {
+            quitted = true;
+            co_return;
+        }
+        QCoro::Task<bool> isVisible() override { co_return true; }
+        QCoro::Task<bool> isMaximized() override { co_return false; }
+        QCoro::Task<QRectF> bounds() override { co_return QRectF(); }
+        QCoro::Task<void> setBounds(QRectF) override { co_return; }
+        QCoro::Task<std::optional<QRectF>> workArea() override { co_return std::nullopt; }
+        QCoro::Task<void> setTitle(QString t) override {
+            title = t;
+            co_return;
+        }
+        QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
+        QCoro::Task<void> setDark(bool) override { co_return; }
+        QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
+        QCoro::Task<void> flash() override { co_return; }
+        EventStream<CloseRequest> close;
+        EventStream<bool> focus;
+        EventStream<QRectF> frames;
+        bool hidden = false, quitted = false;
+        QString title;
+    };
+    auto quitWindow = std::make_shared<QuitWindow>();
+    auto scope = startScope({log, quitWindow, runWatch});  // no tray facility: no tray
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(quitWindow->title, QStringLiteral("Tolm by Vantor"));
+    quitWindow->close.emit(CloseRequest{});
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(quitWindow->quitted);
+    EXPECT_FALSE(quitWindow->hidden);
 }
 
 TEST_F(CompositionRootTest, VoicePlayerIsMadeOnFirstReadAndDisposedWithTheScope) {
@@ -310,8 +364,13 @@ std::exception_ptr damaged() {
         mx::MatrixException::storeDamaged(QStringLiteral("Database error (step): database disk image is malformed")));
 }
 
-const QString kDamagedText =
-    QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.");
+// In the run's language: the one the root view chose from the settings and
+// the system's languages (the failure screen takes no other).
+QString damagedText() {
+    return localeForSetting(AppSettings{}, QLocale::system().uiLanguages()).language() == QLocale::Russian
+               ? QStringLiteral("Данные чатов на этом компьютере повреждены. Войдите заново, чтобы загрузить их с сервера.")
+               : QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.");
+}
 
 // Damage found while the app runs puts the failure screen in the root view's
 // place, ends the service, and a retry's root view is watched the same way.
@@ -348,7 +407,7 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     EXPECT_EQ(layout->count(), 1);
     EXPECT_EQ(layout->itemAt(0)->widget(), screen);
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), damagedText());
     EXPECT_EQ(made[0]->ops.disposed, 1) << "the damaged service ends";
     EXPECT_EQ(noted, 1);
 
@@ -359,7 +418,7 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     made[1]->ops.damage.emit(damaged());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->replacement() == nullptr; }, 5000));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->isVisible());
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), damagedText());
     EXPECT_EQ(made[1]->ops.disposed, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
 }

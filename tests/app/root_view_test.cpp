@@ -11,12 +11,14 @@
 #include "data/providers.h"
 #include "data/push_handoff.h"
 #include "data/settings.h"
+#include "data/settings_controller.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/sign_in.h"
 #include "features/connection/connection_providers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
+#include "platform/error_log.h"
 #include "platform/network_monitor.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
@@ -279,6 +281,28 @@ TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
 }
 
+TEST(LoginScreenTest, AFailedSignInIsInTheErrorLogWithoutTheToken) {
+    test::TempDir dir;
+    ErrorLog log(dir.file(QStringLiteral("errors.log")));
+    log.install();
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    rig.service->refuse = true;
+    screen->signIn();
+    settle();
+    rig.service->refuse = false;
+    rig.flow->callbackWithoutToken = true;
+    screen->signIn();
+    settle();
+    const QString text = QCoro::waitFor(log.read());
+    EXPECT_EQ(text.count(QStringLiteral("(sign-in)")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("signInRejected, M_FORBIDDEN"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("without a token")));
+    EXPECT_FALSE(text.contains(QStringLiteral("login-token"))) << "the token never reaches the log";
+}
+
 TEST(RootViewRulesTest, LocalesResolveToRussianOrEnglish) {
     struct Case {
         QStringList preferred;
@@ -326,6 +350,23 @@ TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
     EXPECT_NE(ThemeScope::appTheme().colors.background, Theme::light(true).colors.background);
     rig.clock->advance(120ms);
     EXPECT_EQ(ThemeScope::appTheme(), Theme::dark(true));
+}
+
+// A theme or language chosen while the app runs shows at once, not at the
+// next start (the main menu's Night Mode).
+TEST(RootViewRulesTest, TheLookFollowsSettingsChangedWhileRunning) {
+    AppSettings light;
+    light.themeMode = AppThemeMode::light;
+    light.language = AppLanguage::en;
+    Rig rig(light);
+    EXPECT_FALSE(rig.app->darkTheme());
+    auto settings = rig.scope->container().notifier(settingsProvider);
+    settings->setThemeMode(AppThemeMode::dark);
+    settle();
+    EXPECT_TRUE(rig.app->darkTheme());
+    settings->setLanguage(AppLanguage::ru);
+    settle();
+    EXPECT_EQ(rig.app->locale().language(), QLocale::Russian);
 }
 
 TEST(AuthGateTest, PassesTheNetworkAndTheLanguageOnToTheService) {

@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "base/async_errors.h"
+#include "platform/error_log.h"
 #include "features/media/media_providers.h"
 #include "features/media/message_pictures.h"
 
@@ -19,6 +21,7 @@
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
 #include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
@@ -323,6 +326,11 @@ void ConversationScreen::build() {
     header_->setAutoFillBackground(true);
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
+    // One column at a time (a narrow window): the way back to the list.
+    back_ = iconButton(header_, "chat-back", QStringLiteral("\u2190"));
+    back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
+    connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
+    headerRow->addWidget(back_);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     titleLabel_ = new QLabel(header_);
@@ -471,10 +479,7 @@ void ConversationScreen::build() {
     input_->onSend = [this](QString text, StyleRanges styles) {
         tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
-    input_->onEscape = [this] {
-        if (selecting()) clearChosen();
-        else cancelCompose();
-    };
+    input_->onEscape = [this] { escape(); };
     input_->onEditLast = [this] { editLast(); };
     // Pasted files take the field's text as their caption.
     input_->onFiles = [this](const QStringList& paths) {
@@ -538,6 +543,10 @@ void ConversationScreen::build() {
 
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.historyFailed = [this] {
+        ErrorLog::noteShown(QStringLiteral("the history of ") + chatId_ + QStringLiteral(" could not be loaded"),
+                            QStringLiteral("chat history"));
+    };
     callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) { reading(m, atEnd); };
     list_->setCallbacks(std::move(callbacks));
     connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
@@ -606,6 +615,40 @@ void ConversationScreen::changeEvent(QEvent* event) {
         event->type() == QEvent::PaletteChange) {
         if (titleLabel_) restyle();
     }
+    if (event->type() == QEvent::ParentChange) followColumns();
+}
+
+void ConversationScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ConversationScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        columnsWatch_ = {};
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    if (back_) back_->setVisible(DesktopColumnScope::oneColumnOf(this));
+}
+
+void ConversationScreen::goBack() {
+    if (PageStack::popPageOf(this)) return;
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+}
+
+void ConversationScreen::escape() {
+    if (selecting()) {
+        clearChosen();
+        return;
+    }
+    if (editing_ || replyTo_ || draftReply_) {
+        cancelCompose();
+        return;
+    }
+    // Nothing else to leave: the chat pane closes.
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -658,7 +701,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
-    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
+    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); },
+                                         [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     if (drafts_) {
@@ -707,7 +751,26 @@ void ConversationScreen::findDraftReply() {
     }
 }
 
+void ConversationScreen::messagesFailed(std::exception_ptr error) {
+    // The pane says so; the log has why.
+    ErrorLog::noteShown(QStringLiteral("the messages of ") + chatId_ + QStringLiteral(" could not be shown: ") +
+                            describeError(error),
+                        QStringLiteral("chat history"));
+    list_->setFailed(true);
+}
+
 void ConversationScreen::setMessages(const MessageList& messages) {
+    list_->setFailed(false);
+    // A message of the user's that could not be sent shows its mark; the
+    // log has it too, once (its text stays out).
+    for (const auto& m : messages)
+        if (m && m->isMine && (m->status == MessageStatus::error || m->status == MessageStatus::failed) &&
+            notedFailures_.insert(messageKey(m)).second)
+            ErrorLog::noteShown(QStringLiteral("a message to ") + chatId_ + QStringLiteral(" was not sent (") +
+                                    (m->status == MessageStatus::failed ? QStringLiteral("the network refused it")
+                                                                        : QStringLiteral("the server refused it")) +
+                                    QStringLiteral(")"),
+                                QStringLiteral("send"));
     messages_ = messages;
     list_->setItems(buildChatItems(messages_), clock_->now());
     // A message being answered or edited that went away takes its strip with it.
@@ -754,7 +817,8 @@ std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
 
 void ConversationScreen::refreshHeader() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    QString title = summary_ ? summary_->title : title_.value_or(QString());
+    // The shown title, in the run's language (the saved chat's room name is not).
+    QString title = summary_ ? chatTitle(l10n, *summary_) : title_.value_or(QString());
     titleLabel_->setText(title);
     QString sub;
     if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
@@ -881,7 +945,7 @@ QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
     co_await tasks_.run(list_->showMessage(std::move(eventId), light));
 }
 
-void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error.error(), error.retryAfter()); }
+void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error); }
 
 // ---- errors and closing
 
@@ -891,7 +955,7 @@ QCoro::Task<bool> ConversationScreen::run(QCoro::Task<void> action) {
         co_return true;
     } catch (const ChatException& e) {
         if (e.error() == ChatError::chatGone) closeGone();
-        else showChatError(this, e.error(), e.retryAfter());
+        else showChatError(this, e);
         co_return false;
     }
 }
@@ -1172,8 +1236,7 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
 void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (selecting()) clearChosen();
-        else cancelCompose();
+        escape();
         return;
     case Qt::Key_Up: list_->scrollBy(-60); return;
     case Qt::Key_Down: list_->scrollBy(60); return;
@@ -1519,7 +1582,7 @@ QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString t
         const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
-        showChatError(this, e.error(), e.retryAfter());
+        showChatError(this, e);
         co_return std::nullopt;
     }
 }

@@ -37,8 +37,10 @@
 #include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -54,6 +56,7 @@ class ChatJumps;
 class ChatService;
 class Clock;
 class ComposerBar;
+class DesktopColumnScope;
 class MessageFlight;
 class DraftsController;
 class ByteCache;
@@ -145,6 +148,12 @@ public:
     void startReply(const ChatMessagePtr& message);
     void startEdit(const ChatMessagePtr& message);
     void cancelCompose();
+    // Escape: leaves the selection, the edit or the reply, else closes the chat pane.
+    void escape();
+    // The back button: closes this page (in the pane, the chat).
+    void goBack();
+    // The back button shows while the chat column stands alone.
+    void followColumns();
     void toggleChosen(const QString& eventId);
     void clearChosen();
     // Up in an empty field: edits the newest own delivered text.
@@ -208,6 +217,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -218,6 +228,7 @@ private:
     void build();
     void restyle();
     void setMessages(const MessageList& messages);
+    void messagesFailed(std::exception_ptr error);
     void refreshHeader();
     void refreshPins();
     void refreshCompose();
@@ -274,6 +285,9 @@ private:
     QWidget* header_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPointer<DesktopColumnScope> columns_;
+    QMetaObject::Connection columnsWatch_;
     QPushButton* calendar_ = nullptr;
     QPushButton* pinsBar_ = nullptr;
     QWidget* composeStrip_ = nullptr;
@@ -301,6 +315,8 @@ private:
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     FeedPtr<PinnedMessages> pinsFeed_;
     Subscription messagesSub_;
+    // Messages whose failed send went into the error log.
+    std::set<QString> notedFailures_;
     Subscription chatsSub_;
     Subscription pinsSub_;
     Subscription goneSub_;
