@@ -593,7 +593,7 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
 
 // The one-column window: the chat alone, a way back to the list (its back
 // button, Escape), and both columns again when it widens.
-TEST_F(Journey, DISABLED_NarrowsTheWindowAndComesBack) {
+TEST_F(Journey, NarrowsTheWindowAndComesBack) {
     needHome();
     QWidget* window = walk->app->window();
     const QSize wide = window->size();
@@ -623,7 +623,7 @@ TEST_F(Journey, DISABLED_NarrowsTheWindowAndComesBack) {
 }
 
 // The close button quits when there is no tray to go to.
-TEST_F(Journey, DISABLED_ClosingTheWindowQuits) {
+TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";
     walk->app->end();
