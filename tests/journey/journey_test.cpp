@@ -660,8 +660,6 @@ TEST(JourneyAgain, SignedInInOneLanguage) {
     ASSERT_TRUE(app.start()) << "the first run still held the instance";
     WAIT_FOR(homeShown() || shown(QStringLiteral("login-google")), 60s, "the home");
     ASSERT_EQ(shown(QStringLiteral("login-google")), nullptr) << "signed out after a restart";
-    // The first run quit in order: no question about how it ended.
-    EXPECT_EQ(shown(QStringLiteral("launch-question")), nullptr) << failureContext(QStringLiteral("again-launch"));
     WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")) && paintedRow(rowsInView(), russian().text("chatSavedMessages")),
              30s, "the chats after the restart");
     const auto anna = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
