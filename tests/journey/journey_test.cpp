@@ -383,6 +383,17 @@ TEST_F(Journey, OpensOneChatOfEachNetwork) {
         EXPECT_LT(longestBlank, std::chrono::steady_clock::duration(300ms))
             << "the pane showed no messages and no loading state for "
             << std::chrono::duration_cast<std::chrono::milliseconds>(longestBlank).count() << " ms";
+        // A text sent to a bridged chat reaches its sent state once the
+        // bridge reports the delivery.
+        if (q(o.title) == QStringLiteral("Ivan (Telegram)")) {
+            const QString hi = QStringLiteral("Hi Ivan, from the journey");
+            sendText(hi);
+            WAIT_FOR(bubbleWith(hi, true), 10s, "the bubble sent to the bridged chat");
+            EXPECT_TRUE(until([&] {
+                const auto b = bubbleWith(hi, true);
+                return b && b->status != MessageStatus::sending;
+            }, 20s)) << "the bridged send kept its clock\n" << describe(paintedBubbles(messageList())).toStdString();
+        }
     }
 }
 
