@@ -6,7 +6,7 @@
 // of its own, in the other language.
 //
 // Steps whose control is not in the program yet are written and named
-// DISABLED_ (the network tabs, the reaction strip, the forward box); they
+// DISABLED_ (the network tabs); they
 // run with --gtest_also_run_disabled_tests and lose the prefix once the
 // control is there.
 
@@ -455,7 +455,7 @@ TEST_F(Journey, SendsRepliesAndEditsInAChat) {
 }
 
 // Adding a reaction: the message menu's strip of quick reactions.
-TEST_F(Journey, DISABLED_ReactsToAMessage) {
+TEST_F(Journey, ReactsToAMessage) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     const QString text = QStringLiteral("Are we still on for Saturday?");
@@ -493,7 +493,7 @@ TEST_F(Journey, DISABLED_ReactsToAMessage) {
 }
 
 // Forwarding: the forward box, one chat chosen, the forward sent from that chat's composer.
-TEST_F(Journey, DISABLED_ForwardsAMessage) {
+TEST_F(Journey, ForwardsAMessage) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     const QString text = QStringLiteral("Are we still on for Saturday?");
