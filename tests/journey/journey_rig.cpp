@@ -278,6 +278,8 @@ std::vector<PaintedRow> paintedRows(chatlist::ChatRowsView* view) {
         options.reorder = entry.handle;
         chatlist::ChatTileRow tile(entry.chat, options);
         tile.layout(width, theme, context, l10n, view->extrasOf(*entry.chat));
+        row.muted = tile.marks().muted;
+        row.loud = tile.marks().loud;
         row.title = tile.titleText();
         row.time = tile.timeText();
         QStringList pieces;
@@ -299,10 +301,10 @@ QString describe(const std::vector<PaintedRow>& rows) {
     QString out;
     for (const PaintedRow& r : rows) {
         QStringList parts(r.parts.begin(), r.parts.end());
-        out += QStringLiteral("  '%1' | '%2' | '%3' | unread %4 | %5\n")
+        out += QStringLiteral("  '%1' | '%2' | '%3' | unread %4%5 | %6\n")
                    .arg(r.title, r.time, r.preview)
                    .arg(r.unread)
-                   .arg(parts.join(u','));
+                   .arg(r.muted ? QStringLiteral(" muted") : QString(), parts.join(u','));
     }
     return out;
 }

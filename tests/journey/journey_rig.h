@@ -136,6 +136,8 @@ struct PaintedRow {
     double top = 0;
     double height = 0;
     std::int64_t unread = 0;
+    bool muted = false;  // the row's marks: a muted row's counter and time are drawn quiet
+    bool loud = false;   // unread and not muted
     ChatNetwork network = ChatNetwork::vantor;
 };
 std::vector<PaintedRow> paintedRows(chatlist::ChatRowsView* view);

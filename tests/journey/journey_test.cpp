@@ -579,9 +579,9 @@ TEST_F(Journey, SearchesInTheList) {
 
 TEST_F(Journey, MutesAndArchivesInTheList) {
     needHome();
-    // Mute through the row's selection: the row shows the muted mark.
+    // Mute through the row's selection: the row goes quiet.
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Vantor News")), 30s, "the channel's row");
     const auto row = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
-    ASSERT_TRUE(row);
     tapRow(rowsInView(), *row, Qt::RightButton);
     WAIT_FOR(shown(QStringLiteral("selection-bar")), 10s, "the selection bar");
     ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-mute"), english().text("selectionMute")))
@@ -589,10 +589,11 @@ TEST_F(Journey, MutesAndArchivesInTheList) {
     // For how long: for ever.
     WAIT_FOR(shown(QStringLiteral("mute-sheet-forever")), 10s, "the mute sheet");
     click(shown(QStringLiteral("mute-sheet-forever")));
+    // The desktop row shows it in its counter's colour alone: quiet, no longer loud.
     EXPECT_TRUE(until([] {
         const auto r = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
-        return r && r->parts.count(QStringLiteral("chat-muted"));
-    }, 10s)) << "no muted mark on the row\n" << describe(paintedRows(rowsInView())).toStdString();
+        return r && r->muted && !r->loud;
+    }, 10s)) << "the row is not muted\n" << describe(paintedRows(rowsInView())).toStdString();
 
     // Archive: the row leaves All, the archive row shows.
     const auto again = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
