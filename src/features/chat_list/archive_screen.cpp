@@ -8,9 +8,11 @@
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
+#include "features/desktop/chat_pane.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
@@ -66,12 +68,10 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     menu->setMinimumWidth(196);
+    // "How does it work?" joins the menu once its help sheet is built.
     QAction* settings = menu->addAction(l10n.text("archiveSettings"));
     settings->setObjectName(QStringLiteral("archive-settings"));
-    connect(settings, &QAction::triggered, this, &ArchiveScreen::settingsRequested);
-    QAction* help = menu->addAction(l10n.text("archiveHelp"));
-    help->setObjectName(QStringLiteral("archive-help"));
-    connect(help, &QAction::triggered, this, &ArchiveScreen::helpRequested);
+    connect(settings, &QAction::triggered, this, &ArchiveScreen::openSettings);
     more->setMenu(menu);
     row->addWidget(more);
     column->addWidget(header_);
@@ -177,6 +177,25 @@ void ArchiveScreen::endSelection() {
     selected_.clear();
     selectionOrder_.clear();
     rebuild();
+}
+
+std::vector<QString> ArchiveScreen::moreMenu() const {
+    std::vector<QString> keys;
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("archive-more")); more && more->menu())
+        for (QAction* action : more->menu()->actions()) keys.push_back(action->objectName());
+    return keys;
+}
+
+void ArchiveScreen::openSettings() {
+    ProviderContainer& container = container_;
+    auto build = [&container](QWidget* parent) -> QWidget* {
+        auto* page = new ArchiveSettingsScreen(container, parent);
+        connect(page, &ArchiveSettingsScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
+        return page;
+    };
+    // Over the archive, so that back comes here.
+    if (PageStack* stack = PageStack::of(this)) stack->push(build(nullptr), QStringLiteral("archive-settings"));
+    else openSection(this, container_, build);
 }
 
 bool ArchiveScreen::back() {

@@ -9,7 +9,9 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolm::chatlist {
@@ -21,6 +23,10 @@ ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidg
     const Theme& theme = Theme::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    const PageBar bar = makePageBar(l10n.text("archiveSettings"), theme, this);
+    bar.back->setObjectName(QStringLiteral("archive-settings-back"));
+    connect(bar.back, &QToolButton::clicked, this, &ArchiveSettingsScreen::backRequested);
+    column->addWidget(bar.bar);
     auto label = [&](const char* key, const TextStyle& style) {
         auto* l = new QLabel(l10n.text(key), this);
         l->setFont(style.font());
@@ -29,7 +35,6 @@ ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidg
         column->addWidget(l);
         return l;
     };
-    label("archiveSettings", theme.text.headerTitle);
     label("archiveUnmutedSection", theme.text.sectionHeader);
     keepUnmuted_ = new SwitchRow(l10n.text("archiveKeepArchived"), std::nullopt, false, this);
     keepUnmuted_->setObjectName(QStringLiteral("archive-keep-unmuted"));
@@ -47,6 +52,14 @@ ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidg
 }
 
 ArchiveSettingsScreen::~ArchiveSettingsScreen() = default;
+
+void ArchiveSettingsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ArchiveSettingsScreen::show(const ChatFolders& folders) {
     keepUnmuted_->setValue(folders.keepArchivedUnmuted);

@@ -3,6 +3,8 @@
 #include "base/registry/registry.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_home.h"
 #include "features/passcode/passcode_entry.h"
 #include "features/passcode/passcode_lock_view.h"
 #include "l10n/app_localizations.h"
@@ -11,11 +13,13 @@
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolm {
@@ -189,6 +193,13 @@ PasscodeScreen::PasscodeScreen(ProviderContainer& container, bool desktop, QWidg
     entered_ = !controller_->state().isSet();
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    const PageBar bar = makePageBar(passcodeScreenText(this, "Passcode Lock", "Код-пароль"), Theme::of(this), this);
+    bar.back->setObjectName(QStringLiteral("passcode-back"));
+    bar.title->setObjectName(QStringLiteral("passcode-title"));
+    barTitle_ = bar.title;
+    connect(bar.back, &QToolButton::clicked, this, &PasscodeScreen::backRequested);
+    column_->addWidget(bar.bar);
     state_ = container.listen(passcodeProvider, std::function<void(const PasscodeState&)>(
                                                     [this](const PasscodeState&) { rebuild(); }));
     rebuild();
@@ -407,12 +418,37 @@ QCoro::Task<> PasscodeScreen::turnOff() {
 }
 
 void PasscodeScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) rebuild();
+    if (event->type() == QEvent::LocaleChange) {
+        barTitle_->setText(passcodeScreenText(this, "Passcode Lock", "Код-пароль"));
+        rebuild();
+    }
     QWidget::changeEvent(event);
 }
 
 void PasscodeScreen::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), Theme::of(this).colors.groupedBackground);
+}
+
+void PasscodeScreen::resizeEvent(QResizeEvent* event) {
+    if (create_) create_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void PasscodeScreen::keyPressEvent(QKeyEvent* event) {
+    // The create screen over the page has its own way back.
+    if (event->key() == Qt::Key_Escape && !create_) {
+        Q_EMIT backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void openPasscodeScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) -> QWidget* {
+        auto* screen = new PasscodeScreen(container, container.read(desktopProvider), parent);
+        QObject::connect(screen, &PasscodeScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        return screen;
+    });
 }
 
 } // namespace tolm
