@@ -52,16 +52,18 @@ QPushButton* passcodeScreenRow(QWidget* parent, const char* key, const QString& 
     row->setMinimumHeight(48);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
+    // Inside a button a label may paint in any of the text roles.
+    const auto paint = [](QLabel* label, const QColor& c) {
+        QPalette p = label->palette();
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) p.setColor(role, c);
+        label->setPalette(p);
+    };
     auto* name = new QLabel(title, row);
-    QPalette p = name->palette();
-    p.setColor(QPalette::WindowText, color);
-    name->setPalette(p);
+    paint(name, color);
     line->addWidget(name, 1);
     if (!value.isEmpty()) {
         auto* end = new QLabel(value, row);
-        QPalette q = end->palette();
-        q.setColor(QPalette::WindowText, valueColor);
-        end->setPalette(q);
+        paint(end, valueColor);
         line->addWidget(end);
     }
     return row;
@@ -119,6 +121,7 @@ PasscodeCreateScreen::PasscodeCreateScreen(ProviderContainer& container, std::sh
     column->addSpacing(24);
     entryController_ = new PasscodeEntryController(this);
     entry_ = new PasscodeEntry(kind_, [this](const QString& code) { submit(code); }, entryController_, clock, this);
+    setFocusProxy(entry_);
     column->addWidget(entry_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     retranslate();
@@ -228,6 +231,7 @@ void PasscodeScreen::rebuild() {
     current_ = page_ == Page::ask ? askPage() : page_ == Page::none ? nonePage() : settingsPage();
     column_->addWidget(current_);
     if (create_) create_->raise();
+    if (askEntry_ && isVisible()) askEntry_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* PasscodeScreen::askPage() {
@@ -371,6 +375,8 @@ void PasscodeScreen::openCreate() {
     create_->setGeometry(rect());
     create_->show();
     create_->raise();
+    // Digits typed go to its pad at once.
+    create_->setFocus(Qt::OtherFocusReason);
     connect(create_, &PasscodeCreateScreen::done, this, [this](bool created) {
         if (created) entered_ = true;
         if (create_) {
@@ -427,6 +433,12 @@ void PasscodeScreen::changeEvent(QEvent* event) {
 
 void PasscodeScreen::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), Theme::of(this).colors.groupedBackground);
+}
+
+void PasscodeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The check takes the code from the keyboard as soon as the page shows.
+    if (askEntry_ && !create_) askEntry_->setFocus(Qt::OtherFocusReason);
 }
 
 void PasscodeScreen::resizeEvent(QResizeEvent* event) {
