@@ -209,7 +209,7 @@ TEST(ListControls, TheArchiveOpensItsSettingsOverItselfAndClosesWhenItEmpties) {
     ASSERT_NE(more->menu(), nullptr);
     QAction* settings = more->menu()->findChild<QAction*>(q("archive-settings"));
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(more->menu()->findChild<QAction*>(q("archive-help")), nullptr) << "no help sheet yet";
+    EXPECT_NE(more->menu()->findChild<QAction*>(q("archive-help")), nullptr);
     settings->trigger();
     settle();
     EXPECT_EQ(rig.paneTop(), "archive-settings-screen");

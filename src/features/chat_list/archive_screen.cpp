@@ -8,6 +8,7 @@
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/archive_help_sheet.h"
 #include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/dialog_host.h"
@@ -68,10 +69,12 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     more->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(more);
     menu->setMinimumWidth(196);
-    // "How does it work?" joins the menu once its help sheet is built.
     QAction* settings = menu->addAction(l10n.text("archiveSettings"));
     settings->setObjectName(QStringLiteral("archive-settings"));
     connect(settings, &QAction::triggered, this, &ArchiveScreen::openSettings);
+    QAction* help = menu->addAction(l10n.text("archiveHelp"));
+    help->setObjectName(QStringLiteral("archive-help"));
+    connect(help, &QAction::triggered, this, &ArchiveScreen::openHelp);
     more->setMenu(menu);
     row->addWidget(more);
     column->addWidget(header_);
@@ -196,6 +199,13 @@ void ArchiveScreen::openSettings() {
     // Over the archive, so that back comes here.
     if (PageStack* stack = PageStack::of(this)) stack->push(build(nullptr), QStringLiteral("archive-settings"));
     else openSection(this, container_, build);
+}
+
+void ArchiveScreen::openHelp() { tasks_.spawn(helping()); }
+
+QCoro::Task<void> ArchiveScreen::helping() {
+    auto shown = tasks_.run(showArchiveHelp(this, folders_));
+    if (co_await std::move(shown)) openSettings();
 }
 
 bool ArchiveScreen::back() {

@@ -8,6 +8,7 @@
 #include "data/preference_stores.h"
 
 #include "data/providers.h"
+#include "features/chat_list/archive_help_sheet.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/archive_settings_screen.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -813,12 +815,11 @@ TEST_F(ArchiveScreenTest, ListsTheArchiveAndClosesWhenItEmpties) {
     EXPECT_EQ(closes.size(), 1);
 }
 
-// The help sheet is not built yet, so the menu holds only the settings,
-// which open over the archive; their back returns to it.
+// The settings open over the archive; their back returns to it.
 TEST_F(ArchiveScreenTest, TheMoreMenuLeadsToTheSettingsOverTheArchive) {
     rows.feed->emit({chat("z", inArchive)});
     auto& s = open();
-    EXPECT_EQ(s.moreMenu(), std::vector<QString>{q("archive-settings")});
+    EXPECT_EQ(s.moreMenu(), (std::vector<QString>{q("archive-settings"), q("archive-help")}));
     auto* more = s.findChild<QToolButton*>(q("archive-more"));
     ASSERT_NE(more, nullptr);
     ASSERT_NE(more->menu(), nullptr);
@@ -835,6 +836,39 @@ TEST_F(ArchiveScreenTest, TheMoreMenuLeadsToTheSettingsOverTheArchive) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->top(), &s);
+}
+
+// The help sheet tells what the unmuted-chats flag does, follows it while
+// open, and its "Tap to change" leads on to the settings; "Got it" only closes.
+TEST_F(ArchiveScreenTest, TheHelpSheetFollowsTheFlagAndLeadsToTheSettings) {
+    rows.feed->emit({chat("z", inArchive)});
+    auto& s = open();
+    auto sheet = [&s] { return s.findChild<ArchiveHelpSheet*>(q("archive-help-sheet")); };
+    s.openHelp();
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->body()->text(), q("When you receive a new message, muted chats will remain in the Archive, "
+                                         "while unmuted chats will be moved to Chats."));
+    ChatFolders kept;
+    kept.keepArchivedUnmuted = true;
+    folders.store(kept);
+    EXPECT_EQ(sheet()->body()->text(), q("Archived chats will remain in the Archive when you receive a new message."));
+    QTest::mouseClick(sheet()->findChild<QPushButton*>(q("archive-help-ok")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(stack->count(), 1) << "Got it opens nothing";
+
+    s.openHelp();
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet(), nullptr);
+    QTest::mouseClick(sheet()->findChild<QPushButton*>(q("archive-help-change")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_NE(qobject_cast<ArchiveSettingsScreen*>(stack->top()), nullptr);
 }
 
 TEST_F(ArchiveScreenTest, AnArchiveOpenedEmptyStaysOpen) {
