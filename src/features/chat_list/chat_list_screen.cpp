@@ -647,6 +647,9 @@ void ChatListScreen::resizeEvent(QResizeEvent* event) {
     // The collapsed desktop column keeps only its menu button.
     if (options_.desktop && search_) search_->setVisible(width() >= 100);
     if (desktopNewChat_) desktopNewChat_->setVisible(width() >= 100);
+    if (options_.desktop && header_)
+        if (auto* lock = header_->findChild<PasscodeLockButton*>(QStringLiteral("header-lock")))
+            lock->setCrowded(width() < 100);
     placePages();
 }
 

@@ -174,8 +174,14 @@ void PasscodeLockButton::setSettingsAction(std::function<void()> open) {
     showState();
 }
 
+void PasscodeLockButton::setCrowded(bool crowded) {
+    if (crowded == crowded_) return;
+    crowded_ = crowded;
+    showState();
+}
+
 void PasscodeLockButton::showState() {
-    setVisible(controller_->state().isSet() || openSettings_);
+    setVisible((controller_->state().isSet() || openSettings_) && !crowded_);
     updateGeometry();
     retranslate();
     update();

@@ -76,6 +76,8 @@ public:
     QSize sizeHint() const override;
 
     void setSettingsAction(std::function<void()> open);
+    // Kept out of a row too narrow for it, whatever the passcode.
+    void setCrowded(bool crowded);
     // The context menu's entries by key, and running one.
     std::vector<QString> menu() const;
     void runMenu(const QString& key);
@@ -91,6 +93,7 @@ private:
     void retranslate();
     std::shared_ptr<PasscodeController> controller_;
     std::function<void()> openSettings_;
+    bool crowded_ = false;
     Subscription state_;
 };
 

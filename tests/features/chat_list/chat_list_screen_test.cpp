@@ -760,6 +760,7 @@ TEST_F(ChatListScreenTest, TheDesktopRowHoldsTheNewChatButton) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(search->isVisible());
     EXPECT_FALSE(newChat->isVisible());
+    EXPECT_FALSE(s.findChild<QWidget*>(q("header-lock"))->isVisible());
     EXPECT_TRUE(s.findChild<QWidget*>(q("desktop-menu"))->isVisible());
 }
 
