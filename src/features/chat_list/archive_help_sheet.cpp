@@ -11,15 +11,34 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 namespace tolm::chatlist {
 namespace {
 
 using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+
+// An eye struck through: the archive hides.
+void paintHiddenGlyph(QPainter& p, const QRectF& box, const QColor& color) {
+    const double side = std::min(box.width(), box.height());
+    const double u = side / 24;
+    const QPointF o = box.center() - QPointF(side / 2, side / 2);
+    p.save();
+    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath eye(o + QPointF(2 * u, 12 * u));
+    eye.quadTo(o + QPointF(12 * u, 1 * u), o + QPointF(22 * u, 12 * u));
+    eye.quadTo(o + QPointF(12 * u, 23 * u), o + QPointF(2 * u, 12 * u));
+    p.drawPath(eye);
+    p.drawEllipse(o + QPointF(12 * u, 12 * u), 3 * u, 3 * u);
+    p.drawLine(o + QPointF(4 * u, 3 * u), o + QPointF(20 * u, 21 * u));
+    p.restore();
+}
 
 // A painted box: the archive's avatar, or a hint's glyph in the accent colour.
 class PaintedBox final : public QWidget {

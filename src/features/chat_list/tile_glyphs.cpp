@@ -137,20 +137,6 @@ void paintArchiveGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     p.drawLine(QPointF(s.left() + 10 * u, s.top() + 13 * u), QPointF(s.left() + 14 * u, s.top() + 13 * u));
 }
 
-void paintHiddenGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath eye(QPointF(s.left() + 2 * u, s.top() + 12 * u));
-    eye.quadTo(QPointF(s.left() + 12 * u, s.top() + 1 * u), QPointF(s.left() + 22 * u, s.top() + 12 * u));
-    eye.quadTo(QPointF(s.left() + 12 * u, s.top() + 23 * u), QPointF(s.left() + 2 * u, s.top() + 12 * u));
-    p.drawPath(eye);
-    p.drawEllipse(QPointF(s.left() + 12 * u, s.top() + 12 * u), 3 * u, 3 * u);
-    p.drawLine(QPointF(s.left() + 4 * u, s.top() + 3 * u), QPointF(s.left() + 20 * u, s.top() + 21 * u));
-}
-
 void paintBinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
     const GlyphBox g(p, box);
     const QRectF& s = g.s;

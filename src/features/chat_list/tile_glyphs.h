@@ -23,8 +23,6 @@ void paintExclamationGlyph(QPainter& painter, const QRectF& box, const QColor& c
 void paintMutedGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // An archive box (archive and unarchive) and a bin (delete).
 void paintArchiveGlyph(QPainter& painter, const QRectF& box, const QColor& color);
-// An eye struck through: hidden.
-void paintHiddenGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 void paintBinGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 // The new-chat glyph: a speech bubble with a plus cut out of it, on a
 // 24 x 24 design grid scaled to box; the plus is transparent.
