@@ -196,8 +196,9 @@ void ArchiveScreen::openSettings() {
         connect(page, &ArchiveSettingsScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
         return page;
     };
-    // Over the archive, so that back comes here.
-    if (PageStack* stack = PageStack::of(this)) stack->push(build(nullptr), QStringLiteral("archive-settings"));
+    // Over the archive, so that back comes here; made inside the stack, so
+    // that it reads the app's language and theme from the start.
+    if (PageStack* stack = PageStack::of(this)) stack->push(build(stack), QStringLiteral("archive-settings"));
     else openSection(this, container_, build);
 }
 

@@ -835,6 +835,16 @@ TEST_F(ArchiveScreenTest, TheMoreMenuLeadsToTheSettingsOverTheArchive) {
     ASSERT_NE(back, nullptr);
     QTest::mouseClick(back, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Made inside the page stack, it speaks the app's language at once.
+    scope.setLocale(QLocale(QLocale::Russian));
+    entry->trigger();
+    ASSERT_EQ(stack->count(), 2);
+    QStringList texts;
+    for (const QLabel* label : stack->top()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Настройки архива"))) << texts.join(QLatin1Char('|')).toStdString();
+    PageStack::popPageOf(stack->top());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(stack->count(), 1);
     EXPECT_EQ(stack->top(), &s);
 }
