@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -68,6 +69,28 @@ QPushButton* passcodeScreenRow(QWidget* parent, const char* key, const QString& 
     }
     return row;
 }
+
+// The large outlined lock over the page's text, in the accent colour.
+class LockPicture final : public QWidget {
+public:
+    explicit LockPicture(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double u = width() / 24.0;
+        p.setPen(QPen(Theme::of(this).colors.accent, 1.6 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(5 * u, 10 * u, 14 * u, 11 * u), 2 * u, 2 * u);
+        QPainterPath shackle(QPointF(8 * u, 10 * u));
+        shackle.lineTo(8 * u, 7 * u);
+        shackle.arcTo(QRectF(8 * u, 3 * u, 8 * u, 8 * u), 180, -180);
+        shackle.lineTo(16 * u, 10 * u);
+        p.drawPath(shackle);
+        p.drawLine(QPointF(12 * u, 14.5 * u), QPointF(12 * u, 16.5 * u));
+    }
+};
 
 const char* forgetText(bool desktop, bool ru) {
     if (desktop)
@@ -296,6 +319,8 @@ QWidget* PasscodeScreen::nonePage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
     column->addStretch(1);
+    column->addWidget(new LockPicture(page), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
     column->addWidget(passcodeScreenLabel(
         page,
         passcodeScreenText(this,
