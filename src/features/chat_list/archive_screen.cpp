@@ -19,6 +19,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -213,6 +214,14 @@ bool ArchiveScreen::back() {
     if (selected_.empty()) return false;
     endSelection();
     return true;
+}
+
+void ArchiveScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (!back()) PageStack::popPageOf(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ArchiveScreen::runCommand(const QString& key) {

@@ -63,6 +63,10 @@ Q_SIGNALS:
     void openChatRequested(const QString& id, const QString& title);
     void closeRequested();
 
+protected:
+    // Escape: Back, then leaving the page.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void rebuild();
     void showHeader();

@@ -904,6 +904,27 @@ TEST_F(ArchiveScreenTest, BackEndsTheSelectionFirst) {
     EXPECT_FALSE(s.back());
 }
 
+// Escape does the same, and once nothing is selected it leaves the page.
+TEST_F(ArchiveScreenTest, EscapeEndsTheSelectionThenLeaves) {
+    rows.feed->emit({chat("z", inArchive)});
+    // The archive over a home, as in the app.
+    stack = new PageStack;
+    auto* home = new QWidget;
+    stack->push(home, QStringLiteral("home"));
+    auto& s = *new ArchiveScreen(scope.container(), std::nullopt);
+    stack->push(&s, QStringLiteral("section"));
+    scope.setChild(stack);
+    scope.resize(400, 700);
+    scope.show();
+    s.toggleSelected(q("z"));
+    QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_EQ(stack->top(), &s);
+    QTest::keyClick(&s, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stack->top(), home);
+}
+
 TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {
     rows.feed->emit({chat("z", inArchive), chat("y", inArchive)});
     ChatFolder keep = folderOf("f1", {q("z")});
