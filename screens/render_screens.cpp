@@ -18,6 +18,7 @@
 #include "features/passcode/passcode_lock_view.h"
 #include "features/passcode/passcode_screens.h"
 #include "features/desktop/desktop_home.h"
+#include "features/desktop/main_menu.h"
 #include "features/home/home_screen.h"
 #include "features/chat_list/archive_help_sheet.h"
 #include "features/chat_list/chat_list_providers.h"
@@ -72,8 +73,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
-                                      "folder-edit",  "folder-chats", "archive-settings", "archive-help",
-                                      "passcode-settings"};
+                                      "folder-edit",  "folder-chats", "main-menu", "archive-settings",
+                                      "archive-help", "passcode-settings"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -227,6 +228,16 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
         {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
         {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
+        // The desktop home with its main menu open over it.
+        {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
+             auto* frame = new QWidget(parent);
+             auto* column = new QVBoxLayout(frame);
+             column->setContentsMargins(0, 0, 0, 0);
+             auto* home = new DesktopHome(homes, frame);
+             column->addWidget(home);
+             (new MainMenu(homes, frame, home))->finishSlide();
+             return frame;
+         }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},

@@ -19,6 +19,7 @@
 #include "platform/app_links.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
+#include "platform/tray_facility.h"
 #include "widgets/theme/app_fonts.h"
 
 #include <QLayout>
@@ -59,9 +60,10 @@ void setRootView(QWidget* window, std::unique_ptr<QWidget> view) {
 }
 
 // The window stays hidden after an automatic start at login when the user
-// asked to start minimised into the tray.
-bool staysHidden(const QStringList& arguments, const AppSettings& settings) {
-    return arguments.contains(QStringLiteral("--autostart")) && settings.startMinimized && settings.trayIcon;
+// asked to start minimised into the tray, and there is a tray to start in.
+bool staysHidden(const QStringList& arguments, const AppSettings& settings, const TrayFacility* tray) {
+    return arguments.contains(QStringLiteral("--autostart")) && settings.startMinimized && settings.trayIcon && tray &&
+           tray->available();
 }
 
 } // namespace
@@ -130,6 +132,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 9. The composition root; its view goes into the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
+    if (host.plugins) environment.trayFacility = host.plugins->find<TrayFacility>();
+    const std::shared_ptr<TrayFacility> environmentTray = environment.trayFacility;
     environment.chatBackEnd = options.chatBackEnd ? options.chatBackEnd : matrixBackEnd;
     environment.sendQueueStalled = std::move(noteStall);
     // Sign-in callbacks arrive as app links of the host.
@@ -146,7 +150,7 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     // 10. The window shows once the view is laid out, unless it starts hidden.
     if (window) {
         const AppSettings settings = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
-        if (!staysHidden(arguments, settings)) {
+        if (!staysHidden(arguments, settings, environmentTray.get())) {
             // The layout runs on the next turn of the event loop.
             co_await pauseFor(std::chrono::milliseconds(0));
             try {

@@ -277,9 +277,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         std::rethrow_exception(startFailure);
     }
 
-    // 14. The tray, with a window. The menu-bar tray comes with the desktop shell.
+    // 14. The tray, with a window: over the host program's tray facility.
     std::shared_ptr<AppTray> tray;
-    if (env->desktopWindow) tray = std::make_shared<NoAppTray>();
+    if (env->desktopWindow) tray = std::make_shared<MacAppTray>(env->trayFacility);
 
     // 15. The overrides, in their order.
     std::vector<Override> overrides = co_await securityOverrides(prefs);

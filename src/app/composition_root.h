@@ -25,6 +25,7 @@ class RunWatch;
 class SqliteDatabase;
 class SystemNotifier;
 class TelegramCallChats;
+class TrayFacility;
 struct AppPlaces;
 struct AppSettings;
 struct ClientInfo;
@@ -73,6 +74,8 @@ struct StartEnvironment {
     std::function<std::shared_ptr<NetworkMonitor>()> networkMonitor = makeDeviceNetworkMonitor;
     // Told of each stalled send-queue head the chat service lets go.
     SendQueueStallHook sendQueueStalled;
+    // The host program's tray; none: no tray.
+    std::shared_ptr<TrayFacility> trayFacility;
 };
 
 class CompositionRoot {

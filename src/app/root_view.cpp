@@ -1,5 +1,7 @@
 #include "app/root_view.h"
 
+#include "data/settings_controller.h"
+
 #include "base/clock.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -49,8 +51,9 @@ ThemeMode themeModeOf(const AppSettings& settings, const QDateTime& now) {
     return *dark ? ThemeMode::dark : ThemeMode::light;
 }
 
+// The settings as they stand, so a change of theme or language shows at once.
 const Provider<AppSettings> rootSettingsProvider(QStringLiteral("rootSettingsProvider"), [](Ref& ref) {
-    return ref.watch(settingsStoreProvider)->initial();
+    return ref.watch(settingsProvider);
 });
 
 const StreamProvider<bool> nightProvider(QStringLiteral("nightProvider"), [](Ref& ref) {

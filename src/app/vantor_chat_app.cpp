@@ -10,6 +10,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "features/connection/entry_host.h"
+#include "features/desktop/desktop_host.h"
 #include "features/media/media_policy.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/wallpaper/wallpaper_host.h"
@@ -103,6 +104,7 @@ void VantorChatApp::bind(ProviderContainer& container) {
     wallpaperScope_ = new WallpaperScope;
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
+    if (platformIsDesktop) desktopHost_ = new DesktopHost(container, this, DesktopHostOptions{.macBadge = platformIsMac});
     look();
     bindMemory(container);
     bindDrafts(container);
@@ -170,6 +172,7 @@ void VantorChatApp::look() {
     if (!container_) return;
     const AppSettings settings = container_->read(rootSettingsProvider);
     const QDateTime now = container_->read(clockProvider)->now();
+    const QLocale before = locale();
     setLocale(localeForSetting(settings, QLocale::system().uiLanguages()));
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
@@ -181,6 +184,10 @@ void VantorChatApp::look() {
     if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
     themeMotion_->moveTo(theme, !first);
     if (wallpapers_) wallpapers_->setSettings(settings, dark);
+    if (desktopHost_) {
+        desktopHost_->setDark(dark);
+        if (locale() != before) desktopHost_->refresh();
+    }
 }
 
 } // namespace tolm

@@ -19,6 +19,7 @@ namespace tolm {
 class AppThemeMotion;
 class AuthGate;
 class BridgeController;
+class DesktopHost;
 class EntryHost;
 class MemoryHost;
 class PasscodeGate;
@@ -42,6 +43,8 @@ public:
     // Keeps the caches in step with power saving and memory pressure while
     // the view lives; none until it sits under a provider scope.
     MemoryHost* memoryHost() const { return memoryHost_.get(); }
+    // The desktop frame: close rules, title, tray and bounds; none until bound.
+    DesktopHost* desktopHost() const { return desktopHost_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -56,6 +59,7 @@ private:
     AuthGate* gate_ = nullptr;
     PasscodeGate* passcodeGate_ = nullptr;
     EntryHost* entryHost_ = nullptr;  // keeps the entries current for the whole run
+    DesktopHost* desktopHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
     ThemeMode themeMode_ = ThemeMode::system;

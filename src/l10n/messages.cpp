@@ -110,6 +110,14 @@ constexpr Message kMessages[] = {
     {"desktopAllChats", u"All chats", u"Все чаты"},
     {"desktopFoldersEdit", u"Edit", u"Ред."},
     {"desktopOpenMenu", u"Open navigation menu", u"Открыть меню навигации"},
+    // Desktop host: the tray menu, the main menu and the narrow window's back button.
+    {"trayHide", u"Minimize to Tray", u"Свернуть"},
+    {"trayOpen", u"Open Tolm by Vantor", u"Открыть Tolm by Vantor"},
+    {"trayNotificationsOff", u"Disable notifications", u"Отключить уведомления"},
+    {"trayNotificationsOn", u"Enable notifications", u"Включить уведомления"},
+    {"trayQuit", u"Quit Tolm by Vantor", u"Закрыть Tolm by Vantor"},
+    {"mainMenuNight", u"Night Mode", u"Ночной режим"},
+    {"chatBack", u"Back", u"Назад"},
     // Phone home: the bottom bar's cells.
     {"homeTabChats", u"Chats", u"Чаты"},
     {"homeTabContacts", u"Contacts", u"Контакты"},

@@ -4,6 +4,7 @@
 #include "platform/dock_badge.h"
 #include "platform/platform_plugins.h"
 #include "platform/qt_window_manager.h"
+#include "platform/tray_facility.h"
 #include "platform/window_channel.h"
 
 #include <QApplication>
@@ -39,6 +40,7 @@ DesktopRunner::DesktopRunner(QStringList arguments, std::shared_ptr<DockBadge> d
     registerPlatformPlugins(*plugins_, DesktopFacilities{
                                            .appLinks = appLinks_,
                                            .displays = std::make_shared<QtDisplays>(),
+                                           .tray = std::make_shared<QtTrayFacility>(),
                                            .windowManager = windowManager_,
                                        });
     host_ = Host{window_.data(), channel_.get(), plugins_.get()};

@@ -1,6 +1,7 @@
 #include "platform/platform_plugins.h"
 
 #include "platform/app_links.h"
+#include "platform/tray_facility.h"
 #include "platform/window_manager.h"
 
 namespace tolm {
@@ -33,7 +34,7 @@ void registerPlatformPlugins(PlatformPlugins& plugins, const DesktopFacilities& 
     addIfPresent(plugins, "QtDisplays", f.displays);  // 16 display list
     // 17 preference store
     // 18 SQLite
-    // 19 menu-bar tray
+    addIfPresent(plugins, "QtTrayFacility", f.tray);  // 19 menu-bar tray
     // 20 URL launcher
     // 21 video player
     addIfPresent(plugins, "QtWindowManager", f.windowManager);  // 22 window manager

@@ -11,6 +11,7 @@ namespace tolm {
 
 class AppLinks;
 class Displays;
+class TrayFacility;
 class WindowManager;
 
 // The facilities the host program made. A facility left empty is not
@@ -18,6 +19,7 @@ class WindowManager;
 struct DesktopFacilities {
     std::shared_ptr<AppLinks> appLinks;
     std::shared_ptr<Displays> displays;
+    std::shared_ptr<TrayFacility> tray;
     std::shared_ptr<WindowManager> windowManager;
 };
 

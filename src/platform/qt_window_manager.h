@@ -6,10 +6,9 @@
 #include "platform/window_manager.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
-
-class QWidget;
 
 namespace tolm {
 

@@ -3,6 +3,7 @@
 #include "app/desktop_slots.h"
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
+#include "app/vantor_chat_app.h"
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
@@ -11,6 +12,7 @@
 #include "data/forwarding.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
+#include "features/desktop/desktop_host.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
@@ -178,6 +180,57 @@ TEST_F(CompositionRootTest, ProvidersReadWhatTheRootMade) {
     EXPECT_TRUE(QFileInfo(folders.places.outbox).isDir());
     EXPECT_TRUE(QFileInfo::exists(folders.places.databasePath));
     ASSERT_NE(scope->findChild<QWidget*>(QStringLiteral("vantor-chat-app")), nullptr);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MacAppTray>(c.read(appTrayProvider))) << "the tray over the host's facility";
+    auto* app = scope->findChild<VantorChatApp*>();
+    ASSERT_NE(app, nullptr);
+    EXPECT_NE(app->desktopHost(), nullptr) << "the desktop host decides what closing does";
+}
+
+// The window's close button with no tray on this desktop: the app quits,
+// through the host the root view made.
+TEST_F(CompositionRootTest, CloseWithoutATrayQuits) {
+    class QuitWindow final : public DesktopWindow {
+    public:
+        EventStream<CloseRequest>& closeRequests() override { return close; }
+        EventStream<bool>& focusChanges() override { return focus; }
+        EventStream<QRectF>& boundsChanges() override { return frames; }
+        QCoro::Task<void> show() override { co_return; }
+        QCoro::Task<void> hide() override {
+            hidden = true;
+            co_return;
+        }
+        QCoro::Task<void> minimize() override { co_return; }
+        QCoro::Task<void> quit() override {
+            quitted = true;
+            co_return;
+        }
+        QCoro::Task<bool> isVisible() override { co_return true; }
+        QCoro::Task<bool> isMaximized() override { co_return false; }
+        QCoro::Task<QRectF> bounds() override { co_return QRectF(); }
+        QCoro::Task<void> setBounds(QRectF) override { co_return; }
+        QCoro::Task<std::optional<QRectF>> workArea() override { co_return std::nullopt; }
+        QCoro::Task<void> setTitle(QString t) override {
+            title = t;
+            co_return;
+        }
+        QCoro::Task<void> setMinimumSize(QSizeF) override { co_return; }
+        QCoro::Task<void> setDark(bool) override { co_return; }
+        QCoro::Task<void> setBadge(WindowBadge, QString) override { co_return; }
+        QCoro::Task<void> flash() override { co_return; }
+        EventStream<CloseRequest> close;
+        EventStream<bool> focus;
+        EventStream<QRectF> frames;
+        bool hidden = false, quitted = false;
+        QString title;
+    };
+    auto quitWindow = std::make_shared<QuitWindow>();
+    auto scope = startScope({log, quitWindow, runWatch});  // no tray facility: no tray
+    ASSERT_TRUE(scope);
+    EXPECT_EQ(quitWindow->title, QStringLiteral("Tolm by Vantor"));
+    quitWindow->close.emit(CloseRequest{});
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    EXPECT_TRUE(quitWindow->quitted);
+    EXPECT_FALSE(quitWindow->hidden);
 }
 
 TEST_F(CompositionRootTest, VoicePlayerIsMadeOnFirstReadAndDisposedWithTheScope) {

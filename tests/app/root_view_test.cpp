@@ -11,6 +11,7 @@
 #include "data/providers.h"
 #include "data/push_handoff.h"
 #include "data/settings.h"
+#include "data/settings_controller.h"
 #include "data/telegram/telegram_contacts.h"
 #include "features/auth/login_screen.h"
 #include "features/auth/sign_in.h"
@@ -326,6 +327,23 @@ TEST(RootViewRulesTest, NightBeginsWithinTwentySeconds) {
     EXPECT_NE(ThemeScope::appTheme().colors.background, Theme::light(true).colors.background);
     rig.clock->advance(120ms);
     EXPECT_EQ(ThemeScope::appTheme(), Theme::dark(true));
+}
+
+// A theme or language chosen while the app runs shows at once, not at the
+// next start (the main menu's Night Mode).
+TEST(RootViewRulesTest, TheLookFollowsSettingsChangedWhileRunning) {
+    AppSettings light;
+    light.themeMode = AppThemeMode::light;
+    light.language = AppLanguage::en;
+    Rig rig(light);
+    EXPECT_FALSE(rig.app->darkTheme());
+    auto settings = rig.scope->container().notifier(settingsProvider);
+    settings->setThemeMode(AppThemeMode::dark);
+    settle();
+    EXPECT_TRUE(rig.app->darkTheme());
+    settings->setLanguage(AppLanguage::ru);
+    settle();
+    EXPECT_EQ(rig.app->locale().language(), QLocale::Russian);
 }
 
 TEST(AuthGateTest, PassesTheNetworkAndTheLanguageOnToTheService) {

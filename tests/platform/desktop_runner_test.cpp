@@ -59,7 +59,8 @@ TEST_F(DesktopRunnerTest, EntryGetsTheArgumentsAndTheHiddenWindow) {
 
 TEST_F(DesktopRunnerTest, RegistersThePlatformFacilitiesInOrder) {
     DesktopRunner runner({}, badge);
-    EXPECT_EQ(runner.plugins().names(), (QStringList{"QueuedAppLinks", "QtDisplays", "QtWindowManager"}));
+    EXPECT_EQ(runner.plugins().names(),
+              (QStringList{"QueuedAppLinks", "QtDisplays", "QtTrayFacility", "QtWindowManager"}));
     EXPECT_TRUE(runner.plugins().find<AppLinks>());
     EXPECT_TRUE(runner.plugins().find<Displays>());
     EXPECT_FALSE(runner.plugins().find<DockBadge>());

@@ -19,6 +19,7 @@
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/read_advance.h"
 #include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_columns.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
@@ -323,6 +324,11 @@ void ConversationScreen::build() {
     header_->setAutoFillBackground(true);
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
+    // One column at a time (a narrow window): the way back to the list.
+    back_ = iconButton(header_, "chat-back", QStringLiteral("\u2190"));
+    back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
+    connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
+    headerRow->addWidget(back_);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     titleLabel_ = new QLabel(header_);
@@ -471,10 +477,7 @@ void ConversationScreen::build() {
     input_->onSend = [this](QString text, StyleRanges styles) {
         tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
-    input_->onEscape = [this] {
-        if (selecting()) clearChosen();
-        else cancelCompose();
-    };
+    input_->onEscape = [this] { escape(); };
     input_->onEditLast = [this] { editLast(); };
     // Pasted files take the field's text as their caption.
     input_->onFiles = [this](const QStringList& paths) {
@@ -606,6 +609,40 @@ void ConversationScreen::changeEvent(QEvent* event) {
         event->type() == QEvent::PaletteChange) {
         if (titleLabel_) restyle();
     }
+    if (event->type() == QEvent::ParentChange) followColumns();
+}
+
+void ConversationScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ConversationScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        columnsWatch_ = {};
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    if (back_) back_->setVisible(DesktopColumnScope::oneColumnOf(this));
+}
+
+void ConversationScreen::goBack() {
+    if (PageStack::popPageOf(this)) return;
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
+}
+
+void ConversationScreen::escape() {
+    if (selecting()) {
+        clearChosen();
+        return;
+    }
+    if (editing_ || replyTo_ || draftReply_) {
+        cancelCompose();
+        return;
+    }
+    // Nothing else to leave: the chat pane closes.
+    if (container_.read(chatPaneActiveProvider)) container_.notifier(chatPaneProvider)->close();
 }
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -1172,8 +1209,7 @@ void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {
 void ConversationScreen::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        if (selecting()) clearChosen();
-        else cancelCompose();
+        escape();
         return;
     case Qt::Key_Up: list_->scrollBy(-60); return;
     case Qt::Key_Down: list_->scrollBy(60); return;

@@ -37,6 +37,7 @@
 #include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +55,7 @@ class ChatJumps;
 class ChatService;
 class Clock;
 class ComposerBar;
+class DesktopColumnScope;
 class MessageFlight;
 class DraftsController;
 class ByteCache;
@@ -145,6 +147,12 @@ public:
     void startReply(const ChatMessagePtr& message);
     void startEdit(const ChatMessagePtr& message);
     void cancelCompose();
+    // Escape: leaves the selection, the edit or the reply, else closes the chat pane.
+    void escape();
+    // The back button: closes this page (in the pane, the chat).
+    void goBack();
+    // The back button shows while the chat column stands alone.
+    void followColumns();
     void toggleChosen(const QString& eventId);
     void clearChosen();
     // Up in an empty field: edits the newest own delivered text.
@@ -208,6 +216,7 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -274,6 +283,9 @@ private:
     QWidget* header_ = nullptr;
     QLabel* titleLabel_ = nullptr;
     QLabel* subtitle_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPointer<DesktopColumnScope> columns_;
+    QMetaObject::Connection columnsWatch_;
     QPushButton* calendar_ = nullptr;
     QPushButton* pinsBar_ = nullptr;
     QWidget* composeStrip_ = nullptr;

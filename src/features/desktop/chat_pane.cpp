@@ -10,7 +10,9 @@
 #include "widgets/chat_wallpaper.h"
 #include "widgets/panels.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -147,6 +149,7 @@ void PageStack::push(QWidget* page, const QString& name, const QString& argument
     page->setProperty("tolmPageArgument", argument);
     stack_->addWidget(page);
     stack_->setCurrentWidget(page);
+    Q_EMIT countChanged(stack_->count());
 }
 
 void PageStack::removeAboveFirst() {
@@ -157,6 +160,7 @@ void PageStack::removeAboveFirst() {
         page->hide();
         page->deleteLater();
     }
+    Q_EMIT countChanged(stack_->count());
 }
 
 bool PageStack::pop() {
@@ -168,6 +172,7 @@ bool PageStack::pop() {
     page->deleteLater();
     stack_->setCurrentIndex(stack_->count() - 1);
     Q_EMIT popped(name, stack_->count());
+    Q_EMIT countChanged(stack_->count());
     return true;
 }
 
@@ -234,6 +239,15 @@ ChatPaneColumn::ChatPaneColumn(ProviderContainer& container, QWidget* parent)
     connect(pages_, &PageStack::popped, this, [this](const QString& name, int countAfter) {
         if (name == QLatin1String("chat") && countAfter == 1) chatGone();
     });
+    // A section just opened takes the keys, unless something in it has them,
+    // so that Escape reaches it.
+    setFocusPolicy(Qt::ClickFocus);
+    connect(pages_, &PageStack::countChanged, this, [this](int count) {
+        if (count < 2 || pages_->nameAt(count - 1) == QLatin1String("chat")) return;
+        if (QWidget* top = pages_->top(); top && !top->isAncestorOf(QApplication::focusWidget()) &&
+                                          QApplication::focusWidget() != top)
+            setFocus(Qt::OtherFocusReason);
+    });
     watch_ = container_.listen(
         chatPaneProvider,
         std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& next) { show(next); }),
@@ -242,6 +256,15 @@ ChatPaneColumn::ChatPaneColumn(ProviderContainer& container, QWidget* parent)
 
 ChatPaneColumn::~ChatPaneColumn() {
     watch_.cancel();
+}
+
+void ChatPaneColumn::keyPressEvent(QKeyEvent* event) {
+    const int count = pages_->count();
+    if (event->key() == Qt::Key_Escape && count > 1 && pages_->nameAt(count - 1) != QLatin1String("chat")) {
+        pages_->pop();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ChatPaneColumn::show(const std::optional<OpenChat>& next) {

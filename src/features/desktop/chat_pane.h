@@ -70,6 +70,8 @@ public:
 
 Q_SIGNALS:
     void popped(const QString& name, int countAfter);
+    // The number of pages changed (a push, a pop, pages dropped).
+    void countChanged(int count);
 
 private:
     QStackedLayout* stack_;
@@ -84,6 +86,11 @@ public:
     ~ChatPaneColumn() override;
 
     PageStack* pages() const { return pages_; }
+
+protected:
+    // Escape that no page took leaves a section (never a chat: the chat
+    // screen has its own rules).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void show(const std::optional<OpenChat>& next);

@@ -11,6 +11,7 @@
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/folder_bar.h"
+#include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
 #include "platform/app_places.h"
 #include "widgets/theme/theme.h"
@@ -33,8 +34,11 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
         out.columns = DesktopHomeColumns::one;
         out.list = in.width;
         out.chat = a;
-        out.listShown = !in.openChat;
-        out.chatShown = in.openChat.has_value();
+        // A section in the pane stands in front of the list as a chat does,
+        // or it would open out of sight.
+        const bool paneInUse = in.openChat.has_value() || in.sectionOpen;
+        out.listShown = !paneInUse;
+        out.chatShown = paneInUse;
         return out;
     }
     out.listShown = true;
@@ -116,11 +120,19 @@ DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
     host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
+    host_->onMenu = [this] { showMainMenu(this, container_); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
     connecting_ = new DesktopConnecting(container_, listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
     scope_ = new DesktopColumnScope(this);
     pane_ = new ChatPaneColumn(container_, scope_);
+    connect(pane_->pages(), &PageStack::countChanged, this, [this](int) {
+        // Above the placeholder, with no chat open: a section.
+        const bool section = !openChat_ && pane_->pages()->count() > 1;
+        if (section == sectionOpen_) return;
+        sectionOpen_ = section;
+        relayout();
+    });
     third_ = new QWidget(this);
     third_->setObjectName(QStringLiteral("third-column"));
     third_->hide();
@@ -138,6 +150,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
     watches_.push_back(container_.listen(
         chatPaneProvider, std::function<void(const std::optional<OpenChat>&)>([this](const std::optional<OpenChat>& o) {
             openChat_ = o ? std::optional(o->roomId) : std::nullopt;
+            if (openChat_) sectionOpen_ = false;
             relayout();
         }),
         true));
@@ -185,6 +198,7 @@ void DesktopHome::relayout() {
     in.thirdWidth = liveThird_.value_or(settings.thirdColumnWidth);
     in.tabbedSection = settings.tabbedSection;
     in.openChat = openChat_;
+    in.sectionOpen = sectionOpen_;
     // The compose target comes with the conversation screen's panels.
     in.composeTarget = std::nullopt;
     layout_ = desktopHomeLayout(in);

@@ -34,6 +34,7 @@ struct DesktopHomeInput {
     double thirdWidth = 0;
     bool tabbedSection = false;
     std::optional<QString> openChat;       // the pane's room
+    bool sectionOpen = false;              // the pane shows a section (archive, folders…)
     std::optional<QString> composeTarget;  // the room the third column would serve
 };
 
@@ -125,6 +126,7 @@ private:
     std::optional<double> liveThird_;
     bool hasFolders_ = true;
     std::optional<QString> openChat_;
+    bool sectionOpen_ = false;
     DesktopHomeLayout layout_;
     std::vector<Subscription> watches_;
     std::shared_ptr<void> foldersFeed_;

@@ -107,10 +107,10 @@ bool WindowManagerDesktopWindow::onAScreen(const QRectF& rect) const {
 void WindowManagerDesktopWindow::onWindowEvent(WindowEvent event) {
     switch (event) {
     case WindowEvent::close:
-        // Until someone decides what closing means, closing hides the window;
-        // a later start of the program brings it back.
+        // Without a host to decide (the start failed, or none is made),
+        // closing quits: a hidden window would leave no way back.
         if (closeRequests_.hasListeners()) closeRequests_.emit(CloseRequest{});
-        else windowManager().hide();
+        else tasks_.spawn(quit());
         break;
     case WindowEvent::focus:
         focusChanges_.emit(true);

@@ -4,6 +4,7 @@
 
 #include "base/feed.h"
 #include "base/host.h"
+#include "base/task_scope.h"
 #include "platform/window_manager.h"
 
 #include <QCoroTask>
@@ -178,6 +179,7 @@ private:
     Subscription windowEvents_;
     std::optional<int> smallIconSize_;
     std::shared_ptr<QImage> appLogo_;
+    TaskScope tasks_;  // a quit asked by the window itself
 };
 
 // The window as this host program answers it: show goes through the window

@@ -7,6 +7,7 @@
 #include "features/diagnostics/run_watch.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
+#include "platform/tray_facility.h"
 #include "platform/window_manager.h"
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
@@ -23,15 +24,28 @@ class RecordingWindowManager final : public WindowManager {
 public:
     void show() override { ++shown; }
     void setBounds(const QRectF& r) override { bounds = r; }
+    void setSize(const QSizeF& s) override { size = s; }
+    void center() override { ++centred; }
     void maximize() override { ++maximized; }
     void destroy() override { ++destroyed; }
-    int shown = 0, maximized = 0, destroyed = 0;
+    int shown = 0, maximized = 0, destroyed = 0, centred = 0;
     std::optional<QRectF> bounds;
+    std::optional<QSizeF> size;
 };
 
 class OneDisplay final : public Displays {
 public:
     std::vector<DisplayInfo> list() const override { return {DisplayInfo{QRectF(0, 0, 2560, 1440), {}, {}}}; }
+};
+
+class FakeTray final : public TrayFacility {
+public:
+    bool available() const override { return hasTray; }
+    void setIcon(const QImage&) override {}
+    void setToolTip(const QString&) override {}
+    void setMenu(const std::vector<TrayMenuEntry>&) override {}
+    void destroy() override {}
+    bool hasTray = true;
 };
 
 class CountingRunWatch final : public RunWatch {
@@ -52,6 +66,7 @@ protected:
         support = *AppPlaces::supportFolder();
         plugins.add<WindowManager>(QStringLiteral("window_manager"), windowManager);
         plugins.add<Displays>(QStringLiteral("screen_retriever"), std::make_shared<OneDisplay>());
+        plugins.add<TrayFacility>(QStringLiteral("tray"), tray);
     }
     ~AppMainTest() override {
         for (const auto& [name, value] : saved_) {
@@ -79,6 +94,7 @@ protected:
     QWidget window;
     PlatformPlugins plugins;
     std::shared_ptr<RecordingWindowManager> windowManager = std::make_shared<RecordingWindowManager>();
+    std::shared_ptr<FakeTray> tray = std::make_shared<FakeTray>();
     std::shared_ptr<CountingRunWatch> runWatch = std::make_shared<CountingRunWatch>();
     QString runWatchFolder;
     ChatBackEndFactory backEnd;  // none: the app's own
@@ -105,22 +121,36 @@ TEST_F(AppMainTest, StartsTheWindowAtItsSavedBounds) {
     EXPECT_EQ(windowManager->maximized, 1) << "the saved maximised state comes back on the first show";
 }
 
+// Bounds saved on a display that is gone come back on the one there is.
+TEST_F(AppMainTest, SavedBoundsOffEveryDisplayOpenCentredAtTheDefaultSize) {
+    writeSettings(QStringLiteral(R"({"windowBounds": [5000, 4000, 900, 700, false]})"));
+    run({});
+    EXPECT_FALSE(windowManager->bounds);
+    EXPECT_EQ(windowManager->size, std::optional<QSizeF>(QSizeF(800, 600)));
+    EXPECT_EQ(windowManager->centred, 1);
+}
+
 TEST_F(AppMainTest, WindowStaysHiddenOnlyForAMinimisedAutomaticStartWithATray) {
     struct Case {
         const char* name;
         QStringList arguments;
         QString settings;
         int shown;
+        bool hasTray = true;
     };
     const std::vector<Case> cases = {
         {"autostart, minimised, tray", {"--autostart"}, R"({"startMinimized": true, "trayIcon": true})", 0},
         {"autostart, minimised, no tray", {"--autostart"}, R"({"startMinimized": true, "trayIcon": false})", 1},
         {"autostart, not minimised", {"--autostart"}, R"({"startMinimized": false, "trayIcon": true})", 1},
         {"started by the user", {}, R"({"startMinimized": true, "trayIcon": true})", 1},
+        // Hidden with no tray to come back from would leave no way to the window.
+        {"autostart, minimised, no tray on this desktop", {"--autostart"},
+         R"({"startMinimized": true, "trayIcon": true})", 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeSettings(c.settings);
+        tray->hasTray = c.hasTray;
         windowManager->shown = 0;
         run(c.arguments);
         EXPECT_EQ(windowManager->shown, c.shown);

@@ -269,12 +269,15 @@ TEST_F(DesktopWindowTest, WindowEventsBecomeStreams) {
     EXPECT_EQ(frames.size(), 4u);
 }
 
-TEST_F(DesktopWindowTest, CloseWithNobodyListeningHidesTheWindow) {
+// No host decides (the start failed): closing quits rather than hiding the
+// window with no way back.
+TEST_F(DesktopWindowTest, CloseWithNobodyListeningQuits) {
     auto window = start(std::nullopt);
     test::run(window->show());
     wm->emitEvent(WindowEvent::close);
-    EXPECT_FALSE(wm->visible);
-    EXPECT_FALSE(wm->destroyed);
+    settle();
+    EXPECT_TRUE(wm->destroyed);
+    EXPECT_FALSE(wm->preventClose);
 }
 
 TEST_F(DesktopWindowTest, QuitWaitsForTheHookAtMostOneSecond) {

@@ -1,0 +1,368 @@
+#include "features/desktop/main_menu.h"
+
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "features/desktop/chat_pane.h"
+#include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar.h"
+#include "widgets/glyphs.h"
+#include "widgets/snack_bar.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+
+const Provider<std::shared_ptr<AppQuit>> appQuitProvider(QStringLiteral("appQuitProvider"),
+                                                         [](Ref&) { return std::make_shared<AppQuit>(); });
+
+namespace {
+
+constexpr double kIconGap = 21;
+constexpr double kIconSize = 24;
+constexpr double kLabelGap = 16;
+constexpr double kEndGap = 19;
+constexpr double kSwitchWidth = 37;
+constexpr double kSwitchHeight = 20;
+
+double easeOutCirc(double t) { return std::sqrt(1 - (t - 1) * (t - 1)); }
+
+TextStyle itemStyle(const Theme& theme) {
+    return theme.text.rowTitle.withSize(13).withWeight(600);
+}
+
+// The glyphs in a 24 x 24 design box, drawn with a 2-unit outline.
+void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const QColor& color) {
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / 24, box.height() / 24);
+    QPen pen(color, 2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    switch (glyph) {
+    case MainMenuItem::Glyph::saved:  // bookmark border
+        path.moveTo(6, 3);
+        path.lineTo(18, 3);
+        path.lineTo(18, 21);
+        path.lineTo(12, 17);
+        path.lineTo(6, 21);
+        path.closeSubpath();
+        break;
+    case MainMenuItem::Glyph::night: {  // crescent moon
+        QPainterPath disc;
+        disc.addEllipse(QPointF(12, 12), 8.5, 8.5);
+        QPainterPath bite;
+        bite.addEllipse(QPointF(16.5, 8), 7, 7);
+        path = disc.subtracted(bite);
+        break;
+    }
+    case MainMenuItem::Glyph::logOut:  // a door and an arrow out of it
+        path.moveTo(10, 4);
+        path.lineTo(5, 4);
+        path.lineTo(5, 20);
+        path.lineTo(10, 20);
+        path.moveTo(10, 12);
+        path.lineTo(20, 12);
+        path.moveTo(16, 8);
+        path.lineTo(20, 12);
+        path.lineTo(16, 16);
+        break;
+    case MainMenuItem::Glyph::quit:  // power
+        path.arcMoveTo(QRectF(4, 4.5, 16, 16), 60);
+        path.arcTo(QRectF(4, 4.5, 16, 16), 60, 300);
+        path.moveTo(12, 3);
+        path.lineTo(12, 11);
+        break;
+    }
+    p.drawPath(path);
+    p.restore();
+}
+
+} // namespace
+
+void MenuNameLine::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    const TextStyle style = itemStyle(theme);
+    p.setFont(style.font());
+    p.setPen(theme.colors.menuText);
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+}
+
+MainMenuItem::MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent)
+    : QWidget(parent), glyph_(glyph), label_(label) {
+    setObjectName(key);
+    setFixedHeight(MainMenu::kItemHeight);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(label);
+}
+
+void MainMenuItem::setSwitch(bool on) {
+    switchOn_ = on;
+    update();
+}
+
+void MainMenuItem::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (hovered_) p.fillRect(rect(), theme.colors.splash);
+    paintGlyph(p, glyph_, QRectF(kIconGap, (height() - kIconSize) / 2, kIconSize, kIconSize), theme.colors.menuIcon);
+    double right = width() - kEndGap;
+    if (switchOn_) {
+        const QRectF box(right - kSwitchWidth, (height() - kSwitchHeight) / 2, kSwitchWidth, kSwitchHeight);
+        paintSwitch(p, box, *switchOn_ ? 1 : 0, theme.colors.switchTrackOff, theme.colors.switchTrackOn,
+                    theme.colors.switchThumb);
+        right = box.left() - kLabelGap;
+    }
+    const TextStyle style = itemStyle(theme);
+    p.setFont(style.font());
+    p.setPen(theme.colors.menuText);
+    const double left = kIconGap + kIconSize + kLabelGap;
+    const QRectF text(left, 0, std::max(0.0, right - left), height());
+    p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+               p.fontMetrics().elidedText(label_, Qt::ElideRight, static_cast<int>(text.width())));
+}
+
+void MainMenuItem::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) Q_EMIT clicked();
+}
+
+void MainMenuItem::enterEvent(QEnterEvent*) {
+    hovered_ = true;
+    update();
+}
+
+void MainMenuItem::leaveEvent(QEvent*) {
+    hovered_ = false;
+    update();
+}
+
+MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
+    : QWidget(over), container_(container), over_(over), opener_(from ? from : over) {
+    setObjectName(QStringLiteral("main-menu-barrier"));
+    const AppLocalizations l10n = AppLocalizations::of(opener_);
+    setLocale(opener_->locale());
+    setAccessibleName(l10n.text("desktopOpenMenu"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("main-menu"));
+    // The panel's background is painted with the barrier, so it follows the theme.
+
+    try {
+        service_ = container_.read(chatServiceProvider);
+    } catch (const std::exception&) {
+    }
+    name_ = new MenuNameLine(panel_);
+    name_->setObjectName(QStringLiteral("menu-name"));
+    if (service_) {
+        profile_ = service_->profile().watchOwnProfile();
+        profileSub_ = profile_->listen([this](const UserProfile& profile) { showProfile(profile); },
+                                       [](std::exception_ptr) {});
+    }
+
+    auto* saved = new MainMenuItem(QStringLiteral("menu-saved"), MainMenuItem::Glyph::saved, l10n.text("menuSaved"),
+                                   panel_);
+    connect(saved, &MainMenuItem::clicked, this, [this] { openSaved(); });
+    if (service_) addItem(saved);
+    else saved->hide();
+    night_ = new MainMenuItem(QStringLiteral("menu-night"), MainMenuItem::Glyph::night, l10n.text("mainMenuNight"),
+                              panel_);
+    night_->setSwitch(Theme::of(over).isDark());
+    connect(night_, &MainMenuItem::clicked, this, [this] { toggleNight(); });
+    addItem(night_);
+    if (service_) {
+        auto* logOut = new MainMenuItem(QStringLiteral("menu-log-out"), MainMenuItem::Glyph::logOut,
+                                        l10n.text("homeLogOut"), panel_);
+        connect(logOut, &MainMenuItem::clicked, this, [this] {
+            // Signing out never fails; the gate shows the sign-in screen after it.
+            if (service_) tasks_.spawn(service_->session().logout());
+            dismiss();
+        });
+        addItem(logOut);
+    }
+    if (auto quit = container_.read(appQuitProvider); quit && quit->quit) {
+        auto* item = new MainMenuItem(QStringLiteral("menu-quit"), MainMenuItem::Glyph::quit, l10n.text("trayQuit"),
+                                      panel_);
+        connect(item, &MainMenuItem::clicked, this, [this] {
+            if (!opener_) return;
+            auto q = container_.read(appQuitProvider);
+            dismiss();
+            if (q && q->quit) q->quit();
+        });
+        addItem(item);
+    }
+
+    // The views the menu serves (and the providers it reads) may go while it
+    // is open; the menu goes with them.
+    connect(opener_, &QObject::destroyed, this, [this] {
+        hide();
+        deleteLater();
+    });
+    over->installEventFilter(this);
+    place();
+    show();
+    raise();
+    setFocus();
+    slideTo(1);
+}
+
+MainMenu::~MainMenu() {
+    if (over_) over_->removeEventFilter(this);
+}
+
+void MainMenu::addItem(MainMenuItem* item) { items_.push_back(item); }
+
+std::vector<QString> MainMenu::itemKeys() const {
+    std::vector<QString> keys;
+    for (const MainMenuItem* item : items_) keys.push_back(item->objectName());
+    return keys;
+}
+
+void MainMenu::showProfile(const UserProfile& profile) {
+    if (profile.userId.isEmpty()) return;
+    if (!avatar_) {
+        avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_);
+        avatar_->setObjectName(QStringLiteral("menu-avatar"));
+        avatar_->show();
+    } else {
+        avatar_->setName(profile.name);
+        avatar_->setAddress(profile.avatar);
+    }
+    name_->setText(profile.name);
+    name_->update();
+    place();
+}
+
+void MainMenu::place() {
+    if (!over_) return;
+    setGeometry(over_->rect());
+    const int x = static_cast<int>(std::round(-kWidth * (1 - progress_)));
+    panel_->setGeometry(x, 0, kWidth, height());
+    if (avatar_) avatar_->setGeometry(24, 20, 48, 48);
+    name_->setGeometry(26, 84, kWidth - 26 - 16, 18);
+    int y = kHeaderHeight + 1 + 6;
+    for (MainMenuItem* item : items_) {
+        item->setGeometry(0, y, kWidth, kItemHeight);
+        y += kItemHeight;
+    }
+    update();
+}
+
+void MainMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor barrier = Theme::of(this).colors.dialogBarrier;
+    barrier.setAlphaF(static_cast<float>(barrier.alphaF() * progress_));
+    p.fillRect(rect(), barrier);
+    p.fillRect(panel_->geometry(), Theme::of(this).colors.menuBackground);
+    // The divider under the header.
+    p.fillRect(QRectF(panel_->x(), kHeaderHeight, kWidth, 1), Theme::of(this).colors.divider);
+}
+
+void MainMenu::mousePressEvent(QMouseEvent* event) {
+    if (!panel_->geometry().contains(event->position().toPoint())) dismiss();
+}
+
+void MainMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == over_ && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainMenu::slideTo(double target) {
+    from_ = progress_;
+    target_ = target;
+    elapsed_ = 0;
+    frames_ = AnimationTicker::of(this).listen([this](double ms) {
+        elapsed_ += ms;
+        const double t = std::min(1.0, elapsed_ / static_cast<double>(kSlide.count()));
+        progress_ = from_ + (target_ - from_) * easeOutCirc(t);
+        place();
+        if (t < 1) return;
+        frames_ = {};
+        if (closing_) endWhenDone();
+    });
+}
+
+void MainMenu::finishSlide() {
+    if (closing_) return;
+    frames_ = {};
+    progress_ = 1;
+    place();
+}
+
+void MainMenu::dismiss() {
+    if (closing_) return;
+    closing_ = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    slideTo(0);
+}
+
+void MainMenu::endWhenDone() {
+    if (frames_.active() || savedPending_) return;
+    hide();
+    deleteLater();
+}
+
+void MainMenu::openSaved() {
+    if (savedPending_ || !service_) return;
+    savedPending_ = true;
+    dismiss();
+    tasks_.spawn(openingSaved());
+}
+
+QCoro::Task<void> MainMenu::openingSaved() {
+    const QString title = AppLocalizations::of(opener_ ? opener_.data() : this).text("menuSaved");
+    std::optional<QString> id;
+    try {
+        auto open = tasks_.run(service_->chatList().openSavedMessages());
+        id = co_await std::move(open);
+    } catch (const ChatException& e) {
+        if (opener_) showChatError(opener_, e.error());
+    }
+    savedPending_ = false;
+    if (id && opener_) openChat(opener_, container_, *id, title);
+    endWhenDone();
+}
+
+void MainMenu::toggleNight() {
+    if (!opener_) return;
+    const bool dark = Theme::of(this).isDark();
+    try {
+        container_.notifier(settingsProvider)->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);
+    } catch (const std::exception&) {
+        // No settings bound (fixtures).
+    }
+    night_->setSwitch(!dark);
+}
+
+MainMenu* showMainMenu(QWidget* from, ProviderContainer& container) {
+    QWidget* over = from ? from->window() : nullptr;
+    if (!over) return nullptr;
+    // One menu at a time.
+    for (auto* open : over->findChildren<MainMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        if (open->isVisible()) return open;
+    return new MainMenu(container, over, from);
+}
+
+} // namespace tolm

@@ -1,0 +1,136 @@
+#pragma once
+// The desktop main menu: a 274-pixel panel that slides in from the window's
+// left edge over a dimmed window, with the signed-in user on top and the
+// entries whose screens exist: "Saved Messages", "Night Mode" (with its
+// switch; the menu stays open), "Log out" and quitting the app. A click
+// outside the panel, Escape or any entry (but Night Mode) closes it.
+// Element keys: "main-menu-barrier", "main-menu", "menu-avatar",
+// "menu-name", "menu-saved", "menu-night", "menu-log-out", "menu-quit".
+
+#include "base/feed.h"
+#include "base/registry/registry.h"
+#include "base/task_scope.h"
+#include "data/chat_service.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <memory>
+#include <vector>
+
+namespace tolm {
+
+class Avatar;
+
+// How the app is quit (the desktop host binds it; empty: no quit entry).
+struct AppQuit {
+    std::function<void()> quit;
+};
+extern const Provider<std::shared_ptr<AppQuit>> appQuitProvider;
+
+// The signed-in user's name under the avatar: one line, cut with an ellipsis.
+class MenuNameLine final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setText(const QString& text) { text_ = text; }
+    const QString& text() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+// One row of the menu: a glyph, a label and an optional switch.
+class MainMenuItem final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Glyph { saved, night, logOut, quit };
+    MainMenuItem(const QString& key, Glyph glyph, const QString& label, QWidget* parent);
+
+    // Shows the trailing switch in this state.
+    void setSwitch(bool on);
+    const QString& label() const { return label_; }
+    bool switchOn() const { return switchOn_.value_or(false); }
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    Glyph glyph_;
+    QString label_;
+    std::optional<bool> switchOn_;
+    bool hovered_ = false;
+};
+
+class MainMenu final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 274;
+    static constexpr int kHeaderHeight = 134;
+    static constexpr int kItemHeight = 40;
+    static constexpr std::chrono::milliseconds kSlide{200};
+
+    // Covers over (its window, normally) and slides in; it deletes itself
+    // when closed. Its texts are in the language in force at from.
+    MainMenu(ProviderContainer& container, QWidget* over, QWidget* from = nullptr);
+    ~MainMenu() override;
+
+    QWidget* panel() const { return panel_; }
+    std::vector<QString> itemKeys() const;
+    // Slides out, then goes.
+    void dismiss();
+    // Puts the panel in place at once (for still pictures).
+    void finishSlide();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void addItem(MainMenuItem* item);
+    void slideTo(double target);
+    void place();
+    void showProfile(const UserProfile& profile);
+    void openSaved();
+    QCoro::Task<void> openingSaved();
+    void toggleNight();
+    void endWhenDone();
+
+    ProviderContainer& container_;
+    QPointer<QWidget> over_;
+    QPointer<QWidget> opener_;
+    QWidget* panel_ = nullptr;
+    Avatar* avatar_ = nullptr;
+    MenuNameLine* name_ = nullptr;
+    std::vector<MainMenuItem*> items_;
+    MainMenuItem* night_ = nullptr;
+    std::shared_ptr<ChatService> service_;
+    FeedPtr<UserProfile> profile_;
+    Subscription profileSub_;
+    Subscription frames_;
+    double progress_ = 0;  // 0 out of sight, 1 in place
+    double elapsed_ = 0;
+    double from_ = 0;
+    double target_ = 1;
+    bool closing_ = false;
+    bool savedPending_ = false;
+    TaskScope tasks_;
+};
+
+// Opens the main menu over the window of from.
+MainMenu* showMainMenu(QWidget* from, ProviderContainer& container);
+
+} // namespace tolm

@@ -1,0 +1,217 @@
+#include "features/desktop/main_menu.h"
+
+#include "data/chat_exception.h"
+#include "data/not_built.h"
+#include "data/providers.h"
+#include "data/settings.h"
+#include "data/settings_controller.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_home.h"
+#include "support/fake_clock.h"
+#include "widgets/snack_bar.h"
+#include "widgets/provider_scope.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tolm::main_menu_test {
+
+using namespace std::chrono_literals;
+
+class MenuService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltProfile,
+                          public ChatService {
+public:
+    MenuService() {
+        Answers answers;
+        answers.session = this;
+        answers.folders = this;
+        answers.chatList = this;
+        answers.profile = this;
+        answerWith(answers);
+    }
+    std::shared_ptr<ChatRowsFeed> watchChats() override { return chats; }
+    FeedPtr<std::optional<ChatFolders>> watchFolders() override { return folders; }
+    Feed<ConnectionStatus>& connectionStatus() override { return status; }
+    Feed<bool>& loggedIn() override { return in; }
+    FeedPtr<UserProfile> watchOwnProfile() override { return profile; }
+    QCoro::Task<QString> openSavedMessages() override {
+        ++savedAsked;
+        if (savedFails) throw ChatException(ChatError::network);
+        co_return QStringLiteral("!saved:x");
+    }
+    QCoro::Task<void> logout() override {
+        ++logouts;
+        in.emit(false);
+        co_return;
+    }
+
+    std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
+    FeedPtr<std::optional<ChatFolders>> folders = std::make_shared<Feed<std::optional<ChatFolders>>>(ChatFolders::defaults());
+    FeedPtr<UserProfile> profile = std::make_shared<Feed<UserProfile>>();
+    Feed<ConnectionStatus> status{ConnectionStatus::connected};
+    Feed<bool> in{true};
+    int savedAsked = 0;
+    bool savedFails = false;
+    int logouts = 0;
+};
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+struct Rig {
+    std::shared_ptr<MenuService> service = std::make_shared<MenuService>();
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
+    DesktopHome* home = nullptr;
+    Rig() {
+        home = new DesktopHome(scope.container());
+        scope.setChild(home);
+        scope.resize(1200, 700);
+        scope.show();
+        settle();
+    }
+    ProviderContainer& container() { return scope.container(); }
+    MainMenu* open() {
+        // What the list's "≡" button calls.
+        EXPECT_TRUE(home->listHost().onMenu);
+        if (home->listHost().onMenu) home->listHost().onMenu();
+        settle();
+        return scope.findChild<MainMenu*>();
+    }
+    // Steps the slide to its end.
+    void slide() {
+        for (int i = 0; i < 20; ++i) {
+            clock->advance(16ms);
+            settle();
+        }
+    }
+};
+
+TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
+    Rig rig;
+    MainMenu* menu = rig.open();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("main-menu-barrier"));
+    EXPECT_EQ(menu->geometry(), rig.scope.rect()) << "over the whole window";
+    rig.slide();
+    EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, MainMenu::kWidth, 700)) << "slid in from the left edge";
+    // Profile, groups, contacts and settings are not built: not offered.
+    // No host binds quitting here: no quit entry.
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-saved", "menu-night", "menu-log-out"}));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-night")->label(), QStringLiteral("Night Mode"));
+}
+
+TEST(MainMenuTest, HeaderShowsTheOwnProfileOnceLoaded) {
+    Rig rig;
+    MainMenu* menu = rig.open();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->findChild<QWidget*>("menu-avatar"), nullptr) << "no avatar while the profile loads";
+    EXPECT_EQ(menu->findChild<MenuNameLine*>("menu-name")->text(), QString());
+    rig.service->profile->emit(UserProfile{QStringLiteral("@me:x"), QStringLiteral("Me Myself"), std::nullopt, {}});
+    settle();
+    EXPECT_NE(menu->findChild<QWidget*>("menu-avatar"), nullptr);
+    EXPECT_EQ(menu->findChild<MenuNameLine*>("menu-name")->text(), QStringLiteral("Me Myself"));
+}
+
+TEST(MainMenuTest, ClickOutsideOrEscapeClosesIt) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    ASSERT_TRUE(menu);
+    rig.slide();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(800, 300));
+    rig.slide();
+    EXPECT_TRUE(menu.isNull()) << "a click on the barrier closes the menu";
+
+    menu = rig.open();
+    ASSERT_TRUE(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    rig.slide();
+    EXPECT_TRUE(menu.isNull());
+}
+
+TEST(MainMenuTest, SavedMessagesClosesTheMenuAndOpensTheChat) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-saved"), Qt::LeftButton);
+    rig.slide();
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_EQ(rig.service->savedAsked, 1);
+    const auto open = rig.container().read(chatPaneProvider);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->roomId, QStringLiteral("!saved:x"));
+    EXPECT_EQ(open->title, QStringLiteral("Saved Messages"));
+}
+
+TEST(MainMenuTest, SavedMessagesFailureClosesTheMenuAndOpensNothing) {
+    Rig rig;
+    rig.service->savedFails = true;
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-saved"), Qt::LeftButton);
+    rig.slide();
+    EXPECT_TRUE(menu.isNull());
+    EXPECT_FALSE(rig.container().read(chatPaneProvider));
+    SnackHost* snack = SnackHost::of(rig.home);
+    ASSERT_TRUE(snack->current()) << "the failure is said";
+    EXPECT_FALSE(snack->current()->isEmpty());
+}
+
+TEST(MainMenuTest, NightModeSwitchesTheThemeAndStaysOpen) {
+    Rig rig;
+    rig.container().notifier(settingsProvider)->setThemeMode(AppThemeMode::system);
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    auto* night = menu->findChild<MainMenuItem*>("menu-night");
+    const bool wasDark = night->switchOn();
+    QTest::mouseClick(night, Qt::LeftButton);
+    rig.slide();
+    ASSERT_FALSE(menu.isNull()) << "the menu stays open";
+    EXPECT_EQ(rig.container().read(settingsProvider).themeMode, wasDark ? AppThemeMode::light : AppThemeMode::dark)
+        << "a system mode becomes a fixed one";
+    EXPECT_EQ(night->switchOn(), !wasDark);
+}
+
+TEST(MainMenuTest, LogOutSignsOut) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-log-out"), Qt::LeftButton);
+    rig.slide();
+    EXPECT_EQ(rig.service->logouts, 1);
+    EXPECT_TRUE(menu.isNull());
+}
+
+TEST(MainMenuTest, GoesWithTheHomeItServes) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    ASSERT_TRUE(menu);
+    rig.scope.setChild(new QWidget);  // the home goes (a sign-out, a failed store)
+    settle();
+    EXPECT_TRUE(menu.isNull());
+}
+
+TEST(MainMenuTest, QuitEntryShowsWhenQuittingIsBound) {
+    Rig rig;
+    int quits = 0;
+    rig.container().read(appQuitProvider)->quit = [&] { ++quits; };
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    EXPECT_EQ(menu->itemKeys().back(), QStringLiteral("menu-quit"));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-quit")->label(), QStringLiteral("Quit Tolm by Vantor"));
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-quit"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace tolm::main_menu_test
