@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The local demo's servers: a Synapse with its own data folder, seeded once
-with a demo account and its chats, the loopback sign-in page, and a companion
-user who answers what the demo account writes to it.
+with a demo account and its chats, the loopback sign-in page, a companion
+user who answers what the demo account writes to it, and bridge bots that
+report each message sent to a bridged chat as delivered.
 
     demo.py --data DIR --venv VENV --ready FILE
 
@@ -334,6 +335,40 @@ def companion(base, jwt_secret, stop):
                 pass
 
 
+BRIDGED = ("telegram", "whatsapp", "instagram")
+
+
+def bridge_bot(base, jwt_secret, network, stop):
+    """A bridge bot reports each message the demo account sends to its portals
+    as delivered to the network, as a real bridge does (com.beeper.message_send_status)."""
+    bot = Client(base, jwt_secret, f"{network}bot")
+    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
+    since = None
+    while since is None and not stop.is_set():
+        try:
+            since = bot.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
+        except Exception:
+            time.sleep(2)
+    while not stop.is_set():
+        try:
+            answer = bot.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
+                              timeout=40)
+        except Exception:
+            time.sleep(2)
+            continue
+        since = answer["next_batch"]
+        for room, data in answer.get("rooms", {}).get("join", {}).items():
+            for event in data.get("timeline", {}).get("events", []):
+                if event.get("sender") != me_id or event.get("type") not in ("m.room.message", "m.sticker"):
+                    continue
+                try:
+                    bot.send(room, {"network": network, "status": "SUCCESS",
+                                    "m.relates_to": {"rel_type": "m.reference", "event_id": event["event_id"]}},
+                             "com.beeper.message_send_status")
+                except Exception:
+                    pass
+
+
 def main():
     try:
         run()
@@ -425,6 +460,8 @@ def run():
         page_port = int(f.read().strip())
 
     threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
+    for network in BRIDGED:
+        threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
                               f"TOLM_CHAT_HOST={base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n")
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}", file=sys.stderr)

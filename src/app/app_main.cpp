@@ -5,6 +5,7 @@
 
 #include "app/composition_root.h"
 #include "app/matrix_back_end.h"
+#include "app/root_view.h"
 #include "base/async_errors.h"
 #include "base/pause.h"
 #include "data/chat_service.h"
@@ -23,6 +24,7 @@
 #include "widgets/theme/app_fonts.h"
 
 #include <QLayout>
+#include <QLocale>
 #include <QMainWindow>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -113,6 +115,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
 
     // 6.-7. The window, at its saved place.
     const AppSettings saved = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
+    // The run's language before the first window, so nothing is built in another.
+    applyAppLocale(localeForSetting(saved, QLocale::system().uiLanguages()));
     std::optional<QRectF> rect;
     bool maximized = false;
     if (saved.windowBounds) {

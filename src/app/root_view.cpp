@@ -36,6 +36,10 @@ QLocale appLocaleFor(const QStringList& preferredLocales) {
     return supportedAppLocales().front();
 }
 
+void applyAppLocale(const QLocale& locale) {
+    if (QLocale() != locale) QLocale::setDefault(locale);
+}
+
 QLocale localeForSetting(const AppSettings& settings, const QStringList& systemLanguages) {
     switch (settings.language) {
     case AppLanguage::ru: return QLocale(QLocale::Russian);

@@ -29,6 +29,12 @@ QString languageCodeOf(const QString& tag);
 // The locale the app shows for the language setting (system: the system's
 // preferred languages through appLocaleFor).
 QLocale localeForSetting(const AppSettings& settings, const QStringList& systemLanguages);
+// Makes locale the one of the whole run: it becomes the default that every
+// widget without a locale of its own reads (windows, menus and dialogs do not
+// take their parent's, nor does a widget built before it is placed), so every
+// text comes from that locale's table. The system's languages stay readable
+// through QLocale::system().
+void applyAppLocale(const QLocale& locale);
 // dark, light or follow the system, from the settings' theme mode at now.
 ThemeMode themeModeOf(const AppSettings& settings, const QDateTime& now);
 

@@ -64,6 +64,12 @@ QPalette lightPalette() {
                       QColor(0x99, 0x99, 0x99)});
 }
 
+// The view whose language is the default now.
+const VantorChatApp*& localeOwner() {
+    static const VantorChatApp* owner = nullptr;
+    return owner;
+}
+
 // The system's own palette tells whether it runs dark.
 bool systemIsDark() {
     return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
@@ -83,6 +89,12 @@ VantorChatApp::VantorChatApp(QWidget* parent) : QWidget(parent) {
 VantorChatApp::~VantorChatApp() {
     subscriptions_.clear();
     memoryHost_.reset();
+    // The run's language goes with the view that chose it last; a view that
+    // took over meanwhile (a fresh start after a failure) keeps its own.
+    if (localeOwner() == this) {
+        localeOwner() = nullptr;
+        if (localeBefore_) applyAppLocale(*localeBefore_);
+    }
 }
 
 bool VantorChatApp::event(QEvent* event) {
@@ -93,6 +105,8 @@ bool VantorChatApp::event(QEvent* event) {
 
 void VantorChatApp::bind(ProviderContainer& container) {
     container_ = &container;
+    // The language before any widget: each takes its texts when it is built.
+    speak(container.read(rootSettingsProvider));
     // The look follows the settings, the night schedule and the clock: each
     // change takes the theme mode of that moment.
     subscriptions_.push_back(container.listen(
@@ -168,12 +182,22 @@ void VantorChatApp::bindMemory(ProviderContainer& container) {
         container.listen(rootSettingsProvider, std::function<void(const AppSettings&)>(std::move(follow))));
 }
 
+void VantorChatApp::speak(const AppSettings& settings) {
+    // One language for the whole run: the default locale too, so windows,
+    // menus and widgets built before they are placed read the same table.
+    const QLocale chosen = localeForSetting(settings, QLocale::system().uiLanguages());
+    if (!localeBefore_) localeBefore_ = QLocale();
+    localeOwner() = this;
+    applyAppLocale(chosen);
+    setLocale(chosen);
+}
+
 void VantorChatApp::look() {
     if (!container_) return;
     const AppSettings settings = container_->read(rootSettingsProvider);
     const QDateTime now = container_->read(clockProvider)->now();
     const QLocale before = locale();
-    setLocale(localeForSetting(settings, QLocale::system().uiLanguages()));
+    speak(settings);
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
     dark_ = dark;

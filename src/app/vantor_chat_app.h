@@ -8,6 +8,7 @@
 #include "base/task_scope.h"
 #include "data/models.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include <memory>
@@ -54,6 +55,7 @@ private:
     void bindMemory(ProviderContainer& container);
     void bindDrafts(ProviderContainer& container);
     void look();
+    void speak(const AppSettings& settings);
 
     ProviderContainer* container_ = nullptr;
     AuthGate* gate_ = nullptr;
@@ -62,6 +64,8 @@ private:
     DesktopHost* desktopHost_ = nullptr;
     WallpaperHost* wallpapers_ = nullptr;
     WallpaperScope* wallpaperScope_ = nullptr;
+    // The default locale found before the view chose the run's one.
+    std::optional<QLocale> localeBefore_;
     ThemeMode themeMode_ = ThemeMode::system;
     bool dark_ = false;
     // The app theme follows the mode; a change after the first look blends.

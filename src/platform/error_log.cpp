@@ -141,6 +141,12 @@ void ErrorLog::note(const QString& error, const QString& stack, const QString& s
     write(blockText(clock_(), source, maskSecrets(error), maskSecrets(stack)));
 }
 
+void ErrorLog::noteShown(const QString& error, const QString& source) {
+    // Under the lock, so the log cannot go away meanwhile; a note only queues.
+    std::lock_guard lock(installed().mutex);
+    if (installed().log) installed().log->note(error, QString(), source);
+}
+
 QString ErrorLog::blockText(const QDateTime& time, const QString& source, const QString& error,
                             const QString& stack) {
     const QStringList lines = stack.split(QLatin1Char('\n')).mid(0, stackLines);

@@ -50,6 +50,11 @@ public:
     void note(const QString& error, const QString& stack, const QString& source);
     void note(std::exception_ptr error, const QString& stack, const QString& source);
 
+    // Notes a failure the user was shown (an error snack, a failed send or
+    // load, a refused sign-in) in the log install() made the process's;
+    // dropped while none is installed. Safe from any thread.
+    static void noteShown(const QString& error, const QString& source);
+
     // The whole file once every earlier note is written; "" without a file
     // or on any failure.
     QCoro::Task<QString> read();

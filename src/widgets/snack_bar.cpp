@@ -1,6 +1,7 @@
 #include "widgets/snack_bar.h"
 
 #include "l10n/app_localizations.h"
+#include "platform/error_log.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
@@ -85,9 +86,26 @@ void showSnack(QWidget* widget, const QString& text) {
     SnackHost::of(widget)->show(text);
 }
 
-void showChatError(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter) {
+namespace {
+
+// Every failure a snack tells the user is in the error log too, once.
+void showAndNote(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter,
+                 const QString& detail) {
     if (!widget) return;
-    showSnack(widget, chatErrorText(AppLocalizations::of(widget), error, retryAfter));
+    const QString text = chatErrorText(AppLocalizations::of(widget), error, retryAfter);
+    ErrorLog::noteShown(QStringLiteral("shown: \"") + text + QStringLiteral("\" ") + detail,
+                        QStringLiteral("error snack"));
+    showSnack(widget, text);
+}
+
+} // namespace
+
+void showChatError(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter) {
+    showAndNote(widget, error, retryAfter, chatErrorName(error));
+}
+
+void showChatError(QWidget* widget, const ChatException& error) {
+    showAndNote(widget, error.error(), error.retryAfter(), error.toString());
 }
 
 } // namespace tolm

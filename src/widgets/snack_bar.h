@@ -1,7 +1,7 @@
 #pragma once
 // Snack bars: a toast at the bottom of the window, one at a time; a new one
-// queues behind the one showing. showChatError words a chat-service failure
-// and shows it this way.
+// queues behind the one showing. showChatError words a chat-service failure,
+// shows it this way and notes it in the error log.
 
 #include "data/chat_exception.h"
 
@@ -44,7 +44,10 @@ private:
 };
 
 void showSnack(QWidget* widget, const QString& text);
+// Both also note the failure in the error log; the exception's detail goes
+// there (its secrets masked), never on screen.
 void showChatError(QWidget* widget, ChatError error,
                    std::optional<std::chrono::milliseconds> retryAfter = std::nullopt);
+void showChatError(QWidget* widget, const ChatException& error);
 
 } // namespace tolm

@@ -1,6 +1,7 @@
 #include "app/composition_root.h"
 
 #include "app/desktop_slots.h"
+#include "app/root_view.h"
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
 #include "app/vantor_chat_app.h"
@@ -362,8 +363,13 @@ std::exception_ptr damaged() {
         mx::MatrixException::storeDamaged(QStringLiteral("Database error (step): database disk image is malformed")));
 }
 
-const QString kDamagedText =
-    QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.");
+// In the run's language: the one the root view chose from the settings and
+// the system's languages (the failure screen takes no other).
+QString damagedText() {
+    return localeForSetting(AppSettings{}, QLocale::system().uiLanguages()).language() == QLocale::Russian
+               ? QStringLiteral("Данные чатов на этом компьютере повреждены. Войдите заново, чтобы загрузить их с сервера.")
+               : QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.");
+}
 
 // Damage found while the app runs puts the failure screen in the root view's
 // place, ends the service, and a retry's root view is watched the same way.
@@ -400,7 +406,7 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     EXPECT_EQ(layout->count(), 1);
     EXPECT_EQ(layout->itemAt(0)->widget(), screen);
     EXPECT_TRUE(screen->isVisible());
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), damagedText());
     EXPECT_EQ(made[0]->ops.disposed, 1) << "the damaged service ends";
     EXPECT_EQ(noted, 1);
 
@@ -411,7 +417,7 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     made[1]->ops.damage.emit(damaged());
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->replacement() == nullptr; }, 5000));
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->isVisible());
-    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), kDamagedText);
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), damagedText());
     EXPECT_EQ(made[1]->ops.disposed, 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
 }

@@ -18,6 +18,7 @@
 #include "features/connection/connection_providers.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
+#include "platform/error_log.h"
 #include "platform/network_monitor.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
@@ -278,6 +279,28 @@ TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
     EXPECT_FALSE(screen->noTokenShown());
     settle();
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+}
+
+TEST(LoginScreenTest, AFailedSignInIsInTheErrorLogWithoutTheToken) {
+    test::TempDir dir;
+    ErrorLog log(dir.file(QStringLiteral("errors.log")));
+    log.install();
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    rig.service->refuse = true;
+    screen->signIn();
+    settle();
+    rig.service->refuse = false;
+    rig.flow->callbackWithoutToken = true;
+    screen->signIn();
+    settle();
+    const QString text = QCoro::waitFor(log.read());
+    EXPECT_EQ(text.count(QStringLiteral("(sign-in)")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("signInRejected, M_FORBIDDEN"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("without a token")));
+    EXPECT_FALSE(text.contains(QStringLiteral("login-token"))) << "the token never reaches the log";
 }
 
 TEST(RootViewRulesTest, LocalesResolveToRussianOrEnglish) {

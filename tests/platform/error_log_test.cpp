@@ -194,6 +194,25 @@ TEST(ErrorLog, ASecondLogTakesOverTheHooksWithoutChainingThemTwice) {
     qInstallMessageHandler(before);
 }
 
+TEST(ErrorLog, AShownFailureLandsInTheInstalledLogOnceWithoutItsSecrets) {
+    ErrorLog::noteShown(QStringLiteral("before any log"), QStringLiteral("send"));  // dropped, no crash
+    TempDir dir;
+    {
+        ErrorLog log(dir.file("errors.log"), [] { return fixedTime; });
+        log.install();
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: access_token=abc123 Bearer xyz"), QStringLiteral("sign-in"));
+        const std::string text = readLog(log).toStdString();
+        EXPECT_EQ(text, ErrorLog::blockText(fixedTime, QStringLiteral("sign-in"),
+                                            QStringLiteral("sign-in failed: access_token=<hidden> Bearer <hidden>"), {})
+                            .toStdString());
+        EXPECT_THAT(text, Not(HasSubstr("abc123")));
+        EXPECT_THAT(text, Not(HasSubstr("before any log")));
+    }
+    // The log went: nothing is noted, nothing breaks.
+    ErrorLog::noteShown(QStringLiteral("after the log"), QStringLiteral("send"));
+    EXPECT_THAT(readFile(dir.file("errors.log")).toStdString(), Not(HasSubstr("after the log")));
+}
+
 TEST(ErrorLogDeathTest, TerminateNotesTheEscapingErrorBeforeTheProcessEnds) {
     TempDir dir;
     const QString path = dir.file("errors.log");

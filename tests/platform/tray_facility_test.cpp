@@ -10,7 +10,10 @@
 namespace tolm {
 namespace {
 
+// Menus of an earlier test's tray go on a later turn of the loop: finish
+// them first, so the search finds only this test's menu.
 QMenu* trayMenu() {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->objectName() == QLatin1String("tray-menu")) return menu;
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include "data/providers.h"
 #include "support/fake_clock.h"
+#include "widgets/busy_ring.h"
 #include "widgets/formatted_text_view.h"
 #include "widgets/panels.h"
 #include "widgets/progress_ring.h"
@@ -112,6 +113,20 @@ TEST_F(SteppedWidgetsTest, TheProgressRingTurnsOnlyWhileShown) {
     const double stopped = ring->motion().angle();
     clock->advance(160ms);
     EXPECT_EQ(ring->motion().angle(), stopped);
+}
+
+TEST_F(SteppedWidgetsTest, TheBusyRingTurnsOnlyWhileShown) {
+    auto* ring = new BusyRing;
+    scope.setChild(ring);
+    scope.show();
+    EXPECT_EQ(ticker().listenerCount(), 1u);
+    clock->advance(160ms);
+    EXPECT_NEAR(ring->angle(), 360 * 160 / BusyRing::kTurnMs, 1e-9);
+    ring->hide();
+    EXPECT_EQ(ticker().listenerCount(), 0u) << "a hidden ring costs no frames";
+    const double stopped = ring->angle();
+    clock->advance(160ms);
+    EXPECT_EQ(ring->angle(), stopped);
 }
 
 TEST_F(SteppedWidgetsTest, ASpoilerOpensOnSteppedTimeAndItsDustStopsOnceOpen) {

@@ -2,7 +2,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 
+#include "platform/error_log.h"
 #include "support/run_task.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,22 @@ TEST(SnackBarTest, QueuesBehindTheOneShowing) {
     host->next();
     EXPECT_EQ(host->current(), std::nullopt);
     EXPECT_EQ(SnackHost::of(&w.window), host);
+}
+
+TEST(SnackBarTest, EveryShownFailureIsInTheErrorLogOnceWithItsDetailButNoSecret) {
+    test::TempDir dir;
+    ErrorLog log(dir.file(QStringLiteral("errors.log")));
+    log.install();
+    Window w;
+    showChatError(&w.window, ChatError::network);
+    showChatError(&w.window, ChatException(ChatError::signInRejected, QStringLiteral("M_FORBIDDEN token=s3cret")));
+    const QString text = QCoro::waitFor(log.read());
+    EXPECT_EQ(text.count(QStringLiteral("(error snack)")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("shown: \"Can't reach the server\" network"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("M_FORBIDDEN"))) << "the detail is kept for the log";
+    EXPECT_FALSE(text.contains(QStringLiteral("s3cret")));
+    // On screen only the sentence.
+    EXPECT_EQ(SnackHost::of(&w.window)->current(), QStringLiteral("Can't reach the server"));
 }
 
 class FakePicking : public AvatarPicking {

@@ -369,13 +369,24 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
         if (!room || w->cancelled) co_return;
     }
     std::shared_ptr<mx::Timeline> timeline;
+    std::exception_ptr failure;
     try {
         std::function<void()> onUpdate = w->pushFn;
         timeline = co_await core->tasks().run(room->getTimeline(std::move(onUpdate)));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
+        failure = std::current_exception();
+    }
+    // A window that cannot be opened is the feed's error, never a list that
+    // stays loading.
+    if (failure || !timeline) {
+        if (auto f = w->feed.lock(); f && !w->cancelled)
+            f->emitError(failure ? failure
+                                 : std::make_exception_ptr(ChatException(ChatError::unknown,
+                                                                         QStringLiteral("timeline: not opened"))));
         co_return;
     }
-    if (!timeline) co_return;
     if (w->cancelled) {
         timeline->cancelSubscriptions();
         co_return;

@@ -1,6 +1,7 @@
 #include "features/auth/login_screen.h"
 
 #include "base/async_errors.h"
+#include "platform/error_log.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
@@ -168,8 +169,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
             co_await std::move(login);
         }
     } catch (const ChatException& e) {
+        // What the screen says is in the error log too, with the detail.
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: ") + e.toString(), QStringLiteral("sign-in"));
         if (screen) failed(e.error(), false);
     } catch (const SignInWithoutToken&) {
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: the sign-in page answered without a token"),
+                            QStringLiteral("sign-in"));
         if (screen) failed(std::nullopt, true);
     } catch (...) {
         escaped = std::current_exception();

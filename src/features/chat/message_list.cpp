@@ -5,6 +5,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
+#include "widgets/busy_ring.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
@@ -83,6 +84,10 @@ MessageListView::MessageListView(QWidget* parent) : BubbleListView(parent) {
     connect(this, &BubbleListView::selectionToggled, this, [this](int row) {
         if (const ChatMessagePtr m = messageAt(row)) Q_EMIT selectionTapped(m->id);
     });
+    // The history on its way: a turning indicator in the middle of the pane.
+    busy_ = new BusyRing(viewport());
+    busy_->setObjectName(QStringLiteral("chat-loading"));
+    showHistoryState();
 }
 
 MessageListView::~MessageListView() {
@@ -144,6 +149,34 @@ void MessageListView::setConnected(bool connected) {
     }
 }
 
+void MessageListView::setFailed(bool failed) {
+    if (failed == failed_) return;
+    failed_ = failed;
+    showHistoryState();
+}
+
+HistoryShown MessageListView::historyShown() const {
+    if (everSet_ && opened_ && !shown_.empty()) return HistoryShown::rows;
+    if (failed_) return HistoryShown::failed;
+    // Rows not placed yet (the opening waits for the unread row) show as loading.
+    if (!everSet_ || !opened_) return HistoryShown::loading;
+    if (startReached_) return HistoryShown::empty;
+    if (historyFailed_) return HistoryShown::failed;
+    return HistoryShown::loading;
+}
+
+void MessageListView::showHistoryState() {
+    if (!busy_) return;
+    const bool loading = historyShown() == HistoryShown::loading;
+    if (loading) {
+        const double band = viewport()->height() - topInset_ - bottomInset_;
+        busy_->move((viewport()->width() - busy_->width()) / 2,
+                    int(topInset_ + (band - busy_->height()) / 2));
+    }
+    busy_->setVisible(loading);
+    viewport()->update();
+}
+
 void MessageListView::setSelected(std::optional<std::set<QString>> selected) {
     selected_ = std::move(selected);
     setSelecting(selected_.has_value());
@@ -191,6 +224,12 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
         oldestNew = key;
     }
     items_ = std::move(items);
+    // An empty list that comes again (the chat became known, a page brought
+    // nothing to show) pages on until rows come or the history's start.
+    if (items_.empty() && !startReached_ && !historyFailed_) {
+        fills_ = 0;
+        exhausted_ = false;
+    }
     if (!first && oldestNew && !oldKeys.empty()) {
         // The user's own message at the newest end drops the unread line.
         if (const MessageItem* newest = items_.empty() ? nullptr : messageItem(items_.front());
@@ -233,6 +272,7 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     arriving_.clear();
     QTimer::singleShot(0, this, [this] { fillCheck(); });
     scheduleVisibility();
+    showHistoryState();
 }
 
 void MessageListView::open() {
@@ -264,7 +304,7 @@ void MessageListView::open() {
             open();
             rebuild();
             if (placing_) placeAtLine();
-            viewport()->update();
+            showHistoryState();
         });
 }
 
@@ -520,6 +560,13 @@ void MessageListView::loadOlder() {
         const OlderMessages answer = co_await token.run(self->runLoad());
         if (answer == OlderMessages::more) ++self->fills_;
         else self->exhausted_ = true;
+        // Only the server's word that nothing older exists makes an empty chat empty.
+        if (answer == OlderMessages::end) self->startReached_ = true;
+        else if (answer == OlderMessages::more) self->startReached_ = false;
+        self->historyFailed_ = answer == OlderMessages::failed;
+        if (self->historyFailed_ && self->shown_.empty() && self->callbacks_.historyFailed)
+            self->callbacks_.historyFailed();
+        self->showHistoryState();
         QTimer::singleShot(0, self, [self] { self->fillCheck(); });
     }(this));
 }
@@ -959,6 +1006,7 @@ void MessageListView::showEvent(QShowEvent* event) {
 void MessageListView::resizeEvent(QResizeEvent* event) {
     BubbleListView::resizeEvent(event);
     if (placing_) placeAtLine();
+    showHistoryState();
 }
 
 void MessageListView::paintEvent(QPaintEvent* event) {
@@ -966,9 +1014,25 @@ void MessageListView::paintEvent(QPaintEvent* event) {
         // Invisible until the opening place is settled.
         QPainter p(viewport());
         p.fillRect(viewport()->rect(), Theme::of(this).colors.chatBackground);
+        if (historyShown() == HistoryShown::failed) paintNoRows(p);
         return;
     }
     BubbleListView::paintEvent(event);
+}
+
+void MessageListView::paintNoRows(QPainter& p) {
+    // The pill of an empty or failed history; while it loads the indicator shows.
+    const HistoryShown state = historyShown();
+    if (state != HistoryShown::empty && state != HistoryShown::failed) return;
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QString text = l10n.text(state == HistoryShown::empty ? "chatNoMessagesYet" : "errorUnknown");
+    const bubble::RowLayout pill = bubble::dateSeparatorLayout(viewport()->width(), text, theme);
+    const double band = viewport()->height() - topInset_ - bottomInset_;
+    p.save();
+    p.translate(0, topInset_ + (band - pill.height) / 2);
+    bubble::paintDateSeparator(p, pill, text, theme);
+    p.restore();
 }
 
 void MessageListView::paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) {
@@ -984,13 +1048,7 @@ void MessageListView::paintOver(QPainter& p) {
     const AppLocalizations l10n = AppLocalizations::of(this);
     const double width = viewport()->width();
     if (shown_.empty()) {
-        const QString text = l10n.text("chatNoMessagesYet");
-        const bubble::RowLayout pill = bubble::dateSeparatorLayout(width, text, theme);
-        const double band = viewport()->height() - topInset_ - bottomInset_;
-        p.save();
-        p.translate(0, topInset_ + (band - pill.height) / 2);
-        bubble::paintDateSeparator(p, pill, text, theme);
-        p.restore();
+        paintNoRows(p);
         return;
     }
     // Selection circles beside the chosen and unchosen messages.

@@ -33,6 +33,7 @@
 namespace tolm {
 
 class AnimationTicker;
+class BusyRing;
 class FlightRun;
 class MessageFlight;
 class MessageListLanding;
@@ -47,9 +48,15 @@ struct RowKeyHash {
     std::size_t operator()(const RowKey& key) const;
 };
 
+// What the list stands for: its rows, or without rows the history still on
+// its way, a history the server said is empty, or one that could not be had.
+enum class HistoryShown { rows, loading, empty, failed };
+
 struct MessageListCallbacks {
     // One page of older history.
     std::function<QCoro::Task<OlderMessages>()> loadOlder;
+    // The history could not be had (a load failed while there are no rows).
+    std::function<void()> historyFailed;
     // What the user has read: the newest seen message (none at the end), and
     // whether the list sits at the newest end.
     std::function<void(const ChatMessagePtr& message, bool atEnd)> reading;
@@ -91,6 +98,8 @@ public:
     void setHoldReading(bool hold);
     void setMentionCount(int count);
     void setConnected(bool connected);
+    // The owner's messages could not be had: the list says so.
+    void setFailed(bool failed);
     void setMotionAllowed(bool allowed) { motionAllowed_ = allowed; }
     // Chosen messages; none ends selection mode.
     void setSelected(std::optional<std::set<QString>> selected);
@@ -113,6 +122,9 @@ public:
     bool nearBottom() const { return offset() <= 5; }
     bool opened() const { return opened_; }
     bool loading() const { return loading_; }
+    // Without rows: loading until the first rows, or until the server says the
+    // history is empty; failed when the owner's messages or a load failed.
+    HistoryShown historyShown() const;
     const std::vector<ChatItem>& shown() const { return shown_; }
     const std::optional<RowKey>& seenMark() const { return seenMark_; }
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
@@ -215,6 +227,8 @@ private:
     void animate();
     void fillCheck();
     void loadOlder();
+    void showHistoryState();
+    void paintNoRows(QPainter& p);
     QCoro::Task<OlderMessages> runLoad();
     void goTo(const RowKey& key, bool light);
     std::optional<std::size_t> shownIndexOf(const RowKey& key) const;
@@ -267,6 +281,10 @@ private:
     void measureAllRows();
 
     bool loading_ = false;
+    bool startReached_ = false;   // a load answered that the history has no older events
+    bool historyFailed_ = false;  // the last load failed
+    bool failed_ = false;         // the owner's messages failed
+    BusyRing* busy_ = nullptr;
     int fills_ = 0;
     bool exhausted_ = false;
     int fillCount_ = -1;

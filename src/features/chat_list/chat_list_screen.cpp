@@ -1,6 +1,8 @@
 #include "features/chat_list/chat_list_screen.h"
 
+#include "base/async_errors.h"
 #include "base/registry/registry.h"
+#include "platform/error_log.h"
 #include "data/chat_exception.h"
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
@@ -344,8 +346,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
             failed_ = false;
             takeChats(chats);
         },
-        [this](std::exception_ptr) {
-            // The feed failed: the header and tabs stay usable.
+        [this](std::exception_ptr error) {
+            // The feed failed: the header and tabs stay usable; the log has why.
+            ErrorLog::noteShown(QStringLiteral("the chat list could not be shown: ") + describeError(error),
+                                QStringLiteral("chat list"));
             failed_ = true;
             rebuild();
         });

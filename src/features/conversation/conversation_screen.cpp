@@ -1,5 +1,7 @@
 #include "features/conversation/conversation_screen.h"
 
+#include "base/async_errors.h"
+#include "platform/error_log.h"
 #include "features/media/media_providers.h"
 #include "features/media/message_pictures.h"
 
@@ -541,6 +543,10 @@ void ConversationScreen::build() {
 
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
+    callbacks.historyFailed = [this] {
+        ErrorLog::noteShown(QStringLiteral("the history of ") + chatId_ + QStringLiteral(" could not be loaded"),
+                            QStringLiteral("chat history"));
+    };
     callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) { reading(m, atEnd); };
     list_->setCallbacks(std::move(callbacks));
     connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
@@ -695,7 +701,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
-    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); });
+    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); },
+                                         [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     if (drafts_) {
@@ -744,7 +751,26 @@ void ConversationScreen::findDraftReply() {
     }
 }
 
+void ConversationScreen::messagesFailed(std::exception_ptr error) {
+    // The pane says so; the log has why.
+    ErrorLog::noteShown(QStringLiteral("the messages of ") + chatId_ + QStringLiteral(" could not be shown: ") +
+                            describeError(error),
+                        QStringLiteral("chat history"));
+    list_->setFailed(true);
+}
+
 void ConversationScreen::setMessages(const MessageList& messages) {
+    list_->setFailed(false);
+    // A message of the user's that could not be sent shows its mark; the
+    // log has it too, once (its text stays out).
+    for (const auto& m : messages)
+        if (m && m->isMine && (m->status == MessageStatus::error || m->status == MessageStatus::failed) &&
+            notedFailures_.insert(messageKey(m)).second)
+            ErrorLog::noteShown(QStringLiteral("a message to ") + chatId_ + QStringLiteral(" was not sent (") +
+                                    (m->status == MessageStatus::failed ? QStringLiteral("the network refused it")
+                                                                        : QStringLiteral("the server refused it")) +
+                                    QStringLiteral(")"),
+                                QStringLiteral("send"));
     messages_ = messages;
     list_->setItems(buildChatItems(messages_), clock_->now());
     // A message being answered or edited that went away takes its strip with it.
@@ -791,7 +817,8 @@ std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
 
 void ConversationScreen::refreshHeader() {
     const AppLocalizations l10n = AppLocalizations::of(this);
-    QString title = summary_ ? summary_->title : title_.value_or(QString());
+    // The shown title, in the run's language (the saved chat's room name is not).
+    QString title = summary_ ? chatTitle(l10n, *summary_) : title_.value_or(QString());
     titleLabel_->setText(title);
     QString sub;
     if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
@@ -918,7 +945,7 @@ QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
     co_await tasks_.run(list_->showMessage(std::move(eventId), light));
 }
 
-void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error.error(), error.retryAfter()); }
+void ConversationScreen::searchFailed(const ChatException& error) { showChatError(this, error); }
 
 // ---- errors and closing
 
@@ -928,7 +955,7 @@ QCoro::Task<bool> ConversationScreen::run(QCoro::Task<void> action) {
         co_return true;
     } catch (const ChatException& e) {
         if (e.error() == ChatError::chatGone) closeGone();
-        else showChatError(this, e.error(), e.retryAfter());
+        else showChatError(this, e);
         co_return false;
     }
 }
@@ -1555,7 +1582,7 @@ QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString t
         const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
-        showChatError(this, e.error(), e.retryAfter());
+        showChatError(this, e);
         co_return std::nullopt;
     }
 }

@@ -40,6 +40,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -227,6 +228,7 @@ private:
     void build();
     void restyle();
     void setMessages(const MessageList& messages);
+    void messagesFailed(std::exception_ptr error);
     void refreshHeader();
     void refreshPins();
     void refreshCompose();
@@ -313,6 +315,8 @@ private:
     std::shared_ptr<ChatRowsFeed> chatsFeed_;
     FeedPtr<PinnedMessages> pinsFeed_;
     Subscription messagesSub_;
+    // Messages whose failed send went into the error log.
+    std::set<QString> notedFailures_;
     Subscription chatsSub_;
     Subscription pinsSub_;
     Subscription goneSub_;

@@ -54,7 +54,10 @@ struct Rig {
     int loads = 0;
     test::Gate* gate = nullptr;  // holds the next load until opened
 
-    explicit Rig(MessageList initial, std::optional<QString> unreadFrom = std::nullopt, bool show = true) {
+    std::vector<int> historyFailures;  // rows shown at each failure told
+    explicit Rig(MessageList initial, std::optional<QString> unreadFrom = std::nullopt, bool show = true,
+                 test::Gate* holdFirstLoad = nullptr, std::deque<std::function<OlderMessages()>> firstPages = {})
+        : pages(std::move(firstPages)), gate(holdFirstLoad) {
         scope.resize(600, 400);
         list = new MessageListView(&scope);
         list->resize(600, 400);
@@ -74,6 +77,7 @@ struct Rig {
             pages.pop_front();
             co_return page();
         };
+        callbacks.historyFailed = [this] { historyFailures.push_back(int(list->shown().size())); };
         list->setCallbacks(callbacks);
         if (show) {
             scope.setAttribute(Qt::WA_DontShowOnScreen);
@@ -506,6 +510,88 @@ TEST(MessageListView, AReturningConnectionRearmsPaging) {
     rig.list->setConnected(true);
     rig.settle();
     EXPECT_EQ(rig.loads, before + 1);
+}
+
+// ---- loading, empty and failed histories
+
+QWidget* busyOf(MessageListView* list) { return list->findChild<QWidget*>(QStringLiteral("chat-loading")); }
+
+TEST(MessageListView, BeforeAnyRowsTheListShowsItIsLoading) {
+    ThemeScope scope{Theme::light(true)};
+    scope.resize(600, 400);
+    auto* list = new MessageListView(&scope);
+    list->resize(600, 400);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    EXPECT_EQ(list->historyShown(), HistoryShown::loading);
+    ASSERT_NE(busyOf(list), nullptr);
+    EXPECT_TRUE(busyOf(list)->isVisible());
+    // The indicator stands in the middle of the pane.
+    EXPECT_NEAR(busyOf(list)->geometry().center().x(), list->viewport()->width() / 2, 2);
+}
+
+TEST(MessageListView, AnEmptyChatSaysSoOnlyOnceTheServerSaysTheHistoryIsEmpty) {
+    struct Case {
+        const char* name;
+        std::vector<OlderMessages> answers;  // after the held first load
+        HistoryShown shown;
+    };
+    const Case cases[] = {
+        {"the start reached", {OlderMessages::end}, HistoryShown::empty},
+        {"pages on their way", {OlderMessages::more, OlderMessages::more, OlderMessages::end}, HistoryShown::empty},
+        {"pages that bring nothing yet", std::vector<OlderMessages>(5, OlderMessages::more), HistoryShown::loading},
+        {"the load failed", {OlderMessages::failed}, HistoryShown::failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Gate hold;
+        std::deque<std::function<OlderMessages()>> pages;
+        for (OlderMessages a : c.answers) pages.push_back([a] { return a; });
+        pages.push_back([] { return OlderMessages::more; });  // beyond the case: never an end
+        Rig rig(MessageList{}, std::nullopt, true, &hold, std::move(pages));
+        // While the first page is on its way: loading, never "no messages".
+        EXPECT_EQ(rig.list->historyShown(), HistoryShown::loading);
+        EXPECT_TRUE(busyOf(rig.list)->isVisible());
+        hold.open();
+        for (int i = 0; i < 20; ++i) rig.settle();
+        EXPECT_EQ(rig.list->historyShown(), c.shown);
+        EXPECT_EQ(busyOf(rig.list)->isVisible(), c.shown == HistoryShown::loading);
+        EXPECT_EQ(rig.historyFailures, c.shown == HistoryShown::failed ? std::vector<int>{0} : std::vector<int>{});
+        rig.list->grab();  // paints the pill of the state
+        // Rows that come end every such state.
+        rig.set(range(1, 3));
+        EXPECT_EQ(rig.list->historyShown(), HistoryShown::rows);
+        EXPECT_FALSE(busyOf(rig.list)->isVisible());
+    }
+}
+
+TEST(MessageListView, AnEmptyListThatComesAgainPagesOn) {
+    // The chat becomes known after the first loads answered "more" for nothing.
+    Rig rig(MessageList{}, std::nullopt, true, nullptr,
+            std::deque<std::function<OlderMessages()>>(5, [] { return OlderMessages::more; }));
+    for (int i = 0; i < 20; ++i) rig.settle();
+    EXPECT_EQ(rig.loads, 5);
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::loading);
+    rig.set(MessageList{});  // the server's empty answer: the next load says "end"
+    for (int i = 0; i < 20; ++i) rig.settle();
+    EXPECT_EQ(rig.loads, 6);
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::empty);
+}
+
+TEST(MessageListView, RowsWaitingForTheUnreadRowShowAsLoadingAndAFailedOwnerAsFailed) {
+    Rig rig(range(1, 5), QStringLiteral("$999"));
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::loading) << "the list is invisible meanwhile";
+    rig.step(MessageListView::kOpenWait + 50ms);
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::rows);
+    // The owner's messages failed: rows on screen stay; without rows it says so.
+    rig.list->setFailed(true);
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::rows);
+    rig.set(MessageList{});
+    rig.step(1000ms);  // the leaving rows fade out
+    EXPECT_EQ(rig.list->historyShown(), HistoryShown::failed);
+    EXPECT_FALSE(busyOf(rig.list)->isVisible());
+    rig.list->grab();
 }
 
 // ---- bad input

@@ -14,6 +14,8 @@
 #include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
 #include "features/media/media_slots.h"
+#include "platform/error_log.h"
+#include "support/temp_home.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -95,10 +97,10 @@ public:
     void failNext(ChatError error) { failure = error; }
 
     std::shared_ptr<MessageListFeed> watchMessages(QString) override {
-        publish();
+        if (!holdMessages) publish();
         return feed;
     }
-    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }
+    QCoro::Task<OlderMessages> loadOlder(QString) override { co_return older; }
     QCoro::Task<void> sendText(QString, QString text, SendTextOptions options) override {
         sent.push_back(options);
         co_await maybeFail();
@@ -228,6 +230,8 @@ public:
     }
 
     MessageList messages;
+    bool holdMessages = false;  // the feed has no value until the test publishes
+    OlderMessages older = OlderMessages::end;
     std::optional<UnreadStart> unread;
     std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
     std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>(chatRowKey);
@@ -319,7 +323,8 @@ struct Rig {
     QDate jumpDay = QDate(2026, 3, 5);
 
     explicit Rig(MessageList messages, bool desktop = true, std::shared_ptr<DraftsController> drafts = nullptr,
-                 std::vector<Override> overrides = {}) {
+                 std::vector<Override> overrides = {}, std::shared_ptr<FakeChat> chat = nullptr) {
+        if (chat) service = std::move(chat);
         service->messages = std::move(messages);
         overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)));
         overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
@@ -575,6 +580,86 @@ TEST(ConversationScreen, AFailedSendKeepsTheTextAndAGoneChatClosesOnce) {
         rig.service->gone.emit(QStringLiteral("!other:vantor.chat"));
         EXPECT_EQ(closed.size(), 1);
     }
+}
+
+// ---- loading states, the run's language and the error log
+
+QString logOf(ErrorLog& log) { return QCoro::waitFor(log.read()); }
+
+TEST(ConversationScreen, WhileTheMessagesComeThePaneShowsItIsLoadingThenTheirState) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeChat&)> then;
+        HistoryShown shown;
+        const char* logged;  // in the error log, or none
+    };
+    const Case cases[] = {
+        {"the rows", [](FakeChat& s) { s.messages = {message(1)}; s.publish(); }, HistoryShown::rows, nullptr},
+        {"an empty history", [](FakeChat& s) { s.publish(); }, HistoryShown::empty, nullptr},
+        {"a history whose load failed",
+         [](FakeChat& s) {
+             s.older = OlderMessages::failed;
+             s.publish();
+         },
+         HistoryShown::failed, "could not be loaded"},
+        {"messages that could not be had",
+         [](FakeChat& s) {
+             s.feed->emitError(std::make_exception_ptr(ChatException(ChatError::network, QStringLiteral("timeline"))));
+         },
+         HistoryShown::failed, "could not be shown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        ErrorLog log(dir.file(QStringLiteral("errors.log")));
+        log.install();
+        auto service = std::make_shared<FakeChat>();
+        service->holdMessages = true;
+        Rig rig(MessageList{}, true, nullptr, {}, service);
+        auto* list = rig.screen->findChild<MessageListView*>();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->historyShown(), HistoryShown::loading);
+        auto* busy = list->findChild<QWidget*>(QStringLiteral("chat-loading"));
+        ASSERT_NE(busy, nullptr);
+        EXPECT_TRUE(busy->isVisible()) << "never a blank pane";
+        c.then(*service);
+        rig.settle();
+        rig.settle();
+        EXPECT_EQ(list->historyShown(), c.shown);
+        EXPECT_FALSE(busy->isVisible()) << "never a control stuck busy";
+        const QString text = logOf(log);
+        if (c.logged) EXPECT_TRUE(text.contains(QString::fromLatin1(c.logged))) << text.toStdString();
+        else EXPECT_FALSE(text.contains(QStringLiteral("(chat history)"))) << text.toStdString();
+    }
+}
+
+TEST(ConversationScreen, AFailedSendAndAMessageTheNetworkRefusedAreInTheErrorLogOnce) {
+    test::TempDir dir;
+    ErrorLog log(dir.file(QStringLiteral("errors.log")));
+    log.install();
+    Rig rig(MessageList{message(1)});
+    rig.service->failNext(ChatError::network);
+    rig.type(QStringLiteral("a secret plan"));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Can't reach the server"));
+    // A bridge reported an own message as not delivered: its mark shows, the log has it.
+    rig.service->messages.insert(rig.service->messages.begin(), message(2, true, MessageStatus::failed));
+    rig.service->publish();
+    rig.service->publish();
+    const QString text = logOf(log);
+    EXPECT_EQ(text.count(QStringLiteral("(error snack)")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("(send)")), 1) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("secret plan"))) << "the message's text stays out";
+}
+
+TEST(ConversationScreen, TheSavedChatsTitleIsInTheRunsLanguageNotTheRoomsName) {
+    Rig rig(MessageList{message(1)});
+    rig.scope->setLocale(QLocale(QLocale::Russian));
+    rig.service->setSummary([](ChatSummary& s) {
+        s.title = QStringLiteral("Saved Messages");  // the room's name on the server
+        s.isSaved = true;
+    });
+    rig.settle();
+    EXPECT_EQ(rig.find<QLabel>("chat-title")->text(), QStringLiteral("Избранное"));
 }
 
 TEST(ConversationScreen, TheMenuOffersByDeliveryAndActsOnTheChoice) {
