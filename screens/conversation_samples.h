@@ -147,6 +147,8 @@ inline QWidget* conversationEndedSample(ProviderContainer& container, QWidget* p
     column->addWidget(screen);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);
+    // The banner shows where its tap has an account screen to open.
+    screen->onAccount = [](ChatNetwork) {};
     screen->setLoginState(BridgeLoginState::ended);
     return wallpaper;
 }

@@ -6,6 +6,7 @@
 #include "bubble_samples.h"
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
+#include "forward_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 
@@ -242,6 +243,9 @@ int main(int argc, char** argv) {
              return new chatlist::ChatListScreen(screens::chatListContainer(), {desktopLook, {}}, parent);
          }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
+        {QStringLiteral("forward-box"), [](QWidget* parent, bool) { return screens::forwardBoxSample(parent); }},
+        {QStringLiteral("message-menu"),
+         [](QWidget* parent, bool desktopLook) { return screens::messageMenuSample(parent, desktopLook); }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {

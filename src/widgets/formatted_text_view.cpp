@@ -301,7 +301,6 @@ void FormattedTextView::clickAt(QPointF point, Qt::KeyboardModifiers modifiers) 
     case TextHitKind::spoiler: startReveal(point); return;
     case TextHitKind::code:
         QApplication::clipboard()->setText(hit.value);
-        Q_EMIT codeCopied(hit.value, linkTexts().copied);
         if (SnackHost* host = SnackHost::of(this)) {
             // The copy note replaces whatever the bar was saying.
             if (host->current()) host->next();
@@ -349,7 +348,7 @@ void FormattedTextView::openLink(const QUrl& link, bool middle, Qt::KeyboardModi
     if (!opener_) opener_ = std::make_shared<ExternalLinkOpener>();
     QPointer<FormattedTextView> self(this);
     if (launchLink(*opener_, link, confirm, !plainSight) != LinkLaunchResult::failed || !self) return;
-    Q_EMIT linkFailed(link, texts.failed);
+    // The failure is the view's to tell: a snack where the text stands.
     showSnack(this, texts.failed);
 }
 

@@ -101,8 +101,6 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 Q_SIGNALS:
-    void linkFailed(const QUrl& link, const QString& message);
-    void codeCopied(const QString& code, const QString& message);
     void selectionChanged();
 
 protected:

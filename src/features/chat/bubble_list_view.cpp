@@ -385,6 +385,7 @@ void BubbleListView::bubbleTap(std::size_t index) {
     // is a right click or a long press away.
     if (Theme::of(this).desktop)
         return;
+    menuPoint_.reset();
     if (!doubleTap_) {
         openMenu(index);
         return;
@@ -515,12 +516,12 @@ void BubbleListView::showEvent(QShowEvent* event) {
 void BubbleListView::mousePressEvent(QMouseEvent* event) {
     hoverText_.clear();
     hideTooltip();
-    if (const auto hit = hitAt(event->position()))
-        Q_EMIT partPressed(int(hit->first), hit->second);
     if (event->button() == Qt::RightButton) {
         press_.reset();
-        if (const auto target = targetAt(event->position()); target && !selecting_)
+        if (const auto target = targetAt(event->position()); target && !selecting_) {
+            menuPoint_ = event->position();
             openMenu(target->first);
+        }
         return;
     }
     if (event->button() != Qt::LeftButton)
@@ -536,6 +537,7 @@ void BubbleListView::mousePressEvent(QMouseEvent* event) {
             press_->consumed = true;
             tapWait_.reset();
             tapWaitRow_.reset();
+            menuPoint_ = press_->at;
             openMenu(index);
         });
     }

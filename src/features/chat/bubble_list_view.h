@@ -103,13 +103,15 @@ public:
     void setSelecting(bool selecting);
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
+    // Where the pointer opened the last menu (a right click or a long
+    // press), in viewport coordinates; none for a menu opened by a tap.
+    const std::optional<QPointF>& menuPoint() const { return menuPoint_; }
 
     static constexpr std::chrono::milliseconds kDoubleTapWait{300};
     static constexpr std::chrono::milliseconds kLongPress{400};
     static constexpr std::chrono::milliseconds kHoverWait{1000};
 
 Q_SIGNALS:
-    void partPressed(int row, const QString& part);
     // A tap on a scope of a row: a link, a mention, the reply quote, a
     // picture, a reaction, the forward header, the avatar, a file...
     void tapped(int row, const tolm::bubble::RowTarget& target);
@@ -211,6 +213,7 @@ private:
     QString hoverText_;
     std::unique_ptr<TimerHandle> hoverTimer_;
     QString shownTooltip_;
+    std::optional<QPointF> menuPoint_;
 };
 
 } // namespace tolm::bubble

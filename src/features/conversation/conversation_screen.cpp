@@ -27,7 +27,14 @@
 #include "features/input/mention_panel.h"
 #include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
+#include "features/media/attachment_downloads.h"
+#include "features/media/desktop_file_actions.h"
 #include "features/media/file_opening.h"
+#include "features/media/media_slots.h"
+#include "features/input/forward_box.h"
+#include "platform/downloads.h"
+#include "widgets/texts/forward_text.h"
+#include "widgets/translation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
@@ -75,43 +82,6 @@ QPushButton* iconButton(QWidget* parent, const char* key, const QString& glyph) 
     QPushButton* b = flatButton(parent, key, glyph);
     b->setFixedSize(46, 46);
     return b;
-}
-
-const char* actionKey(MessageAction a) {
-    switch (a) {
-    case MessageAction::reply: return "msgActionReply";
-    case MessageAction::quote: return "msgActionQuote";
-    case MessageAction::copy: return "msgActionCopy";
-    case MessageAction::forward: return "msgActionForward";
-    case MessageAction::pin: return "msgActionPin";
-    case MessageAction::unpin: return "msgActionUnpin";
-    case MessageAction::translate: return "msgActionTranslate";
-    case MessageAction::select: return "msgActionSelect";
-    case MessageAction::edit: return "msgActionEdit";
-    case MessageAction::delete_: return "msgActionDelete";
-    case MessageAction::copyLink: return "msgActionCopyLink";
-    case MessageAction::copyChosen: return "msgActionCopyChosen";
-    case MessageAction::forwardChosen: return "msgActionForwardChosen";
-    case MessageAction::deleteChosen: return "msgActionDeleteChosen";
-    case MessageAction::clearChosen: return "msgActionClearChosen";
-    default: return nullptr;
-    }
-}
-
-// The menu as a plain popup; actions without a text of their own here
-// belong to neighbours that are not in this screen yet.
-std::optional<MessageAction> popupMenu(QWidget* parent, const std::vector<MessageAction>& actions, QPoint at) {
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    QMenu menu(parent);
-    menu.setObjectName(QStringLiteral("message-menu"));
-    for (MessageAction a : actions)
-        if (const char* key = actionKey(a)) {
-            QAction* item = menu.addAction(l10n.text(key));
-            item->setData(int(a));
-        }
-    QAction* chosen = menu.exec(at);
-    if (!chosen) return std::nullopt;
-    return MessageAction(chosen->data().toInt());
 }
 
 std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, QPoint at) {
@@ -193,6 +163,14 @@ QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) {
     return l10n.textWith("muteBulletinMutedFor", {{"period", period}});
 }
 
+// Forwards a waiting forward's messages, in their order, into the chat.
+QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString target) {
+    std::vector<QString> ids;
+    for (const ChatMessage& m : draft.messages) ids.push_back(m.id);
+    std::vector<QString> into{std::move(target)};
+    co_await forwardNow(ops, draft.fromChatId, std::move(ids), std::move(into));
+}
+
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
     SnackHost* host = SnackHost::of(widget);
@@ -221,14 +199,18 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
       service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)),
       jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)),
-      drafts_(container.read(draftsControllerProvider)) {
+      drafts_(container.read(draftsControllerProvider)), forwards_(container.read(forwardDraftsProvider)),
+      downloads_(container.read(attachmentDownloadsProvider)) {
     setObjectName(QStringLiteral("conversation-screen"));
     questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
         return askDeleteMessages(this, count, offer, std::move(peer));
     };
     questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
-        return popupMenu(this, actions, at);
+        std::optional<LinkCopy> link;
+        if (menuLink_) link = menuLink_->kind;
+        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
     };
+    questions_.pickForward = [this] { return showForwardBox(this, container_); };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
         const AppLocalizations l10n = AppLocalizations::of(this);
@@ -286,6 +268,12 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
                          co_await self->run(self->service_->timeline().markRead(self->chatId_));
                      }(this)); }},
         clock_);
+    // A waiting forward shows in the strip from the first frame.
+    if (forwards_)
+        forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
+            const auto it = all.find(chatId_);
+            onForward(it == all.end() ? std::nullopt : std::optional<ForwardDraft>(it->second));
+        });
     goneSub_ = service_->leaving().goneChats().listen([this](const QString& id) {
         if (id == chatId_) closeGone();
     });
@@ -297,6 +285,8 @@ ConversationScreen::~ConversationScreen() {
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();
     if (input_) input_->releaseDraft();
+    // A waiting forward stays for the next opening on the desktop only.
+    if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
     if (input_) {
         disconnect(input_, nullptr, this, nullptr);
@@ -353,7 +343,7 @@ void ConversationScreen::build() {
     banner_ = new EndedBanner(this);
     banner_->hide();
     connect(banner_, &EndedBanner::tapped, this, [this] {
-        if (summary_) Q_EMIT accountRequested(summary_->network);
+        if (summary_ && onAccount) onAccount(summary_->network);
     });
     column->addWidget(banner_);
 
@@ -551,13 +541,22 @@ void ConversationScreen::build() {
     list_->setCallbacks(std::move(callbacks));
     connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
     connect(list_, &bubble::BubbleListView::menuRequested, this, [this](int row, const QPainterPath& outline) {
-        if (const ChatMessagePtr m = list_->messageAt(row)) openMenu(find(m->id), outline.boundingRect().center().toPoint());
+        const ChatMessagePtr m = list_->messageAt(row);
+        if (!m) return;
+        const std::optional<QPointF> pointer = list_->menuPoint();
+        const QPoint at = pointer ? list_->viewport()->mapToGlobal(pointer->toPoint())
+                                  : outline.boundingRect().center().toPoint();
+        openMenu(find(m->id), at, pointer);
+    });
+    // A double tap is the quick reaction on the phone look.
+    list_->setDoubleTapEnabled(!Theme::of(this).desktop);
+    connect(list_, &bubble::BubbleListView::doubleTapped, this, [this](int row) {
+        if (const ChatMessagePtr m = list_->messageAt(row)) doubleTap(find(m->id));
     });
     connect(list_, &MessageListView::selectionTapped, this, &ConversationScreen::toggleChosen);
     connect(list_, &MessageListView::swipedReply, this, [this](const QString& id) { startReply(find(id)); });
     connect(list_, &MessageListView::doubleClicked, this, [this](const QString& id) {
-        // The desktop double click answers the message.
-        if (!selecting()) startReply(find(id));
+        if (!selecting()) doubleClick(find(id));
     });
     restyle();
     refreshHeader();
@@ -643,7 +642,16 @@ void ConversationScreen::escape() {
         clearChosen();
         return;
     }
-    if (editing_ || replyTo_ || draftReply_) {
+    if (editing_ || replyTo_) {
+        cancelCompose();
+        return;
+    }
+    // A waiting forward goes with Escape only from an empty field.
+    if (forward_) {
+        if (forwards_ && input_->text().trimmed().isEmpty()) forwards_->drop(chatId_);
+        return;
+    }
+    if (draftReply_) {
         cancelCompose();
         return;
     }
@@ -855,6 +863,7 @@ void ConversationScreen::showCompose() {
     view.replyTo = replyTo_ ? std::optional<QString>(replyTo_->id) : editing_ ? std::nullopt : draftReply_;
     view.replyText = replyTo_ ? replyTo_->text : QString();
     view.sendByCtrlEnter = sendByCtrlEnter_;
+    view.forwarding = forward_.has_value() && !editing_;
     input_->setView(view);
 }
 
@@ -862,6 +871,16 @@ void ConversationScreen::refreshCompose() {
     showCompose();
     const AppLocalizations l10n = AppLocalizations::of(this);
     const ChatMessagePtr& m = editing_ ? editing_ : replyTo_;
+    // With no reply and no edit the strip shows a waiting forward.
+    if (!m && forward_ && !forward_->messages.empty()) {
+        std::vector<ChatMessagePtr> waiting;
+        for (const ChatMessage& f : forward_->messages) waiting.push_back(std::make_shared<ChatMessage>(f));
+        const bool desktop = Theme::of(this).desktop;
+        composeStrip_->setVisible(!selecting());
+        composeTitle_->setText(forwardStripTitle(l10n, waiting, desktop));
+        composeText_->setText(forwardStripText(l10n, waiting, desktop));
+        return;
+    }
     composeStrip_->setVisible(m != nullptr && !selecting());
     if (!m) return;
     composeTitle_->setText(editing_ ? l10n.text("msgActionEdit") : m->senderName);
@@ -1001,6 +1020,11 @@ void ConversationScreen::editLast() {
 }
 
 void ConversationScreen::cancelCompose() {
+    // The strip's close: with no reply and no edit it is the forward's.
+    if (!editing_ && !replyTo_ && forward_) {
+        if (forwards_) forwards_->drop(chatId_);
+        return;
+    }
     // The bar takes the edited text out of its field when the edit ends.
     editing_.reset();
     replyTo_.reset();
@@ -1012,7 +1036,7 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
                                           std::vector<Mention> mentions) {
     const QString given = text;
     text = text.trimmed();
-    if (text.isEmpty()) co_return;
+    if (text.isEmpty() && (editing_ || !forward_)) co_return;
     // Styles belong to the text they were taken with.
     if (given != text) styles.clear();
     if (editing_) {
@@ -1037,6 +1061,12 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
     SendTimings::shared().note((summary_ ? chatNetworkName(summary_->network) : QStringLiteral("chat")) +
                                (replyTo_ ? QStringLiteral(", reply") : QString()));
     const ChatMessagePtr answered = replyTo_;
+    // The waiting forward goes right after the text, and leaves the store at once.
+    std::optional<ForwardDraft> forward = forwards_ ? forwards_->take(chatId_) : std::nullopt;
+    if (text.isEmpty()) {
+        if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
+        co_return;
+    }
     // The field empties once the send was handed over; a failed send keeps it.
     const bool sent = co_await run(service_->timeline().sendText(chatId_, text, options));
     if (!sent) co_return;
@@ -1050,52 +1080,145 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
         refreshCompose();
     }
     list_->scrollToBottom();
+    if (forward) co_await run(sendWaiting(service_->timeline(), *forward, chatId_));
 }
 
 // ---- the menu, selection and actions
 
-void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at) {
+void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer) {
     if (!message) return;
     std::vector<MessageAction> actions;
-    if (selecting()) {
+    menuReactions_.clear();
+    menuMessage_ = message;
+    const bool desktop = Theme::of(this).desktop;
+    if (desktop && selecting() && chosen_.count(message->id)) {
+        // The chosen form: no reactions, the actions on every chosen message.
         const auto chosen = chosenMessages();
         ChosenMenuInputs in;
         in.anyText = std::any_of(chosen.begin(), chosen.end(), [](const auto& m) { return hasCopyableText(*m); });
-        in.allDelivered = std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
+        in.allDelivered = !chosen.empty() &&
+                          std::all_of(chosen.begin(), chosen.end(), [](const auto& m) { return isDelivered(*m); });
         actions = offeredChosenActions(in);
     } else {
+        // The link under the pointer, when it is one to copy.
+        menuLink_.reset();
+        if (pointer && desktop)
+            if (const auto hit = list_->targetAt(*pointer); hit && hit->second.eventId == message->id) {
+                const bubble::RowTarget& t = hit->second;
+                if (t.scope == bubble::RowScope::link) menuLink_ = linkUnderOf(t.link);
+                else if (t.scope == bubble::RowScope::hashtag && !t.value.isEmpty())
+                    menuLink_ = LinkUnder{LinkCopy::hashtag, t.value};
+                else if (t.scope == bubble::RowScope::mention && !t.value.isEmpty() && !t.value.contains(u':'))
+                    menuLink_ = LinkUnder{LinkCopy::mention,
+                                          t.value.startsWith(u'@') ? t.value : QLatin1Char('@') + t.value};
+            }
         MessageMenuInputs in;
-        in.desktop = Theme::of(this).desktop;
+        in.desktop = desktop;
+        in.linkUnderPointer = menuLink_.has_value();
+        in.downloading = downloads_ && downloads_->entry(message->id).has_value();
         in.canPost = !summary_ || summary_->canSend;
         in.canPin = pins_.canPin;
         in.pinned = pins_.isPinned(message->id);
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        // Sticker favourites and poll votes belong to panels this screen does
+        // not have yet: their inputs stay off, so they are not offered.
         actions = offeredActions(*message, in);
+        if (!summary_ || summary_->canReact) {
+            const auto memory = container_.read(composerMemoryProvider);
+            menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
+        }
     }
-    if (const auto choice = questions_.menu(actions, at)) act(message, *choice);
+    const std::optional<MenuChoice> choice = questions_.menu(actions, at);
+    menuReactions_.clear();
+    if (choice) act(message, *choice);
 }
 
-void ConversationScreen::act(const ChatMessagePtr& message, MessageAction action) {
-    switch (action) {
+void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
+    if (!message || key.isEmpty()) return;
+    if (const auto memory = container_.read(composerMemoryProvider)) memory->useReaction(key);
+    tasks_.spawn([](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
+    }(this, message->id, key));
+}
+
+void ConversationScreen::doubleTap(const ChatMessagePtr& message) {
+    if (!message || !isDelivered(*message)) return;
+    if (summary_ && !summary_->canReact) return;
+    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
+    }(this, message->id, container_.read(settingsProvider).quickReaction));
+}
+
+void ConversationScreen::doubleClick(const ChatMessagePtr& message) {
+    if (!message || message->status == MessageStatus::error || message->status == MessageStatus::failed) return;
+    const AppSettings& settings = container_.read(settingsProvider);
+    if (!settings.doubleClickReaction) {
+        startReply(message);
+        return;
+    }
+    // The reaction setting never falls back to a reply.
+    if (summary_ && !summary_->canReact) return;
+    tasks_.spawn([](ConversationScreen* self, QString id, QString key) -> QCoro::Task<> {
+        co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
+    }(this, message->id, settings.quickReaction));
+}
+
+void ConversationScreen::copyMessage(const ChatMessagePtr& message) {
+    if (!message) return;
+    // An album with one caption copies that caption, whichever item was pressed.
+    QStringList texts;
+    for (const auto& m : albumOf(message))
+        if (!m->text.isEmpty()) texts << m->text;
+    QApplication::clipboard()->setText(texts.size() == 1 ? texts.front() : message->text);
+}
+
+void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
+    if (choice.reaction) {
+        react(message, *choice.reaction);
+        return;
+    }
+    if (!choice.action) return;
+    switch (*choice.action) {
     case MessageAction::reply:
     case MessageAction::quote: startReply(message); break;
-    case MessageAction::copy:
-        if (message) QApplication::clipboard()->setText(message->text);
-        break;
-    case MessageAction::forward: {
-        QStringList ids;
-        for (const auto& m : albumOf(message)) ids << m->id;
-        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
-        break;
-    }
+    case MessageAction::copy: copyMessage(message); break;
+    case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
     case MessageAction::pin:
     case MessageAction::unpin:
-        if (message) tasks_.spawn(togglePin(message, action == MessageAction::pin));
+        if (message) tasks_.spawn(togglePin(message, *choice.action == MessageAction::pin));
         break;
     case MessageAction::edit: startEdit(message); break;
     case MessageAction::delete_: tasks_.spawn(deleteMessages(albumOf(message))); break;
     case MessageAction::select:
         if (message) toggleChosen(message->id);
+        break;
+    case MessageAction::translate:
+        if (message) tasks_.spawn(translate(message));
+        break;
+    case MessageAction::copyLink:
+        if (menuLink_) QApplication::clipboard()->setText(menuLink_->copied);
+        break;
+    case MessageAction::copyFilename:
+        if (message)
+            QApplication::clipboard()->setText(message->attachment ? message->attachment->name : QString());
+        break;
+    case MessageAction::copyPhone:
+        if (message) QApplication::clipboard()->setText(message->contact ? message->contact->phone : QString());
+        break;
+    case MessageAction::cancelDownload:
+        if (message && downloads_) downloads_->cancel(message->id);
+        break;
+    case MessageAction::saveAs:
+        if (message) tasks_.spawn(saveAs(message));
+        break;
+    case MessageAction::copyImage:
+        if (message) tasks_.spawn(copyImage(message));
+        break;
+    case MessageAction::showInFolder:
+        if (message) tasks_.spawn(showInFolder(message));
+        break;
+    case MessageAction::save:
+        if (message) tasks_.spawn(saveToDevice(message));
         break;
     case MessageAction::copyChosen: {
         QStringList texts;
@@ -1106,16 +1229,171 @@ void ConversationScreen::act(const ChatMessagePtr& message, MessageAction action
         break;
     }
     case MessageAction::forwardChosen: {
-        QStringList ids;
-        for (const auto& m : chosenMessages()) ids << m->id;
-        if (!ids.isEmpty()) Q_EMIT forwardRequested(chatId_, ids);
+        auto chosen = chosenMessages();
         clearChosen();
+        tasks_.spawn(forwardMessages(std::move(chosen)));
         break;
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    default: break;  // the neighbours that take these are not in this screen yet
+    // Never offered: the desktop text selection, sticker favourites and
+    // poll votes are not in this screen yet.
+    case MessageAction::copySelected:
+    case MessageAction::faveSticker:
+    case MessageAction::unfaveSticker:
+    case MessageAction::retractVote: break;
     }
+}
+
+namespace {
+
+// The attachment's own name, else the path's last segment.
+QString nameToSave(const ChatMessage& message, const QString& path) {
+    const QString name = message.attachment ? message.attachment->name : QString();
+    return name.isEmpty() ? path.section(u'/', -1) : name;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr message) {
+    if (!downloads_) {
+        std::optional<QString> path = co_await service_->media().downloadAttachment(chatId_, message->id);
+        co_return path;
+    }
+    // Through the downloads in flight, so the menu offers to cancel it
+    // meanwhile; a cancel ends quietly, a failure is the service's error.
+    std::optional<QString> path = co_await tasks_.run(downloads_->load(chatId_, message->id, true));
+    if (!path)
+        if (const auto failure = downloads_->failure(message->id)) throw ChatException(*failure);
+    co_return path;
+}
+
+QCoro::Task<void> ConversationScreen::saveAs(ChatMessagePtr message) {
+    auto actions = container_.read(desktopFileActionsProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        // The dialog's answer is not told: a cancel is the user's own.
+        co_await files->saveAs(path, nameToSave(*m, path));
+    }(this, std::move(message), std::move(actions)));
+}
+
+QCoro::Task<void> ConversationScreen::copyImage(ChatMessagePtr message) {
+    auto actions = container_.read(desktopFileActionsProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        co_await files->copyImage(path);
+    }(this, std::move(message), std::move(actions)));
+}
+
+QCoro::Task<void> ConversationScreen::showInFolder(ChatMessagePtr message) {
+    auto opener = container_.read(fileOpenerProvider);
+    co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<FileOpener> files)
+                     -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        QString path = *fetched;
+        // A copy in the Downloads folder is what the user is shown, when one can be kept.
+        if (const auto folder = downloadsFolder()) {
+            try {
+                path = keepIn(*folder, path);
+            } catch (const FileSystemError&) {
+                // The cached file is shown instead.
+            }
+        }
+        co_await files->showInFolder(path);
+    }(this, std::move(message), std::move(opener)));
+}
+
+QCoro::Task<void> ConversationScreen::saveToDevice(ChatMessagePtr message) {
+    auto saver = container_.read(mediaSaverProvider);
+    std::optional<QString> type;
+    bool saved = false;
+    const bool ok = co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<MediaSaver> to,
+                                    std::optional<QString>& kind, bool& done) -> QCoro::Task<void> {
+        const std::optional<QString> fetched = co_await self->fetchFile(m);
+        if (!fetched) co_return;
+        const QString path = *fetched;
+        kind = m->attachment && m->attachment->mimeType && !m->attachment->mimeType->isEmpty()
+                   ? m->attachment->mimeType
+                   : mimeOfName(path);
+        if (!kind) kind = QStringLiteral("application/octet-stream");
+        done = co_await to->save(path, kind, nameToSave(*m, path));
+    }(this, std::move(message), std::move(saver), type, saved));
+    if (!ok) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const QString t = type.value_or(QString());
+    const char* key = !saved                                      ? "savedNothing"
+                      : t.startsWith(QLatin1String("video/")) ? "savedVideoToGallery"
+                      : t.startsWith(QLatin1String("image/")) ? "savedPhotoToGallery"
+                                                               : "savedFileToDownloads";
+    replaceSnack(this, l10n.text(key));
+}
+
+QCoro::Task<void> ConversationScreen::translate(ChatMessagePtr message) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    TranslationAsk ask;
+    ask.text = message->text;
+    ask.languageCode = l10n.isRussian() ? QStringLiteral("ru") : QStringLiteral("en");
+    co_await showTranslationSheet(this, *service_, tasks_, [](const Translation&) {}, ask);
+}
+
+QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr> messages) {
+    std::erase(messages, nullptr);
+    if (messages.empty() || !questions_.pickForward) co_return;
+    const std::optional<ForwardChoice> choice = co_await tasks_.run(questions_.pickForward());
+    if (!choice || choice->chats.empty()) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    if (choice->sendNow) {
+        std::vector<QString> ids, targets;
+        for (const auto& m : messages) ids.push_back(m->id);
+        for (const auto& c : choice->chats) targets.push_back(c->id);
+        const bool done = co_await run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+        if (done)
+            replaceSnack(this, forwardedNotice(l10n, choice->chats, std::int64_t(messages.size()),
+                                               Theme::of(this).desktop));
+        co_return;
+    }
+    // One ordinary chat: the forward waits in its composer for the next send.
+    const ChatSummaryPtr target = choice->chats.front();
+    ForwardDraft draft;
+    draft.fromChatId = chatId_;
+    for (const auto& m : messages) draft.messages.push_back(*m);
+    if (forwards_) forwards_->put(target->id, std::move(draft));
+    if (target->id == chatId_) {
+        input_->focusField();
+        co_return;
+    }
+    // Opening it may replace this screen: not from inside this task.
+    QTimer::singleShot(0, this, [this, id = target->id, title = chatTitle(l10n, *target)] {
+        openChat(this, container_, id, title);
+    });
+}
+
+void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
+    auto idsOf = [](const std::optional<ForwardDraft>& f) {
+        QStringList ids;
+        if (f) {
+            ids << f->fromChatId;
+            for (const ChatMessage& m : f->messages) ids << m.id;
+        }
+        return ids;
+    };
+    const bool changed = idsOf(next) != idsOf(forward_);
+    forward_ = next;
+    // A new forward takes the place of a reply or an edit.
+    if (changed && next && (replyTo_ || editing_)) {
+        const bool wasEditing = editing_ != nullptr;
+        replyTo_.reset();
+        editing_.reset();
+        if (wasEditing) input_->setText(QString());
+    }
+    refreshCompose();
 }
 
 void ConversationScreen::toggleChosen(const QString& eventId) {
@@ -1469,7 +1747,8 @@ void ConversationScreen::setLoginState(std::optional<BridgeLoginState> state) {
 
 void ConversationScreen::refreshBanner() {
     if (!banner_) return;
-    const bool shown = summary_ && summary_->network != ChatNetwork::vantor && login_ &&
+    // The banner's tap leads to the account screen: no banner without one.
+    const bool shown = onAccount && summary_ && summary_->network != ChatNetwork::vantor && login_ &&
                        *login_ != BridgeLoginState::active;
     if (shown) banner_->setLogin(summary_->network, *login_);
     banner_->setVisible(shown);
@@ -1510,7 +1789,7 @@ void ConversationScreen::resizeEvent(QResizeEvent* event) {
 void ConversationScreen::openChatMenu(QPoint at) {
     if (!summary_) return;
     QStringList keys;
-    if (!summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
+    if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
@@ -1526,7 +1805,9 @@ QCoro::Task<void> ConversationScreen::askMute() {
     if (choice) co_await mute(*choice);
 }
 
-void ConversationScreen::openInfo() { Q_EMIT infoRequested(chatId_); }
+void ConversationScreen::openInfo() {
+    if (onInfo) onInfo(chatId_);
+}
 
 QCoro::Task<void> ConversationScreen::deleteChat() {
     const ChatSummaryPtr chat = summary_;

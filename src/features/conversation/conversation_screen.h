@@ -4,8 +4,10 @@
 // chat service and providers; every operation it starts runs through one
 // error wrapper (a gone chat closes the screen once, any other failure shows
 // its snack). It turns what the list reports into read markers, takes jump
-// requests for its chat, and runs the message menu, selection, pins,
-// replying, editing, deleting and the forwarding entry point; the chat's own
+// requests for its chat, and runs the message menu (its reactions and its
+// file and copy actions), selection, pins, replying, editing, deleting and
+// forwarding (the forward box, then at once or waiting in the target's
+// composer until its next send), the quick reaction; the chat's own
 // commands (mute, delete or leave, info), files dropped, pasted or picked,
 // scheduling and translating the typed text, tapped usernames, the room at
 // the bottom (a soft keyboard, a bot's reply keyboard) and the banner of a
@@ -33,6 +35,9 @@
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
 #include "features/conversation/message_actions.h"
+#include "features/conversation/message_menu.h"
+#include "features/input/forward_picking.h"
+#include "data/forwarding.h"
 #include "features/input/send_menu.h"
 #include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
@@ -52,6 +57,7 @@ class QPushButton;
 
 namespace tolm {
 
+class AttachmentDownloads;
 class ChatJumps;
 class ChatService;
 class Clock;
@@ -93,8 +99,12 @@ public:
     struct Questions {
         std::function<QCoro::Task<std::optional<DeleteChoice>>(int count, bool offer, std::optional<QString> peer)>
             deleteMessages;
-        // The actions offered for a message (or the chosen ones); none: dismissed.
-        std::function<std::optional<MessageAction>(const std::vector<MessageAction>& actions, QPoint at)> menu;
+        // The actions offered for a message (or the chosen ones) and, where
+        // reactions are offered, the strip's reactions (menuReactions());
+        // none: dismissed.
+        std::function<std::optional<MenuChoice>(const std::vector<MessageAction>& actions, QPoint at)> menu;
+        // The forward box: the chosen chats, or none when cancelled.
+        std::function<QCoro::Task<std::optional<ForwardChoice>>()> pickForward;
         ConfirmLink link;
         std::function<QCoro::Task<std::optional<QDate>>(QDate today)> jumpDate;
         std::function<QCoro::Task<bool>(QString question)> pin;
@@ -127,6 +137,12 @@ public:
     const ChatMessagePtr& replyTo() const { return replyTo_; }
     const ChatMessagePtr& editing() const { return editing_; }
     const std::set<QString>& chosen() const { return chosen_; }
+    // The forward that waits in this chat's composer, if any.
+    const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
+    // The quick reactions the open menu shows; empty: no strip.
+    const std::vector<QString>& menuReactions() const { return menuReactions_; }
+    // The link under the pointer when the menu opened.
+    const std::optional<LinkUnder>& menuLink() const { return menuLink_; }
     bool selecting() const { return !chosen_.empty(); }
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
@@ -144,11 +160,21 @@ public:
     MentionPanel* mentionPanel() const { return mentionPanel_; }
 
     // Entry points of the menu, the gestures, the keys and the bars.
-    void act(const ChatMessagePtr& message, MessageAction action);
+    void act(const ChatMessagePtr& message, MenuChoice choice);
+    // Opens the message menu of a message; at is where the pointer was in the
+    // list's viewport (none: a tap), for the link under it.
+    void openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer = std::nullopt);
+    // The forward box for these messages, then the forward it chose.
+    QCoro::Task<void> forwardMessages(std::vector<ChatMessagePtr> messages);
+    // A double tap (phone) sends the quick reaction; a double click (desktop)
+    // sends it or replies, as the settings say.
+    void doubleTap(const ChatMessagePtr& message);
+    void doubleClick(const ChatMessagePtr& message);
     void startReply(const ChatMessagePtr& message);
     void startEdit(const ChatMessagePtr& message);
     void cancelCompose();
-    // Escape: leaves the selection, the edit or the reply, else closes the chat pane.
+    // Escape: leaves the selection, the edit or the reply, drops a waiting
+    // forward from an empty field, else closes the chat pane.
     void escape();
     // The back button: closes this page (in the pane, the chat).
     void goBack();
@@ -205,15 +231,15 @@ public:
     // The attach button: the file picker, then the files.
     QCoro::Task<void> attach();
 
+    // The chat's info screen and the network's account screen are the
+    // owner's: the header's info item and the ended-login banner show only
+    // once the owner gives where they lead.
+    std::function<void(const QString& chatId)> onInfo;
+    std::function<void(ChatNetwork network)> onAccount;
+
 Q_SIGNALS:
     // The chat is gone; the owner closes the screen.
     void closed();
-    // The forward picker takes these messages (the picker is the owner's).
-    void forwardRequested(const QString& chatId, const QStringList& eventIds);
-    // The chat's info screen (the owner's).
-    void infoRequested(const QString& chatId);
-    // The ended-login banner: the network's account screen (the owner's).
-    void accountRequested(ChatNetwork network);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -234,10 +260,19 @@ private:
     void refreshCompose();
     void refreshSelection();
     void showCompose();
-    void openMenu(const ChatMessagePtr& message, QPoint at);
     void onTap(int row, const bubble::RowTarget& target);
     void closeGone();
     void openFile(const ChatMessagePtr& message);
+    void copyMessage(const ChatMessagePtr& message);
+    void react(const ChatMessagePtr& message, const QString& key);
+    // The message's file on this computer; none when its download was cancelled.
+    QCoro::Task<std::optional<QString>> fetchFile(ChatMessagePtr message);
+    QCoro::Task<void> saveAs(ChatMessagePtr message);
+    QCoro::Task<void> copyImage(ChatMessagePtr message);
+    QCoro::Task<void> showInFolder(ChatMessagePtr message);
+    QCoro::Task<void> saveToDevice(ChatMessagePtr message);
+    QCoro::Task<void> translate(ChatMessagePtr message);
+    void onForward(const std::optional<ForwardDraft>& next);
     void takeJump();
     void reading(const ChatMessagePtr& message, bool atEnd);
     ChatMessagePtr find(const QString& eventId) const;
@@ -279,6 +314,8 @@ private:
     std::shared_ptr<LinkOpener> linkOpener_;
     std::shared_ptr<DraftsController> drafts_;
     std::shared_ptr<ByteCache> thumbnails_;
+    std::shared_ptr<ForwardDrafts> forwards_;
+    std::shared_ptr<AttachmentDownloads> downloads_;
     MessagePictures* pictures_ = nullptr;
     Questions questions_;
 
@@ -323,6 +360,11 @@ private:
     Subscription jumpsSub_;
     Subscription settingsSub_;
     Subscription draftsSub_;
+    Subscription forwardSub_;
+    std::optional<ForwardDraft> forward_;
+    std::vector<QString> menuReactions_;
+    std::optional<LinkUnder> menuLink_;
+    ChatMessagePtr menuMessage_;
     FeedPtr<std::optional<ChatDetails>> detailsFeed_;
     Subscription detailsSub_;
     std::optional<ChatDetails> details_;

@@ -21,6 +21,7 @@
 #include "widgets/long_press.h"
 #include "widgets/power_saving.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -549,7 +550,8 @@ void ComposerBar::sendVoice(VoiceRecording recording) {
         } catch (const TaskCancelled&) {
             throw;
         } catch (const ChatException& e) {
-            Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
+            // Without an owner the bar tells its own failure.
+            showChatError(self, e.error(), e.retryAfter());
         }
     }(this, chatId_, file, duration, view_.replyTo, recording.waveform));
 }
@@ -558,7 +560,8 @@ void ComposerBar::submit(bool silent) {
     if (recordingNow()) return;
     const QString trimmed = trimmedText(text());
     if (onSend) {
-        if (trimmed.isEmpty() && !view_.editing) return;
+        // A waiting forward goes even without a text.
+        if (trimmed.isEmpty() && !view_.editing && !view_.forwarding) return;
         launchFlight(trimmed);
         const bool noPreview = withoutPreview();
         if ((silent || noPreview) && onSendWith)
@@ -586,14 +589,13 @@ void ComposerBar::submit(bool silent) {
             throw;
         } catch (const ChatException& e) {
             // The typed text stays in the field: nothing is lost.
-            Q_EMIT self->sendFailed(chatErrorText(AppLocalizations::of(self), e.error()));
+            showChatError(self, e.error(), e.retryAfter());
             co_return;
         }
         if (trimmedText(self->text()) == body) {
             self->field_->clear();
             self->clearMentions();
         }
-        Q_EMIT self->sent(body);
     }(this, chatId_, trimmed, std::move(options)));
 }
 

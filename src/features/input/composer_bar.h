@@ -175,8 +175,6 @@ public:
     std::function<bool(QKeyEvent*)> onFieldKey;
 
 Q_SIGNALS:
-    void sent(QString text);
-    void sendFailed(QString message);
     // The field's text or selection changed.
     void fieldChanged();
 

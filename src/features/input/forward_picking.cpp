@@ -49,6 +49,13 @@ bool ForwardPicking::search(const QString& text) {
     return true;
 }
 
+bool ForwardPicking::selectTab(const QString& id) {
+    if (id == tab) return false;
+    tab = id;
+    changed();
+    return true;
+}
+
 void ForwardPicking::openForum(const ChatSummaryPtr& chat) {
     forum = chat;
     searchText.clear();
@@ -108,6 +115,11 @@ ForwardCommentBar::ForwardCommentBar(QWidget* parent) : QWidget(parent) {
     send_->setText(QStringLiteral("\u27A4"));
     send_->setAccessibleName(l10n.text("inputSend"));
     send_->setFixedSize(44, 44);
+    // The bar paints its own surface: the button is only its glyph.
+    send_->setAutoRaise(true);
+    QPalette glyph = send_->palette();
+    glyph.setColor(QPalette::ButtonText, Theme::of(this).colors.accentText);
+    send_->setPalette(glyph);
     row->addWidget(field_, 1);
     row->addWidget(send_);
     connect(send_, &QToolButton::clicked, this, [this] { Q_EMIT sendClicked(); });

@@ -43,6 +43,8 @@ public:
     void toggle(const ChatSummaryPtr& chat);
     // Answers whether the text changed.
     bool search(const QString& text);
+    // Answers whether the tab changed.
+    bool selectTab(const QString& id);
     void openForum(const ChatSummaryPtr& chat);
     void leaveForum();
     void send(const QString& comment);
@@ -72,6 +74,7 @@ public:
     void setCount(int count);
     int count() const { return count_; }
     QString comment() const;
+    QPlainTextEdit* field() const { return field_; }
 
 Q_SIGNALS:
     void sendClicked();

@@ -75,6 +75,7 @@ QCoro::Task<void> AttachmentDownloads::run(QString chatId, QString eventId, std:
     std::exception_ptr other;
     bool chatFailure = false;
     bool cancelled = false;
+    ChatError error = ChatError::unknown;
     try {
         auto download = tasks_.run(media_.downloadAttachment(chatId, eventId, onProgress));
         path = co_await std::move(download);
@@ -83,7 +84,8 @@ QCoro::Task<void> AttachmentDownloads::run(QString chatId, QString eventId, std:
         throw;
     } catch (const ChatException& e) {
         chatFailure = true;
-        cancelled = e.error() == ChatError::cancelled;
+        error = e.error();
+        cancelled = error == ChatError::cancelled;
     } catch (...) {
         other = std::current_exception();
     }
@@ -91,7 +93,7 @@ QCoro::Task<void> AttachmentDownloads::run(QString chatId, QString eventId, std:
         flights_.erase(it);
     put(eventId, std::nullopt);
     if (chatFailure && !cancelled)
-        failed_.insert(eventId);
+        failed_[eventId] = error;
     if (other)
         flight->result.fail(other);
     else

@@ -6,6 +6,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/chat_exception.h"
 #include "data/models.h"
 #include "features/media/media_policy.h"
 
@@ -52,6 +53,11 @@ public:
     // The last download of the message failed (not cancelled): the view
     // offers to try again, which is a load the user asked for.
     bool failed(const QString& eventId) const { return failed_.count(eventId) > 0; }
+    // How the last download of the message failed, for a caller that tells it.
+    std::optional<ChatError> failure(const QString& eventId) const {
+        const auto it = failed_.find(eventId);
+        return it == failed_.end() ? std::nullopt : std::optional<ChatError>(it->second);
+    }
     QCoro::Task<std::optional<QString>> retry(QString chatId, QString eventId);
 
     // A view shows the message / no longer does; the calls pair. When the
@@ -75,7 +81,7 @@ private:
     Feed<State> state_{State{}};
     std::map<QString, std::shared_ptr<Flight>> flights_;
     std::map<QString, int> shown_;
-    std::set<QString> failed_;
+    std::map<QString, ChatError> failed_;
     TaskScope tasks_;  // last: cancelled first
 };
 

@@ -13,6 +13,7 @@
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
+#include "features/media/desktop_file_actions.h"
 #include "features/media/media_slots.h"
 #include "platform/error_log.h"
 #include "support/temp_home.h"
@@ -21,12 +22,16 @@
 #include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
+#include "support/gate.h"
 #include "support/run_task.h"
+#include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMimeData>
 #include <QDropEvent>
@@ -136,13 +141,26 @@ public:
         hidden << eventId;
         drop(eventId);
     }
+    QCoro::Task<void> forwardMessage(QString, QString eventId, QString toChatId) override {
+        co_await maybeFail();
+        forwarded << eventId + QStringLiteral(" -> ") + toChatId;
+    }
+    QCoro::Task<QString> openSavedMessages() override { co_return QStringLiteral("!saved:vantor.chat"); }
     QCoro::Task<void> toggleReaction(QString, QString eventId, QString key) override {
         co_await maybeFail();
         reactions << eventId + QLatin1Char(' ') + key;
     }
     QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
         downloads << eventId;
-        co_return QStringLiteral("/tmp/tolm-test/report.pdf");
+        if (downloadFails) throw ChatException(ChatError::network);
+        if (holdDownloads) {
+            test::Gate gate;
+            held = gate;
+            co_await gate;
+            if (cancelledDownloads.contains(eventId)) throw ChatException(ChatError::cancelled);
+        }
+        QString path = downloadPath;  // co_return would move the member away
+        co_return path;
     }
     QCoro::Task<void> retrySend(QString, QString eventId) override {
         retried << eventId;
@@ -239,13 +257,22 @@ public:
     std::shared_ptr<ChatSummary> summary = std::make_shared<ChatSummary>();
     FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>(std::nullopt);
     EventStream<QString> gone;
-    QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried;
+    QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried, forwarded;
     int readAll = 0;
     std::optional<ChatError> failure;
     std::vector<SendTextOptions> sent;  // every sendText call, failed ones too
     QStringList edits;
     StyleRanges editStyles;
     QStringList downloads;
+    QString downloadPath = QStringLiteral("/tmp/tolm-test/report.pdf");
+    bool downloadFails = false;
+    bool holdDownloads = false;
+    test::Gate held;
+    QStringList cancelledDownloads;
+    void cancelDownload(QString eventId) override {
+        cancelledDownloads << eventId;
+        held.open();
+    }
     QStringList mutes, chatDeletions;
     QStringList resolved, started;
     struct Scheduled {
@@ -292,8 +319,11 @@ public:
         co_return true;
     }
     QCoro::Task<bool> openWith(QString) override { co_return false; }
-    QCoro::Task<bool> showInFolder(QString) override { co_return false; }
-    QStringList opened;
+    QCoro::Task<bool> showInFolder(QString path) override {
+        shown << path;
+        co_return true;
+    }
+    QStringList opened, shown;
 };
 
 struct Rig {
@@ -303,7 +333,8 @@ struct Rig {
     std::unique_ptr<ProviderScope> scope;
     ConversationScreen* screen = nullptr;
     std::vector<std::vector<MessageAction>> menus;
-    std::optional<MessageAction> menuAnswer;
+    std::optional<MenuChoice> menuAnswer;
+    std::vector<std::vector<QString>> menuReactions;  // the strip of each menu
     std::optional<DeleteChoice> deleteAnswer;
     std::vector<std::pair<int, bool>> deleteAsked;  // count, offered for everyone
     std::optional<bool> deleteChatAnswer;
@@ -318,6 +349,18 @@ struct Rig {
     std::function<std::optional<SendFilesChoice>(std::vector<DesktopFile>, bool, QString)> box;
     std::optional<ScheduleAt> scheduleAnswer;
     std::vector<std::pair<bool, bool>> scheduleAsked;  // reminder, when online
+    // The forward box: how often it was asked, and its answer.
+    int forwardAsked = 0;
+    std::optional<ForwardChoice> forwardAnswer;
+    // Another chat of the list, a target for forwards.
+    ChatSummaryPtr other = [] {
+        auto s = std::make_shared<ChatSummary>();
+        s->id = QStringLiteral("!other:vantor.chat");
+        s->title = QStringLiteral("Bob");
+        s->isDirect = true;
+        s->canSend = true;
+        return s;
+    }();
 
     ThemeScope* theme = nullptr;
     QDate jumpDay = QDate(2026, 3, 5);
@@ -354,6 +397,7 @@ struct Rig {
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
             menus.push_back(actions);
+            menuReactions.push_back(screen->menuReactions());
             return menuAnswer;
         };
         q.deleteMessages = [this](int count, bool offer, std::optional<QString>) -> QCoro::Task<std::optional<DeleteChoice>> {
@@ -380,6 +424,11 @@ struct Rig {
         q.scheduleAt = [this](bool reminder, bool whenOnline) -> QCoro::Task<std::optional<ScheduleAt>> {
             scheduleAsked.emplace_back(reminder, whenOnline);
             std::optional<ScheduleAt> answer = scheduleAnswer;  // co_return would move the member away
+            co_return answer;
+        };
+        q.pickForward = [this]() -> QCoro::Task<std::optional<ForwardChoice>> {
+            ++forwardAsked;
+            std::optional<ForwardChoice> answer = forwardAnswer;  // co_return would move the member away
             co_return answer;
         };
         q.mutePeriod = [this]() -> QCoro::Task<std::optional<MuteChoice>> {
@@ -750,10 +799,12 @@ TEST(ConversationScreen, SelectionSwapsTheBarsAndActsOnTheChosen) {
     // The reply of the bar needs exactly one message.
     EXPECT_FALSE(rig.find<QPushButton>("selection-reply")->isEnabled());
 
-    QSignalSpy forwarded(rig.screen, &ConversationScreen::forwardRequested);
+    rig.forwardAnswer = ForwardChoice{{rig.other}, QString(), true};
     rig.find<QPushButton>("selection-forward")->click();
-    ASSERT_EQ(forwarded.size(), 1);
-    EXPECT_EQ(forwarded[0][1].toStringList(), (QStringList{QStringLiteral("$1"), QStringLiteral("$3")}));
+    rig.settle();
+    ASSERT_EQ(rig.forwardAsked, 1);
+    EXPECT_EQ(rig.service->forwarded,
+              (QStringList{QStringLiteral("$1 -> !other:vantor.chat"), QStringLiteral("$3 -> !other:vantor.chat")}));
     EXPECT_FALSE(rig.screen->selecting());
 
     rig.screen->toggleChosen(QStringLiteral("$2"));
@@ -925,6 +976,385 @@ TEST(ConversationScreen, TapsOnReactionsAndFailedStatusReachTheService) {
     EXPECT_EQ(rig.service->retried, QStringList{QStringLiteral("$2")});
 }
 
+// The message menu's strip adds a reaction, remembers it for the next strip,
+// and shows only where the user may react.
+TEST(ConversationScreen, TheMenuStripAddsAReactionAndRemembersIt) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    const QString fire = QStringLiteral("\U0001F525");
+    rig.menuAnswer = MenuChoice::react(fire);
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.menuReactions.size(), 1u);
+    ASSERT_EQ(rig.menuReactions[0].size(), 7u);
+    EXPECT_EQ(rig.menuReactions[0].front(), QStringLiteral("\U0001F44D"));
+    EXPECT_EQ(rig.service->reactions, QStringList{QStringLiteral("$1 ") + fire});
+
+    rig.menuAnswer.reset();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 2u);
+    EXPECT_EQ(rig.menuReactions[1].front(), fire) << "the reaction used leads the strip";
+
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = false; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 3u);
+    EXPECT_TRUE(rig.menuReactions[2].empty()) << "no strip without the right to react";
+}
+
+// The phone's double tap and the desktop's double click send the quick
+// reaction (the click only by the setting; otherwise it replies).
+TEST(ConversationScreen, ADoubleTapOrClickSendsTheQuickReaction) {
+    struct Case {
+        const char* name;
+        bool desktop;
+        bool reactionSetting;
+        MessageStatus status;
+        bool canReact;
+        bool reacts;
+        bool replies;
+    };
+    const Case cases[] = {
+        {"phone double tap", false, false, MessageStatus::sent, true, true, false},
+        {"phone double tap on a message still sending", false, false, MessageStatus::sending, true, false, false},
+        {"phone double tap without the right", false, false, MessageStatus::sent, false, false, false},
+        {"desktop double click replies", true, false, MessageStatus::sent, true, false, true},
+        {"desktop double click with the setting", true, true, MessageStatus::read, true, true, false},
+        {"the setting without the right neither reacts nor replies", true, true, MessageStatus::sent, false, false,
+         false},
+        {"a failed message does nothing", true, false, MessageStatus::failed, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig(MessageList{message(2, false, c.status), message(1)}, c.desktop);
+        rig.service->setSummary([&c](ChatSummary& s) { s.canReact = c.canReact; });
+        rig.scope->container().notifier(settingsProvider)->setDoubleClickReaction(c.reactionSetting);
+        rig.scope->container().notifier(settingsProvider)->setQuickReaction(QStringLiteral("\u2764\uFE0F"));
+        rig.settle();
+        if (c.desktop) {
+            Q_EMIT rig.screen->list()->doubleClicked(QStringLiteral("$2"));
+        } else {
+            int row = -1;
+            for (int i = 0; i < 8 && row < 0; ++i)
+                if (const auto m = rig.screen->list()->messageAt(i); m && m->id == QStringLiteral("$2")) row = i;
+            ASSERT_GE(row, 0);
+            Q_EMIT rig.screen->list()->doubleTapped(row);
+        }
+        rig.settle();
+        EXPECT_EQ(rig.service->reactions,
+                  c.reacts ? QStringList{QStringLiteral("$2 \u2764\uFE0F")} : QStringList{});
+        EXPECT_EQ(rig.screen->replyTo() != nullptr, c.replies);
+    }
+}
+
+class FakeFileActions final : public DesktopFileActions {
+public:
+    QCoro::Task<bool> saveAs(QString path, QString name) override {
+        done << QStringLiteral("save %1 as %2").arg(path, name);
+        co_return true;
+    }
+    QCoro::Task<bool> copyImage(QString path) override {
+        done << QStringLiteral("copy image %1").arg(path);
+        co_return true;
+    }
+    QStringList done;
+};
+
+class FakeSaver final : public MediaSaver {
+public:
+    QCoro::Task<bool> save(QString path, std::optional<QString> type, QString name) override {
+        saved << QStringLiteral("%1 %2 %3").arg(path, type.value_or(QString()), name);
+        co_return ok;
+    }
+    QCoro::Task<bool> share(QString, std::optional<QString>) override { co_return false; }
+    bool canShare() const override { return false; }
+    QStringList saved;
+    bool ok = true;
+};
+
+// The Downloads folder of the XDG user dirs, inside a temporary home.
+class DownloadsHere {
+public:
+    explicit DownloadsHere(const test::TempDir& dir) : saved_(qgetenv("XDG_CONFIG_HOME")) {
+        QDir().mkpath(dir.file(QStringLiteral("config")));
+        QFile dirs(dir.file(QStringLiteral("config/user-dirs.dirs")));
+        if (dirs.open(QIODevice::WriteOnly))
+            dirs.write("XDG_DOWNLOAD_DIR=\"" + dir.file(QStringLiteral("Downloads")).toUtf8() + "\"\n");
+        dirs.close();
+        QDir().mkpath(dir.file(QStringLiteral("Downloads")));
+        qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("config")).toUtf8());
+    }
+    ~DownloadsHere() {
+        if (saved_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+        else qputenv("XDG_CONFIG_HOME", saved_);
+    }
+
+private:
+    QByteArray saved_;
+};
+
+ChatMessagePtr fileMessage(int n, MessageKind kind, const QString& name) {
+    auto m = std::make_shared<ChatMessage>(*message(n));
+    m->kind = kind;
+    m->text.clear();
+    Attachment a;
+    a.name = name;
+    a.mimeType = kind == MessageKind::image ? QStringLiteral("image/png") : QStringLiteral("application/pdf");
+    m->attachment = a;
+    return m;
+}
+
+// Each file and copy action of the desktop menu is offered for what it fits
+// and reaches the clipboard, the file actions or the file manager.
+TEST(ConversationScreen, TheMenusFileAndCopyActionsReachTheirTargets) {
+    test::TempDir home;
+    DownloadsHere downloads(home);
+    const QString cached = home.file(QStringLiteral("cached-report.pdf"));
+    {
+        QFile f(cached);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
+    auto files = std::make_shared<FakeFileActions>();
+    auto opener = std::make_shared<FakeOpener>();
+    std::vector<Override> overrides;
+    overrides.push_back(desktopFileActionsProvider.overrideWithValue(std::shared_ptr<DesktopFileActions>(files)));
+    overrides.push_back(fileOpenerProvider.overrideWithValue(std::shared_ptr<FileOpener>(opener)));
+    auto contact = std::make_shared<ChatMessage>(*message(4));
+    contact->kind = MessageKind::other;
+    contact->contact = SharedContact{};
+    contact->contact->phone = QStringLiteral("+44 20 7946 0958");
+    Rig rig(MessageList{contact, fileMessage(3, MessageKind::image, QStringLiteral("cat.png")),
+                        fileMessage(2, MessageKind::file, QStringLiteral("report.pdf")), message(1)},
+            true, nullptr, std::move(overrides));
+    rig.service->downloadPath = cached;
+    // Opens the menu of message n; when it offers the action, picks it.
+    auto run = [&](int n, MessageAction action) {
+        ChatMessagePtr pressed;
+        for (const auto& m : rig.service->messages)
+            if (m->id == QStringLiteral("$%1").arg(n)) pressed = m;
+        rig.menuAnswer.reset();
+        rig.screen->openMenu(pressed, QPoint());
+        const auto& offered = rig.menus.back();
+        const bool shown = std::find(offered.begin(), offered.end(), action) != offered.end();
+        if (!shown) return false;
+        rig.menuAnswer = action;
+        rig.screen->openMenu(pressed, QPoint());
+        rig.settle();
+        return true;
+    };
+    const QString kept = home.file(QStringLiteral("Downloads/Tolm by Vantor/cached-report.pdf"));
+    EXPECT_TRUE(run(2, MessageAction::copyFilename));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("report.pdf"));
+    EXPECT_TRUE(run(4, MessageAction::copyPhone));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("+44 20 7946 0958"));
+    EXPECT_TRUE(run(2, MessageAction::saveAs));
+    EXPECT_TRUE(run(3, MessageAction::copyImage));
+    EXPECT_FALSE(run(2, MessageAction::copyImage)) << "a file is no image";
+    EXPECT_EQ(files->done, (QStringList{QStringLiteral("save %1 as report.pdf").arg(cached),
+                                        QStringLiteral("copy image %1").arg(cached)}));
+    EXPECT_TRUE(run(2, MessageAction::showInFolder));
+    EXPECT_EQ(opener->shown, QStringList{kept}) << "the copy in Downloads is what is shown";
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(run(1, MessageAction::saveAs)) << "a text has no file";
+    EXPECT_FALSE(run(2, MessageAction::cancelDownload)) << "nothing is on its way";
+    for (const auto& offered : rig.menus)
+        for (MessageAction never : {MessageAction::faveSticker, MessageAction::unfaveSticker,
+                                    MessageAction::retractVote, MessageAction::copySelected})
+            EXPECT_EQ(std::count(offered.begin(), offered.end(), never), 0);
+
+    // A failed download tells its error and hands nothing on.
+    files->done.clear();
+    rig.service->downloadFails = true;
+    run(2, MessageAction::saveAs);
+    EXPECT_TRUE(files->done.isEmpty());
+    EXPECT_TRUE(SnackHost::of(rig.screen)->current().has_value());
+}
+
+// A file on its way for Save As can be cancelled from the menu; the cancel
+// ends quietly and hands nothing on.
+TEST(ConversationScreen, ADownloadOnItsWayIsCancelledFromTheMenu) {
+    auto files = std::make_shared<FakeFileActions>();
+    std::vector<Override> overrides;
+    overrides.push_back(desktopFileActionsProvider.overrideWithValue(std::shared_ptr<DesktopFileActions>(files)));
+    Rig rig(MessageList{fileMessage(1, MessageKind::file, QStringLiteral("report.pdf"))}, true, nullptr,
+            std::move(overrides));
+    rig.service->holdDownloads = true;
+    rig.menuAnswer = MessageAction::saveAs;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.service->downloads.size(), 1);
+    rig.menuAnswer = MessageAction::cancelDownload;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    const auto& offered = rig.menus.back();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), MessageAction::cancelDownload), offered.end());
+    EXPECT_EQ(rig.service->cancelledDownloads, QStringList{QStringLiteral("$1")});
+    EXPECT_TRUE(files->done.isEmpty());
+    EXPECT_FALSE(SnackHost::of(rig.screen)->current()) << "a cancel is the user's own: no notice";
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    const auto& after = rig.menus.back();
+    EXPECT_EQ(std::find(after.begin(), after.end(), MessageAction::cancelDownload), after.end());
+}
+
+// A link under the pointer is offered to copy in place of the text.
+TEST(ConversationScreen, ALinkUnderThePointerIsCopied) {
+    auto m = std::make_shared<ChatMessage>(*message(1));
+    m->text = QStringLiteral("see https://example.org/a?b=1 now");
+    Rig rig(MessageList{m});
+    MessageListView* list = rig.screen->list();
+    const auto rect = list->rowRect(QStringLiteral("$1"));
+    ASSERT_TRUE(rect);
+    std::optional<QPointF> onLink;
+    for (int y = int(rect->top()); y < int(rect->bottom()) && !onLink; y += 2)
+        for (int x = 0; x < list->viewport()->width() && !onLink; x += 3)
+            if (const auto hit = list->targetAt(QPointF(x, y)); hit && hit->second.scope == bubble::RowScope::link)
+                onLink = QPointF(x, y);
+    ASSERT_TRUE(onLink) << "the row paints its link";
+    rig.menuAnswer = MessageAction::copyLink;
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, onLink->toPoint());
+    rig.settle();
+    ASSERT_EQ(rig.menus.size(), 1u);
+    const auto& offered = rig.menus[0];
+    EXPECT_NE(std::find(offered.begin(), offered.end(), MessageAction::copyLink), offered.end());
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), MessageAction::copy), offered.end());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("https://example.org/a?b=1"));
+}
+
+// The phone's save puts the file where the saver keeps it and says so.
+TEST(ConversationScreen, SavingOnThePhoneTellsWhereItWent) {
+    auto saver = std::make_shared<FakeSaver>();
+    std::vector<Override> overrides;
+    overrides.push_back(mediaSaverProvider.overrideWithValue(std::shared_ptr<MediaSaver>(saver)));
+    Rig rig(MessageList{fileMessage(2, MessageKind::image, QStringLiteral("cat.png")),
+                        fileMessage(1, MessageKind::file, QStringLiteral("report.pdf"))},
+            false, nullptr, std::move(overrides));
+    rig.menuAnswer = MessageAction::save;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Photo saved to gallery"));
+    saver->ok = false;
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.settle();
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Could not save"));
+    EXPECT_EQ(saver->saved.size(), 2);
+}
+
+// Forwarding to one ordinary chat leaves the forward waiting in that chat's
+// composer; its next send goes first and the forward follows.
+TEST(ConversationScreen, AForwardToOneChatWaitsForItsNextSend) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto forwards = rig.scope->container().read(forwardDraftsProvider);
+    rig.forwardAnswer = ForwardChoice{{rig.other}, QString(), false};
+    rig.menuAnswer = MessageAction::forward;
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.settle();
+    ASSERT_EQ(rig.forwardAsked, 1);
+    EXPECT_TRUE(rig.service->forwarded.isEmpty()) << "nothing goes yet";
+    ASSERT_EQ(forwards->current().count(rig.other->id), 1u);
+
+    // The picked chat opens with the forward in its strip.
+    auto* target = new ConversationScreen(rig.scope->container(), rig.other->id, rig.theme);
+    rig.theme->layout()->addWidget(target);
+    target->show();
+    rig.settle();
+    ASSERT_TRUE(target->pendingForward());
+    auto* strip = target->findChild<QWidget*>(QStringLiteral("compose-strip"));
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_FALSE(target->findChild<QLabel*>(QStringLiteral("compose-strip-title"))->text().isEmpty());
+    target->input()->setText(QStringLiteral("look"));
+    QTest::keyClick(target->findChild<QTextEdit*>(QStringLiteral("message-field")), Qt::Key_Return);
+    rig.settle();
+    ASSERT_FALSE(rig.service->sent.empty());
+    EXPECT_EQ(rig.service->messages.front()->text, QStringLiteral("look"));
+    EXPECT_EQ(rig.service->forwarded, QStringList{QStringLiteral("$1 -> !other:vantor.chat")});
+    EXPECT_FALSE(target->pendingForward());
+    EXPECT_FALSE(strip->isVisible());
+    delete target;
+}
+
+// A forward into the open chat itself waits there; an empty send forwards
+// alone, and the strip's close drops it.
+TEST(ConversationScreen, AForwardIntoThisChatSendsAloneOrIsDropped) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto self = std::make_shared<ChatSummary>(*rig.service->summary);
+    rig.forwardAnswer = ForwardChoice{{self}, QString(), false};
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    ASSERT_TRUE(rig.screen->pendingForward());
+    EXPECT_TRUE(rig.find<QWidget>("compose-strip")->isVisible());
+    QTest::keyClick(rig.field(), Qt::Key_Return);
+    rig.settle();
+    EXPECT_TRUE(rig.service->sent.empty()) << "no text goes";
+    EXPECT_EQ(rig.service->forwarded, QStringList{QStringLiteral("$2 -> ") + kChat});
+    EXPECT_FALSE(rig.screen->pendingForward());
+
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    ASSERT_TRUE(rig.screen->pendingForward());
+    rig.find<QPushButton>("compose-strip-cancel")->click();
+    rig.settle();
+    EXPECT_FALSE(rig.screen->pendingForward());
+    EXPECT_FALSE(rig.find<QWidget>("compose-strip")->isVisible());
+    rig.type(QStringLiteral("plain"));
+    EXPECT_EQ(rig.service->forwarded.size(), 1) << "a dropped forward never goes";
+
+    // Escape drops a waiting forward only from an empty field.
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    rig.screen->input()->setText(QStringLiteral("draft"));
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_TRUE(rig.screen->pendingForward());
+    rig.screen->input()->setText(QString());
+    QTest::keyClick(rig.field(), Qt::Key_Escape);
+    EXPECT_FALSE(rig.screen->pendingForward());
+}
+
+// Sending to several chosen chats forwards at once, the comment first, and
+// tells where the messages went; a failure tells its error instead.
+TEST(ConversationScreen, AForwardToSeveralChatsGoesAtOnceWithItsComment) {
+    Rig rig(MessageList{message(3), message(2), message(1)});
+    auto third = std::make_shared<ChatSummary>(*rig.other);
+    third->id = QStringLiteral("!third:vantor.chat");
+    third->title = QStringLiteral("Cy");
+    rig.forwardAnswer = ForwardChoice{{rig.other, third}, QStringLiteral("for you"), true};
+    rig.screen->toggleChosen(QStringLiteral("$1"));
+    rig.screen->toggleChosen(QStringLiteral("$2"));
+    rig.find<QPushButton>("selection-forward-bar")->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->sent.size(), 2u) << "the comment, once into each chat";
+    EXPECT_EQ(rig.service->forwarded.size(), 4);
+    EXPECT_TRUE(rig.service->forwarded.contains(QStringLiteral("$1 -> !third:vantor.chat")));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Messages forwarded to Bob and Cy."));
+
+    SnackHost::of(rig.screen)->next();
+    rig.service->failNext(ChatError::network);
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    const auto told = SnackHost::of(rig.screen)->current();
+    ASSERT_TRUE(told);
+    EXPECT_NE(*told, QStringLiteral("Messages forwarded to Bob and Cy.")) << "the error, not the notice";
+    rig.forwardAnswer.reset();
+    const int before = rig.forwardAsked;
+    rig.screen->act(rig.service->messages[0], MessageAction::forward);
+    rig.settle();
+    EXPECT_EQ(rig.forwardAsked, before + 1);
+}
+
+// Chat info and the account screens are later screens: without them the
+// header offers no info and the ended banner does not show.
+TEST(ConversationScreen, ControlsWithoutTheirScreensAreNotShown) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.network = ChatNetwork::telegram; });
+    rig.settle();
+    rig.screen->setLoginState(BridgeLoginState::ended);
+    EXPECT_FALSE(rig.find<QWidget>("chat-banner")->isVisible());
+    rig.find<QPushButton>("chat-menu")->click();
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuInfo")));
+}
+
 TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
     struct Case {
         const char* name;
@@ -1023,6 +1453,8 @@ TEST(ConversationScreen, AnOwnRowThatArrivesWhileReadingHistorySkipsTheFlight) {
 
 TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     Rig rig(MessageList{message(1)});
+    QStringList infos;
+    rig.screen->onInfo = [&infos](const QString& id) { infos << id; };
     rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
     rig.find<QPushButton>("chat-menu")->click();
     rig.settle();
@@ -1060,14 +1492,14 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     EXPECT_EQ(rig.service->mutes.back(), QStringLiteral("for 28800000"));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted for 8 hours"));
 
-    QSignalSpy info(rig.screen, &ConversationScreen::infoRequested);
     rig.chatMenuAnswer = QStringLiteral("chatMenuInfo");
     rig.find<QPushButton>("chat-menu")->click();
-    EXPECT_EQ(info.count(), 1);
+    EXPECT_EQ(infos, QStringList{kChat});
 }
 
 TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
     Rig rig(MessageList{message(1)});
+    rig.screen->onInfo = [](const QString&) {};
     rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
     rig.settle();
     rig.find<QPushButton>("chat-menu")->click();
@@ -1229,6 +1661,8 @@ TEST(ConversationScreen, KeyboardsOutsideTelegramOrWithoutTheRightShowNothing) {
 
 TEST(ConversationScreen, TheEndedBannerShowsForABridgedLoginThatEnded) {
     Rig rig(MessageList{message(1)});
+    std::vector<ChatNetwork> accounts;
+    rig.screen->onAccount = [&accounts](ChatNetwork network) { accounts.push_back(network); };
     auto* banner = rig.find<EndedBanner>("chat-banner");
     ASSERT_TRUE(banner);
     // The own network has no bridge login.
@@ -1240,10 +1674,8 @@ TEST(ConversationScreen, TheEndedBannerShowsForABridgedLoginThatEnded) {
     EXPECT_EQ(banner->text(), QStringLiteral("WhatsApp is disconnected. Reconnect"));
     rig.screen->setLoginState(BridgeLoginState::phoneOffline);
     EXPECT_EQ(banner->text(), QStringLiteral("Open WhatsApp on your phone, or the link will end"));
-    QSignalSpy account(rig.screen, &ConversationScreen::accountRequested);
     QTest::mouseClick(rig.find<QWidget>("telegram-ended-banner"), Qt::LeftButton);
-    ASSERT_EQ(account.count(), 1);
-    EXPECT_EQ(account[0][0].value<ChatNetwork>(), ChatNetwork::whatsapp);
+    EXPECT_EQ(accounts, std::vector<ChatNetwork>{ChatNetwork::whatsapp});
     rig.screen->setLoginState(BridgeLoginState::active);
     EXPECT_FALSE(banner->isVisible());
 }

@@ -3,6 +3,7 @@
 // pictures and text, and the chat's draft survives the bar.
 
 #include "features/input/composer_bar.h"
+#include "widgets/snack_bar.h"
 #include "features/input/send_slot.h"
 
 #include "data/chat_exception.h"
@@ -208,11 +209,12 @@ TEST(ComposerBar, ARefusedSendKeepsTheText) {
     ServiceWithTimeline service;
     service.timeline.refuse = true;
     ComposerBar bar(service, nullptr, kChat);
-    QSignalSpy failed(&bar, &ComposerBar::sendFailed);
     bar.setText(QStringLiteral("keep me"));
     QTest::keyClick(fieldOf(bar), Qt::Key_Return);
-    EXPECT_EQ(failed.count(), 1);
-    EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());
+    // The failure is told in the window's snack, and the text stays.
+    const std::optional<QString> told = SnackHost::of(&bar)->current();
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->isEmpty());
     EXPECT_EQ(bar.text(), QStringLiteral("keep me"));
 }
 

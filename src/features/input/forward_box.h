@@ -1,0 +1,96 @@
+#pragma once
+// The forward box: where forwarded messages go, as a modal box in the middle
+// of the window. "Forward to…", a search over every chat, the folder tabs,
+// the target chats (or an open forum's topics) with the keyboard's
+// highlight, and, once chats are chosen (from a row's menu, then by clicks),
+// the comment bar and Send. A click on one chat with none chosen finishes at
+// once. The picking rules are ForwardPicking's.
+// Element keys: "forward-box", "forward-title", "forward-search",
+// "forward-tabs", "forward-list", "forward-empty", "forward-comment-bar",
+// "forward-cancel", "forward-send-button"; each row carries "forward-chat-"
+// followed by the chat id, or "saved" for the placeholder, in its data.
+
+#include "base/feed.h"
+#include "data/chat_folders.h"
+#include "data/chat_service.h"
+#include "features/input/forward_picking.h"
+#include "widgets/dialogs.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QTabBar;
+
+namespace tolm {
+
+class DialogButton;
+class ProviderContainer;
+
+class ForwardBox : public ThemedDialog {
+    Q_OBJECT
+public:
+    ForwardBox(ProviderContainer& container, bool many, QWidget* parent = nullptr);
+    ~ForwardBox() override;
+
+    const std::optional<ForwardChoice>& result() const { return result_; }
+    const ForwardPicking& picking() const { return picking_; }
+    const std::vector<ChatSummaryPtr>& rows() const { return rows_; }
+    std::optional<int> highlighted() const { return highlight_; }
+    // The row's data key: "forward-chat-" and the id, or "forward-chat-saved".
+    static QString rowKey(const ChatSummary& chat);
+    QListWidgetItem* itemOf(const QString& key) const;
+
+    // What the row's menu, a click and the keys run.
+    void toggle(const ChatSummaryPtr& chat);
+    void tap(const ChatSummaryPtr& chat);
+    void selectTab(const QString& id);
+    void send();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void rebuild();
+    void restyleBox();
+    void searched(const QString& text);
+    void move(int delta);
+    void submit();
+    void back();
+    void rowMenu(const QPoint& at);
+    bool handleKey(QKeyEvent* key);
+
+    ProviderContainer& container_;
+    std::shared_ptr<ChatService> service_;
+    ForwardPicking picking_;
+    std::shared_ptr<ChatRowsFeed> chatsFeed_;
+    FeedPtr<std::optional<ChatFolders>> foldersFeed_;
+    Subscription chatsSub_;
+    Subscription foldersSub_;
+    std::vector<ChatSummaryPtr> chats_;
+    ChatFolders folders_;
+    std::vector<ChatSummaryPtr> rows_;
+    std::optional<int> highlight_;
+    std::optional<ForwardChoice> result_;
+    bool many_;
+
+    QLineEdit* search_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QListWidget* list_ = nullptr;
+    QWidget* empty_ = nullptr;
+    ForwardCommentBar* comment_ = nullptr;
+    DialogButton* cancel_ = nullptr;
+    DialogButton* sendButton_ = nullptr;
+};
+
+// Opens the box over parent and waits for the choice; none when cancelled.
+QCoro::Task<std::optional<ForwardChoice>> showForwardBox(QWidget* parent, ProviderContainer& container,
+                                                         bool many = true);
+
+} // namespace tolm
