@@ -5,6 +5,7 @@
 #include "features/chat/bubble_list_view.h"
 #include "widgets/theme/theme.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -185,12 +186,14 @@ inline std::unique_ptr<QWidget> bubbleSheet(const Theme& theme, int width, int h
     layout->setContentsMargins(0, 0, 0, 0);
     auto* list = new bubble::BubbleListView(scope.get());
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No frame: the sheet is exactly as tall as its rows plus a margin below the last.
+    list->setFrameShape(QFrame::NoFrame);
     list->setWindowSize(QSizeF(width, height));
     list->setPictures(samplePicture);
     fill(*list);
     layout->addWidget(list);
     const int content = int(std::ceil(list->contentHeight(width)));
-    scope->resize(width, std::max(content, 200));
+    scope->resize(width, std::max(content + 12, 200));
     return scope;
 }
 

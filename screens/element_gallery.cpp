@@ -33,6 +33,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace tolm {
 namespace {
 
@@ -106,8 +108,14 @@ std::unique_ptr<QWidget> textStyles(const Theme& theme) {
             double y = 8;
             for (const QString& name : names) {
                 const TextStyle& s = *t.text.byName(name);
+                const QColor ink = s.colorOr(t.colors.text);
+                // A style meant for a coloured ground (badges, buttons, media)
+                // is shown on the ground of the most contrast, so none is white on white.
+                auto apart = [&ink](const QColor& g) { return std::abs(g.lightness() - ink.lightness()) >= 90; };
+                if (!apart(t.colors.background))
+                    p.fillRect(QRectF(4, y + 1, 624, 28), apart(t.colors.accent) ? t.colors.accent : t.colors.viewerBackground);
                 p.setFont(s.font());
-                p.setPen(s.colorOr(t.colors.text));
+                p.setPen(ink);
                 p.drawText(QRectF(8, y, 600, 30), Qt::AlignLeft | Qt::AlignVCenter,
                            name + QStringLiteral(" Съешь ещё 12:45 😀"));
                 label(p, t, QPointF(640, y + 20),
@@ -257,7 +265,15 @@ std::unique_ptr<QWidget> backdrop(const Theme& theme) {
 }
 
 std::unique_ptr<QWidget> glyphs(const Theme& theme) {
-    return std::make_unique<PaintedSheet>(theme, QSize(420, 110), [](QPainter& p, const Theme& t, const QSize&) {
+    // The drawn glyphs, then every glyph of the icon font's table, 16 a row.
+    const int fontRows = static_cast<int>((allGlyphs().size() + 15) / 16);
+    return std::make_unique<PaintedSheet>(theme, QSize(660, 110 + fontRows * 40), [](QPainter& p, const Theme& t, const QSize&) {
+        std::size_t i = 0;
+        for (Glyph g : allGlyphs()) {
+            const QRectF box(16 + static_cast<double>(i % 16) * 40, 104 + static_cast<double>(i / 16) * 40, 24, 24);
+            paintGlyph(p, box, g, t.colors.menuIcon);
+            ++i;
+        }
         paintSendGlyph(p, QRectF(16, 16, 24, 24), t.colors.accent);
         paintSendGlyph(p, QRectF(56, 18, 19, 19), t.colors.accent);
         paintChatsGlyph(p, QRectF(96, 16, 24, 24), true, t.colors.navActive);
@@ -337,7 +353,11 @@ std::unique_ptr<QWidget> dialogs(const Theme& theme) {
     failed->setWindowFlags(Qt::Widget);
     failed->showFailure(ChatError::translationFailed, std::nullopt);
     sheet->add(failed);
-    sheet->setFixedHeight(1180);
+    // Room below the last sheet for the snack bar, which floats at the bottom.
+    auto* snackRoom = new QWidget;
+    snackRoom->setFixedHeight(64);
+    sheet->add(snackRoom);
+    sheet->setFixedHeight(1250);
     showChatError(sheet.get(), ChatError::network);
     return sheet;
 }
@@ -523,6 +543,36 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
     return sheet;
 }
 
+// Qt's menus in the app style: plain rows, rows with icons, a shortcut, a
+// disabled row, a separator and a submenu, one entry under the pointer.
+std::unique_ptr<QWidget> menus(const Theme& theme) {
+    auto sheet = std::make_unique<WidgetSheet>(theme, 560);
+    auto* row = new QWidget;
+    auto* columns = new QHBoxLayout(row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    auto* plain = new QMenu(sheet.get());
+    plain->addAction(QStringLiteral("Reply"));
+    plain->addAction(QStringLiteral("Copy\tCtrl+C"));
+    plain->addAction(QStringLiteral("Forward"))->setEnabled(false);
+    plain->addSeparator();
+    plain->addMenu(QStringLiteral("Mute for"))->addAction(QStringLiteral("1 hour"));
+    plain->addAction(QStringLiteral("Delete"));
+    auto* icons = new QMenu(sheet.get());
+    icons->addAction(glyphIcon(Glyph::push_pin, theme.colors.menuIcon), QStringLiteral("Pin"));
+    icons->addAction(glyphIcon(Glyph::create_new_folder, theme.colors.menuIcon), QStringLiteral("Add to folder"));
+    icons->addAction(glyphIcon(Glyph::mark_chat_read, theme.colors.menuIcon), QStringLiteral("Mark as read"));
+    icons->addAction(glyphIcon(Glyph::cleaning_services, theme.colors.menuIcon), QStringLiteral("Clear history"));
+    for (QMenu* menu : {plain, icons}) {
+        // Shown in the sheet rather than as a pop-up, so that one picture holds them.
+        menu->setWindowFlags(Qt::Widget);
+        columns->addWidget(menu, 0, Qt::AlignTop);
+    }
+    icons->setActiveAction(icons->actions().at(1));
+    columns->addStretch(1);
+    sheet->add(row);
+    return sheet;
+}
+
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
@@ -538,6 +588,7 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("menu-backdrop"), backdrop},
         {QStringLiteral("glyphs"), glyphs},
         {QStringLiteral("dialogs"), dialogs},
+        {QStringLiteral("menus"), menus},
         {QStringLiteral("texts-en"), [](const Theme& t) { return texts(t, false); }},
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
         {QStringLiteral("composer"), composer},

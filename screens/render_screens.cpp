@@ -29,6 +29,7 @@
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
 #include "ftv_samples.h"
+#include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
@@ -177,6 +178,8 @@ public:
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Qt's own controls in the app's style, as the program shows them.
+    applyAppLook(Theme::light(true));
     const bool checkOnly = argc == 3 && QByteArray(argv[1]) == "--check";
     if (argc != 2 && !checkOnly) {
         std::fprintf(stderr, "usage: %s [--check] OUT_DIR\n", argv[0]);

@@ -50,6 +50,23 @@ def free_port():
         return s.getsockname()[1]
 
 
+def kept_port(data):
+    """The home server's port of the last run, while it is free: the app's
+    stored session names the server by its address, so a new port would
+    leave a signed-in app talking to nobody."""
+    path = os.path.join(data, "server.port")
+    try:
+        with open(path) as f:
+            port = int(f.read().strip())
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind(("127.0.0.1", port))
+    except (OSError, ValueError):
+        port = free_port()
+    write_private(path, f"{port}\n")
+    return port
+
+
 def demo_secrets(data):
     path = os.path.join(data, "secrets.json")
     if os.path.exists(path):
@@ -414,7 +431,7 @@ def run():
     signal.signal(signal.SIGTERM, finish)
     signal.signal(signal.SIGINT, finish)
 
-    port = free_port()
+    port = kept_port(data)
     write_config(data, port, keys)
     config = os.path.join(data, "homeserver.yaml")
     subprocess.run([py, "-m", "synapse.app.homeserver", "-c", config, "--generate-keys"], check=True,

@@ -3,6 +3,8 @@
 #include "base/async_errors.h"
 #include "l10n/language_codes.h"
 #include "matrix_client/matrix_error.h"
+#include "widgets/glyphs.h"
+#include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,7 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -39,17 +40,36 @@ Texts texts() {
             QStringLiteral("The chat data on this computer is damaged. Sign in again to load it from the server.")};
 }
 
-QPalette darkStartupPalette() {
-    QPalette p;
-    const QColor background(0x17, 0x21, 0x2b), text(0xf5, 0xf5, 0xf5), accent(0x5e, 0xb5, 0xf7);
-    p.setColor(QPalette::Window, background);
-    p.setColor(QPalette::Base, background);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::Button, QColor(0x24, 0x2f, 0x3d));
-    p.setColor(QPalette::Highlight, accent);
-    return p;
+// The filled and the text button of the theme.
+void styleFilledButton(QPushButton* button, const Theme& theme) {
+    button->setFont(theme.text.buttonLabel.font());
+    button->setMinimumSize(int(theme.metrics.textButtonMinWidth), int(theme.metrics.filledButtonMinHeight));
+    const int radius = int(theme.metrics.filledButtonMinHeight / 2);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: %3px;"
+                                         " padding: 0 24px; } QPushButton:pressed { background: %4; }")
+                              .arg(theme.colors.accent.name(QColor::HexArgb),
+                                   theme.text.buttonLabel.colorOr(theme.colors.onAccent).name(QColor::HexArgb))
+                              .arg(radius)
+                              .arg(theme.colors.accentPressed.name(QColor::HexArgb)));
+}
+
+void styleTextButton(QPushButton* button, const Theme& theme) {
+    button->setFont(theme.text.dialogButton.font());
+    button->setMinimumSize(int(theme.metrics.textButtonMinWidth), int(theme.metrics.textButtonMinHeight));
+    const int radius = int(theme.metrics.textButtonMinHeight / 2);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1; border: none;"
+                                         " border-radius: %2px; padding: 0 12px; }"
+                                         " QPushButton:pressed { background: %3; }")
+                              .arg(theme.text.dialogButton.colorOr(theme.colors.dialogButtonText).name(QColor::HexArgb))
+                              .arg(radius)
+                              .arg(theme.colors.dialogButtonOverlay.name(QColor::HexArgb)));
+}
+
+void styleLabel(QLabel* label, const TextStyle& style, const QColor& fallback) {
+    label->setFont(style.font());
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, style.colorOr(fallback));
+    label->setPalette(p);
 }
 
 } // namespace
@@ -62,27 +82,32 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
       error_(std::move(error)) {
     setObjectName(QStringLiteral("startup-failed"));
     setWindowTitle(QStringLiteral("Tolm by Vantor"));
-    setPalette(darkStartupPalette());
+    // A shell of its own: the dark phone theme, whatever the app's theme.
+    const Theme& theme = Theme::dark(false);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, theme.colors.background);
+    setPalette(ground);
     setAutoFillBackground(true);
     const Texts t = texts();
 
-    page_ = new QWidget;
+    page_ = new ThemeScope(theme);
     auto* column = new QVBoxLayout(page_);
-    column->setContentsMargins(24, 24, 24, 24);
+    const int inset = int(theme.metrics.formColumnInset);
+    column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(16);
     column->addStretch();
-    auto* icon = new QLabel;
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
+    auto* icon = new QLabel(glyphText(Glyph::error_outline));
+    icon->setObjectName(QStringLiteral("startup-icon"));
+    icon->setFont(glyphFont(theme.metrics.iconSize));
     icon->setAlignment(Qt::AlignCenter);
+    styleLabel(icon, theme.text.body, theme.colors.textSecondary);
+    icon->setFont(glyphFont(theme.metrics.iconSize));
     column->addWidget(icon);
     auto* heading = new QLabel(t.heading);
     heading->setObjectName(QStringLiteral("startup-heading"));
     heading->setAlignment(Qt::AlignCenter);
     heading->setWordWrap(true);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    styleLabel(heading, theme.text.dialogTitle, theme.colors.text);
     column->addWidget(heading);
     errorLabel_ = new QLabel;
     errorLabel_->setObjectName(QStringLiteral("startup-error"));
@@ -90,24 +115,28 @@ StartupFailed::StartupFailed(Start start, Reset reset, OnError onError, std::exc
     errorLabel_->setWordWrap(true);
     errorLabel_->setTextFormat(Qt::PlainText);
     errorLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    styleLabel(errorLabel_, theme.text.dialogBody, theme.colors.text);
     errorLabel_->setMaximumHeight(errorLabel_->fontMetrics().lineSpacing() * 4);  // up to 4 lines
     column->addWidget(errorLabel_);
     auto* retryButton = new QPushButton(t.retry);
     retryButton->setObjectName(QStringLiteral("startup-retry"));
     retryButton->setDefault(true);
+    styleFilledButton(retryButton, theme);
     column->addWidget(retryButton, 0, Qt::AlignHCenter);
     auto* note = new QLabel(t.note);
     note->setObjectName(QStringLiteral("startup-note"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
+    styleLabel(note, theme.text.body, theme.colors.textSecondary);
     column->addWidget(note);
     auto* resetButton = new QPushButton(t.reset);
     resetButton->setObjectName(QStringLiteral("startup-reset"));
     resetButton->setFlat(true);
+    styleTextButton(resetButton, theme);
     column->addWidget(resetButton, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    spinner_ = new QWidget;
+    spinner_ = new ThemeScope(theme);
     auto* spinnerColumn = new QVBoxLayout(spinner_);
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("startup-busy"));

@@ -19,6 +19,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/memory_host.h"
+#include "widgets/theme/app_style.h"
 #include "widgets/theme/app_theme_motion.h"
 #include "widgets/provider_scope.h"
 
@@ -31,39 +32,6 @@ namespace tolm {
 
 namespace {
 
-struct PaletteColors {
-    QColor window, base, alternateBase, text, button, muted;
-};
-
-QPalette paletteOf(const PaletteColors& c) {
-    const QColor accent(0x2A, 0xAB, 0xEE);
-    QPalette p;
-    p.setColor(QPalette::Window, c.window);
-    p.setColor(QPalette::WindowText, c.text);
-    p.setColor(QPalette::Base, c.base);
-    p.setColor(QPalette::AlternateBase, c.alternateBase);
-    p.setColor(QPalette::Text, c.text);
-    p.setColor(QPalette::Button, c.button);
-    p.setColor(QPalette::ButtonText, c.text);
-    p.setColor(QPalette::Highlight, accent);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, c.muted);
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, c.muted);
-    return p;
-}
-
-QPalette darkPalette() {
-    const QColor window(0x17, 0x21, 0x2B);
-    return paletteOf({window, QColor(0x0E, 0x16, 0x21), window, QColor(0xF5, 0xF5, 0xF5), window.lighter(130),
-                      QColor(0x70, 0x80, 0x90)});
-}
-
-QPalette lightPalette() {
-    return paletteOf({Qt::white, Qt::white, QColor(0xF4, 0xF4, 0xF5), QColor(0x22, 0x22, 0x22), QColor(0xF0, 0xF0, 0xF0),
-                      QColor(0x99, 0x99, 0x99)});
-}
-
 // The view whose language is the default now.
 const VantorChatApp*& localeOwner() {
     static const VantorChatApp* owner = nullptr;
@@ -72,7 +40,7 @@ const VantorChatApp*& localeOwner() {
 
 // The system's own palette tells whether it runs dark.
 bool systemIsDark() {
-    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+    return systemPalette().color(QPalette::Window).lightness() < 128;
 }
 
 } // namespace
@@ -201,9 +169,9 @@ void VantorChatApp::look() {
     themeMode_ = themeModeOf(settings, now);
     const bool dark = themeMode_ == ThemeMode::dark || (themeMode_ == ThemeMode::system && systemIsDark());
     dark_ = dark;
-    setPalette(dark ? darkPalette() : lightPalette());
-    setProperty("darkTheme", dark);
     const Theme& theme = Theme::of(dark ? ThemeBrightness::dark : ThemeBrightness::light, platformIsDesktop);
+    setPalette(themePalette(theme));
+    setProperty("darkTheme", dark);
     const bool first = !themeMotion_;
     if (first) themeMotion_ = std::make_unique<AppThemeMotion>(container_->read(animationTickerProvider));
     themeMotion_->moveTo(theme, !first);

@@ -17,8 +17,7 @@
 namespace tolm {
 AvatarSourceSheet::AvatarSourceSheet(bool hasPicture, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("avatar-source-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const auto l10n = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 20, 0, 12);

@@ -1,4 +1,5 @@
 #include "widgets/dialogs.h"
+#include "widgets/panels.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
@@ -51,8 +52,7 @@ void DialogButton::paintEvent(QPaintEvent*) {
 
 ThemedDialog::ThemedDialog(QWidget* parent)
     : QDialog(parent), column_(new QVBoxLayout(this)), title_(new QLabel(this)), actions_(new QHBoxLayout) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::centred, Theme::of(parent).metrics.dialogRadius);
     column_->setContentsMargins(24, 24, 8, 8);
     column_->setSpacing(16);
     title_->setObjectName(QStringLiteral("dialog-title"));

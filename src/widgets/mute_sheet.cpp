@@ -21,8 +21,7 @@ QString periodLabel(const AppLocalizations& l10n, std::chrono::hours period) {
 
 MuteSheet::MuteSheet(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("mute-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const auto l10n = AppLocalizations::of(parent ? parent : this);
     const Theme& theme = Theme::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);

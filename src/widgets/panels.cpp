@@ -4,6 +4,7 @@
 
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
+#include "platform/window_compositing.h"
 
 #include <QToolButton>
 #include <QHBoxLayout>
@@ -12,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +254,108 @@ void paintIconSquare(QPainter& p, const QPointF& topLeft, int index, const Theme
     p.restore();
 }
 
+namespace {
+
+class PopupDress : public QObject {
+public:
+    PopupDress(QWidget* window, PopupPlace place, double radius, bool seeThrough)
+        : QObject(window), place_(place), radius_(radius), seeThrough_(seeThrough) {}
+    ~PopupDress() override { delete barrier_; }
+    PopupDress(const PopupDress&) = delete;
+    PopupDress& operator=(const PopupDress&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWidget*>(watched);
+        // Shown inside another widget (a picture of the element), it is laid out there.
+        if (!window->isWindow()) return false;
+        if (event->type() == QEvent::Show && place_ != PopupPlace::asGiven) {
+            place(window);
+            dim(window);
+        } else if (event->type() == QEvent::Hide) {
+            delete barrier_;
+        } else if (event->type() == QEvent::Resize && !seeThrough_) {
+            cut(window);
+        }
+        return false;
+    }
+
+private:
+    void place(QWidget* window) {
+        QWidget* parent = window->parentWidget();
+        QWidget* host = parent ? parent->window() : nullptr;
+        if (!host || host == window) return;
+        QSize hint = window->sizeHint();
+        // A sheet takes the window's width up to 640, and the height its content needs at that width.
+        const int sheetWidth = std::min(host->width(), 640);
+        if (place_ == PopupPlace::bottom && window->hasHeightForWidth())
+            hint.setHeight(window->heightForWidth(sheetWidth));
+        const QRect box = popupGeometry(host->geometry(), hint, place_);
+        const QSize size = box.size().expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+        window->setGeometry(QRect(box.topLeft(), size));
+    }
+
+    // The barrier over the window behind: a veil in the theme's barrier colour
+    // while the pop-up shows, drawn in that window, so it needs no compositing.
+    void dim(QWidget* window) {
+        QWidget* parent = window->parentWidget();
+        QWidget* host = parent ? parent->window() : nullptr;
+        if (!host || host == window || barrier_) return;
+        const Theme& theme = Theme::of(window);
+        barrier_ = new Veil(place_ == PopupPlace::bottom ? theme.colors.sheetBarrier : theme.colors.dialogBarrier, host);
+        barrier_->setObjectName(QStringLiteral("popup-barrier"));
+        barrier_->setGeometry(host->rect());
+        barrier_->show();
+        barrier_->raise();
+    }
+
+    class Veil : public QWidget {
+    public:
+        Veil(QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+
+    private:
+        QColor color_;
+    };
+
+    void cut(QWidget* window) {
+        QPainterPath shape;
+        const QRectF r(window->rect());
+        // A sheet's bottom corners stay square: the radius reaches below its edge.
+        shape.addRoundedRect(place_ == PopupPlace::bottom ? r.adjusted(0, 0, 0, radius_) : r, radius_, radius_);
+        window->setMask(QRegion(shape.toFillPolygon().toPolygon()).intersected(window->rect()));
+    }
+
+    PopupPlace place_;
+    double radius_;
+    bool seeThrough_;
+    QPointer<QWidget> barrier_;
+};
+
+} // namespace
+
+QRect popupGeometry(const QRect& host, QSize hint, PopupPlace place) {
+    if (place == PopupPlace::bottom) {
+        const int w = std::min(host.width(), 640);
+        const int h = std::min(host.height(), std::max(hint.height(), 0));
+        return {host.left() + (host.width() - w) / 2, host.bottom() + 1 - h, w, h};
+    }
+    const int w = std::min(host.width(), std::max(hint.width(), 0));
+    const int h = std::min(host.height(), std::max(hint.height(), 0));
+    return {host.left() + (host.width() - w) / 2, host.top() + (host.height() - h) / 2, w, h};
+}
+
+void dressPopup(QWidget* window, PopupPlace place, double radius) {
+    const bool seeThrough = windowsCanBeSeeThrough();
+    window->setWindowFlag(Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TranslucentBackground, seeThrough);
+    window->installEventFilter(new PopupDress(window, place, radius, seeThrough));
+}
+
 QRectF hairlineRect(double width, double height, double screenTop, double d) {
     if (d <= 0) d = 1;
     const double y = (std::round((height + screenTop) * d) - 1) / d - screenTop;
@@ -328,7 +433,7 @@ PageBar makePageBar(const QString& title, const Theme& theme, QWidget* parent) {
     auto* row = new QHBoxLayout(made.bar);
     row->setContentsMargins(4, 0, 16, 0);
     made.back = new QToolButton(made.bar);
-    made.back->setText(QStringLiteral("\u2190"));
+    setButtonGlyph(made.back, Glyph::arrow_back);
     made.back->setAutoRaise(true);
     QPalette backColours = made.back->palette();
     backColours.setColor(QPalette::ButtonText, theme.colors.headerIcon);

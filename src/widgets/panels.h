@@ -7,6 +7,8 @@
 #include "widgets/theme/theme.h"
 
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -159,6 +161,25 @@ private:
 // onAccent, with the rim where the theme has one.
 void paintIconSquare(QPainter& painter, const QPointF& topLeft, int index, const Theme& theme,
                      const std::function<void(QPainter&, const QRectF&, const QColor&)>& glyph);
+
+// ---- pop-up windows
+
+// Where a pop-up window opens over the window of its parent.
+enum class PopupPlace {
+    centred,  // dialogs: in the middle of the window
+    bottom,   // bottom sheets: on the window's bottom edge, centred, at most 640 wide
+    asGiven,  // tool tips and the like: where their owner moves them
+};
+
+// Makes window (a dialog or sheet, made with a parent) a frameless pop-up
+// with rounded corners (all of them, or the top two for a sheet), placed
+// over its parent's window each time it shows, with the theme's barrier
+// (dialog or sheet) veiling that window meanwhile. Where a compositing manager
+// draws see-through windows the corners are see-through; without one the
+// window is opaque and cut to its shape, so no black corners show.
+void dressPopup(QWidget* window, PopupPlace place, double radius);
+// The box of a pop-up of the given size hint over the host window's box.
+QRect popupGeometry(const QRect& host, QSize hint, PopupPlace place);
 
 // ---- section line
 

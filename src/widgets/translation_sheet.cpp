@@ -75,8 +75,7 @@ void paintLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
 
 TranslationSheet::TranslationSheet(TranslationAsk ask, QWidget* parent) : QDialog(parent), ask_(std::move(ask)) {
     setObjectName(QStringLiteral("translation-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const auto l10n = AppLocalizations::of(parent ? parent : this);
 
     auto* column = new QVBoxLayout(this);

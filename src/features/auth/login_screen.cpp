@@ -53,7 +53,16 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
 
 LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("login-screen"));
-    auto* column = new QVBoxLayout(this);
+    // The column is centred and no wider than a form column; its button spans the column.
+    auto* outer = new QHBoxLayout(this);
+    auto* form = new QWidget(this);
+    form->setMaximumWidth(int(Theme::of(this).metrics.formColumnMaxWidth));
+    outer->addStretch(1);
+    outer->addWidget(form, 100);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout(form);
+    const int inset = int(Theme::of(this).metrics.formColumnInset);
+    column->setContentsMargins(inset, inset, inset, inset);
     column->addStretch(1);
 
     icon_ = new QLabel(this);

@@ -807,8 +807,10 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     const QRectF meta = layout_.rect(QStringLiteral("meta"));
     const bool overPicture = layout_.bubbleless || layout_.metaOnPicture;
     QColor metaColor = own ? tc.bubbleOutMeta : tc.bubbleInMeta;
+    // A sticker's meta box is its pill already; over a picture the pill grows around the text.
+    const QRectF textBox = layout_.bubbleless ? meta.adjusted(6, 2, -6, -2) : meta;
     if (overPicture) {
-        const QRectF pill = meta.adjusted(-6, -2, 6, 2);
+        const QRectF pill = layout_.bubbleless ? meta : meta.adjusted(-6, -2, 6, 2);
         p.setPen(Qt::NoPen);
         p.setBrush(layout_.bubbleless ? tc.servicePill : tc.mediaOverlay);
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
@@ -816,9 +818,9 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     }
     p.setFont(ts.bubbleTime.font());
     p.setPen(metaColor);
-    QRectF timeBox = meta;
+    QRectF timeBox = textBox;
     if (own)
-        timeBox.setRight(meta.right() - kMarkBoxWidth - 3.7857142857142847);
+        timeBox.setRight(textBox.right() - kMarkBoxWidth - 3.7857142857142847);
     const QString time = messageTime(m.time);
     p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time);
     if (m.isEdited) {

@@ -1,4 +1,5 @@
 #include "features/chat_list/archive_screen.h"
+#include "widgets/glyphs.h"
 
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
@@ -62,9 +63,8 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     auto* title = new QLabel(l10n.text(Theme::of(this).desktop ? "archiveNameDesktop" : "archiveName"), header_);
     title->setFont(Theme::of(this).text.headerTitle.font());
     row->addWidget(title, 1);
-    auto* more = new QToolButton(header_);
+    auto* more = new GlyphButton(Glyph::more_vert, [](const Theme& t) { return t.colors.headerIcon; }, header_);
     more->setObjectName(QStringLiteral("archive-more"));
-    more->setText(QStringLiteral("⋮"));
     more->setToolTip(l10n.text("selectionMore"));
     more->setAutoRaise(true);
     more->setPopupMode(QToolButton::InstantPopup);

@@ -23,6 +23,7 @@
 #include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
+#include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar_cache.h"
@@ -249,6 +250,16 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         view->setClock(clock_);
         // A phone list scrolls by touch; only the desktop shows a bar.
         if (!options_.desktop) view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The floating buttons step aside while the list scrolls towards its end
+        // and come back when it scrolls back or reaches its start.
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this, last = std::make_shared<int>(0)](int value) {
+                    const bool shown = value <= 0 || value < *last ? true : value > *last ? false : buttonsShown_;
+                    *last = value;
+                    if (shown == buttonsShown_) return;
+                    buttonsShown_ = shown;
+                    if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
+                });
         view->setThreeLines(settings_.chatListThreeLines);
         try {
             auto cache = container_.read(avatarCacheProvider);
@@ -376,7 +387,8 @@ void ChatListScreen::buildHeader() {
         // The row's buttons never hold the column wide: below 100 only the
         // menu button stays.
         header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        auto* menu = headerButton(QStringLiteral("desktop-menu"), QStringLiteral("≡"), header_);
+        auto* menu = headerButton(QStringLiteral("desktop-menu"), QString(), header_);
+        setButtonGlyph(menu, Glyph::menu);
         menu->setFixedSize(40, 40);
         connect(menu, &QToolButton::clicked, this, [this] {
             if (options_.onMainMenu) options_.onMainMenu();
@@ -441,7 +453,7 @@ void ChatListScreen::buildHeader() {
     addLockButton(bar, phoneBar_);
     bar->addWidget(searchButton);
     auto* more = headerButton(QStringLiteral("header-more"), l10n_.text("headerMore"), phoneBar_);
-    more->setText(QStringLiteral("⋮"));
+    setButtonGlyph(more, Glyph::more_vert);
     connect(more, &QToolButton::clicked, this, [this, more] {
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -472,7 +484,8 @@ void ChatListScreen::buildHeader() {
     searchBar_ = new QWidget(header_);
     auto* searchRow = new QHBoxLayout(searchBar_);
     searchRow->setContentsMargins(0, 0, 8, 0);
-    auto* close = headerButton(QStringLiteral("chat-search-close"), QStringLiteral("←"), searchBar_);
+    auto* close = headerButton(QStringLiteral("chat-search-close"), QString(), searchBar_);
+    setButtonGlyph(close, Glyph::arrow_back);
     close->setFixedWidth(56);
     connect(close, &QToolButton::clicked, this, &ChatListScreen::closeSearch);
     searchRow->addWidget(close);
@@ -792,6 +805,7 @@ void ChatListScreen::closeSearch() {
     search_->field()->clear();
     if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
     searchOpen_ = false;
+    buttonsShown_ = true;  // the floating buttons come back with the list
     query_.clear();
     found_->search(QString());
     if (phoneBar_) {
@@ -1084,7 +1098,7 @@ void ChatListScreen::showHeader() {
     selectionBar_->setVisible(bar);
     header_->setVisible(!bar);
     if (newChat_) {
-        newChat_->setVisible(!searchOpen_ && !bar);
+        newChat_->setVisible(buttonsShown_ && !searchOpen_ && !bar);
         newChat_->raise();
     }
 }

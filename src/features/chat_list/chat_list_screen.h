@@ -243,6 +243,7 @@ private:
     ChatListPlace place_;
     std::optional<std::vector<QString>> pendingPins_;
     bool searchOpen_ = false;
+    bool buttonsShown_ = true;  // the floating buttons, hidden while scrolling towards the end
     QString query_;
     std::set<QString> selected_;
     std::vector<QString> selectionOrder_;  // as the chats were selected

@@ -142,7 +142,7 @@ void FolderPickList::paintEvent(QPaintEvent*) {
         }
         const QRectF picture(16, r.top() + (kRowHeight - kPicture) / 2.0, kPicture, kPicture);
         if (e.kind == Entry::Kind::kind) {
-            paintKindAvatar(p, picture, theme, e.slot);
+            paintKindAvatar(p, picture, theme, e.slot, e.icon);
         } else if (e.chat) {
             paintAvatar(p, picture, theme, e.chat->id, e.title, QImage());
         }

@@ -283,9 +283,11 @@ void FolderEditScreen::rebuild() {
         connect(add, &QPushButton::clicked, this, [this, included] { pick(included); });
         sections_->addWidget(add);
         const QString side = included ? QStringLiteral("in") : QStringLiteral("out");
-        auto kindRow = [&](const QString& key, const QString& name, int slot) {
+        auto kindRow = [&](const QString& key, const QString& name, const KindLook& kind) {
             auto* row = new FolderRowButton(name, {}, body_);
-            row->setPicture([slot](QPainter& p, const QRectF& box, const Theme& look) { paintKindAvatar(p, box, look, slot); });
+            row->setPicture([kind](QPainter& p, const QRectF& box, const Theme& look) {
+                paintKindAvatar(p, box, look, kind.slot, kind.icon);
+            });
             row->setObjectName(QStringLiteral("folder-edit-%1-%2").arg(side, key));
             connect(row, &QPushButton::clicked, this, [this, included, key, name] { remove(included, key, name, true); });
             sections_->addWidget(row);
@@ -293,11 +295,11 @@ void FolderEditScreen::rebuild() {
         if (included) {
             for (FolderChatType t : kFolderChatTypes)
                 if (state_.include.has(t))
-                    kindRow(QString::fromLatin1(folderChatTypeKey(t)), chatTypeName(l10n, t), chatTypeLook(t).slot);
+                    kindRow(QString::fromLatin1(folderChatTypeKey(t)), chatTypeName(l10n, t), chatTypeLook(t));
         } else {
             for (FolderExclusion x : kFolderExclusions)
                 if (state_.exclude.has(x))
-                    kindRow(QString::fromLatin1(folderExclusionKey(x)), exclusionName(l10n, x), exclusionLook(x).slot);
+                    kindRow(QString::fromLatin1(folderExclusionKey(x)), exclusionName(l10n, x), exclusionLook(x));
         }
         addChatRows(sections_, included);
         sections_->addWidget(sectionLabel(l10n.text(included ? "folderEditIncludedNote" : "folderEditExcludedNote"),

@@ -1,4 +1,5 @@
 #include "features/chat_list/folder_parts.h"
+#include "widgets/glyphs.h"
 
 #include "features/chat_list/tile_glyphs.h"
 
@@ -20,77 +21,34 @@ QRectF glyphSquare(const QRectF& box) {
 
 void paintFolderGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
     const QRectF b = glyphSquare(box);
-    const double u = b.width() / 24;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    QPainterPath path;
-    path.moveTo(b.left() + 3 * u, b.top() + 6 * u);
-    path.lineTo(b.left() + 9 * u, b.top() + 6 * u);
-    path.lineTo(b.left() + 11 * u, b.top() + 8 * u);
-    path.lineTo(b.left() + 21 * u, b.top() + 8 * u);
-    path.lineTo(b.left() + 21 * u, b.top() + 19 * u);
-    path.lineTo(b.left() + 3 * u, b.top() + 19 * u);
-    path.closeSubpath();
-    painter.drawPath(path);
-    painter.restore();
+    paintGlyph(painter, b, Glyph::folder, color, b.width());
 }
 
 void paintAddCircleGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
     const QRectF b = glyphSquare(box);
-    const double u = b.width() / 24;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(b.center(), 9 * u, 9 * u);
-    painter.drawLine(QPointF(b.center().x() - 4 * u, b.center().y()), QPointF(b.center().x() + 4 * u, b.center().y()));
-    painter.drawLine(QPointF(b.center().x(), b.center().y() - 4 * u), QPointF(b.center().x(), b.center().y() + 4 * u));
-    painter.restore();
+    paintGlyph(painter, b, Glyph::add_circle_outline, color, b.width());
 }
 
 void paintChevronGlyph(QPainter& painter, const QRectF& box, const QColor& color, bool down) {
     const QRectF b = glyphSquare(box);
-    const double u = b.width() / 24;
-    const QPointF c = b.center();
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath path;
-    if (down) {
-        path.moveTo(c.x() - 5 * u, c.y() - 2.5 * u);
-        path.lineTo(c.x(), c.y() + 2.5 * u);
-        path.lineTo(c.x() + 5 * u, c.y() - 2.5 * u);
-    } else {
-        path.moveTo(c.x() - 2.5 * u, c.y() - 5 * u);
-        path.lineTo(c.x() + 2.5 * u, c.y());
-        path.lineTo(c.x() - 2.5 * u, c.y() + 5 * u);
-    }
-    painter.drawPath(path);
-    painter.restore();
+    paintGlyph(painter, b, down ? Glyph::expand_more : Glyph::chevron_right, color, b.width());
 }
 
 void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color) {
     const QRectF b = glyphSquare(box);
-    const double u = b.width() / 24;
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    for (int i = -1; i <= 1; ++i) painter.drawEllipse(QPointF(b.center().x(), b.center().y() + 6 * u * i), 2 * u, 2 * u);
-    painter.restore();
+    paintGlyph(painter, b, Glyph::more_vert, color, b.width());
 }
 
-void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot) {
+void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot, const QString& icon) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(theme.colors.avatarGradient(slot).over(box));
     painter.drawEllipse(box);
     painter.restore();
-    const double inset = box.width() * 0.24;
-    paintFolderGlyph(painter, box.adjusted(inset, inset, -inset, -inset), theme.colors.onAccent);
+    // The kind's own icon at half the picture's size; an unknown name keeps the folder.
+    const Glyph glyph = glyphNamed(icon).value_or(Glyph::folder);
+    paintGlyph(painter, box, glyph, theme.colors.onAccent, box.width() / 2);
 }
 
 void paintPickedMark(QPainter& painter, const QRectF& picture, const Theme& theme) {
@@ -176,7 +134,7 @@ DoneBar makeDoneBar(const QString& title, const QString& doneTip, const Theme& t
     paintWithTheme(made.title, theme.text.headerTitle.colorOr(theme.colors.titleText));
     row->addWidget(made.title, 1);
     made.done = new QToolButton(made.bar);
-    made.done->setText(QStringLiteral("✓"));
+    setButtonGlyph(made.done, Glyph::check);
     made.done->setToolTip(doneTip);
     made.done->setAutoRaise(true);
     paintWithTheme(made.done, theme.colors.headerIcon);

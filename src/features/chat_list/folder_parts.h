@@ -29,8 +29,8 @@ void paintChevronGlyph(QPainter& painter, const QRectF& box, const QColor& color
 void paintMoreGlyph(QPainter& painter, const QRectF& box, const QColor& color);
 
 // The round picture of a chat type or exclusion: the slot's gradient and
-// the folder glyph.
-void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot);
+// the kind's icon (an icon set name, folder when unknown), half as large.
+void paintKindAvatar(QPainter& painter, const QRectF& box, const Theme& theme, int slot, const QString& icon);
 
 // The picked mark on the bottom-end corner of a picture's box: a 24-pixel
 // circle in the selection check colour reaching 1 pixel beyond the box,

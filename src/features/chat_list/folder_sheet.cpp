@@ -24,8 +24,7 @@ FolderSheet::FolderSheet(bool canCreate, std::vector<ChatFolder> folders, const 
                          const ChatKindOf& kind, QWidget* parent)
     : QDialog(parent), folders_(std::move(folders)) {
     setObjectName(QStringLiteral("folder-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const QWidget* origin = parent ? parent : this;
     const auto l10n = AppLocalizations::of(origin);
     const Theme& theme = Theme::of(origin);

@@ -187,6 +187,8 @@ NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent
 
     search_ = new SearchPill(l10n.text("newMessageSearch"), nullptr, this);
     search_->setObjectName(QStringLiteral("new-message-search"));
+    // On the grouped ground the pill takes the card colour, or it would not show.
+    search_->setFill(theme.colors.searchPillFill);
     search_->setOnChanged([this](const QString& text) { setQuery(text); });
     // The field waits for a tap: no focus when the page opens.
     search_->field()->setFocusPolicy(Qt::ClickFocus);
@@ -220,6 +222,7 @@ void NewMessageScreen::changeEvent(QEvent* event) {
         QPalette palette = this->palette();
         palette.setColor(QPalette::Window, Theme::of(this).colors.groupedBackground);
         setPalette(palette);
+        if (search_) search_->setFill(Theme::of(this).colors.searchPillFill);
     }
     QWidget::changeEvent(event);
 }

@@ -1,4 +1,5 @@
 #include "features/chat_list/selection_bar.h"
+#include "widgets/glyphs.h"
 
 #include "widgets/theme/theme.h"
 
@@ -8,15 +9,17 @@
 #include <QToolButton>
 
 namespace tolm::chatlist {
+namespace {
+QColor selectionIconTint(const Theme& theme) { return theme.colors.headerIcon; }
+} // namespace
 
 SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("selection-bar"));
     const AppLocalizations l10n = AppLocalizations::of(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 5, 0);
-    auto* close = new QToolButton(this);
+    auto* close = new GlyphButton(Glyph::close, selectionIconTint, this);
     close->setObjectName(QStringLiteral("selection-close"));
-    close->setText(QStringLiteral("✕"));
     close->setToolTip(l10n.text("selectionClose"));
     close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, &SelectionBar::closeRequested);
@@ -28,9 +31,8 @@ SelectionBar::SelectionBar(QWidget* parent) : QWidget(parent) {
     buttons_ = new QHBoxLayout;
     buttons_->setSpacing(0);
     row->addLayout(buttons_);
-    more_ = new QToolButton(this);
+    more_ = new GlyphButton(Glyph::more_vert, selectionIconTint, this);
     more_->setObjectName(QStringLiteral("selection-more"));
-    more_->setText(QStringLiteral("⋮"));
     more_->setToolTip(l10n.text("selectionMore"));
     more_->setAutoRaise(true);
     more_->setPopupMode(QToolButton::InstantPopup);
@@ -55,6 +57,20 @@ QString SelectionBar::commandText(const AppLocalizations& l10n, const QString& k
     return key;
 }
 
+Glyph SelectionBar::commandGlyph(const QString& key, const SelectionOffers& o) {
+    if (key == QLatin1String("menu-pin")) return Glyph::push_pin;
+    if (key == QLatin1String("menu-mute")) return o.anyMuted ? Glyph::volume_up : Glyph::volume_off;
+    if (key == QLatin1String("menu-archive")) return o.unarchiveMode ? Glyph::unarchive : Glyph::archive;
+    if (key == QLatin1String("menu-delete")) return Glyph::delete_outline;
+    if (key == QLatin1String("menu-add-to-folder")) return Glyph::create_new_folder;
+    if (key == QLatin1String("menu-remove-from-folder")) return Glyph::folder_off;
+    if (key == QLatin1String("menu-to-main")) return o.allOnMain ? Glyph::playlist_remove : Glyph::playlist_add;
+    if (key == QLatin1String("menu-read")) return Glyph::mark_chat_read;
+    if (key == QLatin1String("menu-unread")) return Glyph::mark_chat_unread;
+    if (key == QLatin1String("menu-clear")) return Glyph::cleaning_services;
+    return Glyph::more_vert;
+}
+
 void SelectionBar::show(std::size_t count, const SelectionOffers& offers) {
     offers_ = offers;
     const AppLocalizations l10n = AppLocalizations::of(this);
@@ -64,10 +80,10 @@ void SelectionBar::show(std::size_t count, const SelectionOffers& offers) {
         delete item;
     }
     for (const QString& key : offers.buttons) {
-        auto* button = new QToolButton(this);
+        // Icon only, the text as its tooltip.
+        auto* button = new GlyphButton(commandGlyph(key, offers), selectionIconTint, this);
         button->setObjectName(key);
         const QString text = commandText(l10n, key, offers);
-        button->setText(text);
         button->setToolTip(text);
         button->setAutoRaise(true);
         connect(button, &QToolButton::clicked, this, [this, key] { Q_EMIT commandChosen(key); });
@@ -75,7 +91,8 @@ void SelectionBar::show(std::size_t count, const SelectionOffers& offers) {
     }
     menu_->clear();
     for (const QString& key : offers.more) {
-        QAction* action = menu_->addAction(commandText(l10n, key, offers));
+        QAction* action = menu_->addAction(glyphIcon(commandGlyph(key, offers), Theme::of(this).colors.menuIcon),
+                                           commandText(l10n, key, offers));
         action->setObjectName(key);
         connect(action, &QAction::triggered, this, [this, key] { Q_EMIT commandChosen(key); });
     }

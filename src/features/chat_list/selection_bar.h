@@ -6,6 +6,7 @@
 // "selection-more" and each command's "menu-..." key.
 
 #include "features/chat_list/chat_list_model.h"
+#include "widgets/glyphs.h"
 
 #include <QWidget>
 
@@ -26,6 +27,7 @@ public:
     QMenu* moreMenu() const { return menu_; }
     // The words of a command for these offers.
     static QString commandText(const AppLocalizations& l10n, const QString& key, const SelectionOffers& offers);
+    static Glyph commandGlyph(const QString& key, const SelectionOffers& offers);
 
 Q_SIGNALS:
     void closeRequested();

@@ -1,5 +1,7 @@
 #include "features/chat_list/tile_glyphs.h"
 
+#include "widgets/glyphs.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -13,139 +15,57 @@ namespace tolm::chatlist {
 
 namespace {
 
-// The square of the shorter side of box, centred; u is one 24th of it.
+// The square of the shorter side of box, centred.
 QRectF square(const QRectF& box) {
     const double side = std::min(box.width(), box.height());
     return {box.center().x() - side / 2, box.center().y() - side / 2, side, side};
 }
 
-// The painter of one glyph: antialiased, given back as it was; s is the
-// square the glyph is drawn in, u one 24th of its side.
-struct GlyphBox {
-    GlyphBox(QPainter& painter, const QRectF& box) : p(painter), s(square(box)), u(s.width() / 24) {
-        p.save();
-        p.setRenderHint(QPainter::Antialiasing);
-    }
-    ~GlyphBox() { p.restore(); }
-    GlyphBox(const GlyphBox&) = delete;
-    GlyphBox& operator=(const GlyphBox&) = delete;
-
-    QPainter& p;
-    const QRectF s;
-    const double u;
-};
-
 } // namespace
 
 void paintCheckGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2.4 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath path(s.topLeft() + QPointF(5 * u, 12.5 * u));
-    path.lineTo(s.topLeft() + QPointF(9.5 * u, 17 * u));
-    path.lineTo(s.topLeft() + QPointF(19 * u, 7.5 * u));
-    p.drawPath(path);
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::check, color, b.width());
 }
 
 void paintClockGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(s.adjusted(2 * u, 2 * u, -2 * u, -2 * u));
-    QPainterPath hands(s.topLeft() + QPointF(12 * u, 7 * u));
-    hands.lineTo(s.topLeft() + QPointF(12 * u, 12.5 * u));
-    hands.lineTo(s.topLeft() + QPointF(16 * u, 14.5 * u));
-    p.drawPath(hands);
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::schedule, color, b.width());
 }
 
 void paintPinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.translate(s.center());
+    // The icon font's pin, turned by 45 degrees about the box's centre.
+    const QRectF b = square(box);
+    p.save();
+    p.translate(b.center());
     p.rotate(45);
-    p.translate(-12 * u, -12 * u);
-    QPainterPath head;
-    head.moveTo(8 * u, 3 * u);
-    head.lineTo(16 * u, 3 * u);
-    head.lineTo(15 * u, 5 * u);
-    head.lineTo(15 * u, 10 * u);
-    head.lineTo(18 * u, 14 * u);
-    head.lineTo(6 * u, 14 * u);
-    head.lineTo(9 * u, 10 * u);
-    head.lineTo(9 * u, 5 * u);
-    head.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(head);
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(12 * u, 14 * u), QPointF(12 * u, 21 * u));
+    paintGlyph(p, QRectF(-b.width() / 2, -b.height() / 2, b.width(), b.height()), Glyph::push_pin, color, b.width());
+    p.restore();
 }
 
 void paintDragHandleGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::FlatCap));
-    p.drawLine(s.topLeft() + QPointF(4 * u, 9.5 * u), s.topLeft() + QPointF(20 * u, 9.5 * u));
-    p.drawLine(s.topLeft() + QPointF(4 * u, 14.5 * u), s.topLeft() + QPointF(20 * u, 14.5 * u));
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::drag_handle, color, b.width());
 }
 
 void paintExclamationGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 3.5 * u, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(s.topLeft() + QPointF(12 * u, 4 * u), s.topLeft() + QPointF(12 * u, 14 * u));
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawEllipse(s.topLeft() + QPointF(12 * u, 19.5 * u), 2 * u, 2 * u);
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::priority_high, color, b.width());
 }
 
 void paintMutedGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    QPainterPath speaker;
-    speaker.moveTo(s.topLeft() + QPointF(3 * u, 9 * u));
-    speaker.lineTo(s.topLeft() + QPointF(7 * u, 9 * u));
-    speaker.lineTo(s.topLeft() + QPointF(12 * u, 4 * u));
-    speaker.lineTo(s.topLeft() + QPointF(12 * u, 20 * u));
-    speaker.lineTo(s.topLeft() + QPointF(7 * u, 15 * u));
-    speaker.lineTo(s.topLeft() + QPointF(3 * u, 15 * u));
-    speaker.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    p.drawPath(speaker);
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(s.topLeft() + QPointF(15 * u, 9 * u), s.topLeft() + QPointF(21 * u, 15 * u));
-    p.drawLine(s.topLeft() + QPointF(21 * u, 9 * u), s.topLeft() + QPointF(15 * u, 15 * u));
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::volume_off, color, b.width());
 }
 
 void paintArchiveGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(s.left() + 3 * u, s.top() + 4 * u, 18 * u, 5 * u));
-    p.drawRect(QRectF(s.left() + 5 * u, s.top() + 9 * u, 14 * u, 11 * u));
-    p.drawLine(QPointF(s.left() + 10 * u, s.top() + 13 * u), QPointF(s.left() + 14 * u, s.top() + 13 * u));
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::archive, color, b.width());
 }
 
 void paintBinGlyph(QPainter& p, const QRectF& box, const QColor& color) {
-    const GlyphBox g(p, box);
-    const QRectF& s = g.s;
-    const double u = g.u;
-    p.setPen(QPen(color, 2 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawLine(QPointF(s.left() + 4 * u, s.top() + 6 * u), QPointF(s.left() + 20 * u, s.top() + 6 * u));
-    p.drawLine(QPointF(s.left() + 9 * u, s.top() + 3.5 * u), QPointF(s.left() + 15 * u, s.top() + 3.5 * u));
-    p.drawRect(QRectF(s.left() + 6 * u, s.top() + 8 * u, 12 * u, 13 * u));
+    const QRectF b = square(box);
+    paintGlyph(p, b, Glyph::delete_outline, color, b.width());
 }
 
 void paintNewChatGlyph(QPainter& p, const QRectF& box, const QColor& color) {

@@ -1,6 +1,7 @@
 #pragma once
-// The small icons of a chat row, drawn in code so they stay sharp at every
-// size: each fills the square of its box.
+// The small icons of a chat row: glyphs of the icon font (widgets/glyphs.h)
+// but for the new-chat glyph and the mention badge, which are drawn in code.
+// Each fills the square of its box.
 
 #include "widgets/theme/theme.h"
 

@@ -25,6 +25,7 @@
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
+#include "widgets/glyphs.h"
 #include "widgets/mute_sheet.h"
 #include "features/input/schedule_picker.h"
 #include "features/media/attachment_downloads.h"
@@ -78,8 +79,9 @@ QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) 
 }
 
 // The header's icon buttons are 46 × 46.
-QPushButton* iconButton(QWidget* parent, const char* key, const QString& glyph) {
-    QPushButton* b = flatButton(parent, key, glyph);
+QPushButton* iconButton(QWidget* parent, const char* key, Glyph glyph) {
+    QPushButton* b = flatButton(parent, key, QString());
+    setButtonGlyph(b, glyph);
     b->setFixedSize(46, 46);
     return b;
 }
@@ -317,7 +319,7 @@ void ConversationScreen::build() {
     auto* headerRow = new QHBoxLayout(header_);
     headerRow->setContentsMargins(16, 6, 8, 6);
     // One column at a time (a narrow window): the way back to the list.
-    back_ = iconButton(header_, "chat-back", QStringLiteral("\u2190"));
+    back_ = iconButton(header_, "chat-back", Glyph::arrow_back);
     back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
     connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
     headerRow->addWidget(back_);
@@ -331,10 +333,10 @@ void ConversationScreen::build() {
     names->addWidget(titleLabel_);
     names->addWidget(subtitle_);
     headerRow->addLayout(names, 1);
-    calendar_ = iconButton(header_, "chat-calendar", QStringLiteral("📅"));
+    calendar_ = iconButton(header_, "chat-calendar", Glyph::calendar_today);
     headerRow->addWidget(calendar_);
     connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
-    menuButton_ = iconButton(header_, "chat-menu", QStringLiteral("⋮"));
+    menuButton_ = iconButton(header_, "chat-menu", Glyph::more_vert);
     headerRow->addWidget(menuButton_);
     connect(menuButton_, &QPushButton::clicked, this,
             [this] { openChatMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
@@ -352,15 +354,15 @@ void ConversationScreen::build() {
     selectionHeader_->setAutoFillBackground(true);
     auto* selRow = new QHBoxLayout(selectionHeader_);
     selRow->setContentsMargins(4, 4, 4, 4);
-    auto* close = iconButton(selectionHeader_, "selection-close", QStringLiteral("✕"));
+    auto* close = iconButton(selectionHeader_, "selection-close", Glyph::close);
     selectionCount_ = new QLabel(selectionHeader_);
     selectionCount_->setMinimumWidth(0);
     selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     selectionCount_->setObjectName(QStringLiteral("selection-count"));
-    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", QStringLiteral("✎"));
-    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", QStringLiteral("📋"));
-    selectionForward_ = iconButton(selectionHeader_, "selection-forward", QStringLiteral("↪"));
-    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", QStringLiteral("🗑"));
+    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", Glyph::edit);
+    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", Glyph::content_copy);
+    selectionForward_ = iconButton(selectionHeader_, "selection-forward", Glyph::forward);
+    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", Glyph::delete_);
     selRow->addWidget(close);
     selRow->addSpacing(8);
     selRow->addWidget(selectionCount_, 1);
@@ -423,7 +425,7 @@ void ConversationScreen::build() {
     stripText->addWidget(composeTitle_);
     stripText->addWidget(composeText_);
     stripRow->addLayout(stripText, 1);
-    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", QStringLiteral("✕"));
+    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", Glyph::close);
     stripRow->addWidget(stripCancel);
     connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
     column->addWidget(composeStrip_);
@@ -573,7 +575,9 @@ void ConversationScreen::restyle() {
         p.setColor(QPalette::Window, theme.colors.background);
         p.setColor(QPalette::Button, theme.colors.background);
         p.setColor(QPalette::WindowText, theme.colors.titleText);
-        p.setColor(QPalette::ButtonText, theme.colors.text);
+        // The icon buttons of the headers in the header icon colour.
+        const bool header = bar == header_ || bar == selectionHeader_;
+        p.setColor(QPalette::ButtonText, header ? theme.colors.headerIcon : theme.colors.text);
         bar->setPalette(p);
     }
     QFont titleFont = titleLabel_->font();

@@ -263,9 +263,7 @@ void AttachGrid::paintEvent(QPaintEvent*) {
         shape.addRect(camera.adjusted(0, 16, 0, 0));
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(shape.simplified(), theme.colors.mediaPlaceholder);
-        p.setFont(theme.text.attachLabel.withSize(30).font());
-        p.setPen(theme.colors.panelIcon);
-        p.drawText(camera, Qt::AlignCenter, QStringLiteral("\U0001F4F7"));
+        paintGlyph(p, camera, Glyph::photo_camera, theme.colors.panelIcon, 36);
     }
     const int count = items_ ? int(items_->size()) : 0;
     // The block always shows four squares; the grid only what is loaded.
@@ -308,7 +306,7 @@ namespace {
 
 class AttachTab : public QToolButton {
 public:
-    AttachTab(const QString& glyph, const QString& label, bool active, int width, QWidget* parent)
+    AttachTab(Glyph glyph, const QString& label, bool active, int width, QWidget* parent)
         : QToolButton(parent), glyph_(glyph), active_(active) {
         setText(label);
         setAccessibleName(label);
@@ -322,9 +320,7 @@ protected:
         QPainter p(this);
         const Theme& theme = Theme::of(this);
         const QColor colour = active_ ? theme.colors.panelIconActive : theme.colors.panelIcon;
-        p.setFont(theme.text.attachTab.withSize(18).font());
-        p.setPen(colour);
-        p.drawText(QRectF(0, 2, width(), 24), Qt::AlignCenter, glyph_);
+        paintGlyph(p, QRectF(0, 2, width(), 24), glyph_, colour, 24);
         const TextStyle& style = theme.text.attachTab;
         p.setFont(style.font());
         p.setPen(style.colorOr(colour));
@@ -333,7 +329,7 @@ protected:
     }
 
 private:
-    QString glyph_;
+    Glyph glyph_;
     bool active_;
 };
 
@@ -400,8 +396,7 @@ void AttachSendButton::paintEvent(QPaintEvent*) {
 AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<Clock> clock, QWidget* parent)
     : QDialog(parent), gallery_(gallery), offers_(std::move(offers)), clock_(std::move(clock)) {
     setObjectName(QStringLiteral("attach-sheet"));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlag(Qt::FramelessWindowHint);
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
     const Theme& theme = Theme::of(parent ? parent : this);
     const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
     auto* column = new QVBoxLayout(this);
@@ -416,8 +411,8 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     auto* noneColumn = new QVBoxLayout(none);
     noneColumn->setContentsMargins(24, 32, 24, 24);
     noneColumn->setSpacing(0);
-    auto* icon = new QLabel(QStringLiteral("\U0001F5BC"), none);
-    icon->setFont(theme.text.attachLabel.withSize(54).font());
+    auto* icon = new QLabel(glyphText(Glyph::photo_library), none);
+    icon->setFont(glyphFont(72));
     icon->setAlignment(Qt::AlignCenter);
     auto* title = new QLabel(l10n.text("attachNoAccessTitle"), none);
     title->setObjectName(QStringLiteral("gallery-no-access-title"));
@@ -436,7 +431,7 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     connect(allow, &QPushButton::clicked, this, [this] { ask(true); });
     auto* camera = new QToolButton(none);
     camera->setObjectName(QStringLiteral("attach-camera"));
-    camera->setText(QStringLiteral("\U0001F4F7"));
+    setButtonGlyph(camera, Glyph::photo_camera, 36);
     camera->setFixedSize(96, 194);
     connect(camera, &QToolButton::clicked, this, [this] { finish(AttachFrom{AttachSource::camera}); });
     noneColumn->addWidget(icon);
@@ -459,17 +454,17 @@ AttachSheet::AttachSheet(Gallery& gallery, AttachOffers offers, std::shared_ptr<
     tabRow->setContentsMargins(4, 0, 4, 0);
     tabRow->setSpacing(0);
     const int width = tabWidth();
-    auto addTab = [&](const char* key, const QString& glyph, const char* label, bool active, std::optional<AttachChoice> choice) {
+    auto addTab = [&](const char* key, Glyph glyph, const char* label, bool active, std::optional<AttachChoice> choice) {
         auto* tab = new AttachTab(glyph, l10n.text(label), active, width, tabs_);
         tab->setObjectName(QLatin1String(key));
         if (choice) connect(tab, &QToolButton::clicked, this, [this, c = *choice] { finish(c); });
         tabRow->addWidget(tab);
     };
-    addTab("attach-tab-gallery", QStringLiteral("\U0001F5BC"), "attachTabGallery", true, std::nullopt);
-    addTab("attach-tab-file", QStringLiteral("\U0001F4C4"), "attachTabFile", false, AttachChoice{AttachFrom{AttachSource::file}});
-    if (offers_.location) addTab("attach-tab-location", QStringLiteral("\U0001F4CD"), "attachTabLocation", false, AttachChoice{AttachLocation{}});
-    if (offers_.contact) addTab("attach-tab-contact", QStringLiteral("\U0001F464"), "attachTabContact", false, AttachChoice{AttachContact{}});
-    if (offers_.poll) addTab("attach-tab-poll", QStringLiteral("\U0001F4CA"), "attachTabPoll", false, AttachChoice{AttachPoll{}});
+    addTab("attach-tab-gallery", Glyph::photo, "attachTabGallery", true, std::nullopt);
+    addTab("attach-tab-file", Glyph::insert_drive_file, "attachTabFile", false, AttachChoice{AttachFrom{AttachSource::file}});
+    if (offers_.location) addTab("attach-tab-location", Glyph::location_on, "attachTabLocation", false, AttachChoice{AttachLocation{}});
+    if (offers_.contact) addTab("attach-tab-contact", Glyph::person_outline, "attachTabContact", false, AttachChoice{AttachContact{}});
+    if (offers_.poll) addTab("attach-tab-poll", Glyph::poll, "attachTabPoll", false, AttachChoice{AttachPoll{}});
     auto* tabHolder = new QHBoxLayout;
     tabHolder->setContentsMargins(0, 0, 0, 11);
     tabHolder->addStretch(1);

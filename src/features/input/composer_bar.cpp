@@ -1,4 +1,6 @@
 #include "features/input/composer_bar.h"
+#include "widgets/glyphs.h"
+#include "widgets/panels.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -62,8 +64,8 @@ class TranslateHintBubble : public QLabel {
 public:
     explicit TranslateHintBubble(QWidget* parent) : QLabel(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setAttribute(Qt::WA_TranslucentBackground);
         const Theme& theme = Theme::of(parent);
+        dressPopup(this, PopupPlace::asGiven, theme.metrics.snackRadius);
         setFont(theme.text.toast.font());
         QPalette colours = palette();
         colours.setColor(QPalette::WindowText, theme.text.toast.colorOr(theme.colors.toastText));
@@ -90,10 +92,10 @@ protected:
 constexpr int kPhoneButton = 44;
 constexpr QMargins kPhoneFieldPadding(0, 11 - 4, 0, 10 - 4);
 
-QToolButton* barButton(QWidget* parent, const char* key, const QString& glyph, const QString& tip) {
-    auto* b = new QToolButton(parent);
+QToolButton* barButton(QWidget* parent, const char* key, Glyph glyph, const QString& tip) {
+    // The input bar's icons in the theme's input icon colour.
+    auto* b = new GlyphButton(glyph, [](const Theme& t) { return t.colors.inputIcon; }, parent);
     b->setObjectName(QLatin1String(key));
-    b->setText(glyph);
     b->setToolTip(tip);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -115,7 +117,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     }, {}, this);
     strip_->hide();
     column->addWidget(strip_);
-    linkStrip_ = new ComposeStrip(QStringLiteral("link-strip"), QStringLiteral("\U0001F517"), false, [this] {
+    linkStrip_ = new ComposeStrip(QStringLiteral("link-strip"), glyphText(Glyph::link), false, [this] {
         // Closed: this address goes without a preview while it stays first.
         dismissedLink_ = link_;
         refresh();
@@ -125,7 +127,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     auto* row = new QHBoxLayout;
     row->setContentsMargins(2, 0, 2, 0);
     row->setSpacing(0);
-    attach_ = barButton(this, "message-attach", QStringLiteral("\U0001F4CE"), l10n.text("inputAttach"));
+    attach_ = barButton(this, "message-attach", Glyph::attach_file, l10n.text("inputAttach"));
     field_ = new QTextEdit(this);
     // Plain text only: the kept style ranges are the one source of formats.
     field_->setAcceptRichText(false);
@@ -143,7 +145,7 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
     field_->installEventFilter(this);
     field_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(field_, &QWidget::customContextMenuRequested, this, [this](QPoint at) { openFieldMenu(at); });
-    emoji_ = barButton(this, "message-emoji", QStringLiteral("\u263A"), l10n.text("inputEmoji"));
+    emoji_ = barButton(this, "message-emoji", Glyph::sentiment_satisfied, l10n.text("inputEmoji"));
     if (!theme.desktop) {
         // The phone bar draws its face as a morphing icon; the desktop keeps the glyph.
         emoji_->setText(QString());
@@ -153,8 +155,8 @@ ComposerBar::ComposerBar(ChatService& service, DraftsController* drafts, QString
         centre->addWidget(emojiIcon_, 0, Qt::AlignCenter);
         emoji_->setMinimumSize(emojiIcon_->sizeHint());
     }
-    send_ = barButton(this, "message-send", QStringLiteral("\u27A4"), l10n.text("inputSend"));
-    mic_ = barButton(this, "message-mic", QStringLiteral("\U0001F3A4"), l10n.text("inputRecordHint"));
+    send_ = barButton(this, "message-send", Glyph::send, l10n.text("inputSend"));
+    mic_ = barButton(this, "message-mic", Glyph::mic, l10n.text("inputRecordHint"));
     // The way to the chat's scheduled messages, in the empty field.
     scheduled_ = new ScheduledEntry(service_, chatId_, this);
     if (theme.desktop) {
@@ -383,11 +385,11 @@ void ComposerBar::refresh() {
     if (view_.stripAbove) {
         strip_->hide();
     } else if (view_.editing) {
-        strip_->setIcon(QStringLiteral("\u270E"), false);
+        strip_->setIcon(glyphText(Glyph::edit), false);
         strip_->setContent(l10n.text("inputEditing"), view_.editText);
         strip_->show();
     } else if (view_.replyTo) {
-        strip_->setIcon(QStringLiteral("\u21B5"), false);
+        strip_->setIcon(glyphText(Glyph::reply), false);
         strip_->setContent(trimmedText(l10n.text("inputReplyTo")), view_.replyText);
         strip_->show();
     } else {

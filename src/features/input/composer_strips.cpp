@@ -1,4 +1,5 @@
 #include "features/input/composer_strips.h"
+#include "widgets/glyphs.h"
 
 #include "features/chat/bubble_shape.h"
 #include "l10n/app_localizations.h"
@@ -209,7 +210,7 @@ ComposeStrip::ComposeStrip(const QString& name, const QString& icon, bool mirror
     row->addWidget(words_, 1);
     close_ = new QToolButton(this);
     close_->setObjectName(name + QStringLiteral("-close"));
-    close_->setText(QStringLiteral("\u2715"));
+    setButtonGlyph(close_, Glyph::close);
     close_->setToolTip(AppLocalizations::of(this).text("inputClose"));
     close_->setAutoRaise(true);
     close_->setFocusPolicy(Qt::NoFocus);
@@ -258,9 +259,7 @@ void ComposeStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
     p.fillRect(rect(), theme.colors.inputBar);
-    QFont font = p.font();
-    font.setPixelSize(int(theme.metrics.iconSize));
-    p.setFont(font);
+    p.setFont(glyphFont(theme.metrics.iconSize));
     p.setPen(theme.colors.accent);
     const QRectF box(0, (kHeight - kBoxHeight) / 2.0, kBoxWidth, kBoxHeight);
     if (mirrored_) {

@@ -121,6 +121,7 @@ public:
     static constexpr int kBoxWidth = 52;
     static constexpr int kBoxHeight = 46;
 
+    // icon: a glyph's text (glyphText) in the icon font.
     ComposeStrip(const QString& name, const QString& icon, bool mirrored, std::function<void()> onClose,
                  std::function<void()> onWordsTap = {}, QWidget* parent = nullptr);
 

@@ -1,4 +1,5 @@
 #include "features/input/forward_picking.h"
+#include "widgets/glyphs.h"
 
 #include "content/text_styles.h"
 #include "data/chat_exception.h"
@@ -112,7 +113,7 @@ ForwardCommentBar::ForwardCommentBar(QWidget* parent) : QWidget(parent) {
     field_->setFixedHeight(44);
     send_ = new QToolButton(this);
     send_->setObjectName(QStringLiteral("forward-send"));
-    send_->setText(QStringLiteral("\u27A4"));
+    setButtonGlyph(send_, Glyph::send);
     send_->setAccessibleName(l10n.text("inputSend"));
     send_->setFixedSize(44, 44);
     // The bar paints its own surface: the button is only its glyph.

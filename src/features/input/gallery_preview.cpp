@@ -1,4 +1,5 @@
 #include "features/input/gallery_preview.h"
+#include "widgets/glyphs.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/dialogs.h"
@@ -102,10 +103,10 @@ protected:
     }
 };
 
-QToolButton* previewButton(QWidget* parent, const QString& key, const QString& glyph, const QString& tip) {
+QToolButton* previewButton(QWidget* parent, const QString& key, Glyph glyph, const QString& tip) {
     auto* b = new QToolButton(parent);
     b->setObjectName(key);
-    b->setText(glyph);
+    setButtonGlyph(b, glyph);
     b->setToolTip(tip);
     b->setAccessibleName(tip);
     b->setAutoRaise(true);
@@ -129,7 +130,7 @@ QString editorTabName(EditorTab tab) {
 GalleryPreviewPage::GalleryPreviewPage(QWidget* parent) : QWidget(parent) {
     play_ = new QToolButton(this);
     play_->setObjectName(QStringLiteral("gallery-preview-play"));
-    play_->setText(QStringLiteral("\u25B6"));
+    setButtonGlyph(play_, Glyph::play_arrow, 36);
     play_->setFixedSize(56, 56);
     play_->setAutoRaise(true);
     play_->hide();
@@ -211,7 +212,7 @@ GalleryPreview::GalleryPreview(Gallery& gallery, const std::vector<GalleryItem>&
     top->setObjectName(QStringLiteral("gallery-preview-top"));
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(4, 0, 12, 16);
-    auto* close = previewButton(top, QStringLiteral("gallery-preview-close"), QStringLiteral("\u2190"), l10n.text("inputClose"));
+    auto* close = previewButton(top, QStringLiteral("gallery-preview-close"), Glyph::arrow_back, l10n.text("inputClose"));
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     auto* check = new PreviewCheck(picks_, *this, top);
     check->setObjectName(QStringLiteral("gallery-preview-check"));
@@ -226,14 +227,14 @@ GalleryPreview::GalleryPreview(Gallery& gallery, const std::vector<GalleryItem>&
     editRow_ = new QWidget(this);
     auto* editButtons = new QHBoxLayout(editRow_);
     editButtons->addStretch(1);
-    const std::pair<EditorTab, std::pair<const char*, const char*>> tabs[] = {
-        {EditorTab::crop, {"\u2702", "galleryCrop"}},
-        {EditorTab::draw, {"\u270F", "galleryDraw"}},
-        {EditorTab::text, {"T", "galleryText"}},
+    const std::pair<EditorTab, std::pair<Glyph, const char*>> tabs[] = {
+        {EditorTab::crop, {Glyph::crop, "galleryCrop"}},
+        {EditorTab::draw, {Glyph::draw, "galleryDraw"}},
+        {EditorTab::text, {Glyph::title, "galleryText"}},
     };
     for (const auto& [tab, look] : tabs) {
         auto* b = previewButton(editRow_, QStringLiteral("gallery-preview-") + editorTabName(tab),
-                                QString::fromUtf8(look.first), l10n.text(look.second));
+                                look.first, l10n.text(look.second));
         connect(b, &QToolButton::clicked, this, [this, t = tab] { edit(t); });
         editButtons->addWidget(b);
     }

@@ -1,4 +1,5 @@
 #include "features/input/schedule_picker.h"
+#include "widgets/glyphs.h"
 
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
@@ -44,7 +45,7 @@ SchedulePickerSheet::SchedulePickerSheet(QDateTime now, bool reminder, bool when
     if (whenOnline) {
         auto* more = new QToolButton(this);
         more->setObjectName(QStringLiteral("schedule-more"));
-        more->setText(QStringLiteral("\u22EE"));
+        setButtonGlyph(more, Glyph::more_vert);
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         QAction* online = menu->addAction(l10n.text("scheduleWhenOnline"));

@@ -57,8 +57,7 @@ class ScheduledActionSheet : public QDialog {
 public:
     explicit ScheduledActionSheet(QWidget* parent) : QDialog(parent) {
         setObjectName(QStringLiteral("scheduled-actions"));
-        setAttribute(Qt::WA_TranslucentBackground);
-        setWindowFlag(Qt::FramelessWindowHint);
+        dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
         const auto l10n = AppLocalizations::of(parent ? parent : this);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 20, 0, 12);
@@ -93,8 +92,7 @@ public:
     SchedulePickerDialog(QWidget* parent, QDateTime now, bool reminder, std::optional<QDateTime> initial,
                          bool whenOnline)
         : QDialog(parent) {
-        setAttribute(Qt::WA_TranslucentBackground);
-        setWindowFlag(Qt::FramelessWindowHint);
+        dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 12, 0, 0);
         auto* sheet = new SchedulePickerSheet(std::move(now), reminder, whenOnline, std::move(initial), this);

@@ -1,4 +1,5 @@
 #include "features/passcode/passcode_screens.h"
+#include "widgets/glyphs.h"
 
 #include "base/registry/registry.h"
 #include "data/passcode/passcode_controller.h"
@@ -123,7 +124,8 @@ PasscodeCreateScreen::PasscodeCreateScreen(ProviderContainer& container, std::sh
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 24);
     auto* bar = new QHBoxLayout;
-    auto* back = new QPushButton(QStringLiteral("←"), this);
+    auto* back = new QPushButton(this);
+    setButtonGlyph(back, Glyph::arrow_back);
     back->setObjectName(QStringLiteral("passcode-create-back"));
     back->setFlat(true);
     connect(back, &QPushButton::clicked, this, [this] { Q_EMIT done(false); });

@@ -1,6 +1,7 @@
 #include "widgets/theme/app_theme_motion.h"
 
 #include "widgets/animation_ticker.h"
+#include "widgets/theme/app_style.h"
 
 #include <algorithm>
 
@@ -10,6 +11,8 @@ AppThemeMotion::AppThemeMotion(std::shared_ptr<AnimationTicker> ticker)
     : ticker_(std::move(ticker)), from_(ThemeScope::appTheme()), to_(ThemeScope::appTheme()) {}
 
 void AppThemeMotion::moveTo(const Theme& target, bool animate) {
+    // Qt's own controls change at once; the painted colours blend.
+    applyAppLook(target);
     if (target == to_ && (running() || ThemeScope::appTheme() == target)) return;
     to_ = target;
     if (!animate || !ticker_) {

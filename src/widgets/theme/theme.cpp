@@ -1,6 +1,7 @@
 #include "widgets/theme/theme.h"
 
 #include "platform/app_places.h"
+#include "widgets/theme/app_style.h"
 
 #include <QApplication>
 #include <QLinearGradient>
@@ -71,11 +72,15 @@ QBrush brandActionBrush(const QRectF& rect, bool pressed) {
     return QBrush(g);
 }
 
-ThemeScope::ThemeScope(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {}
+ThemeScope::ThemeScope(const Theme& theme, QWidget* parent) : QWidget(parent), theme_(theme) {
+    // Plain Qt controls under the scope read its colours too.
+    setPalette(themePalette(theme_));
+}
 
 void ThemeScope::setTheme(const Theme& theme) {
     if (theme == theme_) return;
     theme_ = theme;
+    setPalette(themePalette(theme_));
     repaintTree(this);
     Q_EMIT themeChanged();
 }

@@ -35,6 +35,9 @@ struct ThemeMetrics {
     double textButtonMinHeight = 36;
     double filledButtonMinHeight = 48;
     double checkBorderWidth = 2;
+    // The widest a centred form column (sign-in, start-up failure) grows on a wide window.
+    double formColumnMaxWidth = 400;
+    double formColumnInset = 24;
     int selectionAlpha = 102;     // text selection: `cursor` at this alpha
     int sliderOverlayAlpha = 31;  // slider overlay: `sliderActive` at this alpha
     QColor menuShadow = QColor::fromRgba(0x40000000u);

@@ -11,6 +11,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tolm::bubble {
 namespace {
 
@@ -195,6 +198,17 @@ TEST(MessageRow, AStickerCarriesItsTimeOverItsCornerAndKeepsToItsSide) {
         EXPECT_DOUBLE_EQ(sticker.right() - meta.right(), 6);
         EXPECT_DOUBLE_EQ(sticker.bottom() - meta.bottom(), 6);
         EXPECT_TRUE(sticker.contains(meta));
+        // The pill is drawn in its box, never beyond the sticker's corner.
+        QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            row.paint(p, ctx, kNoon);
+        }
+        const int y = int(meta.center().y());
+        for (int x = int(std::ceil(sticker.right())) + 1; x < std::min(image.width(), int(sticker.right()) + 12); ++x)
+            EXPECT_EQ(qAlpha(image.pixel(x, y)), 0) << "x " << x << (mine ? " mine" : " theirs");
+        EXPECT_NE(qAlpha(image.pixel(int(meta.right()) - 3, y)), 0);
     }
 }
 

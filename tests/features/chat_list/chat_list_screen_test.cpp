@@ -33,8 +33,9 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -736,6 +737,29 @@ TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {
     EXPECT_FALSE(button->isVisible());
     s.closeSearch();
     EXPECT_TRUE(button->isVisible());
+}
+
+TEST_F(ChatListScreenTest, ThePhoneNewChatButtonStepsAsideWhileTheListScrollsTowardsItsEnd) {
+    std::vector<ChatSummaryPtr> many;
+    for (int i = 0; i < 40; ++i) many.push_back(chat(QStringLiteral("c%1").arg(i).toUtf8().constData()));
+    rows.feed->emit(many);
+    auto& s = make();
+    auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
+    ASSERT_NE(button, nullptr);
+    QScrollBar* bar = s.rows()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    EXPECT_FALSE(button->isVisible()) << "towards the end";
+    bar->setValue(150);
+    EXPECT_TRUE(button->isVisible()) << "back towards the start";
+    bar->setValue(300);
+    EXPECT_FALSE(button->isVisible());
+    bar->setValue(0);
+    EXPECT_TRUE(button->isVisible()) << "at the start";
+    bar->setValue(300);
+    s.openSearch();
+    s.closeSearch();
+    EXPECT_TRUE(button->isVisible()) << "closing the search brings it back";
 }
 
 // The desktop has no floating button: its new-chat button stands in the
