@@ -247,7 +247,7 @@ def seed(base, jwt_secret):
     room = anna.create(preset="trusted_private_chat", is_direct=True, invite=[me.user_id])
     me.join(room)
     direct.setdefault(anna.user_id, []).append(room)
-    hi = anna.text(room, "Hi! Welcome to the demo 👋")
+    hi = anna.text(room, "Hi! Welcome to Tolm 👋")
     me.react(room, hi, "👍")
     q = me.text(room, "Thanks! Is this a real server?")
     a = anna.text(room, "It is: a Synapse on your own machine. Write me something, I answer.", reply_to=q)

@@ -164,11 +164,13 @@ std::vector<QString> inKeptOrder(const std::vector<QString>& ids, const std::opt
 struct NetworkPresence {
     bool hasChats = false;
     std::vector<QString> pinned;  // the network's own pinned chats, top first
+    bool operator==(const NetworkPresence&) const = default;
 };
 struct PresetInputs {
     NetworkPresence telegram;
     NetworkPresence whatsapp;
     NetworkPresence instagram;
+    bool operator==(const PresetInputs&) const = default;
 };
 struct NetworkAccount {
     QString id;

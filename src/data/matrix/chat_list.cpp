@@ -633,6 +633,9 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
     s->partnerId = directPartner(room, bridge, serviceMembers);
+    // A direct chat is titled by its partner: a partner the sync did not
+    // bring (members come lazily) is loaded once, and the row then renamed.
+    if (s->partnerId && !bridge) memberKnown(room, *s->partnerId);
     s->title = core.names().titleOf(room, s->partnerId, bridge);
     s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
     const auto veil = core.names().veilOf(room, bridge);
@@ -824,8 +827,8 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     if (auto open = core.timelines().of(room.id())) return newestOnServer(open->events(), room);
     const QString lastId = lastEvent ? lastEvent->eventId() : QString();
     auto it = standIns_.find(room.id());
-    if (it != standIns_.end() && it->second.first == lastId) return it->second.second;
-    standIns_[room.id()] = {lastId, nullptr};
+    if (it != standIns_.end() && it->second.forEvent == lastId) return it->second.found;
+    standIns_[room.id()] = StandIn{lastId, nullptr};
     if (auto target = client_->room(room.id()))
         startAfterBuild([this, target, lastId] { core.tasks().spawn(lookUpStandIn(target, lastId)); });
     return nullptr;
@@ -835,14 +838,43 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
     std::vector<mx::EventPtr> events;
     try {
         events = co_await core.tasks().run(room->storedEvents(kStandInWindow));
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (...) {
-        co_return;
+        events.clear();
     }
     auto found = newestOnServer(events, *room);
+    if (!found) {
+        // A sync that brings one event per room may bring only a reaction,
+        // an edit or a join: the page before it holds the message, once.
+        // A first sync of many such rooms asks a few pages at a time.
+        if (historyPages_ >= kHistoryPagesAtOnce) {
+            mx::Completion<void> turn;
+            historyTurns_.push_back(turn);
+            co_await core.tasks().run(turn.wait());
+        }
+        ++historyPages_;
+        try {
+            co_await core.tasks().run(room->requestHistory(kStandInWindow));
+            // Read from the store: a page another reader stored meanwhile counts too.
+            events = co_await core.tasks().run(room->storedEvents(kStandInWindow));
+            found = newestOnServer(events, *room);
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            // The row stays without a substitute until its last event changes.
+        }
+        --historyPages_;
+        if (!historyTurns_.empty()) {
+            mx::Completion<void> next = historyTurns_.front();
+            historyTurns_.pop_front();
+            next.complete();
+        }
+    }
     auto it = standIns_.find(room->id());
-    if (!found || it == standIns_.end() || it->second.first != eventId) co_return;
-    it->second.second = found;
-    if (!core.chatsChanged().isClosed()) core.chatsChanged().add(room->id());
+    if (it == standIns_.end() || it->second.forEvent != eventId) co_return;
+    it->second.found = found;
+    if (found && !core.chatsChanged().isClosed()) core.chatsChanged().add(room->id());
 }
 
 mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
@@ -861,7 +893,17 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
                                                  const Veil& veil) {
     mx::EventPtr event = room.lastEvent();
-    if (event && (offServer(*event) || veil.isAd(*event))) event = standIn(room, event);
+    if (!event) {
+        // The room's newest events hold no message (a reaction, a join):
+        // the newest message on the server stands for the chat.
+        event = standIn(room, nullptr);
+    } else if (offServer(*event) || veil.isAd(*event)) {
+        event = standIn(room, event);
+    } else if (event->relatesAs("m.replace")) {
+        // An edit shows as the newest message's newest edit: the edit of an
+        // older message gives way to the newest message once it is known.
+        if (auto newest = standIn(room, event)) event = newest;
+    }
     if (event && veil.hides(*event)) {
         event = nullptr;
         if (auto open = core.timelines().of(room.id()))
@@ -940,6 +982,7 @@ std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil& veil) {
     auto last = room.lastEvent();
     if (!last) {
+        if (auto substitute = standIn(room, nullptr)) return substitute->time();
         auto create = creationOf(room);
         if (!create) return std::nullopt;
         return create->time();

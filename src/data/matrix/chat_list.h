@@ -13,6 +13,7 @@
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
+#include "matrix_client/async.h"
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 
@@ -21,6 +22,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +86,9 @@ public:
     std::optional<QDateTime> lastActivity(const mx::Room& room);
     MessageStatus lastStatus(const mx::Room& room, const mx::Event& event,
                              const std::optional<BridgeRoom>& bridge) const;
+    // The newest message on the server for a last event that cannot stand
+    // (none: the room's newest events hold no message); nothing while it is
+    // looked up.
     mx::EventPtr standIn(const mx::Room& room, const mx::EventPtr& lastEvent);
     mx::EventPtr creationOf(const mx::Room& room) const;
 
@@ -112,6 +117,7 @@ public:
 
     static constexpr int kStandInWindow = 50;
     static constexpr int kRecountWindow = 100;
+    static constexpr int kHistoryPagesAtOnce = 4;
 
 private:
     struct Shared;
@@ -248,8 +254,15 @@ private:
     std::optional<QString> lastSavedId_;
     bool feedClosed_ = false;
     long mapped_ = 0;
-    // room id -> (the last event it was looked up for, the substitute)
-    std::map<QString, std::pair<QString, mx::EventPtr>> standIns_;
+    struct StandIn {
+        QString forEvent;  // the last event it was looked up for ("" for none)
+        mx::EventPtr found;
+    };
+    // room id -> its substitute last message
+    std::map<QString, StandIn> standIns_;
+    // History pages asked for substitutes now, and the look-ups waiting.
+    int historyPages_ = 0;
+    std::deque<mx::Completion<void>> historyTurns_;
     std::set<QString> recounting_;
     bool lookingForSaved_ = false;
     std::optional<QDateTime> savedLookAfter_;

@@ -3,8 +3,11 @@
 #include "features/chat/album_layout.h"
 #include "features/chat/bubble_widths.h"
 #include "features/media/media_formats.h"
+#include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/panels.h"
 #include "widgets/texts/bubble_text.h"
+#include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
@@ -122,6 +125,17 @@ QString kindPreview(const ChatMessage& m, bool russian) {
     if (m.attachment && !m.attachment->name.isEmpty())
         return m.attachment->name;
     return bubble_text::file(russian);
+}
+
+// The text of a message shown as a centred line: its service line's words,
+// else its own text.
+QString lineText(const ChatMessage& m, bool russian) {
+    if (!m.service) return m.text;
+    const AppLocalizations l10n = russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+    ServiceTextOptions options;
+    options.mine = m.isMine;
+    options.sender = m.senderName;
+    return telegramServiceText(l10n, *m.service, options);
 }
 
 bool isPicture(const ChatMessage& m) {
@@ -356,6 +370,22 @@ void MessageRow::build(const RowContext& ctx) {
     layout_ = RowLayout{};
     layout_.width = laidWidth_;
     albumTiles_.clear();
+    if (m.asLine) {
+        // A service pill in the middle of the row, 4 above and below, its
+        // text wrapped to the row.
+        const TextStyle& style = ts.datePill;
+        const QString text = lineText(m, ctx.russian);
+        const QFontMetricsF metrics(style.font());
+        const double maxWidth = std::max(0.0, laidWidth_ - 60);
+        const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20));
+        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
+        const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
+        const double h = std::ceil(bounds.height()) + 6;
+        layout_.bubbleless = true;
+        layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4, w, h);
+        layout_.height = h + 8;
+        return;
+    }
 
     const double maxW = bubbleMaxWidth(ctx.window, group, desk);
     const double textMax = messageTextMaxWidth(ctx.window, group, desk);
@@ -770,6 +800,16 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
     const ThemeText& ts = th.text;
     const ChatMessage& m = message();
     const bool own = m.isMine;
+    if (const QRectF pill = layout_.rect(QStringLiteral("service-pill")); !pill.isNull()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        paintPill(p, pill, tc.servicePill);
+        p.setFont(ts.datePill.font());
+        p.setPen(ts.datePill.colorOr(tc.onServicePill));
+        p.drawText(pill.adjusted(10, 3, -10, -3), Qt::AlignCenter | Qt::TextWordWrap, lineText(m, ctx.russian));
+        p.restore();
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
 

@@ -75,7 +75,7 @@ struct RunFlags {
 // "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
 // "voice", "voice-toggle", "waveform", "voice-transcribe", "voice-speed",
 // "sticker", "preview", "reaction-<key>", "meta", "status", "date-pill",
-// "unread-line", "saved-empty".
+// "unread-line", "saved-empty", "service-pill" (a message shown as a line).
 struct RowLayout {
     double width = 0;
     double height = 0;

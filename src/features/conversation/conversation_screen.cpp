@@ -269,7 +269,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, QString cha
             [this] { tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
                          co_await self->run(self->service_->timeline().markRead(self->chatId_));
                      }(this)); }},
-        clock_);
+        clock_, isVisible() && isActiveWindow());
     // A waiting forward shows in the strip from the first frame.
     if (forwards_)
         forwardSub_ = forwards_->drafts().listen([this](const std::map<QString, ForwardDraft>& all) {
@@ -785,6 +785,8 @@ void ConversationScreen::setMessages(const MessageList& messages) {
                                 QStringLiteral("send"));
     messages_ = messages;
     list_->setItems(buildChatItems(messages_), clock_->now());
+    // What arrives while the user sits at the newest message is read at once.
+    if (atEnd_) readEnd();
     // A message being answered or edited that went away takes its strip with it.
     if (replyTo_ && !find(replyTo_->id)) replyTo_.reset();
     if (editing_ && !find(editing_->id)) editing_.reset();
@@ -917,14 +919,38 @@ void ConversationScreen::refreshSelection() {
 // ---- reading and jumps
 
 void ConversationScreen::reading(const ChatMessagePtr& message, bool atEnd) {
+    atEnd_ = atEnd;
     if (atEnd) {
-        const auto newest = std::find_if(messages_.begin(), messages_.end(), [](const ChatMessagePtr& m) {
-            return m && m->status != MessageStatus::sending && !m->id.startsWith(u'~');
-        });
-        if (newest != messages_.end()) reading_->seen((*newest)->id, true);
+        readEndId_.clear();
+        readEnd();
         return;
     }
     if (message) reading_->seen(message->id, false);
+}
+
+void ConversationScreen::readEnd() {
+    const auto newest = std::find_if(messages_.begin(), messages_.end(), [](const ChatMessagePtr& m) {
+        return m && m->status != MessageStatus::sending && !m->id.startsWith(u'~');
+    });
+    if (newest == messages_.end() || (*newest)->id == readEndId_) return;
+    readEndId_ = (*newest)->id;
+    reading_->seen(readEndId_, true);
+}
+
+bool ConversationScreen::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        // Read only while the chat is on screen in the window the user works in.
+        if (reading_) reading_->setWatching(isVisible() && isActiveWindow());
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void ConversationScreen::takeJump() {

@@ -249,6 +249,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Showing, hiding and the window's activation start and stop reading.
+    bool event(QEvent* event) override;
 
 private:
     void build();
@@ -275,6 +277,8 @@ private:
     void onForward(const std::optional<ForwardDraft>& next);
     void takeJump();
     void reading(const ChatMessagePtr& message, bool atEnd);
+    // The newest message read when the list sits at its newest end.
+    void readEnd();
     ChatMessagePtr find(const QString& eventId) const;
     std::vector<ChatMessagePtr> albumOf(const ChatMessagePtr& message) const;
     std::vector<ChatMessagePtr> chosenMessages() const;
@@ -390,6 +394,9 @@ private:
     bool closing_ = false;
     bool started_ = false;
     std::unique_ptr<ReadAdvance> reading_;
+    // The list sits at its newest end; the newest message reported read there.
+    bool atEnd_ = false;
+    QString readEndId_;
     std::unique_ptr<KeyboardRoom> room_;
     KeyboardPeak peak_;
     double restInset_ = 0;

@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "support/replay_changes.h"
 #include "support/temp_home.h"
+#include "service_fixture.h"
 
 #include <QCoreApplication>
 
@@ -489,7 +490,137 @@ TEST(ChatListLastMessage, AClearMarkPastEveryIntegerVeilsTheWholeRoom) {
     EXPECT_EQ(row->unreadCount, 0);
 }
 
+json reaction(const QString& id, const QString& sender, const QString& target, qint64 ts) {
+    return {{"type", "m.reaction"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+            {"origin_server_ts", ts},
+            {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", target.toStdString()},
+                                           {"key", "👍"}}}}}};
+}
+
+json editOf(const QString& id, const QString& target, const QString& body, qint64 ts) {
+    return msg(id, "@ann:hs.test", "* " + body, ts,
+               {{"m.new_content", {{"msgtype", "m.text"}, {"body", body.toStdString()}}},
+                {"m.relates_to", {{"rel_type", "m.replace"}, {"event_id", target.toStdString()}}}});
+}
+
+// What the row shows when the room's newest events are no message of their
+// own: the newest message stands for the chat, with its time.
+TEST(ChatListLastMessage, TheNewestMessageStandsForEventsThatShowNoMessage) {
+    struct Case {
+        const char* name;
+        json timeline;
+        // the row once the look-up settled: text (empty: a group-created line)
+        QString text;
+        qint64 time;
+    };
+    const std::vector<Case> cases = {
+        {"a reaction after the message in one sync",
+         json::array({msg("$m", "@ann:hs.test", "hello", 1000), reaction("$r", "@bob:hs.test", "$m", 2000)}),
+         "hello", 1000},
+        {"an edit of an older message gives way to the newer one",
+         json::array({msg("$a", "@ann:hs.test", "first", 1000), msg("$b", "@ann:hs.test", "second", 2000),
+                      editOf("$e", "$a", "first, fixed", 3000)}),
+         "second", 3000},
+        {"an edit of the newest message shows the edited text",
+         json::array({msg("$a", "@ann:hs.test", "first", 1000), msg("$b", "@ann:hs.test", "second", 2000),
+                      editOf("$e", "$b", "second, fixed", 3000)}),
+         "second, fixed", 3000},
+        {"a group whose only event is a reaction shows its creation",
+         json::array({reaction("$r", "@bob:hs.test", "$gone", 2000)}), QString(), 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.apply({{"!x:hs.test", plainRoom("X", c.timeline)}});
+        ASSERT_TRUE(rig.until([&] {
+            auto row = rig.row("!x:hs.test");
+            if (!row || !row->lastMessage) return false;
+            return c.text.isEmpty() ? row->lastMessage->kind == MessageKind::telegramService
+                                    : row->lastMessage->text == c.text;
+        }));
+        const auto row = rig.row("!x:hs.test");
+        EXPECT_EQ(row->lastActivity, QDateTime::fromMSecsSinceEpoch(c.time));
+        if (c.text.isEmpty()) {
+            ASSERT_TRUE(row->lastMessage->service);
+            EXPECT_EQ(row->lastMessage->service->kind, TelegramServiceKind::groupCreated);
+        }
+    }
+}
+
 } // namespace
+
+// A sync that brings one event per room (sliding sync) may bring a reaction
+// alone: the message before it comes from the server's history, once, with
+// the sender's name, so the row shows its preview, time and title.
+class ChatListHistory : public tolm::test::ServiceFixture {};
+
+TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) {
+    using namespace tolm::test;
+    auto& f = *this;
+    start();
+    login();
+    const QString id = QStringLiteral("!anna:hs.test");
+    const QString anna = QStringLiteral("@anna:hs.test");
+    const QString path =
+        QStringLiteral("/_matrix/client/v3/rooms/%1/messages").arg(QString::fromUtf8(QUrl::toPercentEncoding(id)));
+    json member = memberEvent(anna, QStringLiteral("join"), {{"displayname", "Anna Petrova"}});
+    f.http->onJson("GET", path,
+                   {{"chunk", json::array({message(QStringLiteral("$hi"), anna, "Hi there", 5000)})},
+                    {"state", json::array({member})},
+                    {"start", "p1"}});
+    json joined = joinedRoom(id, json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna),
+                                              memberEvent(kMe)}),
+                             json::array({reaction("$r", kMe, "$hi", 6000)}));
+    joined["join"][id.toStdString()]["timeline"]["limited"] = true;
+    joined["join"][id.toStdString()]["timeline"]["prev_batch"] = "p1";
+    f.applyRooms(joined);
+    auto& list = f.parts().chatList;
+    auto rowOf = [&]() -> ChatSummaryPtr {
+        for (const auto& r : *list.chats())
+            if (r->id == id) return r;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowOf());
+    EXPECT_FALSE(rowOf()->lastMessage) << "nothing while the page is on its way";
+    ASSERT_TRUE(spinUntil([&] { return rowOf()->lastMessage.has_value(); }));
+    const auto row = rowOf();
+    EXPECT_EQ(row->lastMessage->text, "Hi there");
+    EXPECT_EQ(row->lastMessage->senderName, "Anna Petrova");
+    EXPECT_EQ(row->lastActivity, QDateTime::fromMSecsSinceEpoch(5000));
+    EXPECT_EQ(f.http->requestsTo("GET", path).size(), 1u);
+    list.tellChats();
+    EXPECT_EQ(f.http->requestsTo("GET", path).size(), 1u) << "asked once per room and last event";
+}
+
+// A direct chat whose partner's member the sync did not bring (members come
+// lazily) is titled by the partner's name once it is loaded, not by the id.
+TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {
+    using namespace tolm::test;
+    start();
+    login();
+    const QString id = QStringLiteral("!dm:hs.test");
+    const QString anna = QStringLiteral("@anna:hs.test");
+    const QString path = QStringLiteral("/_matrix/client/v3/rooms/%1/state/m.room.member/%2")
+                             .arg(QString::fromUtf8(QUrl::toPercentEncoding(id)),
+                                  QString::fromUtf8(QUrl::toPercentEncoding(anna)));
+    http->onJson("GET", path, {{"membership", "join"}, {"displayname", "Anna Petrova"}});
+    json answer = rooms({joinedRoom(id, json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna),
+                                                     memberEvent(kMe)}),
+                                    json::array({message(QStringLiteral("$m"), kMe, "hello", 5000)}))});
+    answer["join"][id.toStdString()]["summary"] = {{"m.heroes", json::array({anna.toStdString()})},
+                                                   {"m.joined_member_count", 2}};
+    apply({{"rooms", answer},
+           {"account_data", {{"events", json::array({{{"type", "m.direct"},
+                                                       {"content", {{anna.toStdString(), {id.toStdString()}}}}}})}}}});
+    auto& list = parts().chatList;
+    auto title = [&]() -> QString {
+        for (const auto& r : *list.chats())
+            if (r->id == id) return r->title;
+        return QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
+    EXPECT_EQ(http->requestsTo("GET", path).size(), 1u);
+}
 
 // ---------------------------------------------------------------- what each list changed
 

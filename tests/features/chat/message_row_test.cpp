@@ -212,6 +212,42 @@ TEST(MessageRow, AStickerCarriesItsTimeOverItsCornerAndKeepsToItsSide) {
     }
 }
 
+// A group's member and name changes come as service lines: a centred pill
+// with the line's words, never a bubble that reads "File".
+TEST(MessageRow, AServiceLineIsACentredPillWithItsWords) {
+    const RowContext ctx = desktop();
+    struct Case {
+        const char* name;
+        TelegramServiceKind kind;
+        bool withPeople;
+    };
+    for (const Case& c : {Case{"a group created", TelegramServiceKind::groupCreated, false},
+                          Case{"people added", TelegramServiceKind::added, true},
+                          Case{"someone joined by link", TelegramServiceKind::joinedByLink, true}}) {
+        SCOPED_TRACE(c.name);
+        ChatMessage m = textMessage(QString());
+        m.kind = MessageKind::telegramService;
+        m.asLine = true;
+        TelegramService line;
+        line.kind = c.kind;
+        line.network = ChatNetwork::vantor;
+        if (c.kind != TelegramServiceKind::joinedByLink) line.actor = TelegramServicePerson{m.senderId, m.senderName};
+        if (c.withPeople) line.people = {TelegramServicePerson{QStringLiteral("@bob:vantor.chat"), QStringLiteral("Bob")}};
+        m.service = line;
+        MessageRow row({m}, RunFlags{true, true, true});
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& layout = row.layout();
+        ASSERT_TRUE(layout.has(QStringLiteral("service-pill")));
+        EXPECT_FALSE(layout.has(QStringLiteral("bubble")));
+        EXPECT_FALSE(layout.has(QStringLiteral("avatar"))) << "a line stands outside the sender's run";
+        const QRectF pill = layout.rect(QStringLiteral("service-pill"));
+        EXPECT_NEAR(pill.center().x(), 400, 0.5);
+        EXPECT_DOUBLE_EQ(pill.top(), 4);
+        EXPECT_DOUBLE_EQ(layout.height, pill.height() + 8);
+        EXPECT_TRUE(paints(row, ctx));
+    }
+}
+
 TEST(MessageRow, BrokenInputDrawsThePlaceholder) {
     const RowContext ctx = desktop(Theme::dark(false));
     ChatMessage oddMime = imageMessage(1, 1);

@@ -208,6 +208,28 @@ TEST_F(ChatListScreenTest, TabsFollowTheFolderSet) {
     EXPECT_EQ(s.filterTabs()->tabs()[1].counter, 1);
 }
 
+// Bridged chats are found in their network's tab, which comes first as
+// soon as the user has a chat there; the tab counts its unread chats.
+TEST_F(ChatListScreenTest, EachBridgedNetworkWithChatsGetsItsTab) {
+    auto on = [](ChatNetwork network, int unread = 0) {
+        return [network, unread](ChatSummary& c) {
+            c.network = network;
+            c.unreadCount = unread;
+        };
+    };
+    rows.feed->emit({chat("a"), chat("t", on(ChatNetwork::telegram, 2)), chat("w", on(ChatNetwork::whatsapp))});
+    auto& s = make();
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("telegram"), q("whatsapp")}));
+    EXPECT_TRUE(s.filterTabs()->isVisible());
+    EXPECT_EQ(s.filterTabs()->tabs()[1].counter, 1);
+    EXPECT_EQ(s.filterTabs()->tabs()[0].counter, 0) << "the main list does not hold bridged chats";
+
+    rows.feed->emit({chat("a"), chat("t", on(ChatNetwork::telegram, 2)), chat("w", on(ChatNetwork::whatsapp)),
+                     chat("i", on(ChatNetwork::instagram))});
+    EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("telegram"), q("whatsapp"), q("instagram")}))
+        << "a network's first chat brings its tab";
+}
+
 // Forums have no topic screen yet: a forum's row opens its general topic,
 // or its newest topic when it has no general one, under the forum's title.
 TEST_F(ChatListScreenTest, TapOpensTheChatOrTheForumsTopic) {

@@ -381,6 +381,8 @@ struct Rig {
         scope->resize(600, 700);
         scope->setAttribute(Qt::WA_DontShowOnScreen);
         scope->show();
+        // The window the user works in: the chat on screen is read.
+        QApplication::setActiveWindow(scope.get());
         settle();
     }
     // Leaves the chat and opens it again.
@@ -861,6 +863,42 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     list->visibilityPass();
     rig.settle();
     EXPECT_EQ(rig.service->readAll, 1);
+}
+
+// The chat on screen in the active window reads what arrives at its newest
+// end at once; in a window the user left, it waits until the user is back.
+TEST(ConversationScreen, WhatArrivesAtTheEndIsReadWhileTheWindowIsActive) {
+    MessageList messages;
+    for (int n = 3; n >= 1; --n) messages.push_back(message(n));
+    Rig rig(messages);
+    rig.screen->list()->visibilityPass();
+    rig.settle();
+    const int before = rig.service->readAll;
+    ASSERT_GE(before, 1) << "opened at the end: read";
+
+    auto arrive = [&](int n) {
+        rig.service->messages.insert(rig.service->messages.begin(), message(n));
+        rig.service->publish();
+        rig.settle();
+    };
+    arrive(4);
+    EXPECT_EQ(rig.service->readAll, before + 1) << "read at once while at the end";
+    rig.service->publish();
+    rig.settle();
+    EXPECT_EQ(rig.service->readAll, before + 1) << "the same list is read once";
+
+    QApplication::setActiveWindow(nullptr);
+    rig.settle();
+    arrive(5);
+    EXPECT_EQ(rig.service->readAll, before + 1) << "nothing is read in a window the user left";
+    QApplication::setActiveWindow(rig.scope.get());
+    rig.settle();
+    EXPECT_EQ(rig.service->readAll, before + 2) << "read when the user comes back";
+
+    rig.screen->hide();
+    rig.settle();
+    arrive(6);
+    EXPECT_EQ(rig.service->readAll, before + 2) << "a hidden chat reads nothing";
 }
 
 TEST(ConversationScreen, AJumpRequestForThisChatGoesToItsMessage) {

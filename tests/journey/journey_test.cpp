@@ -1,0 +1,690 @@
+// The journey: the program, started as its runner starts it, against the
+// demo's home server, seed and loopback sign-in page, walked as a user
+// walks it. Every step looks at what is painted (element names, row
+// layouts, texts) and waits with a deadline. The steps run in order on one
+// run of the program; the last one starts the program again in a process
+// of its own, in the other language.
+//
+// Steps whose control is not in the program yet are written and named
+// DISABLED_ (the network tabs); they
+// run with --gtest_also_run_disabled_tests and lose the prefix once the
+// control is there.
+
+#include "journey/journey_rig.h"
+
+#include "features/auth/sign_in_browser.h"
+#include "features/chat/message_list.h"
+#include "features/chat_list/chat_list_screen.h"
+#include "features/chat_list/chat_rows_view.h"
+#include "features/chat_list/filter_tabs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+using namespace tolm;
+using namespace tolm::journey;
+
+namespace {
+
+// The in-app browser's engine must know the app's scheme, and may not
+// sandbox as root, before the application exists: this runs before main.
+const bool kEngineReady = [] {
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerSignInBrowserScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// Set in the second start's process: the folder of the first run.
+const char* const kAgainVariable = "TOLM_JOURNEY_AGAIN";
+
+// The seed's chats (scripts/demo/demo.py) as their rows show them.
+struct SeedChat {
+    const char* title;
+    ChatNetwork network;
+    const char* preview;  // a text the preview holds
+};
+const SeedChat kSeed[] = {
+    {"Anna Petrova", ChatNetwork::vantor, nullptr},  // a picture last
+    {"Boris Ivanov", ChatNetwork::vantor, "Yes, 10 am at the station"},
+    {"Weekend trip", ChatNetwork::vantor, "See you all tomorrow"},
+    {"Vantor News", ChatNetwork::vantor, "Next: the desktop home."},
+    {"Ivan (Telegram)", ChatNetwork::telegram, "Send me the photos"},
+    {"Maria (WhatsApp)", ChatNetwork::whatsapp, "Bring a jacket, it gets cold"},
+    {"Lena (Instagram)", ChatNetwork::instagram, nullptr},  // a picture last
+};
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+std::string failureContext(const QString& label) {
+    const QStringList pictures = savePictures(label);
+    return (QStringLiteral("\nscreen:\n") + screenDump() + QStringLiteral("pictures: ") + pictures.join(u' '))
+        .toStdString();
+}
+
+// Waits for cond; on failure the step stops with what the screen shows.
+#define WAIT_FOR(cond, deadline, what)                                                              \
+    do {                                                                                            \
+        if (!until([&] { return bool(cond); }, deadline))                                           \
+            FAIL() << "waited in vain for " << (what) << failureContext(QString::fromLatin1(what)); \
+    } while (0)
+
+// The walk shared by the steps: one data folder, one demo, one program.
+struct Walk {
+    QTemporaryDir root{QDir::tempPath() + QStringLiteral("/tolm-journey-XXXXXX")};
+    std::unique_ptr<DemoServers> demo;
+    std::unique_ptr<AppRun> app;
+    bool ready = false;
+    bool signedIn = false;
+    QString started;  // why the start failed
+    QString picture;
+};
+Walk* walk = nullptr;
+
+// The program's own folders, apart from the user's, and the demo's hosts.
+void setRunEnvironment(const QString& root) {
+    for (const char* sub : {"data", "config", "cache", "runtime", "home"}) QDir().mkpath(root + u'/' + q(sub));
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (root + QStringLiteral("/cache")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (root + QStringLiteral("/runtime")).toLocal8Bit());
+}
+
+AppLocalizations english() { return AppLocalizations::forLanguageTag(u"en"); }
+AppLocalizations russian() { return AppLocalizations::forLanguageTag(u"ru"); }
+
+chatlist::ChatRowsView* rowsInView() {
+    auto* screen = listScreen();
+    return screen ? screen->rows() : nullptr;
+}
+
+bool homeShown() { return shown(QStringLiteral("desktop-home")) && rowsInView(); }
+
+QString listsDump() {
+    QString out;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* l : top->findChildren<MessageListView*>())
+            out += QStringLiteral("list visible %1 region %2 rows %3\n")
+                       .arg(l->isVisible())
+                       .arg(l->visibleRegion().boundingRect().width())
+                       .arg(l->rowCount());
+    return out;
+}
+
+// Empties the list's search field: its clear button, else select all and delete.
+void clearSearch() {
+    if (QWidget* clear = shown(QStringLiteral("chat-search-clear"))) click(clear);
+    auto* field = shownAs<QLineEdit>(QStringLiteral("search-field"));
+    if (!field || field->text().isEmpty()) return;
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    until([field] { return field->text().isEmpty(); }, 2s);
+}
+
+// Opens the chat of the row with the title; true once its conversation
+// shows. A chat the list does not show is a failure; the search finds it
+// then, so that the walk goes on.
+bool openChat(const QString& title) {
+    auto* rows = rowsInView();
+    if (!rows) return false;
+    until([&] { return paintedRow(rowsInView(), title).has_value(); }, 5s);
+    rows = rowsInView();
+    auto row = paintedRow(rows, title);
+    if (!row) {
+        ADD_FAILURE() << "'" << title.toStdString() << "' is not in the list\n" << describe(paintedRows(rows)).toStdString();
+        QWidget* field = shown(QStringLiteral("search-field"));
+        if (!field) return false;
+        typeInto(field, title);
+        until([&] { return paintedRow(rowsInView(), title).has_value(); }, 10s);
+        rows = rowsInView();
+        row = paintedRow(rows, title);
+        if (!row) {
+            clearSearch();
+            return false;
+        }
+        tapRow(rows, *row);
+        until([&] { return textOf(shown(QStringLiteral("chat-title"))) == title; }, 10s);
+        clearSearch();
+    } else {
+        tapRow(rows, *row);
+    }
+    const bool opened = until([&] {
+        auto* t = shownAs<QLabel>(QStringLiteral("chat-title"));
+        return t && t->text() == title && messageList();
+    });
+    if (!opened)
+        ADD_FAILURE() << "the chat '" << title.toStdString() << "' did not open: title '"
+                      << textOf(shown(QStringLiteral("chat-title"))).toStdString() << "', message list "
+                      << (messageList() ? "shown" : "not shown") << "\n" << listsDump().toStdString();
+    return opened;
+}
+
+QTextEdit* composerField() { return shownAs<QTextEdit>(QStringLiteral("message-field")); }
+
+// Types text into the composer and sends it with Enter.
+void sendText(const QString& text) {
+    QWidget* field = shown(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr) << failureContext(QStringLiteral("no-field"));
+    typeInto(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+std::optional<PaintedBubble> bubbleWith(const QString& text, std::optional<bool> mine = std::nullopt) {
+    for (const PaintedBubble& b : paintedBubbles(messageList()))
+        if (b.text == text && (!mine || b.mine == *mine)) return b;
+    return std::nullopt;
+}
+
+// A command of the selection bar: its button, else the item of its "more" menu.
+bool runSelectionCommand(const QString& key, const QString& text) {
+    if (QWidget* button = shown(key)) {
+        click(button);
+        return true;
+    }
+    QWidget* more = shown(QStringLiteral("selection-more"));
+    if (!more) return false;
+    return pickFromMenu([more] { click(more); }, text).picked;
+}
+
+} // namespace
+
+class Journey : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        if (qEnvironmentVariableIsSet(kAgainVariable)) return;  // the second start's process
+        walk = new Walk;
+        setRunEnvironment(walk->root.path());
+        walk->demo = std::make_unique<DemoServers>(walk->root.path() + QStringLiteral("/demo"));
+        if (!walk->demo->waitReady(180s)) {
+            walk->started = QStringLiteral("the demo's servers did not start:\n") + walk->demo->output();
+            return;
+        }
+        for (const auto& [key, value] : walk->demo->hosts()) qputenv(key.toLatin1(), value.toUtf8());
+        walk->picture = writePicture(walk->root.path());
+        walk->app = std::make_unique<AppRun>();
+        if (!walk->app->start()) walk->started = QStringLiteral("another instance held the claim");
+        walk->ready = walk->started.isEmpty();
+    }
+    static void TearDownTestSuite() {
+        delete walk;
+        walk = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsSet(kAgainVariable)) GTEST_SKIP() << "the second start's process";
+        ASSERT_TRUE(walk && walk->ready) << (walk ? walk->started.toStdString() : std::string());
+    }
+    // Every step after the sign-in starts on the home.
+    void needHome() {
+        ASSERT_TRUE(walk->signedIn) << "not signed in";
+        ASSERT_FALSE(walk->app->ended()) << "the program has ended";
+        WAIT_FOR(homeShown(), 20s, "the home");
+        // The user works in the main window (the sign-in browser had the focus).
+        QWidget* window = walk->app->window();
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            until([window] { return QApplication::activeWindow() == window; }, 2s);
+        }
+    }
+};
+
+TEST_F(Journey, SignsInThroughTheLoopbackPage) {
+    ASSERT_TRUE(kEngineReady);
+    WAIT_FOR(shown(QStringLiteral("login-google")), 60s, "the login screen");
+    auto* button = shown(QStringLiteral("login-google"));
+    EXPECT_EQ(textOf(button), english().text("loginGoogle"));
+    watchShows();
+    click(button);
+    // The in-app browser opens on the sign-in page, which hands back the
+    // callback link; the browser closes and the home shows the chats.
+    WAIT_FOR(homeShown() || shown(QStringLiteral("login-error")), 90s, "the home after signing in");
+    ASSERT_EQ(shown(QStringLiteral("login-error")), nullptr)
+        << textOf(shown(QStringLiteral("login-error"))).toStdString();
+    EXPECT_TRUE(wasShown(QStringLiteral("sign-in-browser"))) << "signed in without the in-app browser";
+    EXPECT_EQ(shown(QStringLiteral("sign-in-browser")), nullptr) << "the sign-in browser stayed open";
+    walk->signedIn = true;
+}
+
+TEST_F(Journey, AllShowsTheChatsOfEveryNetworkWithPreviewsTimesAndCounters) {
+    needHome();
+    auto* screen = listScreen();
+    ASSERT_NE(screen, nullptr);
+    // "All" is chosen first.
+    ASSERT_NE(screen->filterTabs(), nullptr);
+    ASSERT_FALSE(screen->filterTabs()->tabs().empty());
+    EXPECT_EQ(screen->filterTabs()->tabs().front().title, english().text("chatListTabAll"));
+    // Every chat of the seed is there, the saved messages under their own name.
+    auto present = [](bool bridged) {
+        return std::all_of(std::begin(kSeed), std::end(kSeed), [bridged](const SeedChat& c) {
+            return (c.network != ChatNetwork::vantor && !bridged) || paintedRow(rowsInView(), q(c.title)).has_value();
+        });
+    };
+    // The server's own chats first, then the bridged ones have a moment more.
+    until([&] { return present(false) && paintedRow(rowsInView(), english().text("chatSavedMessages")); }, 30s);
+    until([&] { return present(true); }, 5s);
+    const std::vector<PaintedRow> rows = paintedRows(rowsInView());
+    EXPECT_TRUE(paintedRow(rowsInView(), english().text("chatSavedMessages"))) << describe(rows).toStdString();
+    for (const SeedChat& c : kSeed) {
+        SCOPED_TRACE(c.title);
+        const auto row = paintedRow(rowsInView(), q(c.title));
+        if (!row) {
+            ADD_FAILURE() << "no row on All\n" << describe(rows).toStdString();
+            continue;
+        }
+        EXPECT_EQ(row->network, c.network);
+        EXPECT_FALSE(row->time.isEmpty()) << "a row without its time\n" << describe(rows).toStdString();
+        EXPECT_FALSE(row->preview.isEmpty()) << "a row without its preview\n" << describe(rows).toStdString();
+        if (c.preview) {
+            EXPECT_TRUE(row->preview.contains(q(c.preview)))
+                << "preview '" << row->preview.toStdString() << "'\n" << describe(rows).toStdString();
+        }
+        // A counter is painted exactly when the chat has unread messages.
+        EXPECT_EQ(row->parts.count(QStringLiteral("chat-unread")) > 0, row->unread > 0)
+            << describe(rows).toStdString();
+        EXPECT_TRUE(row->parts.count(QStringLiteral("title")) && row->parts.count(QStringLiteral("avatar")))
+            << describe(rows).toStdString();
+    }
+    // Pictures show as such in the preview.
+    for (const char* title : {"Anna Petrova", "Lena (Instagram)"}) {
+        const auto row = paintedRow(rowsInView(), q(title));
+        if (!row) continue;  // missing: told above
+        EXPECT_TRUE(row->preview.contains(english().text("previewPhoto"))) << title << ": " << row->preview.toStdString();
+    }
+    // Nobody in the seed mentions the demo user.
+    for (const PaintedRow& row : rows) EXPECT_FALSE(row.parts.count(QStringLiteral("chat-mention"))) << row.title.toStdString();
+    // A tab counts only chats it shows with an unread counter.
+    const auto& tabs = screen->filterTabs()->tabs();
+    const long unreadRows = std::count_if(rows.begin(), rows.end(), [](const PaintedRow& r) {
+        return r.parts.count(QStringLiteral("chat-unread")) > 0;
+    });
+    EXPECT_LE(tabs.front().counter, unreadRows) << "All counts chats it does not show";
+    // Everything on screen is in the run's language.
+    EXPECT_EQ(otherLanguageTexts(visibleTexts(), english()), QStringList()) << failureContext(QStringLiteral("language"));
+}
+
+// The network tabs come first when the account has chats of a network.
+TEST_F(Journey, DISABLED_EachNetworkHasItsTabWithItsChats) {
+    needHome();
+    auto* screen = listScreen();
+    ASSERT_NE(screen, nullptr);
+    struct NetworkTab {
+        ChatNetwork network;
+        const char* id;
+        const char* title;
+    };
+    QStringList titles;
+    for (const chatlist::FolderTab& t : screen->filterTabs()->tabs()) titles << t.title;
+    for (const NetworkTab& n : {NetworkTab{ChatNetwork::telegram, "telegram", "Telegram"},
+                                NetworkTab{ChatNetwork::whatsapp, "whatsapp", "WhatsApp"},
+                                NetworkTab{ChatNetwork::instagram, "instagram", "Instagram"}}) {
+        SCOPED_TRACE(n.title);
+        const auto& tabs = screen->filterTabs()->tabs();
+        const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) {
+            return t.id == q(n.id) || t.title == q(n.title);
+        });
+        ASSERT_NE(tab, tabs.end()) << "no tab " << n.title << " among " << titles.join(u'|').toStdString();
+        const QString id = tab->id;
+        ASSERT_TRUE(tapTab(screen->filterTabs(), id));
+        // Once the page has slid in, it shows the network's chats and only them.
+        auto onlyNetwork = [&] {
+            const auto rows = paintedRows(rowsInView());
+            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const PaintedRow& r) { return r.network == n.network; });
+        };
+        if (!until([&] { return screen->filterTabs()->selected() == id && onlyNetwork(); }, 10s))
+            ADD_FAILURE() << "the tab's rows\n" << describe(paintedRows(rowsInView())).toStdString();
+    }
+    ASSERT_TRUE(tapTab(screen->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(screen->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+}
+
+TEST_F(Journey, OpensOneChatOfEachNetwork) {
+    needHome();
+    struct Open {
+        const char* title;
+        const char* lastText;  // the newest text on screen
+    };
+    for (const Open& o : {Open{"Boris Ivanov", "Yes, 10 am at the station"}, Open{"Ivan (Telegram)", "Send me the photos"},
+                          Open{"Maria (WhatsApp)", "Bring a jacket, it gets cold"},
+                          Open{"Lena (Instagram)", "Where was it?"}}) {
+        SCOPED_TRACE(o.title);
+        ASSERT_TRUE(openChat(q(o.title))) << failureContext(QStringLiteral("open"));
+        // Until the history shows, the pane shows its loading state: neither
+        // a blank pane nor "no messages" (painted when no row is there) for
+        // longer than a moment.
+        std::optional<std::chrono::steady_clock::time_point> blankSince;
+        std::chrono::steady_clock::duration longestBlank{};
+        WAIT_FOR([&] {
+            const bool there = bubbleWith(q(o.lastText)).has_value();
+            const auto now = std::chrono::steady_clock::now();
+            if (!there && paintedBubbles(messageList()).empty() && !shown(QStringLiteral("chat-loading"))) {
+                if (!blankSince) blankSince = now;
+                longestBlank = std::max(longestBlank, now - *blankSince);
+            } else {
+                blankSince.reset();
+            }
+            return there;
+        }(), 20s, o.lastText);
+        EXPECT_LT(longestBlank, std::chrono::steady_clock::duration(300ms))
+            << "the pane showed no messages and no loading state for "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(longestBlank).count() << " ms";
+        // A text sent to a bridged chat reaches its sent state once the
+        // bridge reports the delivery.
+        if (q(o.title) == QStringLiteral("Ivan (Telegram)")) {
+            const QString hi = QStringLiteral("Hi Ivan, from the journey");
+            sendText(hi);
+            WAIT_FOR(bubbleWith(hi, true), 10s, "the bubble sent to the bridged chat");
+            EXPECT_TRUE(until([&] {
+                const auto b = bubbleWith(hi, true);
+                return b && b->status != MessageStatus::sending;
+            }, 20s)) << "the bridged send kept its clock\n" << describe(paintedBubbles(messageList())).toStdString();
+        }
+    }
+}
+
+TEST_F(Journey, SendsRepliesAndEditsInAChat) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
+    WAIT_FOR(bubbleWith(QStringLiteral("Hi! Welcome to the demo 👋")) || !paintedBubbles(messageList()).empty(), 20s,
+             "Anna's history");
+    // Send: the text goes out, reaches its sent state, and Anna answers.
+    const QString hello = QStringLiteral("Hello from the journey");
+    sendText(hello);
+    WAIT_FOR(bubbleWith(hello, true), 10s, "the sent bubble");
+    WAIT_FOR(bubbleWith(hello, true)->status != MessageStatus::sending, 20s, "the message sent");
+    const std::size_t before = paintedBubbles(messageList()).size();
+    WAIT_FOR(paintedBubbles(messageList()).size() > before && !paintedBubbles(messageList()).back().mine, 30s,
+             "Anna's answer");
+    const PaintedBubble answer = paintedBubbles(messageList()).back();
+    // What the open chat shows in the active window is read: no counter.
+    EXPECT_TRUE(until([] {
+        const auto row = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
+        return row && !row->parts.count(QStringLiteral("chat-unread"));
+    }, 10s)) << "the open chat counts what it shows as unread (window active: "
+             << (QApplication::activeWindow() == walk->app->window()) << ")\n"
+             << describe(paintedRows(rowsInView())).toStdString();
+
+    // Reply to her answer through the message menu.
+    const MenuPick reply = pickFromMenu([&] { openBubbleMenu(messageList(), answer); }, english().text("msgActionReply"));
+    ASSERT_TRUE(reply.picked) << "menu: " << reply.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("compose-strip")), 10s, "the reply strip");
+    EXPECT_EQ(textOf(shown(QStringLiteral("compose-strip-text"))), answer.text);
+    const QString replyText = QStringLiteral("A reply from the journey");
+    sendText(replyText);
+    WAIT_FOR(bubbleWith(replyText, true) && bubbleWith(replyText, true)->replyTo == answer.id, 15s, "the reply bubble");
+    EXPECT_TRUE(bubbleWith(replyText, true)->parts.count(QStringLiteral("reply")));
+    // Anna answers the reply too; then the edit below is the chat's last event.
+    WAIT_FOR(!paintedBubbles(messageList()).back().mine, 30s, "Anna's answer to the reply");
+
+    // Edit the first message.
+    const auto mine = bubbleWith(hello, true);
+    ASSERT_TRUE(mine);
+    const MenuPick edit = pickFromMenu([&] { openBubbleMenu(messageList(), *mine); }, english().text("msgActionEdit"));
+    ASSERT_TRUE(edit.picked) << "menu: " << edit.items.join(u'|').toStdString();
+    QTextEdit* field = composerField();
+    ASSERT_NE(field, nullptr);
+    WAIT_FOR(field->toPlainText() == hello, 10s, "the text in the field to edit");
+    QTest::keyClick(field, Qt::Key_End);
+    QTest::keyClicks(field, QStringLiteral(", edited"));
+    QTest::keyClick(field, Qt::Key_Return);
+    WAIT_FOR(bubbleWith(hello + QStringLiteral(", edited"), true) && bubbleWith(hello + QStringLiteral(", edited"), true)->edited,
+             15s, "the edited bubble");
+    // The edit is no newer message: the row's preview stays the newest one.
+    QString newest;
+    EXPECT_TRUE(until([&] {
+        newest = paintedBubbles(messageList()).back().text;
+        const auto row = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
+        return row && row->preview.contains(newest);
+    }, 10s)) << "preview after the edit, newest '" << newest.toStdString() << "'\n"
+            << describe(paintedRows(rowsInView())).toStdString();
+}
+
+// Adding a reaction: the message menu's strip of quick reactions.
+TEST_F(Journey, ReactsToAMessage) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    const QString thumb = QStringLiteral("\U0001F44D");
+    bool clicked = false;
+    std::string missing;
+    // The strip sits in the menu's pop-up, which runs its own loop: a timer
+    // looks for it there, and closes a menu without it.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (clicked || !missing.empty()) return;
+        if (popup) {
+            if (auto* button = popup->findChild<QWidget*>(QStringLiteral("quick-reaction-") + thumb);
+                button && button->isVisible()) {
+                clicked = true;
+                click(button);
+                return;
+            }
+        }
+        if (std::chrono::steady_clock::now() < end) return;
+        missing = popup ? failureContext(QStringLiteral("reaction-strip")) : std::string("\nno menu opened");
+        if (popup) popup->close();
+    });
+    poll.start();
+    openBubbleMenu(messageList(), *bubbleWith(text));
+    until([&] { return clicked || !missing.empty(); }, 7s);
+    poll.stop();
+    ASSERT_TRUE(clicked) << "no quick reaction in the message menu" << missing;
+    WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + thumb), 15s,
+             "the reaction on the bubble");
+}
+
+// Forwarding: the forward box, one chat chosen, the forward sent from that chat's composer.
+TEST_F(Journey, ForwardsAMessage) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    const MenuPick forward = pickFromMenu([&] { openBubbleMenu(messageList(), *bubbleWith(text)); },
+                                          english().text("msgActionForward"));
+    ASSERT_TRUE(forward.picked) << "menu: " << forward.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("forward-box")), 10s, "the forward box");
+    auto* list = shownAs<QListWidget>(QStringLiteral("forward-list"));
+    ASSERT_NE(list, nullptr) << failureContext(QStringLiteral("forward-box"));
+    QListWidgetItem* target = nullptr;
+    WAIT_FOR((target = [list]() -> QListWidgetItem* {
+                  for (int i = 0; i < list->count(); ++i)
+                      if (list->item(i)->text().contains(QStringLiteral("Weekend trip"))) return list->item(i);
+                  return nullptr;
+              }()),
+             10s, "the group in the forward box");
+    list->scrollToItem(target);
+    clickAt(list->viewport(), list->visualItemRect(target).center());
+    // One chat: the forward waits in that chat's composer, its strip shows
+    // the message, and the send button sends it.
+    WAIT_FOR(!shown(QStringLiteral("forward-box")) && textOf(shown(QStringLiteral("chat-title"))) == QStringLiteral("Weekend trip"),
+             10s, "the group's chat with the forward waiting");
+    WAIT_FOR(textOf(shown(QStringLiteral("compose-strip-text"))) == text, 10s, "the forward's strip");
+    WAIT_FOR(shown(QStringLiteral("message-send")), 10s, "the send button");
+    click(shown(QStringLiteral("message-send")));
+    WAIT_FOR(bubbleWith(text, true) && bubbleWith(text, true)->parts.count(QStringLiteral("forward")), 20s,
+             "the forwarded message");
+}
+
+TEST_F(Journey, AttachesAPictureAndPinsAMessage) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip"));
+    WAIT_FOR(bubbleWith(QStringLiteral("See you all tomorrow")), 20s, "the group's history");
+    // The clip opens the file dialog; the picture goes out from the send box.
+    QWidget* attach = shown(QStringLiteral("message-attach"));
+    ASSERT_NE(attach, nullptr) << failureContext(QStringLiteral("attach"));
+    const std::size_t pictures = [] {
+        const auto all = paintedBubbles(messageList());
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const PaintedBubble& b) { return b.kind == MessageKind::image; }));
+    }();
+    ASSERT_TRUE(answerFileDialog([&] { click(attach); }, {walk->picture})) << failureContext(QStringLiteral("file-dialog"));
+    WAIT_FOR(shown(QStringLiteral("send-files-send")), 10s, "the send-files box");
+    click(shown(QStringLiteral("send-files-send")));
+    auto picturesNow = [] {
+        const auto all = paintedBubbles(messageList());
+        return std::size_t(std::count_if(all.begin(), all.end(), [](const PaintedBubble& b) {
+            return b.kind == MessageKind::image && b.mine && b.parts.count(QStringLiteral("media"));
+        }));
+    };
+    WAIT_FOR(picturesNow() > 0 && paintedBubbles(messageList()).back().kind == MessageKind::image, 20s, "the picture bubble");
+    (void)pictures;
+
+    // Pin a message where the user may: the pinned bar shows it.
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?")), 20s, "Boris's message");
+    const auto his = bubbleWith(QStringLiteral("Are we still on for Saturday?"));
+    const MenuPick pin = pickFromMenu([&] { openBubbleMenu(messageList(), *his); }, english().text("msgActionPin"));
+    ASSERT_TRUE(pin.picked) << "menu: " << pin.items.join(u'|').toStdString();
+    WAIT_FOR(shown(QStringLiteral("pin-confirm")), 10s, "the pin's question");
+    click(shown(QStringLiteral("pin-confirm")));
+    WAIT_FOR(shown(QStringLiteral("pinned-bar")), 15s, "the pinned bar");
+    EXPECT_TRUE(textOf(shown(QStringLiteral("pinned-bar"))).contains(QStringLiteral("Are we still on for Saturday?")))
+        << textOf(shown(QStringLiteral("pinned-bar"))).toStdString();
+}
+
+TEST_F(Journey, SearchesInTheList) {
+    needHome();
+    // Typing in the field filters the rows to the match.
+    QWidget* field = shown(QStringLiteral("search-field"));
+    ASSERT_NE(field, nullptr) << failureContext(QStringLiteral("search"));
+    typeInto(field, QStringLiteral("Boris"));
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Boris Ivanov")) && !paintedRow(rowsInView(), QStringLiteral("Anna Petrova")),
+             10s, "the search's rows");
+    // Escape in the field closes the search.
+    QTest::keyClick(field, Qt::Key_Escape);
+    if (!until([] { return paintedRow(rowsInView(), QStringLiteral("Anna Petrova")).has_value(); }, 5s)) {
+        ADD_FAILURE() << "Escape left the search open" << failureContext(QStringLiteral("search-escape"));
+        clearSearch();
+    }
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")), 10s, "the whole list after the search");
+}
+
+TEST_F(Journey, MutesAndArchivesInTheList) {
+    needHome();
+    // Mute through the row's selection: the row goes quiet.
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Vantor News")), 30s, "the channel's row");
+    const auto row = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
+    tapRow(rowsInView(), *row, Qt::RightButton);
+    WAIT_FOR(shown(QStringLiteral("selection-bar")), 10s, "the selection bar");
+    ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-mute"), english().text("selectionMute")))
+        << failureContext(QStringLiteral("selection"));
+    // For how long: for ever.
+    WAIT_FOR(shown(QStringLiteral("mute-sheet-forever")), 10s, "the mute sheet");
+    click(shown(QStringLiteral("mute-sheet-forever")));
+    // The desktop row shows it in its counter's colour alone: quiet, no longer loud.
+    EXPECT_TRUE(until([] {
+        const auto r = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
+        return r && r->muted && !r->loud;
+    }, 10s)) << "the row is not muted\n" << describe(paintedRows(rowsInView())).toStdString();
+
+    // Archive: the row leaves All, the archive row shows.
+    const auto again = paintedRow(rowsInView(), QStringLiteral("Vantor News"));
+    tapRow(rowsInView(), *again, Qt::RightButton);
+    WAIT_FOR(shown(QStringLiteral("selection-bar")), 10s, "the selection bar");
+    ASSERT_TRUE(runSelectionCommand(QStringLiteral("menu-archive"), english().text("selectionArchive")))
+        << failureContext(QStringLiteral("selection"));
+    WAIT_FOR(!paintedRow(rowsInView(), QStringLiteral("Vantor News")) && shown(QStringLiteral("archive-row")), 15s,
+             "the chat in the archive");
+}
+
+// The one-column window: the chat alone, a way back to the list (its back
+// button, Escape), and both columns again when it widens.
+TEST_F(Journey, NarrowsTheWindowAndComesBack) {
+    needHome();
+    QWidget* window = walk->app->window();
+    const QSize wide = window->size();
+    // The window gets its width back whatever happens, for the steps after.
+    struct Restore {
+        QPointer<QWidget> window;
+        QSize size;
+        ~Restore() {
+            if (window) window->resize(size);
+        }
+    } restore{window, wide};
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    window->resize(560, wide.height());
+    WAIT_FOR(messageList() && !listScreen(), 10s, "only the chat in a narrow window");
+    WAIT_FOR(shown(QStringLiteral("chat-back")), 10s, "the way back");
+    click(shown(QStringLiteral("chat-back")));
+    WAIT_FOR(listScreen() && !messageList(), 10s, "the list after the back button");
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(messageList() && !listScreen(), 10s, "the chat alone again");
+    QWidget* field = shown(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    WAIT_FOR(listScreen() && !messageList(), 10s, "the list after Escape");
+    window->resize(wide);
+    WAIT_FOR(listScreen() && shown(QStringLiteral("chat-pane")), 10s, "both columns in the wide window");
+}
+
+// The close button quits when there is no tray to go to.
+TEST_F(Journey, ClosingTheWindowQuits) {
+    needHome();
+    EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";
+    walk->app->end();
+}
+
+TEST_F(Journey, StartsAgainSignedInInOneLanguage) {
+    ASSERT_TRUE(walk->signedIn) << "not signed in";
+    // A run that did not quit by itself ends as its process would.
+    walk->app->end();
+    QProcess again;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kAgainVariable), walk->root.path());
+    env.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("ru"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ru_RU.UTF-8"));
+    env.remove(QStringLiteral("LC_MESSAGES"));
+    again.setProcessEnvironment(env);
+    again.setProcessChannelMode(QProcess::MergedChannels);
+    again.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=JourneyAgain.*")});
+    ASSERT_TRUE(until([&] { return again.state() == QProcess::NotRunning; }, 120s)) << "the second start hung";
+    const QString output = QString::fromUtf8(again.readAll());
+    std::cout << "---- the second start:\n" << output.toStdString() << "---- end of the second start\n";
+    EXPECT_EQ(again.exitCode(), 0) << "the second start failed (its output is above)";
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << "the second start's step did not run";
+}
+
+// The second start, in a process of its own: signed in at once, the chats
+// there, every text in Russian.
+TEST(JourneyAgain, SignedInInOneLanguage) {
+    if (!qEnvironmentVariableIsSet(kAgainVariable)) GTEST_SKIP() << "runs in the journey's second process";
+    AppRun app;
+    ASSERT_TRUE(app.start()) << "the first run still held the instance";
+    WAIT_FOR(homeShown() || shown(QStringLiteral("login-google")), 60s, "the home");
+    ASSERT_EQ(shown(QStringLiteral("login-google")), nullptr) << "signed out after a restart";
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Anna Petrova")) && paintedRow(rowsInView(), russian().text("chatSavedMessages")),
+             30s, "the chats after the restart");
+    const auto anna = paintedRow(rowsInView(), QStringLiteral("Anna Petrova"));
+    EXPECT_FALSE(anna->preview.isEmpty()) << describe(paintedRows(rowsInView())).toStdString();
+    EXPECT_FALSE(anna->time.isEmpty()) << describe(paintedRows(rowsInView())).toStdString();
+    // The first run's edit came before newer messages: it is not the preview.
+    EXPECT_FALSE(anna->preview.contains(QStringLiteral(", edited"))) << describe(paintedRows(rowsInView())).toStdString();
+    EXPECT_EQ(listScreen()->filterTabs()->tabs().front().title, russian().text("chatListTabAll"));
+    // Open a chat so that the conversation's texts are on screen too.
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    WAIT_FOR(bubbleWith(QStringLiteral("Are we still on for Saturday?")), 20s, "Boris's chat");
+    EXPECT_EQ(textOf(shown(QStringLiteral("search-field"))), russian().text("chatListSearch"));
+    EXPECT_EQ(textOf(shown(QStringLiteral("message-field"))), russian().text("inputHintDesktop"));
+    EXPECT_EQ(otherLanguageTexts(visibleTexts(), russian()), QStringList()) << failureContext(QStringLiteral("again-language"));
+    app.end();
+}
