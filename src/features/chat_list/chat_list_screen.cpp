@@ -1209,6 +1209,12 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget->window() != window() || QApplication::activeModalWidget())
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Escape in the desktop search field closes the search.
+    if (key->key() == Qt::Key_Escape && desktopSearch_ && watched == desktopSearch_ &&
+        (searchOpen_ || !desktopSearch_->text().isEmpty())) {
+        closeSearch();
+        return true;
+    }
     KeyPress press;
     press.key = key->key();
     // Command is the platform's Control key here; Option is Alt.

@@ -30,8 +30,10 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -500,6 +502,20 @@ TEST_F(ChatListScreenTest, TheLockLeadsToThePasscodePageUntilOneIsSetThenLocks) 
         EXPECT_TRUE(passcode().locked());
         EXPECT_EQ(passcode().tryUnlock(q("1234")).kind, UnlockResult::Kind::unlocked);
     }
+}
+
+TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
+    rows.feed->emit({chat("anna"), chat("boris")});
+    auto& s = make(true);
+    QApplication::setActiveWindow(&scope);
+    auto* field = s.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, q("bor"));
+    ASSERT_TRUE(s.searchOpen());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST_F(ChatListScreenTest, CtrlLLocksOnlyWithAPasscodeAndWhileOpen) {
