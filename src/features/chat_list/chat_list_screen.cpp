@@ -1141,6 +1141,11 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget->window() != window() || QApplication::activeModalWidget())
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Escape in the search field closes the search; it goes no further.
+    if (watched == desktopSearch_ && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+        closeSearch();
+        return true;
+    }
     KeyPress press;
     press.key = key->key();
     // Command is the platform's Control key here; Option is Alt.

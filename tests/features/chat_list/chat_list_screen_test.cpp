@@ -25,6 +25,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -311,6 +312,30 @@ TEST_F(ChatListScreenTest, DesktopSearchOpensWithAnyCharacter) {
     s.setSearchText(q("bo"));
     EXPECT_TRUE(s.searchOpen());
     EXPECT_TRUE(s.selectedIds().empty());
+}
+
+TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make(true);
+    auto* field = s.findChild<QLineEdit*>(q("search-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, q("bo"));
+    ASSERT_TRUE(s.searchOpen());
+    ASSERT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(s.query(), QString());
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("Anna"), q("Boris")}));
+    // A field of spaces is an open search too, and Escape closes it.
+    field->setFocus();
+    QTest::keyClicks(field, q("  "));
+    ASSERT_TRUE(s.searchOpen());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
 }
 
 TEST_F(ChatListScreenTest, TapOnATabSlidesOverThreeHundredTwentyMilliseconds) {
