@@ -358,6 +358,30 @@ TEST_F(ChatListScreenTest, DesktopSearchOpensWithAnyCharacter) {
     EXPECT_TRUE(s.selectedIds().empty());
 }
 
+TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make(true);
+    auto* field = s.findChild<QLineEdit*>(q("search-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, q("bo"));
+    ASSERT_TRUE(s.searchOpen());
+    ASSERT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(s.query(), QString());
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("Anna"), q("Boris")}));
+    // A field of spaces is an open search too, and Escape closes it.
+    field->setFocus();
+    QTest::keyClicks(field, q("  "));
+    ASSERT_TRUE(s.searchOpen());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
+}
+
 TEST_F(ChatListScreenTest, TapOnATabSlidesOverThreeHundredTwentyMilliseconds) {
     rows.feed->emit({chat("a"), chat("b")});
     storeFolders({folderOf("f1", {q("a")}), folderOf("f2", {q("b")})});
@@ -502,20 +526,6 @@ TEST_F(ChatListScreenTest, TheLockLeadsToThePasscodePageUntilOneIsSetThenLocks) 
         EXPECT_TRUE(passcode().locked());
         EXPECT_EQ(passcode().tryUnlock(q("1234")).kind, UnlockResult::Kind::unlocked);
     }
-}
-
-TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
-    rows.feed->emit({chat("anna"), chat("boris")});
-    auto& s = make(true);
-    QApplication::setActiveWindow(&scope);
-    auto* field = s.findChild<QLineEdit*>();
-    ASSERT_NE(field, nullptr);
-    field->setFocus();
-    QTest::keyClicks(field, q("bor"));
-    ASSERT_TRUE(s.searchOpen());
-    QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_FALSE(s.searchOpen());
-    EXPECT_TRUE(field->text().isEmpty());
 }
 
 TEST_F(ChatListScreenTest, CtrlLLocksOnlyWithAPasscodeAndWhileOpen) {
