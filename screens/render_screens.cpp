@@ -17,9 +17,13 @@
 #include "features/auth/login_screen.h"
 #include "features/connection/connection_screen.h"
 #include "features/passcode/passcode_lock_view.h"
+#include "features/passcode/passcode_screens.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/main_menu.h"
 #include "features/home/home_screen.h"
+#include "features/chat_list/archive_help_sheet.h"
+#include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/new_message_screen.h"
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
@@ -71,7 +75,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "phone-home",   "conversation", "conversation-selection", "jump-to-date",
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
-                                      "folder-edit",  "folder-chats", "main-menu"};
+                                      "folder-edit",  "folder-chats", "main-menu", "archive-settings",
+                                      "archive-help", "passcode-settings"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -260,6 +265,15 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("folders"),
          [](QWidget* parent, bool) { return new chatlist::FoldersScreen(screens::chatListContainer(), parent); }},
+        {QStringLiteral("archive-settings"),
+         [](QWidget* parent, bool) { return new chatlist::ArchiveSettingsScreen(screens::chatListContainer(), parent); }},
+        {QStringLiteral("archive-help"), [](QWidget* parent, bool) {
+             auto* sheet = new chatlist::ArchiveHelpSheet(screens::chatListContainer().read(folderChangesProvider), parent);
+             sheet->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
+             return sheet;
+         }},
+        {QStringLiteral("passcode-settings"),
+         [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(container, desktopLook, parent); }},
         {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {
              const ChatFolders set = ChatFolders::defaults();
              return new chatlist::FolderEditScreen(screens::chatListContainer(), set.folders.front(), {}, parent);

@@ -124,7 +124,6 @@ void AuthGate::show(Page page) {
     current_ = next;
     page_ = page;
     shown_ = true;
-    Q_EMIT pageChanged();
 }
 
 } // namespace tolm

@@ -39,9 +39,6 @@ public:
     Page page() const { return page_; }
     QWidget* current() const { return current_; }
 
-Q_SIGNALS:
-    void pageChanged();
-
 protected:
     void changeEvent(QEvent* event) override;
 

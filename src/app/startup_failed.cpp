@@ -222,7 +222,6 @@ QCoro::Task<void> StartupFailed::retry(bool reset) {
         stack_->addWidget(replacement_);
     }
     showState();
-    Q_EMIT retryFinished();
 }
 
 } // namespace tolm

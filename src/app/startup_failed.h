@@ -40,9 +40,6 @@ public:
     // it goes, and this page shows again with that error.
     void failedLater(std::exception_ptr error);
 
-Q_SIGNALS:
-    void retryFinished();
-
 private:
     void showState();
 

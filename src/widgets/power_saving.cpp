@@ -9,7 +9,6 @@ void PowerSavingScope::setFlags(PowerSaving flags) {
     flags_ = flags;
     update();
     for (QWidget* w : findChildren<QWidget*>()) w->update();
-    Q_EMIT flagsChanged();
 }
 
 PowerSaving PowerSavingScope::of(const QWidget* widget) {

@@ -21,16 +21,14 @@ public:
     explicit PowerSavingScope(PowerSaving flags = {}, QWidget* parent = nullptr);
 
     const PowerSaving& flags() const { return flags_; }
-    // Repaints the widgets under it and signals only when a flag differs.
+    // Repaints the widgets under it when a flag differs; they read the flags
+    // as they paint or start moving.
     void setFlags(PowerSaving flags);
 
     static PowerSaving of(const QWidget* widget);
     static bool blurOf(const QWidget* widget) { return of(widget).blur; }
     static bool spoilersOf(const QWidget* widget) { return of(widget).spoilers; }
     static bool chatMotionOf(const QWidget* widget) { return of(widget).chatMotion; }
-
-Q_SIGNALS:
-    void flagsChanged();
 
 private:
     PowerSaving flags_;

@@ -273,11 +273,10 @@ TEST_F(CompositionRootTest, FailedStartOfTheServiceDisposesItAndShowsTheFailureS
 void click(QWidget* screen, const char* name) {
     auto* button = screen->findChild<QPushButton*>(QString::fromLatin1(name));
     ASSERT_NE(button, nullptr) << name;
-    QSignalSpy done(qobject_cast<StartupFailed*>(screen), &StartupFailed::retryFinished);
+    auto* failed = qobject_cast<StartupFailed*>(screen);
+    ASSERT_NE(failed, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    if (done.isEmpty()) {
-        ASSERT_TRUE(done.wait(10000));
-    }
+    ASSERT_TRUE(QTest::qWaitFor([failed] { return !failed->busy(); }, 10000));
 }
 
 TEST_F(CompositionRootTest, RetryFailsAgainAndSignInAgainClearsTheLocalChatData) {

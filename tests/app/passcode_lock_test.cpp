@@ -266,6 +266,25 @@ TEST(PasscodeLockRootView, ALogOutTurnsThePasscodeOffButAFailedOneKeepsTheLock) 
     EXPECT_FALSE(other.gate().locked());
 }
 
+// The lock takes the keyboard: digits typed without aiming reach its pad,
+// at start and when the lock comes over the open app.
+TEST(PasscodeLockRootView, KeysTypedOnTheLockGoToItsPad) {
+    LockRig rig(3600, false);
+    ASSERT_FALSE(rig.gate().locked());
+    rig.controller().lockNow();
+    pump();
+    ASSERT_TRUE(rig.gate().locked());
+    PasscodeLockView* view = rig.gate().lockView();
+    ASSERT_NE(view, nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == view->entry() || view->entry()->isAncestorOf(focused)) << focused->objectName().toStdString();
+    for (const char* c = "1234"; *c; ++c) QTest::keyClick(focused, *c);
+    rig.clock->advance(PasscodeEntry::kSubmitDelay);
+    pump();
+    EXPECT_FALSE(rig.gate().locked());
+}
+
 TEST(PasscodeLockRootView, TheLockButtonShowsOnlyWithAPasscodeAndLocks) {
     LockRig rig(3600, false);
     PasscodeLockButton button(rig.scope->container());

@@ -46,10 +46,7 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void waitDone(StartupFailed& s) {
-        if (s.busy()) {
-            QSignalSpy spy(&s, &StartupFailed::retryFinished);
-            ASSERT_TRUE(spy.wait(5000));
-        }
+        ASSERT_TRUE(QTest::qWaitFor([&s] { return !s.busy(); }, 5000));
     }
 
     int starts = 0, resets = 0, noted = 0;

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -428,6 +429,22 @@ void tapRow(chatlist::ChatRowsView* view, const PaintedRow& row, Qt::MouseButton
 bool tapTab(chatlist::FilterTabs* tabs, const QString& id) {
     for (std::size_t i = 0; i < tabs->tabs().size(); ++i)
         if (tabs->tabs()[i].id == id) {
+            // A tab past the strip's edge comes into view as a user brings
+            // it: the wheel over the strip scrolls it sideways.
+            const QRectF shownPart = QRectF(tabs->rect());
+            auto inView = [&] {
+                const QRectF box = tabs->tabRect(i);
+                return box.width() >= shownPart.width() ? shownPart.contains(box.center()) : shownPart.contains(box);
+            };
+            for (int turn = 0; turn < 50 && !inView(); ++turn) {
+                const int step = tabs->tabRect(i).center().x() > shownPart.center().x() ? -120 : 120;
+                const QPointF at = shownPart.center();
+                QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(tabs, &wheel);
+                settle();
+            }
+            if (!inView()) return false;
             clickAt(tabs, tabs->tabRect(i).center());
             return true;
         }

@@ -5,10 +5,6 @@
 // run of the program; the last one starts the program again in a process
 // of its own, in the other language.
 //
-// Steps whose control is not in the program yet are written and named
-// DISABLED_ (the network tabs); they
-// run with --gtest_also_run_disabled_tests and lose the prefix once the
-// control is there.
 
 #include "journey/journey_rig.h"
 
@@ -201,6 +197,48 @@ bool runSelectionCommand(const QString& key, const QString& text) {
     return pickFromMenu([more] { click(more); }, text).picked;
 }
 
+// What a seed chat's row paints wherever it shows: its network, time,
+// preview, title and avatar, and a counter exactly when it has unread messages.
+void expectSeedRow(const PaintedRow& row, const SeedChat& c, const std::vector<PaintedRow>& rows) {
+    EXPECT_EQ(row.network, c.network);
+    EXPECT_FALSE(row.time.isEmpty()) << "a row without its time\n" << describe(rows).toStdString();
+    EXPECT_FALSE(row.preview.isEmpty()) << "a row without its preview\n" << describe(rows).toStdString();
+    // A picture shows as such in the preview.
+    const QString preview = c.preview ? q(c.preview) : english().text("previewPhoto");
+    EXPECT_TRUE(row.preview.contains(preview)) << "preview '" << row.preview.toStdString() << "'\n" << describe(rows).toStdString();
+    EXPECT_EQ(row.parts.count(QStringLiteral("chat-unread")) > 0, row.unread > 0) << describe(rows).toStdString();
+    EXPECT_TRUE(row.parts.count(QStringLiteral("title")) && row.parts.count(QStringLiteral("avatar")))
+        << describe(rows).toStdString();
+}
+
+// A tab counts only chats it shows with an unread counter.
+void expectCounterWithinRows(const chatlist::FolderTab& tab, const std::vector<PaintedRow>& rows) {
+    const long unreadRows = std::count_if(rows.begin(), rows.end(), [](const PaintedRow& r) {
+        return r.parts.count(QStringLiteral("chat-unread")) > 0;
+    });
+    EXPECT_LE(tab.counter, unreadRows) << tab.title.toStdString() << " counts chats it does not show\n"
+                                       << describe(rows).toStdString();
+}
+
+// Taps the tab with the painted title and waits until it is chosen.
+bool tapTabTitled(const QString& title) {
+    auto* screen = listScreen();
+    if (!screen || !screen->filterTabs()) return false;
+    chatlist::FilterTabs* strip = screen->filterTabs();
+    for (const chatlist::FolderTab& t : strip->tabs())
+        if (t.title == title) {
+            const QString id = t.id;
+            if (tapTab(strip, id) && until([&] { return listScreen() && listScreen()->filterTabs()->selected() == id; }, 10s))
+                return true;
+            ADD_FAILURE() << "the tab " << title.toStdString() << " was not chosen: strip " << strip->width() << " wide, offset "
+                          << strip->scrollOffset() << ", its box x " << strip->tabRect(std::size_t(&t - strip->tabs().data())).x()
+                          << ", chosen '" << strip->selected().toStdString() << "'";
+            return false;
+        }
+    ADD_FAILURE() << "no tab " << title.toStdString();
+    return false;
+}
+
 } // namespace
 
 class Journey : public ::testing::Test {
@@ -241,6 +279,11 @@ protected:
             window->activateWindow();
             until([window] { return QApplication::activeWindow() == window; }, 2s);
         }
+        // And on All, where a step before it may have left another tab.
+        if (auto* screen = listScreen(); screen && screen->filterTabs() && screen->filterTabs()->selected() != chatlist::kAllTab) {
+            tapTab(screen->filterTabs(), chatlist::kAllTab);
+            WAIT_FOR(listScreen() && listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All");
+        }
     }
 };
 
@@ -261,7 +304,7 @@ TEST_F(Journey, SignsInThroughTheLoopbackPage) {
     walk->signedIn = true;
 }
 
-TEST_F(Journey, AllShowsTheChatsOfEveryNetworkWithPreviewsTimesAndCounters) {
+TEST_F(Journey, AllShowsTheOwnNetworksChatsWithPreviewsTimesAndCounters) {
     needHome();
     auto* screen = listScreen();
     ASSERT_NE(screen, nullptr);
@@ -269,100 +312,118 @@ TEST_F(Journey, AllShowsTheChatsOfEveryNetworkWithPreviewsTimesAndCounters) {
     ASSERT_NE(screen->filterTabs(), nullptr);
     ASSERT_FALSE(screen->filterTabs()->tabs().empty());
     EXPECT_EQ(screen->filterTabs()->tabs().front().title, english().text("chatListTabAll"));
-    // Every chat of the seed is there, the saved messages under their own name.
-    auto present = [](bool bridged) {
-        return std::all_of(std::begin(kSeed), std::end(kSeed), [bridged](const SeedChat& c) {
-            return (c.network != ChatNetwork::vantor && !bridged) || paintedRow(rowsInView(), q(c.title)).has_value();
-        });
-    };
-    // The server's own chats first, then the bridged ones have a moment more.
-    until([&] { return present(false) && paintedRow(rowsInView(), english().text("chatSavedMessages")); }, 30s);
-    until([&] { return present(true); }, 5s);
+    EXPECT_EQ(screen->filterTabs()->selected(), chatlist::kAllTab);
+    // Every own-network chat of the seed is there, the saved messages under their own name.
+    until([&] {
+        return paintedRow(rowsInView(), english().text("chatSavedMessages")) &&
+               std::all_of(std::begin(kSeed), std::end(kSeed), [](const SeedChat& c) {
+                   return c.network != ChatNetwork::vantor || paintedRow(rowsInView(), q(c.title)).has_value();
+               });
+    }, 30s);
+    // Rows fill in their previews and times as the chats' last events come.
+    until([] {
+        const auto rows = paintedRows(rowsInView());
+        return std::all_of(rows.begin(), rows.end(), [](const PaintedRow& r) { return !r.preview.isEmpty() && !r.time.isEmpty(); });
+    }, 5s);
     const std::vector<PaintedRow> rows = paintedRows(rowsInView());
     EXPECT_TRUE(paintedRow(rowsInView(), english().text("chatSavedMessages"))) << describe(rows).toStdString();
     for (const SeedChat& c : kSeed) {
         SCOPED_TRACE(c.title);
         const auto row = paintedRow(rowsInView(), q(c.title));
+        // A bridged chat is on its network's tab, not on All.
+        if (c.network != ChatNetwork::vantor) {
+            EXPECT_FALSE(row) << "a bridged chat on All\n" << describe(rows).toStdString();
+            continue;
+        }
         if (!row) {
             ADD_FAILURE() << "no row on All\n" << describe(rows).toStdString();
             continue;
         }
-        EXPECT_EQ(row->network, c.network);
-        EXPECT_FALSE(row->time.isEmpty()) << "a row without its time\n" << describe(rows).toStdString();
-        EXPECT_FALSE(row->preview.isEmpty()) << "a row without its preview\n" << describe(rows).toStdString();
-        if (c.preview) {
-            EXPECT_TRUE(row->preview.contains(q(c.preview)))
-                << "preview '" << row->preview.toStdString() << "'\n" << describe(rows).toStdString();
-        }
-        // A counter is painted exactly when the chat has unread messages.
-        EXPECT_EQ(row->parts.count(QStringLiteral("chat-unread")) > 0, row->unread > 0)
-            << describe(rows).toStdString();
-        EXPECT_TRUE(row->parts.count(QStringLiteral("title")) && row->parts.count(QStringLiteral("avatar")))
-            << describe(rows).toStdString();
-    }
-    // Pictures show as such in the preview.
-    for (const char* title : {"Anna Petrova", "Lena (Instagram)"}) {
-        const auto row = paintedRow(rowsInView(), q(title));
-        if (!row) continue;  // missing: told above
-        EXPECT_TRUE(row->preview.contains(english().text("previewPhoto"))) << title << ": " << row->preview.toStdString();
+        expectSeedRow(*row, c, rows);
     }
     // Nobody in the seed mentions the demo user.
     for (const PaintedRow& row : rows) EXPECT_FALSE(row.parts.count(QStringLiteral("chat-mention"))) << row.title.toStdString();
     // A tab counts only chats it shows with an unread counter.
-    const auto& tabs = screen->filterTabs()->tabs();
-    const long unreadRows = std::count_if(rows.begin(), rows.end(), [](const PaintedRow& r) {
-        return r.parts.count(QStringLiteral("chat-unread")) > 0;
-    });
-    EXPECT_LE(tabs.front().counter, unreadRows) << "All counts chats it does not show";
+    expectCounterWithinRows(screen->filterTabs()->tabs().front(), rows);
     // Everything on screen is in the run's language.
     EXPECT_EQ(otherLanguageTexts(visibleTexts(), english()), QStringList()) << failureContext(QStringLiteral("language"));
 }
 
-// The network tabs come first when the account has chats of a network.
-TEST_F(Journey, DISABLED_EachNetworkHasItsTabWithItsChats) {
+// The network tabs come first when the account has chats of a network;
+// each shows its network's chats and only them.
+TEST_F(Journey, EachNetworkHasItsTabWithItsChats) {
     needHome();
     auto* screen = listScreen();
     ASSERT_NE(screen, nullptr);
+    chatlist::FilterTabs* strip = screen->filterTabs();
+    ASSERT_NE(strip, nullptr);
+    // The painted strip: the tabs in this order, left to right.
+    const QStringList expected{english().text("chatListTabAll"),      QStringLiteral("Telegram"),
+                               QStringLiteral("WhatsApp"),            QStringLiteral("Instagram"),
+                               english().text("folderPresetPersonal"), english().text("folderPresetGroups"),
+                               english().text("folderPresetUnread")};
+    auto painted = [strip] {
+        QStringList titles;
+        for (std::size_t i = 0; i < strip->tabs().size(); ++i) titles << strip->tabs()[i].title;
+        return titles;
+    };
+    WAIT_FOR(strip->isVisible() && painted() == expected, 20s, "the tab strip with the network tabs");
+    for (std::size_t i = 1; i < strip->tabs().size(); ++i)
+        EXPECT_GT(strip->tabRect(i).left(), strip->tabRect(i - 1).left()) << "tab " << i << " out of order";
     struct NetworkTab {
         ChatNetwork network;
-        const char* id;
         const char* title;
     };
-    QStringList titles;
-    for (const chatlist::FolderTab& t : screen->filterTabs()->tabs()) titles << t.title;
-    for (const NetworkTab& n : {NetworkTab{ChatNetwork::telegram, "telegram", "Telegram"},
-                                NetworkTab{ChatNetwork::whatsapp, "whatsapp", "WhatsApp"},
-                                NetworkTab{ChatNetwork::instagram, "instagram", "Instagram"}}) {
+    for (const NetworkTab& n : {NetworkTab{ChatNetwork::telegram, "Telegram"}, NetworkTab{ChatNetwork::whatsapp, "WhatsApp"},
+                                NetworkTab{ChatNetwork::instagram, "Instagram"}}) {
         SCOPED_TRACE(n.title);
-        const auto& tabs = screen->filterTabs()->tabs();
-        const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) {
-            return t.id == q(n.id) || t.title == q(n.title);
-        });
-        ASSERT_NE(tab, tabs.end()) << "no tab " << n.title << " among " << titles.join(u'|').toStdString();
-        const QString id = tab->id;
-        ASSERT_TRUE(tapTab(screen->filterTabs(), id));
+        ASSERT_TRUE(tapTabTitled(q(n.title))) << "no tab among " << painted().join(u'|').toStdString();
+        const QString id = strip->selected();
         // Once the page has slid in, it shows the network's chats and only them.
+        const SeedChat& chat = *std::find_if(std::begin(kSeed), std::end(kSeed), [&](const SeedChat& c) { return c.network == n.network; });
         auto onlyNetwork = [&] {
             const auto rows = paintedRows(rowsInView());
-            return !rows.empty() && std::all_of(rows.begin(), rows.end(), [&](const PaintedRow& r) { return r.network == n.network; });
+            const auto row = paintedRow(rowsInView(), q(chat.title));
+            return row && !row->preview.isEmpty() && !row->time.isEmpty() &&
+                   std::all_of(rows.begin(), rows.end(), [&](const PaintedRow& r) { return r.network == n.network; });
         };
-        if (!until([&] { return screen->filterTabs()->selected() == id && onlyNetwork(); }, 10s))
-            ADD_FAILURE() << "the tab's rows\n" << describe(paintedRows(rowsInView())).toStdString();
+        if (!until(onlyNetwork, 10s)) {
+            ADD_FAILURE() << "the tab's rows\n" << describe(paintedRows(rowsInView())).toStdString()
+                          << failureContext(QString::fromUtf8(n.title));
+            continue;
+        }
+        const std::vector<PaintedRow> rows = paintedRows(rowsInView());
+        expectSeedRow(*paintedRow(rowsInView(), q(chat.title)), chat, rows);
+        const auto& tabs = strip->tabs();
+        const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const chatlist::FolderTab& t) { return t.id == id; });
+        ASSERT_NE(tab, tabs.end());
+        expectCounterWithinRows(*tab, rows);
+        // The other networks' chats are not here.
+        for (const SeedChat& c : kSeed)
+            if (c.network != n.network) {
+                EXPECT_FALSE(paintedRow(rowsInView(), q(c.title))) << c.title;
+            }
     }
-    ASSERT_TRUE(tapTab(screen->filterTabs(), chatlist::kAllTab));
-    WAIT_FOR(screen->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
+    ASSERT_TRUE(tapTab(strip, chatlist::kAllTab));
+    WAIT_FOR(strip->selected() == chatlist::kAllTab && paintedRow(rowsInView(), QStringLiteral("Boris Ivanov")), 10s,
+             "All again");
 }
 
 TEST_F(Journey, OpensOneChatOfEachNetwork) {
     needHome();
     struct Open {
+        const char* tab;  // the tab the chat is on
         const char* title;
         const char* lastText;  // the newest text on screen
     };
-    for (const Open& o : {Open{"Boris Ivanov", "Yes, 10 am at the station"}, Open{"Ivan (Telegram)", "Send me the photos"},
-                          Open{"Maria (WhatsApp)", "Bring a jacket, it gets cold"},
-                          Open{"Lena (Instagram)", "Where was it?"}}) {
+    for (const Open& o : {Open{nullptr, "Boris Ivanov", "Yes, 10 am at the station"},
+                          Open{"Telegram", "Ivan (Telegram)", "Send me the photos"},
+                          Open{"WhatsApp", "Maria (WhatsApp)", "Bring a jacket, it gets cold"},
+                          Open{"Instagram", "Lena (Instagram)", "Where was it?"}}) {
         SCOPED_TRACE(o.title);
+        if (o.tab) {
+            ASSERT_TRUE(tapTabTitled(q(o.tab))) << failureContext(QStringLiteral("tab"));
+        }
         ASSERT_TRUE(openChat(q(o.title))) << failureContext(QStringLiteral("open"));
         // Until the history shows, the pane shows its loading state: neither
         // a blank pane nor "no messages" (painted when no row is there) for
@@ -395,6 +456,9 @@ TEST_F(Journey, OpensOneChatOfEachNetwork) {
             }, 20s)) << "the bridged send kept its clock\n" << describe(paintedBubbles(messageList())).toStdString();
         }
     }
+    // Back to All for the steps after.
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
 TEST_F(Journey, SendsRepliesAndEditsInAChat) {

@@ -164,11 +164,10 @@ TEST(PowerSavingTest, NearestScopeOrAllOn) {
     auto* child = new QWidget(&scope);
     EXPECT_FALSE(PowerSavingScope::blurOf(child));
     EXPECT_TRUE(PowerSavingScope::spoilersOf(child));
-    QSignalSpy spy(&scope, &PowerSavingScope::flagsChanged);
     scope.setFlags(PowerSaving{false, true, true});
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(scope.flags(), (PowerSaving{false, true, true}));
     scope.setFlags(PowerSaving{true, true, false});
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(PowerSavingScope::blurOf(child));
     EXPECT_FALSE(PowerSavingScope::chatMotionOf(child));
 }
 

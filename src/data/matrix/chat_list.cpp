@@ -834,6 +834,36 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     return nullptr;
 }
 
+bool ChatList::wantsStandIn(const mx::Room& room, const Veil& veil) {
+    const auto last = room.lastEvent();
+    return !last || offServer(*last) || veil.isAd(*last) || last->relatesAs("m.replace");
+}
+
+QCoro::Task<void> ChatList::readStoredStandIns() {
+    // Rooms read from the store at a start show their first list at once: a
+    // substitute the stored events hold is read before it, so the rows do not
+    // show an edit's text or nothing until a look-up after the list ends.
+    std::vector<mx::RoomPtr> rooms;
+    for (const auto& room : client_->rooms())
+        if (isJoined(room) && !room->isSpace() && wantsStandIn(*room, core.names().veilOf(*room)))
+            rooms.push_back(room);
+    for (const auto& room : rooms) {
+        const auto last = room->lastEvent();
+        std::vector<mx::EventPtr> events;
+        try {
+            events = co_await core.tasks().run(room->storedEvents(kStandInWindow));
+        } catch (const TaskCancelled&) {
+            throw;
+        } catch (...) {
+            continue;  // the row's own look-up tries again
+        }
+        // A sync or a local change that came meanwhile has its own look-up.
+        if (room->lastEvent() != last || standIns_.count(room->id())) continue;
+        if (auto found = newestOnServer(events, *room))
+            standIns_[room->id()] = StandIn{last ? last->eventId() : QString(), found};
+    }
+}
+
 QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
     std::vector<mx::EventPtr> events;
     try {

@@ -91,6 +91,9 @@ public:
     // looked up.
     mx::EventPtr standIn(const mx::Room& room, const mx::EventPtr& lastEvent);
     mx::EventPtr creationOf(const mx::Room& room) const;
+    // Reads, from the stored events, the substitutes the rooms loaded from
+    // the store need, before their first list.
+    QCoro::Task<void> readStoredStandIns();
 
     // ---- unread counts
     std::int64_t unreadCount(const mx::Room& room);
@@ -187,6 +190,8 @@ private:
                                            const Veil& veil);
     std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil);
     std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted);
+    // Whether the room's last event cannot stand for the chat by itself.
+    static bool wantsStandIn(const mx::Room& room, const Veil& veil);
     mx::EventPtr newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const;
     QCoro::Task<void> lookUpStandIn(mx::RoomPtr room, QString eventId);
     QCoro::Task<QString> ensureSaved();

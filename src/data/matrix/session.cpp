@@ -127,8 +127,10 @@ QCoro::Task<> askUploadLimit(std::shared_ptr<mx::Client> client, CancelToken tok
     client->setMaxUploadSize(config.uploadSize);
 }
 
-QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<mx::Client> client, Session* session) {
+QCoro::Task<> knowChatsOnceLoaded(Core* core, std::shared_ptr<mx::Client> client, ChatList* list, Session* session) {
     co_await core->tasks().run(client->roomsLoaded());
+    // The first list from the store shows what the stored events tell.
+    co_await core->tasks().run(list->readStoredStandIns());
     session->chatsAreKnown();
 }
 
@@ -192,7 +194,7 @@ QCoro::Task<void> Session::init() {
     } catch (...) {
     }
     if (signedIn) core.tasks().spawn(core.sendQueue().sendLeftovers());
-    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, client_, this));
+    if (!client->prevBatch().isEmpty()) core.tasks().spawn(knowChatsOnceLoaded(&core, client_, &chatList_, this));
     leaving_.watchGoneChats();
 }
 

@@ -9,14 +9,18 @@
 #include "data/settings_controller.h"
 #include "features/chat_list/chat_commands.h"
 #include "features/chat_list/chat_list_providers.h"
+#include "features/chat_list/archive_help_sheet.h"
+#include "features/chat_list/archive_settings_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
+#include "features/desktop/chat_pane.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
@@ -68,10 +72,10 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     menu->setMinimumWidth(196);
     QAction* settings = menu->addAction(l10n.text("archiveSettings"));
     settings->setObjectName(QStringLiteral("archive-settings"));
-    connect(settings, &QAction::triggered, this, &ArchiveScreen::settingsRequested);
+    connect(settings, &QAction::triggered, this, &ArchiveScreen::openSettings);
     QAction* help = menu->addAction(l10n.text("archiveHelp"));
     help->setObjectName(QStringLiteral("archive-help"));
-    connect(help, &QAction::triggered, this, &ArchiveScreen::helpRequested);
+    connect(help, &QAction::triggered, this, &ArchiveScreen::openHelp);
     more->setMenu(menu);
     row->addWidget(more);
     column->addWidget(header_);
@@ -179,10 +183,45 @@ void ArchiveScreen::endSelection() {
     rebuild();
 }
 
+std::vector<QString> ArchiveScreen::moreMenu() const {
+    std::vector<QString> keys;
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("archive-more")); more && more->menu())
+        for (QAction* action : more->menu()->actions()) keys.push_back(action->objectName());
+    return keys;
+}
+
+void ArchiveScreen::openSettings() {
+    ProviderContainer& container = container_;
+    auto build = [&container](QWidget* parent) -> QWidget* {
+        auto* page = new ArchiveSettingsScreen(container, parent);
+        connect(page, &ArchiveSettingsScreen::backRequested, page, [page] { PageStack::popPageOf(page); });
+        return page;
+    };
+    // Over the archive, so that back comes here; made inside the stack, so
+    // that it reads the app's language and theme from the start.
+    if (PageStack* stack = PageStack::of(this)) stack->push(build(stack), QStringLiteral("archive-settings"));
+    else openSection(this, container_, build);
+}
+
+void ArchiveScreen::openHelp() { tasks_.spawn(helping()); }
+
+QCoro::Task<void> ArchiveScreen::helping() {
+    auto shown = tasks_.run(showArchiveHelp(this, folders_));
+    if (co_await std::move(shown)) openSettings();
+}
+
 bool ArchiveScreen::back() {
     if (selected_.empty()) return false;
     endSelection();
     return true;
+}
+
+void ArchiveScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        if (!back()) PageStack::popPageOf(this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ArchiveScreen::runCommand(const QString& key) {

@@ -2,8 +2,10 @@
 // The archived chats of one tab (a folder's, or the main list's): the same
 // painted rows, swipes (to unarchive), selection and pin reordering as a
 // chat-list page, a More menu, and a request to close once its last chat
-// has left the archive (never when it opened empty).
-// Element keys: "archive-screen", "archive-list", "archive-more".
+// has left the archive (never when it opened empty). The More menu leads to
+// the archive settings, laid over this page, and to the help sheet.
+// Element keys: "archive-screen", "archive-list", "archive-more",
+// "archive-settings", "archive-help" (the menu's entries).
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -51,12 +53,19 @@ public:
     bool back();
     void runCommand(const QString& key);
     void reorderPins(std::vector<QString> ids);
+    // The More menu's entries by key, and the archive settings page over this one.
+    std::vector<QString> moreMenu() const;
+    void openSettings();
+    // The help sheet; its "Tap to change" leads on to the settings.
+    void openHelp();
 
 Q_SIGNALS:
     void openChatRequested(const QString& id, const QString& title);
     void closeRequested();
-    void settingsRequested();
-    void helpRequested();
+
+protected:
+    // Escape: Back, then leaving the page.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
@@ -64,6 +73,7 @@ private:
     std::vector<ChatSummaryPtr> chosen() const;
     QCoro::Task<void> writePins(std::vector<QString> order);
     QCoro::Task<void> unarchiveSwiped(ChatSummaryPtr chat);
+    QCoro::Task<void> helping();
 
     ProviderContainer& container_;
     std::optional<QString> folderId_;

@@ -9,7 +9,9 @@
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolm::chatlist {
@@ -21,32 +23,46 @@ ArchiveSettingsScreen::ArchiveSettingsScreen(ProviderContainer& container, QWidg
     const Theme& theme = Theme::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto label = [&](const char* key, const TextStyle& style) {
+    const PageBar bar = makePageBar(l10n.text("archiveSettings"), theme, this);
+    bar.back->setObjectName(QStringLiteral("archive-settings-back"));
+    connect(bar.back, &QToolButton::clicked, this, &ArchiveSettingsScreen::backRequested);
+    column->addWidget(bar.bar);
+    auto label = [&](const char* key, const TextStyle& style, const QColor& color) {
         auto* l = new QLabel(l10n.text(key), this);
         l->setFont(style.font());
+        QPalette palette = l->palette();
+        palette.setColor(QPalette::WindowText, style.colorOr(color));
+        l->setPalette(palette);
         l->setWordWrap(true);
         l->setContentsMargins(16, 8, 16, 8);
         column->addWidget(l);
         return l;
     };
-    label("archiveSettings", theme.text.headerTitle);
-    label("archiveUnmutedSection", theme.text.sectionHeader);
+    label("archiveUnmutedSection", theme.text.sectionHeader, theme.colors.sectionHeaderText);
     keepUnmuted_ = new SwitchRow(l10n.text("archiveKeepArchived"), std::nullopt, false, this);
     keepUnmuted_->setObjectName(QStringLiteral("archive-keep-unmuted"));
     keepUnmuted_->setOnChanged([this](bool on) { change(true, on); });
     column->addWidget(keepUnmuted_);
-    label("archiveUnmutedNote", theme.text.sectionNote);
-    foldersHeader_ = label("archiveFoldersSection", theme.text.sectionHeader);
+    label("archiveUnmutedNote", theme.text.sectionNote, theme.colors.textSecondary);
+    foldersHeader_ = label("archiveFoldersSection", theme.text.sectionHeader, theme.colors.sectionHeaderText);
     keepInFolders_ = new SwitchRow(l10n.text("archiveKeepArchived"), std::nullopt, false, this);
     keepInFolders_->setObjectName(QStringLiteral("archive-keep-folders"));
     keepInFolders_->setOnChanged([this](bool on) { change(false, on); });
     column->addWidget(keepInFolders_);
-    foldersNote_ = label("archiveFoldersNote", theme.text.sectionNote);
+    foldersNote_ = label("archiveFoldersNote", theme.text.sectionNote, theme.colors.textSecondary);
     column->addStretch(1);
     watch_ = folders_->shown().listen([this](const ChatFolders& f) { show(f); });
 }
 
 ArchiveSettingsScreen::~ArchiveSettingsScreen() = default;
+
+void ArchiveSettingsScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ArchiveSettingsScreen::show(const ChatFolders& folders) {
     keepUnmuted_->setValue(folders.keepArchivedUnmuted);

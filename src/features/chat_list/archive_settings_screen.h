@@ -2,8 +2,8 @@
 // When a new message takes a chat out of the archive: two switches over
 // the folder set's flags, the second shown only while the first is off.
 // Each change goes through FolderChanges and shows at once.
-// Element keys: "archive-settings-screen", "archive-keep-unmuted",
-// "archive-keep-folders".
+// Element keys: "archive-settings-screen", "archive-settings-back",
+// "archive-keep-unmuted", "archive-keep-folders".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -31,6 +31,13 @@ public:
 
     SwitchRow* keepUnmuted() const { return keepUnmuted_; }
     SwitchRow* keepInFolders() const { return keepInFolders_; }
+
+Q_SIGNALS:
+    // The page bar's back arrow, or Escape.
+    void backRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void show(const ChatFolders& folders);

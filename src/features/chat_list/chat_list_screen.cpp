@@ -7,6 +7,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_service.h"
 #include "data/folder_changes.h"
+#include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/archive_row.h"
@@ -18,8 +19,10 @@
 #include "features/chat_list/filter_tabs.h"
 #include "features/chat_list/found_messages.h"
 #include "features/chat_list/network_sections.h"
+#include "features/chat_list/new_message_screen.h"
 #include "features/connection/connection_title_view.h"
 #include "features/passcode/passcode_gate.h"
+#include "features/passcode/passcode_screens.h"
 #include "widgets/glyphs.h"
 #include "widgets/avatar.h"
 #include "widgets/animation_ticker.h"
@@ -78,6 +81,39 @@ protected:
     }
 };
 constexpr double kDesktopHeaderHeight = 54;
+
+// The new-chat glyph as an icon button of the desktop row.
+class DesktopNewChatButton final : public QAbstractButton {
+public:
+    explicit DesktopNewChatButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("new-chat"));
+        setToolTip(AppLocalizations::of(this).text("chatListNewMessage"));
+        setFixedSize(40, 40);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isDown() || underMouse()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.headerIconOverlay);
+            p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+        }
+        paintNewChatGlyph(p, QRectF(8, 8, 24, 24), theme.colors.headerIcon);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        update();
+        QAbstractButton::enterEvent(event);
+    }
+    void leaveEvent(QEvent* event) override {
+        update();
+        QAbstractButton::leaveEvent(event);
+    }
+};
 
 // The own avatar at the start of the phone header: 32 in a 34 round tap area.
 class HeaderAvatar final : public QAbstractButton {
@@ -248,7 +284,6 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         }
         connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
         connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
-        connect(view, &ChatRowsView::previewRequested, this, &ChatListScreen::previewRequested);
         connect(view, &ChatRowsView::hoveredChanged, this,
                 [this](const std::optional<QString>& id) { hovered_ = id; });
         connect(view, &ChatRowsView::reordered, this,
@@ -306,7 +341,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     if (!options_.desktop) {
         newChat_ = new NewChatButton(this);
         connect(static_cast<NewChatButton*>(newChat_), &QAbstractButton::clicked, this,
-                &ChatListScreen::newMessageRequested);
+                &ChatListScreen::openNewMessage);
     }
     note_ = new QLabel(pages_);
     note_->setObjectName(QStringLiteral("chat-list-empty"));
@@ -349,6 +384,9 @@ void ChatListScreen::buildHeader() {
     row->setSpacing(7);
     if (options_.desktop) {
         header_->setFixedHeight(static_cast<int>(kDesktopHeaderHeight));
+        // The row's buttons never hold the column wide: below 100 only the
+        // menu button stays.
+        header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* menu = headerButton(QStringLiteral("desktop-menu"), QString(), header_);
         setButtonGlyph(menu, Glyph::menu);
         menu->setFixedSize(40, 40);
@@ -361,6 +399,13 @@ void ChatListScreen::buildHeader() {
         search_->setObjectName(QStringLiteral("chat-search"));
         search_->setOnChanged([this](const QString& text) { setSearchText(text); });
         row->addWidget(search_, 1);
+        // Not in the phone's place (a floating button): the desktop has its
+        // new-chat button in the row.
+        desktopNewChat_ = new DesktopNewChatButton(header_);
+        connect(static_cast<DesktopNewChatButton*>(desktopNewChat_), &QAbstractButton::clicked, this,
+                &ChatListScreen::openNewMessage);
+        row->addWidget(desktopNewChat_);
+        addLockButton(row, header_);
         auto* done = headerButton(QStringLiteral("tabs-done"), l10n_.text("tabsDone"), header_);
         connect(done, &QToolButton::clicked, this, [this] { ordering() ? endTabOrder() : endTelegramOrder(); });
         done->hide();
@@ -372,10 +417,12 @@ void ChatListScreen::buildHeader() {
     phoneBar_ = new QWidget(header_);
     auto* bar = new QHBoxLayout(phoneBar_);
     bar->setContentsMargins(5, 0, 0, 0);
-    auto* avatar = new HeaderAvatar(service_, phoneBar_);
-    connect(avatar, &QAbstractButton::clicked, this, &ChatListScreen::profileRequested);
-    bar->addWidget(avatar);
-    bar->addSpacing(14);
+    if (options_.onProfile) {
+        auto* avatar = new HeaderAvatar(service_, phoneBar_);
+        connect(avatar, &QAbstractButton::clicked, this, [this] { options_.onProfile(); });
+        bar->addWidget(avatar);
+        bar->addSpacing(14);
+    }
     auto* title = new ConnectionTitleView(
         container_,
         [this] {
@@ -403,11 +450,7 @@ void ChatListScreen::buildHeader() {
         searchButton->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     connect(searchButton, &QToolButton::clicked, this, &ChatListScreen::openSearch);
-    try {
-        bar->addWidget(new PasscodeLockButton(container_, phoneBar_));
-    } catch (const std::exception&) {
-        // No passcode store bound (fixtures): no lock button.
-    }
+    addLockButton(bar, phoneBar_);
     bar->addWidget(searchButton);
     auto* more = headerButton(QStringLiteral("header-more"), l10n_.text("headerMore"), phoneBar_);
     setButtonGlyph(more, Glyph::more_vert);
@@ -418,9 +461,7 @@ void ChatListScreen::buildHeader() {
         const bool dark = Theme::of(this).isDark();
         for (const QString& key : moreMenu()) {
             if (key == QLatin1String("menu-theme")) menu->addSeparator();
-            const char* text = key == QLatin1String("menu-new-group")     ? "menuNewGroup"
-                               : key == QLatin1String("menu-new-channel") ? "menuNewChannel"
-                               : key == QLatin1String("menu-saved")       ? "menuSaved"
+            const char* text = key == QLatin1String("menu-saved")          ? "menuSaved"
                                : key == QLatin1String("menu-archive-open") ? "archiveName"
                                : dark                                      ? "menuLightTheme"
                                                                            : "menuDarkTheme";
@@ -622,6 +663,10 @@ void ChatListScreen::resizeEvent(QResizeEvent* event) {
     if (newChat_) newChat_->move(width() - 20 - 48, height() - 78 - 48);
     // The collapsed desktop column keeps only its menu button.
     if (options_.desktop && search_) search_->setVisible(width() >= 100);
+    if (desktopNewChat_) desktopNewChat_->setVisible(width() >= 100);
+    if (options_.desktop && header_)
+        if (auto* lock = header_->findChild<PasscodeLockButton*>(QStringLiteral("header-lock")))
+            lock->setCrowded(width() < 100);
     placePages();
 }
 
@@ -814,8 +859,23 @@ void ChatListScreen::openChat(const QString& id) {
     }
     const ChatSummary* chat = chatById(id);
     if (!chat) return;
-    if (chat->isForum) Q_EMIT openForumRequested(id);
-    else Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
+    if (!chat->isForum) {
+        Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
+        return;
+    }
+    // The forum's topics have no screen yet: its general topic opens, or
+    // its newest topic when it has no general one.
+    const ChatSummary* topic = nullptr;
+    for (const ChatSummaryPtr& c : *chats_) {
+        if (!c || c->forumId != id) continue;
+        if (c->isGeneralTopic) {
+            topic = c.get();
+            break;
+        }
+        if (!topic || (c->lastActivity && (!topic->lastActivity || *c->lastActivity > *topic->lastActivity)))
+            topic = c.get();
+    }
+    if (topic) Q_EMIT openChatRequested(topic->id, chatTitle(l10n_, *chat));
 }
 
 bool ChatListScreen::back() {
@@ -1107,8 +1167,16 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
                 if (c->id == *hovered_) tasks_.spawn(commands_->readChats({c}));
         return true;
     }
-    case K::contacts: Q_EMIT contactsRequested(); return true;
-    case K::lock: return false;  // locking belongs to the passcode controller, not built here
+    case K::contacts: return false;  // no contacts screen yet
+    case K::lock:
+        try {
+            auto passcode = container_.notifier(passcodeProvider);
+            if (!passcode->state().isSet() || passcode->locked()) return false;
+            passcode->lockNow();
+            return true;
+        } catch (const std::exception&) {
+            return false;  // no passcode store bound (fixtures)
+        }
     case K::saved:
         for (const ChatSummaryPtr& c : *chats_)
             if (c->isSaved) {
@@ -1141,6 +1209,12 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || widget->window() != window() || QApplication::activeModalWidget())
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // Escape in the desktop search field closes the search.
+    if (key->key() == Qt::Key_Escape && desktopSearch_ && watched == desktopSearch_ &&
+        (searchOpen_ || !desktopSearch_->text().isEmpty())) {
+        closeSearch();
+        return true;
+    }
     KeyPress press;
     press.key = key->key();
     // Command is the platform's Control key here; Option is Alt.
@@ -1153,9 +1227,7 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::vector<QString> ChatListScreen::moreMenu() const {
-    std::vector<QString> keys{QStringLiteral("menu-new-group")};
-    if (telegramTab_) keys.push_back(QStringLiteral("menu-new-channel"));
-    keys.push_back(QStringLiteral("menu-saved"));
+    std::vector<QString> keys{QStringLiteral("menu-saved")};
     // The archive is reached here while its row is hidden.
     if (!archive_.isEmpty() && settings_.archiveHidden) keys.push_back(QStringLiteral("menu-archive-open"));
     keys.push_back(QStringLiteral("menu-theme"));
@@ -1163,11 +1235,7 @@ std::vector<QString> ChatListScreen::moreMenu() const {
 }
 
 void ChatListScreen::runHeaderAction(const QString& key) {
-    if (key == QLatin1String("menu-new-group")) {
-        Q_EMIT newGroupRequested(telegramTab_ ? std::optional<QString>(telegramTab_->account) : std::nullopt);
-    } else if (key == QLatin1String("menu-new-channel")) {
-        if (telegramTab_) Q_EMIT newChannelRequested(telegramTab_->account);
-    } else if (key == QLatin1String("menu-saved")) {
+    if (key == QLatin1String("menu-saved")) {
         openSaved();
     } else if (key == QLatin1String("menu-archive-open")) {
         openArchive();
@@ -1178,6 +1246,19 @@ void ChatListScreen::runHeaderAction(const QString& key) {
         } catch (const std::exception&) {
             // No settings bound (fixtures).
         }
+    }
+}
+
+void ChatListScreen::openNewMessage() { chatlist::openNewMessage(this, container_); }
+
+void ChatListScreen::addLockButton(QBoxLayout* row, QWidget* parent) {
+    try {
+        auto* lock = new PasscodeLockButton(container_, parent);
+        // No settings page leads to the passcode yet: the lock leads there.
+        lock->setSettingsAction([this] { openPasscodeScreen(this, container_); });
+        row->addWidget(lock);
+    } catch (const std::exception&) {
+        // No passcode store bound (fixtures): no lock button.
     }
 }
 

@@ -7,7 +7,8 @@
 // through the chat service and FolderChanges, and asks its host to open
 // chats. A desktop list answers the window's keyboard shortcuts.
 // Element keys: "chat-list", "filter-tabs", "page-" + tab id, "header-search",
-// "chat-search", "chat-search-close", "desktop-menu", "chat-list-empty".
+// "chat-search", "chat-search-close", "desktop-menu", "new-chat",
+// "header-lock", "chat-list-empty".
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -31,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QLineEdit;
 class QStackedLayout;
@@ -57,6 +59,8 @@ class SelectionBar;
 struct ChatListOptions {
     bool desktop = false;
     std::function<void()> onMainMenu;  // the desktop row's menu button
+    // The phone header's own avatar leads here; without it there is no avatar.
+    std::function<void()> onProfile;
 };
 
 class ChatListScreen : public QWidget {
@@ -130,12 +134,14 @@ public:
     void deleteFolder(const QString& id);
     void openArchive();
     // ---- the phone header's More menu: its entries by key and running one
-    // ("menu-new-group", "menu-new-channel", "menu-saved",
-    // "menu-archive-open", "menu-theme").
+    // ("menu-saved", "menu-archive-open", "menu-theme"; new groups and
+    // channels join it once they can be made).
     std::vector<QString> moreMenu() const;
     void runHeaderAction(const QString& key);
     // Opens Saved Messages; nothing while it is being opened.
     void openSaved();
+    // The new-chat button: the new message screen as a section.
+    void openNewMessage();
     bool savedOpening() const { return savedOpening_; }
     // Folds or opens a section of the main list divided by network.
     void toggleSection(const QString& id);
@@ -163,23 +169,15 @@ public:
     void slideCancel();
 
 Q_SIGNALS:
+    // A chat row: the chat; a forum's row: its general topic, until forums
+    // open as such.
     void openChatRequested(const QString& id, const QString& title);
-    void openForumRequested(const QString& id);
     // A found message: open its chat at that message.
     void openFoundRequested(const QString& chatId, const QString& title, const QString& messageId);
-    void previewRequested(const QString& id, QPoint globalPosition);
     // Open the archive screen for the folder (none: the main list's).
     void openArchiveRequested(const std::optional<QString>& folderId);
-    void contactsRequested();
     // The folders screen (none) or one folder's edit screen.
     void editFoldersRequested(const std::optional<QString>& folderId);
-    // The phone's new-chat button: the new message screen.
-    void newMessageRequested();
-    // The More menu: a new group (of that Telegram account, else of the
-    // own network) or a Telegram channel; the header avatar: the profile.
-    void newGroupRequested(const std::optional<QString>& telegramAccount);
-    void newChannelRequested(const QString& telegramAccount);
-    void profileRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -188,6 +186,8 @@ protected:
 
 private:
     void buildHeader();
+    // The passcode lock of the header row, which also leads to its page.
+    void addLockButton(QBoxLayout* row, QWidget* parent);
     void takeChats(const std::vector<ChatSummaryPtr>& chats);
     void takeFolders(const ChatFolders& folders);
     void rebuild();
@@ -271,7 +271,8 @@ private:
     QLabel* note_ = nullptr;
     QWidget* doneButton_ = nullptr;
     QWidget* moreButton_ = nullptr;
-    QWidget* newChat_ = nullptr;
+    QWidget* newChat_ = nullptr;  // the phone's floating button
+    QWidget* desktopNewChat_ = nullptr;
     ArchiveRow* archiveRow_ = nullptr;
     TabChats archive_;
 

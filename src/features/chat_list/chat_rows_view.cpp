@@ -596,12 +596,12 @@ void ChatRowsView::mousePressEvent(QMouseEvent* event) {
         press_->timer = clock_->startTimer(kDragHold, [this] { startDrag(); });
         return;
     }
-    if (!Theme::of(this).desktop || e.chat->isForum) return;
+    if (!Theme::of(this).desktop || e.chat->isForum || !preview_) return;
     if (event->modifiers() & Qt::AltModifier) {
         press_->previewOpened = true;
         previewTap_ = true;
         setHovered(std::nullopt);
-        Q_EMIT previewRequested(press_->id, press_->global);
+        preview_(press_->id, press_->global);
         return;
     }
     if (event->position().x() < kAvatarZone)
@@ -611,7 +611,7 @@ void ChatRowsView::mousePressEvent(QMouseEvent* event) {
             press_->previewOpened = true;
             previewTap_ = true;
             setHovered(std::nullopt);
-            Q_EMIT previewRequested(press_->id, press_->global);
+            if (preview_) preview_(press_->id, press_->global);
         });
 }
 

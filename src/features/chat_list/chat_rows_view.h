@@ -2,7 +2,8 @@
 // The painted list of chat rows of one page: one scrolling widget, rows kept
 // by chat id with their cached layouts, only the rows in view painted. It
 // reports taps, long presses (secondary click), the desktop press-and-hold
-// preview and hover; pinned rows with a handle are dragged into a new order
+// preview (only once its page gives a preview to open; until then the press
+// is a tap) and hover; pinned rows with a handle are dragged into a new order
 // after a hold. What a tap means (open or toggle) is the page's choice.
 
 #include "base/clock.h"
@@ -101,6 +102,10 @@ public:
     void setShowDraft(bool showDraft);
     void setHighlight(QString text);
     void setClock(std::shared_ptr<Clock> clock);
+    // What the desktop's Alt-press and hold on the avatar open; without one
+    // neither gesture exists.
+    using PreviewAction = std::function<void(const QString& id, QPoint globalPosition)>;
+    void setPreviewAction(PreviewAction action) { preview_ = std::move(action); }
     // The ticker of the swipe motion; the scope's when none is given.
     void setTicker(std::shared_ptr<AnimationTicker> ticker) { ticker_ = std::move(ticker); }
     void setLocalizations(AppLocalizations l10n);
@@ -133,7 +138,6 @@ public:
 Q_SIGNALS:
     void tapped(const QString& id);
     void longPressed(const QString& id, QPoint globalPosition);
-    void previewRequested(const QString& id, QPoint globalPosition);
     void hoveredChanged(const std::optional<QString>& id);
     // The full new order of the pinned rows' ids.
     void reordered(const std::vector<QString>& ids);
@@ -197,6 +201,7 @@ private:
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;
+    PreviewAction preview_;
     std::shared_ptr<AnimationTicker> ticker_;
     AppLocalizations l10n_;
     std::set<QString> verified_;

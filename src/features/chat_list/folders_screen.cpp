@@ -422,7 +422,7 @@ void FoldersScreen::addPreset(FolderPreset preset) {
 
 void FoldersScreen::edit(const std::optional<ChatFolder>& folder) {
     // Over this screen, so that leaving the edit screen comes back here.
-    if (PageStack* stack = PageStack::of(this)) stack->push(newFolderEditPage(container_, folder, {}), QStringLiteral("folder-edit"));
+    if (PageStack* stack = PageStack::of(this)) stack->push(newFolderEditPage(container_, folder, {}, stack), QStringLiteral("folder-edit"));
     else openFolderEdit(this, container_, folder);
 }
 

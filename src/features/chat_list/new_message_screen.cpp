@@ -5,6 +5,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
+#include "features/desktop/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/panels.h"
@@ -15,6 +16,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -66,6 +68,12 @@ PeopleRows::PeopleRows(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setCursor(Qt::PointingHandCursor);
 }
 
+void PeopleRows::setNewGroupAction(std::function<void()> action) {
+    newGroupAction_ = std::move(action);
+    updateScroll();
+    viewport()->update();
+}
+
 void PeopleRows::setRows(bool newGroup, std::vector<Person> people) {
     newGroup_ = newGroup;
     people_ = std::move(people);
@@ -101,12 +109,13 @@ void PeopleRows::paintEvent(QPaintEvent* event) {
     // Only the rows in view.
     const auto first = static_cast<std::size_t>(std::max(0.0, (area.top() + scroll) / kRowHeight));
     const auto last = std::min(count(), static_cast<std::size_t>((area.bottom() + scroll) / kRowHeight) + 1);
+    const bool newGroup = showsNewGroup();
     for (std::size_t i = first; i < last; ++i) {
         const double top = static_cast<double>(i) * kRowHeight - scroll;
         const QRectF avatar(14, top + (kRowHeight - kAvatar) / 2, kAvatar, kAvatar);
         const double textLeft = avatar.right() + 14;
         const double textWidth = std::max(0.0, width - textLeft - 16);
-        if (newGroup_ && i == 0) {
+        if (newGroup && i == 0) {
             p.setPen(Qt::NoPen);
             p.setBrush(theme.colors.accent);
             p.drawEllipse(avatar);
@@ -120,7 +129,7 @@ void PeopleRows::paintEvent(QPaintEvent* event) {
             p.drawText(QRectF(textLeft, top, textWidth, kRowHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
             continue;
         }
-        const Person& person = people_[i - (newGroup_ ? 1 : 0)];
+        const Person& person = people_[i - (newGroup ? 1 : 0)];
         paintAvatar(p, avatar, theme, person.mxid, person.name, QImage());
         const TextStyle& title = theme.text.rowTitle;
         const TextStyle& sub = theme.text.rowSubtitle;
@@ -143,11 +152,12 @@ void PeopleRows::mouseReleaseEvent(QMouseEvent* event) {
     if (y < 0) return;
     const auto row = static_cast<std::size_t>(y / kRowHeight);
     if (row >= count()) return;
-    if (newGroup_ && row == 0) {
-        Q_EMIT newGroupTapped();
+    const bool newGroup = showsNewGroup();
+    if (newGroup && row == 0) {
+        newGroupAction_();
         return;
     }
-    Q_EMIT personTapped(people_[row - (newGroup_ ? 1 : 0)]);
+    Q_EMIT personTapped(people_[row - (newGroup ? 1 : 0)]);
 }
 
 NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
@@ -189,7 +199,6 @@ NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent
 
     rows_ = new PeopleRows(this);
     column->addWidget(rows_, 1);
-    connect(rows_, &PeopleRows::newGroupTapped, this, &NewMessageScreen::newGroupRequested);
     connect(rows_, &PeopleRows::personTapped, this, &NewMessageScreen::open);
 
     contactNames_ = service_->contacts().watchContactNames();
@@ -216,6 +225,14 @@ void NewMessageScreen::changeEvent(QEvent* event) {
         if (search_) search_->setFill(Theme::of(this).colors.searchPillFill);
     }
     QWidget::changeEvent(event);
+}
+
+void NewMessageScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void NewMessageScreen::setQuery(const QString& text) {
@@ -273,6 +290,27 @@ QCoro::Task<void> NewMessageScreen::opening(Person person) {
         busy_ = false;
         throw;
     }
+}
+
+void openNewMessage(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) -> QWidget* {
+        auto* screen = new NewMessageScreen(container, parent);
+        QObject::connect(screen, &NewMessageScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        QObject::connect(screen, &NewMessageScreen::openChatRequested, screen,
+                         [screen, &container](const QString& id, const QString& title) {
+                             // In the pane the chat takes the page's place by itself; over a
+                             // page stack this page goes first, so back leads to the list.
+                             auto active = container.notifier(chatPaneActiveProvider);
+                             PageStack* stack = PageStack::of(screen);
+                             if (!(active->state() && active->column()) && stack && PageStack::popPageOf(screen) &&
+                                 stack->top()) {
+                                 openChat(stack->top(), container, id, title);
+                                 return;
+                             }
+                             openChat(screen, container, id, title);
+                         });
+        return screen;
+    });
 }
 
 } // namespace tolm::chatlist

@@ -1,9 +1,11 @@
 #pragma once
-// The page of the phone list's new-chat button: a people search whose first
-// row starts a new group; picking a person finds or starts the direct chat
-// with them. The search field does not take the focus on opening. Element
-// keys: "new-message", "new-message-search", "new-message-rows",
-// "new-group" (the first row, a rectangle of the painted list).
+// The page of the chat list's new-chat button: a people search whose first
+// row starts a new group (only once new groups can be made: the row shows
+// only with an action for it); picking a person finds or starts the direct
+// chat with them. The search field does not take the focus on opening.
+// Element keys: "new-message", "new-message-back", "new-message-search",
+// "new-message-rows", "new-group" (the first row, a rectangle of the painted
+// list).
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -14,6 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +30,8 @@ class SearchPill;
 
 namespace tolm::chatlist {
 
-// The painted rows: "New group" first while the search is empty, then people.
+// The painted rows: "New group" first while the search is empty and there
+// is an action for it, then people.
 class PeopleRows : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -35,14 +39,15 @@ public:
     static constexpr double kAvatar = 46;
 
     explicit PeopleRows(QWidget* parent = nullptr);
+    // What a tap on "New group" does; without one the row is not shown.
+    void setNewGroupAction(std::function<void()> action);
     void setRows(bool newGroup, std::vector<Person> people);
-    bool showsNewGroup() const { return newGroup_; }
+    bool showsNewGroup() const { return newGroup_ && static_cast<bool>(newGroupAction_); }
     const std::vector<Person>& people() const { return people_; }
     // A row's box in viewport coordinates: 0 is "New group" when shown.
     QRectF rowRect(std::size_t row) const;
 
 Q_SIGNALS:
-    void newGroupTapped();
     void personTapped(const tolm::Person& person);
 
 protected:
@@ -52,9 +57,10 @@ protected:
 
 private:
     void updateScroll();
-    std::size_t count() const { return people_.size() + (newGroup_ ? 1 : 0); }
+    std::size_t count() const { return people_.size() + (showsNewGroup() ? 1 : 0); }
 
     bool newGroup_ = true;
+    std::function<void()> newGroupAction_;
     std::vector<Person> people_;
 };
 
@@ -72,13 +78,12 @@ public:
 
 Q_SIGNALS:
     void backRequested();
-    // The member picker of a new group (replaces this page).
-    void newGroupRequested();
     // The direct chat found or made (replaces this page).
     void openChatRequested(const QString& id, const QString& title);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showRows();
@@ -98,5 +103,9 @@ private:
     FeedPtr<std::map<QString, ContactName>> contactNames_;
     TaskScope tasks_;
 };
+
+// Opens the new message screen as a section (in the desktop chat pane, else
+// as a page): its back closes it, a picked person's chat takes its place.
+void openNewMessage(QWidget* from, ProviderContainer& container);
 
 } // namespace tolm::chatlist

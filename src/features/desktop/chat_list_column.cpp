@@ -41,6 +41,9 @@ public:
                                 [this](const QString& id, const QString& title) {
                                     openChat(this, container_, id, title);
                                 });
+                        // Its last chat left the archive.
+                        connect(archive, &chatlist::ArchiveScreen::closeRequested, archive,
+                                [archive] { PageStack::popPageOf(archive); });
                         return archive;
                     });
                 });

@@ -192,7 +192,7 @@ void PasscodeEntry::setController(PasscodeEntryController* controller) {
     if (controller_) {
         lastWrong_ = controller_->wrongCount();
         lastClear_ = controller_->clearCount();
-        connect(controller_, &PasscodeEntryController::told, this, &PasscodeEntry::told);
+        connect(controller_, &PasscodeEntryController::told, this, &PasscodeEntry::takeAnswer);
     }
 }
 
@@ -328,7 +328,7 @@ void PasscodeEntry::submitField() {
     if (submit_) submit_(field_->text());
 }
 
-void PasscodeEntry::told() {
+void PasscodeEntry::takeAnswer() {
     if (!controller_) return;
     if (controller_->clearCount() != lastClear_) {
         lastClear_ = controller_->clearCount();

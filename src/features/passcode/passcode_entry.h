@@ -82,7 +82,8 @@ private:
     void digit(int d);
     void back();
     void submitField();
-    void told();
+    // The owner's answer: clear, or clear, vibrate and shake.
+    void takeAnswer();
     void refresh();
     void retranslate();
 

@@ -9,8 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
@@ -161,21 +163,78 @@ PasscodeLockButton::PasscodeLockButton(ProviderContainer& container, QWidget* pa
     : QAbstractButton(parent), controller_(container.notifier(passcodeProvider)) {
     setObjectName(QStringLiteral("header-lock"));
     setCursor(Qt::PointingHandCursor);
-    connect(this, &QAbstractButton::clicked, this, [this] { controller_->lockNow(); });
+    connect(this, &QAbstractButton::clicked, this, &PasscodeLockButton::tapped);
     state_ = container.listen(select(passcodeProvider, [](const PasscodeState& s) { return s.isSet(); }),
-                              std::function<void(const bool&)>([this](const bool& set) {
-                                  setVisible(set);
-                                  updateGeometry();
-                              }));
-    setVisible(controller_->state().isSet());
-    retranslate();
+                              std::function<void(const bool&)>([this](const bool&) { showState(); }));
+    showState();
 }
 
-QSize PasscodeLockButton::sizeHint() const { return controller_->state().isSet() ? QSize(40, 40) : QSize(0, 0); }
+void PasscodeLockButton::setSettingsAction(std::function<void()> open) {
+    openSettings_ = std::move(open);
+    showState();
+}
+
+void PasscodeLockButton::setCrowded(bool crowded) {
+    if (crowded == crowded_) return;
+    crowded_ = crowded;
+    showState();
+}
+
+void PasscodeLockButton::showState() {
+    setVisible((controller_->state().isSet() || openSettings_) && !crowded_);
+    updateGeometry();
+    retranslate();
+    update();
+}
+
+void PasscodeLockButton::tapped() {
+    if (controller_->state().isSet()) controller_->lockNow();
+    else if (openSettings_) openSettings_();
+}
+
+std::vector<QString> PasscodeLockButton::menu() const {
+    if (!controller_->state().isSet() || !openSettings_) return {};
+    return {QStringLiteral("header-lock-now"), QStringLiteral("header-lock-settings")};
+}
+
+void PasscodeLockButton::runMenu(const QString& key) {
+    if (key == QLatin1String("header-lock-now")) {
+        if (controller_->state().isSet()) controller_->lockNow();
+    } else if (key == QLatin1String("header-lock-settings")) {
+        if (openSettings_) openSettings_();
+    }
+}
+
+void PasscodeLockButton::contextMenuEvent(QContextMenuEvent* event) {
+    const auto keys = menu();
+    if (keys.empty()) {
+        QAbstractButton::contextMenuEvent(event);
+        return;
+    }
+    const bool ru = AppLocalizations::of(this).isRussian();
+    auto* popup = new QMenu(this);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QString& key : keys) {
+        const bool lock = key == QLatin1String("header-lock-now");
+        QAction* action = popup->addAction(lock ? (ru ? QStringLiteral("Заблокировать приложение")
+                                                      : QStringLiteral("Lock the app"))
+                                                : (ru ? QStringLiteral("Код-пароль") : QStringLiteral("Passcode Lock")));
+        action->setObjectName(key);
+        connect(action, &QAction::triggered, this, [this, key] { runMenu(key); });
+    }
+    popup->popup(event->globalPos());
+}
+
+QSize PasscodeLockButton::sizeHint() const {
+    return controller_->state().isSet() || openSettings_ ? QSize(40, 40) : QSize(0, 0);
+}
 
 void PasscodeLockButton::retranslate() {
-    setToolTip(AppLocalizations::of(this).isRussian() ? QStringLiteral("Заблокировать приложение")
-                                                      : QStringLiteral("Lock the app"));
+    const bool ru = AppLocalizations::of(this).isRussian();
+    if (controller_->state().isSet())
+        setToolTip(ru ? QStringLiteral("Заблокировать приложение") : QStringLiteral("Lock the app"));
+    else
+        setToolTip(ru ? QStringLiteral("Код-пароль") : QStringLiteral("Passcode Lock"));
 }
 
 void PasscodeLockButton::changeEvent(QEvent* event) {

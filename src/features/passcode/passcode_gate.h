@@ -18,7 +18,9 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace tolm {
 
@@ -63,20 +65,35 @@ private:
 };
 
 // The header button that locks the app at once; it takes no room while no
-// passcode is set.
+// passcode is set. Given the way to the passcode's page, it also leads
+// there: a tap opens the page while no passcode is set, and while one is
+// its context menu offers locking and the page ("header-lock-now",
+// "header-lock-settings").
 class PasscodeLockButton : public QAbstractButton {
     Q_OBJECT
 public:
     explicit PasscodeLockButton(ProviderContainer& container, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
+    void setSettingsAction(std::function<void()> open);
+    // Kept out of a row too narrow for it, whatever the passcode.
+    void setCrowded(bool crowded);
+    // The context menu's entries by key, and running one.
+    std::vector<QString> menu() const;
+    void runMenu(const QString& key);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void tapped();
+    void showState();
     void retranslate();
     std::shared_ptr<PasscodeController> controller_;
+    std::function<void()> openSettings_;
+    bool crowded_ = false;
     Subscription state_;
 };
 

@@ -44,6 +44,8 @@ PasscodeLockView::PasscodeLockView(ProviderContainer& container, bool desktop, Q
     entryController_ = new PasscodeEntryController(this);
     entry_ = new PasscodeEntry(controller_->state().passcode.kind, [this](const QString& code) { submit(code); },
                                entryController_, clock_, this);
+    // Keys typed on the lock go to the pad, whoever gives the view the focus.
+    setFocusProxy(entry_);
     column->addWidget(entry_, 0, Qt::AlignHCenter);
     if (desktop) {
         logout_ = new QPushButton(this);

@@ -4,6 +4,8 @@
 #include "base/registry/registry.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/providers.h"
+#include "features/desktop/chat_pane.h"
+#include "features/desktop/desktop_home.h"
 #include "features/passcode/passcode_entry.h"
 #include "features/passcode/passcode_lock_view.h"
 #include "l10n/app_localizations.h"
@@ -12,11 +14,14 @@
 #include "widgets/theme/theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tolm {
@@ -49,20 +54,44 @@ QPushButton* passcodeScreenRow(QWidget* parent, const char* key, const QString& 
     row->setMinimumHeight(48);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 0, 16, 0);
+    // Inside a button a label may paint in any of the text roles.
+    const auto paint = [](QLabel* label, const QColor& c) {
+        QPalette p = label->palette();
+        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) p.setColor(role, c);
+        label->setPalette(p);
+    };
     auto* name = new QLabel(title, row);
-    QPalette p = name->palette();
-    p.setColor(QPalette::WindowText, color);
-    name->setPalette(p);
+    paint(name, color);
     line->addWidget(name, 1);
     if (!value.isEmpty()) {
         auto* end = new QLabel(value, row);
-        QPalette q = end->palette();
-        q.setColor(QPalette::WindowText, valueColor);
-        end->setPalette(q);
+        paint(end, valueColor);
         line->addWidget(end);
     }
     return row;
 }
+
+// The large outlined lock over the page's text, in the accent colour.
+class LockPicture final : public QWidget {
+public:
+    explicit LockPicture(QWidget* parent) : QWidget(parent) { setFixedSize(64, 64); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double u = width() / 24.0;
+        p.setPen(QPen(Theme::of(this).colors.accent, 1.6 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(5 * u, 10 * u, 14 * u, 11 * u), 2 * u, 2 * u);
+        QPainterPath shackle(QPointF(8 * u, 10 * u));
+        shackle.lineTo(8 * u, 7 * u);
+        shackle.arcTo(QRectF(8 * u, 3 * u, 8 * u, 8 * u), 180, -180);
+        shackle.lineTo(16 * u, 10 * u);
+        p.drawPath(shackle);
+        p.drawLine(QPointF(12 * u, 14.5 * u), QPointF(12 * u, 16.5 * u));
+    }
+};
 
 const char* forgetText(bool desktop, bool ru) {
     if (desktop)
@@ -117,6 +146,7 @@ PasscodeCreateScreen::PasscodeCreateScreen(ProviderContainer& container, std::sh
     column->addSpacing(24);
     entryController_ = new PasscodeEntryController(this);
     entry_ = new PasscodeEntry(kind_, [this](const QString& code) { submit(code); }, entryController_, clock, this);
+    setFocusProxy(entry_);
     column->addWidget(entry_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     retranslate();
@@ -191,6 +221,13 @@ PasscodeScreen::PasscodeScreen(ProviderContainer& container, bool desktop, QWidg
     entered_ = !controller_->state().isSet();
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    const PageBar bar = makePageBar(passcodeScreenText(this, "Passcode Lock", "Код-пароль"), Theme::of(this), this);
+    bar.back->setObjectName(QStringLiteral("passcode-back"));
+    bar.title->setObjectName(QStringLiteral("passcode-title"));
+    barTitle_ = bar.title;
+    connect(bar.back, &QToolButton::clicked, this, &PasscodeScreen::backRequested);
+    column_->addWidget(bar.bar);
     state_ = container.listen(passcodeProvider, std::function<void(const PasscodeState&)>(
                                                     [this](const PasscodeState&) { rebuild(); }));
     rebuild();
@@ -219,6 +256,7 @@ void PasscodeScreen::rebuild() {
     current_ = page_ == Page::ask ? askPage() : page_ == Page::none ? nonePage() : settingsPage();
     column_->addWidget(current_);
     if (create_) create_->raise();
+    if (askEntry_ && isVisible()) askEntry_->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* PasscodeScreen::askPage() {
@@ -283,6 +321,8 @@ QWidget* PasscodeScreen::nonePage() {
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(32, 24, 32, 24);
     column->addStretch(1);
+    column->addWidget(new LockPicture(page), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
     column->addWidget(passcodeScreenLabel(
         page,
         passcodeScreenText(this,
@@ -362,6 +402,8 @@ void PasscodeScreen::openCreate() {
     create_->setGeometry(rect());
     create_->show();
     create_->raise();
+    // Digits typed go to its pad at once.
+    create_->setFocus(Qt::OtherFocusReason);
     connect(create_, &PasscodeCreateScreen::done, this, [this](bool created) {
         if (created) entered_ = true;
         if (create_) {
@@ -409,12 +451,43 @@ QCoro::Task<> PasscodeScreen::turnOff() {
 }
 
 void PasscodeScreen::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LocaleChange) rebuild();
+    if (event->type() == QEvent::LocaleChange) {
+        barTitle_->setText(passcodeScreenText(this, "Passcode Lock", "Код-пароль"));
+        rebuild();
+    }
     QWidget::changeEvent(event);
 }
 
 void PasscodeScreen::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), Theme::of(this).colors.groupedBackground);
+}
+
+void PasscodeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The check takes the code from the keyboard as soon as the page shows.
+    if (askEntry_ && !create_) askEntry_->setFocus(Qt::OtherFocusReason);
+}
+
+void PasscodeScreen::resizeEvent(QResizeEvent* event) {
+    if (create_) create_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void PasscodeScreen::keyPressEvent(QKeyEvent* event) {
+    // The create screen over the page has its own way back.
+    if (event->key() == Qt::Key_Escape && !create_) {
+        Q_EMIT backRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void openPasscodeScreen(QWidget* from, ProviderContainer& container) {
+    openSection(from, container, [&container](QWidget* parent) -> QWidget* {
+        auto* screen = new PasscodeScreen(container, container.read(desktopProvider), parent);
+        QObject::connect(screen, &PasscodeScreen::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
+        return screen;
+    });
 }
 
 } // namespace tolm

@@ -3,7 +3,7 @@
 // Both change the passcode only through the controller. The page asks for
 // the current code first when one is set; the create screen is laid over the
 // page while it runs.
-// Element keys: "passcode-screen", "passcode-ask-title", "passcode-enable",
+// Element keys: "passcode-screen", "passcode-back", "passcode-ask-title", "passcode-enable",
 // "passcode-change", "passcode-fingerprint", "passcode-auto-lock",
 // "passcode-switcher", "passcode-turn-off", "passcode-create",
 // "passcode-create-title", "passcode-create-line", "passcode-switch-kind",
@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,9 +84,16 @@ public:
     // The choice the auto-lock dialog answers with (tests answer for it).
     std::function<std::optional<int>(int current)> askAutoLock;
 
+Q_SIGNALS:
+    // The back arrow of the page bar, or Escape.
+    void backRequested();
+
 protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
@@ -105,6 +113,7 @@ private:
     bool entered_ = false;
     Page page_ = Page::none;
     QVBoxLayout* column_ = nullptr;
+    QLabel* barTitle_ = nullptr;
     QWidget* current_ = nullptr;
     PasscodeCreateScreen* create_ = nullptr;
     PasscodeEntryController* askController_ = nullptr;
@@ -114,5 +123,9 @@ private:
     Subscription state_;
     TaskScope tasks_;
 };
+
+// Opens the passcode's page as a section (in the desktop chat pane, else as
+// a page); its back closes it.
+void openPasscodeScreen(QWidget* from, ProviderContainer& container);
 
 } // namespace tolm

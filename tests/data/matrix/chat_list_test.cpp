@@ -592,6 +592,69 @@ TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) {
     EXPECT_EQ(f.http->requestsTo("GET", path).size(), 1u) << "asked once per room and last event";
 }
 
+// A second start reads the rooms from the store: the first list it shows
+// already has the newest messages the stored events hold, not the text of an
+// edit of an older message nor an empty row for a chat whose newest event is
+// a reaction.
+TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
+    using namespace tolm::test;
+    auto& f = *this;
+    start();
+    login();
+    const QString anna = QStringLiteral("@anna:hs.test");
+    const QString annaRoom = QStringLiteral("!anna:hs.test");
+    const QString borisRoom = QStringLiteral("!boris:hs.test");
+    const auto create = [&] { return stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna); };
+    json edit = editOf(QStringLiteral("$edit"), QStringLiteral("$hello"), QStringLiteral("Hello, edited"), 5000);
+    edit["sender"] = kMe.toStdString();
+    json annaJoined = joinedRoom(annaRoom, json::array({create(), memberEvent(kMe)}),
+                                 json::array({message(QStringLiteral("$hello"), kMe, "Hello", 1000),
+                                              message(QStringLiteral("$nice"), anna, "Nice!", 2000),
+                                              message(QStringLiteral("$reply"), kMe, "A reply", 3000),
+                                              message(QStringLiteral("$more"), anna, "Tell me more", 4000), edit}));
+    // One event per room, as the sliding sync brings them: Boris's reaction
+    // alone; the message before it comes with a page of history.
+    json borisJoined = joinedRoom(borisRoom, json::array({create(), memberEvent(kMe)}),
+                                  json::array({reaction("$r", anna, "$yes", 6000)}));
+    borisJoined["join"][borisRoom.toStdString()]["timeline"]["limited"] = true;
+    borisJoined["join"][borisRoom.toStdString()]["timeline"]["prev_batch"] = "p1";
+    f.http->onJson("GET",
+                   QStringLiteral("/_matrix/client/v3/rooms/%1/messages")
+                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(borisRoom))),
+                   {{"chunk", json::array({message(QStringLiteral("$yes"), kMe, "Yes, 10 am", 5500)})},
+                    {"start", "p1"}});
+    f.sync(syncAnswer(rooms({annaJoined, borisJoined})));
+    const auto settled = [](const ChatRows& rows) {
+        std::map<QString, std::pair<QString, QDateTime>> out;
+        for (const auto& r : rows)
+            out[r->id] = {r->lastMessage ? r->lastMessage->text : QString(), r->lastActivity.value_or(QDateTime())};
+        return out;
+    };
+    const std::map<QString, std::pair<QString, QDateTime>> right = {
+        {annaRoom, {QStringLiteral("Tell me more"), QDateTime::fromMSecsSinceEpoch(5000)}},
+        {borisRoom, {QStringLiteral("Yes, 10 am"), QDateTime::fromMSecsSinceEpoch(5500)}},
+    };
+    ASSERT_TRUE(spinUntil([&] { return settled(*f.parts().chatList.chats()) == right; }))
+        << "the first start's rows";
+
+    restart();
+    std::optional<ChatRows> first;
+    auto feed = f.service->chatList().watchChats();
+    auto sub = feed->listen([&](const ChatRows& rows) {
+        if (!first) first = rows;
+    });
+    // The session starts as the program's does: the stored login, the stored rooms.
+    wait(f.service->session().init());
+    ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
+    const auto shown = settled(*first);
+    for (const auto& [id, line] : right) {
+        SCOPED_TRACE(id.toStdString());
+        ASSERT_TRUE(shown.count(id));
+        EXPECT_EQ(shown.at(id).first.toStdString(), line.first.toStdString());
+        EXPECT_EQ(shown.at(id).second.toMSecsSinceEpoch(), line.second.toMSecsSinceEpoch());
+    }
+}
+
 // A direct chat whose partner's member the sync did not bring (members come
 // lazily) is titled by the partner's name once it is loaded, not by the id.
 TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {

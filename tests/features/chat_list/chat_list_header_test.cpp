@@ -1,6 +1,6 @@
-// The phone header of the chat list: the own avatar, the More menu's
-// entries by tab and setting, opening Saved Messages once at a time, and
-// "Done" standing alone while tabs are reordered.
+// The phone header of the chat list: the own avatar (only with a profile to
+// open), the More menu's entries by tab and setting, opening Saved Messages
+// once at a time, and "Done" standing alone while tabs are reordered.
 
 #include "features/chat_list/chat_list_screen.h"
 
@@ -67,9 +67,9 @@ struct Service : ChatService {
 
 class ChatListHeaderTest : public ::testing::Test {
 protected:
-    ChatListScreen& make(ChatFolders set = {}) {
+    ChatListScreen& make(ChatFolders set = {}, ChatListOptions options = {}) {
         folderOps.store(set);
-        screen = new ChatListScreen(scope.container(), {});
+        screen = new ChatListScreen(scope.container(), std::move(options));
         scope.setChild(screen);
         scope.resize(400, 700);
         scope.show();
@@ -84,27 +84,21 @@ protected:
     ChatListScreen* screen = nullptr;
 };
 
-TEST_F(ChatListHeaderTest, TheMoreMenuOffersAChannelOnlyOnATelegramTab) {
+// New groups and channels cannot be made yet, so the menu offers neither,
+// also on a Telegram tab whose account could make them.
+TEST_F(ChatListHeaderTest, TheMoreMenuOffersNoGroupOrChannelUntilTheyCanBeMade) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::telegram), presetFolder(FolderPreset::personal)};
     auto& s = make(set);
     QCoreApplication::processEvents();  // the bridge's logins
-    const std::vector<QString> plain = {q("menu-new-group"), q("menu-saved"), q("menu-theme")};
+    const std::vector<QString> plain = {q("menu-saved"), q("menu-theme")};
     EXPECT_EQ(s.moreMenu(), plain);
     s.selectTab(q("telegram"));
-    EXPECT_EQ(s.moreMenu(), (std::vector<QString>{q("menu-new-group"), q("menu-new-channel"), q("menu-saved"),
-                                                  q("menu-theme")}));
-    QSignalSpy groups(&s, &ChatListScreen::newGroupRequested);
-    QSignalSpy channels(&s, &ChatListScreen::newChannelRequested);
-    s.runHeaderAction(q("menu-new-group"));
-    s.runHeaderAction(q("menu-new-channel"));
-    ASSERT_EQ(groups.size(), 1);
-    EXPECT_EQ(groups.at(0).at(0).value<std::optional<QString>>(), std::optional<QString>(QString()));
-    EXPECT_EQ(channels.size(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(s.telegramTab().has_value()) << "the tab's account may create chats";
+    EXPECT_EQ(s.moreMenu(), plain);
     s.selectTab(q("personal"));
     EXPECT_EQ(s.moreMenu(), plain);
-    s.runHeaderAction(q("menu-new-group"));
-    EXPECT_EQ(groups.at(1).at(0).value<std::optional<QString>>(), std::nullopt);
 }
 
 TEST_F(ChatListHeaderTest, SavedMessagesOpenOnceAtATime) {
@@ -155,12 +149,14 @@ TEST_F(ChatListHeaderTest, SavedMessagesAnsweredAfterTheScreenWentTouchNothing) 
 TEST_F(ChatListHeaderTest, TheAvatarIsTheOwnProfileAndDoneStandsAloneWhileReordering) {
     ChatFolders set;
     set.folders = {presetFolder(FolderPreset::personal), presetFolder(FolderPreset::groups)};
-    auto& s = make(set);
+    int profiles = 0;
+    ChatListOptions withProfile;
+    withProfile.onProfile = [&profiles] { ++profiles; };
+    auto& s = make(set, withProfile);
     auto* avatar = s.findChild<QAbstractButton*>(q("header-avatar"));
     ASSERT_NE(avatar, nullptr);
-    QSignalSpy profile(&s, &ChatListScreen::profileRequested);
     avatar->click();
-    EXPECT_EQ(profile.size(), 1);
+    EXPECT_EQ(profiles, 1);
     EXPECT_TRUE(s.findChild<QWidget*>(q("header-more"))->isVisible());
     s.runTabAction(q("personal"), q("tab-menu-reorder"));
     EXPECT_FALSE(s.findChild<QWidget*>(q("header-more"))->isVisible());
@@ -168,6 +164,8 @@ TEST_F(ChatListHeaderTest, TheAvatarIsTheOwnProfileAndDoneStandsAloneWhileReorde
     EXPECT_TRUE(s.findChild<QWidget*>(q("tabs-done"))->isVisible());
     s.endTabOrder();
     EXPECT_TRUE(s.findChild<QWidget*>(q("header-more"))->isVisible());
+    // No profile to open: no avatar.
+    EXPECT_EQ(make(set).findChild<QAbstractButton*>(q("header-avatar")), nullptr);
 }
 
 } // namespace tolm::test::list_header

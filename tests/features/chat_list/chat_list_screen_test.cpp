@@ -8,6 +8,7 @@
 #include "data/preference_stores.h"
 
 #include "data/providers.h"
+#include "features/chat_list/archive_help_sheet.h"
 #include "features/chat_list/archive_row.h"
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/archive_settings_screen.h"
@@ -16,6 +17,11 @@
 #include "features/chat_list/found_messages.h"
 #include "data/settings_controller.h"
 #include "features/chat_list/selection_bar.h"
+#include "data/passcode/passcode_controller.h"
+#include "data/passcode/passcode_store.h"
+#include "features/desktop/chat_pane.h"
+#include "features/passcode/passcode_gate.h"
+#include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
 #include "support/run_task.h"
@@ -23,9 +29,15 @@
 #include "widgets/provider_scope.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -142,8 +154,11 @@ protected:
     ChatListScreen& make(bool desktop = false) {
         ChatListOptions options;
         options.desktop = desktop;
+        // Pages the list opens stack over it, as over a home.
+        stack = new PageStack;
         screen = new ChatListScreen(scope.container(), options);
-        scope.setChild(screen);
+        stack->push(screen, QStringLiteral("home"));
+        scope.setChild(stack);
         scope.resize(400, 700);
         scope.show();
         return *screen;
@@ -168,8 +183,15 @@ protected:
     Mutes mutes;
     std::shared_ptr<Service> service = std::make_shared<Service>(rows, folders, reads, mutes);
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<MemoryPasscodeStore> passcodes = std::make_shared<MemoryPasscodeStore>(emptyPasscode());
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         // Light key strength: the tests make passcodes.
+                         passcodeProvider.overrideWith([store = passcodes, c = clock](Ref&) {
+                             return std::make_shared<PasscodeController>(store, c, false, 10);
+                         })}};
+    PasscodeController& passcode() { return *scope.container().notifier(passcodeProvider); }
+    PageStack* stack = nullptr;
     ChatListScreen* screen = nullptr;
 };
 
@@ -210,22 +232,45 @@ TEST_F(ChatListScreenTest, EachBridgedNetworkWithChatsGetsItsTab) {
         << "a network's first chat brings its tab";
 }
 
-TEST_F(ChatListScreenTest, TapOpensTheChatOrTheForum) {
-    rows.feed->emit({chat("a"), chat("forum", [](ChatSummary& s) {
-                         s.isForum = true;
-                         s.isDirect = false;
-                         s.lastActivity = s.lastActivity->addSecs(-60);
-                     })});
+// Forums have no topic screen yet: a forum's row opens its general topic,
+// or its newest topic when it has no general one, under the forum's title.
+TEST_F(ChatListScreenTest, TapOpensTheChatOrTheForumsTopic) {
+    auto forum = [](const char* id) {
+        return chat(id, [](ChatSummary& s) {
+            s.isForum = true;
+            s.isDirect = false;
+            s.lastActivity = s.lastActivity->addSecs(-60);
+        });
+    };
+    auto topic = [](const char* id, const char* forumId, bool general, int minutes) {
+        return chat(id, [forumId, general, minutes](ChatSummary& s) {
+            s.forumId = QString::fromUtf8(forumId);
+            s.isGeneralTopic = general;
+            s.isDirect = false;
+            s.lastActivity = s.lastActivity->addSecs(-60 * minutes);
+        });
+    };
+    rows.feed->emit({chat("a"), forum("forum"), topic("t-old", "forum", false, 9), topic("t-general", "forum", true, 8),
+                     topic("t-new", "forum", false, 2)});
     auto& s = make();
     QSignalSpy chats(&s, &ChatListScreen::openChatRequested);
-    QSignalSpy forums(&s, &ChatListScreen::openForumRequested);
     QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(0));
     ASSERT_EQ(chats.size(), 1);
     EXPECT_EQ(chats.at(0).at(0).toString(), q("a"));
     EXPECT_EQ(chats.at(0).at(1).toString(), q("a"));
     QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(1));
-    ASSERT_EQ(forums.size(), 1);
-    EXPECT_EQ(chats.size(), 1);
+    ASSERT_EQ(chats.size(), 2);
+    EXPECT_EQ(chats.at(1).at(0).toString(), q("t-general"));
+    EXPECT_EQ(chats.at(1).at(1).toString(), q("forum"));
+
+    rows.feed->emit({chat("a"), forum("forum"), topic("t-old", "forum", false, 9), topic("t-new", "forum", false, 2)});
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(1));
+    ASSERT_EQ(chats.size(), 3);
+    EXPECT_EQ(chats.at(2).at(0).toString(), q("t-new")) << "no general topic: the newest";
+
+    rows.feed->emit({chat("a"), forum("forum")});
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, rowPoint(1));
+    EXPECT_EQ(chats.size(), 3) << "a forum without topics opens nothing";
 }
 
 TEST_F(ChatListScreenTest, SelectionTogglesInsteadOfOpeningAndDragsPinnedRows) {
@@ -311,6 +356,30 @@ TEST_F(ChatListScreenTest, DesktopSearchOpensWithAnyCharacter) {
     s.setSearchText(q("bo"));
     EXPECT_TRUE(s.searchOpen());
     EXPECT_TRUE(s.selectedIds().empty());
+}
+
+TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make(true);
+    auto* field = s.findChild<QLineEdit*>(q("search-field"));
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, q("bo"));
+    ASSERT_TRUE(s.searchOpen());
+    ASSERT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(s.query(), QString());
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(rowIds(s.rows()), (std::vector<QString>{q("Anna"), q("Boris")}));
+    // A field of spaces is an open search too, and Escape closes it.
+    field->setFocus();
+    QTest::keyClicks(field, q("  "));
+    ASSERT_TRUE(s.searchOpen());
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(s.searchOpen());
+    EXPECT_EQ(field->text(), QString());
 }
 
 TEST_F(ChatListScreenTest, TapOnATabSlidesOverThreeHundredTwentyMilliseconds) {
@@ -413,6 +482,62 @@ TEST_F(ChatListScreenTest, DesktopShortcutsAnswerTheWindowsKeys) {
     QTest::mouseMove(s.rows()->viewport(), rowPoint(2));
     EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
     EXPECT_EQ(reads.read, std::vector<QString>{q("b")});
+}
+
+// No settings page leads to the passcode yet, so the header's lock does:
+// while none is set it opens the passcode's page, once one is set a tap
+// locks and its context menu offers both.
+TEST_F(ChatListScreenTest, TheLockLeadsToThePasscodePageUntilOneIsSetThenLocks) {
+    for (const bool desktop : {true, false}) {
+        SCOPED_TRACE(desktop ? "desktop" : "phone");
+        if (passcode().state().isSet()) passcode().turnOff();
+        auto& s = make(desktop);
+        QCoreApplication::processEvents();  // a second screen in the shown scope shows later
+        auto* lock = s.findChild<PasscodeLockButton*>(q("header-lock"));
+        ASSERT_NE(lock, nullptr);
+        EXPECT_TRUE(lock->isVisible());
+        EXPECT_EQ(lock->toolTip(), q("Passcode Lock"));
+        EXPECT_TRUE(lock->menu().empty());
+        QTest::mouseClick(lock, Qt::LeftButton);
+        auto* page = qobject_cast<PasscodeScreen*>(stack->top());
+        ASSERT_NE(page, nullptr) << "the passcode's page over the list";
+        EXPECT_EQ(page->page(), PasscodeScreen::Page::none);
+        EXPECT_FALSE(passcode().locked());
+        auto* back = page->findChild<QAbstractButton*>(q("passcode-back"));
+        ASSERT_NE(back, nullptr);
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(stack->count(), 1);
+
+        passcode().create(q("1234"), PasscodeKind::pin);
+        EXPECT_TRUE(lock->isVisible());
+        EXPECT_EQ(lock->toolTip(), q("Lock the app"));
+        EXPECT_EQ(lock->menu(), (std::vector<QString>{q("header-lock-now"), q("header-lock-settings")}));
+        QTest::mouseClick(lock, Qt::LeftButton);
+        EXPECT_TRUE(passcode().locked());
+        EXPECT_EQ(stack->count(), 1) << "a set passcode's tap only locks";
+        EXPECT_EQ(passcode().tryUnlock(q("1234")).kind, UnlockResult::Kind::unlocked);
+        lock->runMenu(q("header-lock-settings"));
+        page = qobject_cast<PasscodeScreen*>(stack->top());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->page(), PasscodeScreen::Page::ask) << "the page asks for the code first";
+        PageStack::popPageOf(page);
+        lock->runMenu(q("header-lock-now"));
+        EXPECT_TRUE(passcode().locked());
+        EXPECT_EQ(passcode().tryUnlock(q("1234")).kind, UnlockResult::Kind::unlocked);
+    }
+}
+
+TEST_F(ChatListScreenTest, CtrlLLocksOnlyWithAPasscodeAndWhileOpen) {
+    auto& s = make(true);
+    const KeyPress ctrlL{Qt::Key_L, true, false, false, false};
+    EXPECT_FALSE(s.desktopKey(ctrlL)) << "no passcode";
+    passcode().create(q("1234"), PasscodeKind::pin);
+    EXPECT_TRUE(s.desktopKey(ctrlL));
+    EXPECT_TRUE(passcode().locked());
+    EXPECT_FALSE(s.desktopKey(ctrlL)) << "already locked";
+    // Contacts (Ctrl+J) have no screen yet: the key is not taken.
+    EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_J, true, false, false, false}));
 }
 
 TEST_F(ChatListScreenTest, OneTabDigitsOpenPinnedChats) {
@@ -648,9 +773,11 @@ TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {
     auto* button = s.findChild<QAbstractButton*>(q("new-chat"));
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(button->isVisible());
-    QSignalSpy asks(&s, &ChatListScreen::newMessageRequested);
     button->click();
-    EXPECT_EQ(asks.size(), 1);
+    auto* page = stack->top();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->objectName(), q("new-message")) << "the new message screen over the list";
+    PageStack::popPageOf(page);
     s.toggleSelected(q("a"));
     EXPECT_FALSE(button->isVisible());
     s.endSelection();
@@ -683,17 +810,29 @@ TEST_F(ChatListScreenTest, ThePhoneNewChatButtonStepsAsideWhileTheListScrollsTow
     EXPECT_TRUE(button->isVisible()) << "closing the search brings it back";
 }
 
-TEST_F(ChatListScreenTest, TheDesktopListHasNoNewChatButton) {
+// The desktop has no floating button: its new-chat button stands in the
+// row after the search field and opens the new message screen.
+TEST_F(ChatListScreenTest, TheDesktopRowHoldsTheNewChatButton) {
     rows.feed->emit({chat("a")});
     auto& s = make(true);
-    EXPECT_EQ(s.findChild<QAbstractButton*>(q("new-chat")), nullptr);
-    // A column narrower than 100 keeps only the menu button in its row.
+    auto* newChat = s.findChild<QAbstractButton*>(q("new-chat"));
+    ASSERT_NE(newChat, nullptr);
+    EXPECT_TRUE(newChat->isVisible());
     auto* search = s.findChild<QWidget*>(q("chat-search"));
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->isVisible());
+    EXPECT_GT(newChat->geometry().left(), search->geometry().left());
+    QTest::mouseClick(newChat, Qt::LeftButton);
+    ASSERT_NE(stack->top(), nullptr);
+    EXPECT_EQ(stack->top()->objectName(), q("new-message"));
+    PageStack::popPageOf(stack->top());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A column narrower than 100 keeps only the menu button in its row.
     scope.resize(90, 700);
     QCoreApplication::processEvents();
     EXPECT_FALSE(search->isVisible());
+    EXPECT_FALSE(newChat->isVisible());
+    EXPECT_FALSE(s.findChild<QWidget*>(q("header-lock"))->isVisible());
     EXPECT_TRUE(s.findChild<QWidget*>(q("desktop-menu"))->isVisible());
 }
 
@@ -721,7 +860,9 @@ class ArchiveScreenTest : public ChatListScreenTest {
 protected:
     ArchiveScreen& open(std::optional<QString> folder = std::nullopt) {
         archive = new ArchiveScreen(scope.container(), std::move(folder));
-        scope.setChild(archive);
+        stack = new PageStack;
+        stack->push(archive, QStringLiteral("section"));
+        scope.setChild(stack);
         scope.resize(400, 700);
         scope.show();
         return *archive;
@@ -747,6 +888,72 @@ TEST_F(ArchiveScreenTest, ListsTheArchiveAndClosesWhenItEmpties) {
     EXPECT_EQ(closes.size(), 1);
 }
 
+// The settings open over the archive; their back returns to it.
+TEST_F(ArchiveScreenTest, TheMoreMenuLeadsToTheSettingsOverTheArchive) {
+    rows.feed->emit({chat("z", inArchive)});
+    auto& s = open();
+    EXPECT_EQ(s.moreMenu(), (std::vector<QString>{q("archive-settings"), q("archive-help")}));
+    auto* more = s.findChild<QToolButton*>(q("archive-more"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_NE(more->menu(), nullptr);
+    QAction* entry = more->menu()->findChild<QAction*>(q("archive-settings"));
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    ASSERT_EQ(stack->count(), 2);
+    auto* settings = qobject_cast<ArchiveSettingsScreen*>(stack->top());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
+    auto* back = settings->findChild<QAbstractButton*>(q("archive-settings-back"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Made inside the page stack, it speaks the app's language at once.
+    scope.setLocale(QLocale(QLocale::Russian));
+    entry->trigger();
+    ASSERT_EQ(stack->count(), 2);
+    QStringList texts;
+    for (const QLabel* label : stack->top()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Настройки архива"))) << texts.join(QLatin1Char('|')).toStdString();
+    PageStack::popPageOf(stack->top());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stack->count(), 1);
+    EXPECT_EQ(stack->top(), &s);
+}
+
+// The help sheet tells what the unmuted-chats flag does, follows it while
+// open, and its "Tap to change" leads on to the settings; "Got it" only closes.
+TEST_F(ArchiveScreenTest, TheHelpSheetFollowsTheFlagAndLeadsToTheSettings) {
+    rows.feed->emit({chat("z", inArchive)});
+    auto& s = open();
+    auto sheet = [&s] { return s.findChild<ArchiveHelpSheet*>(q("archive-help-sheet")); };
+    s.openHelp();
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_TRUE(sheet()->isVisible());
+    EXPECT_EQ(sheet()->body()->text(), q("When you receive a new message, muted chats will remain in the Archive, "
+                                         "while unmuted chats will be moved to Chats."));
+    ChatFolders kept;
+    kept.keepArchivedUnmuted = true;
+    folders.store(kept);
+    EXPECT_EQ(sheet()->body()->text(), q("Archived chats will remain in the Archive when you receive a new message."));
+    QTest::mouseClick(sheet()->findChild<QPushButton*>(q("archive-help-ok")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_EQ(stack->count(), 1) << "Got it opens nothing";
+
+    s.openHelp();
+    QCoreApplication::processEvents();
+    ASSERT_NE(sheet(), nullptr);
+    QTest::mouseClick(sheet()->findChild<QPushButton*>(q("archive-help-change")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet(), nullptr);
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_NE(qobject_cast<ArchiveSettingsScreen*>(stack->top()), nullptr);
+}
+
 TEST_F(ArchiveScreenTest, AnArchiveOpenedEmptyStaysOpen) {
     rows.feed->emit({chat("a")});
     auto& s = open();
@@ -767,6 +974,27 @@ TEST_F(ArchiveScreenTest, BackEndsTheSelectionFirst) {
     EXPECT_TRUE(s.back());
     EXPECT_TRUE(s.selectedIds().empty());
     EXPECT_FALSE(s.back());
+}
+
+// Escape does the same, and once nothing is selected it leaves the page.
+TEST_F(ArchiveScreenTest, EscapeEndsTheSelectionThenLeaves) {
+    rows.feed->emit({chat("z", inArchive)});
+    // The archive over a home, as in the app.
+    stack = new PageStack;
+    auto* home = new QWidget;
+    stack->push(home, QStringLiteral("home"));
+    auto& s = *new ArchiveScreen(scope.container(), std::nullopt);
+    stack->push(&s, QStringLiteral("section"));
+    scope.setChild(stack);
+    scope.resize(400, 700);
+    scope.show();
+    s.toggleSelected(q("z"));
+    QTest::keyClick(&s, Qt::Key_Escape);
+    EXPECT_TRUE(s.selectedIds().empty());
+    EXPECT_EQ(stack->top(), &s);
+    QTest::keyClick(&s, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stack->top(), home);
 }
 
 TEST_F(ArchiveScreenTest, AGoneFolderShowsTheMainArchive) {

@@ -1,5 +1,5 @@
 // The painted chat rows: taps, secondary clicks, the desktop press-and-hold
-// preview on the fake clock, dragging pinned rows into a new order, rows
+// preview on the fake clock (only with a preview to open), dragging pinned rows into a new order, rows
 // kept by id across new lists, and only the rows in view measured.
 
 #include "features/chat_list/chat_rows_view.h"
@@ -42,6 +42,15 @@ std::vector<RowEntry> rowsOf(int count, int pinnedCount = 0, bool handles = fals
     }
     return out;
 }
+
+// What the preview action was asked to open.
+struct Previews {
+    std::vector<QString> ids;
+    std::size_t size() const { return ids.size(); }
+    ChatRowsView::PreviewAction action() {
+        return [this](const QString& id, QPoint) { ids.push_back(id); };
+    }
+};
 
 struct RowsFixture {
     explicit RowsFixture(bool desktop) : scope(Theme::light(desktop)) {
@@ -126,7 +135,8 @@ TEST(ChatRowsView, DesktopHoldOnTheAvatarOpensThePreviewAndSwallowsTheTap) {
         auto entries = rowsOf(3);
         entries[1].chat = rowChat(q("c1"), c.forum);
         f.view->setEntries(entries);
-        QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+        Previews previews;
+        f.view->setPreviewAction(previews.action());
         QSignalSpy taps(f.view, &ChatRowsView::tapped);
         QTest::mousePress(f.view->viewport(), Qt::LeftButton, c.modifiers, f.rowPoint(1, c.x));
         f.clock->advance(c.hold);
@@ -136,10 +146,28 @@ TEST(ChatRowsView, DesktopHoldOnTheAvatarOpensThePreviewAndSwallowsTheTap) {
     }
 }
 
+// Until a page gives a preview to open, neither gesture exists: Alt and a
+// long hold on the avatar are plain taps, and no hold timer runs.
+TEST(ChatRowsView, WithoutAPreviewTheGesturesAreTaps) {
+    RowsFixture f(true);
+    f.view->setEntries(rowsOf(3));
+    QSignalSpy taps(f.view, &ChatRowsView::tapped);
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 200));
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 200));
+    QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(1, 30));
+    EXPECT_EQ(f.clock->pendingTimers(), 0u);
+    f.clock->advance(2s);
+    QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(1, 30));
+    ASSERT_EQ(taps.size(), 2);
+    EXPECT_EQ(taps.at(0).at(0).toString(), q("c0"));
+    EXPECT_EQ(taps.at(1).at(0).toString(), q("c1"));
+}
+
 TEST(ChatRowsView, MovingOutOfTheAvatarZoneCancelsTheHold) {
     RowsFixture f(true);
     f.view->setEntries(rowsOf(3));
-    QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+    Previews previews;
+    f.view->setPreviewAction(previews.action());
     QTest::mousePress(f.view->viewport(), Qt::LeftButton, {}, f.rowPoint(0, 20));
     QTest::mouseMove(f.view->viewport(), f.rowPoint(0, 80));
     f.clock->advance(2s);
@@ -149,7 +177,8 @@ TEST(ChatRowsView, MovingOutOfTheAvatarZoneCancelsTheHold) {
 TEST(ChatRowsView, PhoneHasNoPressAndHoldPreview) {
     RowsFixture f(false);
     f.view->setEntries(rowsOf(3));
-    QSignalSpy previews(f.view, &ChatRowsView::previewRequested);
+    Previews previews;
+    f.view->setPreviewAction(previews.action());
     QTest::mousePress(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 20));
     f.clock->advance(2s);
     EXPECT_EQ(previews.size(), 0);

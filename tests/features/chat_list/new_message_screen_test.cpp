@@ -1,15 +1,18 @@
 // The new message screen over a fake chat service: "New group" above the
-// contacts, people found by the search (the official bot hidden), one pick
-// opening at a time, and a failed pick leaving the page for another try.
+// contacts only once there is a way to make one, people found by the search
+// (the official bot hidden), one pick opening at a time, a failed pick
+// leaving the page for another try, and the page opened as a section.
 
 #include "features/chat_list/new_message_screen.h"
 
 #include "data/not_built.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
+#include "features/desktop/chat_pane.h"
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <deque>
 #include <QSignalSpy>
@@ -81,12 +84,20 @@ protected:
 
 TEST_F(NewMessageTest, NewGroupStandsAboveTheContactsAndTheSearchHidesTheBot) {
     auto& s = make();
+    // No new groups yet: the first row is the first contact.
+    EXPECT_FALSE(s.rows()->showsNewGroup());
+    QSignalSpy opened(&s, &NewMessageScreen::openChatRequested);
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, s.rows()->rowRect(0).center().toPoint());
+    EXPECT_EQ(people.started, std::vector<QString>{q("@ann:hs")});
+    EXPECT_EQ(opened.size(), 1);
+
+    int groups = 0;
+    s.rows()->setNewGroupAction([&groups] { ++groups; });
     EXPECT_TRUE(s.rows()->showsNewGroup());
     ASSERT_EQ(s.rows()->people().size(), 1u);
     EXPECT_EQ(s.rows()->people()[0].name, q("Ann Lee"));
-    QSignalSpy group(&s, &NewMessageScreen::newGroupRequested);
     QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, s.rows()->rowRect(0).center().toPoint());
-    EXPECT_EQ(group.size(), 1);
+    EXPECT_EQ(groups, 1);
 
     people.answer = {Person{q("@vantor=bot:hs"), q("Vantor"), {}, {}}, Person{q("@bob:hs"), q("Bob"), {}, q("bob")}};
     s.setQuery(q("b"));
@@ -115,13 +126,99 @@ TEST_F(NewMessageTest, AFailedPickLeavesThePageForAnotherTry) {
     auto& s = make();
     QSignalSpy opened(&s, &NewMessageScreen::openChatRequested);
     people.fail = ChatError::userNotFound;
-    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, s.rows()->rowRect(1).center().toPoint());
+    QTest::mouseClick(s.rows()->viewport(), Qt::LeftButton, {}, s.rows()->rowRect(0).center().toPoint());
     EXPECT_EQ(people.started.size(), 1u);
     EXPECT_EQ(opened.size(), 0);
     EXPECT_FALSE(s.busy());
     people.fail.reset();
     s.open(Person{q("@ann:hs"), q("Ann Lee"), {}, {}});
     EXPECT_EQ(opened.size(), 1);
+}
+
+// The chat screen the section opens: a named page.
+ChatScreenFactory namedChatPage() {
+    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) -> QWidget* {
+        auto* page = new QWidget(parent);
+        page->setObjectName(QStringLiteral("chat-screen"));
+        page->setProperty("roomId", roomId);
+        return page;
+    };
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class NewMessageSectionTest : public ::testing::Test {
+protected:
+    NewMessageSectionTest() {
+        scope.setChild(stack);
+        stack->push(home, QStringLiteral("home"));
+        scope.resize(600, 700);
+        scope.show();
+    }
+    NewMessageScreen* shown(PageStack& pages) const {
+        return pages.top() ? qobject_cast<NewMessageScreen*>(pages.top()) : nullptr;
+    }
+    People people;
+    Names names;
+    std::shared_ptr<Service> service = std::make_shared<Service>(people, names);
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         chatScreenFactoryProvider.overrideWithValue(namedChatPage())}};
+    PageStack* stack = new PageStack;
+    QWidget* home = new QWidget;
+};
+
+// Over a page stack (no desktop pane): back leaves the page, and a picked
+// person's chat takes its place, so back from the chat leads to the list.
+TEST_F(NewMessageSectionTest, OverAPageStackBackLeavesAndAPickTakesItsPlace) {
+    openNewMessage(home, scope.container());
+    NewMessageScreen* page = shown(*stack);
+    ASSERT_NE(page, nullptr);
+    auto* back = page->findChild<QAbstractButton*>(q("new-message-back"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(stack->count(), 1);
+
+    openNewMessage(home, scope.container());
+    page = shown(*stack);
+    ASSERT_NE(page, nullptr);
+    QTest::keyClick(page, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stack->count(), 1) << "Escape leaves too";
+
+    openNewMessage(home, scope.container());
+    page = shown(*stack);
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    settle();
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->nameAt(1), q("chat"));
+    EXPECT_EQ(stack->argumentAt(1), q("!dm:hs"));
+}
+
+// With a desktop pane the page opens in it, and the chat replaces it there.
+TEST_F(NewMessageSectionTest, InTheDesktopPaneThePickedChatReplacesThePage) {
+    auto* pane = new ChatPaneColumn(scope.container(), home);
+    pane->resize(600, 700);
+    scope.container().notifier(chatPaneActiveProvider)->set(true, pane);
+    openNewMessage(home, scope.container());
+    EXPECT_EQ(stack->count(), 1) << "nothing over the home";
+    NewMessageScreen* page = shown(*pane->pages());
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->rows()->viewport(), Qt::LeftButton, {}, page->rows()->rowRect(0).center().toPoint());
+    settle();
+    const auto open = scope.container().read(chatPaneProvider);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->roomId, q("!dm:hs"));
+    EXPECT_EQ(open->title, q("Ann Lee"));
+    ASSERT_EQ(pane->pages()->count(), 2);
+    EXPECT_EQ(pane->pages()->nameAt(1), q("chat"));
+    scope.container().notifier(chatPaneActiveProvider)->set(false, nullptr);
 }
 
 } // namespace tolm::test::new_message

@@ -3,15 +3,19 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "data/providers.h"
+#include "features/desktop/chat_pane.h"
 #include "features/passcode/passcode_entry.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -113,6 +117,53 @@ TEST(PasscodeScreenTest, CreatingTakesTheCodeTwice) {
     EXPECT_EQ(rig.screen->page(), Page::settings);
     EXPECT_TRUE(rig.controller().state().passcode.matches(QStringLiteral("4321")));
     EXPECT_FALSE(rig.controller().locked());
+}
+
+// The page's bar leads back (so does Escape, but not while the create
+// screen lies over it), and each entry takes the keyboard as it shows.
+TEST(PasscodeScreenTest, ThePageBarLeadsBackAndTheEntriesTakeTheKeyboard) {
+    ScreenRig rig(std::nullopt);
+    QApplication::setActiveWindow(rig.scope.get());
+    QSignalSpy backs(rig.screen, &PasscodeScreen::backRequested);
+    auto* back = rig.find<QAbstractButton>("passcode-back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(rig.find<QLabel>("passcode-title")->text(), QStringLiteral("Passcode Lock"));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(backs.size(), 1);
+    QTest::keyClick(rig.screen, Qt::Key_Escape);
+    EXPECT_EQ(backs.size(), 2);
+
+    rig.find<QPushButton>("passcode-enable")->click();
+    PasscodeCreateScreen* create = rig.screen->createScreen();
+    ASSERT_NE(create, nullptr);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == create->entry() || create->entry()->isAncestorOf(focused));
+    QTest::keyClick(rig.screen, Qt::Key_Escape);
+    EXPECT_EQ(backs.size(), 2) << "the create screen has its own back";
+}
+
+TEST(PasscodeScreenTest, OpenedAsASectionItsBackClosesIt) {
+    auto store = std::make_shared<MemoryPasscodeStore>(emptyPasscode());
+    auto clock = std::make_shared<test::FakeClock>();
+    ProviderScope scope({clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+                         passcodeProvider.overrideWith([store, clock](Ref&) {
+                             return std::make_shared<PasscodeController>(store, clock, false, 10);
+                         })});
+    auto* stack = new PageStack;
+    auto* home = new QWidget;
+    stack->push(home, QStringLiteral("home"));
+    scope.setChild(stack);
+    scope.resize(400, 700);
+    scope.show();
+    openPasscodeScreen(home, scope.container());
+    ASSERT_EQ(stack->count(), 2);
+    ASSERT_NE(qobject_cast<PasscodeScreen*>(stack->top()), nullptr);
+    auto* back = stack->top()->findChild<QAbstractButton*>(QStringLiteral("passcode-back"));
+    ASSERT_NE(back, nullptr);
+    QTest::mouseClick(back, Qt::LeftButton);
+    flush();
+    EXPECT_EQ(stack->count(), 1);
 }
 
 TEST(PasscodeScreenTest, ChangingKeepsTheOptionsAndStartsWithTheCurrentKind) {
