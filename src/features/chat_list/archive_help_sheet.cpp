@@ -21,7 +21,7 @@
 namespace tolm::chatlist {
 namespace {
 
-using Glyph = std::function<void(QPainter&, const QRectF&, const QColor&)>;
+using RowPainter = std::function<void(QPainter&, const QRectF&, const QColor&)>;
 
 // An eye struck through: the archive hides.
 void paintHiddenGlyph(QPainter& p, const QRectF& box, const QColor& color) {
@@ -72,7 +72,7 @@ QLabel* textLabel(const QString& text, const TextStyle& style, const QColor& col
 }
 
 // A hint: its glyph, 17 apart from a title over a text.
-QWidget* hintRow(const Glyph& glyph, const QString& title, const QString& text, const Theme& theme, QWidget* parent) {
+QWidget* hintRow(const RowPainter& glyph, const QString& title, const QString& text, const Theme& theme, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(32, 0, 32, 16);
