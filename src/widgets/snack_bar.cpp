@@ -86,16 +86,20 @@ void showSnack(QWidget* widget, const QString& text) {
     SnackHost::of(widget)->show(text);
 }
 
-namespace {
-
 // Every failure a snack tells the user is in the error log too, once.
-void showAndNote(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter,
-                 const QString& detail) {
+void showFailure(QWidget* widget, const QString& text, const QString& detail) {
     if (!widget) return;
-    const QString text = chatErrorText(AppLocalizations::of(widget), error, retryAfter);
     ErrorLog::noteShown(QStringLiteral("shown: \"") + text + QStringLiteral("\" ") + detail,
                         QStringLiteral("error snack"));
     showSnack(widget, text);
+}
+
+namespace {
+
+void showAndNote(QWidget* widget, ChatError error, std::optional<std::chrono::milliseconds> retryAfter,
+                 const QString& detail) {
+    if (!widget) return;
+    showFailure(widget, chatErrorText(AppLocalizations::of(widget), error, retryAfter), detail);
 }
 
 } // namespace

@@ -44,6 +44,9 @@ private:
 };
 
 void showSnack(QWidget* widget, const QString& text);
+// A failure told in words of its own, noted in the error log with its
+// detail (which never reaches the screen).
+void showFailure(QWidget* widget, const QString& text, const QString& detail);
 // Both also note the failure in the error log; the exception's detail goes
 // there (its secrets masked), never on screen.
 void showChatError(QWidget* widget, ChatError error,

@@ -137,7 +137,7 @@ QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, ProviderContainer& registr
         if (desktopLayout) {
             if (!view) co_return;
             const std::optional<bool> opened = co_await openOnComputer(view, registry, path, message->senderId);
-            if (opened == false && view) showSnack(view, failure);
+            if (opened == false && view) showFailure(view, failure, QStringLiteral("no program opens the file"));
             co_return;
         }
         const std::optional<QString> attachmentType =
@@ -150,7 +150,7 @@ QCoro::Task<> downloadAndOpen(QPointer<QWidget> view, ProviderContainer& registr
             if (!sure || !view) co_return;
         }
         const bool opened = co_await registry.read(fileOpenerProvider)->open(path, type);
-        if (!opened && view) showSnack(view, failure);
+        if (!opened && view) showFailure(view, failure, QStringLiteral("no program opens the file"));
     } catch (const ChatException& e) {
         if (view) showChatError(view, e.error(), e.retryAfter());
     }

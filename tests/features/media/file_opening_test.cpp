@@ -9,6 +9,7 @@
 #include "data/verified_people.h"
 #include "features/media/media_slots.h"
 #include "platform/downloads.h"
+#include "platform/error_log.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 #include "widgets/snack_bar.h"
@@ -297,6 +298,9 @@ TEST(OpenOnComputerTest, TheAddressRevealWarningSparesTrustedSendersAndCanBeTurn
 }
 
 TEST(DownloadAndOpenTest, NoApplicationOrAFailedDownloadIsToldInTheSnackBar) {
+    test::TempDir dir;
+    ErrorLog log(dir.file(QStringLiteral("errors.log")));
+    log.install();
     Rig rig;
     auto message = std::make_shared<ChatMessage>();
     message->id = QStringLiteral("$file");
@@ -309,6 +313,9 @@ TEST(DownloadAndOpenTest, NoApplicationOrAFailedDownloadIsToldInTheSnackBar) {
                               [&](double f) { progress.push_back(f); }));
     EXPECT_EQ(progress, std::vector<double>{1.0});
     EXPECT_EQ(SnackHost::of(&rig.view)->current(), QStringLiteral("No app to open this file"));
+    const QString logged = QCoro::waitFor(log.read());
+    EXPECT_TRUE(logged.contains(QStringLiteral("shown: \"No app to open this file\""))) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("a.pdf"))) << "the file's name stays out of the log";
 
     SnackHost::of(&rig.view)->next();
     rig.service->media.error = std::make_exception_ptr(ChatException(ChatError::network));
