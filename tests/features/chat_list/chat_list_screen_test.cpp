@@ -479,6 +479,9 @@ TEST_F(ChatListScreenTest, DesktopShortcutsAnswerTheWindowsKeys) {
     // Ctrl+R marks the chat under the pointer read.
     s.selectTab(q("all"));
     EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
+    // A move to where the pointer already is (an earlier test may have left
+    // it there) makes no hover: pass another row first.
+    QTest::mouseMove(s.rows()->viewport(), rowPoint(0));
     QTest::mouseMove(s.rows()->viewport(), rowPoint(2));
     EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
     EXPECT_EQ(reads.read, std::vector<QString>{q("b")});
