@@ -31,6 +31,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -479,10 +480,12 @@ TEST_F(ChatListScreenTest, DesktopShortcutsAnswerTheWindowsKeys) {
     // Ctrl+R marks the chat under the pointer read.
     s.selectTab(q("all"));
     EXPECT_FALSE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
-    // A move to where the pointer already is (an earlier test may have left
-    // it there) makes no hover: pass another row first.
-    QTest::mouseMove(s.rows()->viewport(), rowPoint(0));
-    QTest::mouseMove(s.rows()->viewport(), rowPoint(2));
+    // The move goes to the list itself: a pointer an earlier test left
+    // pressed or grabbed elsewhere would take a synthetic one.
+    QWidget* viewport = s.rows()->viewport();
+    QMouseEvent hover(QEvent::MouseMove, QPointF(rowPoint(2)), QPointF(viewport->mapToGlobal(rowPoint(2))),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &hover);
     EXPECT_TRUE(s.desktopKey(KeyPress{Qt::Key_R, true, false, false, false}));
     EXPECT_EQ(reads.read, std::vector<QString>{q("b")});
 }
