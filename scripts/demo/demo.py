@@ -320,34 +320,51 @@ def seed(base, jwt_secret):
             ghost.picture(room, "the beach", (240, 200, 90))
 
 
-def companion(base, jwt_secret, stop):
-    """Anna answers each message the demo account sends to a room she is in."""
-    anna = Client(base, jwt_secret, COMPANION)
-    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
-    since = anna.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
-    replies = ["Nice!", "Tell me more", "Haha, true", "I agree", "Let's talk tomorrow?", "👍"]
-    count = 0
+def followed(client, stop, on_invite=None):
+    """Yields (room, event) for each timeline event of the client's joined
+    rooms that arrives from now on, until stop is set; passes invites on."""
+    since = None
+    while since is None and not stop.is_set():
+        try:
+            since = client.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
+        except Exception:
+            time.sleep(2)
     while not stop.is_set():
         try:
-            answer = anna.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
-                               timeout=40)
+            answer = client.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
+                                 timeout=40)
         except Exception:
             time.sleep(2)
             continue
         since = answer["next_batch"]
         for room, data in answer.get("rooms", {}).get("join", {}).items():
             for event in data.get("timeline", {}).get("events", []):
-                content = event.get("content", {})
-                if (event.get("type") == "m.room.message" and event.get("sender") == me_id
-                        and "m.new_content" not in content):
-                    try:
-                        anna.send(room, {"msgtype": "m.text", "body": replies[count % len(replies)]})
-                        count += 1
-                    except Exception:
-                        pass
-        for room in answer.get("rooms", {}).get("invite", {}):
+                yield room, event
+        if on_invite:
+            for room in answer.get("rooms", {}).get("invite", {}):
+                on_invite(room)
+
+
+def companion(base, jwt_secret, stop):
+    """Anna answers each message the demo account sends to a room she is in."""
+    anna = Client(base, jwt_secret, COMPANION)
+    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
+    replies = ["Nice!", "Tell me more", "Haha, true", "I agree", "Let's talk tomorrow?", "👍"]
+    count = 0
+
+    def join(room):
+        try:
+            anna.join(room)
+        except Exception:
+            pass
+
+    for room, event in followed(anna, stop, join):
+        content = event.get("content", {})
+        if (event.get("type") == "m.room.message" and event.get("sender") == me_id
+                and "m.new_content" not in content):
             try:
-                anna.join(room)
+                anna.send(room, {"msgtype": "m.text", "body": replies[count % len(replies)]})
+                count += 1
             except Exception:
                 pass
 
@@ -360,30 +377,15 @@ def bridge_bot(base, jwt_secret, network, stop):
     as delivered to the network, as a real bridge does (com.beeper.message_send_status)."""
     bot = Client(base, jwt_secret, f"{network}bot")
     me_id = f"@{DEMO_USER}:{SERVER_NAME}"
-    since = None
-    while since is None and not stop.is_set():
-        try:
-            since = bot.call("GET", "/_matrix/client/v3/sync?timeout=0")["next_batch"]
-        except Exception:
-            time.sleep(2)
-    while not stop.is_set():
-        try:
-            answer = bot.call("GET", "/_matrix/client/v3/sync?timeout=20000&since=" + urllib.parse.quote(since),
-                              timeout=40)
-        except Exception:
-            time.sleep(2)
+    for room, event in followed(bot, stop):
+        if event.get("sender") != me_id or event.get("type") not in ("m.room.message", "m.sticker"):
             continue
-        since = answer["next_batch"]
-        for room, data in answer.get("rooms", {}).get("join", {}).items():
-            for event in data.get("timeline", {}).get("events", []):
-                if event.get("sender") != me_id or event.get("type") not in ("m.room.message", "m.sticker"):
-                    continue
-                try:
-                    bot.send(room, {"network": network, "status": "SUCCESS",
-                                    "m.relates_to": {"rel_type": "m.reference", "event_id": event["event_id"]}},
-                             "com.beeper.message_send_status")
-                except Exception:
-                    pass
+        try:
+            bot.send(room, {"network": network, "status": "SUCCESS",
+                            "m.relates_to": {"rel_type": "m.reference", "event_id": event["event_id"]}},
+                     "com.beeper.message_send_status")
+        except Exception:
+            pass
 
 
 def main():
