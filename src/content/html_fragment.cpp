@@ -1,6 +1,8 @@
 #include "content/html_fragment.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,235 @@ std::string tagNameAt(const char* p, int n, int i) {
     return name;
 }
 
+// Elements whose content the tokenizer reads as text up to their end tag.
+bool isRawText(const std::string& name) {
+    static const char* const names[] = {"script", "style", "xmp", "iframe", "noembed", "noframes",
+                                        "title", "textarea", "plaintext"};
+    for (const char* n : names)
+        if (name == n) return true;
+    return false;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Whether a name (as written) is one of kReadAttributes, ASCII case folded as
+// the parser folds it.
+int readAttributeIndex(const char* name, int length) {
+    for (int k = 0; k < static_cast<int>(std::size(kReadAttributes)); ++k) {
+        const char* want = kReadAttributes[k];
+        if (static_cast<int>(std::strlen(want)) != length) continue;
+        bool same = true;
+        for (int i = 0; i < length && same; ++i) {
+            const char c = name[i];
+            same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == want[i];
+        }
+        if (same) return k;
+    }
+    return -1;
+}
+
+// Copies the body for the parser, tag by tag as the parser's tokenizer reads
+// them, within the caps: start tags and nesting are counted (the body is cut
+// before the tag past them), and a tag keeps only the attributes the readers
+// look up, each once, so the parser's per-attribute work (a duplicate check
+// against every attribute before it, comparisons of formatting elements)
+// stays small. Which state the tokenizer is in (data, a comment, raw text)
+// depends on the tree builder, so this copy only guesses it; it stays safe
+// when the guess is wrong because every "<" that could open a tag in the copy
+// opens one it wrote: inside comments, declarations and tags a "<" is written
+// as "&lt;", which reads the same there.
+class BoundedCopy {
+public:
+    explicit BoundedCopy(const QByteArray& bytes) : p_(bytes.constData()), n_(static_cast<int>(bytes.size())) {
+        out_.reserve(bytes.size());
+    }
+
+    QByteArray take(bool* truncated) {
+        int i = 0;
+        while (i < n_) {
+            const int lt = next('<', i);
+            out_.append(p_ + i, lt - i);
+            i = lt;
+            if (i >= n_) break;
+            const char c = i + 1 < n_ ? p_[i + 1] : '\0';
+            if (isAsciiLetter(c)) {
+                if (!startTag(i)) {
+                    *truncated = true;
+                    break;
+                }
+                i = tag(i + 1, false);
+            } else if (c == '/' && i + 2 < n_ && isAsciiLetter(p_[i + 2])) {
+                endTag(i);
+                i = tag(i + 2, true);
+            } else if (!rawEnd_.empty()) {
+                out_.append('<');  // no comments or declarations in raw text
+                ++i;
+            } else if (c == '!' && i + 3 < n_ && p_[i + 2] == '-' && p_[i + 3] == '-') {
+                i = opaque(i, commentEnd(i + 4));
+            } else if (c == '!' || c == '?' || (c == '/' && i + 2 < n_ && p_[i + 2] != '>')) {
+                i = opaque(i, std::min(n_, next('>', i + 1) + 1));
+            } else {
+                out_.append('<');
+                ++i;
+            }
+        }
+        return std::move(out_);
+    }
+
+private:
+    int next(char c, int from) const {
+        const void* at = from < n_ ? std::memchr(p_ + from, c, static_cast<size_t>(n_ - from)) : nullptr;
+        return at ? static_cast<int>(static_cast<const char*>(at) - p_) : n_;
+    }
+
+    // Where a comment whose text starts at `from` ends, as the tokenizer ends
+    // it ("-->", "--!>", or at once for "<!-->" and "<!--->").
+    int commentEnd(int from) const {
+        if (from < n_ && p_[from] == '>') return from + 1;
+        if (from + 1 < n_ && p_[from] == '-' && p_[from + 1] == '>') return from + 2;
+        for (int k = next('-', from); k + 2 < n_; k = next('-', k + 1)) {
+            if (p_[k + 1] != '-') continue;
+            if (p_[k + 2] == '>') return k + 3;
+            if (p_[k + 2] == '!' && k + 3 < n_ && p_[k + 3] == '>') return k + 4;
+        }
+        return n_;
+    }
+
+    void escaped(int from, int to) {
+        while (from < to) {
+            const int lt = std::min(next('<', from), to);
+            out_.append(p_ + from, lt - from);
+            if (lt >= to) return;
+            out_.append("&lt;");
+            from = lt + 1;
+        }
+    }
+
+    int opaque(int from, int to) {
+        out_.append('<');
+        escaped(from + 1, to);
+        return to;
+    }
+
+    // Counts a start tag; false when it is past the caps.
+    bool startTag(int i) {
+        const std::string name = tagNameAt(p_, n_, i + 1);
+        if (++tags_ > kMaxStartTags || (!addsNoNesting(name) && static_cast<int>(open_.size()) >= kMaxNesting))
+            return false;
+        if (!addsNoNesting(name)) open_.push_back(name);
+        return true;
+    }
+
+    void endTag(int i) {
+        const std::string name = tagNameAt(p_, n_, i + 2);
+        for (size_t k = open_.size(); k > 0; --k) {
+            if (open_[k - 1] != name) continue;
+            std::vector<std::string> reopened;
+            for (size_t j = k; j < open_.size(); ++j)
+                if (isFormatting(open_[j])) reopened.push_back(open_[j]);
+            open_.resize(k - 1);
+            open_.insert(open_.end(), reopened.begin(), reopened.end());
+            break;
+        }
+    }
+
+    // Reads the tag whose name starts at `name` and writes it with the
+    // attributes it keeps; an end tag keeps none (the parser drops them). A
+    // tag the body ends inside is dropped, as the parser drops it. Answers
+    // where the tag ends.
+    int tag(int name, bool end) {
+        std::vector<Kept>& kept = kept_;
+        kept.clear();
+        unsigned seen = 0;  // bit k: kReadAttributes[k] kept already
+        int k = name;
+        while (k < n_ && !isSpace(p_[k]) && p_[k] != '/' && p_[k] != '>') ++k;
+        const int nameEnd = k;
+        bool selfClosing = false;
+        auto keep = [&](int nf, int nt, int vf, int vt) {
+            if (end || attributes_ >= kMaxAttributes) return;
+            const int index = readAttributeIndex(p_ + nf, nt - nf);
+            if (index < 0 || (seen & (1u << index))) return;
+            seen |= 1u << index;
+            ++attributes_;
+            kept.push_back({nf, nt, vf, vt});
+        };
+        while (true) {
+            while (k < n_ && isSpace(p_[k])) ++k;
+            if (k >= n_) return n_;
+            if (p_[k] == '>') {
+                ++k;
+                break;
+            }
+            if (p_[k] == '/') {
+                ++k;
+                if (k < n_ && p_[k] == '>') {
+                    selfClosing = true;
+                    ++k;
+                    break;
+                }
+                continue;
+            }
+            const int nameFrom = k++;
+            while (k < n_ && !isSpace(p_[k]) && p_[k] != '/' && p_[k] != '>' && p_[k] != '=') ++k;
+            const int nameTo = k;
+            while (k < n_ && isSpace(p_[k])) ++k;
+            if (k >= n_) return n_;
+            if (p_[k] != '=') {
+                keep(nameFrom, nameTo, -1, -1);
+                continue;
+            }
+            ++k;
+            while (k < n_ && isSpace(p_[k])) ++k;
+            if (k >= n_) return n_;
+            if (p_[k] == '>') {
+                keep(nameFrom, nameTo, -1, -1);
+                ++k;
+                break;
+            }
+            const int valueFrom = k;
+            if (p_[k] == '"' || p_[k] == '\'') {
+                k = next(p_[k], k + 1);
+                if (k >= n_) return n_;
+                ++k;
+            } else {
+                while (k < n_ && !isSpace(p_[k]) && p_[k] != '>') ++k;
+            }
+            keep(nameFrom, nameTo, valueFrom, k);
+        }
+        out_.append(end ? "</" : "<");
+        escaped(name, nameEnd);
+        for (const Kept& a : kept) {
+            out_.append(' ');
+            escaped(a.nameFrom, a.nameTo);
+            if (a.valueFrom < 0) continue;
+            out_.append('=');
+            escaped(a.valueFrom, a.valueTo);
+        }
+        out_.append(selfClosing && !end ? "/>" : ">");
+        std::string lower;
+        for (int c = name; c < nameEnd && lower.size() <= 9; ++c)
+            lower += p_[c] >= 'A' && p_[c] <= 'Z' ? static_cast<char>(p_[c] - 'A' + 'a') : p_[c];
+        if (end && lower == rawEnd_) rawEnd_.clear();
+        else if (!end && rawEnd_.empty() && isRawText(lower)) rawEnd_ = lower;
+        return k;
+    }
+
+    struct Kept {
+        int nameFrom, nameTo, valueFrom, valueTo;  // value -1 when none
+    };
+
+    const char* p_;
+    int n_;
+    QByteArray out_;
+    std::vector<Kept> kept_;
+    // The element whose raw text (no tags but its end tag) the tokenizer
+    // reads now, as this copy guesses it; empty outside.
+    std::string rawEnd_;
+    int tags_ = 0;
+    int attributes_ = 0;
+    std::vector<std::string> open_;
+};
+
 // Cuts the UTF-8 body to the caps, never inside a character and, for the tag
 // caps, right before the start tag beyond them.
 QByteArray boundedBody(const QString& html, bool* truncated) {
@@ -54,35 +285,7 @@ QByteArray boundedBody(const QString& html, bool* truncated) {
         bytes.truncate(cut);
         *truncated = true;
     }
-    int tags = 0;
-    std::vector<std::string> open;
-    const int n = static_cast<int>(bytes.size());  // at most kMaxInputBytes
-    const char* p = bytes.constData();
-    for (int i = 0; i + 1 < n; ++i) {
-        if (p[i] != '<') continue;
-        const char c = p[i + 1];
-        if (isAsciiLetter(c)) {
-            const std::string name = tagNameAt(p, n, i + 1);
-            if (++tags > kMaxStartTags || (!addsNoNesting(name) && static_cast<int>(open.size()) >= kMaxNesting)) {
-                bytes.truncate(i);
-                *truncated = true;
-                break;
-            }
-            if (!addsNoNesting(name)) open.push_back(name);
-        } else if (c == '/' && i + 2 < n && isAsciiLetter(p[i + 2])) {
-            const std::string name = tagNameAt(p, n, i + 2);
-            for (size_t k = open.size(); k > 0; --k) {
-                if (open[k - 1] != name) continue;
-                std::vector<std::string> reopened;
-                for (size_t j = k; j < open.size(); ++j)
-                    if (isFormatting(open[j])) reopened.push_back(open[j]);
-                open.resize(k - 1);
-                open.insert(open.end(), reopened.begin(), reopened.end());
-                break;
-            }
-        }
-    }
-    return bytes;
+    return BoundedCopy(bytes).take(truncated);
 }
 
 } // namespace

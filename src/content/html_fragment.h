@@ -1,8 +1,9 @@
 #pragma once
 // An HTML5 fragment parsed in a div context (gumbo), with our own bounds on
-// untrusted input: the bytes handed to the parser and the number of start
-// tags are capped, so neither the tree's depth nor its size can grow without
-// limit. Walk the tree iteratively; never recurse over untrusted depth.
+// untrusted input: the bytes handed to the parser, the number of start tags
+// and the attributes are capped, so neither the tree's depth nor its size nor
+// the parser's work can grow without limit. Walk the tree iteratively; never
+// recurse over untrusted depth.
 
 #include <QString>
 
@@ -13,7 +14,8 @@
 namespace tolm::html {
 
 // Bytes of UTF-8 handed to the parser; the rest of a longer body is dropped.
-inline constexpr int kMaxInputBytes = 256 * 1024;
+// An event, and so any body a server relays, holds at most 64 KiB.
+inline constexpr int kMaxInputBytes = 64 * 1024;
 // Start tags handed to the parser; the body is cut before the next one. This
 // also bounds the tree's depth (the parser frees its tree recursively).
 inline constexpr int kMaxStartTags = 8192;
@@ -21,6 +23,16 @@ inline constexpr int kMaxStartTags = 8192;
 // before a start tag that would nest deeper. The tree builder's scope checks
 // walk the open elements, so deep nesting would cost quadratic time.
 inline constexpr int kMaxNesting = 200;
+
+// The only attributes handed to the parser: those the readers of the tree
+// look up (and those of font by which the tree builder leaves foreign
+// content). Each is kept once per tag, the first as the parser keeps it; end
+// tags keep none. The parser checks each attribute against all before it on
+// its tag, so distinct attributes would cost quadratic time.
+inline constexpr const char* kReadAttributes[] = {"href", "src", "alt", "start", "data-mx-spoiler",
+                                                  "data-mx-emoticon", "color", "face", "size"};
+// Attributes kept in the whole body.
+inline constexpr int kMaxAttributes = 4096;
 
 class Fragment {
 public:
@@ -43,6 +55,7 @@ private:
 
 // Lower-case tag name of an element ("mx-reply" for unknown tags); "" otherwise.
 QString tagName(const GumboNode* node);
+// name: one of kReadAttributes, lower case; no other reaches the tree.
 bool hasAttribute(const GumboNode* node, const char* name);
 std::optional<QString> attribute(const GumboNode* node, const char* name);
 // The text of a text, white-space or CDATA node; "" otherwise.
