@@ -73,8 +73,8 @@ int readAttributeIndex(const char* name, int length) {
 }
 
 // Copies the body for the parser, tag by tag as the parser's tokenizer reads
-// them, within the caps: start tags and nesting are counted (the body is cut
-// before the tag past them), and a tag keeps only the attributes the readers
+// them, within the caps: start tags, nesting and nested text are counted (the
+// body is cut where it passes them), and a tag keeps only the attributes the readers
 // look up, each once, so the parser's per-attribute work (a duplicate check
 // against every attribute before it, comparisons of formatting elements)
 // stays small. Which state the tokenizer is in (data, a comment, raw text)
@@ -92,7 +92,10 @@ public:
         int i = 0;
         while (i < n_) {
             const int lt = next('<', i);
-            out_.append(p_ + i, lt - i);
+            if (!text(i, lt)) {
+                *truncated = true;
+                break;
+            }
             i = lt;
             if (i >= n_) break;
             const char c = i + 1 < n_ ? p_[i + 1] : '\0';
@@ -124,6 +127,22 @@ private:
     int next(char c, int from) const {
         const void* at = from < n_ ? std::memchr(p_ + from, c, static_cast<size_t>(n_ - from)) : nullptr;
         return at ? static_cast<int>(static_cast<const char*>(at) - p_) : n_;
+    }
+
+    // Copies the text in [from, to); false when it passes kMaxNestedText,
+    // having copied what fits.
+    bool text(int from, int to) {
+        const long long depth = std::max<long long>(1, static_cast<long long>(open_.size()));
+        const long long room = (kMaxNestedText - nestedText_) / depth;
+        if (to - from <= room) {
+            nestedText_ += (to - from) * depth;
+            out_.append(p_ + from, to - from);
+            return true;
+        }
+        int cut = from + static_cast<int>(room);
+        while (cut > from && (static_cast<unsigned char>(p_[cut]) & 0xC0) == 0x80) --cut;
+        out_.append(p_ + from, cut - from);
+        return false;
     }
 
     // Where a comment whose text starts at `from` ends, as the tokenizer ends
@@ -271,6 +290,7 @@ private:
     std::string rawEnd_;
     int tags_ = 0;
     int attributes_ = 0;
+    long long nestedText_ = 0;
     std::vector<std::string> open_;
 };
 
@@ -290,8 +310,12 @@ QByteArray boundedBody(const QString& html, bool* truncated) {
 
 } // namespace
 
-Fragment::Fragment(const QString& html) {
+Fragment::Fragment(const QString& html, PastCaps past) {
     bytes_ = boundedBody(html, &truncated_);
+    if (truncated_ && past == PastCaps::refuse) {
+        bytes_.clear();
+        return;
+    }
     GumboOptions options = kGumboDefaultOptions;
     options.fragment_context = GUMBO_TAG_DIV;
     options.fragment_namespace = GUMBO_NAMESPACE_HTML;

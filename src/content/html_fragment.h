@@ -13,16 +13,21 @@
 
 namespace tolm::html {
 
+// The caps keep one body's parse and walk within a few milliseconds on the UI
+// thread; a formatted body past them shows as its plain body where the caller
+// has one (parseWholeMessageHtml).
 // Bytes of UTF-8 handed to the parser; the rest of a longer body is dropped.
-// An event, and so any body a server relays, holds at most 64 KiB.
-inline constexpr int kMaxInputBytes = 64 * 1024;
+inline constexpr int kMaxInputBytes = 24 * 1024;
 // Start tags handed to the parser; the body is cut before the next one. This
 // also bounds the tree's depth (the parser frees its tree recursively).
-inline constexpr int kMaxStartTags = 8192;
+inline constexpr int kMaxStartTags = 1024;
 // Elements open at once, as a scan of the tags estimates it; the body is cut
 // before a start tag that would nest deeper. The tree builder's scope checks
 // walk the open elements, so deep nesting would cost quadratic time.
 inline constexpr int kMaxNesting = 200;
+// Bytes of text, each counted once for every element open around it: the
+// tree builder looks through the open elements for each character.
+inline constexpr int kMaxNestedText = 2 * 1024 * 1024;
 
 // The only attributes handed to the parser: those the readers of the tree
 // look up (and those of font by which the tree builder leaves foreign
@@ -32,11 +37,14 @@ inline constexpr int kMaxNesting = 200;
 inline constexpr const char* kReadAttributes[] = {"href", "src", "alt", "start", "data-mx-spoiler",
                                                   "data-mx-emoticon", "color", "face", "size"};
 // Attributes kept in the whole body.
-inline constexpr int kMaxAttributes = 4096;
+inline constexpr int kMaxAttributes = 2048;
+
+// What a body past the caps gives: its head up to the cap, or nothing.
+enum class PastCaps { cut, refuse };
 
 class Fragment {
 public:
-    explicit Fragment(const QString& html);
+    explicit Fragment(const QString& html, PastCaps past = PastCaps::cut);
     ~Fragment();
     Fragment(const Fragment&) = delete;
     Fragment& operator=(const Fragment&) = delete;
@@ -44,7 +52,7 @@ public:
     // The element whose children are the fragment's nodes; null when the
     // parser gave nothing.
     const GumboNode* root() const;
-    // Whether the input was cut to the caps above.
+    // Whether the input passed the caps above (cut, or refused whole).
     bool truncated() const { return truncated_; }
 
 private:

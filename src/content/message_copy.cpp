@@ -22,8 +22,8 @@ bool linkExpands(const QUrl& link, const QString& text) {
 
 std::vector<TextRun> messageRuns(const QString& body, const std::optional<QString>& richText, LinkRules rules) {
     if (richText) {
-        auto runs = parseMessageHtml(*richText, rules);
-        if (!runs.empty()) return runs;
+        auto runs = parseWholeMessageHtml(*richText, rules);
+        if (runs && !runs->empty()) return std::move(*runs);
     }
     return linkifyText(body, rules);
 }

@@ -496,19 +496,36 @@ std::optional<QUrl> safeLinkOf(const QString& href) {
     return std::nullopt;
 }
 
+namespace {
+
+// Text alone, which the parser would give as one text node.
+bool isTextOnly(const QString& html) { return !html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&')); }
+
+std::vector<TextRun> textOnlyRuns(const QString& html, LinkRules links) {
+    // Text alone parses to one text node: skip the parser, keeping its
+    // input normalisation (line breaks to line feeds, NUL to U+FFFD).
+    QString text = html.left(kMaxRunsText);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QChar(0), QChar(0xFFFD));
+    RunWriter writer(links);
+    writer.writeText(text, RunStyle{});
+    return writer.finish();
+}
+
+} // namespace
+
 std::vector<TextRun> parseMessageHtml(const QString& html, LinkRules links) {
-    if (!html.contains(QLatin1Char('<')) && !html.contains(QLatin1Char('&'))) {
-        // Text alone parses to one text node: skip the parser, keeping its
-        // input normalisation (line breaks to line feeds, NUL to U+FFFD).
-        QString text = html.left(kMaxRunsText);
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        text.replace(QChar(0), QChar(0xFFFD));
-        RunWriter writer(links);
-        writer.writeText(text, RunStyle{});
-        return writer.finish();
-    }
+    if (isTextOnly(html)) return textOnlyRuns(html, links);
     html::Fragment fragment(html);
+    HtmlWalker walker(links);
+    return walker.walk(fragment.root());
+}
+
+std::optional<std::vector<TextRun>> parseWholeMessageHtml(const QString& html, LinkRules links) {
+    if (isTextOnly(html)) return textOnlyRuns(html, links);
+    html::Fragment fragment(html, html::PastCaps::refuse);
+    if (fragment.truncated()) return std::nullopt;
     HtmlWalker walker(links);
     return walker.walk(fragment.root());
 }

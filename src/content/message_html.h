@@ -57,7 +57,12 @@ inline constexpr int kMaxRunsText = 256 * 1024;    // UTF-16 units written in al
 inline constexpr int kMaxShownCustomEmoji = 100;   // with an alt text
 inline constexpr long long kMaxListNumber = 999999999;
 
+// The runs of a formatted body; one past the parser's caps (content/html_fragment.h)
+// gives the runs of its head.
 std::vector<TextRun> parseMessageHtml(const QString& html, LinkRules links = {});
+// The runs of a formatted body within the parser's caps; none for one past
+// them, whose plain body is shown instead (it holds the same text).
+std::optional<std::vector<TextRun>> parseWholeMessageHtml(const QString& html, LinkRules links = {});
 std::vector<TextRun> linkifyText(const QString& text, LinkRules rules = {});
 std::vector<TextBlock> textBlocks(const std::vector<TextRun>& runs);
 

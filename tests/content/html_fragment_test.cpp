@@ -1,4 +1,5 @@
 #include "content/html_fragment.h"
+#include "content/message_copy.h"
 #include "content/message_html.h"
 
 #include <gtest/gtest.h>
@@ -73,12 +74,13 @@ QString textOf(const std::vector<TextRun>& runs) {
 } // namespace
 
 TEST(HtmlFragment, OneLinkWithThousandsOfAttributesKeepsItsLinkOnly) {
-    // The body a hostile server sent: under the event limit, one link with
-    // 14,500 distinct attributes, which the parser checked pairwise.
-    const QString body = QStringLiteral("<a href=\"https://example.org/\"") + distinctAttributes(14500) +
+    // A link with thousands of distinct attributes, which the parser checked
+    // pairwise: only its address reaches the parser.
+    const QString body = QStringLiteral("<a href=\"https://example.org/\"") + distinctAttributes(5500) +
                          QStringLiteral(">link</a> after");
-    ASSERT_LT(body.toUtf8().size(), 60000);
-    const html::Fragment fragment(body);
+    ASSERT_LT(body.toUtf8().size(), html::kMaxInputBytes);
+    const html::Fragment fragment(body, html::PastCaps::refuse);
+    EXPECT_FALSE(fragment.truncated());
     const auto elements = elementsOf(fragment);
     ASSERT_EQ(elements.size(), 1u);
     EXPECT_EQ(elements[0].tag, QStringLiteral("a"));
@@ -90,12 +92,41 @@ TEST(HtmlFragment, OneLinkWithThousandsOfAttributesKeepsItsLinkOnly) {
     EXPECT_EQ(runs[1].text, QStringLiteral(" after"));
 }
 
+TEST(HtmlFragment, BodyPastTheCapsShowsThePlainBody) {
+    // The body a hostile server sent (58 KB under the event limit, one link
+    // with 14,500 attributes) and bodies with too many tags, too deep or too
+    // much deeply nested text: the parser gets nothing, the message shows its
+    // plain body.
+    QString tags, deep, deepText;
+    for (int i = 0; i <= html::kMaxStartTags; ++i) tags += QStringLiteral("<b>x</b>");
+    for (int i = 0; i <= html::kMaxNesting; ++i) deep += QStringLiteral("<i>");
+    for (int i = 0; i < html::kMaxNesting - 1; ++i) deepText += QStringLiteral("<i>");
+    deepText += QString(html::kMaxNestedText / (html::kMaxNesting - 1) + 1, QLatin1Char('t'));
+    const QStringList bodies{
+        QStringLiteral("<a href=\"https://example.org/\"") + distinctAttributes(14500) + QStringLiteral(">link</a>"),
+        tags, deep + QStringLiteral("x"), deepText,
+        QStringLiteral("<b>") + QString(html::kMaxInputBytes, QLatin1Char('y')) + QStringLiteral("</b>")};
+    for (const QString& html : bodies) {
+        const html::Fragment fragment(html, html::PastCaps::refuse);
+        EXPECT_TRUE(fragment.truncated());
+        EXPECT_EQ(fragment.root(), nullptr);
+        EXPECT_FALSE(parseWholeMessageHtml(html));
+        const auto runs = messageRuns(QStringLiteral("plain body"), html, LinkRules{});
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].text, QStringLiteral("plain body"));
+    }
+    // Within them, the formatted body shows.
+    QString fits;
+    for (int i = 0; i < html::kMaxStartTags; ++i) fits += QStringLiteral("<b>x</b>");
+    ASSERT_TRUE(parseWholeMessageHtml(fits));
+    EXPECT_EQ(textOf(messageRuns(QStringLiteral("plain body"), fits, LinkRules{})), QString(html::kMaxStartTags, QLatin1Char('x')));
+}
+
 TEST(HtmlFragment, AttributesAreCappedInAll) {
     // Each element keeps what the readers read, once each; the body keeps
     // kMaxAttributes in all, the first ones.
     QString body;
-    while (body.size() < html::kMaxInputBytes)
-        body += QStringLiteral("<br href=h SRC=s alt=a class=c src=t start=1>");
+    for (int i = 0; i < html::kMaxStartTags; ++i) body += QStringLiteral("<br href=h SRC=s alt=a class=c src=t start=1>");
     const html::Fragment fragment(body);
     const auto elements = elementsOf(fragment);
     ASSERT_GT(elements.size() * 4, static_cast<size_t>(html::kMaxAttributes));
