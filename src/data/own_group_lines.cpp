@@ -2,6 +2,7 @@
 
 #include "base/json_read.h"
 #include "base/event_types.h"
+#include "base/clamped_time.h"
 
 namespace tolm {
 
@@ -87,10 +88,10 @@ std::vector<OwnGroupLine> ownGroupLines(const std::vector<GroupStateEvent>& even
             };
             if (now == QLatin1String("invite") && !self && !wasIn) {
                 // Clock skew may put an invitation before the creation: still within the window.
-                if (creatorId && s == *creatorId && creationTime && e.time - *creationTime <= kCreationWindowMs)
+                if (creatorId && s == *creatorId && creationTime && clampedDifference(e.time, *creationTime) <= kCreationWindowMs)
                     continue;
                 if (lastAddedKnown && !out.empty() && out.back().line.kind == K::added && out.back().line.actor &&
-                    out.back().line.actor->id == s && e.time - lastAddedMs <= kBurstWindowMs) {
+                    out.back().line.actor->id == s && clampedDifference(e.time, lastAddedMs) <= kBurstWindowMs) {
                     TelegramService merged = out.back().line;
                     out.pop_back();
                     merged.people.push_back(person);

@@ -3,6 +3,8 @@
 // server posts only when its delay runs out, unless it is cancelled, sent at
 // once or restarted before.
 
+#include "base/clamped_time.h"
+
 #include <QString>
 
 #include <QCoroTask>
@@ -26,7 +28,7 @@ struct DelayedEvent {
     nlohmann::json content = nlohmann::json::object();
 
     // When the server will send it.
-    qint64 sendTime() const { return runningSince + delay; }
+    qint64 sendTime() const { return clampedSum(runningSince, delay); }
     // None without a delay id or a room id.
     static std::optional<DelayedEvent> fromJson(const nlohmann::json& json);
     bool operator==(const DelayedEvent&) const = default;

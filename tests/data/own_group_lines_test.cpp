@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <limits>
+
 using namespace tolm;
 using nlohmann::json;
 
@@ -185,6 +187,33 @@ TEST(OwnGroupLines, DerivesTheLinesOfAGroupsStateEvents) {
         SCOPED_TRACE(c.name);
         const auto lines = ownGroupLines(c.events, c.creationTime, c.creator, kMe, nameOf, c.publicNow);
         EXPECT_EQ(described(lines), c.expected);
+    }
+}
+
+TEST(OwnGroupLines, ExtremeTimesNeitherWrapNorMerge) {
+    // Times at the ends of the range: the windows compare held differences,
+    // so an invitation ages of creation and bursts stay apart.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    const auto at = [](GroupStateEvent e, std::int64_t ms) {
+        e.time = ms;
+        return e;
+    };
+    const std::vector<Case> cases = {
+        {"an invitation at the end of time is no part of a creation at -2^63",
+         {at(member("$1", kMe, kA, 0, "invite"), kMax)}, {"$1 added by:M! A"}, kMin},
+        {"an invitation at -2^63 is older than a creation at the end of time: within the window",
+         {at(member("$1", kMe, kA, 0, "invite"), kMin)}, {}, kMax},
+        {"invitations at -2^63 and at the end of time are no burst",
+         {at(member("$1", kA, kB, 0, "invite"), kMin), at(member("$2", kA, kC, 0, "invite"), kMax)},
+         {"$1 added by:A B", "$2 added by:A C"}},
+        {"invitations at the end of time and at -2^63 merge as time going back",
+         {at(member("$1", kA, kB, 0, "invite"), kMax), at(member("$2", kA, kC, 0, "invite"), kMin)},
+         {"$2 added by:A B,C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(described(ownGroupLines(c.events, c.creationTime, c.creator, kMe, nameOf, c.publicNow)), c.expected);
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tolm::mx;
 using tolm::mx::test::FakeHttpClient;
 using nlohmann::json;
@@ -286,6 +288,15 @@ TEST_F(Features, DelayedEventsSendListAndUpdate) {
     auto events = run(listDelayedEvents(api));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].sendTime(), 61000);
+    // A send time past the end of the range is held there, never wrapped.
+    const auto late = DelayedEvent::fromJson(
+        json{{"delay_id", "d"}, {"room_id", "!r:x.org"}, {"delay", 60000}, {"running_since", std::numeric_limits<qint64>::max()}});
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->sendTime(), std::numeric_limits<qint64>::max());
+    const auto early = DelayedEvent::fromJson(
+        json{{"delay_id", "d"}, {"room_id", "!r:x.org"}, {"delay", -1}, {"running_since", std::numeric_limits<qint64>::min()}});
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->sendTime(), std::numeric_limits<qint64>::min());
     EXPECT_EQ(events[0].content["body"], "later");
 
     // An older server knows only the /scheduled form.

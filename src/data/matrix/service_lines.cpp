@@ -1,6 +1,7 @@
 #include "data/matrix/service_lines.h"
 
 #include "base/json_read.h"
+#include "base/clamped_time.h"
 #include "content/message_content.h"
 #include "data/telegram/service_line_readers.h"
 #include "base/event_types.h"
@@ -64,7 +65,7 @@ TelegramService callServiceOf(const mx::Event& invite, const QString& ownUserId,
     const CallFacts* found = book.find(invite.roomId(), json::text(content, "call_id").value_or(QString()));
     const CallFacts& facts = found ? *found : none;
     const auto lifetime = json::integer(content, "lifetime").value_or(60000);
-    const std::int64_t age = nowMs - invite.originServerTs();
+    const std::int64_t age = clampedDifference(nowMs, invite.originServerTs());
 
     TelegramService line;
     line.kind = TelegramServiceKind::call;
@@ -79,7 +80,7 @@ TelegramService callServiceOf(const mx::Event& invite, const QString& ownUserId,
             line.callEnd = TelegramCallEnd::missed;
     } else if (facts.endedMs && *facts.endedMs > *facts.answeredMs) {
         const auto talk = std::chrono::duration_cast<std::chrono::seconds>(
-            std::chrono::milliseconds(*facts.endedMs - *facts.answeredMs));
+            std::chrono::milliseconds(clampedDifference(*facts.endedMs, *facts.answeredMs)));
         if (talk.count() > 0) line.duration = talk;
     }
     return line;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace tolm;
 using namespace tolm::test;
 using matrix_service::CallFactsBook;
@@ -72,6 +74,49 @@ TEST(CallLines, EndAndDurationFromTheNotedEvents) {
         EXPECT_EQ(line.callEnd, c.end) << c.name;
         EXPECT_EQ(line.duration, c.duration) << c.name;
         EXPECT_TRUE(line.outgoing) << c.name;
+    }
+}
+
+TEST(CallLines, ExtremeStampsNeitherWrapNorRingForEver) {
+    // Stamps and lifetimes a server may send, up to the ends of the range: the
+    // invite's age and the talk's length are held there, never wrapped.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    constexpr qint64 kNow = 1'700'000'000'000;
+    struct Case {
+        const char* name;
+        qint64 inviteAt;
+        json lifetime;
+        std::optional<qint64> answeredAt, endedAt;
+        qint64 now;
+        std::optional<TelegramCallEnd> end;
+        std::optional<std::chrono::seconds> duration;
+    };
+    const Case cases[] = {
+        {"an invite stamped -2^63 is long past its lifetime", kMin, 60000, {}, {}, kNow, TelegramCallEnd::missed, {}},
+        {"one after it too", kMin + 1, 60000, {}, {}, kNow, TelegramCallEnd::missed, {}},
+        {"a negative stamp", -1, 60000, {}, {}, kNow, TelegramCallEnd::missed, {}},
+        {"a stamp at the end of time rings", kMax, 60000, {}, {}, kNow, {}, {}},
+        {"a stamp in the future rings", kNow + 1'000'000, 60000, {}, {}, kNow, {}, {}},
+        {"a lifetime of -2^63", kNow, kMin, {}, {}, kNow, TelegramCallEnd::missed, {}},
+        {"a lifetime to the end of time", kMin, kMax, {}, {}, kNow, {}, {}},
+        {"a clock at -2^63", kMax, 60000, {}, {}, kMin, {}, {}},
+        {"a talk from -2^63 to 2^63 - 1", kNow, 60000, kMin, kMax, kNow, {},
+         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::milliseconds(kMax))},
+        {"a talk across the epoch", -10'000, 60000, -4'000, 6'000, kNow, {}, std::chrono::seconds(10)},
+        {"an end before the answer", kNow, 60000, kMax, kMin, kNow, {}, {}},
+    };
+    for (const auto& c : cases) {
+        CallFactsBook book;
+        if (c.answeredAt)
+            book.note(kRoom, QStringLiteral("m.call.answer"), kAnna, callContent("m.call.answer"), *c.answeredAt);
+        if (c.endedAt)
+            book.note(kRoom, QStringLiteral("m.call.hangup"), kMe, callContent("m.call.hangup"), *c.endedAt);
+        const auto invite = callEvent("$i", "m.call.invite", kMe, c.inviteAt, {{"lifetime", c.lifetime}});
+        ASSERT_EQ(invite->originServerTs(), c.inviteAt) << c.name;
+        const auto line = matrix_service::callServiceOf(*invite, kMe, c.now, book);
+        EXPECT_EQ(line.callEnd, c.end) << c.name;
+        EXPECT_EQ(line.duration, c.duration) << c.name;
     }
 }
 
