@@ -119,9 +119,10 @@ QString plainBody() {
         {}, std::numeric_limits<int>::max(), true);
 }
 
+// With the desktop link rules a message row uses.
 void build(benchmark::State& state, const QString& html, const QString& body = QStringLiteral("body")) {
     for (auto _ : state) {
-        FormattedText text = FormattedText::fromMessage(body, html, FormattedTextStyle{}, LinkRules{true, true});
+        FormattedText text = FormattedText::fromMessage(body, html, FormattedTextStyle{}, LinkRules{true, false});
         benchmark::DoNotOptimize(text.length());
     }
     state.counters["bytes"] = static_cast<double>(html.toUtf8().size());
@@ -154,7 +155,7 @@ void BM_PastCapsNesting(benchmark::State& s) {
 void BM_PlainBody(benchmark::State& state) {
     const QString body = plainBody();
     for (auto _ : state) {
-        FormattedText text = FormattedText::fromMessage(body, std::nullopt, FormattedTextStyle{}, LinkRules{true, true});
+        FormattedText text = FormattedText::fromMessage(body, std::nullopt, FormattedTextStyle{}, LinkRules{true, false});
         benchmark::DoNotOptimize(text.length());
     }
 }
