@@ -115,7 +115,10 @@ QString maskSpoilers(const QString& plain, const std::optional<QString>& html) {
         if (t.isEmpty()) continue;
         const qsizetype at = plain.indexOf(t, pos);
         if (at < 0) {
-            if (s.hidden || ++missed > kMaxMissedSegments) return fromHtml(segments);
+            if (!fragment.truncated() && (s.hidden || ++missed > kMaxMissedSegments)) return fromHtml(segments);
+            // The head of a body past the parser's caps is no whole text to
+            // show instead: the plain body stays, masked as far as found.
+            if (fragment.truncated() && ++missed > kMaxMissedSegments) break;
             continue;
         }
         pos = at + t.size();

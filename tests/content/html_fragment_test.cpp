@@ -1,6 +1,7 @@
 #include "content/html_fragment.h"
 #include "content/message_copy.h"
 #include "content/message_html.h"
+#include "content/spoiler_text.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,22 @@ TEST(HtmlFragment, BodyPastTheCapsShowsThePlainBody) {
     for (int i = 0; i < html::kMaxStartTags; ++i) fits += QStringLiteral("<b>x</b>");
     ASSERT_TRUE(parseWholeMessageHtml(fits));
     EXPECT_EQ(textOf(messageRuns(QStringLiteral("plain body"), fits, LinkRules{})), QString(html::kMaxStartTags, QLatin1Char('x')));
+}
+
+TEST(HtmlFragment, SpoilersOfABodyPastTheCapsKeepThePlainTextWhole) {
+    // The parser sees only the head of a long body: its spoilers are masked
+    // where the plain body holds them, and the plain body is never swapped
+    // for the text of that head.
+    QString words;
+    for (int i = 0; words.size() < html::kMaxInputBytes + 1000; ++i) words += QStringLiteral("word%1 ").arg(i);
+    const QString plain = QStringLiteral("open secret ") + words + QStringLiteral("the end");
+    const QString html = QStringLiteral("<span data-mx-spoiler>secret</span> <span data-mx-spoiler>unsaid</span> ") +
+                         words + QStringLiteral("<b>the end</b>");
+    ASSERT_GT(html.toUtf8().size(), html::kMaxInputBytes);
+    const QString masked = maskSpoilers(plain, html);
+    EXPECT_TRUE(masked.startsWith(QStringLiteral("open ") + spoilerDots(QStringLiteral("secret")) + QLatin1Char(' ')));
+    EXPECT_TRUE(masked.endsWith(words + QStringLiteral("the end")));
+    EXPECT_EQ(masked.size(), plain.size());
 }
 
 TEST(HtmlFragment, AttributesAreCappedInAll) {
