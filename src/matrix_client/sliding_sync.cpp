@@ -28,13 +28,13 @@ const Json& member(const Json& object, const char* key) {
     return it == object.end() ? none : *it;
 }
 
-using Items = std::vector<std::string_view>;
+using Texts = std::vector<std::string_view>;
 
 // The objects of a list, as text; a value that is no list is none, an item
 // that is no object is skipped. Each is read on its own later, so a bad one
 // costs only itself.
-Items objectsOf(Scanner& s) {
-    Items out;
+Texts objectsOf(Scanner& s) {
+    Texts out;
     if (s.peek() != '[') {
         s.value();
         return out;
@@ -64,11 +64,11 @@ void membersOf(Scanner& s, F each) {
 }
 
 // A room of the answer: its events still text, its other values read.
-struct ScannedRoom {
+struct SlidingRoom {
     bool initial = false;
-    std::optional<Items> inviteState;
-    Items requiredState;
-    Items timeline;
+    std::optional<Texts> inviteState;
+    Texts requiredState;
+    Texts timeline;
     // The /sync room's values besides its events ("limited", "prev_batch",
     // "unread_notifications", "summary").
     Json timelineValues = Json::object();
@@ -76,9 +76,9 @@ struct ScannedRoom {
     Json summary = Json::object();
 };
 
-ScannedRoom scanRoom(std::string_view text) {
+SlidingRoom scanRoom(std::string_view text) {
     Scanner s(text);
-    ScannedRoom r;
+    SlidingRoom r;
     if (s.peek() != '{') malformed("room");
     s.object([&](std::string_view key) {
         if (key == R"("required_state")") {
@@ -118,9 +118,9 @@ ScannedRoom scanRoom(std::string_view text) {
 
 // The own membership the room's events tell, the newest last. An event that
 // cannot be read is skipped here as the sync reader skips it.
-QString ownMembership(const ScannedRoom& room, const std::string& me) {
+QString ownMembership(const SlidingRoom& room, const std::string& me) {
     QString found;
-    for (const Items* list : {&room.requiredState, &room.timeline})
+    for (const Texts* list : {&room.requiredState, &room.timeline})
         for (const std::string_view item : *list) {
             // Only a member event can tell; escapes could hide its type.
             if (item.find(event_type::roomMember) == std::string_view::npos && item.find('\\') == std::string_view::npos)
@@ -140,7 +140,7 @@ QString ownMembership(const ScannedRoom& room, const std::string& me) {
 // A value written into the rewritten answer (read before, so valid text).
 void put(std::string& out, const Json& value) { out += value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-void putEvents(std::string& out, const Items& items) {
+void putEvents(std::string& out, const Texts& items) {
     out += R"({"events":[)";
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += ',';
@@ -151,8 +151,8 @@ void putEvents(std::string& out, const Items& items) {
 
 // A room as the extensions add to it.
 struct RoomExtras {
-    Items accountData;
-    Items ephemeral;
+    Texts accountData;
+    Texts ephemeral;
     // The ephemeral events that had to be written again (a type added).
     std::vector<std::string> written;
 };
@@ -220,8 +220,8 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
     }
     std::optional<std::string> pos;
     SlidingAnswer out;
-    std::map<std::string, ScannedRoom> rooms;
-    Items global;
+    std::map<std::string, SlidingRoom> rooms;
+    Texts global;
     std::map<std::string, RoomExtras> extras;
     // {"account_data": {"global": [...], "rooms": {id: [...]}},
     //  "receipts"/"typing": {"rooms": {id: {...}}}}; wrong shapes are none.
@@ -237,7 +237,7 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
                     } else if (key == "rooms") {
                         membersOf(x, [&](const std::string& id, std::string_view list) {
                             Scanner l(list);
-                            Items events = objectsOf(l);
+                            Texts events = objectsOf(l);
                             if (!events.empty()) extras[id].accountData = std::move(events);
                         });
                     }
@@ -320,7 +320,7 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
     // Extensions name rooms of the window, also those the answer has no
     // news of; a room answered as invited takes nothing of them, a left one
     // only its account data. A room only they name is no room of the answer.
-    static const ScannedRoom none;
+    static const SlidingRoom none;
     for (auto& [id, more] : extras) {
         if (!isRoomId(id)) continue;
         auto place = places.find(id);
@@ -358,7 +358,7 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
             put(sync, id);
             sync += ':';
             auto found = rooms.find(id);
-            const ScannedRoom& room = found == rooms.end() ? none : found->second;
+            const SlidingRoom& room = found == rooms.end() ? none : found->second;
             if (place == Place::invite) {
                 sync += R"({"invite_state":)";
                 putEvents(sync, *room.inviteState);
@@ -384,7 +384,7 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
                 putEvents(sync, more.accountData);
             }
             if (!more.ephemeral.empty() || !more.written.empty()) {
-                Items ephemeral = more.ephemeral;
+                Texts ephemeral = more.ephemeral;
                 for (const auto& w : more.written) ephemeral.push_back(w);
                 sync += R"(,"ephemeral":)";
                 putEvents(sync, ephemeral);
