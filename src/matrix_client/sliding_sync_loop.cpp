@@ -15,6 +15,7 @@
 #include "matrix_client/store_worker.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tolm::mx {
 
@@ -26,10 +27,15 @@ struct SlidingApplied {
     std::set<QString> initialRooms;
 };
 
-// Sends one request once wait is over.
-QCoro::Task<HttpResponse> sendAfter(CancelToken token, Clock& clock, std::chrono::milliseconds wait, MatrixApi& api,
-                                    Query query, QByteArray body, RequestOptions request) {
-    if (wait.count() > 0) co_await token.run(sleepOn(clock, wait));
+// Sends one request once wait is over, unless the loop that asked for it
+// has ended meanwhile (then answers nothing, which that loop never reads).
+QCoro::Task<HttpResponse> sendAfter(CancelToken token, Clock& clock, std::chrono::milliseconds wait,
+                                    std::function<bool()> wanted, MatrixApi& api, Query query, QByteArray body,
+                                    RequestOptions request) {
+    if (wait.count() > 0) {
+        co_await token.run(sleepOn(clock, wait));
+        if (!wanted()) co_return HttpResponse{};
+    }
     co_return co_await token.run(api.requestRaw("POST", ApiPath(kSlidingSyncPath), std::move(query), std::move(body),
                                                 QByteArrayLiteral("application/json"), std::move(request)));
 }
@@ -57,7 +63,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
 
     // Asks for the window from pos (after wait): a long poll once the window is steady.
-    auto ask = [this](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
+    auto ask = [this, still](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
                       std::chrono::milliseconds wait) {
         shape = SlidingRequest{};
         shape.rangeEnd = w.end();
@@ -79,7 +85,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         request.deadline = options_.syncTimeout + std::chrono::minutes(2);
         request.maxBodySize = kMaxSyncBody;
         const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
-        return tasks_.run(sendAfter(tasks_.token(), *clock_, wait, api_, std::move(query), body, std::move(request)));
+        return tasks_.run(sendAfter(tasks_.token(), *clock_, wait, still, api_, std::move(query), body, std::move(request)));
     };
     // While the window widens, the next request leaves as soon as an answer's
     // position is read, so the server works on it while we store this one.
