@@ -103,13 +103,15 @@ constexpr std::size_t kListSlicedRows = 500;
 constexpr qint64 kListSliceMs = 2;
 
 struct ChatList::Pass {
-    // Indices into the walk: rooms, then spaces (a forum row reads its
-    // topics' rows); the next to build.
+    // Indices into the walk of the rows to build; the spaces among them are
+    // built after the rest (a forum row reads its topics' rows).
     std::vector<std::size_t> rows;
     std::vector<std::size_t> spaces;
     // rows of unchanged rooms that only show a renamed person (sorted)
     std::vector<std::size_t> renamedOnly;
+    // the next of rows, then of spaces, to build
     std::size_t next = 0;
+    std::size_t nextSpace = 0;
     std::vector<QString> changed;
     std::optional<QString> savedId;
     QDateTime now;
@@ -118,7 +120,7 @@ struct ChatList::Pass {
     // The walk's rooms, kept alive while the build waits for its next turn.
     std::vector<mx::RoomPtr> keep;
 
-    std::size_t size() const { return rows.size() + spaces.size(); }
+    bool done() const { return next == rows.size() && nextSpace == spaces.size(); }
 };
 
 struct ChatList::Shared {
@@ -416,10 +418,9 @@ std::optional<RowChanges> ChatList::buildList(bool sliced) {
                   || savedId() != pass_->savedId)) {
         // Rooms came or went while the pass waited: its rows left are marked
         // again and the walk made anew.
-        for (std::size_t k = pass_->next; k < pass_->size(); ++k) {
-            const std::size_t i = k < pass_->rows.size() ? pass_->rows[k] : pass_->spaces[k - pass_->rows.size()];
-            marked_.insert(walk_[i].id);
-        }
+        for (std::size_t k = pass_->next; k < pass_->rows.size(); ++k) marked_.insert(walk_[pass_->rows[k]].id);
+        for (std::size_t k = pass_->nextSpace; k < pass_->spaces.size(); ++k)
+            marked_.insert(walk_[pass_->spaces[k]].id);
         for (const auto& id : pass_->changed) marked_.insert(id);
         pass_.reset();
         orderWhole_ = true;
@@ -579,7 +580,7 @@ void ChatList::startPass() {
     allMarked_ = false;
     marked_.clear();
     renamed_.clear();
-    for (std::size_t i : dirty) (walk_[i].room->isSpace() ? pass->spaces : pass->rows).push_back(i);
+    pass->rows = std::move(dirty);
     pass->renamedOnly = std::move(renamedOnly);
     pass_ = std::move(pass);
 }
@@ -588,17 +589,24 @@ bool ChatList::buildPass(bool sliced) {
     Pass& p = *pass_;
     forumTitles_.clear();
     auto titlesDone = qScopeGuard([this] { forumTitles_.clear(); });
-    const bool mayPause = sliced && p.size() >= kListSlicedRows;
+    const bool mayPause = sliced && p.rows.size() >= kListSlicedRows;
     QElapsedTimer slice;
     slice.start();
-    while (p.next < p.size()) {
-        const bool space = p.next >= p.rows.size();
-        const std::size_t i = space ? p.spaces[p.next - p.rows.size()] : p.rows[p.next];
-        ++p.next;
-        Visit& entry = walk_[i];
-        const bool onlyNames = !space && std::binary_search(p.renamedOnly.begin(), p.renamedOnly.end(), i);
-        if (build(entry, *p.forums, p.savedId, p.now, space, onlyNames)) p.changed.push_back(entry.id);
-        if (mayPause && p.next < p.size() && slice.elapsed() >= kListSliceMs) {
+    while (!p.done()) {
+        if (p.next < p.rows.size()) {
+            const std::size_t i = p.rows[p.next++];
+            Visit& entry = walk_[i];
+            if (entry.room->isSpace()) {
+                p.spaces.push_back(i);
+                continue;
+            }
+            const bool onlyNames = std::binary_search(p.renamedOnly.begin(), p.renamedOnly.end(), i);
+            if (build(entry, *p.forums, p.savedId, p.now, false, onlyNames)) p.changed.push_back(entry.id);
+        } else {
+            Visit& entry = walk_[p.spaces[p.nextSpace++]];
+            if (build(entry, *p.forums, p.savedId, p.now, true)) p.changed.push_back(entry.id);
+        }
+        if (mayPause && !p.done() && slice.elapsed() >= kListSliceMs) {
             if (p.keep.empty()) p.keep = client_->rooms();
             return false;
         }
