@@ -64,7 +64,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
 
     // Asks for the window from pos (after wait): a long poll once the window is steady.
     auto ask = [this, still](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
-                      std::chrono::milliseconds wait) {
+                             std::chrono::milliseconds wait) {
         shape = SlidingRequest{};
         shape.rangeEnd = w.end();
         // One event per room of the list: a longer limit later would make
