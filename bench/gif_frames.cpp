@@ -1,7 +1,8 @@
 // A GIF of 4000 x 4000 frames in a message row drawn at 300 x 300 device
 // pixels. Timed: what starting it costs the UI thread (the header alone),
 // and the wait until its first frame, decoded and scaled on a worker,
-// is there to draw; reported with the frame's size.
+// is there to draw (the UI thread's own time is the CPU column); reported
+// with the frame's size.
 #include "features/media/gif_movies.h"
 
 #include "picture_samples.h"
@@ -47,14 +48,15 @@ void BM_GifFirstFrame(benchmark::State& state) {
         (void)movies.frame(QStringLiteral("$gif"), box);
         std::optional<QImage> frame;
         while (!(frame = movies.frame(QStringLiteral("$gif"), box)))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         frameSize = frame->size();
         movies.hide(QStringLiteral("$gif"));
     }
     state.counters["frame_width"] = frameSize.width();
     state.counters["frame_height"] = frameSize.height();
 }
-BENCHMARK(BM_GifFirstFrame)->Unit(benchmark::kMillisecond);
+// Real time: the frame is decoded on a worker; the CPU column is the UI thread's.
+BENCHMARK(BM_GifFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 } // namespace tolm
