@@ -6,8 +6,12 @@
 # that misses any project header, Qt Gui, Qt Widgets, QCoro, JSON, any other
 # library or a less common Qt Core class is. (All of Qt Core would cost a
 # third more: a larger precompiled header is slower to load.)
+# The JSON library costs as much to parse as all the rest of most headers, so
+# a header whose own includes reach it, read from the text, is checked with a
+# second precompiled header that holds it too: for such a header that changes
+# nothing but the time.
 
-# The precompiled header, built once and shared by every check target (they
+# The precompiled headers, built once and shared by every check target (they
 # all compile with the same flags).
 set(TOLM_HEADER_CHECK_PCH
   <algorithm> <array> <atomic> <chrono> <cmath> <compare> <coroutine> <cstddef> <cstdint> <deque>
@@ -31,25 +35,65 @@ file(CONFIGURE OUTPUT ${pch_source} CONTENT "// Only the precompiled header of t
 add_library(tolm_header_pch OBJECT EXCLUDE_FROM_ALL ${pch_source})
 tolm_header_check_flags(tolm_header_pch)
 target_precompile_headers(tolm_header_pch PRIVATE ${TOLM_HEADER_CHECK_PCH})
+set(pch_json_source ${CMAKE_BINARY_DIR}/header_check/pch_json.cpp)
+file(CONFIGURE OUTPUT ${pch_json_source} CONTENT "// Only the precompiled header of the header check.\n")
+add_library(tolm_header_pch_json OBJECT EXCLUDE_FROM_ALL ${pch_json_source})
+tolm_header_check_flags(tolm_header_pch_json)
+target_precompile_headers(tolm_header_pch_json PRIVATE ${TOLM_HEADER_CHECK_PCH} <nlohmann/json.hpp>)
+
+# Sets out_var to the headers under root (relative paths) whose text, or that
+# of a project header they include, includes the JSON library.
+include(${CMAKE_CURRENT_LIST_DIR}/header_reach.cmake)
+function(tolm_headers_reaching_json out_var root headers)
+  set(seeds)
+  foreach(header ${headers})
+    tolm_include_lines(${root}/${header} ${root} deps_${header} lines)
+    if(lines MATCHES "<nlohmann/json\\.hpp>")
+      list(APPEND seeds ${header})
+    endif()
+  endforeach()
+  tolm_reach_closure(reach "${headers}" ${seeds})
+  set(${out_var} ${reach} PARENT_SCOPE)
+endfunction()
 
 # Target of one syntax-only unit per header under root; ALL puts it in the
 # default build.
 function(tolm_header_check target root)
   cmake_parse_arguments(H "ALL" "" "" ${ARGN})
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${root} ${root}/*.h)
+  tolm_headers_reaching_json(json_headers ${root} "${headers}")
   set(units)
+  set(json_units)
   foreach(header ${headers})
     set(unit ${CMAKE_BINARY_DIR}/header_check/${target}/${header}.cpp)
     file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${header}\"\n")
-    list(APPEND units ${unit})
+    if(header IN_LIST json_headers)
+      list(APPEND json_units ${unit})
+    else()
+      list(APPEND units ${unit})
+    endif()
   endforeach()
   if(H_ALL)
-    add_library(${target} OBJECT ${units})
+    add_custom_target(${target} ALL)
   else()
-    add_library(${target} OBJECT EXCLUDE_FROM_ALL ${units})
+    add_custom_target(${target})
   endif()
-  tolm_header_check_flags(${target})
-  target_include_directories(${target} PRIVATE ${root})
-  target_precompile_headers(${target} REUSE_FROM tolm_header_pch)
-  set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
+  foreach(part plain json)
+    if(part STREQUAL "json")
+      set(part_units ${json_units})
+      set(pch tolm_header_pch_json)
+    else()
+      set(part_units ${units})
+      set(pch tolm_header_pch)
+    endif()
+    if(NOT part_units)
+      continue()
+    endif()
+    add_library(${target}_${part} OBJECT EXCLUDE_FROM_ALL ${part_units})
+    tolm_header_check_flags(${target}_${part})
+    target_include_directories(${target}_${part} PRIVATE ${root})
+    target_precompile_headers(${target}_${part} REUSE_FROM ${pch})
+    set_target_properties(${target}_${part} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
+    add_dependencies(${target} ${target}_${part})
+  endforeach()
 endfunction()

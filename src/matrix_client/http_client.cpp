@@ -25,6 +25,35 @@ QByteArray findHeader(const HttpHeaders& headers, const QByteArray& name) {
     return {};
 }
 
+// Whether the reply's error is only what its status says: Qt names an error
+// status (400 and up) by an error of its own once the body is read, and a
+// refused redirect by another. Any other error is a transfer that failed,
+// whatever the status.
+bool answered(int status, QNetworkReply::NetworkError error) {
+    if (error == QNetworkReply::NoError) return true;
+    if (status >= 300 && status < 400)
+        return error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError;
+    if (status < 400) return false;
+    switch (error) {
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void HttpAbort::abort() {
@@ -57,6 +86,10 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
 
     QNetworkRequest qr(request.url);
     for (const auto& [name, value] : request.headers) qr.setRawHeader(name, value);
+    // A file is taken as the server keeps it: Qt drops the length of a body
+    // it decompresses, and so takes one cut short for whole.
+    if (!request.saveTo.isEmpty() && request.header("Accept-Encoding").isEmpty())
+        qr.setRawHeader("Accept-Encoding", "identity");
     if (request.timeout.count() > 0) qr.setTransferTimeout(int(request.timeout.count()));
     qr.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
@@ -74,6 +107,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         reply = manager_->sendCustomRequest(qr, request.method, request.body);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(
         reply.data(), [](QNetworkReply* r) { r->deleteLater(); });
+    reply->setReadBufferSize(kReadBuffer);
 
     if (request.uploadProgress)
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
@@ -98,6 +132,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         bool longer = false;
         bool failedWrite = false;
         bool pastDeadline = false;
+        bool encoded = false;
     };
     auto intake = std::make_shared<Intake>();
     if (request.maxBodySize > 0) intake->max = request.maxBodySize;
@@ -109,7 +144,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
             throw MatrixException::local(QStringLiteral("Cannot write the download"));
     }
     auto take = [intake, r = reply.data()] {
-        if (intake->tooLarge || intake->longer || intake->failedWrite) return;
+        if (intake->tooLarge || intake->longer || intake->failedWrite || intake->encoded) return;
         const QByteArray chunk = r->readAll();
         intake->taken += chunk.size();
         if (intake->taken > intake->max) {
@@ -137,6 +172,15 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         if (length.isValid() && length.toLongLong() > intake->max) {
             intake->tooLarge = true;
             r->abort();
+            return;
+        }
+        // A whole file in an encoding it was not asked in is not the file.
+        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray encoding = r->rawHeader("Content-Encoding").trimmed();
+        if (intake->file && status >= 200 && status < 300 && !encoding.isEmpty()
+            && encoding.compare("identity", Qt::CaseInsensitive) != 0) {
+            intake->encoded = true;
+            r->abort();
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
@@ -162,8 +206,9 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
     co_await reply.data();
     if (!reply) throw MatrixException::network(QStringLiteral("Request cancelled"));
     if (request.abort) request.abort->onAbort(nullptr);
-    if (reply->isOpen() && !intake->tooLarge && !intake->longer && !intake->failedWrite) take();
+    if (reply->isOpen()) take();
     if (intake->tooLarge) throw MatrixException::network(QStringLiteral("The answer is too large"));
+    if (intake->encoded) throw MatrixException::network(QStringLiteral("The answer came in an encoding not asked for"));
     if (intake->longer) throw MatrixException::network(QStringLiteral("The answer is longer than announced"));
     if (intake->failedWrite) throw MatrixException::local(QStringLiteral("Cannot write the download"));
     if (intake->pastDeadline) throw MatrixException::network(QStringLiteral("Request timed out"));
@@ -179,19 +224,15 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request) {
         // errorString() names the host and the failure, never the headers.
         throw MatrixException::network(reply->errorString());
     }
-    // A connection cut in the middle of the body: the status came but the body did not.
-    if (reply->error() == QNetworkReply::RemoteHostClosedError
-        || reply->error() == QNetworkReply::NetworkSessionFailedError
-        || reply->error() == QNetworkReply::TemporaryNetworkFailureError
-        || reply->error() == QNetworkReply::UnknownNetworkError)
-        throw MatrixException::network(reply->errorString());
+    // The status came but the body did not come whole: a connection cut in
+    // the middle, a body that would not decompress, any fault of the transfer.
+    if (!answered(status.toInt(), reply->error())) throw MatrixException::network(reply->errorString());
 
     const bool whole = status.toInt() >= 200 && status.toInt() < 300;
     if (whole && intake->expected >= 0 && intake->taken != intake->expected)
         throw MatrixException::network(QStringLiteral("The answer was cut short"));
-    // A file written as it came must have the length the server announced
-    // (a plain body: a compressed one is announced by its compressed length).
-    if (whole && intake->file && reply->rawHeader("Content-Encoding").isEmpty()) {
+    // A file written as it came must have the length the server announced.
+    if (whole && intake->file) {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() != intake->taken)
             throw MatrixException::network(QStringLiteral("The answer was cut short"));

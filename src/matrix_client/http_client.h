@@ -28,6 +28,10 @@ inline constexpr qint64 kMaxSyncBody = qint64(512) << 20;
 inline constexpr qint64 kMaxMediaBody = qint64(100) << 20;
 // A media download written to a file as it comes.
 inline constexpr qint64 kMaxMediaFile = qint64(4) << 30;
+// The most of an answer held between the connection and its reader: the
+// connection is read no faster than the answer is taken, so a server sending
+// faster than the client's thread takes costs no memory beyond the body's cap.
+inline constexpr qint64 kReadBuffer = qint64(2) << 20;
 
 // Lets a caller stop a running request; the request then fails as a network
 // error with the text "Request cancelled".
@@ -61,7 +65,9 @@ struct HttpRequest {
     // "The answer is too large". Zero: kMaxJsonBody.
     qint64 maxBodySize = 0;
     // When set, the body goes to this file as it arrives and is not kept in
-    // memory; the file is removed when the request fails.
+    // memory; the file is removed when the request fails. The body is asked
+    // for uncompressed, and a whole answer in another encoding fails as a
+    // network error.
     QString saveTo;
     // When not negative, a whole answer (2xx) of another length fails as a
     // network error, and a saved answer then keeps no file: a body longer

@@ -16,7 +16,20 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cerrno>
 #include <functional>
+#include <future>
+#include <optional>
+#include <thread>
 
 using namespace tolm::mx;
 using tolm::mx::test::wait;
@@ -291,4 +304,215 @@ TEST(QtHttpClientTest, ADownloadOfAnotherLengthThanAnnouncedKeepsNoFile) {
         }
         EXPECT_FALSE(QFile::exists(request.saveTo + QStringLiteral(".part")));
     }
+}
+
+namespace {
+
+// The gzip form of data; crc, when given, takes the place of its right check.
+QByteArray gzip(const QByteArray& data, std::optional<quint32> crc = std::nullopt) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    if (crc) {
+        // The trailer: CRC-32 then the length, both little-endian.
+        for (int i = 0; i < 4; ++i) out[out.size() - 8 + i] = char((*crc >> (8 * i)) & 0xff);
+    }
+    return out;
+}
+
+} // namespace
+
+// A body that fails on the way -- one that would not decompress, a gzip bomb
+// Qt stops under status 200, a body cut short -- is a failure, in memory or
+// on disk, and leaves neither the file nor its part.
+TEST(QtHttpClientTest, ABodyThatFailsOnTheWayIsAFailureAndKeepsNoFile) {
+    const QByteArray hello = gzip(QByteArray("hello, world"));
+    struct Case {
+        const char* name;
+        QByteArray encoding;
+        QByteArray body;
+        qint64 length;  // the Content-Length sent; -1: the body's own
+        // In memory Qt hands on what inflated before a compressed body's
+        // end went missing, unseen (a JSON reader then finds it broken).
+        bool onlyToFile = false;
+    };
+    const std::vector<Case> cases = {
+        {"a gzip bomb", "gzip", gzip(QByteArray(48 << 20, '\0')), -1},
+        {"not gzip at all", "gzip", QByteArray(4096, 'x'), -1},
+        {"a gzip stream whose check is wrong", "gzip", gzip(QByteArray("hello, world"), 0x12345678u), -1},
+        {"a gzip stream cut short", "gzip", hello.left(hello.size() / 2), hello.size(), true},
+        {"a whole answer of a gzip stream without its end", "gzip", hello.left(hello.size() / 2), -1, true},
+        {"a plain body cut short", "", QByteArray(4096, 'p'), 8192},
+    };
+    tolm::test::TempDir dir;
+    for (const auto& c : cases) {
+        for (const bool toFile : {false, true}) {
+            if (c.onlyToFile && !toFile) continue;
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", to a file" : ", in memory"));
+            LocalServer server;
+            server.respond = [&](QTcpSocket* s, const QByteArray&) {
+                QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Type: application/octet-stream\r\n";
+                if (!c.encoding.isEmpty()) head += "Content-Encoding: " + c.encoding + "\r\n";
+                head += "Content-Length: " + QByteArray::number(c.length >= 0 ? c.length : c.body.size()) + "\r\n\r\n";
+                s->write(head);
+                s->write(c.body);
+                s->disconnectFromHost();
+            };
+            QtHttpClient http;
+            auto request = get(server.url(QStringLiteral("/media")));
+            request.maxBodySize = 1 << 30;
+            if (toFile) request.saveTo = dir.path() + QStringLiteral("/m/") + QString::fromLatin1(c.name);
+            try {
+                const auto response = wait(http.send(request));
+                ADD_FAILURE() << "answered " << response.status << " with " << response.body.size() << " bytes";
+            } catch (const MatrixException& e) {
+                EXPECT_EQ(e.kind(), MatrixException::Kind::network) << e.message().toStdString();
+            }
+            if (toFile) {
+                EXPECT_FALSE(QFile::exists(request.saveTo));
+                EXPECT_FALSE(QFile::exists(request.saveTo + QStringLiteral(".part")));
+            }
+        }
+    }
+    // A whole compressed body in memory comes decompressed; a file is asked
+    // for as it is, so that its length can be checked.
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "whole, to a file" : "whole, in memory");
+        LocalServer server;
+        server.respond = [&](QTcpSocket* s, const QByteArray& asked) {
+            if (asked.contains("Accept-Encoding: identity\r\n")) {
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nhello, world");
+            } else {
+                s->write("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(hello.size())
+                         + "\r\n\r\n" + hello);
+            }
+            s->disconnectFromHost();
+        };
+        QtHttpClient http;
+        auto request = get(server.url(QStringLiteral("/media")));
+        if (toFile) request.saveTo = dir.path() + QStringLiteral("/m/whole");
+        const auto response = wait(http.send(request));
+        EXPECT_EQ(response.status, 200);
+        if (toFile) {
+            QFile saved(request.saveTo);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+            EXPECT_EQ(saved.readAll(), QByteArray("hello, world"));
+        } else {
+            EXPECT_EQ(response.body, QByteArray("hello, world"));
+        }
+    }
+}
+
+namespace {
+
+// A server on a thread of its own that sends an endless body as fast as the
+// connection takes it, and says how much went before the connection stopped
+// taking more (or that it never stopped before `enough`).
+class EndlessServer {
+public:
+    explicit EndlessServer(qint64 enough) : enough_(enough) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 1);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~EndlessServer() {
+        done_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/sync").arg(port_)); }
+    // The bytes of body sent before the connection stopped taking more;
+    // nullopt when it took `enough` (or the connection failed first).
+    std::optional<qint64> stalledAt() {
+        auto told = stalled_.get_future();
+        if (told.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
+        return told.get();
+    }
+    std::atomic<bool> sending{false};
+
+private:
+    void serve() {
+        pollfd accepting{listener_, POLLIN, 0};
+        while (!done_ && ::poll(&accepting, 1, 100) == 0) {
+        }
+        if (done_) return;
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        char buf[4096];
+        QByteArray request;
+        while (!request.contains("\r\n\r\n")) {
+            const auto got = ::recv(fd, buf, sizeof buf, 0);
+            if (got <= 0) break;
+            request.append(buf, qsizetype(got));
+        }
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"x\":\"";
+        ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        sending = true;
+        const QByteArray chunk(1 << 20, 'a');
+        qint64 sent = 0;
+        bool told = false;
+        while (!done_) {
+            pollfd out{fd, POLLOUT, 0};
+            const int ready = ::poll(&out, 1, 500);
+            if (ready == 0) {
+                if (!told) stalled_.set_value(sent);
+                told = true;
+                continue;
+            }
+            if (ready < 0 || (out.revents & (POLLERR | POLLHUP))) break;
+            const auto wrote = ::send(fd, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+            if (wrote > 0) sent += wrote;
+            if (!told && sent >= enough_) {
+                stalled_.set_value(std::nullopt);
+                told = true;
+            }
+        }
+        if (!told) stalled_.set_value(std::nullopt);
+        ::close(fd);
+    }
+
+    qint64 enough_;
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::atomic<bool> done_{false};
+    std::promise<std::optional<qint64>> stalled_;
+    std::thread thread_;
+};
+
+} // namespace
+
+// A server sending an endless body faster than this thread takes it: the
+// connection is read no further ahead than the reader, so while the thread
+// is busy elsewhere the answer waits in the connection, not in memory; and
+// the body still stops at its cap.
+TEST(QtHttpClientTest, AnEndlessBodyIsReadNoFasterThanItIsTaken) {
+    constexpr qint64 kEnough = qint64(256) << 20;
+    EndlessServer server(kEnough);
+    QtHttpClient http;
+    auto request = get(server.url());
+    request.maxBodySize = qint64(64) << 20;
+    auto task = http.send(std::move(request));
+    ASSERT_TRUE(tolm::mx::test::spinUntil([&] { return server.sending.load(); }, 10000));
+    // This thread takes nothing now: what the server gets rid of meanwhile
+    // is held between the connection and the reply.
+    const auto stalled = server.stalledAt();
+    ASSERT_TRUE(stalled.has_value()) << "the connection took " << kEnough << " bytes nobody read";
+    EXPECT_LT(*stalled, qint64(32) << 20);
+    const auto e = failureOf(std::move(task));
+    EXPECT_EQ(e.message(), QStringLiteral("The answer is too large"));
 }

@@ -377,7 +377,11 @@ void Media::openTurn() {
 }
 
 void Media::resumeWaiting() {
-    if (resumeScheduled_ || waitingTurn_.empty()) return;
+    if (!waitingTurn_.empty()) scheduleResume();
+}
+
+void Media::scheduleResume() {
+    if (resumeScheduled_) return;
     resumeScheduled_ = true;
     QTimer::singleShot(0, [scope = tasks_.token(), this] {
         if (scope.cancelled()) return;
@@ -396,7 +400,10 @@ void Media::resumeWaiting() {
 QCoro::Task<void> Media::pace() {
     if (!turnOpen_) openTurn();
     if (waitingTurn_.empty() && turn_.nsecsElapsed() < turnShareNs) co_return;
-    resumeWaiting();
+    // This ask joins the line only once it suspends below, so the resume is
+    // armed whether or not anyone waits yet: it runs on a later turn and
+    // finds this ask there.
+    scheduleResume();
     // Ends in TaskCancelled when the part went while this waited.
     auto wait = tasks_.run(TurnWait{&waitingTurn_});
     co_await std::move(wait);

@@ -181,7 +181,10 @@ private:
     // the asks over the turn's share wait in order for later turns.
     static constexpr qint64 turnShareNs = 3'000'000;
     void openTurn();
+    // Resumes the line on a later turn when someone waits in it.
     void resumeWaiting();
+    // Resumes the line on a later turn, however many wait in it now.
+    void scheduleResume();
     bool turnOpen_ = false;
     QElapsedTimer turn_;
     std::deque<std::coroutine_handle<>> waitingTurn_;

@@ -109,6 +109,38 @@ TEST_F(MediaCacheTest, AnAskWaitingForItsTurnEndsWhenTheServiceGoes) {
     EXPECT_TRUE(http->requestsTo("GET", kThumbnail).empty()) << "nothing was asked for a gone service";
 }
 
+// Two asks in one turn with UI work between them: the turn's share runs out
+// before the second, which finds nobody waiting and waits for a later turn;
+// it is resumed there without any further ask coming, turn after turn.
+TEST_F(MediaCacheTest, AnAskOverTheTurnsShareIsResumedOnALaterTurn) {
+    http->on("GET", kThumbnail, [](const mx::HttpRequest& r) { return bytes(r.url.path().section(QLatin1Char('/'), -1).toUtf8()); });
+    const auto uiWork = [] {
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.nsecsElapsed() < 5'000'000) {
+        }
+    };
+    constexpr int kTurns = 3;
+    std::vector<std::optional<QByteArray>> got(2 * kTurns);
+    int ended = 0;
+    auto asking = [](QCoro::Task<std::optional<QByteArray>> ask, std::optional<QByteArray>& out, int& end) -> QCoro::Task<> {
+        out = co_await std::move(ask);
+        ++end;
+    };
+    std::vector<QCoro::Task<>> asks;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        SCOPED_TRACE(turn);
+        for (int i = 2 * turn; i < 2 * turn + 2; ++i) {
+            if (i % 2 == 1) uiWork();
+            asks.push_back(asking(service->media().loadAvatar(QStringLiteral("mxc://hs.test/a%1").arg(i)), got[std::size_t(i)], ended));
+        }
+        ASSERT_TRUE(spinUntil([&] { return ended == 2 * turn + 2; }, 2000)) << "the second ask of the turn waits for ever";
+    }
+    EXPECT_EQ(http->requestsTo("GET", kThumbnail).size(), std::size_t(2 * kTurns));
+    for (int i = 0; i < 2 * kTurns; ++i)
+        EXPECT_EQ(got[std::size_t(i)], std::optional<QByteArray>(QStringLiteral("a%1").arg(i).toUtf8())) << "ask " << i;
+}
+
 TEST_F(MediaCacheTest, TwoAsksForOneFileShareOneDownloadIntoAPrivateFolder) {
     http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
     http->hold("GET", kDownload);

@@ -1,5 +1,5 @@
 // The sliding sync against the real home server: a new device of an account
-// with 300 rooms knows a first screenful of whole chat rows before the rest,
+// with 100 rooms knows a first screenful of whole chat rows before the rest,
 // then every room; the same account on a server without the sliding sync
 // reaches the same list through /sync; a restart resumes the connection.
 #include "matrix_client/wait.h"
@@ -31,8 +31,11 @@ using Json = nlohmann::json;
 using tolm::test::Homeserver;
 using tolm::test::HomeserverLogin;
 
-constexpr int kRooms = 300;
+constexpr int kRooms = 100;
 constexpr int kScreenful = 20;
+// Small steps, so that few rooms (each costs the server a fraction of a
+// second to make) still take a screenful and two wider windows.
+constexpr int kStep = 30;
 constexpr int kPatienceMs = 120000;
 
 // Requests sent a few at a time: seeding hundreds of rooms one by one is slow.
@@ -185,6 +188,9 @@ protected:
         o.secrets = std::make_shared<FileSecretStore>(d.dir->file(QStringLiteral("secrets")));
         o.slidingSync = sliding;
         o.slidingFirstPage = kScreenful;
+        o.slidingStep = kStep;
+        // Short long polls: the restart below waits for a few answers.
+        o.syncTimeout = std::chrono::milliseconds(1000);
         auto c = std::make_unique<Client>(o);
         c->addImportantStateTypes({event_text::bridge});
         return c;
@@ -288,7 +294,7 @@ TEST_F(SlidingSyncLiveTest, AScreenfulOfWholeRowsFirstThenEveryRoomTheSameAsSync
     EXPECT_TRUE(slidingRows == expected) << differences(slidingRows, expected);
     EXPECT_EQ(watching->plainSyncs, 0);
     // The window grew a step at a time: a screenful, then two wider windows
-    // cover 300 rooms (a later long poll may or may not have gone out yet).
+    // cover every room (a later long poll may or may not have gone out yet).
     EXPECT_GE(watching->sliding.size(), 3u);
 
     // The same account where the server has no sliding sync: /sync reaches the same list.
