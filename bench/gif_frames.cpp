@@ -50,7 +50,9 @@ void BM_GifFirstFrame(benchmark::State& state) {
         while (!(frame = movies.frame(QStringLiteral("$gif"), box)))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         frameSize = frame->size();
+        state.PauseTiming();
         movies.hide(QStringLiteral("$gif"));
+        state.ResumeTiming();
     }
     state.counters["frame_width"] = frameSize.width();
     state.counters["frame_height"] = frameSize.height();
