@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -132,8 +133,27 @@ struct FeedRig : bench::OfflineService {
         endWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) {
             if (elapsed < 0) elapsed = clock.nsecsElapsed();
         });
+        // The first list: built in slices while the event loop turns. A
+        // probe timer notes the longest the loop waited between two turns.
+        QElapsedTimer whole;
+        QElapsedTimer sinceTurn;
+        qint64 longest = 0;
+        QTimer probe;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longest = std::max(longest, sinceTurn.nsecsElapsed());
+            sinceTurn.restart();
+        });
+        probe.start(0);
+        whole.start();
+        sinceTurn.start();
         core.noteChatsKnown();
         core.chatsChanged().add(std::nullopt);
+        QEventLoop loop;
+        while (rowCount != std::size_t(rooms) && whole.elapsed() < 600000)
+            loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        firstList = double(whole.nsecsElapsed()) / 1e9;
+        longest = std::max(longest, sinceTurn.nsecsElapsed());
+        firstListLongestWait = double(longest) / 1e6;
         if (rowCount != std::size_t(rooms)) throw std::runtime_error("rows missing");
     }
 
@@ -159,6 +179,10 @@ struct FeedRig : bench::OfflineService {
     qint64 elapsed = -1;
     long emits = 0;
     std::size_t rowCount = 0;
+    // The first list: seconds until it was told, and the longest the event
+    // loop waited meanwhile (milliseconds).
+    double firstList = 0;
+    double firstListLongestWait = 0;
 };
 
 // Never destroyed: at exit the application is gone and the store's thread
@@ -169,6 +193,22 @@ FeedRig& rig(int rooms) {
     if (!instance) instance = new FeedRig(rooms);
     return *instance;
 }
+
+// The first list over every room, once the chats are known: the time until
+// it is told, and the longest wait of the event loop meanwhile (the build
+// goes in slices, so the window keeps painting).
+void BM_FirstList(benchmark::State& state) {
+    auto& r = rig(int(state.range(0)));
+    for (auto _ : state) state.SetIterationTime(r.firstList);
+    state.counters["longest_wait_ms"] = r.firstListLongestWait;
+    state.counters["rows"] = double(r.rowCount);
+}
+BENCHMARK(BM_FirstList)
+    ->Arg(5000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // A new message in one ordinary room: exactly one row is mapped, one list emitted.
 void BM_SyncTouchingOneRoom(benchmark::State& state) {

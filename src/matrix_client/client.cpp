@@ -359,12 +359,12 @@ void Client::stopSync() {
     syncing_ = false;
 }
 
-std::chrono::milliseconds Client::turnWait(const std::optional<QDateTime>& lastStart,
-                                           std::chrono::milliseconds backoff) const {
+std::chrono::milliseconds Client::turnWait(const std::optional<QDateTime>& lastStart, std::chrono::milliseconds backoff,
+                                           std::chrono::milliseconds spacing) const {
     std::chrono::milliseconds wait{0};
     if (lastStart) {
         const qint64 since = lastStart->msecsTo(clock_->now());
-        wait = std::chrono::milliseconds(std::max<qint64>(0, options_.syncSpacing.count() - since));
+        wait = std::chrono::milliseconds(std::max<qint64>(0, spacing.count() - since));
     }
     return std::max(wait, backoff);
 }
@@ -377,7 +377,7 @@ QCoro::Task<> Client::syncLoop(int generation) {
     const QString filterText = syncFilter(options_.timelineLimit);
 
     while (still()) {
-        const std::chrono::milliseconds wait = turnWait(lastStart, backoff);
+        const std::chrono::milliseconds wait = turnWait(lastStart, backoff, options_.syncSpacing);
         if (wait.count() > 0) {
             co_await tasks_.run(sleepOn(*clock_, wait));
             if (!still()) break;

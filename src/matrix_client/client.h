@@ -65,6 +65,8 @@ struct ClientOptions {
     bool slidingSync = false;
     int slidingFirstPage = 20;
     int slidingStep = 100;
+    // Between the starts of two requests while the sliding window widens.
+    std::chrono::milliseconds slidingWidenSpacing{100};
 };
 
 enum class SyncStatus { waitingForResponse, processing, cleaningUp, finished, error };
@@ -220,10 +222,14 @@ private:
     QCoro::Task<> syncLoop(int generation);
     // How long the next request waits: the spacing since the last start
     // (none without one), or the back-off when that is longer.
-    std::chrono::milliseconds turnWait(const std::optional<QDateTime>& lastStart, std::chrono::milliseconds backoff) const;
+    std::chrono::milliseconds turnWait(const std::optional<QDateTime>& lastStart, std::chrono::milliseconds backoff,
+                                       std::chrono::milliseconds spacing) const;
     QCoro::Task<> slidingLoop(int generation);
     // Sets the unread counts of the answer's joined rooms, asking the server
     // when they may have changed.
+    // Drops what only the extensions tell of rooms the client does not know:
+    // they are no rooms of the list.
+    void dropUnknownRooms(SlidingAnswer& answer) const;
     QCoro::Task<> countUnread(SlidingAnswer& answer);
     // Reads the server's notification list: for every room (wanted empty)
     // or until the wanted rooms are settled.

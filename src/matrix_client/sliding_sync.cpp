@@ -1,5 +1,6 @@
 #include "matrix_client/sliding_sync.h"
 
+#include "matrix_client/answer_scanner.h"
 #include "matrix_client/event.h"
 #include "base/event_types.h"
 #include "matrix_client/matrix_error.h"
@@ -11,11 +12,9 @@ namespace tolm::mx {
 namespace {
 
 using Json = nlohmann::json;
-
-// Deeper values are dropped while parsing: the rewritten answer is written
-// out again, and writing recurses. /sync's reader skips events nested deeper
-// than 128 anyway.
-constexpr int kMaxDepth = 160;
+using answer_text::keyText;
+using answer_text::Scanner;
+using answer_text::smallValue;
 
 [[noreturn]] void malformed(const char* what) {
     throw MatrixException::malformed(
@@ -29,62 +28,143 @@ const Json& member(const Json& object, const char* key) {
     return it == object.end() ? none : *it;
 }
 
-// The own membership the room's events tell, the newest last.
-QString ownMembership(const Json& room, const std::string& me) {
-    QString found;
-    for (const char* list : {"required_state", "timeline"}) {
-        const Json& events = member(room, list);
-        if (!events.is_array()) continue;
-        for (const auto& e : events) {
-            if (!e.is_object()) continue;
-            const Json& type = member(e, "type");
-            const Json& key = member(e, "state_key");
-            if (!type.is_string() || type.get_ref<const std::string&>() != event_type::roomMember) continue;
-            if (!key.is_string() || key.get_ref<const std::string&>() != me) continue;
-            const Json& m = member(member(e, "content"), "membership");
-            if (m.is_string()) found = toQString(m);
-        }
-    }
-    return found;
-}
+using Texts = std::vector<std::string_view>;
 
-Json eventList(const Json& value) { return value.is_array() ? value : Json::array(); }
-
-// A room of the answer in the shape of a /sync room.
-Json joinedOrLeftRoom(const Json& room) {
-    Json out = Json::object();
-    out["state"] = {{"events", eventList(member(room, "required_state"))}};
-    Json timeline = {{"events", eventList(member(room, "timeline"))}};
-    if (const Json& limited = member(room, "limited"); limited.is_boolean()) timeline["limited"] = limited;
-    if (const Json& prev = member(room, "prev_batch"); prev.is_string()) timeline["prev_batch"] = prev;
-    out["timeline"] = std::move(timeline);
-    Json unread = Json::object();
-    for (const char* key : {"notification_count", "highlight_count"})
-        if (const Json& n = member(room, key); n.is_number_integer()) unread[key] = n;
-    if (!unread.empty()) out["unread_notifications"] = std::move(unread);
-    Json summary = Json::object();
-    if (const Json& n = member(room, "joined_count"); n.is_number_integer()) summary["m.joined_member_count"] = n;
-    if (const Json& n = member(room, "invited_count"); n.is_number_integer()) summary["m.invited_member_count"] = n;
-    if (const Json& heroes = member(room, "heroes"); heroes.is_array()) {
-        Json ids = Json::array();
-        for (const auto& h : heroes)
-            if (const Json& id = member(h, "user_id"); id.is_string()) ids.push_back(id);
-        summary["m.heroes"] = std::move(ids);
+// The objects of a list, as text; a value that is no list is none, an item
+// that is no object is skipped. Each is read on its own later, so a bad one
+// costs only itself.
+Texts objectsOf(Scanner& s) {
+    Texts out;
+    if (s.peek() != '[') {
+        s.value();
+        return out;
     }
-    if (!summary.empty()) out["summary"] = std::move(summary);
+    s.array([&] {
+        const std::string_view item = s.value();
+        if (item.front() == '{') out.push_back(item);
+    });
     return out;
 }
 
-// The rooms' part of an extension: {"rooms": {id: value}}.
-const Json& extensionRooms(const Json& extensions, const char* name) {
-    return member(member(extensions, name), "rooms");
+// Calls each(key, value text) for the members of an object; a value that is
+// no object gives none. A member whose key is no text is skipped.
+template <class F>
+void membersOf(Scanner& s, F each) {
+    if (s.peek() != '{') {
+        s.value();
+        return;
+    }
+    s.object([&](std::string_view quoted) {
+        const std::string_view value = s.value();
+        try {
+            each(keyText(quoted), value);
+        } catch (const MatrixException&) {
+        }
+    });
 }
+
+// A room of the answer: its events still text, its other values read.
+struct SlidingRoom {
+    bool initial = false;
+    std::optional<Texts> inviteState;
+    Texts requiredState;
+    Texts timeline;
+    // The /sync room's values besides its events ("limited", "prev_batch",
+    // "unread_notifications", "summary").
+    Json timelineValues = Json::object();
+    Json unread = Json::object();
+    Json summary = Json::object();
+};
+
+SlidingRoom scanRoom(std::string_view text) {
+    Scanner s(text);
+    SlidingRoom r;
+    if (s.peek() != '{') malformed("room");
+    s.object([&](std::string_view key) {
+        if (key == R"("required_state")") {
+            r.requiredState = objectsOf(s);
+        } else if (key == R"("timeline")") {
+            r.timeline = objectsOf(s);
+        } else if (key == R"("invite_state")") {
+            if (s.peek() == '[') r.inviteState = objectsOf(s);
+            else s.value();
+        } else if (key == R"("initial")") {
+            const Json v = smallValue(s.value());
+            r.initial = v.is_boolean() && v.get<bool>();
+        } else if (key == R"("limited")") {
+            if (Json v = smallValue(s.value()); v.is_boolean()) r.timelineValues["limited"] = std::move(v);
+        } else if (key == R"("prev_batch")") {
+            if (Json v = smallValue(s.value()); v.is_string()) r.timelineValues["prev_batch"] = std::move(v);
+        } else if (key == R"("notification_count")" || key == R"("highlight_count")") {
+            if (Json v = smallValue(s.value()); v.is_number_integer()) r.unread[keyText(key)] = std::move(v);
+        } else if (key == R"("joined_count")") {
+            if (Json v = smallValue(s.value()); v.is_number_integer()) r.summary["m.joined_member_count"] = std::move(v);
+        } else if (key == R"("invited_count")") {
+            if (Json v = smallValue(s.value()); v.is_number_integer()) r.summary["m.invited_member_count"] = std::move(v);
+        } else if (key == R"("heroes")") {
+            const Json heroes = smallValue(s.value());
+            if (!heroes.is_array()) return;
+            Json ids = Json::array();
+            for (const auto& h : heroes)
+                if (const Json& id = member(h, "user_id"); id.is_string()) ids.push_back(id);
+            r.summary["m.heroes"] = std::move(ids);
+        } else {
+            s.value();
+        }
+    });
+    if (!s.atEnd()) answer_text::notJson();
+    return r;
+}
+
+// The own membership the room's events tell, the newest last. An event that
+// cannot be read is skipped here as the sync reader skips it.
+QString ownMembership(const SlidingRoom& room, const std::string& me) {
+    QString found;
+    for (const Texts* list : {&room.requiredState, &room.timeline})
+        for (const std::string_view item : *list) {
+            // Only a member event can tell; escapes could hide its type.
+            if (item.find(event_type::roomMember) == std::string_view::npos && item.find('\\') == std::string_view::npos)
+                continue;
+            const auto e = json::parse(item, json::kMaxEventDepth);
+            if (!e) continue;
+            const Json& type = member(*e, "type");
+            const Json& key = member(*e, "state_key");
+            if (!type.is_string() || type.get_ref<const std::string&>() != event_type::roomMember) continue;
+            if (!key.is_string() || key.get_ref<const std::string&>() != me) continue;
+            const Json& m = member(member(*e, "content"), "membership");
+            if (m.is_string()) found = toQString(m);
+        }
+    return found;
+}
+
+// A value written into the rewritten answer (read before, so valid text).
+void put(std::string& out, const Json& value) { out += value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+void putEvents(std::string& out, const Texts& items) {
+    out += R"({"events":[)";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ',';
+        out += items[i];
+    }
+    out += "]}";
+}
+
+// A room as the extensions add to it.
+struct RoomExtras {
+    Texts accountData;
+    Texts ephemeral;
+    // The ephemeral events that had to be written again (a type added).
+    std::vector<std::string> written;
+};
 
 } // namespace
 
 void SlidingWindow::answered(int askedEnd, std::optional<int> count) {
     if (count) count_ = std::max(0, *count);
     answeredEnd_ = std::max(answeredEnd_, askedEnd);
+    // Steps count while the window has not covered every room.
+    if (complete()) widened_ = 0;
+    else if (widened_ < kMaxWideningSteps) ++widened_;
     if (!count_) return;
     // Widen by a step; once every room is covered, follow the count as it
     // grows or shrinks.
@@ -103,6 +183,7 @@ void SlidingWindow::reset() {
     end_ = firstPage_ - 1;
     step_ = firstStep_;
     answeredEnd_ = -1;
+    widened_ = 0;
     count_.reset();
 }
 
@@ -129,76 +210,199 @@ nlohmann::json slidingRequestBody(const SlidingRequest& request) {
 }
 
 SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId) {
-    const auto shallow = [](int depth, Json::parse_event_t, Json&) { return depth <= kMaxDepth; };
-    Json answer = Json::parse(text.begin(), text.end(), shallow, false);
-    if (answer.is_discarded()) throw MatrixException::malformed(QStringLiteral("The sliding sync answer is not valid JSON"));
-    if (!answer.is_object()) malformed("not an object");
-    const Json& pos = member(answer, "pos");
-    if (!pos.is_string() || pos.get_ref<const std::string&>().empty()) malformed("pos");
-
+    // Read as the sync answer is read: the structure walked as text, each
+    // event read alone, so one bad string costs only its event or room.
+    Scanner s(text);
+    if (s.peek() != '{') {
+        s.value();
+        if (!s.atEnd()) answer_text::notJson();
+        malformed("not an object");
+    }
+    std::optional<std::string> pos;
     SlidingAnswer out;
-    out.pos = toQString(pos);
-    if (const Json& count = member(member(member(answer, "lists"), kSlidingListName), "count");
-        count.is_number_integer() && count.get<std::int64_t>() >= 0)
-        out.listCount = int(std::min<std::int64_t>(count.get<std::int64_t>(), 1 << 30));
+    std::map<std::string, SlidingRoom> rooms;
+    Texts global;
+    std::map<std::string, RoomExtras> extras;
+    // {"account_data": {"global": [...], "rooms": {id: [...]}},
+    //  "receipts"/"typing": {"rooms": {id: {...}}}}; wrong shapes are none.
+    const auto extensionsOf = [&](std::string_view value) {
+        Scanner all(value);
+        membersOf(all, [&](const std::string& kind, std::string_view part) {
+            Scanner e(part);
+            if (kind == "account_data") {
+                membersOf(e, [&](const std::string& key, std::string_view v) {
+                    Scanner x(v);
+                    if (key == "global") {
+                        global = objectsOf(x);
+                    } else if (key == "rooms") {
+                        membersOf(x, [&](const std::string& id, std::string_view list) {
+                            Scanner l(list);
+                            Texts events = objectsOf(l);
+                            if (!events.empty()) extras[id].accountData = std::move(events);
+                        });
+                    }
+                });
+            } else if (kind == "receipts" || kind == "typing") {
+                const char* type = kind == "receipts" ? event_type::receipt : event_type::typing;
+                membersOf(e, [&](const std::string& key, std::string_view v) {
+                    if (key != "rooms") return;
+                    Scanner x(v);
+                    membersOf(x, [&](const std::string& id, std::string_view item) {
+                        if (item.front() != '{') return;
+                        // Read alone: one that cannot be read is skipped.
+                        auto event = json::parse(item, json::kMaxEventDepth);
+                        if (!event || !event->is_object()) return;
+                        auto& room = extras[id];
+                        if (member(*event, "type").is_string()) {
+                            room.ephemeral.push_back(item);
+                            return;
+                        }
+                        (*event)["type"] = type;
+                        room.written.push_back(event->dump(-1, ' ', false, Json::error_handler_t::replace));
+                    });
+                });
+            }
+        });
+    };
+    s.object([&](std::string_view key) {
+        if (key == R"("pos")") {
+            const Json v = smallValue(s.value());
+            if (!v.is_string() || v.get_ref<const std::string&>().empty()
+                || v.get_ref<const std::string&>().size() > kMaxSyncPosition)
+                malformed("pos");
+            pos = v.get<std::string>();
+        } else if (key == R"("lists")") {
+            membersOf(s, [&](const std::string& name, std::string_view value) {
+                if (name != kSlidingListName) return;
+                Scanner list(value);
+                membersOf(list, [&](const std::string& field, std::string_view v) {
+                    if (field != "count") return;
+                    out.listCount.reset();
+                    const Json count = smallValue(v);
+                    if (count.is_number_integer() && count.get<std::int64_t>() >= 0)
+                        out.listCount = int(std::min<std::int64_t>(count.get<std::int64_t>(), 1 << 30));
+                });
+            });
+        } else if (key == R"("rooms")") {
+            membersOf(s, [&](const std::string& id, std::string_view value) {
+                // A room id that is none, or a room of the wrong shape, costs
+                // that room only.
+                if (!isRoomId(id)) return;
+                try {
+                    rooms[id] = scanRoom(value);
+                } catch (const MatrixException&) {
+                    rooms.erase(id);
+                }
+            });
+        } else if (key == R"("extensions")") {
+            extensionsOf(s.value());
+        } else {
+            s.value();
+        }
+    });
+    if (!s.atEnd()) answer_text::notJson();
+    if (!pos) malformed("pos");
+    out.pos = QString::fromStdString(*pos);
 
     const std::string me = ownUserId.toStdString();
-    const Json& extensions = member(answer, "extensions");
-    Json join = Json::object();
-    Json invite = Json::object();
-    Json leave = Json::object();
-    if (const Json& rooms = member(answer, "rooms"); rooms.is_object()) {
-        for (auto it = rooms.begin(); it != rooms.end(); ++it) {
-            const Json& room = it.value();
-            if (!room.is_object()) continue;
-            if (const Json& initial = member(room, "initial"); initial.is_boolean() && initial.get<bool>())
-                out.initialRooms.insert(QString::fromStdString(it.key()));
-            if (const Json& stripped = member(room, "invite_state"); stripped.is_array()) {
-                invite[it.key()] = {{"invite_state", {{"events", stripped}}}};
-                continue;
-            }
-            const QString membership = ownMembership(room, me);
-            const bool gone = membership == QLatin1String("leave") || membership == QLatin1String("ban");
-            (gone ? leave : join)[it.key()] = joinedOrLeftRoom(room);
+    enum class Place { join, invite, leave };
+    std::map<std::string, Place> places;
+    for (const auto& [id, room] : rooms) {
+        if (room.initial) out.initialRooms.insert(QString::fromStdString(id));
+        if (room.inviteState) {
+            places[id] = Place::invite;
+            continue;
         }
+        const QString membership = ownMembership(room, me);
+        const bool gone = membership == QLatin1String("leave") || membership == QLatin1String("ban");
+        places[id] = gone ? Place::leave : Place::join;
     }
     // Extensions name rooms of the window, also those the answer has no
-    // news of; a room answered as left or invited takes nothing of them.
-    const auto roomFor = [&](const std::string& id) -> Json* {
-        if (invite.contains(id)) return nullptr;
-        if (auto l = leave.find(id); l != leave.end()) return &*l;
-        return &join[id];
-    };
-    if (const Json& perRoom = extensionRooms(extensions, "account_data"); perRoom.is_object()) {
-        for (auto it = perRoom.begin(); it != perRoom.end(); ++it) {
-            if (!it->is_array() || it->empty()) continue;
-            if (Json* room = roomFor(it.key())) (*room)["account_data"] = {{"events", *it}};
+    // news of; a room answered as invited takes nothing of them, a left one
+    // only its account data. A room only they name is no room of the answer.
+    static const SlidingRoom none;
+    for (auto& [id, more] : extras) {
+        if (!isRoomId(id)) continue;
+        auto place = places.find(id);
+        if (place == places.end()) {
+            if (more.accountData.empty() && more.ephemeral.empty() && more.written.empty()) continue;
+            place = places.emplace(id, Place::join).first;
+            out.extensionOnly.insert(QString::fromStdString(id));
         }
-    }
-    for (const char* kind : {"receipts", "typing"}) {
-        const Json& perRoom = extensionRooms(extensions, kind);
-        if (!perRoom.is_object()) continue;
-        for (auto it = perRoom.begin(); it != perRoom.end(); ++it) {
-            if (!it->is_object()) continue;
-            // Left rooms have no ephemeral part.
-            if (leave.contains(it.key())) continue;
-            Json* room = roomFor(it.key());
-            if (!room) continue;
-            Json event = *it;
-            if (!member(event, "type").is_string())
-                event["type"] = std::string(kind) == "receipts" ? event_type::receipt : event_type::typing;
-            (*room)["ephemeral"]["events"].push_back(std::move(event));
+        if (place->second == Place::leave) {
+            more.ephemeral.clear();
+            more.written.clear();
         }
     }
 
-    Json sync = {{"next_batch", pos}};
-    if (const Json& global = member(member(extensions, "account_data"), "global"); global.is_array())
-        sync["account_data"] = {{"events", global}};
-    sync["rooms"] = {{"join", std::move(join)}, {"invite", std::move(invite)}, {"leave", std::move(leave)}};
-    // Through the text reader, as a /sync answer: the same checks, the same
-    // dropped client-only marks.
-    const std::string rewritten = sync.dump(-1, ' ', false, Json::error_handler_t::replace);
-    auto update = std::const_pointer_cast<SyncUpdate>(SyncUpdate::fromText(rewritten));
+    // Rewritten as a /sync answer and read by the same reader: the same
+    // checks, the same dropped client-only marks.
+    std::string sync = R"({"next_batch":)";
+    put(sync, *pos);
+    sync += R"(,"account_data":)";
+    putEvents(sync, global);
+    sync += R"(,"rooms":{)";
+    bool firstPlace = true;
+    for (const auto& [place, name] : {std::pair{Place::join, "join"}, std::pair{Place::invite, "invite"},
+                                      std::pair{Place::leave, "leave"}}) {
+        if (!firstPlace) sync += ',';
+        firstPlace = false;
+        sync += '"';
+        sync += name;
+        sync += R"(":{)";
+        bool firstRoom = true;
+        for (const auto& [id, at] : places) {
+            if (at != place) continue;
+            if (!firstRoom) sync += ',';
+            firstRoom = false;
+            put(sync, id);
+            sync += ':';
+            auto found = rooms.find(id);
+            const SlidingRoom& room = found == rooms.end() ? none : found->second;
+            if (place == Place::invite) {
+                sync += R"({"invite_state":)";
+                putEvents(sync, *room.inviteState);
+                sync += '}';
+                continue;
+            }
+            static const RoomExtras noExtras;
+            auto extra = extras.find(id);
+            const RoomExtras& more = extra == extras.end() ? noExtras : extra->second;
+            sync += R"({"state":)";
+            putEvents(sync, room.requiredState);
+            sync += R"(,"timeline":)";
+            putEvents(sync, room.timeline);
+            if (!room.timelineValues.empty()) {
+                // {"events":[...]} with the timeline's other values after.
+                sync.pop_back();
+                const std::string values = room.timelineValues.dump(-1, ' ', false, Json::error_handler_t::replace);
+                sync += ',';
+                sync.append(values, 1, std::string::npos);
+            }
+            if (!more.accountData.empty()) {
+                sync += R"(,"account_data":)";
+                putEvents(sync, more.accountData);
+            }
+            if (!more.ephemeral.empty() || !more.written.empty()) {
+                Texts ephemeral = more.ephemeral;
+                for (const auto& w : more.written) ephemeral.push_back(w);
+                sync += R"(,"ephemeral":)";
+                putEvents(sync, ephemeral);
+            }
+            if (!room.unread.empty()) {
+                sync += R"(,"unread_notifications":)";
+                put(sync, room.unread);
+            }
+            if (!room.summary.empty()) {
+                sync += R"(,"summary":)";
+                put(sync, room.summary);
+            }
+            sync += '}';
+        }
+        sync += '}';
+    }
+    sync += "}}";
+    auto update = std::const_pointer_cast<SyncUpdate>(SyncUpdate::fromText(sync));
     update->sliding = true;
     out.update = std::move(update);
     return out;

@@ -37,6 +37,11 @@ public:
     std::optional<int> count() const { return count_; }
     // Every room of the list has been asked for and answered.
     bool complete() const { return count_ && answeredEnd_ >= *count_ - 1; }
+    // Widening is over: every room answered, or as many widening steps
+    // taken as any real list needs (a count that keeps growing would keep
+    // the window from ever completing).
+    bool settled() const { return complete() || widened_ >= kMaxWideningSteps; }
+    static constexpr int kMaxWideningSteps = 16;
     // Notes an answer to the request for [0, askedEnd] with the list's count,
     // and widens the window for the next request.
     void answered(int askedEnd, std::optional<int> count);
@@ -51,6 +56,7 @@ private:
     int step_;
     int end_ = firstPage_ - 1;
     int answeredEnd_ = -1;
+    int widened_ = 0;
     std::optional<int> count_;
 };
 
@@ -75,11 +81,16 @@ struct SlidingAnswer {
     SyncUpdatePtr update;
     // Rooms the answer sent whole for the first time on this connection.
     std::set<QString> initialRooms;
+    // Rooms only the extensions name (receipts, typing, account data): news
+    // of a known room, never a new one.
+    std::set<QString> extensionOnly;
 };
 
-// Reads an answer. Throws MatrixException (malformed) when it is not JSON,
-// not an object or has no "pos"; a room or event of the wrong shape is
-// skipped as in a /sync answer. ownUserId decides which rooms were left.
+// Reads an answer as a /sync answer is read. Throws MatrixException
+// (malformed) when it is not JSON, not an object or has no "pos" (or one
+// longer than kMaxSyncPosition); a room or event of the wrong shape, or one
+// that cannot be read (a bad string), is skipped. ownUserId decides which
+// rooms were left.
 SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId);
 
 // Unread counts as the server's notification list gives them: the sliding

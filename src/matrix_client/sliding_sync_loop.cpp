@@ -15,6 +15,7 @@
 #include "matrix_client/store_worker.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tolm::mx {
 
@@ -25,6 +26,19 @@ struct SlidingApplied {
     std::optional<int> listCount;
     std::set<QString> initialRooms;
 };
+
+// Sends one request once wait is over, unless the loop that asked for it
+// has ended meanwhile (then answers nothing, which that loop never reads).
+QCoro::Task<HttpResponse> sendAfter(CancelToken token, Clock& clock, std::chrono::milliseconds wait,
+                                    std::function<bool()> wanted, MatrixApi& api, Query query, QByteArray body,
+                                    RequestOptions request) {
+    if (wait.count() > 0) {
+        co_await token.run(sleepOn(clock, wait));
+        if (!wanted()) co_return HttpResponse{};
+    }
+    co_return co_await token.run(api.requestRaw("POST", ApiPath(kSlidingSyncPath), std::move(query), std::move(body),
+                                                QByteArrayLiteral("application/json"), std::move(request)));
+}
 
 // Waits out a request sent ahead whose answer is no longer wanted.
 QCoro::Task<> dropAnswer(QCoro::Task<HttpResponse> request) {
@@ -48,8 +62,9 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     // A resumed connection asks at once for as many rooms as are known.
     if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
 
-    // Asks for the window from pos: a long poll once the window is steady.
-    auto ask = [this](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape) {
+    // Asks for the window from pos (after wait): a long poll once the window is steady.
+    auto ask = [this, still](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
+                             std::chrono::milliseconds wait) {
         shape = SlidingRequest{};
         shape.rangeEnd = w.end();
         // One event per room of the list: a longer limit later would make
@@ -70,8 +85,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         request.deadline = options_.syncTimeout + std::chrono::minutes(2);
         request.maxBodySize = kMaxSyncBody;
         const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
-        return tasks_.run(api_.requestRaw("POST", ApiPath(kSlidingSyncPath), std::move(query), body,
-                                          QByteArrayLiteral("application/json"), std::move(request)));
+        return tasks_.run(sendAfter(tasks_.token(), *clock_, wait, still, api_, std::move(query), body, std::move(request)));
     };
     // While the window widens, the next request leaves as soon as an answer's
     // position is read, so the server works on it while we store this one.
@@ -85,10 +99,11 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     };
 
     while (still()) {
-        const bool steady = window.complete() && !slidingPos_.isEmpty();
+        const bool steady = window.settled() && !slidingPos_.isEmpty();
         if (!ahead) {
-            // Only the long polls keep the spacing: widening goes on at once.
-            const std::chrono::milliseconds wait = turnWait(steady ? lastStart : std::nullopt, backoff);
+            // Widening keeps a shorter spacing than the long polls.
+            const std::chrono::milliseconds wait =
+                turnWait(lastStart, backoff, steady ? options_.syncSpacing : options_.slidingWidenSpacing);
             if (wait.count() > 0) {
                 co_await tasks_.run(sleepOn(*clock_, wait));
                 if (!still()) break;
@@ -105,7 +120,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 shape = std::move(aheadShape);
                 sent.swap(ahead);
             } else {
-                sent.emplace(ask(window, steady, slidingPos_, shape));
+                sent.emplace(ask(window, steady, slidingPos_, shape, std::chrono::milliseconds(0)));
             }
             HttpResponse response = co_await std::move(*sent);
             sent.reset();
@@ -120,11 +135,13 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             };
             std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
             if (!still()) break;
+            dropUnknownRooms(*answer);
             if (SlidingWindow next = window; !steady) {
                 next.answered(shape.rangeEnd, answer->listCount);
-                if (!next.complete()) {
-                    lastStart = clock_->now();
-                    ahead.emplace(ask(next, false, answer->pos, aheadShape));
+                if (!next.settled()) {
+                    const auto wait = turnWait(lastStart, std::chrono::milliseconds(0), options_.slidingWidenSpacing);
+                    lastStart = clock_->now().addMSecs(wait.count());
+                    ahead.emplace(ask(next, false, answer->pos, aheadShape, wait));
                 }
             }
             co_await tasks_.run(countUnread(*answer));
@@ -167,6 +184,8 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 // The server forgot the connection: a new one, with the rooms kept.
                 slidingPos_.clear();
                 window.reset();
+                // Asked again at once: a forgotten position comes once.
+                lastStart.reset();
                 slidingComplete_ = false;
                 slidingCountsKnown_ = false;
                 try {
@@ -209,6 +228,14 @@ bool ownReceiptIn(const Event& e, const std::string& me) {
 }
 
 } // namespace
+
+void Client::dropUnknownRooms(SlidingAnswer& answer) const {
+    if (answer.extensionOnly.empty()) return;
+    auto update = std::const_pointer_cast<SyncUpdate>(answer.update);
+    std::erase_if(update->join, [&](const SyncRoomUpdate& r) {
+        return answer.extensionOnly.contains(r.roomId) && !room(r.roomId);
+    });
+}
 
 QCoro::Task<> Client::countUnread(SlidingAnswer& answer) {
     auto update = std::const_pointer_cast<SyncUpdate>(answer.update);

@@ -161,6 +161,10 @@ std::optional<StoredSession> Store::session() {
     s.session.homeServer = q->text(2);
     s.nextBatch = q->text(3);
     s.slidingPos = q->text(4);
+    // A position too long for a request's address would fail every request,
+    // after each start again: such a one is dropped and the sync starts anew.
+    for (QString* pos : {&s.nextBatch, &s.slidingPos})
+        if (pos->size() > qsizetype(kMaxSyncPosition)) pos->clear();
     return s;
 }
 

@@ -7,12 +7,23 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 namespace tolm::mx {
+
+// The longest sync position taken from a server: it goes back in the address
+// of every request, and one too long for an address would fail them all.
+inline constexpr std::size_t kMaxSyncPosition = 4096;
+// The longest room id a server may give (the protocol's limit for ids).
+inline constexpr std::size_t kMaxRoomIdBytes = 255;
+
+// A room id as a server may give one: '!' first, UTF-8, at most
+// kMaxRoomIdBytes bytes.
+bool isRoomId(std::string_view id);
 
 struct SyncRoomUpdate {
     QString roomId;
@@ -52,7 +63,9 @@ struct SyncUpdate {
     // each event keeps its own text. The same shapes are malformed as for
     // fromJson, and text that is not JSON; a single event that is not a
     // well-formed object is skipped, and so is a room of the wrong shape.
-    // This is the server's answer: marks only the client sets are dropped.
+    // This is the server's answer: marks only the client sets are dropped, a
+    // room whose id is no room id is skipped, and a next_batch longer than
+    // kMaxSyncPosition is malformed.
     static std::shared_ptr<const SyncUpdate> fromText(std::string_view text);
 };
 

@@ -7,6 +7,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sqlite.h"
+#include "matrix_client/store.h"
 #include "qt_print.h"
 
 #include <QFile>
@@ -275,4 +276,50 @@ TEST_F(HostileServer, ACreatedRoomWithoutAnIdIsAFailure) {
             EXPECT_EQ(e.kind(), MatrixException::Kind::malformed);
         }
     }
+}
+
+// Empty and 100,000-character room ids, and ids that are no room ids, made
+// rooms (and chat-list rows); the answer's other rooms stay.
+TEST_F(HostileServer, IdsThatAreNoRoomIdsMakeNoRoom) {
+    const std::string ids[] = {"", "!" + std::string(100000, 'a') + ":hs.test", "r:hs.test", "#alias:hs.test",
+                               "!bad\xff:hs.test"};
+    std::string rooms;
+    for (const auto& id : ids) rooms += "\"" + id + "\": {}, ";
+    h.awaitNextRequest();
+    h.deliverResponse(raw(200, R"({"next_batch": "s2", "rooms": {"join": {)" + rooms + goodRoom("$new", "fine") + "}}}"));
+    EXPECT_EQ(h.statuses.back().status, SyncStatus::finished);
+    EXPECT_EQ(h.client->prevBatch(), QStringLiteral("s2"));
+    EXPECT_EQ(lastId(), QStringLiteral("$new"));
+    ASSERT_EQ(h.client->rooms().size(), 1u);
+    EXPECT_EQ(h.client->rooms()[0]->id(), kGood);
+}
+
+// An 8 MB next_batch was stored and sent back: the server answered 414 on
+// every try, and again after a restart.
+TEST_F(HostileServer, APositionTooLongForAnAddressIsRefusedAndAStoredOneDropped) {
+    h.awaitNextRequest();
+    h.deliverResponse(raw(200, R"({"next_batch": ")" + std::string(8 << 20, 's') + R"(", "rooms": {"join": {)"
+                                   + goodRoom("$new", "fine") + "}}}"));
+    EXPECT_EQ(h.statuses.back().status, SyncStatus::error);
+    EXPECT_EQ(h.client->prevBatch(), QStringLiteral("s1"));
+    h.awaitNextRequest(1min, 3h);
+    EXPECT_EQ(h.sinceOf(h.syncRequests().back()), QStringLiteral("s1"));
+    h.deliver(syncAnswer(QStringLiteral("s3")));
+
+    // One stored before is dropped at the start: the sync starts afresh.
+    h.client.reset();
+    h.http->abandon();
+    {
+        Store store(h.options().databasePath);
+        auto update = std::make_shared<SyncUpdate>();
+        update->nextBatch = QString(qsizetype(8) << 20, QLatin1Char('s'));
+        store.applySync(update, {});
+    }
+    h.start();
+    EXPECT_TRUE(h.client->prevBatch().isEmpty());
+    EXPECT_TRUE(h.client->room(kGood));
+    h.awaitNextRequest();
+    EXPECT_TRUE(h.sinceOf(h.syncRequests().back()).isEmpty());
+    h.deliver(syncAnswer(QStringLiteral("s4")));
+    EXPECT_EQ(h.client->prevBatch(), QStringLiteral("s4"));
 }

@@ -5,6 +5,7 @@
 
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sliding_sync.h"
+#include "matrix_client/sqlite.h"
 #include "matrix_client/store.h"
 
 #include <QUrlQuery>
@@ -170,6 +171,113 @@ TEST(SlidingAnswerTest, DeepNestingNeitherCrashesNorLosesTheRest) {
     EXPECT_EQ(r->timeline.back()->eventId(), QStringLiteral("$ok"));
 }
 
+// A bad string costs only the event or room it is in, as in a /sync answer:
+// the server would send the same answer again and nothing else would move.
+TEST(SlidingAnswerTest, OneBadStringCostsOnlyItsEventOrRoom) {
+    const std::string ev = R"({"type":"m.room.message","event_id":"$bad","sender":"@x:hs.test","origin_server_ts":1,)";
+    const std::string good = R"("!good:hs.test": {"timeline": [)"
+        + message(QStringLiteral("$fine"), QStringLiteral("@b:hs.test"), QStringLiteral("fine"), 5).dump() + "]}";
+    struct Case {
+        const char* name;
+        std::string room;
+        bool badRoomKept;
+    };
+    const std::vector<Case> cases = {
+        {"event with a lone surrogate", R"("!bad:hs.test": {"timeline": [)" + ev + R"("content":{"body":"\ud800"}}]})", true},
+        {"event with invalid UTF-8", R"("!bad:hs.test": {"timeline": [)" + ev + "\"content\":{\"body\":\"\xff\xfe\"}}]}", true},
+        {"state event with a lone surrogate",
+         R"("!bad:hs.test": {"required_state": [{"type":"m.room.name","state_key":"","sender":"@x:hs.test","content":{"name":"\udc00"}}]})",
+         true},
+        {"prev_batch with a lone surrogate", R"("!bad:hs.test": {"prev_batch": "\ud800", "timeline": []})", false},
+        {"a hero with invalid UTF-8", "\"!bad:hs.test\": {\"heroes\": [{\"user_id\": \"@\xc3\"}]}", false},
+        {"room id with a lone surrogate", R"("!bad\ud800:hs.test": {})", false},
+        {"room id with invalid UTF-8", "\"!bad\xff:hs.test\": {}", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = R"({"pos": "p2", "lists": {"all": {"count": 2}}, "rooms": {)" + c.room + ", " + good + "}}";
+        SlidingAnswer answer;
+        ASSERT_NO_THROW(answer = readSlidingAnswer(text, kMe));
+        EXPECT_EQ(answer.pos, QStringLiteral("p2"));
+        EXPECT_EQ(answer.listCount, 2);
+        const auto* fine = answer.update->joined(QStringLiteral("!good:hs.test"));
+        ASSERT_TRUE(fine);
+        ASSERT_EQ(fine->timeline.size(), 1u);
+        EXPECT_EQ(fine->timeline[0]->eventId(), QStringLiteral("$fine"));
+        const auto* bad = answer.update->joined(QStringLiteral("!bad:hs.test"));
+        EXPECT_EQ(bad != nullptr, c.badRoomKept);
+        if (bad) {
+            for (const auto& e : bad->timeline) EXPECT_NE(e->eventId(), QStringLiteral("$bad"));
+        }
+    }
+    // In the extensions too: the bad part is skipped, the rest applied.
+    const std::string text = R"({"pos": "p3", "rooms": {)" + good + R"(}, "extensions": {
+        "account_data": {"global": [{"type": "m.direct", "content": {"\ud800": []}}, {"type": "m.ok", "content": {}}]},
+        "typing": {"rooms": {"!good:hs.test": {"content": {"user_ids": ["\udfff"]}}}},
+        "receipts": {"rooms": {"!good:hs.test": {"type": "m.receipt", "content": {}}}}}})";
+    const auto answer = readSlidingAnswer(text, kMe);
+    ASSERT_EQ(answer.update->accountData.size(), 1u);
+    EXPECT_EQ(answer.update->accountData[0]->type(), QStringLiteral("m.ok"));
+    const auto* fine = answer.update->joined(QStringLiteral("!good:hs.test"));
+    ASSERT_TRUE(fine);
+    ASSERT_EQ(fine->ephemeral.size(), 1u);
+    EXPECT_EQ(fine->ephemeral[0]->type(), QStringLiteral("m.receipt"));
+}
+
+TEST(SlidingAnswerTest, IdsThatAreNoRoomIdsAreSkipped) {
+    const std::vector<std::pair<const char*, std::string>> ids = {
+        {"empty", ""},
+        {"100,000 characters", "!" + std::string(100000, 'a') + ":hs.test"},
+        {"one byte past the limit", "!" + std::string(kMaxRoomIdBytes, 'a')},
+        {"no '!' first", "r:hs.test"},
+        {"an alias", "#room:hs.test"},
+    };
+    for (const auto& [name, id] : ids) {
+        SCOPED_TRACE(name);
+        Json rooms = {{id, {{"timeline", {message(QStringLiteral("$x"), QStringLiteral("@b:hs.test"), QStringLiteral("x"), 1)}}}},
+                      {"!ok:hs.test", {{"timeline", Json::array()}}}};
+        Json receipt = {{"type", "m.receipt"}, {"content", Json::object()}};
+        auto answer = read(slidingRooms(rooms, {{"extensions", {{"receipts", {{"rooms", {{id, receipt}}}}}}}}));
+        ASSERT_EQ(answer.update->join.size(), 1u);
+        EXPECT_EQ(answer.update->join[0].roomId, QStringLiteral("!ok:hs.test"));
+        EXPECT_TRUE(answer.update->invite.empty());
+        EXPECT_TRUE(answer.update->leave.empty());
+        EXPECT_TRUE(answer.extensionOnly.empty());
+    }
+    // The longest id there may be is a room.
+    const std::string longest = "!" + std::string(kMaxRoomIdBytes - 1, 'a');
+    auto answer = read(slidingRooms({{longest, {{"timeline", Json::array()}}}}));
+    ASSERT_EQ(answer.update->join.size(), 1u);
+    EXPECT_EQ(answer.update->join[0].roomId.size(), qsizetype(kMaxRoomIdBytes));
+}
+
+TEST(SlidingAnswerTest, APositionTooLongForAnAddressIsMalformed) {
+    for (const std::size_t length : {kMaxSyncPosition + 1, std::size_t(8) << 20}) {
+        SCOPED_TRACE(length);
+        const Json answer = {{"pos", std::string(length, 'p')}, {"rooms", Json::object()}};
+        try {
+            readSlidingAnswer(answer.dump(), kMe);
+            ADD_FAILURE() << "no error";
+        } catch (const MatrixException& e) {
+            EXPECT_EQ(e.kind(), MatrixException::Kind::malformed);
+        }
+    }
+    const Json longest = {{"pos", std::string(kMaxSyncPosition, 'p')}};
+    EXPECT_EQ(readSlidingAnswer(longest.dump(), kMe).pos.size(), qsizetype(kMaxSyncPosition));
+}
+
+TEST(SlidingAnswerTest, RoomsOnlyTheExtensionsNameAreToldApart) {
+    Json receipt = {{"type", "m.receipt"}, {"content", Json::object()}};
+    Json extensions = {{"account_data", {{"rooms", {{"!a:hs.test", {{{"type", "m.tag"}, {"content", Json::object()}}}},
+                                                    {"!empty:hs.test", Json::array()}}}}},
+                       {"receipts", {{"rooms", {{"!r:hs.test", receipt}, {"!b:hs.test", receipt}}}}},
+                       {"typing", {{"rooms", {{"!c:hs.test", {{"content", {{"user_ids", Json::array()}}}}}}}}}};
+    auto answer = read(slidingRooms({{"!r:hs.test", {{"timeline", Json::array()}}}}, {{"extensions", extensions}}));
+    EXPECT_EQ(answer.extensionOnly,
+              (std::set<QString>{QStringLiteral("!a:hs.test"), QStringLiteral("!b:hs.test"), QStringLiteral("!c:hs.test")}));
+    EXPECT_FALSE(answer.update->joined(QStringLiteral("!empty:hs.test")));
+}
+
 // ---------------------------------------------------------------- window and body
 
 TEST(SlidingWindowTest, WidensFromAScreenfulUntilEveryRoomIsAskedFor) {
@@ -210,6 +318,27 @@ TEST(SlidingWindowTest, WidensFromAScreenfulUntilEveryRoomIsAskedFor) {
     resumed.reset();
     EXPECT_EQ(resumed.end(), 19);
     EXPECT_FALSE(resumed.complete());
+}
+
+// A list whose count grows by one with each answer never completes: after
+// a bounded number of widening steps the window is settled all the same.
+TEST(SlidingWindowTest, AGrowingCountSettlesAfterABoundedNumberOfSteps) {
+    SlidingWindow w(20, 100);
+    int steps = 0;
+    for (int count = 25; !w.settled(); ++count) {
+        ASSERT_LT(steps, 1000);
+        w.answered(w.end(), count);
+        ++steps;
+    }
+    EXPECT_EQ(steps, SlidingWindow::kMaxWideningSteps);
+    EXPECT_FALSE(w.complete());
+    // Once every room is answered the next widening has its own steps.
+    w.answered(w.end(), w.end() + 1);
+    EXPECT_TRUE(w.complete());
+    w.answered(w.end(), w.end() + 5);
+    EXPECT_FALSE(w.settled());
+    w.reset();
+    EXPECT_FALSE(w.settled());
 }
 
 TEST(SlidingRequestTest, AsksForTheWindowTheRowsStateAndTheExtensions) {
@@ -278,6 +407,7 @@ protected:
         o.slidingSync = true;
         o.slidingFirstPage = 2;
         o.slidingStep = 2;
+        if (widenSpacing) o.slidingWidenSpacing = *widenSpacing;
         return o;
     }
     // Answers the held sliding request with response and waits for the loop to take it.
@@ -330,6 +460,7 @@ protected:
     Json notifications = Json::array();
     bool notificationsFail = false;
     int notificationReads = 0;
+    std::optional<std::chrono::milliseconds> widenSpacing;
 };
 
 TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARestart) {
@@ -388,6 +519,8 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
 }
 
 TEST_F(SlidingLoopTest, WhileWideningTheNextRequestLeavesBeforeTheAnswerIsStoredAndALateOneIsDropped) {
+    // Unpaced here: the fake clock stands still while the answer is stored.
+    widenSpacing = std::chrono::milliseconds(0);
     start();
     h->login();
     // The requests already sent each time an answer reached memory.
@@ -539,6 +672,102 @@ TEST_F(SlidingLoopTest, AForgottenPositionStartsANewConnectionAndOtherErrorsBack
     EXPECT_EQ(statuses.back(), SyncStatus::error);
     EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
     restart();
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
+}
+
+// One event the strict reading could not take (a lone surrogate, invalid
+// UTF-8) made the whole answer fail, and the server sent it again and again.
+TEST_F(SlidingLoopTest, AnAnswerWithOneBadStringIsAppliedWithoutItAndTheSyncMovesOn) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    const std::string ev = R"({"type":"m.room.message","event_id":"$bad","sender":"@b:hs.test","origin_server_ts":50,)";
+    const std::string text = R"({"pos": "p2", "lists": {"all": {"count": 2}}, "rooms": {
+        "!r1:hs.test": {"timeline": [)" + ev + R"("content":{"msgtype":"m.text","body":"\ud800"}}]},
+        "!r2:hs.test": {"timeline": [)" + ev + "\"content\":{\"msgtype\":\"m.text\",\"body\":\"\xff\"}}, "
+        + message(QStringLiteral("$new"), QStringLiteral("@b:hs.test"), QStringLiteral("new"), 60).dump() + "]}}}";
+    answer(HttpResponse{200, QByteArray::fromStdString(text)});
+    EXPECT_EQ(statuses.back(), SyncStatus::finished);
+    EXPECT_EQ(h->client->prevBatch(), QStringLiteral("p2"));
+    EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->lastEvent()->eventId(), QStringLiteral("$new"));
+    EXPECT_NE(h->client->room(QStringLiteral("!r1:hs.test"))->lastEvent()->eventId(), QStringLiteral("$bad"));
+    auto next = answer(FakeHttpClient::json({{"pos", "p3"}, {"lists", {{"all", {{"count", 2}}}}}}));
+    EXPECT_EQ(query(next, "pos"), QStringLiteral("p2"));
+}
+
+// A receipt, typing or account data of a room the client does not know
+// made a room (and a chat-list row) of nothing.
+TEST_F(SlidingLoopTest, ExtensionsAloneMakeNoRoomButReachAKnownOne) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    ASSERT_EQ(h->client->rooms().size(), 2u);
+    const Json receipt = {{"type", "m.receipt"}, {"content", {{"$e1", {{"m.read", {{"@b:hs.test", {{"ts", 5}}}}}}}}}};
+    const Json typing = {{"content", {{"user_ids", {"@b:hs.test"}}}}};
+    const Json extensions = {
+        {"receipts", {{"rooms", {{"!r1:hs.test", receipt}, {"!ghost1:hs.test", receipt}}}}},
+        {"typing", {{"rooms", {{"!ghost2:hs.test", typing}}}}},
+        {"account_data", {{"rooms", {{"!ghost3:hs.test", {{{"type", "m.tag"}, {"content", Json::object()}}}}}}}}};
+    answer(FakeHttpClient::json({{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}}, {"extensions", extensions}}));
+    EXPECT_EQ(statuses.back(), SyncStatus::finished);
+    EXPECT_EQ(h->client->rooms().size(), 2u);
+    for (const char* ghost : {"!ghost1:hs.test", "!ghost2:hs.test", "!ghost3:hs.test"}) {
+        SCOPED_TRACE(ghost);
+        EXPECT_FALSE(h->client->room(QString::fromLatin1(ghost)));
+        EXPECT_FALSE(updates.back()->joined(QString::fromLatin1(ghost)));
+    }
+    const auto* known = updates.back()->joined(QStringLiteral("!r1:hs.test"));
+    ASSERT_TRUE(known);
+    ASSERT_EQ(known->ephemeral.size(), 1u);
+    EXPECT_EQ(known->ephemeral[0]->type(), QStringLiteral("m.receipt"));
+}
+
+// A server whose list count grows by one with each answer kept the window
+// from completing: requests went with timeout=0 and no spacing, for ever.
+TEST_F(SlidingLoopTest, WideningIsPacedAndEndsInLongPollsWhenTheCountKeepsGrowing) {
+    start();
+    h->login();
+    std::vector<QString> timeouts;
+    for (int n = 0; n < SlidingWindow::kMaxWideningSteps + 6; ++n) {
+        SCOPED_TRACE(n);
+        const std::string pos = "p" + std::to_string(n + 1);
+        auto asked = answer(FakeHttpClient::json(page(pos.c_str(), 5 + n, {n + 1})));
+        timeouts.push_back(query(asked, "timeout"));
+        // The next request waits for its turn on the clock: none went out
+        // while the answer was taken.
+        spinUntil([] { return false; }, 5);
+        EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), std::size_t(n + 1));
+    }
+    const auto widening = std::count(timeouts.begin(), timeouts.end(), QStringLiteral("0"));
+    EXPECT_LE(widening, SlidingWindow::kMaxWideningSteps + 1);
+    EXPECT_EQ(timeouts.back(), QStringLiteral("30000"));
+    EXPECT_EQ(timeouts[timeouts.size() - 2], QStringLiteral("30000"));
+}
+
+// An 8 MB position was stored and sent back: the server answered 414 on
+// every try, after a restart too.
+TEST_F(SlidingLoopTest, AStoredPositionTooLongForAnAddressStartsANewConnection) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    subs.clear();
+    h->client.reset();
+    h->http->abandon();
+    {
+        Store store(h->options().databasePath);
+        auto update = std::make_shared<SyncUpdate>();
+        update->nextBatch = QString(qsizetype(8) << 20, QLatin1Char('p'));
+        update->sliding = true;
+        store.applySync(update, {});
+        sql::Use q(store.connection().cached("SELECT length(sliding_pos) FROM session"));
+        ASSERT_TRUE(q->step());
+        ASSERT_EQ(q->integer(0), qint64(8) << 20);
+    }
+    start();
+    EXPECT_TRUE(h->client->prevBatch().isEmpty());
+    EXPECT_EQ(h->client->rooms().size(), 2u);
+    auto anew = answer(FakeHttpClient::json(page("q1", 2, {1, 2})));
+    EXPECT_FALSE(QUrlQuery(anew.url).hasQueryItem(QStringLiteral("pos")));
     EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
 }
 

@@ -25,6 +25,7 @@
 #include "matrix_client/timeline.h"
 #include "base/event_types.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -95,6 +96,32 @@ std::vector<QString> directRooms(const mx::EventPtr& direct) {
 }
 
 } // namespace
+
+// Builds of at least this many rows are sliced; each slice takes this long
+// on the UI thread at most (plus one row).
+constexpr std::size_t kListSlicedRows = 500;
+constexpr qint64 kListSliceMs = 2;
+
+struct ChatList::Pass {
+    // Indices into the walk of the rows to build; the spaces among them are
+    // built after the rest (a forum row reads its topics' rows).
+    std::vector<std::size_t> rows;
+    std::vector<std::size_t> spaces;
+    // rows of unchanged rooms that only show a renamed person (sorted)
+    std::vector<std::size_t> renamedOnly;
+    // the next of rows, then of spaces, to build
+    std::size_t next = 0;
+    std::size_t nextSpace = 0;
+    std::vector<QString> changed;
+    std::optional<QString> savedId;
+    QDateTime now;
+    std::shared_ptr<const Forums> forums;
+    bool orderKept = false;
+    // The walk's rooms, kept alive while the build waits for its next turn.
+    std::vector<mx::RoomPtr> keep;
+
+    bool done() const { return next == rows.size() && nextSpace == spaces.size(); }
+};
 
 struct ChatList::Shared {
     // A new list with the one told before it and what changed.
@@ -227,27 +254,38 @@ bool ChatList::tellable() const {
 }
 
 void ChatList::tellChats() {
-    if (tellable()) refresh();
+    if (tellable()) refresh(true);
 }
 
 std::shared_ptr<const ChatList::Rows> ChatList::chats() {
-    refresh();
+    // A reader wants the current list now: a build under way is finished.
+    refresh(false);
     return lastChats_ ? lastChats_ : std::make_shared<const Rows>();
 }
 
-void ChatList::refresh() {
+void ChatList::refresh(bool sliced) {
     if (building_) {
         // Asked by something a build set off: its marks are built next turn.
         shared_->tellLater.start();
         return;
     }
     const auto before = lastChats_;
-    RowChanges changes;
+    std::optional<RowChanges> built;
+    const bool resumed = pass_ != nullptr;
     {
         building_ = true;
         auto done = qScopeGuard([this] { building_ = false; });
-        changes = buildList();
+        built = buildList(sliced);
     }
+    if (!built) {
+        // The rest of the rows next turn; the list goes out once all are built.
+        for (auto& job : std::exchange(sideJobs_, {})) job();
+        shared_->tellLater.start();
+        return;
+    }
+    const RowChanges& changes = *built;
+    // Marks made while a sliced build waited are built next.
+    if (resumed && (allMarked_ || !marked_.empty() || !renamed_.empty() || roomsMoved_)) shared_->tellLater.start();
     if (tellable()) {
         if (lastChats_ != before) tell(before, changes);
         // The first list once the chats are known, even when no row changed.
@@ -273,6 +311,11 @@ void ChatList::closeChatsFeed() {
 }
 
 void ChatList::forgetLogin() {
+    if (pass_) {
+        pass_.reset();
+        allMarked_ = true;
+        orderWhole_ = true;
+    }
     standIns_.clear();
     readings_.clear();
     mutedUnread_.clear();
@@ -370,22 +413,23 @@ void ChatList::noteSync(const mx::SyncUpdate& update) {
 
 // ---------------------------------------------------------------- the list
 
-RowChanges ChatList::buildList() {
-    const QDateTime now = core.clock().now();
-    bool orderKept = lastChats_ != nullptr;
-    const auto saved = savedId();
-    if (saved != lastSavedId_) {
-        // Only the chats it named before and names now read it.
-        if (lastSavedId_) mark(*lastSavedId_);
-        if (saved) mark(*saved);
-        lastSavedId_ = saved;
+std::optional<RowChanges> ChatList::buildList(bool sliced) {
+    if (pass_ && (roomsMoved_ || core.forums() != pass_->forums || walk_.size() != client_->rooms().size()
+                  || savedId() != pass_->savedId)) {
+        // Rooms came or went while the pass waited: its rows left are marked
+        // again and the walk made anew.
+        for (std::size_t k = pass_->next; k < pass_->rows.size(); ++k) marked_.insert(walk_[pass_->rows[k]].id);
+        for (std::size_t k = pass_->nextSpace; k < pass_->spaces.size(); ++k)
+            marked_.insert(walk_[pass_->spaces[k]].id);
+        for (const auto& id : pass_->changed) marked_.insert(id);
+        pass_.reset();
+        orderWhole_ = true;
     }
-    const auto forums = core.forums();
-    if (roomsMoved_ || forums != walkForums_ || walk_.size() != client_->rooms().size()) {
-        remapWalk(forums);
-        orderKept = false;
-    }
-    const std::vector<QString> changed = buildMarked(*forums, saved, now);
+    if (!pass_) startPass();
+    if (!buildPass(sliced)) return std::nullopt;
+    const std::vector<QString> changed = std::move(pass_->changed);
+    bool orderKept = pass_->orderKept && !std::exchange(orderWhole_, false);
+    pass_.reset();
     if (orderKept) {
         // The same chats listed with the same pins keep their places.
         std::vector<std::size_t> at;
@@ -402,7 +446,7 @@ RowChanges ChatList::buildList() {
             at.push_back(place);
         }
         if (orderKept) {
-            if (at.empty()) return {};
+            if (at.empty()) return RowChanges{};
             lastChats_ = shared_->written(*lastChats_, at,
                                           [&](std::size_t k) { return rows_.find(changed[k])->second.summary; });
             return RowChanges::updatedAt(std::move(at));
@@ -427,7 +471,7 @@ RowChanges ChatList::buildList() {
         }
     RowChanges changes =
         lastChats_ ? changesFromPlaces(*lastChats_, ordered, placeOf) : RowChanges::everything(ordered.size());
-    if (lastChats_ && changes.empty()) return {};
+    if (lastChats_ && changes.empty()) return RowChanges{};
     lastChats_ = shared_->whole(std::move(ordered));
     return changes;
 }
@@ -470,8 +514,25 @@ void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
     roomsMoved_ = false;
 }
 
-std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::optional<QString>& savedId,
-                                           const QDateTime& now) {
+void ChatList::startPass() {
+    auto pass = std::make_unique<Pass>();
+    pass->now = core.clock().now();
+    pass->orderKept = lastChats_ != nullptr;
+    const auto saved = savedId();
+    if (saved != lastSavedId_) {
+        // Only the chats it named before and names now read it.
+        if (lastSavedId_) mark(*lastSavedId_);
+        if (saved) mark(*saved);
+        lastSavedId_ = saved;
+    }
+    pass->savedId = saved;
+    pass->forums = core.forums();
+    if (roomsMoved_ || pass->forums != walkForums_ || walk_.size() != client_->rooms().size()) {
+        remapWalk(pass->forums);
+        pass->orderKept = false;
+    }
+    const Forums& forums = *pass->forums;
+    const QDateTime& now = pass->now;
     // An opened or closed timeline and a timed mute that ran out change
     // their rows without a report.
     for (const auto& [id, open] : core.timelines()) {
@@ -519,20 +580,38 @@ std::vector<QString> ChatList::buildMarked(const Forums& forums, const std::opti
     allMarked_ = false;
     marked_.clear();
     renamed_.clear();
+    pass->rows = std::move(dirty);
+    pass->renamedOnly = std::move(renamedOnly);
+    pass_ = std::move(pass);
+}
+
+bool ChatList::buildPass(bool sliced) {
+    Pass& p = *pass_;
     forumTitles_.clear();
     auto titlesDone = qScopeGuard([this] { forumTitles_.clear(); });
-    std::vector<QString> changed;
-    // Topics before their spaces: a forum row reads its topics' rows.
-    std::vector<std::size_t> spaces;
-    for (std::size_t i : dirty) {
-        Visit& entry = walk_[i];
-        const bool onlyNames = std::binary_search(renamedOnly.begin(), renamedOnly.end(), i);
-        if (entry.room->isSpace()) spaces.push_back(i);
-        else if (build(entry, forums, savedId, now, false, onlyNames)) changed.push_back(entry.id);
+    const bool mayPause = sliced && p.rows.size() >= kListSlicedRows;
+    QElapsedTimer slice;
+    slice.start();
+    while (!p.done()) {
+        if (p.next < p.rows.size()) {
+            const std::size_t i = p.rows[p.next++];
+            Visit& entry = walk_[i];
+            if (entry.room->isSpace()) {
+                p.spaces.push_back(i);
+                continue;
+            }
+            const bool onlyNames = std::binary_search(p.renamedOnly.begin(), p.renamedOnly.end(), i);
+            if (build(entry, *p.forums, p.savedId, p.now, false, onlyNames)) p.changed.push_back(entry.id);
+        } else {
+            Visit& entry = walk_[p.spaces[p.nextSpace++]];
+            if (build(entry, *p.forums, p.savedId, p.now, true)) p.changed.push_back(entry.id);
+        }
+        if (mayPause && !p.done() && slice.elapsed() >= kListSliceMs) {
+            if (p.keep.empty()) p.keep = client_->rooms();
+            return false;
+        }
     }
-    for (std::size_t i : spaces)
-        if (build(walk_[i], forums, savedId, now, true)) changed.push_back(walk_[i].id);
-    return changed;
+    return true;
 }
 
 bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,

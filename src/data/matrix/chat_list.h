@@ -147,13 +147,22 @@ private:
         std::size_t place = SIZE_MAX;
     };
 
+    // A build of many rows under way over several turns of the event loop.
+    struct Pass;
+
     // The one place a list is made: builds the rows marked since the last
     // list, tells a new list with what changed, then starts the side jobs the
-    // build asked for.
-    void refresh();
+    // build asked for. Sliced, a build of many rows gives the event loop a
+    // turn every few milliseconds and tells its list once every row is built.
+    void refresh(bool sliced = false);
     // Builds the marked rows into lastChats_; answers what changed against
-    // the list before it (nothing when the list object stayed).
-    RowChanges buildList();
+    // the list before it (nothing when the list object stayed), none while a
+    // sliced build goes on.
+    std::optional<RowChanges> buildList(bool sliced);
+    // Takes the marks into a new pass.
+    void startPass();
+    // Builds the pass's rows; false when its slice of time ran out first.
+    bool buildPass(bool sliced);
     bool tellable() const;
     void tell(std::shared_ptr<const Rows> before, const RowChanges& changes);
     // A look-up a row asks for starts once the build is over, so that what it
@@ -162,9 +171,6 @@ private:
     // Walks the client's rooms again after rooms came or went, keeping the
     // rows of rooms that stayed; the new ones are marked.
     void remapWalk(const std::shared_ptr<const Forums>& forums);
-    // Builds the marked rows again; answers the ids whose row object changed.
-    std::vector<QString> buildMarked(const Forums& forums, const std::optional<QString>& savedId,
-                                     const QDateTime& now);
     // Builds one room's row; answers whether the row object changed.
     bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
                bool space, bool renamedOnly = false);
@@ -199,6 +205,10 @@ private:
     void unfollowWhenAlone();
 
     std::unique_ptr<Shared> shared_;
+    std::unique_ptr<Pass> pass_;
+    // A pass given up (rooms came or went meanwhile) built rows the list
+    // does not hold yet: the next list is ordered whole.
+    bool orderWhole_ = false;
     // Node-based: the walk points into it.
     TextMap<Row> rows_;
     std::vector<Visit> walk_;

@@ -16,6 +16,7 @@
 #include "service_fixture.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -1086,4 +1087,47 @@ TEST(ChatListChanges, AListMadeByAReadGoesOutOnce) {
     rig.list().tellChats();
     EXPECT_EQ(rig.list().chats(), read);
     EXPECT_EQ(told.size(), 2u) << "told once";
+}
+
+// The first list of tens of thousands of rooms in one answer was built in
+// one go on the UI thread (1.7 s at 50,000): it is built a slice at a time,
+// the event loop turning between slices, and told once, whole.
+TEST(ChatListChanges, AFirstListOfManyRoomsIsBuiltInSlicesAndToldWhole) {
+    constexpr int kRooms = 3000;
+    Rig rig;
+    json rooms = json::object();
+    for (int i = 0; i < kRooms; ++i)
+        rooms[QStringLiteral("!r%1:hs.test").arg(i).toStdString()] =
+            plainRoom(QStringLiteral("R%1").arg(i),
+                      json::array({msg(QStringLiteral("$m%1").arg(i), "@ann:hs.test", "hi", 1000 + i)}));
+    rig.apply(rooms);
+    auto feed = rig.list().watchChatRows();
+    std::vector<ChatRows> told;
+    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
+    int turns = 0;
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
+    turn.start(0);
+    rig.know();
+    EXPECT_TRUE(told.empty()) << "the whole list was built before the event loop had a turn";
+    // A change that comes while the rows are built is in the list too.
+    const json late = {{"timeline", {{"events", json::array({msg("$late", "@ann:hs.test", "late", 90000)})}}}};
+    rig.apply({{"!r7:hs.test", late}});
+    ASSERT_TRUE(rig.until([&] {
+        if (told.empty()) return false;
+        for (const auto& r : told.back())
+            if (r->id == QStringLiteral("!r7:hs.test")) return r->lastMessage && r->lastMessage->text == QStringLiteral("late");
+        return false;
+    }));
+    EXPECT_GT(turns, 1);
+    ASSERT_FALSE(told.empty());
+    for (const auto& rows : told) EXPECT_EQ(rows.size(), std::size_t(kRooms)) << "a part of the list was told";
+    // A reader while a build is under way gets the whole list at once.
+    const auto toldBefore = told.size();
+    rig.list().noteChanged(std::nullopt);
+    rig.list().tellChats();
+    EXPECT_EQ(told.size(), toldBefore);
+    EXPECT_EQ(rig.list().chats()->size(), std::size_t(kRooms));
+    mx::test::spinUntil([] { return false; }, 20);
+    for (const auto& rows : told) EXPECT_EQ(rows.size(), std::size_t(kRooms));
 }
