@@ -2,6 +2,7 @@
 
 #include "content/emoji_refs.h"
 #include "base/json_read.h"
+#include "content/text_cut.h"
 #include "content/text_entities.h"
 #include "content/text_styles.h"
 
@@ -20,8 +21,9 @@ namespace {
 std::optional<QString> textValue(const Json& map, const char* key) {
     const auto t = json::text(map, key);
     if (!t) return std::nullopt;
-    const QString trimmed = trimmedText(*t);
+    QString trimmed = trimmedText(*t);
     if (trimmed.isEmpty()) return std::nullopt;
+    if (trimmed.size() > kMaxPreviewText) trimmed = trimmedText(cutText(trimmed, kMaxPreviewText));
     return trimmed;
 }
 

@@ -32,10 +32,14 @@ struct LinkPreview {
     QString toString() const;
 };
 
+// The most UTF-16 units kept of a preview's site name, title, description
+// and type: far more than a card shows, so a page's long text costs nothing.
+inline constexpr int kMaxPreviewText = 1000;
+
 // The first web address of a text (http, https or www.), for its preview.
 std::optional<QString> firstLinkOf(const QString& text);
 // A preview from a map of Open Graph keys; none without title, description
-// and picture.
+// and picture. Texts are cut to kMaxPreviewText.
 std::optional<LinkPreview> linkPreviewOf(const QString& url, const nlohmann::json& map);
 // The first usable preview of "com.beeper.linkpreviews".
 std::optional<LinkPreview> bridgedLinkPreviewOf(const nlohmann::json& content);

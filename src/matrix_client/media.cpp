@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tolm::mx {
 
 
@@ -22,6 +24,7 @@ RequestOptions requestOptions(MediaOptions& options, bool upload) {
     if (!upload) {
         out.saveTo = std::move(options.saveTo);
         out.maxBodySize = out.saveTo.isEmpty() ? kMaxMediaBody : kMaxMediaFile;
+        if (options.maxSize > 0) out.maxBodySize = std::min(out.maxBodySize, options.maxSize);
         out.expectedSize = options.expectedSize;
     }
     if (upload)

@@ -42,6 +42,9 @@ struct MediaOptions {
     // The length the file must have (the size its message announced); a
     // longer or shorter answer fails and keeps no file. Negative: any.
     qint64 expectedSize = -1;
+    // A cap below the one of its kind (a picture read whole into memory
+    // later): a longer answer fails and keeps no file. Zero: the kind's cap.
+    qint64 maxSize = 0;
 };
 
 struct MediaFile {

@@ -2,6 +2,11 @@
 
 #include "widgets/boxed_image.h"
 
+#include "platform/picture_limits.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
 #include <algorithm>
 
 namespace tolm {
@@ -61,18 +66,38 @@ void AvatarCache::decode(const QString& address, int side, Decoded done) {
     if (waiting.size() == 1) startDecode(address, side);
 }
 
+AvatarCache::Line AvatarCache::lineOf(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return Line::large;
+    QImageReader reader(&buffer);
+    const QSize stored = reader.size();
+    // A header that names no size may take long: not among the small ones.
+    if (!stored.isValid() || stored.isEmpty()) return Line::large;
+    if (!withinPixelCap(stored)) return Line::refused;
+    return qint64(stored.width()) * stored.height() > kLargePixels ? Line::large : Line::small;
+}
+
 void AvatarCache::startDecode(const QString& address, int side) {
     const QByteArray* data = bytes_.object(address);
     if (!data) {
         finishDecode(address, side, generations_[address], QImage());
         return;
     }
-    tasks_.spawn(runDecode(address, side, generations_[address], *data));
+    const Line line = lineOf(*data);
+    ++started_[std::size_t(line)];
+    if (line == Line::refused) {
+        finishDecode(address, side, generations_[address], QImage());
+        return;
+    }
+    tasks_.spawn(runDecode(address, side, generations_[address], *data, line == Line::large));
 }
 
-QCoro::Task<void> AvatarCache::runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes) {
-    if (!decoder_) decoder_ = std::make_unique<Worker>(QStringLiteral("avatars"));
-    auto decoding = tasks_.run(decoder_->run([bytes, side] { return decodeCoverSquare(bytes, side); }));
+QCoro::Task<void> AvatarCache::runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes,
+                                         bool large) {
+    auto& decoder = large ? largeDecoder_ : decoder_;
+    if (!decoder) decoder = std::make_unique<Worker>(large ? QStringLiteral("avatars-large") : QStringLiteral("avatars"));
+    auto decoding = tasks_.run(decoder->run([bytes, side] { return decodeCoverSquare(bytes, side); }));
     QImage image;
     try {
         image = co_await std::move(decoding);

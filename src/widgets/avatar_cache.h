@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +26,14 @@ class AvatarCache {
 public:
     static constexpr qsizetype kBytesCap = 16 * 1024 * 1024;
     static constexpr qsizetype kImagesCap = 32 * 1024 * 1024;
+    // Pictures stored larger than this decode in a line of their own, so a
+    // large one never holds the small ones back.
+    static constexpr qint64 kLargePixels = 1024 * 1024;
+
+    // Which line a picture's bytes decode in, from their header alone:
+    // over the pixel cap they are refused without a decode.
+    enum class Line { small, large, refused };
+    static Line lineOf(const QByteArray& bytes);
 
     AvatarCache();
     ~AvatarCache();
@@ -51,19 +60,23 @@ public:
     void decode(const QString& address, int side, Decoded done);
     // Decodes running or waiting to be told.
     std::size_t decodesInFlight() const { return waiting_.size(); }
+    // Decodes given to each line since the start.
+    int decodesStarted(Line line) const { return started_[std::size_t(line)]; }
 
     qsizetype bytesCost() const { return bytes_.totalCost(); }
 
 private:
     void startDecode(const QString& address, int side);
-    QCoro::Task<void> runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes);
+    QCoro::Task<void> runDecode(QString address, int side, std::uint64_t generation, QByteArray bytes, bool large);
     void finishDecode(const QString& address, int side, std::uint64_t generation, QImage image);
 
     QCache<QString, QByteArray> bytes_;
     QCache<QString, QImage> images_;
     std::map<QString, std::uint64_t> generations_;  // bumped by each put
     std::map<QString, std::vector<Decoded>> waiting_;  // by image key
-    std::unique_ptr<Worker> decoder_;  // made at the first decode
+    std::unique_ptr<Worker> decoder_;       // small pictures; made at the first decode
+    std::unique_ptr<Worker> largeDecoder_;  // the rest; made at the first large one
+    int started_[3] = {0, 0, 0};
     TaskScope tasks_;                  // last: cancelled first
 };
 

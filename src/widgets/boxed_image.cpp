@@ -1,5 +1,7 @@
 #include "widgets/boxed_image.h"
 
+#include "platform/picture_limits.h"
+
 #include <QBuffer>
 #include <QImageReader>
 
@@ -46,6 +48,8 @@ QImage decodeBoxed(const QByteArray& bytes, const QSize& box, bool cover) {
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    // Refused from the header: a decode would allocate for every stored pixel.
+    if (stored.isValid() && !stored.isEmpty() && !withinPixelCap(stored)) return {};
     if (stored.isValid()) {
         const QSize target = boxedDecodeSize(stored, box, cover);
         if (target != stored) reader.setScaledSize(target);

@@ -33,7 +33,8 @@ struct BoxedImageKey {
 };
 size_t qHash(const BoxedImageKey& key, size_t seed = 0);
 
-// Decodes bytes at the boxed size; a null image when they do not decode.
+// Decodes bytes at the boxed size; a null image when they do not decode or
+// their header names more pixels than a picture may have.
 QImage decodeBoxed(const QByteArray& bytes, const QSize& box, bool cover);
 
 } // namespace tolm

@@ -273,6 +273,34 @@ TEST(LinkPreviews, FirstLinkUsesBalancedBrackets) {
     EXPECT_FALSE(firstLinkOf(QStringLiteral("nothing here")));
 }
 
+TEST(LinkPreviews, LongTextsAreCutWithoutSplittingACharacter) {
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype kept;
+    };
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    const std::vector<Case> cases = {
+        {"short", QStringLiteral("A page"), 6},
+        {"at the cap", QString(kMaxPreviewText, QLatin1Char('x')), kMaxPreviewText},
+        {"megabytes", QString(4 << 20, QLatin1Char('x')), kMaxPreviewText},
+        {"a pair across the cut", QString(kMaxPreviewText - 1, QLatin1Char('x')) + emoji, kMaxPreviewText - 1},
+        {"spaces at the cut", QString(kMaxPreviewText - 2, QLatin1Char('x')) + QStringLiteral("   tail"),
+         kMaxPreviewText - 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text.toStdString();
+        const auto p = linkPreviewOf(QStringLiteral("https://e.com"),
+                                     {{"og:title", text}, {"og:description", text}, {"og:site_name", text}});
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->description->size(), c.kept);
+        EXPECT_EQ(p->title->size(), c.kept);
+        EXPECT_EQ(p->siteName->size(), c.kept);
+        EXPECT_TRUE(c.text.startsWith(*p->description));
+    }
+}
+
 TEST(LinkPreviews, OpenGraphAndBridgedPreviews) {
     EXPECT_FALSE(linkPreviewOf(QStringLiteral("u"), {{"og:image", "https://x/y.png"}}));
     EXPECT_FALSE(linkPreviewOf(QStringLiteral("u"), {{"og:site_name", "S"}}));

@@ -137,6 +137,9 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
         throw MatrixException::network(QStringLiteral("Request cancelled"));
     HttpResponse response = answer(request);
     const bool whole = response.status >= 200 && response.status < 300;
+    // As the real client: a body over the request's cap fails and keeps no file.
+    if (request.maxBodySize > 0 && response.body.size() > request.maxBodySize)
+        throw MatrixException::network(QStringLiteral("The answer is too large"));
     if (whole && request.expectedSize >= 0 && response.body.size() > request.expectedSize)
         throw MatrixException::network(QStringLiteral("The answer is longer than announced"));
     if (whole && request.expectedSize >= 0 && response.body.size() < request.expectedSize)

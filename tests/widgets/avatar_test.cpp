@@ -1,5 +1,9 @@
 #include "widgets/avatar.h"
 #include "widgets/avatar_cache.h"
+#include "widgets/boxed_image.h"
+
+#include "platform/picture_limits.h"
+#include "fixtures/picture_samples.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +202,56 @@ TEST(AvatarCacheTest, ACacheDroppedDuringADecodeIsNotTouched) {
     cache.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(told);
+}
+
+TEST(AvatarCacheTest, APictureOverThePixelCapIsRefusedFromItsHeader) {
+    // A few bytes that name 81 million pixels.
+    const QByteArray claims = test::jpegClaiming(QSize(9000, 9000));
+    ASSERT_FALSE(withinPixelCap(QSize(9000, 9000)));
+    EXPECT_TRUE(decodeBoxed(claims, QSize(64, 64), true).isNull());
+    EXPECT_TRUE(decodeCoverSquare(claims, 64).isNull());
+    AvatarCache cache;
+    cache.put("mxc://a/huge", claims);
+    EXPECT_FALSE(cache.image("mxc://a/huge", 64).has_value());
+    // Told at once, without a decode.
+    std::vector<bool> got;
+    cache.decode("mxc://a/huge", 40, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    EXPECT_EQ(got, std::vector<bool>{false});
+    EXPECT_EQ(cache.decodesInFlight(), 0u);
+    EXPECT_EQ(cache.decodesStarted(AvatarCache::Line::refused), 1);
+    EXPECT_EQ(cache.decodesStarted(AvatarCache::Line::small) + cache.decodesStarted(AvatarCache::Line::large), 0);
+}
+
+TEST(AvatarCacheTest, LargePicturesDecodeInALineOfTheirOwn) {
+    using Line = AvatarCache::Line;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        Line line;
+    };
+    const std::vector<Case> cases = {
+        {"a small picture", png(QSize(64, 64), Qt::red), Line::small},
+        {"at the line's edge", test::jpegClaiming(QSize(1024, 1024)), Line::small},
+        {"a large one", test::jpegClaiming(QSize(4000, 3000)), Line::large},
+        {"over the cap", test::jpegClaiming(QSize(8192, 8193)), Line::refused},
+        {"no size in its header", QByteArray("not a picture"), Line::large},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(AvatarCache::lineOf(c.bytes), c.line);
+    }
+    AvatarCache cache;
+    cache.put("mxc://a/large", test::jpegClaiming(QSize(4000, 3000)));
+    cache.put("mxc://a/small", png(QSize(64, 64), Qt::red));
+    int told = 0;
+    cache.decode("mxc://a/large", 40, [&](std::optional<QImage>) { ++told; });
+    cache.decode("mxc://a/small", 40, [&](std::optional<QImage> image) {
+        ++told;
+        EXPECT_TRUE(image.has_value());
+    });
+    EXPECT_EQ(cache.decodesStarted(Line::large), 1);
+    EXPECT_EQ(cache.decodesStarted(Line::small), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return told == 2; }, 10000));
 }
 
 } // namespace

@@ -190,14 +190,36 @@ QCoro::Task<void> HistoryMarks::fetchPreview(QString url, Fetch fetch) {
     fetch.complete(std::move(found));
 }
 
+namespace {
+
+// What a cached preview holds, near enough: its texts in UTF-16 and a little for the entry.
+std::int64_t previewCost(const QString& url, const std::optional<LinkPreview>& p) {
+    constexpr std::int64_t kEntry = 128;
+    std::int64_t units = url.size();
+    if (p) {
+        units += p->url.size();
+        for (const auto* text : {&p->siteName, &p->title, &p->description, &p->image, &p->type})
+            if (*text) units += (*text)->size();
+    }
+    return kEntry + 2 * units;
+}
+
+} // namespace
+
 void HistoryMarks::cachePreview(const QString& url, const std::optional<LinkPreview>& preview) {
     if (previewCache_.count(url)) return;
-    while (previewOrder_.size() >= previewCacheLimit) {
-        previewCache_.erase(previewOrder_.front());
+    const std::int64_t cost = previewCost(url, preview);
+    if (cost > previewCacheBytes) return;
+    while (!previewOrder_.empty() &&
+           (previewOrder_.size() >= previewCacheLimit || previewBytes_ + cost > previewCacheBytes)) {
+        const auto oldest = previewCache_.find(previewOrder_.front());
+        previewBytes_ -= previewCost(oldest->first, oldest->second);
+        previewCache_.erase(oldest);
         previewOrder_.pop_front();
     }
     previewCache_.emplace(url, preview);
     previewOrder_.push_back(url);
+    previewBytes_ += cost;
 }
 
 // ---- sponsored messages

@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -41,6 +42,8 @@ class Timeline;
 class HistoryMarks final : public Part, public HistoryMarkOps {
 public:
     static constexpr std::size_t previewCacheLimit = 500;
+    // The bytes the cached previews may hold in all (their addresses and texts).
+    static constexpr std::int64_t previewCacheBytes = std::int64_t(4) << 20;
 
     HistoryMarks(Core& shared, std::shared_ptr<mx::Client> client, Timeline& timeline);
     ~HistoryMarks() override;
@@ -56,6 +59,7 @@ public:
 
     bool previewsOff() const { return previewsOff_; }
     std::size_t previewsCached() const { return previewOrder_.size(); }
+    std::int64_t previewBytesCached() const { return previewBytes_; }
 
 private:
     QCoro::Task<bool> clear(QString chatId, bool forEveryone);
@@ -68,6 +72,7 @@ private:
     bool previewsOff_ = false;
     std::map<QString, std::optional<LinkPreview>> previewCache_;
     std::deque<QString> previewOrder_;  // oldest first
+    std::int64_t previewBytes_ = 0;
     std::map<QString, Fetch> previewsInFlight_;
     std::set<QString> sponsoredSeen_;
     TaskScope tasks_;

@@ -13,6 +13,7 @@
 #include "matrix_client/media.h"
 #include "matrix_client/room.h"
 #include "base/event_types.h"
+#include "platform/picture_limits.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -179,6 +180,11 @@ using media::cacheName;
 const char* const kAvatars = "avatars";
 const char* const kPictures = "pictures";
 const char* const kMedia = "media";
+// Message thumbnails by event, apart from the event folders: an attachment
+// may have any safe name, "thumbnail" too.
+const char* const kThumbnails = "thumbnails";
+// Where earlier versions kept a message's thumbnail, in its event folder.
+const char* const kOldThumbnail = "thumbnail";
 
 bool isServerAnswer(const mx::MatrixException& e) {
     return e.httpStatus() > 0 && e.kind() != mx::MatrixException::Kind::network;
@@ -198,6 +204,19 @@ QByteArray readFile(const QString& path, bool wrapDisk) {
         throw std::runtime_error(text.toStdString());
     }
     return file.readAll();
+}
+
+// Reads a cached picture within its cap: a file over it (by its size, or by
+// the pixels its header names) is refused before any of it is read. A file
+// the cache fetched as a picture alone goes, so it is not kept; a message's
+// attachment stays for what else opens it.
+QByteArray readPicture(const QString& path, qint64 maxBytes, bool wrapDisk, bool dropRefused) {
+    const PictureFit fit = pictureFileFit(path, maxBytes);
+    if (fit == PictureFit::fits) return readFile(path, wrapDisk);
+    if (dropRefused) QFile::remove(path);
+    throw ChatException(ChatError::fileTooLarge, fit == PictureFit::tooManyBytes
+                                                     ? QStringLiteral("The picture file is too large")
+                                                     : QStringLiteral("The picture has too many pixels"));
 }
 
 std::optional<mx::MxcUri> mxcOf(const nlohmann::json& content, const char* key) {
@@ -271,7 +290,31 @@ QString Media::attachmentPath(const QString& eventId, const nlohmann::json& cont
 }
 
 QString Media::thumbnailPath(const QString& eventId) const {
-    return eventFolder(eventId) + QStringLiteral("/thumbnail");
+    return core.mediaDir + QLatin1Char('/') + QLatin1String(kThumbnails) + QLatin1Char('/') + cacheName(eventId);
+}
+
+QString Media::thumbnailFile(const QString& eventId, const nlohmann::json& content) {
+    const QString target = thumbnailPath(eventId);
+    if (QFileInfo::exists(target)) return target;
+    // A thumbnail an earlier version kept in the event folder moves over,
+    // unless the attachment itself has that name: then it is fetched anew.
+    const QString old = eventFolder(eventId) + QLatin1Char('/') + QLatin1String(kOldThumbnail);
+    if (QFileInfo(attachmentPath(eventId, content)).fileName() == QLatin1String(kOldThumbnail)) return target;
+    if (!QFileInfo(old).isFile()) return target;
+    ensureFolder(core.mediaDir);
+    ensureFolder(QFileInfo(target).absolutePath());
+    if (QFile::rename(old, target)) QDir().rmdir(eventFolder(eventId));  // only when empty
+    return target;
+}
+
+void Media::dropOldThumbnail(const QString& target, const nlohmann::json& content) {
+    // An attachment named as earlier versions named the thumbnail may be
+    // that thumbnail: downloads keep only files of the announced length, so
+    // a file of another length there is fetched anew.
+    if (QFileInfo(target).fileName() != QLatin1String(kOldThumbnail) || downloads_.count(target)) return;
+    const qint64 announced = announcedSize(content);
+    const QFileInfo info(target);
+    if (announced >= 0 && info.isFile() && info.size() != announced) QFile::remove(target);
 }
 
 QCoro::Task<void> Media::shared(QString target, Fetch fetch) {
@@ -366,11 +409,12 @@ QCoro::Task<void> Media::pace() {
     co_await std::move(wait);
 }
 
-QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target) {
+QCoro::Task<void> Media::fetchWhole(mx::MxcUri uri, QString target, qint64 maxSize) {
     auto client = client_;
     mx::MediaOptions options;
     options.timeout = quietLimit;
     options.saveTo = target;
+    options.maxSize = maxSize;
     auto download = mx::downloadMedia(client->api(), std::move(uri), std::move(options));
     co_await core.tasks().run(std::move(download));
 }
@@ -384,6 +428,7 @@ QCoro::Task<void> Media::fetchAvatar(mx::MxcUri uri, QString target) {
         mx::MediaOptions options;
         options.timeout = quietLimit;
         options.saveTo = target;
+        options.maxSize = kMaxSmallPictureBytes;
         auto thumbnail = mx::downloadThumbnail(client->api(), uri, 640, 480, mx::ThumbnailMethod::scale, false,
                                                std::move(options));
         co_await core.tasks().run(std::move(thumbnail));
@@ -393,7 +438,7 @@ QCoro::Task<void> Media::fetchAvatar(mx::MxcUri uri, QString target) {
         whole = true;
     }
     if (whole) {
-        auto fetch = fetchWhole(std::move(uri), target);
+        auto fetch = fetchWhole(std::move(uri), target, kMaxSmallPictureBytes);
         co_await std::move(fetch);
     }
 }
@@ -402,15 +447,22 @@ QCoro::Task<std::optional<QByteArray>> Media::cachedBytes(QString folder, QStrin
     const auto uri = mx::MxcUri::parse(mxc);
     if (!uri) co_return std::nullopt;
     const QString target = core.mediaDir + QLatin1Char('/') + folder + QLatin1Char('/') + cacheName(mxc);
+    // Avatars and profile pictures are pictures alone; a media file is
+    // shared with downloadMedia, which takes files of any size.
+    const bool picture = folder != QLatin1String(kMedia);
+    const qint64 fetchCap = picture ? kMaxSmallPictureBytes : 0;
     try {
-        Fetch fetch = [this, u = *uri, target, avatar]() { return avatar ? fetchAvatar(u, target) : fetchWhole(u, target); };
+        Fetch fetch = [this, u = *uri, target, avatar, fetchCap]() {
+            return avatar ? fetchAvatar(u, target) : fetchWhole(u, target, fetchCap);
+        };
         auto work = shared(target, std::move(fetch));
         co_await std::move(work);
     } catch (const mx::MatrixException& e) {
         if (isNotFound(e)) co_return std::nullopt;
         throw;
     }
-    std::optional<QByteArray> bytes = readFile(target, wrapDisk);
+    std::optional<QByteArray> bytes = picture ? readPicture(target, kMaxSmallPictureBytes, wrapDisk, true)
+                                              : readPicture(target, mx::kMaxMediaBody, wrapDisk, false);
     co_return bytes;
 }
 
@@ -441,7 +493,7 @@ QCoro::Task<QString> Media::downloadMedia(QString mxc) {
         if (!uri) throw ChatException(ChatError::unknown, QStringLiteral("Not a media address"));
         const QString target = mediaPath(mxc);
         try {
-            Fetch fetch = [this, u = *uri, target]() { return fetchWhole(u, target); };
+            Fetch fetch = [this, u = *uri, target]() { return fetchWhole(u, target, 0); };
             auto work = shared(target, std::move(fetch));
             co_await std::move(work);
         } catch (const mx::MatrixException& e) {
@@ -469,7 +521,7 @@ QCoro::Task<std::shared_ptr<const mx::Event>> Media::fileEvent(QString chatId, Q
 }
 
 QCoro::Task<void> Media::stream(mx::MxcUri uri, QString target, QString eventId, ProgressCallback onProgress,
-                                qint64 expected) {
+                                qint64 expected, qint64 maxSize) {
     auto abort = std::make_shared<mx::HttpAbort>();
     cancels_[eventId] = abort;
     auto client = client_;
@@ -478,6 +530,7 @@ QCoro::Task<void> Media::stream(mx::MxcUri uri, QString target, QString eventId,
     options.saveTo = target;
     options.abort = abort;
     options.expectedSize = expected;
+    options.maxSize = maxSize;
     if (onProgress)
         options.progress = [onProgress, expected](qint64 done, qint64 total) {
             const qint64 whole = expected > 0 ? expected : total;
@@ -507,13 +560,14 @@ QCoro::Task<QString> Media::attachment(QString chatId, QString eventId, Progress
     if (!hasFile) throw ChatException(ChatError::unknown, QStringLiteral("The message has no file"));
     const nlohmann::json content = event->shownContent();
     const QString target = attachmentPath(eventId, content);
+    dropOldThumbnail(target, content);
     if (content.contains("file"))
         throw ChatException(ChatError::network, QStringLiteral("Encrypted files cannot be read here"));
     const auto uri = mxcOf(content, "url");
     if (!uri) throw ChatException(ChatError::unknown, QStringLiteral("The message has no media address"));
     const qint64 expected = announcedSize(content);
     Fetch fetch = [this, u = *uri, target, eventId, onProgress, expected]() {
-        return stream(u, target, eventId, onProgress, expected);
+        return stream(u, target, eventId, onProgress, expected, 0);
     };
     auto work = shared(target, std::move(fetch));
     co_await std::move(work);
@@ -540,7 +594,9 @@ QCoro::Task<std::optional<QString>> Media::cachedFile(QString chatId, QString ev
     auto find = fileEvent(chatId, eventId, &hasFile);
     const auto event = co_await std::move(find);
     if (!hasFile) co_return std::nullopt;
-    const QString target = attachmentPath(eventId, event->shownContent());
+    const nlohmann::json content = event->shownContent();
+    const QString target = attachmentPath(eventId, content);
+    dropOldThumbnail(target, content);
     if (!QFileInfo::exists(target)) co_return std::nullopt;
     media::markUsed(target, core.clock().now());
     std::optional<QString> path = target;
@@ -561,6 +617,7 @@ QCoro::Task<void> Media::fetchThumbnail(nlohmann::json content, QString target) 
     mx::MediaOptions options;
     options.timeout = quietLimit;
     options.saveTo = target;
+    options.maxSize = kMaxSmallPictureBytes;
     // The sender's own thumbnail when it gave one, else the server's.
     if (const auto own = mxcOf(infoOf(content), "thumbnail_url")) {
         auto download = mx::downloadMedia(client->api(), *own, std::move(options));
@@ -591,7 +648,8 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
     if (moving && !mxcOf(infoOf(content), "thumbnail_url")) co_return std::nullopt;
     if (content.contains("file")) co_return std::nullopt;
     const bool wholeFile = picture && full;
-    const QString target = wholeFile ? attachmentPath(eventId, content) : thumbnailPath(eventId);
+    const QString target = wholeFile ? attachmentPath(eventId, content) : thumbnailFile(eventId, content);
+    if (wholeFile) dropOldThumbnail(target, content);
     if (onlyCached) {
         if (!QFileInfo::exists(target)) co_return std::nullopt;
         media::markUsed(target, core.clock().now());
@@ -599,7 +657,12 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
         const auto uri = mxcOf(content, "url");
         if (!uri) co_return std::nullopt;
         const qint64 expected = announcedSize(content);
-        Fetch fetch = [this, u = *uri, target, eventId, expected]() { return stream(u, target, eventId, {}, expected); };
+        // Announced too large to be read whole: not fetched for that.
+        if (expected > kMaxWholePictureBytes && !QFileInfo::exists(target))
+            throw ChatException(ChatError::fileTooLarge, QStringLiteral("The picture file is too large"));
+        Fetch fetch = [this, u = *uri, target, eventId, expected]() {
+            return stream(u, target, eventId, {}, expected, kMaxWholePictureBytes);
+        };
         auto work = shared(target, std::move(fetch));
         co_await std::move(work);
     } else {
@@ -607,7 +670,9 @@ QCoro::Task<std::optional<QByteArray>> Media::image(QString chatId, QString even
         auto work = shared(target, std::move(fetch));
         co_await std::move(work);
     }
-    std::optional<QByteArray> bytes = readFile(target, true);
+    // The whole file is the message's attachment too, and stays.
+    std::optional<QByteArray> bytes = wholeFile ? readPicture(target, kMaxWholePictureBytes, true, false)
+                                                : readPicture(target, kMaxSmallPictureBytes, true, true);
     co_return bytes;
 }
 

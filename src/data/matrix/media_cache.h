@@ -136,6 +136,7 @@ public:
     QString eventFolder(const QString& eventId) const;
     // The full file of a message: the safe base name of its "filename", else of its "body".
     QString attachmentPath(const QString& eventId, const nlohmann::json& content) const;
+    // A message's thumbnail, in a folder of its own.
     QString thumbnailPath(const QString& eventId) const;
 
     // Downloads running now, by target path (one per target however many wait).
@@ -152,11 +153,18 @@ private:
     QCoro::Task<std::optional<QByteArray>> cachedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
     // cachedBytes in its turn among the picture asks, under the error guard.
     QCoro::Task<std::optional<QByteArray>> pacedBytes(QString folder, QString mxc, bool avatar, bool wrapDisk);
-    QCoro::Task<void> fetchWhole(mx::MxcUri uri, QString target);
+    // maxSize: a cap below the file cap (a picture); 0: none.
+    QCoro::Task<void> fetchWhole(mx::MxcUri uri, QString target, qint64 maxSize);
     QCoro::Task<void> fetchAvatar(mx::MxcUri uri, QString target);
     QCoro::Task<void> fetchThumbnail(nlohmann::json content, QString target);
     QCoro::Task<void> stream(mx::MxcUri uri, QString target, QString eventId, ProgressCallback onProgress,
-                             qint64 expected);
+                             qint64 expected, qint64 maxSize);
+    // The thumbnail's path, with one an earlier version kept in the event
+    // folder moved there when that is sound.
+    QString thumbnailFile(const QString& eventId, const nlohmann::json& content);
+    // Removes what an earlier version's thumbnail may have left at the
+    // attachment's place.
+    void dropOldThumbnail(const QString& target, const nlohmann::json& content);
     QCoro::Task<QString> attachment(QString chatId, QString eventId, ProgressCallback onProgress);
     QCoro::Task<std::optional<QString>> cachedFile(QString chatId, QString eventId);
     QCoro::Task<std::optional<QByteArray>> image(QString chatId, QString eventId, bool full, bool onlyCached);

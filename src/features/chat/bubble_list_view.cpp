@@ -217,7 +217,11 @@ RowContext BubbleListView::context() const {
     c.media = media_;
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
-        c.media.frames = [movies](const QString& id, QSize) { return movies->frame(id); };
+        // Frames are decoded at the size drawn, in device pixels.
+        const double ratio = c.pixelRatio;
+        c.media.frames = [movies, ratio](const QString& id, QSize size) {
+            return movies->frame(id, (QSizeF(size) * ratio).toSize());
+        };
     }
     return c;
 }

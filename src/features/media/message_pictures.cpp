@@ -1,6 +1,7 @@
 #include "features/media/message_pictures.h"
 
 #include "data/chat_service.h"
+#include "platform/picture_limits.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -19,7 +20,7 @@ std::optional<QImage> decode(const QByteArray& bytes, QSize size) {
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QSize source = reader.size();
-    if (!source.isValid() || source.isEmpty() || qint64(source.width()) * source.height() > 64LL * 1024 * 1024)
+    if (!withinPixelCap(source))
         return std::nullopt;
     reader.setScaledSize(source.scaled(size, Qt::KeepAspectRatioByExpanding));
     QImage image = reader.read();

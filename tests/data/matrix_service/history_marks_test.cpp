@@ -219,6 +219,28 @@ TEST_F(HistoryMarksTest, TheCacheDropsItsOldestEntryWhenFull) {
     EXPECT_EQ(http->requestsTo("GET", kPreview).size(), asked + 1) << "the oldest went";
 }
 
+TEST_F(HistoryMarksTest, ThePreviewCacheKeepsWithinItsBytesAndCutsLongTexts) {
+    // A page with a description of megabytes, at addresses of tens of kilobytes.
+    const std::string longText(4 << 20, 'd');
+    http->onJson("GET", kPreview, {{"og:title", "T"}, {"og:description", longText}});
+    const QString tail(60000, QLatin1Char('a'));
+    const auto url = [&](int i) { return QStringLiteral("https://example.org/%1/").arg(i) + tail; };
+    const int asked = 24;
+    for (int i = 0; i < asked; ++i) {
+        const auto preview = wait(marks().linkPreview(url(i)));
+        ASSERT_TRUE(preview && preview->description);
+        EXPECT_EQ(preview->description->size(), kMaxPreviewText);
+    }
+    EXPECT_LE(part().previewBytesCached(), matrix_service::HistoryMarks::previewCacheBytes);
+    EXPECT_LT(part().previewsCached(), std::size_t(asked)) << "the oldest went for the bytes";
+    EXPECT_GT(part().previewsCached(), 0u);
+    const auto before = http->requestsTo("GET", kPreview).size();
+    wait(marks().linkPreview(url(asked - 1)));
+    EXPECT_EQ(http->requestsTo("GET", kPreview).size(), before) << "the newest is kept";
+    wait(marks().linkPreview(url(0)));
+    EXPECT_EQ(http->requestsTo("GET", kPreview).size(), before + 1) << "the oldest went";
+}
+
 TEST_F(HistoryMarksTest, ASponsoredMessageIsReportedSeenOnceUnlessTheReportFailed) {
     join(kPortal, portalState());
     const QString receipts = QStringLiteral("/_matrix/client/v3/rooms/%21tg%3Ahs.test/receipt/m.read/*");

@@ -8,6 +8,8 @@
 #include "data/chat_exception.h"
 #include "data/matrix/media_cache.h"
 #include "base/task_scope.h"
+#include "platform/picture_limits.h"
+#include "fixtures/picture_samples.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -307,6 +309,124 @@ TEST_F(MediaCacheTest, SizeTrimAndClearWorkOnTheMediaFolder) {
     wait(service->media().clearMediaCache());
     EXPECT_EQ(wait(service->media().mediaCacheSize()), 0);
     EXPECT_TRUE(filesBelow(mediaDir()).empty());
+}
+
+// Writes bytes to a path below the media folder, as an earlier run left them.
+void leave(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST_F(MediaCacheTest, APictureAnsweredOverItsCapIsRefusedAndNotKept) {
+    json images = json::array();
+    images.push_back(fileEvent(QStringLiteral("$big"), QStringLiteral("big1"), {{"body", "photo.jpg"}},
+                               QStringLiteral("m.image")));
+    images.push_back(fileEvent(QStringLiteral("$huge"), QStringLiteral("big2"),
+                               {{"body", "huge.jpg"}, {"info", {{"size", 3LL << 30}}}}, QStringLiteral("m.image")));
+    applyRooms(rooms({joinedRoom(kRoom, json::array(), images)}));
+    const QByteArray over(int(kMaxSmallPictureBytes) + 1, 'x');
+    http->on("GET", kThumbnail, [&](const mx::HttpRequest&) { return bytes(over); });
+    http->on("GET", kDownload, [&](const mx::HttpRequest&) { return bytes(over); });
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<std::optional<QByteArray>>()> ask;
+    };
+    const std::vector<Case> cases = {
+        {"avatar", [&] { return service->media().loadAvatar(QStringLiteral("mxc://hs.test/a1")); }},
+        {"profile picture", [&] { return service->media().loadPicture(QStringLiteral("mxc://hs.test/p1")); }},
+        {"thumbnail", [&] { return service->media().loadImage(kRoom, QStringLiteral("$big")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(failureOf(c.ask()), std::optional<ChatError>(ChatError::network));
+        EXPECT_TRUE(filesBelow(mediaDir()).empty());
+    }
+    // Announced too large to be read whole: the full picture is not even asked for.
+    const std::size_t asked = http->requestsTo("GET", kDownload).size();
+    EXPECT_EQ(failureOf(service->media().loadImage(kRoom, QStringLiteral("$huge"), true)),
+              std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(http->requestsTo("GET", kDownload).size(), asked);
+}
+
+TEST_F(MediaCacheTest, APictureFileOverItsCapOnDiskIsRefusedBeforeItIsRead) {
+    json images = json::array({fileEvent(QStringLiteral("$img"), QStringLiteral("i1"), {{"body", "photo.jpg"}},
+                                         QStringLiteral("m.image"))});
+    applyRooms(rooms({joinedRoom(kRoom, json::array(), images)}));
+    const QString avatar = QStringLiteral("mxc://hs.test/a2");
+    const QString picture = QStringLiteral("mxc://hs.test/p2");
+    // Small on disk, but naming more pixels than any picture may have.
+    const QByteArray claims = test::jpegClaiming(QSize(9000, 9000));
+    ASSERT_FALSE(withinPixelCap(QSize(9000, 9000)));
+    leave(media().avatarPath(avatar), QByteArray(int(kMaxSmallPictureBytes) + 1, 'x'));
+    leave(media().picturePath(picture), claims);
+    leave(media().thumbnailPath(QStringLiteral("$img")), claims);
+    const QString full = media().attachmentPath(QStringLiteral("$img"), {{"body", "photo.jpg"}});
+    leave(full, claims);
+    EXPECT_EQ(failureOf(service->media().loadAvatar(avatar)), std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(failureOf(service->media().loadPicture(picture)), std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(failureOf(service->media().loadImage(kRoom, QStringLiteral("$img"), false, true)),
+              std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_EQ(failureOf(service->media().loadImage(kRoom, QStringLiteral("$img"), true, true)),
+              std::optional<ChatError>(ChatError::fileTooLarge));
+    EXPECT_TRUE(http->requestsTo("GET", kDownload).empty());
+    EXPECT_TRUE(http->requestsTo("GET", kThumbnail).empty());
+    // The pictures fetched as such go; the message's file stays for what opens it.
+    EXPECT_FALSE(QFileInfo::exists(media().avatarPath(avatar)));
+    EXPECT_FALSE(QFileInfo::exists(media().picturePath(picture)));
+    EXPECT_FALSE(QFileInfo::exists(media().thumbnailPath(QStringLiteral("$img"))));
+    EXPECT_TRUE(QFileInfo::exists(full));
+    // Within the caps the same reads answer the bytes.
+    const QByteArray fits = test::jpegClaiming(QSize(64, 64));
+    leave(media().avatarPath(avatar), fits);
+    EXPECT_EQ(wait(service->media().loadAvatar(avatar)), std::optional<QByteArray>(fits));
+}
+
+TEST_F(MediaCacheTest, AFileNamedThumbnailIsNotServedItsOwnThumbnail) {
+    const QByteArray whole("the whole picture");
+    json images = json::array({fileEvent(QStringLiteral("$named"), QStringLiteral("n1"),
+                                         {{"body", "thumbnail"}, {"info", {{"size", whole.size()}}}},
+                                         QStringLiteral("m.image"))});
+    applyRooms(rooms({joinedRoom(kRoom, json::array(), images)}));
+    http->on("GET", kThumbnail, [](const mx::HttpRequest&) { return bytes("small"); });
+    http->on("GET", kDownload, [&](const mx::HttpRequest&) { return bytes(whole); });
+    const QString id = QStringLiteral("$named");
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, id)), std::optional<QByteArray>("small"));
+    const QString path = wait(service->media().downloadAttachment(kRoom, id));
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("thumbnail"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), whole);
+    EXPECT_EQ(wait(service->media().cachedAttachment(kRoom, id)), std::optional<QString>(path));
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, id, true)), std::optional<QByteArray>(whole));
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, id)), std::optional<QByteArray>("small"));
+    EXPECT_EQ(http->requestsTo("GET", kThumbnail).size(), 1u);
+    EXPECT_EQ(http->requestsTo("GET", kDownload).size(), 1u);
+}
+
+TEST_F(MediaCacheTest, ThumbnailsAnEarlierVersionKeptInTheEventFolderAreFoundWhereSound) {
+    const QByteArray whole("the whole picture");
+    json images = json::array({fileEvent(QStringLiteral("$photo"), QStringLiteral("o1"), {{"body", "photo.jpg"}},
+                                         QStringLiteral("m.image")),
+                               fileEvent(QStringLiteral("$named"), QStringLiteral("o2"),
+                                         {{"body", "thumbnail"}, {"info", {{"size", whole.size()}}}},
+                                         QStringLiteral("m.image"))});
+    applyRooms(rooms({joinedRoom(kRoom, json::array(), images)}));
+    http->on("GET", kThumbnail, [](const mx::HttpRequest&) { return bytes("fresh"); });
+    http->on("GET", kDownload, [&](const mx::HttpRequest&) { return bytes(whole); });
+    leave(media().eventFolder(QStringLiteral("$photo")) + QStringLiteral("/thumbnail"), "kept");
+    leave(media().eventFolder(QStringLiteral("$named")) + QStringLiteral("/thumbnail"), "old");
+    // Named otherwise, the old file is the thumbnail: found without the server.
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$photo"), false, true)),
+              std::optional<QByteArray>("kept"));
+    // Named "thumbnail", it may be either: the thumbnail is fetched, and the
+    // old file, not of the announced length, is no copy of the attachment.
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$named"), false, true)), std::nullopt);
+    EXPECT_EQ(wait(service->media().cachedAttachment(kRoom, QStringLiteral("$named"))), std::nullopt);
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$named"), true)), std::optional<QByteArray>(whole));
+    EXPECT_EQ(wait(service->media().loadImage(kRoom, QStringLiteral("$named"))), std::optional<QByteArray>("fresh"));
+    EXPECT_EQ(http->requestsTo("GET", kThumbnail).size(), 1u);
 }
 
 // ---- the folder's rules on their own
