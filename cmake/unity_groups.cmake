@@ -177,7 +177,9 @@ endfunction()
 # header's name meet its own once another file of the unit includes that
 # header.
 # With NAMES_ONLY two files clash only when both declare a name (for test
-# programs whose files share little). With SHADOWS they clash, besides, only
+# programs whose files share little; a file with a using directive keeps
+# away from the headers that would meet its names, as with SHADOWS). With
+# SHADOWS they clash, besides, only
 # when one uses a name the other declares that can hurt it: one a header
 # declares too (the use turns ambiguous), a variable not named as a constant
 # (kName), which its locals would shadow, or a repeatable line (a macro).
@@ -207,12 +209,13 @@ macro(tolm_unity_group_file)
         endif()
       endforeach()
     endif()
-    # With SHADOWS such a file only keeps away from files that include the
-    # header of that name when it does not itself (it compiles, so then the
-    # name meets it already): those headers are its sensitive ones.
+    # With SHADOWS or NAMES_ONLY such a file only keeps away from files that
+    # include the header of that name when it does not itself (it compiles,
+    # so then the name meets it already): those headers are its sensitive
+    # ones.
     set(reached)
     set(sensitive)
-    if(U_SHADOWS)
+    if(U_SHADOWS OR U_NAMES_ONLY)
       tolm_reached_src_headers(${file} reached)
       if(alone)
         set(alone OFF)
