@@ -69,7 +69,8 @@ TEST(ShownFolders, TheNetworkTabStartsWithTheNetworksOwnPins) {
                                                row("!a", ChatNetwork::vantor, nullptr, 0.1)};
     const ShownFolderInputs inputs = shownFolderInputs(&chats);
     EXPECT_EQ(inputs.presets.telegram.pinned, (Ids{"!t2", "!t1"}));
-    const ChatFolder* telegram = shownFolders(std::nullopt, inputs).folder(QStringLiteral("telegram"));
+    const ChatFolders shown = shownFolders(std::nullopt, inputs);
+    const ChatFolder* telegram = shown.folder(QStringLiteral("telegram"));
     ASSERT_TRUE(telegram);
     EXPECT_EQ(telegram->pinned, (Ids{"!t2", "!t1"}));
 }
