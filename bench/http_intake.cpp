@@ -7,13 +7,13 @@
 // request), cut (1 when the request failed as "The answer is too large"),
 // mb_per_s (body taken per second of wall time).
 
+#include "process_memory.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 
 #include <QCoroTask>
 #include <benchmark/benchmark.h>
@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -35,20 +34,9 @@ using namespace tolm::mx;
 
 namespace {
 
-// Resident memory now and its high-water mark, in MB (/proc/self/status).
-double statusMb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
-// Starts a new high-water mark at the current resident size.
-void resetPeakRss() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
+using tolm::bench::resetPeakRss;
+using tolm::bench::statusMb;
+
 
 // One connection on a thread of its own: a 200 head, then body without end
 // until the client goes.

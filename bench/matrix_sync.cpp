@@ -11,6 +11,7 @@
 // settled_rss_mb (resident memory once the client has applied the answer and
 // the store has let go of it), base_rss_mb (resident before the answer).
 
+#include "process_memory.h"
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -40,6 +40,9 @@ using namespace tolm::mx;
 using nlohmann::json;
 
 namespace {
+
+using tolm::bench::resetPeakRss;
+using tolm::bench::statusMb;
 
 constexpr int kRooms = 5000;
 constexpr int kEventsPerRoom = 20;
@@ -166,22 +169,8 @@ void runTask(QCoro::Task<T> task) {
     spin([&] { return finished; });
 }
 
-// Resident memory now and its high-water mark, in MB (/proc/self/status).
-double statusMb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
 double rssMb() { return statusMb("VmRSS"); }
 double peakRssMb() { return statusMb("VmHWM"); }
-// Starts a new high-water mark at the current resident size.
-void resetPeakRss() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 ClientOptions optionsFor(const QTemporaryDir& dir, std::shared_ptr<SecretStore> secrets,
                          std::shared_ptr<BenchHttp> http) {

@@ -17,6 +17,7 @@
 // our reading, counting and storing took until the rooms were in memory,
 // the idle gap before the next step, and the rooms known after it.
 
+#include "process_memory.h"
 #include "base/event_types.h"
 #include "matrix_client/client.h"
 #include "matrix_client/http_client.h"
@@ -32,7 +33,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,6 +41,9 @@
 using namespace tolm::mx;
 
 namespace {
+
+using tolm::bench::resetPeakRss;
+using tolm::bench::statusMb;
 
 constexpr std::size_t kScreenful = 20;
 constexpr qint64 kPatienceMs = 180000;
@@ -69,19 +72,7 @@ std::optional<BenchServer> benchServer() {
     return s;
 }
 
-double statusMb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
 
-void resetPeakRss() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly)) f.write("5");
-}
 
 // One request of the sync loop, in ms since the client was made.
 struct Step {
