@@ -179,3 +179,54 @@ TEST(SignInBrowserTest, AMissingProgramIsAFailureOfItsOwn) {
     EXPECT_EQ(failure, SignInBrowserFailure::missing);
     EXPECT_EQ(page.requests, 0);
 }
+
+TEST(SignInBrowserTest, AnOverlongCallbackIsNotHandedBack) {
+    LoopbackPage page([](const QString& nonce) {
+        const QString padding(int(signinbrowser::kMaxLinkBytes), u'a');
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=t&pad=%2").arg(nonce, padding));
+    });
+    VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+    std::optional<SignInBrowserFailure> failure;
+    try {
+        test::run(flow.obtainToken());
+    } catch (const SignInBrowserFailed& e) {
+        failure = e.failure;
+    }
+    EXPECT_EQ(failure, SignInBrowserFailure::noLink);
+    EXPECT_EQ(page.requests, 1);
+    EXPECT_TRUE(browserChildren().empty());
+}
+
+TEST(SignInBrowserTest, TheProgramRefusesARequestItCannotReadWithoutOpeningAPage) {
+    struct Case {
+        const char* name;
+        QByteArray input;
+    };
+    signinbrowser::Request fileStart;
+    fileStart.start = QUrl(QStringLiteral("file:///etc/passwd"));
+    fileStart.scheme = QStringLiteral("com.vantor.chat");
+    fileStart.size = QSize(480, 680);
+    fileStart.background = QStringLiteral("#ffffff");
+    const Case cases[] = {
+        {"not JSON", "hello"},
+        {"nothing", ""},
+        {"a file to start on", signinbrowser::encodeRequest(fileStart)},
+    };
+    for (const auto& c : cases) {
+        QByteArray output;
+        std::optional<BrowserProcess::End> end;
+        int status = -1;
+        BrowserProcess::Events events;
+        events.output = [&output](const QByteArray& b) { output += b; };
+        events.ended = [&](BrowserProcess::End how, int code) {
+            end = how;
+            status = code;
+        };
+        auto process = systemBrowserProcess();
+        process->start(QStringLiteral(TOLM_SIGN_IN_BROWSER), c.input, std::move(events));
+        ASSERT_TRUE(test::spinUntil([&] { return end.has_value(); }, 20000)) << c.name;
+        EXPECT_EQ(*end, BrowserProcess::End::exited) << c.name;
+        EXPECT_EQ(status, signinbrowser::kBadRequest) << c.name;
+        EXPECT_TRUE(output.isEmpty()) << c.name;
+    }
+}
