@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
     BrowserWindow window(*request, linkFd);
     window.show();
     return app.exec();
