@@ -106,7 +106,7 @@ TEST(SignInBrowserRunTest, TheLinkThatComesBackSignsInAndTheProgramEnds) {
     EXPECT_EQ(request->scheme, QStringLiteral("com.vantor.chat"));
     EXPECT_FALSE(request->title.isEmpty());
     EXPECT_GT(request->size.width(), 0);
-    // The link may come in pieces.
+    // The link may come in several reads.
     const QByteArray link = rig.callback(QStringLiteral("tok%2Bx"));
     rig.program->say(link.left(10));
     rig.program->say(link.mid(10));
