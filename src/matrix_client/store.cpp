@@ -410,12 +410,15 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             else patch.prevBatch = std::nullopt;
         }
         const QByteArray roomBytes = roomId.toUtf8();
-        if (!u.history.empty() && !patch.created && !u.limited) {
-            // Below the held events, newest first; those held already stay.
+        // Events older than every held one go below them, newest first; those
+        // held already stay. Older history then goes on from where they begin.
+        // An empty token after a window means its start is the room's start;
+        // after a resent timeline, that the held token still holds.
+        auto putBelow = [&](auto first, auto last, const QString& token, bool emptyEnds, std::vector<QString>* put) {
             qint64 low = minPosition(roomId);
             bool added = false;
-            for (auto it = u.history.rbegin(); it != u.history.rend(); ++it) {
-                const EventPtr& e = *it;
+            for (auto it = last; it != first;) {
+                const EventPtr& e = *--it;
                 if (e->eventId().isEmpty()) continue;
                 Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
                                     "VALUES (?1, ?2, ?3, 3, ?4, ?5) ON CONFLICT(room_id, event_id) DO NOTHING"));
@@ -424,16 +427,36 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                 if (db_->changes() == 0) continue;
                 --low;
                 added = true;
+                if (put) put->push_back(e->eventId());
             }
-            // Older history now goes on from where these begin.
-            if (added) {
+            if (added && (!token.isEmpty() || emptyEnds)) {
                 patch.historyTokenKnown = true;
-                if (!u.historyToken.isEmpty()) patch.prevBatch = u.historyToken;
+                if (!token.isEmpty()) patch.prevBatch = token;
                 else patch.prevBatch = std::nullopt;
             }
+        };
+        if (!u.history.empty() && !patch.created && !u.limited) putBelow(u.history.begin(), u.history.end(), u.historyToken, true, nullptr);
+        // A timeline sent again around what is held (a room resent with a
+        // longer window): what comes before the newest held event is older
+        // than the held ones, and only what follows it is new.
+        auto fresh = u.timeline.begin();
+        if (!patch.created && !u.limited) {
+            Use held(db_->cached("SELECT 1 FROM events WHERE room_id = ?1 AND event_id = ?2 AND status = 3"));
+            for (auto it = u.timeline.end(); it != u.timeline.begin();) {
+                --it;
+                if ((*it)->eventId().isEmpty()) continue;
+                held->reset();
+                held->bind(1, roomBytes).bind(2, (*it)->eventId());
+                if (held->step()) {
+                    fresh = it + 1;
+                    break;
+                }
+            }
+            if (fresh != u.timeline.begin()) putBelow(u.timeline.begin(), fresh, u.prevBatch, false, &patch.olderEvents);
         }
         qint64 position = maxPosition(roomId);
-        for (const auto& e : u.timeline) {
+        for (auto it = fresh; it != u.timeline.end(); ++it) {
+            const EventPtr& e = *it;
             if (e->eventId().isEmpty()) continue;
             const QString txid = e->transactionId();
             if (!txid.isEmpty()) {
@@ -557,6 +580,20 @@ SyncApplied Store::applySync(SyncUpdatePtr update, const std::vector<QString>& p
         q->bind(1, update->nextBatch).run();
     }
     t.commit();
+    // Events found older than the held ones are no news to the update's listeners.
+    if (std::any_of(out.rooms.begin(), out.rooms.end(), [](const RoomPatch& p) { return !p.olderEvents.empty(); })) {
+        auto trimmed = std::make_shared<SyncUpdate>(*update);
+        // The joined rooms' patches follow the invited ones', in order.
+        const std::size_t first = update->invite.size();
+        for (std::size_t i = 0; i < trimmed->join.size(); ++i) {
+            const auto& older = out.rooms[first + i].olderEvents;
+            if (older.empty()) continue;
+            std::erase_if(trimmed->join[i].timeline, [&](const EventPtr& e) {
+                return std::find(older.begin(), older.end(), e->eventId()) != older.end();
+            });
+        }
+        out.update = std::move(trimmed);
+    }
     // A large answer filled the page cache with pages that later syncs
     // rarely read again: give that memory back.
     if (out.rooms.size() >= 100 && !db_->inTransaction()) db_->exec("PRAGMA shrink_memory");

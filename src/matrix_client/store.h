@@ -50,6 +50,7 @@ struct RoomPatch {
     std::vector<EventPtr> accountData;
     std::vector<EventPtr> ephemeral;
     std::vector<QString> replacedEchoes; // transaction ids of local echoes the update replaced
+    std::vector<QString> olderEvents;    // timeline events found older than the held ones
 };
 
 struct StoredStart {

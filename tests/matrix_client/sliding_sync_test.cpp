@@ -1077,6 +1077,44 @@ TEST_F(SlidingLoopTest, TheFirstScreenfulIsFollowedWithItsLastEventsAndOpensFrom
     EXPECT_EQ(QUrlQuery(paged.back().url).queryItemValue(QStringLiteral("from")), QStringLiteral("tb1"));
 }
 
+// A room sent again with its older events around the held newest one, with
+// no mark that the window widened: the older ones were stored after the
+// newest and the row's preview became the room's oldest event.
+class SlidingResentTest : public SlidingLoopTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SlidingResentTest, ARoomResentAroundItsHeldEventKeepsItsNewestLast) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 3, {1})));
+    Json resent = Json::array({stateEvent(QStringLiteral("m.room.create"), {}, {{"creator", "@b:hs.test"}}),
+                               message(QStringLiteral("$o1"), QStringLiteral("@b:hs.test"), QStringLiteral("o1"), -5),
+                               message(QStringLiteral("$e1"), QStringLiteral("@b:hs.test"), QStringLiteral("m1"), 1)});
+    Json widened = page("p2", 3, {2, 3});
+    Json room = {{"limited", false}, {"prev_batch", "tb"}, {"timeline", resent}};
+    if (std::string(GetParam()) == "initial") room["initial"] = true;
+    widened["rooms"]["!r1:hs.test"] = room;
+    answer(FakeHttpClient::json(widened));
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    ASSERT_TRUE(r1);
+    ASSERT_TRUE(r1->lastEvent());
+    EXPECT_EQ(r1->lastEvent()->eventId(), QStringLiteral("$e1"));
+    const auto answered = std::find_if(updates.rbegin(), updates.rend(),
+                                       [](const SyncUpdatePtr& u) { return u->nextBatch == QStringLiteral("p2"); });
+    ASSERT_NE(answered, updates.rend());
+    // The older events are no news to the answer's listeners.
+    if (const auto* told = (*answered)->joined(QStringLiteral("!r1:hs.test"))) {
+        for (const auto& e : told->timeline) EXPECT_EQ(e->eventId(), QStringLiteral("$e1"));
+    }
+    auto t1 = wait(r1->getTimeline());
+    std::vector<QString> ids;
+    for (const auto& e : t1->events()) ids.push_back(e->eventId());
+    ASSERT_GE(ids.size(), 2u);
+    EXPECT_EQ(ids[0], QStringLiteral("$e1"));
+    EXPECT_EQ(ids[1], QStringLiteral("$o1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, SlidingResentTest, ::testing::Values("none", "initial"));
+
 // A chat opened during a long poll waited for the poll's end (up to its
 // time-out) before its timeline and the rest of its state were asked for.
 TEST_F(SlidingLoopTest, OpeningAChatEndsTheLongPollSoItIsFollowedAtOnce) {
