@@ -270,6 +270,14 @@ private:
     QCoro::Task<> removeLocalEvent(QString id);
     void notifyTimelines(const RoomPatch* patch);
 
+    // What the list and the permission checks read of the create and the
+    // power-level events, read out once per event, so that those events of
+    // a thousand rooms keep no parsed tree. Read again when the event changes.
+    struct CreateFacts;
+    struct PowerFacts;
+    const CreateFacts* createFacts() const;
+    const PowerFacts* powerFacts() const;
+
     EventPtr makeEcho(const QString& txid, const QString& type, const nlohmann::json& content) const;
     QCoro::Task<std::optional<QString>> enqueue(std::shared_ptr<QueuedSend> send);
     void pump();
@@ -286,6 +294,10 @@ private:
     bool partial_ = true;
     // m.room.name read out, as every list row shows it; reset with that state.
     mutable std::optional<QString> name_;
+    mutable std::shared_ptr<const CreateFacts> createFacts_;
+    mutable std::shared_ptr<const PowerFacts> powerFacts_;
+    // Members as read out of their events (the event is in each), by user id.
+    mutable std::map<QString, Member> members_;
     RoomSummary summary_;
     int notificationCount_ = 0;
     int highlightCount_ = 0;
