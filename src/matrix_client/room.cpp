@@ -26,6 +26,8 @@ struct Room::CreateFacts {
     // not listed among the users of the power levels.
     bool creatorsAbove = false;
     std::vector<std::string> additionalCreators;
+    // The keys of the content whose value is true.
+    std::vector<std::string> flags;
 };
 
 struct Room::PowerFacts {
@@ -206,6 +208,11 @@ bool Room::isSpace() const {
     return facts && facts->space;
 }
 
+bool Room::creationFlag(std::string_view key) const {
+    const CreateFacts* facts = createFacts();
+    return facts && std::find(facts->flags.begin(), facts->flags.end(), key) != facts->flags.end();
+}
+
 std::optional<QString> Room::directChatPartner() const {
     if (membership_ == Membership::invite) {
         if (auto own = getState(mx::event_text::roomMember, client_.userId())) {
@@ -376,6 +383,8 @@ const Room::CreateFacts* Room::createFacts() const {
         const int number = QString::fromStdString(version->get<std::string>()).toInt(&ok);
         facts->creatorsAbove = ok && number >= 12;
     }
+    for (const auto& [key, value] : content.items())
+        if (value.is_boolean() && value.get<bool>()) facts->flags.push_back(key);
     if (auto extra = content.find("additional_creators"); facts->creatorsAbove && extra != content.end() && extra->is_array())
         for (const auto& id : *extra)
             if (id.is_string()) facts->additionalCreators.push_back(id.get<std::string>());

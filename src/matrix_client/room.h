@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace tolm::mx {
@@ -115,6 +116,8 @@ public:
     QString canonicalAlias() const;
     QString avatarUrl() const;
     bool isSpace() const;
+    // Whether the creation content holds key as true (a client's own mark).
+    bool creationFlag(std::string_view key) const;
     // Name, else alias localpart, else heroes' names, else the texts' forms.
     QString displayName(const RoomNameTexts& texts = {}) const;
     // The direct-chat partner: for an invite flagged is_direct the inviter,

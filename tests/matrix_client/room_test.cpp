@@ -95,15 +95,17 @@ TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
     EXPECT_EQ(room("!none:hs.test")->ownPowerLevel(), 100);
 }
 
-// The chat list asks every room whether it is a space, its name and what
-// the user may do: those few fields are read out of the events once, so a
-// thousand rooms keep no parsed tree of their create, name and power-level
-// events; a new event of those types is read again.
+// The chat list asks every room whether it is a space (or marked at its
+// creation), its name and what the user may do: those few fields are read
+// out of the events once, so a thousand rooms keep no parsed tree of their
+// create, name and power-level events; a new event of those is read again.
 TEST_F(RoomFixture, TheListsQuestionsKeepNoTreesOfTheStateTheyRead) {
     const json levels = {{"users", {{kMe.toStdString(), 50}}}, {"events", {{"m.reaction", 60}}}, {"redact", 40}, {"kick", 75}};
     h.deliver(syncAnswer(QStringLiteral("s1"),
                          {{"!s:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.create"), {},
-                                                                {{"type", "m.space"}, {"room_version", "12"}}, kBobId),
+                                                                {{"type", "m.space"}, {"room_version", "12"},
+                                                                 {"org.example.on", true}, {"org.example.off", false},
+                                                                 {"org.example.text", "true"}}, kBobId),
                                                      stateEvent(QStringLiteral("m.room.name"), {}, {{"name", " Space "}}, kBobId),
                                                      stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})}}));
     auto r = room("!s:hs.test");
@@ -115,6 +117,10 @@ TEST_F(RoomFixture, TheListsQuestionsKeepNoTreesOfTheStateTheyRead) {
 
     for (int round = 0; round < 2; ++round) {
         EXPECT_TRUE(r->isSpace());
+        EXPECT_TRUE(r->creationFlag("org.example.on"));
+        EXPECT_FALSE(r->creationFlag("org.example.off"));
+        EXPECT_FALSE(r->creationFlag("org.example.text"));
+        EXPECT_FALSE(r->creationFlag("org.example.absent"));
         EXPECT_EQ(r->name(), QStringLiteral("Space"));
         EXPECT_EQ(r->ownPowerLevel(), 50);
         EXPECT_EQ(r->powerLevelOf(kBobId), std::numeric_limits<int>::max());
