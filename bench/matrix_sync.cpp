@@ -335,6 +335,48 @@ void BM_Restart5000Rooms(benchmark::State& state) {
 }
 BENCHMARK(BM_Restart5000Rooms)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// After a restart, the questions the chat list asks of every room (space,
+// name, the user's rights, the last sender's name): the memory they add and
+// how many of the events they read keep a parsed tree (none: the few fields
+// are read out once).
+void BM_RestartListQuestions5000Rooms(benchmark::State& state) {
+    QTemporaryDir dir;
+    auto secrets = std::make_shared<MemorySecretStore>();
+    initialSyncInto(dir, secrets);
+    double addedMb = 0;
+    int trees = 0;
+    for (auto _ : state) {
+        Client client(optionsFor(dir, secrets, std::make_shared<BenchHttp>()));
+        runTask(client.init());
+        runTask(client.roomsLoaded());
+        const double before = rssMb();
+        QElapsedTimer timer;
+        timer.start();
+        int allowed = 0;
+        for (const auto& room : client.rooms()) {
+            allowed += int(room->isSpace()) + int(room->name().isEmpty());
+            const int level = room->ownPowerLevel();
+            allowed += int(room->canSendEventAt(level, QStringLiteral("m.room.message")));
+            allowed += int(room->canSendEventAt(level, QStringLiteral("m.reaction")));
+            allowed += int(room->canRedactAt(level));
+            if (auto last = room->lastEvent()) allowed += int(room->memberOrFallback(last->senderId()).displayName.size());
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(allowed);
+        addedMb = rssMb() - before;
+        trees = 0;
+        for (const auto& room : client.rooms())
+            for (const auto& [type, byKey] : room->state())
+                for (const auto& [key, e] : byKey) trees += int(e->holdsTree());
+        client.stopSync();
+        client.dispose();
+    }
+    state.counters["added_rss_mb"] = addedMb;
+    state.counters["state_trees_held"] = trees;
+    state.counters["rooms"] = kRooms;
+}
+BENCHMARK(BM_RestartListQuestions5000Rooms)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // A long poll that brings one new message to one room of many: the time from
 // the answer's arrival to the client handing the applied sync to its
 // listeners. Rooms are filled by initial answers of 2,500 rooms with five

@@ -160,6 +160,9 @@ QCoro::Task<> Client::loadStoredRooms() {
                 slice.restart();
             }
         }
+        // The start was read on the store's thread, into memory only that
+        // thread reuses: what the rooms did not take goes back to the system.
+        worker_->release(std::move(start), true);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const MatrixException& e) {

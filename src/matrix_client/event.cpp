@@ -558,6 +558,20 @@ const nlohmann::json& Event::content() const {
     return content_ ? *content_ : emptyObject();
 }
 
+nlohmann::json Event::readContent() const {
+    if (treeReady_.load(std::memory_order_acquire)) return content_ ? *content_ : nlohmann::json::object();
+    // Only "content" of the top level is built; the rest is skipped.
+    const nlohmann::json::parser_callback_t onlyContent = [](int depth, nlohmann::json::parse_event_t event,
+                                                            nlohmann::json& parsed) {
+        return depth != 1 || event != nlohmann::json::parse_event_t::key || parsed == "content";
+    };
+    auto j = nlohmann::json::parse(text_, onlyContent, false);
+    if (!j.is_object()) return nlohmann::json::object();
+    auto it = j.find("content");
+    if (it == j.end() || !it->is_object()) return nlohmann::json::object();
+    return std::move(*it);
+}
+
 const nlohmann::json& Event::unsignedData() const {
     tree();
     return unsigned_ ? *unsigned_ : emptyObject();

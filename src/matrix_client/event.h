@@ -83,6 +83,13 @@ public:
     const nlohmann::json& content() const;
     // Always an object.
     const nlohmann::json& unsignedData() const;
+    // The content read from the text for one use, without making the tree
+    // that content() keeps (the kept tree's content when there is one):
+    // for holders that read a few fields once and keep what they read.
+    // Always an object.
+    nlohmann::json readContent() const;
+    // Whether the parsed tree is held (made by content(), json() and the like).
+    bool holdsTree() const { return treeReady_.load(std::memory_order_acquire); }
     // The whole event as stored (with the send-state mark when not synced).
     const nlohmann::json& json() const { return tree(); }
     nlohmann::json toJson() const { return tree(); }

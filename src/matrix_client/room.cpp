@@ -19,6 +19,24 @@
 
 namespace tolm::mx {
 
+struct Room::CreateFacts {
+    EventPtr source;
+    bool space = false;
+    // From room version 12 on the creators stand above every level and are
+    // not listed among the users of the power levels.
+    bool creatorsAbove = false;
+    std::vector<std::string> additionalCreators;
+    // The keys of the content whose value is true.
+    std::vector<std::string> flags;
+};
+
+struct Room::PowerFacts {
+    EventPtr source;
+    // Numeric entries only, sorted by key; others count as absent.
+    std::vector<std::pair<std::string, int>> users, events;
+    int usersDefault = 0, eventsDefault = 0, stateDefault = 50, redact = 50, invite = 0, kick = 50, ban = 50;
+};
+
 namespace {
 
 using SendDone = Completion<std::optional<QString>>;
@@ -121,6 +139,7 @@ QCoro::Task<> Room::loadFullState() {
 
 void Room::releaseState(const std::set<QString>& keepUserIds) {
     name_.reset();
+    members_.clear();
     for (auto it = state_.begin(); it != state_.end();) {
         if (it->first == QLatin1String(mx::event_type::roomMember)) {
             for (auto m = it->second.begin(); m != it->second.end();)
@@ -163,7 +182,7 @@ bool Room::hasNewMessages() const {
 QString Room::name() const {
     if (!name_) {
         auto e = getState(kNameType);
-        name_ = e ? jsonText(e->content(), "name").trimmed() : QString();
+        name_ = e ? jsonText(e->readContent(), "name").trimmed() : QString();
     }
     return *name_;
 }
@@ -184,12 +203,14 @@ QString Room::avatarUrl() const {
 }
 
 bool Room::isSpace() const {
-    auto e = getState(mx::event_text::roomCreate);
-    if (!e) return false;
-    // Asked for every chat-list row: compared without making text.
-    const auto& content = e->content();
-    auto type = content.find("type");
-    return type != content.end() && type->is_string() && type->get_ref<const std::string&>() == "m.space";
+    // Asked for every chat-list row: read once per create event.
+    const CreateFacts* facts = createFacts();
+    return facts && facts->space;
+}
+
+bool Room::creationFlag(std::string_view key) const {
+    const CreateFacts* facts = createFacts();
+    return facts && std::find(facts->flags.begin(), facts->flags.end(), key) != facts->flags.end();
 }
 
 std::optional<QString> Room::directChatPartner() const {
@@ -234,13 +255,20 @@ QString Room::displayName(const RoomNameTexts& texts) const {
 std::optional<Member> Room::member(const QString& userId) const {
     auto e = getState(mx::event_text::roomMember, userId);
     if (!e) return std::nullopt;
-    Member m;
-    m.userId = userId;
-    m.displayName = jsonText(e->content(), "displayname");
-    m.avatarUrl = jsonText(e->content(), "avatar_url");
-    m.membership = membershipFromName(jsonText(e->content(), "membership"));
-    m.event = e;
-    return m;
+    // Read out once per event: rows ask for the senders' names on every
+    // build, and the member events need keep no parsed tree for it.
+    auto [kept, fresh] = members_.try_emplace(userId);
+    if (fresh || kept->second.event != e) {
+        const nlohmann::json content = e->readContent();
+        Member m;
+        m.userId = userId;
+        m.displayName = jsonText(content, "displayname");
+        m.avatarUrl = jsonText(content, "avatar_url");
+        m.membership = membershipFromName(jsonText(content, "membership"));
+        m.event = e;
+        kept->second = std::move(m);
+    }
+    return kept->second;
 }
 
 Member Room::memberOrFallback(const QString& userId) const {
@@ -325,36 +353,78 @@ QCoro::Task<std::vector<Member>> Room::requestParticipants(std::set<Membership> 
 
 namespace {
 
-// From room version 12 on the creators stand above every level and are not
-// listed among the users of the power levels.
-bool isVersion12Creator(const EventPtr& create, const QString& userId) {
-    if (!create || !create->content().is_object()) return false;
-    const auto& content = create->content();
-    auto version = content.find("room_version");
-    if (version == content.end() || !version->is_string()) return false;
-    bool ok = false;
-    const int number = QString::fromStdString(version->get<std::string>()).toInt(&ok);
-    if (!ok || number < 12) return false;
-    if (create->senderId() == userId) return true;
-    auto extra = content.find("additional_creators");
-    if (extra == content.end() || !extra->is_array()) return false;
-    const std::string key = userId.toStdString();
-    return std::any_of(extra->begin(), extra->end(),
-                       [&](const nlohmann::json& id) { return id.is_string() && id.get<std::string>() == key; });
+std::vector<std::pair<std::string, int>> numericEntries(const nlohmann::json& object) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& [key, value] : object.items())
+        if (value.is_number()) out.emplace_back(key, *fields::clamped<int>(value));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+const int* entryOf(const std::vector<std::pair<std::string, int>>& entries, const std::string& key) {
+    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                               [](const auto& entry, const std::string& k) { return entry.first < k; });
+    return it != entries.end() && it->first == key ? &it->second : nullptr;
 }
 
 } // namespace
 
+const Room::CreateFacts* Room::createFacts() const {
+    auto create = getState(mx::event_text::roomCreate);
+    if (!create) return nullptr;
+    if (createFacts_ && createFacts_->source == create) return createFacts_.get();
+    auto facts = std::make_shared<CreateFacts>();
+    facts->source = create;
+    const nlohmann::json content = create->readContent();
+    if (auto type = content.find("type"); type != content.end() && type->is_string())
+        facts->space = type->get_ref<const std::string&>() == "m.space";
+    if (auto version = content.find("room_version"); version != content.end() && version->is_string()) {
+        bool ok = false;
+        const int number = QString::fromStdString(version->get<std::string>()).toInt(&ok);
+        facts->creatorsAbove = ok && number >= 12;
+    }
+    for (const auto& [key, value] : content.items())
+        if (value.is_boolean() && value.get<bool>()) facts->flags.push_back(key);
+    if (auto extra = content.find("additional_creators"); facts->creatorsAbove && extra != content.end() && extra->is_array())
+        for (const auto& id : *extra)
+            if (id.is_string()) facts->additionalCreators.push_back(id.get<std::string>());
+    createFacts_ = std::move(facts);
+    return createFacts_.get();
+}
+
+const Room::PowerFacts* Room::powerFacts() const {
+    auto pl = getState(mx::event_text::roomPowerLevels);
+    if (!pl) return nullptr;
+    if (powerFacts_ && powerFacts_->source == pl) return powerFacts_.get();
+    auto facts = std::make_shared<PowerFacts>();
+    facts->source = pl;
+    const nlohmann::json content = pl->readContent();
+    facts->users = numericEntries(jsonObject(content, "users"));
+    facts->events = numericEntries(jsonObject(content, "events"));
+    facts->usersDefault = intOf(content, "users_default", 0);
+    facts->eventsDefault = intOf(content, "events_default", 0);
+    facts->stateDefault = intOf(content, "state_default", 50);
+    facts->redact = intOf(content, "redact", 50);
+    facts->invite = intOf(content, "invite", 0);
+    facts->kick = intOf(content, "kick", 50);
+    facts->ban = intOf(content, "ban", 50);
+    powerFacts_ = std::move(facts);
+    return powerFacts_.get();
+}
+
 int Room::powerLevelOf(const QString& userId) const {
     auto create = getState(mx::event_text::roomCreate);
-    if (isVersion12Creator(create, userId)) return std::numeric_limits<int>::max();
-    auto pl = getState(mx::event_text::roomPowerLevels);
+    if (const CreateFacts* facts = createFacts(); facts && facts->creatorsAbove) {
+        if (create->senderId() == userId) return std::numeric_limits<int>::max();
+        const std::string key = userId.toStdString();
+        if (std::find(facts->additionalCreators.begin(), facts->additionalCreators.end(), key) !=
+            facts->additionalCreators.end())
+            return std::numeric_limits<int>::max();
+    }
+    const PowerFacts* pl = powerFacts();
     if (!pl) return create && create->senderId() == userId ? 100 : 0;
-    const auto& users = jsonObject(pl->content(), "users");
-    const std::string key = userId.toStdString();
-    if (auto it = users.find(key); it != users.end() && it->is_number())
-        return *fields::clamped<int>(*it);
-    return intOf(pl->content(), "users_default", 0);
+    if (const int* level = entryOf(pl->users, userId.toStdString())) return *level;
+    return pl->usersDefault;
 }
 
 int Room::ownPowerLevel() const { return powerLevelOf(client_.userId()); }
@@ -364,35 +434,33 @@ bool Room::canSendEvent(const QString& type, bool isState) const {
 }
 
 bool Room::canSendEventAt(int level, const QString& type, bool isState) const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
+    const PowerFacts* pl = powerFacts();
     if (!pl) return isState ? level >= 0 : true;
-    const auto& events = jsonObject(pl->content(), "events");
-    int needed = isState ? intOf(pl->content(), "state_default", 50) : intOf(pl->content(), "events_default", 0);
-    if (auto it = events.find(type.toStdString()); it != events.end() && it->is_number())
-        needed = *fields::clamped<int>(*it);
+    int needed = isState ? pl->stateDefault : pl->eventsDefault;
+    if (const int* event = entryOf(pl->events, type.toStdString())) needed = *event;
     return level >= needed;
 }
 
 bool Room::canRedact() const { return canRedactAt(ownPowerLevel()); }
 
 bool Room::canRedactAt(int level) const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
-    return level >= (pl ? intOf(pl->content(), "redact", 50) : 50);
+    const PowerFacts* pl = powerFacts();
+    return level >= (pl ? pl->redact : 50);
 }
 
 bool Room::canInvite() const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
-    return ownPowerLevel() >= (pl ? intOf(pl->content(), "invite", 0) : 0);
+    const PowerFacts* pl = powerFacts();
+    return ownPowerLevel() >= (pl ? pl->invite : 0);
 }
 
 bool Room::canKick() const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
-    return ownPowerLevel() >= (pl ? intOf(pl->content(), "kick", 50) : 50);
+    const PowerFacts* pl = powerFacts();
+    return ownPowerLevel() >= (pl ? pl->kick : 50);
 }
 
 bool Room::canBan() const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
-    return ownPowerLevel() >= (pl ? intOf(pl->content(), "ban", 50) : 50);
+    const PowerFacts* pl = powerFacts();
+    return ownPowerLevel() >= (pl ? pl->ban : 50);
 }
 
 // ---------------------------------------------------------------- account data

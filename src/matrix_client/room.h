@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace tolm::mx {
@@ -115,6 +116,8 @@ public:
     QString canonicalAlias() const;
     QString avatarUrl() const;
     bool isSpace() const;
+    // Whether the creation content holds key as true (a client's own mark).
+    bool creationFlag(std::string_view key) const;
     // Name, else alias localpart, else heroes' names, else the texts' forms.
     QString displayName(const RoomNameTexts& texts = {}) const;
     // The direct-chat partner: for an invite flagged is_direct the inviter,
@@ -270,6 +273,14 @@ private:
     QCoro::Task<> removeLocalEvent(QString id);
     void notifyTimelines(const RoomPatch* patch);
 
+    // What the list and the permission checks read of the create and the
+    // power-level events, read out once per event, so that those events of
+    // a thousand rooms keep no parsed tree. Read again when the event changes.
+    struct CreateFacts;
+    struct PowerFacts;
+    const CreateFacts* createFacts() const;
+    const PowerFacts* powerFacts() const;
+
     EventPtr makeEcho(const QString& txid, const QString& type, const nlohmann::json& content) const;
     QCoro::Task<std::optional<QString>> enqueue(std::shared_ptr<QueuedSend> send);
     void pump();
@@ -286,6 +297,10 @@ private:
     bool partial_ = true;
     // m.room.name read out, as every list row shows it; reset with that state.
     mutable std::optional<QString> name_;
+    mutable std::shared_ptr<const CreateFacts> createFacts_;
+    mutable std::shared_ptr<const PowerFacts> powerFacts_;
+    // Members as read out of their events (the event is in each), by user id.
+    mutable std::map<QString, Member> members_;
     RoomSummary summary_;
     int notificationCount_ = 0;
     int highlightCount_ = 0;

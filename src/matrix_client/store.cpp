@@ -280,6 +280,9 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
         }
     }
     reading.commit();
+    // The pages read for the start are not read again soon: the cache they
+    // fill is let go, so the rooms built from them take its place.
+    sqlite3_db_release_memory(db_->handle());
     return out;
 }
 

@@ -132,6 +132,36 @@ TEST(EventTextTest, TheTreeIsMadeOnceAcrossThreads) {
     }
 }
 
+// The content read for one use is the content the tree holds, and no tree
+// is kept for it; "content" keys below the top level are not taken for it.
+TEST(EventTextTest, ContentReadForOneUseKeepsNoTree) {
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"plain", R"({"type":"m.room.create","content":{"type":"m.space","room_version":"12"}})"},
+        {"nested", R"({"type":"t","content":{"a":{"content":{"b":[1,{"c":2}]}},"d":"e"},"unsigned":{"age":1}})"},
+        {"content after others",
+         R"({"unsigned":{"content":{"x":1},"redacted_because":{"content":{"reason":"r"}}},"type":"t","content":{"k":1}})"},
+        {"no content", R"({"type":"t","unsigned":{"content":{"x":1}}})"},
+        {"content not an object", R"({"type":"t","content":[1,2]})"},
+        {"content text", R"({"type":"t","content":"body"})"},
+        {"repeated content, last counts", R"({"type":"t","content":{"a":1},"content":{"b":2}})"},
+    };
+    for (const auto& c : cases) {
+        auto e = Event::fromText(c.text);
+        ASSERT_TRUE(e) << c.name;
+        const json read = e->readContent();
+        EXPECT_TRUE(read.is_object()) << c.name;
+        EXPECT_FALSE(e->holdsTree()) << c.name;
+        EXPECT_EQ(read, e->content()) << c.name;
+        EXPECT_TRUE(e->holdsTree()) << c.name;
+        // With the tree held, the held content is what is read.
+        EXPECT_EQ(e->readContent(), e->content()) << c.name;
+    }
+}
+
 TEST(EventTextTest, SharedTextsAreOneCopy) {
     TextPool pool;
     auto a = Event::fromText(R"({"type":"x.custom","sender":"@a:x"})", {}, &pool);

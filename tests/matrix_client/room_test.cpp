@@ -95,6 +95,80 @@ TEST_F(RoomFixture, PowerLevelsDecideWhatTheUserMayDo) {
     EXPECT_EQ(room("!none:hs.test")->ownPowerLevel(), 100);
 }
 
+// The chat list asks every room whether it is a space (or marked at its
+// creation), its name and what the user may do: those few fields are read
+// out of the events once, so a thousand rooms keep no parsed tree of their
+// create, name and power-level events; a new event of those is read again.
+TEST_F(RoomFixture, TheListsQuestionsKeepNoTreesOfTheStateTheyRead) {
+    const json levels = {{"users", {{kMe.toStdString(), 50}}}, {"events", {{"m.reaction", 60}}}, {"redact", 40}, {"kick", 75}};
+    h.deliver(syncAnswer(QStringLiteral("s1"),
+                         {{"!s:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.create"), {},
+                                                                {{"type", "m.space"}, {"room_version", "12"},
+                                                                 {"org.example.on", true}, {"org.example.off", false},
+                                                                 {"org.example.text", "true"}}, kBobId),
+                                                     stateEvent(QStringLiteral("m.room.name"), {}, {{"name", " Space "}}, kBobId),
+                                                     stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId)})}}));
+    auto r = room("!s:hs.test");
+    const auto create = r->getState(QStringLiteral("m.room.create"));
+    const auto name = r->getState(QStringLiteral("m.room.name"));
+    const auto power = r->getState(QStringLiteral("m.room.power_levels"));
+    ASSERT_TRUE(create && name && power);
+    ASSERT_FALSE(create->holdsTree() || name->holdsTree() || power->holdsTree());
+
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(r->isSpace());
+        EXPECT_TRUE(r->creationFlag("org.example.on"));
+        EXPECT_FALSE(r->creationFlag("org.example.off"));
+        EXPECT_FALSE(r->creationFlag("org.example.text"));
+        EXPECT_FALSE(r->creationFlag("org.example.absent"));
+        EXPECT_EQ(r->name(), QStringLiteral("Space"));
+        EXPECT_EQ(r->ownPowerLevel(), 50);
+        EXPECT_EQ(r->powerLevelOf(kBobId), std::numeric_limits<int>::max());
+        EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.room.message")));
+        EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.reaction")));
+        EXPECT_TRUE(r->canRedact());
+        EXPECT_FALSE(r->canKick());
+    }
+    EXPECT_FALSE(create->holdsTree());
+    EXPECT_FALSE(name->holdsTree());
+    EXPECT_FALSE(power->holdsTree());
+
+    // New power levels are read again, not answered from the old ones.
+    const json raised = {{"users", {{kMe.toStdString(), 70}}}, {"events", {{"m.reaction", 60}}}, {"redact", 80}};
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!s:hs.test", joinedRoom({stateEvent(
+        QStringLiteral("m.room.power_levels"), {}, raised, kBobId, QStringLiteral("$raise"))})}}));
+    EXPECT_EQ(r->ownPowerLevel(), 70);
+    EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.reaction")));
+    EXPECT_FALSE(r->canRedact());
+}
+
+// The senders' names every row shows are read out of their member events
+// once; the events keep no tree, and a rename is read again.
+TEST_F(RoomFixture, MembersAreReadOutOnceAndAgainWhenTheyChange) {
+    h.deliver(syncAnswer(QStringLiteral("s1"),
+                         {{"!m:hs.test", joinedRoom({stateEvent(QStringLiteral("m.room.member"), kBobId,
+                                                                {{"membership", "join"}, {"displayname", "Bobby"},
+                                                                 {"avatar_url", "mxc://hs.test/b"}}, kBobId)})}}));
+    auto r = room("!m:hs.test");
+    for (int round = 0; round < 2; ++round) {
+        auto m = r->member(kBobId);
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->displayName, QStringLiteral("Bobby"));
+        EXPECT_EQ(m->avatarUrl, QStringLiteral("mxc://hs.test/b"));
+        EXPECT_EQ(m->membership, Membership::join);
+        EXPECT_EQ(m->event, r->getState(QStringLiteral("m.room.member"), kBobId));
+    }
+    EXPECT_FALSE(r->getState(QStringLiteral("m.room.member"), kBobId)->holdsTree());
+    EXPECT_FALSE(r->member(QStringLiteral("@nobody:hs.test")));
+
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!m:hs.test", joinedRoom({stateEvent(
+        QStringLiteral("m.room.member"), kBobId, {{"membership", "leave"}, {"displayname", "Robert"}}, kBobId,
+        QStringLiteral("$left"))})}}));
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Robert"));
+    EXPECT_EQ(r->member(kBobId)->membership, Membership::leave);
+    EXPECT_TRUE(r->member(kBobId)->avatarUrl.isEmpty());
+}
+
 TEST_F(RoomFixture, PowerLevelsPastIntAreHeldAtItsEndsNotWrapped) {
     // Matrix allows levels up to 2^53; cut to 32 bits, 2^32 read as 0 and
     // 2^31 as a large negative level.

@@ -6,6 +6,7 @@
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace tolm::mx;
 using nlohmann::json;
@@ -162,6 +163,35 @@ TEST_F(StoreFixture, StartLoadsImportantStateOwnMemberAndHeroesOnly) {
     EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$1"));
     // The full state is there on demand.
     EXPECT_EQ(store->roomState(QStringLiteral("!r:x")).size(), 5u);
+}
+
+// The pages read for the start are let go once it is read: the rooms built
+// from them take their place instead of sitting beside a full page cache.
+TEST_F(StoreFixture, TheStartsPagesAreLetGoOnceRead) {
+    json join = json::object();
+    for (int r = 0; r < 600; ++r) {
+        const std::string id = "!r" + std::to_string(r) + ":x";
+        const std::string n = std::to_string(r);
+        json st = {state("m.room.create", "", {{"creator", id}}, ("$c" + n).c_str()),
+                   state("m.room.name", "", {{"name", id + std::string(200, 'n')}}, ("$n" + n).c_str())};
+        join[id] = room({msg(("$" + n).c_str(), id.c_str())}, st);
+    }
+    apply(*store, QStringLiteral("s1"), join);
+    store.reset();
+    store = std::make_unique<Store>(path);
+    const auto cacheBytes = [&] {
+        int used = 0, highest = 0;
+        sqlite3_db_status(store->connection().handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    const auto start = store->loadStart(QStringLiteral("@me:x"),
+                                        {QStringLiteral("m.room.create"), QStringLiteral("m.room.name")});
+    ASSERT_EQ(start.rooms.size(), 600u);
+    EXPECT_EQ(start.rooms[5].state.size(), 2u);
+    // The start read far more than this (every room's row and state).
+    EXPECT_LT(cacheBytes(), 64 * 1024);
+    // The store still answers from the disk.
+    EXPECT_EQ(store->roomState(QStringLiteral("!r5:x")).size(), 2u);
 }
 
 // A start of many rooms has its events parsed on several threads: each room

@@ -42,11 +42,7 @@ const QString kSavedType = QStringLiteral("com.vantor.saved_messages");
 const char* const kSavedKey = "com.vantor.saved";
 
 // The creation content marks the room as a saved-messages chat.
-bool savedFlagged(const mx::Event& create) {
-    const auto& content = create.content();
-    auto flag = content.find(kSavedKey);
-    return flag != content.end() && flag->is_boolean() && flag->get<bool>();
-}
+bool savedFlagged(const mx::Room& room) { return room.creationFlag(kSavedKey); }
 
 bool cancelledHere(const mx::Event& e) {
     if (!e.redacted()) return false;
@@ -700,7 +696,7 @@ ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forum
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
     if (savedId && room.id() == *savedId) return false;
     auto create = room.getState(kCreate);
-    return create && create->senderId() == client_->userId() && savedFlagged(*create);
+    return create && create->senderId() == client_->userId() && savedFlagged(room);
 }
 
 // ---------------------------------------------------------------- summaries
@@ -874,7 +870,7 @@ mx::RoomPtr ChatList::ownGroup(const QString& chatId) const {
     if (core.bridgeRoom(*room) || !room->statesOf(mx::event_text::bridge).empty()) return nullptr;
     if (directOf(*room)) return nullptr;
     auto create = room->getState(kCreate);
-    if (!create || savedFlagged(*create)) return nullptr;
+    if (!create || savedFlagged(*room)) return nullptr;
     const QString creator = create->senderId();
     const auto ids = ServiceAccountIds::forDomain(core.settings().serverName);
     if (creator == ids.officialBot || creator == ids.agent || creator == core.settings().agentId()) return nullptr;

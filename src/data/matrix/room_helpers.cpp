@@ -18,6 +18,11 @@ std::optional<RoomStateEvent> MxRoomView::stateEvent(const QString& type, const 
     return RoomStateEvent{e->senderId(), &e->content()};
 }
 
+QString MxRoomView::creator() const {
+    auto e = room_.getState(mx::event_text::roomCreate);
+    return e ? e->senderId() : QString();
+}
+
 std::optional<BridgeRoom> bridgeRoom(const mx::Room& room, const BridgeTable& table) {
     return bridgeRoomOf(MxRoomView(room), table);
 }

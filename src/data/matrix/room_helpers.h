@@ -32,6 +32,8 @@ public:
     explicit MxRoomView(const mx::Room& room) : room_(room) {}
     std::optional<RoomStateEvent> stateEvent(const QString& type,
                                              const QString& stateKey = {}) const override;
+    // Read from the event's fields: the create event's content stays unparsed.
+    QString creator() const override;
 
 private:
     const mx::Room& room_;
