@@ -34,15 +34,7 @@ void reportFirstFrameIfAsked(QWidget* window) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = tolm::entryArguments(argc, argv);
-    // The window paints with the raster engine and makes no GL context, yet
-    // the X platform would load its GL integration (the Mesa driver) while
-    // the application is made: about 0.1-0.2 s before the first frame. A
-    // choice of the user's environment stays; programs started later (the
-    // sign-in browser) choose for themselves.
-    const bool glChosen = qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION");
-    if (!glChosen) qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
-    if (!glChosen) qunsetenv("QT_XCB_GL_INTEGRATION");
     QApplication::setApplicationName(QStringLiteral("Tolm by Vantor"));
     QApplication::setDesktopFileName(QString::fromLatin1(tolm::DesktopRunner::kDesktopFileId));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
