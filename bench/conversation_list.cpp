@@ -3,6 +3,9 @@
 // scrolling a page of mixed rows, a new incoming message sliding in (the
 // counter worst_frame_ms is the slowest of its frames), and the memory that
 // 10,000 loaded messages take above the empty list (rss_mb, a counter).
+// The rows of an incoming message alone: the list's rows built again for a
+// chat of 2,000 messages (what the open chat does per message), and with
+// the list taking them and painting one frame.
 #include "features/chat/chat_items.h"
 #include "features/chat/message_list.h"
 #include "widgets/animation_ticker.h"
@@ -179,6 +182,45 @@ void BM_IncomingMessageWithMotion(benchmark::State& state) {
     state.counters["worst_frame_ms"] = worst;
 }
 BENCHMARK(BM_IncomingMessageWithMotion)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// Messages with their times in UTC, as the chat service makes them.
+ChatMessagePtr served(ChatMessagePtr m) {
+    auto copy = std::make_shared<ChatMessage>(*m);
+    copy->time = copy->time.toUTC();
+    return copy;
+}
+
+MessageList servedMixed(int count) {
+    MessageList out = mixed(count);
+    for (auto& m : out) m = served(m);
+    return out;
+}
+
+void BM_IncomingMessageRows(benchmark::State& state) {
+    MessageList messages = servedMixed(2000);
+    std::mt19937 random(13);
+    int next = 2000;
+    for (auto _ : state) {
+        messages.insert(messages.begin(), served(mixedMessage(next++, random)));
+        benchmark::DoNotOptimize(buildChatItems(messages));
+    }
+}
+BENCHMARK(BM_IncomingMessageRows)->Unit(benchmark::kMillisecond);
+
+void BM_IncomingMessageToPaintedFrame(benchmark::State& state) {
+    Screen screen;
+    MessageList messages = servedMixed(2000);
+    screen.list->setItems(buildChatItems(messages), screen.clock->now());
+    screen.paint();
+    std::mt19937 random(17);
+    int next = 2000;
+    for (auto _ : state) {
+        messages.insert(messages.begin(), served(mixedMessage(next++, random)));
+        screen.list->setItems(buildChatItems(messages), screen.clock->now());
+        screen.paint();
+    }
+}
+BENCHMARK(BM_IncomingMessageToPaintedFrame)->Unit(benchmark::kMillisecond);
 
 double rssMb() {
     QFile status(QStringLiteral("/proc/self/status"));

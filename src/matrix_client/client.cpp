@@ -109,13 +109,22 @@ QCoro::Task<> Client::init() {
     if (initialised_) co_return;
     initialised_ = true;
     auto stored = co_await tasks_.run(worker_->run([](Store& s) { return s.session(); }));
-    std::optional<QString> token;
     if (stored) {
         session_ = stored->session;
         nextBatch_ = stored->nextBatch;
         slidingPos_ = stored->slidingPos;
         hadServerSync_ = !prevBatch().isEmpty();
         api_.setHomeServer(QUrl(session_.homeServer));
+    }
+    // The stored rooms are read on the store's thread while the token is read
+    // (a keychain round trip); they go in place once the login is restored,
+    // as what they set off may ask the server.
+    auto restored = std::make_shared<LoadedSignal>();
+    tasks_.spawn(loadStoredRooms(restored));
+    // The rooms wait for this however the start ends.
+    const std::shared_ptr<void> release(nullptr, [restored](void*) { restored->complete(); });
+    std::optional<QString> token;
+    if (stored) {
         try {
             token = co_await tasks_.run(secrets_->read(tokenKey()));
         } catch (const MatrixException&) {
@@ -129,7 +138,6 @@ QCoro::Task<> Client::init() {
         co_await tasks_.run(secrets_->keepOnly(std::move(kept)));
     } catch (const MatrixException&) {
     }
-    tasks_.spawn(loadStoredRooms());
     if (stored && token && !token->isEmpty()) {
         api_.setAccessToken(*token);
         setLoginState(LoginState::loggedIn);
@@ -143,13 +151,17 @@ QCoro::Task<> Client::roomsLoaded() const {
     co_await signal->wait();
 }
 
-QCoro::Task<> Client::loadStoredRooms() {
+QCoro::Task<> Client::loadStoredRooms(std::shared_ptr<void> restored) {
     auto signal = std::static_pointer_cast<LoadedSignal>(roomsLoadedSignal_);
+    const auto ready = std::static_pointer_cast<LoadedSignal>(restored);
     const QString uid = session_.userId;
     const auto important = importantTypes_;
     try {
         auto job = [uid, important](Store& s) { return std::make_shared<StoredStart>(s.loadStart(uid, important)); };
-        std::shared_ptr<StoredStart> start = co_await tasks_.run(worker_->run(std::move(job)));
+        // Started now (a task runs up to its first wait), awaited once the login is restored.
+        auto reading = worker_->run(std::move(job));
+        co_await tasks_.run(ready->wait());
+        std::shared_ptr<StoredStart> start = co_await tasks_.run(std::move(reading));
         for (const auto& e : start->accountData) accountData_[e->type()] = e;
         QElapsedTimer slice;
         slice.start();

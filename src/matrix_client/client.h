@@ -222,7 +222,8 @@ public:
 
 private:
     friend class Room;
-    QCoro::Task<> loadStoredRooms();
+    // restored: a completion the rooms are put in place after.
+    QCoro::Task<> loadStoredRooms(std::shared_ptr<void> restored);
     QCoro::Task<> syncLoop(int generation);
     // How long the next request waits: the spacing since the last start
     // (none without one), or the back-off when that is longer.

@@ -5,6 +5,7 @@
 #include "matrix_client/client.h"
 
 #include "base/clock.h"
+#include "base/json_read.h"
 #include "matrix_client/async.h"
 #include "base/event_types.h"
 #include "matrix_client/http_client.h"
@@ -452,8 +453,17 @@ QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QStrin
     for (int page = 0; page < kNotificationPages; ++page) {
         Query query{{QStringLiteral("limit"), QString::number(kNotificationPage)}};
         if (!from.isEmpty()) query.push_back({QStringLiteral("from"), from});
-        const auto answer = co_await tasks_.run(api_.request("GET", ApiPath::v3() / "notifications", query));
-        NotificationPage read = readNotificationPage(answer);
+        HttpResponse answer = co_await tasks_.run(api_.requestRaw("GET", ApiPath::v3() / "notifications", query));
+        // Read on the store's thread, as sync answers are: a page holds up to 500 events.
+        auto readPage = [text = std::move(answer.body), status = answer.status](Store&) mutable {
+            if (text.trimmed().isEmpty()) return readNotificationPage(nlohmann::json::object());
+            const auto parsed = json::parse(text);
+            text = QByteArray();
+            if (!parsed)
+                throw MatrixException::malformed(QStringLiteral("The server's answer is not valid JSON"), status);
+            return readNotificationPage(*parsed);
+        };
+        NotificationPage read = co_await tasks_.run(worker_->run(std::move(readPage)));
         for (const auto& [room, counts] : read.unread) {
             // Older than a read one is read too.
             if (settled.contains(room) || (!wanted.empty() && !wanted.contains(room))) continue;

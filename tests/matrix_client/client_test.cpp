@@ -1,6 +1,7 @@
 #include "client_harness.h"
 
 #include "base/async_errors.h"
+#include "matrix_client/async.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
@@ -607,6 +608,52 @@ TEST(ClientTest, TokenFilesOfLoginsTheStoreNoLongerNamesGoAtTheStart) {
     startOnFiles();
     EXPECT_FALSE(h.client->isLogged());
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.secret")}, QDir::Files).isEmpty());
+}
+
+namespace {
+
+// Hands the inner store's secrets out only once opened.
+class GatedSecrets final : public SecretStore {
+public:
+    explicit GatedSecrets(std::shared_ptr<SecretStore> inner) : inner_(std::move(inner)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        ++reads;
+        co_await gate.wait();
+        co_return co_await inner_->read(key);
+    }
+    QCoro::Task<> write(QString key, QString value) override { co_await inner_->write(key, value); }
+    QCoro::Task<> remove(QString key) override { co_await inner_->remove(key); }
+
+    Completion<void> gate;
+    int reads = 0;
+
+private:
+    std::shared_ptr<SecretStore> inner_;
+};
+
+} // namespace
+
+// A restart reads the stored rooms while the token is still being read, and
+// puts them in place only once the login is restored.
+TEST_F(SyncedClient, StoredRoomsWaitForTheRestoredLogin) {
+    h.client.reset();
+    h.http->abandon();
+    auto gated = std::make_shared<GatedSecrets>(h.secrets);
+    ClientOptions o = h.options();
+    o.secrets = gated;
+    h.client = std::make_unique<Client>(o);
+    auto init = h.client->init();
+    ASSERT_TRUE(spinUntil([&] { return gated->reads == 1; }));
+    EXPECT_FALSE(spinUntil([&] { return h.client->areRoomsLoaded(); }, 200));
+    EXPECT_TRUE(h.client->rooms().empty());
+    EXPECT_FALSE(h.client->isLogged());
+
+    gated->gate.complete();
+    wait(std::move(init));
+    wait(h.client->roomsLoaded());
+    EXPECT_TRUE(h.client->isLogged());
+    ASSERT_EQ(h.client->rooms().size(), 2u);
+    EXPECT_EQ(roomA()->displayName(), QStringLiteral("Team"));
 }
 
 TEST_F(SyncedClient, LeftRoomsAreForgotten) {

@@ -85,6 +85,13 @@ ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
 }
 
 void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
+    // The band of rows that differ, when the rows keep their places; any
+    // other change repaints the view.
+    std::optional<std::pair<std::size_t, std::size_t>> changed;
+    const bool inPlace = heads_.empty() && closing_.empty() && entries.size() == entries_.size() && !drag_;
+    if (inPlace)
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (!(entries[i] == entries_[i])) changed = std::pair(changed ? changed->first : i, i);
     entries_ = std::move(entries);
     index_.clear();
     index_.reserve(entries_.size());
@@ -103,7 +110,14 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
     }
     drag_.reset();
     updateScroll();
-    viewport()->update();
+    if (!inPlace) {
+        viewport()->update();
+    } else if (changed) {
+        const double top = topOf(changed->first) - verticalScrollBar()->value();
+        const double bottom = topOf(changed->second) + rowHeight() - verticalScrollBar()->value();
+        viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
+                                 static_cast<int>(std::ceil(bottom - top)) + 1));
+    }
 }
 
 void ChatRowsView::updateChat(const ChatSummaryPtr& chat) {
@@ -135,11 +149,13 @@ void ChatRowsView::setThreeLines(bool threeLines) {
 }
 
 void ChatRowsView::setShowDraft(bool showDraft) {
+    if (showDraft == showDraft_) return;
     showDraft_ = showDraft;
     viewport()->update();
 }
 
 void ChatRowsView::setHighlight(QString text) {
+    if (text == highlight_) return;
     highlight_ = std::move(text);
     viewport()->update();
 }
@@ -150,6 +166,7 @@ void ChatRowsView::setClock(std::shared_ptr<Clock> clock) {
 }
 
 void ChatRowsView::setLocalizations(AppLocalizations l10n) {
+    if (l10n.language() == l10n_.language()) return;
     l10n_ = l10n;
     viewport()->update();
 }

@@ -105,4 +105,38 @@ TEST(ChatItems, AnAlbumJoinsTheRunsOfItsNeighbours) {
     EXPECT_EQ(shape(buildChatItems(listOf(list))), "cL p2[p1p2] aF D1");
 }
 
+TEST(ChatItems, DayRowsFollowTheLocalCalendarAcrossAClockChange) {
+    // Instants in UTC around the night the clocks go forward (29 March 2026
+    // in Berlin: that day has 23 hours); each message stands under the day its
+    // own local time falls on, however close the instants lie.
+    const QByteArray before = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    const auto utc = [](int day, int hour, int minute) {
+        return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
+    };
+    const std::vector<QDateTime> oldestFirst = {utc(27, 23, 30), utc(28, 22, 50), utc(28, 23, 10), utc(29, 21, 50),
+                                                utc(29, 22, 10), utc(30, 10, 0),  utc(30, 21, 59), utc(30, 22, 1)};
+    std::vector<ChatMessage> newestFirst;
+    for (std::size_t i = oldestFirst.size(); i-- > 0;) {
+        ChatMessage m;
+        m.id = QString::number(i);
+        m.senderId = QStringLiteral("@a");
+        m.time = oldestFirst[i];
+        newestFirst.push_back(m);
+    }
+    std::vector<QDate> expected;
+    for (const ChatMessage& m : newestFirst) {
+        const QDate day = m.time.toLocalTime().date();
+        if (expected.empty() || expected.back() != day) expected.push_back(day);
+    }
+    std::vector<QDate> days;
+    for (const ChatItem& item : buildChatItems(listOf(newestFirst)))
+        if (const auto* d = std::get_if<DateItem>(&item)) days.push_back(d->day);
+    if (before.isNull()) qunsetenv("TZ");
+    else qputenv("TZ", before);
+    EXPECT_EQ(expected, (std::vector<QDate>{QDate(2026, 3, 31), QDate(2026, 3, 30), QDate(2026, 3, 29),
+                                            QDate(2026, 3, 28)}));
+    EXPECT_EQ(days, expected);
+}
+
 } // namespace chat_items_cases

@@ -8,11 +8,15 @@
 #include "widgets/animation_ticker.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tolm::test::painted_rows {
 
@@ -260,6 +264,63 @@ TEST(ChatRowsView, KeepsRowsByIdAndMeasuresOnlyWhatIsInView) {
     f.view->setEntries(entries);
     EXPECT_TRUE(f.view->layoutOf(q("c500"))->has(q("chat-unread")));
     EXPECT_EQ(f.view->rowTop(q("c500")), 0.0);
+}
+
+// The regions the view's viewport painted.
+struct Paints : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// A new list in which one chat changed in place repaints that row only; a
+// list with nothing changed repaints nothing; a row that moves repaints the
+// rows between its old and new places.
+TEST(ChatRowsView, ANewListRepaintsOnlyTheRowsThatChanged) {
+    RowsFixture f(true);
+    std::vector<RowEntry> rows = rowsOf(8);
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    Paints paints;
+    f.view->viewport()->installEventFilter(&paints);
+    const int h = static_cast<int>(f.view->rowHeight());
+    const int w = f.view->viewport()->width();
+
+    f.view->setEntries(rows);
+    f.view->setShowDraft(true);
+    f.view->setHighlight(QString());
+    f.view->setLocalizations(AppLocalizations::of(f.view));
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.regions.empty());
+
+    ChatSummary newer = *rows[2].chat;
+    newer.title = q("new title");
+    rows[2].chat = std::make_shared<const ChatSummary>(newer);
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    ASSERT_EQ(paints.regions.size(), 1u);
+    EXPECT_TRUE(paints.regions[0].boundingRect().contains(QRect(0, 2 * h + 1, w, h - 2)));
+    EXPECT_FALSE(paints.regions[0].intersects(QRect(0, 0, w, 2 * h - 1)));
+    EXPECT_FALSE(paints.regions[0].intersects(QRect(0, 3 * h + 2, w, 5 * h)));
+
+    // The fifth chat goes to the top: the first five rows change.
+    paints.regions.clear();
+    std::rotate(rows.begin(), rows.begin() + 4, rows.begin() + 5);
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    ASSERT_EQ(paints.regions.size(), 1u);
+    EXPECT_TRUE(paints.regions[0].boundingRect().contains(QRect(0, 0, w, 5 * h - 1)));
+    EXPECT_FALSE(paints.regions[0].intersects(QRect(0, 5 * h + 2, w, 3 * h)));
+
+    // One more row: every row below it moves.
+    paints.regions.clear();
+    rows.insert(rows.begin(), rowsOf(9).back());
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    ASSERT_EQ(paints.regions.size(), 1u);
+    EXPECT_TRUE(paints.regions[0].boundingRect().contains(QRect(0, 0, w, 9 * h - 1)));
 }
 
 TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
