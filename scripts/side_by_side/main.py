@@ -105,7 +105,7 @@ class Session:
 
         if not self.list_until(recorder, done, self.args.patience):
             raise RuntimeError(f"{self.label}: not every room known within {self.args.patience} s")
-        quiet_at, cpu = procs.wait_quiet(c.pid, also=c.cover)
+        quiet_at, cpu = procs.wait_quiet(c.pid, also=lambda: (c.cover(), recorder.poll()))
         recorder.poll()
         painted, rows = recorder.first_full()
         self.shot("signed-in-" + ("cold" if cold else "warm"))
@@ -132,7 +132,7 @@ class Session:
         launched = time.time()
         c.launch(server, profile, False)
         self.list_until(recorder, lambda: time.time() - launched > 2, 120)
-        procs.wait_quiet(c.pid, also=c.cover)
+        procs.wait_quiet(c.pid, also=lambda: (c.cover(), recorder.poll()))
         recorder.poll()
         painted, _ = recorder.first_full()
         self.shot("restarted")
@@ -195,7 +195,6 @@ class Session:
         c = self.client
         friend = server.login("benchfriend", "bench sender")["access_token"]
         rooms = server.call("GET", "/_matrix/client/v3/joined_rooms", token=friend)["joined_rooms"]
-        opened, other = rooms[0], rooms[1]
         count = [0]
 
         def send(room, n):
@@ -204,15 +203,29 @@ class Session:
                                f"b{time.time_ns()}{count[0]}",
                         {"msgtype": "m.text", "body": f"Incoming message {n}"}, token=friend)
 
-        # The chat that gets a message goes to the top row, where it is opened.
-        send(opened, 0)
+        # The chat that gets a message goes to the top row, where it is
+        # opened; which chat a click opened is read from the read marker
+        # the client then posts (a click during a scroll may not land).
+        send(rooms[0], 0)
         time.sleep(3)
         x, y = c.row(0)
-        # Back to the top of the list first.
         c.wheel(x, y, 40, up=True)
-        time.sleep(1.5)
-        c.click(x, y)
-        time.sleep(3)
+        opened = None
+        for _ in range(3):
+            time.sleep(3)
+            server.log.mark()
+            c.click(x, y)
+            time.sleep(3)
+            marked = [urllib.parse.unquote(r.path.split("/rooms/", 1)[1].split("/", 1)[0])
+                      for r in server.log.requests()
+                      if r.method == "POST" and "/rooms/" in r.path and ("/read_markers" in r.path or "/receipt/" in r.path)]
+            opened = next((m for m in marked if m in rooms), None)
+            if opened:
+                break
+        if not opened:
+            log(f"  {self.label}: no chat seen opened by the click; the messages go to the top row's chat")
+            opened = rooms[0]
+        other = next(r for r in rooms if r != opened)
         procs.wait_quiet(c.pid, quiet=2)
         self.shot("incoming-open")
         for kind, room in (("incoming_closed", other), ("incoming_open", opened)):
@@ -293,7 +306,10 @@ def number(v):
 
 
 def ratio(a, b):
-    return f"{a / b:.2f}" if a is not None and b else "—"
+    if a is None or not b:
+        return "—"
+    r = a / b
+    return f"{r:.2f}" if r >= 0.1 else f"{r:.3f}"
 
 
 def table(results, runs):

@@ -117,7 +117,10 @@ class Recorder:
         # A picture taken while something stands in front of the box is not kept.
         self.covered = covered or (lambda: False)
         self.frames = []  # (time, image)
+        self.hidden = []  # times of pictures taken while covered
         self._last = None
+        self._changed = time.time()
+        self._covered = False
 
     def poll(self):
         image = self.screen.grab(self.box)
@@ -125,19 +128,25 @@ class Recorder:
         digest = hashlib.blake2b(image.tobytes(), digest_size=16).digest()
         if digest != self._last:
             self._last = digest
-            if not self.covered():
+            self._changed = now
+            self._covered = self.covered()
+            if not self._covered:
                 self.frames.append((now, image))
                 return True
+            self.hidden.append(now)
         return False
 
     def dump(self, path, since):
         """Each picture's time from since and its bands of text, for a look afterwards."""
+        lines = [(t, f"{len(bands(text_lines(image)))}") for t, image in self.frames]
+        lines += [(t, "covered") for t in self.hidden]
         with open(path, "w") as f:
-            for t, image in self.frames:
-                f.write(f"{(t - since) * 1000:8.0f} ms {len(bands(text_lines(image)))}\n")
+            for t, what in sorted(lines):
+                f.write(f"{(t - since) * 1000:8.0f} ms {what}\n")
 
     def stable_for(self, seconds):
-        return bool(self.frames) and time.time() - self.frames[-1][0] >= seconds
+        """Whether the box has shown the same uncovered picture for seconds."""
+        return bool(self.frames) and not self._covered and time.time() - self._changed >= seconds
 
     def last_change(self):
         return self.frames[-1][0] if self.frames else None
