@@ -339,12 +339,28 @@ def table(results, runs):
     return "\n".join(out + [fmt(r) for r in lines])
 
 
+def spread(results):
+    """Each figure's lowest and highest run per client, to tell the noise."""
+    labels = [l for l in ("ours", "nheko", "before") if results.get(l)]
+    head = ["figure: lowest–highest run"] + labels
+    lines = []
+    for key, title in ROWS:
+        row = [title]
+        for l in labels:
+            values = [r.get(key) for r in results[l] if r.get(key) is not None]
+            row.append(f"{number(min(values))}–{number(max(values))}" if values else "—")
+        lines.append(row)
+    widths = [max(len(r[i]) for r in [head] + lines) for i in range(len(head))]
+    fmt = lambda r: "  ".join(c.ljust(widths[0]) if i == 0 else c.rjust(widths[i]) for i, c in enumerate(r))
+    return "\n".join([fmt(head), "  ".join("-" * w for w in widths)] + [fmt(r) for r in lines])
+
+
 def main():
     # Stopped from outside, it still stops what it started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     faulthandler.register(signal.SIGUSR1)
     p = argparse.ArgumentParser()
-    p.add_argument("--program", required=True)
+    p.add_argument("--program")
     p.add_argument("--before")
     p.add_argument("--runs", type=int, default=3)
     p.add_argument("--rooms", type=int, default=1000)
@@ -356,7 +372,17 @@ def main():
     p.add_argument("--keep", action="store_true")
     p.add_argument("--json")
     p.add_argument("--only", help="ours, nheko or before: that client alone")
+    p.add_argument("--table-from", metavar="JSON", help="prints the tables of a run kept with --json")
     args = p.parse_args()
+    if args.table_from:
+        results = json.load(open(args.table_from))
+        runs = max(len(v) for v in results.values())
+        print(table(results, runs))
+        print()
+        print(spread(results))
+        return
+    if not args.program:
+        p.error("--program is needed")
 
     makers = [("ours", lambda w, x: clients.Ours(w, x, args.program, "ours"))]
     if args.no_nheko:
@@ -391,6 +417,8 @@ def main():
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)
     print(table(results, args.runs))
+    print()
+    print(spread(results))
     print(f"({(time.time() - started) / 60:.0f} min)")
 
 
