@@ -211,15 +211,17 @@ class Session:
         x, y = c.row(0)
         c.wheel(x, y, 40, up=True)
         opened = None
+        time.sleep(3)
+        server.log.mark()
         for _ in range(3):
-            time.sleep(3)
-            server.log.mark()
             c.click(x, y)
-            time.sleep(3)
-            marked = [urllib.parse.unquote(r.path.split("/rooms/", 1)[1].split("/", 1)[0])
-                      for r in server.log.requests()
-                      if r.method == "POST" and "/rooms/" in r.path and ("/read_markers" in r.path or "/receipt/" in r.path)]
-            opened = next((m for m in marked if m in rooms), None)
+            deadline = time.time() + 10
+            while not opened and time.time() < deadline:
+                time.sleep(0.5)
+                marked = [urllib.parse.unquote(r.path.split("/rooms/", 1)[1].split("/", 1)[0])
+                          for r in server.log.requests() if r.method == "POST" and "/rooms/" in r.path and
+                          ("/read_markers" in r.path or "/receipt/" in r.path)]
+                opened = next((m for m in marked if m in rooms), None)
             if opened:
                 break
         if not opened:
