@@ -12,6 +12,7 @@ import signal
 import subprocess
 import time
 
+import procs
 import screen
 
 WRAPPER = """#!/bin/sh
@@ -80,9 +81,13 @@ class Client:
         except OSError:
             pass
         deadline = time.time() + 15
-        while time.time() < deadline and os.path.exists(f"/proc/{self.pid}") and \
-                open(f"/proc/{self.pid}/stat").read().rsplit(")", 1)[1].split()[0] != "Z":
+        while time.time() < deadline and procs.alive(self.pid):
             time.sleep(0.05)
+        if procs.alive(self.pid):
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except OSError:
+                pass
         try:
             os.killpg(self.session.pid, signal.SIGTERM)
         except OSError:

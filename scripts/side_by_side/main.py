@@ -80,11 +80,18 @@ class Session:
             time.sleep(0.004)
         return False
 
+    def wait_blank(self, limit=10):
+        """Waits until the last window's list has left the screen."""
+        deadline = time.time() + limit
+        while time.time() < deadline and screen.bands(screen.text_lines(self.xvfb.screen.grab(self.client.list_box))):
+            time.sleep(0.05)
+
     def sign_in(self, server, profile, cold):
         c = self.client
         server.log.mark()
         c.before_launch(server, profile, True)
-        recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered)
+        self.wait_blank()
+        recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered, skip_current=True)
         launched = time.time()
         c.launch(server, profile, True)
         if isinstance(c, clients.Ours):
@@ -128,7 +135,8 @@ class Session:
 
     def restart(self, server, profile):
         c = self.client
-        recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered)
+        self.wait_blank()
+        recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered, skip_current=True)
         launched = time.time()
         c.launch(server, profile, False)
         self.list_until(recorder, lambda: time.time() - launched > 2, 120)

@@ -112,7 +112,7 @@ def differing(a, b, level=40):
 class Recorder:
     """Keeps each distinct picture of a box with the time it was first seen."""
 
-    def __init__(self, screen, box, covered=None):
+    def __init__(self, screen, box, covered=None, skip_current=False):
         self.screen, self.box = screen, box
         # A picture taken while something stands in front of the box is not kept.
         self.covered = covered or (lambda: False)
@@ -121,6 +121,9 @@ class Recorder:
         self._last = None
         self._changed = time.time()
         self._covered = False
+        if skip_current:
+            # What the box shows now is from before (a window that went): not kept.
+            self._last = hashlib.blake2b(screen.grab(box).tobytes(), digest_size=16).digest()
 
     def poll(self):
         image = self.screen.grab(self.box)
