@@ -23,10 +23,8 @@ set(TOLM_HEADER_CHECK_PCH
   <QtCore/QSet> <QtCore/QMap> <QtCore/QVariant> <QtCore/QTimer> <QtCore/QPoint> <QtCore/QRect>
   <QtCore/QSize> <QtCore/QLocale>)
 
-# The sign-in's browser headers are Qt WebEngine's (src/CMakeLists.txt).
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
 function(tolm_header_check_flags target)
-  target_link_libraries(${target} PRIVATE tolm_external Qt6::WebEngineWidgets)
+  target_link_libraries(${target} PRIVATE tolm_external)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
 endfunction()
 

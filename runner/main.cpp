@@ -1,7 +1,6 @@
 // The program "Tolm by Vantor": one instance per user, hosting the app in its
 // main window. The logic lives in the app library's platform layer.
 #include "base/host.h"
-#include "features/auth/sign_in_browser.h"
 #include "platform/desktop_runner.h"
 #include "platform/files.h"
 #include "platform/first_frame.h"
@@ -35,10 +34,6 @@ void reportFirstFrameIfAsked(QWidget* window) {
 
 int main(int argc, char** argv) {
     const QStringList arguments = tolm::entryArguments(argc, argv);
-    // The sign-in's in-app browser (Qt WebEngine) shares GL contexts and
-    // must know the app's scheme before the application exists.
-    tolm::registerSignInBrowserScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tolm by Vantor"));
     QApplication::setDesktopFileName(QString::fromLatin1(tolm::DesktopRunner::kDesktopFileId));

@@ -92,6 +92,8 @@ constexpr Message kMessages[] = {
     {"loginSubtitle", u"Use the same Google account as in Vantor", u"Вход через тот же аккаунт Google, что и в Vantor"},
     {"loginGoogle", u"Sign in with Google", u"Войти через Google"},
     {"loginNoToken", u"The sign-in page sent no token. Try again", u"Страница входа не передала токен. Попробуйте ещё раз"},
+    {"loginBrowserMissing", u"Couldn't open the sign-in window. Try again", u"Не удалось открыть окно входа. Попробуйте ещё раз"},
+    {"loginBrowserFailed", u"The sign-in window closed unexpectedly. Try again", u"Окно входа неожиданно закрылось. Попробуйте ещё раз"},
     {"homeLogOut", u"Log out", u"Выйти"},
 
     // ---- Connection status (titles and lower-case status lines)

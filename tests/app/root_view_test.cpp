@@ -90,10 +90,12 @@ public:
         // Like the browser, answer on a later turn of the event loop.
         co_await pauseFor(std::chrono::milliseconds(0));
         if (callbackWithoutToken) throw SignInWithoutToken();
+        if (browserFailure) throw SignInBrowserFailed(*browserFailure);
         co_return token;
     }
     std::optional<QString> token = QStringLiteral("login-token");
     bool callbackWithoutToken = false;
+    std::optional<SignInBrowserFailure> browserFailure;
     int calls = 0;
 };
 
@@ -279,6 +281,50 @@ TEST(LoginScreenTest, ACallbackWithoutATokenIsSaidAndTheNextTapClearsIt) {
     EXPECT_FALSE(screen->noTokenShown());
     settle();
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+}
+
+TEST(LoginScreenTest, AFailingSignInBrowserIsSaidAndTheNextTapTriesAgain) {
+    struct Case {
+        SignInBrowserFailure failure;
+        const char* english;
+        const char* russian;
+    };
+    const Case cases[] = {
+        {SignInBrowserFailure::missing, "Couldn't open the sign-in window. Try again",
+         "Не удалось открыть окно входа. Попробуйте ещё раз"},
+        {SignInBrowserFailure::crashed, "The sign-in window closed unexpectedly. Try again",
+         "Окно входа неожиданно закрылось. Попробуйте ещё раз"},
+        {SignInBrowserFailure::noLink, "The sign-in window closed unexpectedly. Try again",
+         "Окно входа неожиданно закрылось. Попробуйте ещё раз"},
+        {SignInBrowserFailure::badLine, "The sign-in window closed unexpectedly. Try again",
+         "Окно входа неожиданно закрылось. Попробуйте ещё раз"},
+    };
+    for (const auto& c : cases) {
+        Rig rig;
+        rig.service->loggedIn_.emit(false);
+        settle();
+        rig.flow->browserFailure = c.failure;
+        auto* screen = rig.find<LoginScreen>("login-screen");
+        auto* error = rig.find<QLabel>("login-error");
+        ASSERT_NE(error, nullptr);
+        screen->signIn();
+        settle();
+        EXPECT_FALSE(screen->busy()) << "the screen stays usable";
+        EXPECT_EQ(screen->browserFailure(), c.failure);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_TRUE(error->text() == QString::fromUtf8(c.english) || error->text() == QString::fromUtf8(c.russian))
+            << error->text().toStdString();
+        EXPECT_TRUE(rig.service->tokens.empty()) << "nobody signed in";
+        EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::login);
+
+        rig.flow->browserFailure.reset();
+        screen->signIn();
+        EXPECT_FALSE(error->isVisible());
+        EXPECT_FALSE(screen->browserFailure());
+        settle();
+        EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+        EXPECT_EQ(rig.flow->calls, 2);
+    }
 }
 
 TEST(LoginScreenTest, AFailedSignInIsInTheErrorLogWithoutTheToken) {

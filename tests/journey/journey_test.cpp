@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,14 +36,30 @@ using namespace tolm::journey;
 
 namespace {
 
-// The in-app browser's engine must know the app's scheme, and may not
-// sandbox as root, before the application exists: this runs before main.
-const bool kEngineReady = [] {
+// The sign-in browser is a program of the build's runner folder, and its
+// engine may not sandbox as root (the program inherits this): before main.
+const bool kBrowserReady = [] {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    registerSignInBrowserScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    setSignInBrowserProgram(QStringLiteral(TOLM_SIGN_IN_BROWSER));
     return true;
 }();
+
+// How many sign-in browser programs this process runs now.
+int browserPrograms() {
+    const QString program = QFileInfo(QStringLiteral(TOLM_SIGN_IN_BROWSER)).canonicalFilePath();
+    const QByteArray me = QByteArray::number(QCoreApplication::applicationPid());
+    int n = 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest[0] == "Z" || rest[1] != me) continue;
+        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(entry)).canonicalFilePath() == program) ++n;
+    }
+    return n;
+}
 
 // Set in the second start's process: the folder of the first run.
 const char* const kAgainVariable = "TOLM_JOURNEY_AGAIN";
@@ -288,19 +306,24 @@ protected:
 };
 
 TEST_F(Journey, SignsInThroughTheLoopbackPage) {
-    ASSERT_TRUE(kEngineReady);
+    ASSERT_TRUE(kBrowserReady);
     WAIT_FOR(shown(QStringLiteral("login-google")), 60s, "the login screen");
     auto* button = shown(QStringLiteral("login-google"));
     EXPECT_EQ(textOf(button), english().text("loginGoogle"));
-    watchShows();
+    // The in-app browser is a program of its own: seen in the process list.
+    int browsersSeen = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&browsersSeen] { browsersSeen = std::max(browsersSeen, browserPrograms()); });
+    watch.start(20);
     click(button);
     // The in-app browser opens on the sign-in page, which hands back the
-    // callback link; the browser closes and the home shows the chats.
+    // callback link; the browser ends and the home shows the chats.
     WAIT_FOR(homeShown() || shown(QStringLiteral("login-error")), 90s, "the home after signing in");
+    watch.stop();
     ASSERT_EQ(shown(QStringLiteral("login-error")), nullptr)
         << textOf(shown(QStringLiteral("login-error"))).toStdString();
-    EXPECT_TRUE(wasShown(QStringLiteral("sign-in-browser"))) << "signed in without the in-app browser";
-    EXPECT_EQ(shown(QStringLiteral("sign-in-browser")), nullptr) << "the sign-in browser stayed open";
+    EXPECT_GT(browsersSeen, 0) << "signed in without the in-app browser";
+    EXPECT_EQ(browserPrograms(), 0) << "the sign-in browser stayed open";
     walk->signedIn = true;
 }
 

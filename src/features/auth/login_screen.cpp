@@ -27,6 +27,31 @@ QString loginFailureText(const QWidget* widget, ChatError error) {
     return chatErrorText(AppLocalizations::of(widget), error);
 }
 
+QString loginBrowserFailureText(const QWidget* widget, SignInBrowserFailure failure) {
+    const auto l10n = AppLocalizations::of(widget);
+    return failure == SignInBrowserFailure::missing ? l10n.text("loginBrowserMissing")
+                                                    : l10n.text("loginBrowserFailed");
+}
+
+namespace {
+
+// What the error log keeps of a failed in-app browser (never what it sent).
+QString browserFailureNote(SignInBrowserFailure failure) {
+    switch (failure) {
+    case SignInBrowserFailure::missing:
+        return QStringLiteral("the sign-in browser program could not be started");
+    case SignInBrowserFailure::crashed:
+        return QStringLiteral("the sign-in browser program crashed");
+    case SignInBrowserFailure::noLink:
+        return QStringLiteral("the sign-in browser program ended without a link");
+    case SignInBrowserFailure::badLine:
+        return QStringLiteral("the sign-in browser program handed back no app link");
+    }
+    return {};
+}
+
+} // namespace
+
 namespace {
 
 // The app icon at its login size, its corners rounded.
@@ -149,6 +174,7 @@ void LoginScreen::retranslate() {
     button_->setText(busy_ ? QString() : l10n.text("loginGoogle"));
     if (failure_) error_->setText(loginFailureText(this, *failure_));
     else if (noToken_) error_->setText(l10n.text("loginNoToken"));
+    else if (browserFailure_) error_->setText(loginBrowserFailureText(this, *browserFailure_));
 }
 
 void LoginScreen::setBusy(bool busy) {
@@ -157,17 +183,20 @@ void LoginScreen::setBusy(bool busy) {
     retranslate();
 }
 
-void LoginScreen::setFailure(std::optional<ChatError> failure, bool noToken) {
+void LoginScreen::setFailure(std::optional<ChatError> failure, bool noToken,
+                             std::optional<SignInBrowserFailure> browserFailure) {
     failure_ = failure;
     noToken_ = noToken && !failure;
-    error_->setVisible(failure_.has_value() || noToken_);
+    browserFailure_ = failure_ || noToken_ ? std::nullopt : browserFailure;
+    error_->setVisible(failure_.has_value() || noToken_ || browserFailure_.has_value());
     retranslate();
 }
 
 namespace {
 
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
-                        std::shared_ptr<ChatService> service, std::function<void(std::optional<ChatError>, bool)> failed,
+                        std::shared_ptr<ChatService> service,
+                        std::function<void(std::optional<ChatError>, bool, std::optional<SignInBrowserFailure>)> failed,
                         std::function<void()> done) {
     std::exception_ptr escaped;
     try {
@@ -180,11 +209,14 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
     } catch (const ChatException& e) {
         // What the screen says is in the error log too, with the detail.
         ErrorLog::noteShown(QStringLiteral("sign-in failed: ") + e.toString(), QStringLiteral("sign-in"));
-        if (screen) failed(e.error(), false);
+        if (screen) failed(e.error(), false, std::nullopt);
     } catch (const SignInWithoutToken&) {
         ErrorLog::noteShown(QStringLiteral("sign-in failed: the sign-in page answered without a token"),
                             QStringLiteral("sign-in"));
-        if (screen) failed(std::nullopt, true);
+        if (screen) failed(std::nullopt, true, std::nullopt);
+    } catch (const SignInBrowserFailed& e) {
+        ErrorLog::noteShown(QStringLiteral("sign-in failed: ") + browserFailureNote(e.failure), QStringLiteral("sign-in"));
+        if (screen) failed(std::nullopt, false, e.failure);
     } catch (...) {
         escaped = std::current_exception();
     }
@@ -211,8 +243,8 @@ void LoginScreen::signIn() {
     }
     tasks_.spawn(runSignIn(
         self, std::move(flow), std::move(service),
-        [self](std::optional<ChatError> error, bool noToken) {
-            if (self) self->setFailure(error, noToken);
+        [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
+            if (self) self->setFailure(error, noToken, browser);
         },
         [self] {
             if (self) self->setBusy(false);

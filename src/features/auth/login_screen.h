@@ -3,10 +3,12 @@
 // token to the chat service. It never navigates by itself: once the login
 // succeeds the login state turns true and the auth gate replaces it.
 // Element keys: "login-google" (the button), "login-error" (the failure line,
-// also when the sign-in page's callback carried no token).
+// also when the sign-in page's callback carried no token or the in-app
+// browser failed).
 
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
+#include "features/auth/sign_in.h"
 
 #include <QWidget>
 
@@ -29,6 +31,8 @@ public:
     const std::optional<ChatError>& failure() const { return failure_; }
     // The sign-in page's callback came without a token.
     bool noTokenShown() const { return noToken_; }
+    // The in-app browser failed.
+    const std::optional<SignInBrowserFailure>& browserFailure() const { return browserFailure_; }
 
     // The button's handler: one attempt at a time.
     void signIn();
@@ -39,7 +43,8 @@ protected:
 
 private:
     void setBusy(bool busy);
-    void setFailure(std::optional<ChatError> failure, bool noToken = false);
+    void setFailure(std::optional<ChatError> failure, bool noToken = false,
+                    std::optional<SignInBrowserFailure> browserFailure = std::nullopt);
     void retranslate();
     void applyTheme();  // title, line and failure styles, the accent button
 
@@ -47,6 +52,7 @@ private:
     bool busy_ = false;
     std::optional<ChatError> failure_;
     bool noToken_ = false;
+    std::optional<SignInBrowserFailure> browserFailure_;
     QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* subtitle_ = nullptr;
@@ -58,5 +64,7 @@ private:
 
 // The login screen's text for a failure of the sign-in.
 QString loginFailureText(const QWidget* widget, ChatError error);
+// The login screen's text for a failure of the in-app browser.
+QString loginBrowserFailureText(const QWidget* widget, SignInBrowserFailure failure);
 
 } // namespace tolm

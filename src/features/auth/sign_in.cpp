@@ -61,10 +61,14 @@ bool isCallbackWithoutToken(const QString& link, const QString& nonce) {
            query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).isEmpty();
 }
 
+SignInBrowserFailed::SignInBrowserFailed(SignInBrowserFailure why)
+    : std::runtime_error("the sign-in browser failed"), failure(why) {}
+
 namespace {
 
-// The app's incoming links plus the ones the in-app browser caught, and the
-// browser's closing, which counts as coming back to the app.
+// The app's incoming links plus the ones the in-app browser caught, the
+// browser's closing, which counts as coming back to the app, and its
+// failures.
 struct DesktopBrowser final : AppLinks {
     explicit DesktopBrowser(std::shared_ptr<AppLinks> appLinks) : outer(std::move(appLinks)) {}
 
@@ -82,34 +86,47 @@ struct DesktopBrowser final : AppLinks {
     std::shared_ptr<AppLinks> outer;
     EventStream<QString> caught;
     EventStream<bool> closed;
+    EventStream<SignInBrowserFailure> failed;
 };
 
 } // namespace
 
-SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString host) {
+SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString host,
+                                       std::function<std::unique_ptr<BrowserProcess>()> processes) {
     auto browser = std::make_shared<DesktopBrowser>(std::move(links));
+    if (!processes) processes = [] { return systemBrowserProcess(); };
     SignInPlatform p;
     p.links = browser;
-    // The sign-in page opens in the in-app browser; its last navigation, the
-    // app link, is caught there. Without a browser view (no widgets) the
-    // desktop's browser opens it, and the link comes back through the app's
-    // links. Nobody to ask during sign-in: a page of a scheme that needs
-    // asking stays shut.
+    // The sign-in page opens in the in-app browser's program; its last
+    // navigation, the app link, is caught there and handed back. Without
+    // widgets the desktop's browser opens it, and the link comes back
+    // through the app's links. Nobody to ask during sign-in: a page of a
+    // scheme that needs asking stays shut.
     std::weak_ptr<DesktopBrowser> weak = browser;
-    p.openBrowser = [weak](const QUrl& url) {
+    p.openBrowser = [weak, processes = std::move(processes)](const QUrl& url) -> OpenedBrowser {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
             (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-            auto* dialog = new SignInBrowser(url, [weak](const QString& link) {
+            SignInBrowserRun::Reports reports;
+            reports.link = [weak](const QString& link) {
                 if (auto b = weak.lock()) b->caught.emit(link);
-            });
-            QObject::connect(dialog, &QDialog::finished, [weak] {
+            };
+            reports.closed = [weak] {
                 if (auto b = weak.lock()) b->closed.emit(true);
-            });
-            dialog->open();
-            return true;
+            };
+            reports.failed = [weak](SignInBrowserFailure why) {
+                if (auto b = weak.lock()) b->failed.emit(why);
+            };
+            // Owned by the attempt: the program ends when the attempt does.
+            auto run = std::make_shared<std::unique_ptr<SignInBrowserRun>>(std::make_unique<SignInBrowserRun>(
+                processes(), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
+            return OpenedBrowser(Subscription([run] { run->reset(); }));
         }
         ExternalLinkOpener opener;
         return launchLink(opener, url, {}) == LinkLaunchResult::opened;
+    };
+    p.browserFailures = [weak](std::function<void(SignInBrowserFailure)> onFailure) {
+        if (auto b = weak.lock()) return b->failed.listen(std::move(onFailure));
+        return Subscription();
     };
     p.resumes = [weak](std::function<void()> onResume) {
         auto shared = std::make_shared<std::function<void()>>(std::move(onResume));
@@ -139,6 +156,7 @@ namespace {
 struct Outcome {
     bool done = false;
     bool sawEmptyCallback = false;
+    std::optional<SignInBrowserFailure> failure;
     std::optional<QString> token;
     std::coroutine_handle<> waiter;
     // The waiting coroutine's frame holds the outcome: a resume still queued
@@ -191,13 +209,27 @@ QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
             }));
         });
 
-    if (platform_.host.isEmpty() || !platform_.openBrowser || !platform_.openBrowser(signInUri(nonce, platform_.host)))
-        co_return std::nullopt;
+    // A failing browser ends the attempt at once.
+    Subscription failures;
+    if (platform_.browserFailures)
+        failures = platform_.browserFailures([weak](SignInBrowserFailure why) {
+            auto o = weak.lock();
+            if (!o || o->done) return;
+            o->failure = why;
+            o->finish(std::nullopt);
+        });
+
+    if (platform_.host.isEmpty() || !platform_.openBrowser) co_return std::nullopt;
+    // The browser ends with the attempt, before the listeners go.
+    OpenedBrowser browser = platform_.openBrowser(signInUri(nonce, platform_.host));
+    if (!browser.opened) co_return std::nullopt;
 
     auto limit = clock->startTimer(timeLimit, [weak] {
         if (auto o = weak.lock()) o->finish(std::nullopt);
     });
     co_await OutcomeAwaiter{outcome.get()};
+    browser.window.cancel();
+    if (!outcome->token && outcome->failure) throw SignInBrowserFailed(*outcome->failure);
     if (!outcome->token && outcome->sawEmptyCallback) throw SignInWithoutToken();
     co_return outcome->token;
 }

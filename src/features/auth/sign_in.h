@@ -6,6 +6,7 @@
 // so a link made by anyone else cannot sign the user in to their account.
 
 #include "base/clock.h"
+#include "base/feed.h"
 #include "base/registry/registry.h"
 
 #include <QCoroTask>
@@ -21,6 +22,7 @@
 namespace tolm {
 
 class AppLinks;
+class BrowserProcess;
 
 // 24 random bytes from the system's secure source, base64url without "=":
 // 32 characters of A-Z, a-z, 0-9, "-" and "_".
@@ -41,12 +43,36 @@ struct SignInWithoutToken : std::runtime_error {
     SignInWithoutToken() : std::runtime_error("the sign-in callback carried no token") {}
 };
 
+// How the in-app browser's program failed.
+enum class SignInBrowserFailure {
+    missing,  // it could not be started
+    crashed,
+    noLink,   // it ended without a link and without the user closing it
+    badLine,  // what it handed back is not an app link, or too long
+};
+
+// obtainToken's end when the in-app browser failed before a token came.
+struct SignInBrowserFailed : std::runtime_error {
+    explicit SignInBrowserFailed(SignInBrowserFailure failure);
+    SignInBrowserFailure failure;
+};
+
+// What opening the browser gave: whether it opened, and the handle that
+// ends it with the attempt (none for a browser the app does not own).
+struct OpenedBrowser {
+    OpenedBrowser(bool isOpen) : opened(isOpen) {}  // NOLINT(google-explicit-constructor): a plain answer
+    explicit OpenedBrowser(Subscription handle) : opened(true), window(std::move(handle)) {}
+    bool opened = false;
+    Subscription window;
+};
+
 class GoogleSignInFlow {
 public:
     virtual ~GoogleSignInFlow() = default;
     // The login token, or none when the user did not finish, the browser
     // could not be opened or time ran out. Throws SignInWithoutToken when it
-    // ends without a token after a callback of this attempt without one.
+    // ends without a token after a callback of this attempt without one,
+    // SignInBrowserFailed when the in-app browser failed.
     virtual QCoro::Task<std::optional<QString>> obtainToken() = 0;
 };
 
@@ -54,15 +80,19 @@ public:
 struct SignInPlatform {
     std::shared_ptr<AppLinks> links;
     // Opens the address in the browser; false when it could not.
-    std::function<bool(const QUrl&)> openBrowser;
+    std::function<OpenedBrowser(const QUrl&)> openBrowser;
     // Calls back each time the app comes to the front again.
     std::function<Subscription(std::function<void()>)> resumes;
+    // Calls back when the in-app browser fails; none where it cannot.
+    std::function<Subscription(std::function<void(SignInBrowserFailure)>)> browserFailures;
     std::shared_ptr<Clock> clock;
     QString host;  // the sign-in page's host (a setting)
 
-    // The in-app browser (sign_in_browser.h), the application state, the
-    // system clock.
-    static SignInPlatform desktop(std::shared_ptr<AppLinks> links, QString host);
+    // The in-app browser's program (sign_in_browser.h), the application
+    // state, the system clock. processes makes the browser's process (the
+    // system's by default).
+    static SignInPlatform desktop(std::shared_ptr<AppLinks> links, QString host,
+                                  std::function<std::unique_ptr<BrowserProcess>()> processes = {});
 };
 
 class VantorGoogleSignIn final : public GoogleSignInFlow {

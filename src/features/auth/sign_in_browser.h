@@ -1,37 +1,95 @@
 #pragma once
-// The in-app browser of the sign-in: a dialog over the sign-in page. The page
-// ends by navigating to an app link (com.vantor.chat://auth?...), which a
-// browser cannot open; the dialog catches it from the navigation, hands it
-// on and closes. Cookies and storage live only as long as the dialog.
-// Element key: "sign-in-browser".
+// The in-app browser of the sign-in, run as a program of its own
+// (runner/sign_in_browser) so that the app's process never loads the browser
+// engine: the app starts it with the start address, reads back the one link
+// the page ends on, and ends it with the attempt. The program's window has
+// the element key "sign-in-browser".
 
-#include <QDialog>
+#include "features/auth/sign_in.h"
+#include "features/auth/sign_in_browser_protocol.h"
+
+#include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 #include <functional>
-
-class QWebEngineProfile;
-class QWebEngineView;
+#include <memory>
+#include <optional>
 
 namespace tolm {
 
-class SignInBrowser : public QDialog {
-    Q_OBJECT
+// The browser program as the sign-in runs it; tests give a fake.
+class BrowserProcess {
 public:
-    SignInBrowser(const QUrl& start, std::function<void(const QString&)> onAppLink, QWidget* parent = nullptr);
-    ~SignInBrowser() override;
-
-private:
-    QWebEngineProfile* profile_ = nullptr;
-    QWebEngineView* view_ = nullptr;
+    enum class End { exited, crashed, failedToStart };
+    struct Events {
+        std::function<void(const QByteArray&)> output;     // its standard output, as it comes
+        std::function<void(End end, int exitStatus)> ended;  // once
+    };
+    // Ends a program that still runs; no event follows.
+    virtual ~BrowserProcess() = default;
+    // Starts program without arguments; input goes to its standard input,
+    // which is then closed.
+    virtual void start(const QString& program, const QByteArray& input, Events events) = 0;
 };
 
-// Makes the app's scheme known to the browser engine; called once before
-// the application object exists, as the engine requires.
-void registerSignInBrowserScheme();
+// The system's processes. A program started so also ends when the app ends.
+std::unique_ptr<BrowserProcess> systemBrowserProcess();
 
-// Whether a navigation to url is an app link the browser hands on instead of
-// loading.
-bool isCaughtLink(const QUrl& url);
+// The first line of the program's output, up to the link's limit.
+class LinkLineReader {
+public:
+    enum class State { waiting, line, overlong };
+    State feed(const QByteArray& bytes);
+    State state() const { return state_; }
+    // Without its line feed, once the state is line.
+    const QByteArray& line() const { return line_; }
+
+private:
+    QByteArray line_;
+    State state_ = State::waiting;
+};
+
+// The app link a line of the program's output holds; none for anything else
+// (not UTF-8, control characters, not a well-formed link of the app's scheme).
+std::optional<QString> appLinkFromLine(const QByteArray& line);
+
+// One run of the browser program for one attempt. Dropping it ends the
+// program.
+class SignInBrowserRun {
+public:
+    struct Reports {
+        std::function<void(const QString& link)> link;
+        // The program ended after its link, or the user closed its window.
+        std::function<void()> closed;
+        std::function<void(SignInBrowserFailure)> failed;
+    };
+    SignInBrowserRun(std::unique_ptr<BrowserProcess> process, const QString& program,
+                     const signinbrowser::Request& request, Reports reports);
+    ~SignInBrowserRun();
+    SignInBrowserRun(const SignInBrowserRun&) = delete;
+    SignInBrowserRun& operator=(const SignInBrowserRun&) = delete;
+
+private:
+    void output(const QByteArray& bytes);
+    void ended(BrowserProcess::End end, int exitStatus);
+    void fail(SignInBrowserFailure why);
+
+    std::unique_ptr<BrowserProcess> process_;
+    Reports reports_;
+    LinkLineReader reader_;
+    bool linked_ = false;
+    bool over_ = false;  // reported its end; later events are dropped
+};
+
+// The program's path: next to the app's program, unless set.
+QString signInBrowserProgram();
+// For builds that lay programs out apart (the tests'); empty restores the
+// default.
+void setSignInBrowserProgram(QString path);
+
+// The request for start: the window's title in the app's language, its size
+// and colour from the app's theme, over the app's active window.
+signinbrowser::Request signInBrowserRequest(const QUrl& start);
 
 } // namespace tolm

@@ -38,6 +38,9 @@ struct ThemeMetrics {
     // The widest a centred form column (sign-in, start-up failure) grows on a wide window.
     double formColumnMaxWidth = 400;
     double formColumnInset = 24;
+    // The sign-in browser's window.
+    double signInBrowserWidth = 480;
+    double signInBrowserHeight = 680;
     int selectionAlpha = 102;     // text selection: `cursor` at this alpha
     int sliderOverlayAlpha = 31;  // slider overlay: `sliderActive` at this alpha
     QColor menuShadow = QColor::fromRgba(0x40000000u);

@@ -1,37 +1,41 @@
-// The desktop sign-in in the real in-app browser (Qt WebEngine, offscreen)
-// against a loopback page that answers the start address with a redirect to
-// a callback link, as the service's sign-in page does.
+// The desktop sign-in through the real sign-in browser program (Qt WebEngine,
+// offscreen, in a process of its own) against a loopback page that ends on a
+// callback link, as the service's sign-in page does: by a redirect, or by a
+// script that navigates there.
 
 #include "features/auth/sign_in.h"
 #include "features/auth/sign_in_browser.h"
 #include "platform/app_links.h"
 #include "support/run_task.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace tolm;
 
 namespace {
 
-// The engine must know the scheme, and may not sandbox as root, before the
-// application exists: this runs before main.
-const bool kEngineReady = [] {
+// The program's engine may not sandbox as root (the child inherits this).
+const bool kProgramReady = [] {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    registerSignInBrowserScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    setSignInBrowserProgram(QStringLiteral(TOLM_SIGN_IN_BROWSER));
     return true;
 }();
 
-// Answers every GET with a redirect to the link that callback makes of the
-// nonce in the request.
-class RedirectPage {
+// Answers every GET with what answer makes of the nonce in the request: a
+// redirect or a page.
+class LoopbackPage {
 public:
-    explicit RedirectPage(std::function<QString(const QString& nonce)> callback) : callback_(std::move(callback)) {
+    explicit LoopbackPage(std::function<QByteArray(const QString& nonce)> answer) : answer_(std::move(answer)) {
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -39,10 +43,12 @@ public:
                     const QByteArray head = socket->readAll();
                     const QByteArray target = head.split(' ').value(1);
                     const QUrl url(QStringLiteral("http://x") + QString::fromLatin1(target));
-                    const QString nonce = QUrlQuery(url).queryItemValue(QStringLiteral("app_nonce"));
-                    ++requests;
-                    socket->write("HTTP/1.1 302 Found\r\nLocation: " + callback_(nonce).toUtf8() +
-                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    if (url.path() != QLatin1String("/auth/google")) {
+                        socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    } else {
+                        ++requests;
+                        socket->write(answer_(QUrlQuery(url).queryItemValue(QStringLiteral("app_nonce"))));
+                    }
                     socket->disconnectFromHost();
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -53,32 +59,86 @@ public:
     int requests = 0;
 
 private:
-    std::function<QString(const QString&)> callback_;
+    std::function<QByteArray(const QString&)> answer_;
     QTcpServer server_;
 };
 
-int openBrowsers() {
-    int n = 0;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<SignInBrowser*>(w) && w->isVisible()) ++n;
-    return n;
+QByteArray redirectTo(const QString& link) {
+    return "HTTP/1.1 302 Found\r\nLocation: " + link.toUtf8() + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+}
+
+QByteArray pageThatGoesTo(const QString& link) {
+    const QByteArray body = "<!doctype html><html><body><script>setTimeout(function(){location.href='" +
+                            link.toUtf8() + "';},50);</script></body></html>";
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// The sign-in browser programs this process started that still run, with
+// their command lines and environments.
+struct Child {
+    qint64 pid;
+    QByteArray commandLine;
+    QByteArray environment;
+};
+std::vector<Child> browserChildren() {
+    std::vector<Child> out;
+    const QString program = QFileInfo(QStringLiteral(TOLM_SIGN_IN_BROWSER)).canonicalFilePath();
+    const QByteArray me = QByteArray::number(qint64(::getpid()));
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        const QString base = QStringLiteral("/proc/") + entry;
+        QFile stat(base + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its ")".
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() < 2 || rest[0] == "Z" || rest[1] != me) continue;
+        if (QFileInfo(base + QStringLiteral("/exe")).canonicalFilePath() != program) continue;
+        QFile cmd(base + QStringLiteral("/cmdline"));
+        QFile env(base + QStringLiteral("/environ"));
+        cmd.open(QIODevice::ReadOnly);
+        env.open(QIODevice::ReadOnly);
+        out.push_back({pid, cmd.readAll(), env.readAll()});
+    }
+    return out;
 }
 
 } // namespace
 
-TEST(SignInBrowserTest, TheRedirectToTheCallbackIsCaughtAndTheBrowserCloses) {
-    ASSERT_TRUE(kEngineReady);
-    RedirectPage page([](const QString& nonce) {
-        return QStringLiteral("com.vantor.chat://auth?state=%1&token=the-token").arg(nonce);
+TEST(SignInBrowserTest, TheRedirectToTheCallbackIsCaughtAndTheProgramEnds) {
+    ASSERT_TRUE(kProgramReady);
+    ASSERT_TRUE(QFileInfo(QStringLiteral(TOLM_SIGN_IN_BROWSER)).isExecutable());
+    LoopbackPage page([](const QString& nonce) {
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=the-token").arg(nonce));
     });
     VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
-    EXPECT_EQ(test::run(flow.obtainToken()), QStringLiteral("the-token"));
+    auto task = flow.obtainToken();
+    // The start address (and its nonce) goes on the program's standard
+    // input, never on its command line or into its environment.
+    ASSERT_TRUE(test::spinUntil([] { return !browserChildren().empty(); }, 10000));
+    for (const Child& c : browserChildren()) {
+        EXPECT_FALSE(c.commandLine.contains("app_nonce")) << c.commandLine.toStdString();
+        EXPECT_FALSE(c.commandLine.contains(page.host().toUtf8()));
+        EXPECT_FALSE(c.environment.contains("app_nonce"));
+    }
+    EXPECT_EQ(test::run(std::move(task)), QStringLiteral("the-token"));
     EXPECT_EQ(page.requests, 1);
-    for (int i = 0; i < 20 && openBrowsers() > 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(openBrowsers(), 0);
+    EXPECT_TRUE(browserChildren().empty()) << "the program outlived the attempt";
 }
 
-TEST(SignInBrowserTest, AForgedOrEmptyCallbackEndsTheAttemptWhenTheBrowserCloses) {
+TEST(SignInBrowserTest, APageThatNavigatesToTheCallbackIsCaughtToo) {
+    LoopbackPage page([](const QString& nonce) {
+        return pageThatGoesTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=by-script").arg(nonce));
+    });
+    VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+    EXPECT_EQ(test::run(flow.obtainToken()), QStringLiteral("by-script"));
+    EXPECT_TRUE(browserChildren().empty());
+}
+
+TEST(SignInBrowserTest, AForgedOrEmptyCallbackEndsTheAttemptWhenTheProgramEnds) {
     struct Case {
         const char* name;
         std::function<QString(const QString&)> callback;
@@ -91,7 +151,7 @@ TEST(SignInBrowserTest, AForgedOrEmptyCallbackEndsTheAttemptWhenTheBrowserCloses
          [](const QString& nonce) { return QStringLiteral("com.vantor.chat://auth?state=%1&token=").arg(nonce); }, true},
     };
     for (const auto& c : cases) {
-        RedirectPage page(c.callback);
+        LoopbackPage page([&c](const QString& nonce) { return redirectTo(c.callback(nonce)); });
         VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
         if (c.withoutToken) {
             EXPECT_THROW(test::run(flow.obtainToken()), SignInWithoutToken) << c.name;
@@ -99,5 +159,74 @@ TEST(SignInBrowserTest, AForgedOrEmptyCallbackEndsTheAttemptWhenTheBrowserCloses
             EXPECT_EQ(test::run(flow.obtainToken()), std::nullopt) << c.name;
         }
         EXPECT_EQ(page.requests, 1) << c.name;
+        EXPECT_TRUE(browserChildren().empty()) << c.name;
+    }
+}
+
+TEST(SignInBrowserTest, AMissingProgramIsAFailureOfItsOwn) {
+    setSignInBrowserProgram(QDir::tempPath() + QStringLiteral("/no-such-sign-in-browser"));
+    LoopbackPage page([](const QString& nonce) {
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=t").arg(nonce));
+    });
+    VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+    std::optional<SignInBrowserFailure> failure;
+    try {
+        test::run(flow.obtainToken());
+    } catch (const SignInBrowserFailed& e) {
+        failure = e.failure;
+    }
+    setSignInBrowserProgram(QStringLiteral(TOLM_SIGN_IN_BROWSER));
+    EXPECT_EQ(failure, SignInBrowserFailure::missing);
+    EXPECT_EQ(page.requests, 0);
+}
+
+TEST(SignInBrowserTest, AnOverlongCallbackIsNotHandedBack) {
+    LoopbackPage page([](const QString& nonce) {
+        const QString padding(int(signinbrowser::kMaxLinkBytes), u'a');
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=t&pad=%2").arg(nonce, padding));
+    });
+    VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+    std::optional<SignInBrowserFailure> failure;
+    try {
+        test::run(flow.obtainToken());
+    } catch (const SignInBrowserFailed& e) {
+        failure = e.failure;
+    }
+    EXPECT_EQ(failure, SignInBrowserFailure::noLink);
+    EXPECT_EQ(page.requests, 1);
+    EXPECT_TRUE(browserChildren().empty());
+}
+
+TEST(SignInBrowserTest, TheProgramRefusesARequestItCannotReadWithoutOpeningAPage) {
+    struct Case {
+        const char* name;
+        QByteArray input;
+    };
+    signinbrowser::Request fileStart;
+    fileStart.start = QUrl(QStringLiteral("file:///etc/passwd"));
+    fileStart.scheme = QStringLiteral("com.vantor.chat");
+    fileStart.size = QSize(480, 680);
+    fileStart.background = QStringLiteral("#ffffff");
+    const Case cases[] = {
+        {"not JSON", "hello"},
+        {"nothing", ""},
+        {"a file to start on", signinbrowser::encodeRequest(fileStart)},
+    };
+    for (const auto& c : cases) {
+        QByteArray output;
+        std::optional<BrowserProcess::End> end;
+        int status = -1;
+        BrowserProcess::Events events;
+        events.output = [&output](const QByteArray& b) { output += b; };
+        events.ended = [&](BrowserProcess::End how, int code) {
+            end = how;
+            status = code;
+        };
+        auto process = systemBrowserProcess();
+        process->start(QStringLiteral(TOLM_SIGN_IN_BROWSER), c.input, std::move(events));
+        ASSERT_TRUE(test::spinUntil([&] { return end.has_value(); }, 20000)) << c.name;
+        EXPECT_EQ(*end, BrowserProcess::End::exited) << c.name;
+        EXPECT_EQ(status, signinbrowser::kBadRequest) << c.name;
+        EXPECT_TRUE(output.isEmpty()) << c.name;
     }
 }
