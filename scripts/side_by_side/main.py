@@ -61,6 +61,7 @@ class Session:
         self.xvfb = screen.Xvfb(os.path.join(self.work, "x"))
         self.client = make_client(self.work, self.xvfb)
         self.out = {}
+        self.helper_peak = 0.0
 
     def shot(self, name):
         if self.args.keep:
@@ -70,15 +71,26 @@ class Session:
         """Records the list until done() and a still screen, dismissing what
         covers it."""
         deadline = time.time() + limit
+        checked = 0
         while time.time() < deadline:
             self.client.cover()
             recorder.poll()
+            if time.time() - checked > 0.2:
+                checked = time.time()
+                self.watch_helpers()
             if done() and recorder.stable_for(1.5):
                 return True
             if not procs.alive(self.client.pid):
                 raise RuntimeError(f"{self.label} ended")
             time.sleep(0.004)
         return False
+
+    def watch_helpers(self):
+        """The highest peak of a process the client started (the sign-in browser's)."""
+        for p in procs.tree(self.client.pid)[1:]:
+            peak = procs.peak_mb(p)
+            if peak and peak > self.helper_peak:
+                self.helper_peak = peak
 
     def wait_blank(self, limit=10):
         """Waits until the last window's list has left the screen."""
@@ -90,6 +102,7 @@ class Session:
         c = self.client
         server.log.mark()
         c.before_launch(server, profile, True)
+        self.helper_peak = 0.0
         self.wait_blank()
         recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered, skip_current=True)
         launched = time.time()
@@ -112,7 +125,7 @@ class Session:
 
         if not self.list_until(recorder, done, self.args.patience):
             raise RuntimeError(f"{self.label}: not every room known within {self.args.patience} s")
-        quiet_at, cpu = procs.wait_quiet(c.pid, also=lambda: (c.cover(), recorder.poll()))
+        quiet_at, cpu = procs.wait_quiet(c.pid, also=lambda: (c.cover(), recorder.poll(), self.watch_helpers()))
         recorder.poll()
         painted, rows = recorder.first_full()
         self.shot("signed-in-" + ("cold" if cold else "warm"))
@@ -129,6 +142,7 @@ class Session:
         if cold:
             self.out["cpu_signin"] = cpu
             self.out["peak_signin"] = procs.peak_mb(c.pid)
+            self.out["peak_helper"] = self.helper_peak or None
         log(f"  {self.label}: {kind} sign-in: painted {self.out[f'launch_{kind}']:.0f} ms after launch "
             f"({rows} bands of text), every room known {self.out[f'known_{kind}']:.0f} ms after /login "
             f"(server {self.out[f'floor_{kind}']:.0f} ms), quiet after {quiet_at - launched:.1f} s, CPU {cpu:.2f} s")
@@ -287,6 +301,7 @@ ROWS = [
     ("known_ratio_warm", "  every room known / server's time, warm"),
     ("cpu_signin", "CPU until quiet after a first sign-in (s)"),
     ("peak_signin", "peak RSS, first sign-in (MB)"),
+    ("peak_helper", "  its largest child process's peak (MB)"),
     ("restart", "restart → first screenful (ms)"),
     ("peak_restart", "peak RSS, restart (MB)"),
     ("idle_cpu_shown", "idle, window shown (% of a core)"),
