@@ -429,10 +429,14 @@ def main():
             # Taken in turns, so a slow patch of the machine falls on all.
             for label, make in makers:
                 log(f"side by side: {label}, run {i + 1} of {args.runs}")
+                session = None
                 try:
-                    results[label].append(Session(args, make, label, i + 1, work).run())
-                except Exception as e:  # one failed run leaves the others' figures
+                    session = Session(args, make, label, i + 1, work)
+                    session.run()
+                except Exception as e:  # a failed step leaves the figures taken before it
                     log(f"side by side: {label}, run {i + 1} failed: {e}")
+                if session and session.out:
+                    results[label].append(session.out)
     finally:
         if args.keep:
             log(f"side by side: kept {work}")
