@@ -305,6 +305,10 @@ QCoro::Task<> Client::forgetAccount() {
     slidingComplete_ = false;
     slidingUnread_.clear();
     slidingCountsKnown_ = false;
+    unreadChangedAt_.clear();
+    unreadAppliedAt_.clear();
+    unreadFullRunning_ = false;
+    ++unreadEpoch_;
     hadServerSync_ = false;
 }
 
@@ -467,7 +471,8 @@ void Client::releaseApply(const std::shared_ptr<void>& slot) {
 }
 
 QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
-                                    std::shared_ptr<void> slotHandle, std::set<QString> quiet) {
+                                    std::shared_ptr<void> slotHandle, std::set<QString> quiet,
+                                    std::set<QString> countsPending) {
     auto slot = std::static_pointer_cast<ApplySlot>(slotHandle);
     // Whatever happens here, the next application may go on afterwards.
     struct Release {
@@ -492,7 +497,7 @@ QCoro::Task<> Client::applyToMemory(std::shared_ptr<SyncApplied> applied, bool f
     // The events worth a notification come first, so that a listener of the
     // answer finds those of this very answer already told.
     if (fromServer) {
-        if (hadServerSync_) emitNotifications(update, quiet);
+        if (hadServerSync_) emitNotifications(update, quiet, countsPending);
         hadServerSync_ = true;
     }
     syncs_.emit(applied->update);
@@ -513,7 +518,8 @@ QCoro::Task<> Client::applySync(nlohmann::json answer) {
     co_await applyToMemory(std::move(applied), false, slot);
 }
 
-void Client::emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet) {
+void Client::emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet,
+                               const std::set<QString>& countsPending) {
     if (!notifications_.hasListeners()) return;
     const auto& rules = pushRules();
     if (rules.empty()) return;
@@ -521,7 +527,7 @@ void Client::emitNotifications(const SyncUpdate& update, const std::set<QString>
     for (const auto& r : update.join) {
         if (quiet.contains(r.roomId)) continue;
         auto room = this->room(r.roomId);
-        if (!room || room->notificationCount() <= 0) continue;
+        if (!room || (room->notificationCount() <= 0 && !countsPending.contains(r.roomId))) continue;
         PushContext context;
         context.userId = session_.userId;
         if (auto me = room->member(session_.userId); me && !me->displayName.isEmpty())

@@ -42,6 +42,7 @@ class Clock;
 
 namespace tolm::mx {
 
+class HttpAbort;
 class HttpClient;
 class SecretStore;
 class StoreWorker;
@@ -67,6 +68,9 @@ struct ClientOptions {
     int slidingStep = 100;
     // Between the starts of two requests while the sliding window widens.
     std::chrono::milliseconds slidingWidenSpacing{100};
+    // The last events kept of each room of the first screenful (followed
+    // once the list is known), so that opening one needs no request.
+    int slidingViewTimeline = 20;
 };
 
 enum class SyncStatus { waitingForResponse, processing, cleaningUp, finished, error };
@@ -225,15 +229,22 @@ private:
     std::chrono::milliseconds turnWait(const std::optional<QDateTime>& lastStart, std::chrono::milliseconds backoff,
                                        std::chrono::milliseconds spacing) const;
     QCoro::Task<> slidingLoop(int generation);
-    // Sets the unread counts of the answer's joined rooms, asking the server
-    // when they may have changed.
     // Drops what only the extensions tell of rooms the client does not know:
     // they are no rooms of the list.
     void dropUnknownRooms(SlidingAnswer& answer) const;
-    QCoro::Task<> countUnread(SlidingAnswer& answer);
+    // Sets the unread counts of the answer's joined rooms from those known,
+    // and starts asking the server again where they may have changed (the
+    // answer is not held for it). Answers the rooms whose counts are asked.
+    std::set<QString> countUnread(SlidingAnswer& answer);
+    // Asks the notification list for the wanted rooms (every room when
+    // empty) and applies the counts found, unless a later answer changed a
+    // room meanwhile (a newer asking then holds its count).
+    QCoro::Task<> refreshUnread(std::set<QString> wanted, int turn, int epoch);
     // Reads the server's notification list: for every room (wanted empty)
     // or until the wanted rooms are settled.
-    QCoro::Task<> fetchUnread(std::set<QString> wanted);
+    QCoro::Task<std::map<QString, UnreadCounts>> fetchUnread(std::set<QString> wanted);
+    // Puts counts into the store and memory as an update of the app's own.
+    QCoro::Task<> applyUnread(std::map<QString, UnreadCounts> counts);
     // Memory takes the stored answers in the order the store took them: a
     // slot is taken as soon as the store answered, and each application waits
     // for the one before (an answer is applied in slices).
@@ -241,9 +252,18 @@ private:
     // Gives a reserved slot up unused.
     static void releaseApply(const std::shared_ptr<void>& slot);
     // quiet: rooms whose events are told for the first time, not news.
+    // countsPending: rooms whose counts are still being asked; their news is
+    // told by the push rules alone.
     QCoro::Task<> applyToMemory(std::shared_ptr<SyncApplied> applied, bool fromServer,
-                                std::shared_ptr<void> slot, std::set<QString> quiet = {});
+                                std::shared_ptr<void> slot, std::set<QString> quiet = {},
+                                std::set<QString> countsPending = {});
     void installRoom(const RoomPatch& patch, bool fromStart);
+    // A timeline opened on the room: a long poll that does not follow it
+    // yet ends, so the next request asks for its timeline and state.
+    void noteTimelineOpened(const QString& roomId);
+    // The rooms of the first screenful: the joined rooms with the newest
+    // last events.
+    std::vector<QString> newestRooms(std::size_t count) const;
     void noteStoreDamage(std::exception_ptr error);
     // After a failed sync request: the wait before the next one, or none when
     // the loop must stop (a damaged store, a token the server no longer knows).
@@ -255,7 +275,8 @@ private:
     QCoro::Task<> wipeLocal();
     QCoro::Task<> resendLeftovers();
     QCoro::Task<> completeLogin(nlohmann::json answer);
-    void emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet);
+    void emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet,
+                           const std::set<QString>& countsPending);
     QString tokenKey() const;
 
     ClientOptions options_;
@@ -271,6 +292,21 @@ private:
     bool slidingComplete_ = false;
     std::map<QString, UnreadCounts> slidingUnread_;
     bool slidingCountsKnown_ = false;
+    // The rows of the first screenful, followed with their last events.
+    std::vector<QString> slidingView_;
+    // The long poll in flight and the open rooms it follows; set while one
+    // is out.
+    std::shared_ptr<HttpAbort> pollAbort_;
+    std::set<QString> pollFollows_;
+    // Each asking of the notification list takes a turn; a room changed by
+    // an answer takes only counts of a turn from then on (changed), and never
+    // those of a turn older than the ones it holds (applied).
+    int unreadTurn_ = 0;
+    std::map<QString, int> unreadChangedAt_;
+    std::map<QString, int> unreadAppliedAt_;
+    bool unreadFullRunning_ = false;
+    // Counted anew with every account: an asking of the old one applies nothing.
+    int unreadEpoch_ = 0;
     Feed<LoginState> loginState_{LoginState::loggedOut};
     EventStream<SyncStatusUpdate> syncStatus_;
     EventStream<SyncUpdatePtr> syncs_;

@@ -550,6 +550,7 @@ QCoro::Task<> Room::removeLocalEvent(QString id) {
 QCoro::Task<std::shared_ptr<Timeline>> Room::getTimeline(std::function<void()> onUpdate, int initialLimit) {
     auto timeline = std::make_shared<Timeline>(shared_from_this(), std::move(onUpdate));
     timelines_.push_back(timeline);
+    client_.noteTimelineOpened(id_);
     co_await timeline->loadInitial(initialLimit);
     co_return timeline;
 }

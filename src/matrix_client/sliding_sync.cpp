@@ -74,6 +74,10 @@ struct SlidingRoom {
     Json timelineValues = Json::object();
     Json unread = Json::object();
     Json summary = Json::object();
+    // A longer window of a room already sent: older events come with the
+    // new ones, of which the last numLive are new.
+    bool expanded = false;
+    std::optional<std::size_t> numLive;
 };
 
 SlidingRoom scanRoom(std::string_view text) {
@@ -97,6 +101,12 @@ SlidingRoom scanRoom(std::string_view text) {
             if (Json v = smallValue(s.value()); v.is_string()) r.timelineValues["prev_batch"] = std::move(v);
         } else if (key == R"("notification_count")" || key == R"("highlight_count")") {
             if (Json v = smallValue(s.value()); v.is_number_integer()) r.unread[keyText(key)] = std::move(v);
+        } else if (key == R"("unstable_expanded_timeline")") {
+            const Json v = smallValue(s.value());
+            r.expanded = v.is_boolean() && v.get<bool>();
+        } else if (key == R"("num_live")") {
+            if (Json v = smallValue(s.value()); v.is_number_integer() && v.get<std::int64_t>() >= 0)
+                r.numLive = std::size_t(std::min<std::int64_t>(v.get<std::int64_t>(), 1 << 30));
         } else if (key == R"("joined_count")") {
             if (Json v = smallValue(s.value()); v.is_number_integer()) r.summary["m.joined_member_count"] = std::move(v);
         } else if (key == R"("invited_count")") {
@@ -188,14 +198,26 @@ void SlidingWindow::reset() {
 }
 
 nlohmann::json slidingRequestBody(const SlidingRequest& request) {
-    Json requiredState = Json::array();
-    for (const auto& type : request.stateTypes) requiredState.push_back({toJson(type), "*"});
-    requiredState.push_back({event_type::roomMember, "$ME"});
-    requiredState.push_back({event_type::roomMember, "$LAZY"});
-    Json subscriptions = Json::object();
+    const auto stateOf = [](const std::vector<QString>& types) {
+        Json state = Json::array();
+        for (const auto& type : types) state.push_back({toJson(type), "*"});
+        state.push_back({event_type::roomMember, "$ME"});
+        state.push_back({event_type::roomMember, "$LAZY"});
+        return state;
+    };
+    Json requiredState = stateOf(request.stateTypes);
+    const Json followedState =
+        request.subscriptionStateTypes.empty() ? requiredState : stateOf(request.subscriptionStateTypes);
+    // A room in view keeps its limit when opened: a longer one would make
+    // the server send its events again.
+    std::map<std::string, int> followed;
+    for (const auto& id : request.viewSubscriptions)
+        followed[id.toStdString()] = std::clamp(request.viewTimelineLimit, 1, 1000);
     for (const auto& id : request.subscriptions)
-        subscriptions[id.toStdString()] = {{"required_state", requiredState},
-                                           {"timeline_limit", std::clamp(request.subscriptionTimelineLimit, 1, 1000)}};
+        followed.emplace(id.toStdString(), std::clamp(request.subscriptionTimelineLimit, 1, 1000));
+    Json subscriptions = Json::object();
+    for (const auto& [id, limit] : followed)
+        subscriptions[id] = {{"required_state", followedState}, {"timeline_limit", limit}};
     Json list = {{"ranges", Json::array({Json::array({0, std::max(0, request.rangeEnd)})})},
                  {"required_state", std::move(requiredState)},
                  {"timeline_limit", std::clamp(request.timelineLimit, 1, 1000)}};
@@ -335,6 +357,33 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
         }
     }
 
+    // An expanded window: what the client holds already ends inside it, so
+    // its older part is history below the held events and only the new part
+    // is news. Without a count of new events, the window replaces what is
+    // held, as a gap would.
+    struct Older {
+        Texts events;
+        std::string token;
+    };
+    std::map<std::string, Older> older;
+    for (auto& [id, room] : rooms) {
+        if (!room.expanded || room.initial || room.inviteState) continue;
+        if (!room.numLive) {
+            room.timelineValues["limited"] = true;
+            continue;
+        }
+        if (*room.numLive >= room.timeline.size()) continue;
+        const auto split = room.timeline.begin() + std::ptrdiff_t(room.timeline.size() - *room.numLive);
+        Older o;
+        o.events.assign(room.timeline.begin(), split);
+        const Json& limited = member(room.timelineValues, "limited");
+        const Json& prev = member(room.timelineValues, "prev_batch");
+        if (limited.is_boolean() && limited.get<bool>() && prev.is_string()) o.token = prev.get<std::string>();
+        room.timeline.erase(room.timeline.begin(), split);
+        room.timelineValues["limited"] = false;
+        older.emplace(id, std::move(o));
+    }
+
     // Rewritten as a /sync answer and read by the same reader: the same
     // checks, the same dropped client-only marks.
     std::string sync = R"({"next_batch":)";
@@ -404,6 +453,28 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
     sync += "}}";
     auto update = std::const_pointer_cast<SyncUpdate>(SyncUpdate::fromText(sync));
     update->sliding = true;
+    if (!older.empty()) {
+        // The older parts read alike, as the timelines of a second answer.
+        std::string past = R"({"next_batch":"h","rooms":{"join":{)";
+        bool firstRoom = true;
+        for (const auto& [id, o] : older) {
+            if (!firstRoom) past += ',';
+            firstRoom = false;
+            put(past, id);
+            past += R"(:{"timeline":)";
+            putEvents(past, o.events);
+            past += '}';
+        }
+        past += "}}}";
+        const auto read = SyncUpdate::fromText(past);
+        for (auto& target : update->join) {
+            const auto* r = read->joined(target.roomId);
+            auto o = older.find(target.roomId.toStdString());
+            if (!r || o == older.end()) continue;
+            target.history = r->timeline;
+            target.historyToken = QString::fromStdString(o->second.token);
+        }
+    }
     out.update = std::move(update);
     return out;
 }

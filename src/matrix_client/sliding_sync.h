@@ -69,6 +69,12 @@ struct SlidingRequest {
     // Rooms followed with a longer timeline (those open on screen).
     std::vector<QString> subscriptions;
     int subscriptionTimelineLimit = 30;
+    // Rows in view, followed with a screenful of their last events, so that
+    // opening one shows them at once.
+    std::vector<QString> viewSubscriptions;
+    int viewTimelineLimit = 20;
+    // State types the followed rooms carry (none: those of the list).
+    std::vector<QString> subscriptionStateTypes;
 };
 
 // The body of one request.

@@ -21,6 +21,28 @@ namespace tolm::mx {
 
 namespace {
 
+// The state a row of the chat list shows (name, picture, network, kind);
+// the rest of a room's state comes when it is followed.
+const std::vector<QString>& rowStateTypes() {
+    static const std::vector<QString> types = {
+        event_text::roomCreate,     event_text::roomName,       event_text::roomAvatar,
+        event_text::roomCanonicalAlias, event_text::roomEncryption, event_text::roomTombstone,
+        event_text::roomPowerLevels, event_text::bridge,        event_text::halfShotBridge,
+        event_text::functionalMembers,
+    };
+    return types;
+}
+
+bool isRequestCancelled(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MatrixException& e) {
+        return e.kind() == MatrixException::Kind::network;
+    } catch (...) {
+    }
+    return false;
+}
+
 struct SlidingApplied {
     std::shared_ptr<SyncApplied> applied;
     std::optional<int> listCount;
@@ -61,6 +83,9 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     co_await tasks_.run(roomsLoaded());
     // A resumed connection asks at once for as many rooms as are known.
     if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
+    const std::size_t screenful = std::size_t(std::max(1, options_.slidingFirstPage));
+    // A new connection learns its first screenful from its first answer.
+    slidingView_ = slidingPos_.isEmpty() ? std::vector<QString>{} : newestRooms(screenful);
 
     // Asks for the window from pos (after wait): a long poll once the window is steady.
     auto ask = [this, still](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
@@ -74,8 +99,16 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         shape.subscriptionTimelineLimit = options_.timelineLimit;
         for (const auto& room : rooms_)
             if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
-        shape.stateTypes = importantTypes_;
-        if (!isImportant(event_text::halfShotBridge)) shape.stateTypes.push_back(event_text::halfShotBridge);
+        // The rows of the first screenful with their last events, apart from
+        // the list: its timeline stays one event, as the server would send
+        // every room again for a longer one.
+        shape.viewSubscriptions = slidingView_;
+        shape.viewTimelineLimit = options_.slidingViewTimeline;
+        // The list asks for what rows show; followed rooms for all the app keeps.
+        for (const auto& type : rowStateTypes())
+            if (isImportant(type) || type == event_text::halfShotBridge) shape.stateTypes.push_back(type);
+        shape.subscriptionStateTypes = importantTypes_;
+        if (!isImportant(event_text::halfShotBridge)) shape.subscriptionStateTypes.push_back(event_text::halfShotBridge);
         Query query;
         if (!pos.isEmpty()) query.push_back({QStringLiteral("pos"), pos});
         query.push_back({QStringLiteral("timeout"), QString::number(steady ? options_.syncTimeout.count() : 0)});
@@ -84,6 +117,13 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         request.timeout = options_.syncTimeout + std::chrono::seconds(30);
         request.deadline = options_.syncTimeout + std::chrono::minutes(2);
         request.maxBodySize = kMaxSyncBody;
+        if (steady) {
+            // A chat opened meanwhile ends the poll (noteTimelineOpened).
+            pollAbort_ = std::make_shared<HttpAbort>();
+            pollFollows_ = std::set<QString>(shape.subscriptions.begin(), shape.subscriptions.end());
+            pollFollows_.insert(shape.viewSubscriptions.begin(), shape.viewSubscriptions.end());
+            request.abort = pollAbort_;
+        }
         const QByteArray body = QByteArray::fromStdString(slidingRequestBody(shape).dump());
         return tasks_.run(sendAfter(tasks_.token(), *clock_, wait, still, api_, std::move(query), body, std::move(request)));
     };
@@ -98,6 +138,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         ahead.reset();
     };
 
+    bool woken = false;
     while (still()) {
         const bool steady = window.settled() && !slidingPos_.isEmpty();
         if (!ahead) {
@@ -122,9 +163,25 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             } else {
                 sent.emplace(ask(window, steady, slidingPos_, shape, std::chrono::milliseconds(0)));
             }
-            HttpResponse response = co_await std::move(*sent);
+            std::shared_ptr<HttpAbort> abort = steady ? pollAbort_ : nullptr;
+            HttpResponse response;
+            try {
+                response = co_await std::move(*sent);
+            } catch (const TaskCancelled&) {
+                throw;
+            } catch (...) {
+                if (abort && abort->aborted() && isRequestCancelled(std::current_exception())) woken = true;
+                else throw;
+            }
+            if (abort == pollAbort_) pollAbort_.reset();
             sent.reset();
             if (!still()) break;
+            if (woken) {
+                // Asked again at once from the same position, now following the chat.
+                woken = false;
+                lastStart.reset();
+                continue;
+            }
             syncStatus_.emit({SyncStatus::processing, std::nullopt, nullptr});
             const QString me = session_.userId;
             auto read = [text = std::move(response.body), me](Store&) mutable {
@@ -136,6 +193,13 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
             if (!still()) break;
             dropUnknownRooms(*answer);
+            if (slidingView_.empty()) {
+                // The first answer of a connection is the first screenful.
+                for (const auto& r : answer->update->join) {
+                    if (slidingView_.size() >= screenful) break;
+                    slidingView_.push_back(r.roomId);
+                }
+            }
             if (SlidingWindow next = window; !steady) {
                 next.answered(shape.rangeEnd, answer->listCount);
                 if (!next.settled()) {
@@ -144,8 +208,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                     ahead.emplace(ask(next, false, answer->pos, aheadShape, wait));
                 }
             }
-            co_await tasks_.run(countUnread(*answer));
-            if (!still()) break;
+            std::set<QString> countsPending = countUnread(*answer);
             const auto preview = previewTypes_;
             auto job = [answer, preview](Store& s) {
                 auto out = std::make_shared<SlidingApplied>();
@@ -164,7 +227,8 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             slidingCount_ = window.count();
             // Told with this answer: its listeners find every room known.
             slidingComplete_ = window.complete();
-            co_await tasks_.run(applyToMemory(std::move(result->applied), true, slot, std::move(result->initialRooms)));
+            co_await tasks_.run(applyToMemory(std::move(result->applied), true, slot, std::move(result->initialRooms),
+                                              std::move(countsPending)));
             syncStatus_.emit({SyncStatus::finished, std::nullopt, nullptr});
             failures = 0;
         } catch (const TaskCancelled&) {
@@ -188,6 +252,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 lastStart.reset();
                 slidingComplete_ = false;
                 slidingCountsKnown_ = false;
+                slidingView_ = newestRooms(screenful);
                 try {
                     co_await tasks_.run(worker_->run([](Store& s) { s.forgetSlidingPosition(); }));
                 } catch (const TaskCancelled&) {
@@ -202,6 +267,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         }
     }
     dropAhead();
+    pollAbort_.reset();
     if (slidingMissing_ && still()) {
         co_await syncLoop(generation);
         co_return;
@@ -215,19 +281,37 @@ constexpr int kNotificationPage = 500;
 // The notification list is read this far at most (newest first).
 constexpr int kNotificationPages = 4;
 
-bool ownReceiptIn(const Event& e, const std::string& me) {
-    if (e.type() != QLatin1String(event_type::receipt)) return false;
+// Adds the events an own receipt of e marks.
+void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out) {
+    if (e.type() != QLatin1String(event_type::receipt)) return;
     const auto& content = e.content();
-    if (!content.is_object()) return false;
+    if (!content.is_object()) return;
     for (const auto& [eventId, kinds] : content.items()) {
         if (!kinds.is_object()) continue;
         for (const auto& [kind, users] : kinds.items())
-            if (users.is_object() && users.contains(me)) return true;
+            if (users.is_object() && users.contains(me)) out.insert(QString::fromStdString(eventId));
     }
-    return false;
 }
 
 } // namespace
+
+void Client::noteTimelineOpened(const QString& roomId) {
+    if (pollAbort_ && !pollFollows_.contains(roomId)) pollAbort_->abort();
+}
+
+std::vector<QString> Client::newestRooms(std::size_t count) const {
+    std::vector<std::pair<qint64, QString>> byTime;
+    byTime.reserve(rooms_.size());
+    for (const auto& r : rooms_)
+        if (r->membership() == Membership::join)
+            byTime.emplace_back(r->lastEvent() ? r->lastEvent()->originServerTs() : 0, r->id());
+    const std::size_t n = std::min(count, byTime.size());
+    std::partial_sort(byTime.begin(), byTime.begin() + std::ptrdiff_t(n), byTime.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QString> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(byTime[i].second);
+    return out;
+}
 
 void Client::dropUnknownRooms(SlidingAnswer& answer) const {
     if (answer.extensionOnly.empty()) return;
@@ -237,31 +321,44 @@ void Client::dropUnknownRooms(SlidingAnswer& answer) const {
     });
 }
 
-QCoro::Task<> Client::countUnread(SlidingAnswer& answer) {
+std::set<QString> Client::countUnread(SlidingAnswer& answer) {
     auto update = std::const_pointer_cast<SyncUpdate>(answer.update);
     const std::string me = session_.userId.toStdString();
-    std::set<QString> wanted;
-    if (slidingCountsKnown_) {
-        for (const auto& r : update->join) {
-            if (answer.initialRooms.contains(r.roomId)) continue;
-            const bool news = std::any_of(r.timeline.begin(), r.timeline.end(),
-                                          [&](const EventPtr& e) { return e->senderId() != session_.userId; });
-            const bool read = std::any_of(r.ephemeral.begin(), r.ephemeral.end(),
-                                          [&](const EventPtr& e) { return ownReceiptIn(*e, me); });
-            if (news || read) wanted.insert(r.roomId);
+    // Any asking from now on has this turn or a later one.
+    const int next = unreadTurn_ + 1;
+    std::set<QString> changed;
+    std::set<QString> pending;
+    std::set<QString> readToEnd;
+    for (const auto& r : update->join) {
+        if (answer.initialRooms.contains(r.roomId)) continue;
+        const bool news = std::any_of(r.timeline.begin(), r.timeline.end(),
+                                      [&](const EventPtr& e) { return e->senderId() != session_.userId; });
+        std::set<QString> read;
+        for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read);
+        if (!news && read.empty()) continue;
+        changed.insert(r.roomId);
+        // Whatever an asking already running finds for it is older than this.
+        unreadChangedAt_[r.roomId] = next;
+        if (read.empty()) {
+            pending.insert(r.roomId);
+            continue;
         }
+        // Read up to its newest event: nothing is unread, whatever the list says later.
+        QString newest;
+        if (!r.timeline.empty()) newest = r.timeline.back()->eventId();
+        else if (auto known = room(r.roomId); known && known->lastEvent()) newest = known->lastEvent()->eventId();
+        if (!newest.isEmpty() && read.contains(newest)) readToEnd.insert(r.roomId);
     }
-    if (!slidingCountsKnown_ || !wanted.empty()) {
-        try {
-            co_await fetchUnread(std::move(wanted));
-        } catch (const TaskCancelled&) {
-            throw;
-        } catch (...) {
-            // The counts stay as they were; the next answer asks again.
-        }
+    for (const auto& id : readToEnd) slidingUnread_.erase(id);
+    if (!slidingCountsKnown_ && !unreadFullRunning_) {
+        unreadFullRunning_ = true;
+        tasks_.spawn(refreshUnread({}, ++unreadTurn_, unreadEpoch_));
+    } else if (!changed.empty()) {
+        tasks_.spawn(refreshUnread(changed, ++unreadTurn_, unreadEpoch_));
     }
     for (auto& r : update->join) {
-        if (!slidingCountsKnown_) {
+        if (!slidingCountsKnown_ && !readToEnd.contains(r.roomId)) {
+            // The counts the store holds stay until the list is read.
             r.notificationCount.reset();
             r.highlightCount.reset();
             continue;
@@ -271,9 +368,84 @@ QCoro::Task<> Client::countUnread(SlidingAnswer& answer) {
         r.notificationCount = counts.notifications;
         r.highlightCount = counts.highlights;
     }
+    return pending;
 }
 
-QCoro::Task<> Client::fetchUnread(std::set<QString> wanted) {
+QCoro::Task<> Client::refreshUnread(std::set<QString> wanted, int turn, int epoch) {
+    const bool full = wanted.empty();
+    std::map<QString, UnreadCounts> found;
+    try {
+        found = co_await fetchUnread(wanted);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // The counts stay as they were; the next answer asks again.
+        if (full && epoch == unreadEpoch_) unreadFullRunning_ = false;
+        co_return;
+    }
+    if (epoch != unreadEpoch_) co_return;
+    std::set<QString> scope = std::move(wanted);
+    if (full) {
+        for (const auto& [id, counts] : found) scope.insert(id);
+        for (const auto& [id, counts] : slidingUnread_) scope.insert(id);
+        for (const auto& r : rooms_) scope.insert(r->id());
+        slidingCountsKnown_ = true;
+        unreadFullRunning_ = false;
+    }
+    std::map<QString, UnreadCounts> shown;
+    for (const auto& id : scope) {
+        // Changed by an answer after this asking began, or already holding a
+        // newer asking's count: this one is stale for the room.
+        if (auto c = unreadChangedAt_.find(id); c != unreadChangedAt_.end() && c->second > turn) continue;
+        if (auto a = unreadAppliedAt_.find(id); a != unreadAppliedAt_.end() && a->second > turn) continue;
+        unreadAppliedAt_[id] = turn;
+        auto it = found.find(id);
+        const UnreadCounts counts = it == found.end() ? UnreadCounts{} : it->second;
+        if (counts == UnreadCounts{}) slidingUnread_.erase(id);
+        else slidingUnread_[id] = counts;
+        auto known = room(id);
+        if (!known) {
+            // In an answer still being stored (the store takes this after it),
+            // or in none yet (its first answer carries the count).
+            if (counts != UnreadCounts{}) shown[id] = counts;
+            continue;
+        }
+        if (known->membership() != Membership::join) continue;
+        if (!full || known->notificationCount() != counts.notifications || known->highlightCount() != counts.highlights)
+            shown[id] = counts;
+    }
+    if (shown.empty()) co_return;
+    try {
+        co_await applyUnread(std::move(shown));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        // Kept for the next answers of those rooms, which carry them.
+    }
+}
+
+QCoro::Task<> Client::applyUnread(std::map<QString, UnreadCounts> counts) {
+    const auto preview = previewTypes_;
+    auto job = [counts = std::move(counts), preview](Store& s) {
+        auto update = std::make_shared<SyncUpdate>();
+        update->sliding = true;
+        for (const auto& [id, c] : counts) {
+            // Left or gone meanwhile: no room is made for a count.
+            if (!s.isJoined(id)) continue;
+            SyncRoomUpdate r;
+            r.roomId = id;
+            r.notificationCount = c.notifications;
+            r.highlightCount = c.highlights;
+            update->join.push_back(std::move(r));
+        }
+        return std::make_shared<SyncApplied>(s.applySync(std::move(update), preview));
+    };
+    auto applied = co_await tasks_.run(worker_->run(std::move(job)));
+    auto slot = reserveApply();
+    co_await tasks_.run(applyToMemory(std::move(applied), false, slot));
+}
+
+QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QString> wanted) {
     std::map<QString, UnreadCounts> found;
     std::set<QString> settled;
     QString from;
@@ -294,16 +466,7 @@ QCoro::Task<> Client::fetchUnread(std::set<QString> wanted) {
             break;
         from = read.nextToken;
     }
-    if (wanted.empty()) {
-        slidingUnread_ = std::move(found);
-        slidingCountsKnown_ = true;
-        co_return;
-    }
-    for (const auto& room : wanted) {
-        auto it = found.find(room);
-        if (it == found.end()) slidingUnread_.erase(room);
-        else slidingUnread_[room] = it->second;
-    }
+    co_return found;
 }
 
 } // namespace tolm::mx

@@ -409,8 +409,30 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
             if (!u.prevBatch.isEmpty()) patch.prevBatch = u.prevBatch;
             else patch.prevBatch = std::nullopt;
         }
-        qint64 position = maxPosition(roomId);
         const QByteArray roomBytes = roomId.toUtf8();
+        if (!u.history.empty() && !patch.created && !u.limited) {
+            // Below the held events, newest first; those held already stay.
+            qint64 low = minPosition(roomId);
+            bool added = false;
+            for (auto it = u.history.rbegin(); it != u.history.rend(); ++it) {
+                const EventPtr& e = *it;
+                if (e->eventId().isEmpty()) continue;
+                Use ins(db_->cached("INSERT INTO events(room_id, event_id, position, status, type, json) "
+                                    "VALUES (?1, ?2, ?3, 3, ?4, ?5) ON CONFLICT(room_id, event_id) DO NOTHING"));
+                ins->bind(1, roomBytes).bind(2, e->eventId()).bind(3, low - 1).bind(4, e->type())
+                    .bindKept(5, e->text()).run();
+                if (db_->changes() == 0) continue;
+                --low;
+                added = true;
+            }
+            // Older history now goes on from where these begin.
+            if (added) {
+                patch.historyTokenKnown = true;
+                if (!u.historyToken.isEmpty()) patch.prevBatch = u.historyToken;
+                else patch.prevBatch = std::nullopt;
+            }
+        }
+        qint64 position = maxPosition(roomId);
         for (const auto& e : u.timeline) {
             if (e->eventId().isEmpty()) continue;
             const QString txid = e->transactionId();
@@ -621,6 +643,12 @@ std::vector<EventPtr> Store::storeHistory(const QString& roomId, const std::vect
     p->bind(1, roomId).bindOptional(2, nextToken).run();
     t.commit();
     return stored;
+}
+
+bool Store::isJoined(const QString& roomId) {
+    Use q(db_->cached("SELECT 1 FROM rooms WHERE room_id = ?1 AND membership = ?2"));
+    q->bind(1, roomId).bind(2, membershipName(Membership::join));
+    return q->step();
 }
 
 std::optional<QString> Store::historyToken(const QString& roomId) {

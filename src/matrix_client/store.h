@@ -115,6 +115,8 @@ public:
     std::vector<EventPtr> storeHistory(const QString& roomId, const std::vector<EventPtr>& events,
                                        const std::optional<QString>& nextToken);
     std::optional<QString> historyToken(const QString& roomId);
+    // The store holds the room as joined.
+    bool isJoined(const QString& roomId);
 
     // Local echoes: put a new echo as the newest event, or replace a stored
     // one (found by oldId) with a new form. Answers the new last event when

@@ -37,6 +37,12 @@ struct SyncRoomUpdate {
     std::optional<int> notificationCount;
     std::optional<int> highlightCount;
     std::optional<RoomSummary> summary;
+    // Events older than the timeline (oldest first) that end where the
+    // client's held events begin: a longer window of a room already held.
+    // They are history, never news. historyToken: where history goes on
+    // before them; empty when they reach the room's start.
+    std::vector<EventPtr> history;
+    QString historyToken;
 };
 
 struct SyncUpdate {

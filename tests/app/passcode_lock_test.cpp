@@ -240,6 +240,24 @@ TEST(PasscodeLockRootView, DesktopIdleLocksBetweenTheAutoLockAndFiveSecondsLater
     EXPECT_TRUE(rig.gate().locked());
 }
 
+TEST(PasscodeLockRootView, TheDesktopIdleCheckRunsOnlyWhileAnAutoLockCanCome) {
+    {
+        LockRig rig(60, false);
+        EXPECT_TRUE(rig.gate().idleChecking());
+        rig.controller().lockNow();
+        pump();
+        EXPECT_FALSE(rig.gate().idleChecking()) << "locked: nothing left to lock";
+        rig.typePin("1234");
+        EXPECT_TRUE(rig.gate().idleChecking());
+        rig.controller().turnOff();
+        pump();
+        EXPECT_FALSE(rig.gate().idleChecking()) << "no passcode: the idle app wakes for nothing";
+    }
+    LockRig rig(0, false);
+    EXPECT_FALSE(rig.gate().locked());
+    EXPECT_FALSE(rig.gate().idleChecking()) << "auto-lock off";
+}
+
 TEST(PasscodeLockRootView, ALogOutTurnsThePasscodeOffButAFailedOneKeepsTheLock) {
     LockRig rig;
     rig.service->failLogout = true;

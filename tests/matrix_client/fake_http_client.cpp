@@ -75,6 +75,16 @@ void FakeHttpClient::release(const QByteArray& method, const QString& pathPatter
     for (auto& g : open) static_cast<Gate*>(g.gate.get())->open();
 }
 
+void FakeHttpClient::releaseNewest(const QByteArray& method, const QString& pathPattern) {
+    for (auto it = held_.rbegin(); it != held_.rend(); ++it) {
+        if (it->method != method || !matches(pathPattern, it->path)) continue;
+        auto gate = it->gate;
+        held_.erase(std::next(it).base());
+        static_cast<Gate*>(gate.get())->open();
+        return;
+    }
+}
+
 std::size_t FakeHttpClient::heldCount(const QByteArray& method, const QString& pathPattern) const {
     return std::size_t(std::count_if(held_.begin(), held_.end(), [&](const Held& h) {
         return h.method == method && matches(pathPattern, h.path);
@@ -126,6 +136,16 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     if (isHeld) {
         auto gate = std::make_shared<Gate>();
         held_.push_back({request.method, path, gate});
+        if (request.abort) {
+            // As the real client: an abort ends a request that waits.
+            std::weak_ptr<QObject> weak = gate;
+            request.abort->onAbort([this, weak] {
+                auto g = weak.lock();
+                if (!g) return;
+                std::erase_if(held_, [&](const Held& h) { return h.gate == g; });
+                QTimer::singleShot(0, g.get(), [g] { static_cast<Gate*>(g.get())->open(); });
+            });
+        }
         co_await qCoro(gate.get(), &Gate::opened);
     } else {
         QTimer timer;

@@ -43,6 +43,8 @@ public:
     void release();
     // Lets the held requests of one route go on; the route stays held.
     void release(const QByteArray& method, const QString& pathPattern);
+    // Lets only the latest held request of the route go on (answers out of order).
+    void releaseNewest(const QByteArray& method, const QString& pathPattern);
     std::size_t heldCount() const { return held_.size(); }
     std::size_t heldCount(const QByteArray& method, const QString& pathPattern) const;
     // Forgets the held requests without answering them (their client went away).

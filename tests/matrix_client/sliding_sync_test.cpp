@@ -7,6 +7,7 @@
 #include "matrix_client/sliding_sync.h"
 #include "matrix_client/sqlite.h"
 #include "matrix_client/store.h"
+#include "matrix_client/timeline.h"
 
 #include <QUrlQuery>
 
@@ -18,6 +19,7 @@ namespace {
 using Json = nlohmann::json;
 
 const QString kSlidingPath = QString::fromLatin1(kSlidingSyncPath);
+const QString kNotificationsPath = QStringLiteral("/_matrix/client/v3/notifications");
 
 Json ownMember(const char* membership) {
     return stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", membership}});
@@ -448,6 +450,13 @@ protected:
         }
         return {{"pos", pos}, {"lists", {{"all", {{"count", count}}}}}, {"rooms", rooms}};
     }
+    // The counts are asked apart from the answers: waits until the asking
+    // is answered and what it found is applied.
+    void settleCounts() {
+        spinUntil([this] { return notificationsAsked() == std::size_t(notificationReads); });
+        spinUntil([] { return false; }, 100);
+    }
+    std::size_t notificationsAsked() const { return h->http->requestsTo("GET", kNotificationsPath).size(); }
     static Json rangeOf(const HttpRequest& r) { return Json::parse(r.body.toStdString())["lists"]["all"]["ranges"]; }
     static QString query(const HttpRequest& r, const char* key) {
         return QUrlQuery(r.url).queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
@@ -487,9 +496,10 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     EXPECT_EQ(h->client->rooms().size(), 5u);
     EXPECT_TRUE(h->client->allRoomsKnown());
     // Counts from the server's notification list, read once for every room;
-    // the answer's own counts are placeholders.
+    // the answer's own counts are placeholders. They come after the rooms.
     auto room = h->client->room(QStringLiteral("!r4:hs.test"));
     ASSERT_TRUE(room);
+    spinUntil([&] { return room->notificationCount() == 2; });
     EXPECT_EQ(room->notificationCount(), 2);
     EXPECT_EQ(room->highlightCount(), 1);
     EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->notificationCount(), 0);
@@ -499,13 +509,18 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     EXPECT_EQ(query(poll, "pos"), QStringLiteral("p3"));
     EXPECT_EQ(query(poll, "timeout"), QStringLiteral("30000"));
     EXPECT_EQ(Json::parse(poll.body.toStdString())["lists"]["all"]["timeline_limit"], 1);
-    EXPECT_FALSE(Json::parse(poll.body.toStdString()).contains("room_subscriptions"));
+    // Besides the list, only the rows of the first screenful are followed.
+    const Json polled = Json::parse(poll.body.toStdString());
+    ASSERT_TRUE(polled.contains("room_subscriptions"));
+    EXPECT_EQ(polled["room_subscriptions"].size(), 2u);
+    EXPECT_EQ(polled["room_subscriptions"]["!r1:hs.test"]["timeline_limit"], 20);
+    EXPECT_EQ(polled["room_subscriptions"]["!r2:hs.test"]["timeline_limit"], 20);
     // An open chat is followed with the longer timeline from the next request on.
     auto timeline = wait(room->getTimeline());
     auto followed = answer(FakeHttpClient::json({{"pos", "p4b"}, {"lists", {{"all", {{"count", 5}}}}}}));
     const Json asked = Json::parse(followed.body.toStdString());
     ASSERT_TRUE(asked.contains("room_subscriptions"));
-    EXPECT_EQ(asked["room_subscriptions"].size(), 1u);
+    EXPECT_EQ(asked["room_subscriptions"].size(), 3u);
     EXPECT_EQ(asked["room_subscriptions"]["!r4:hs.test"]["timeline_limit"], 30);
     timeline.reset();
     EXPECT_TRUE(h->http->requestsTo("GET", kSyncPath).empty());
@@ -576,6 +591,7 @@ TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
     auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
     auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
     ASSERT_TRUE(r1 && r2);
+    settleCounts();
     EXPECT_EQ(r1->notificationCount(), 1);
     EXPECT_EQ(r2->notificationCount(), 0);
 
@@ -608,6 +624,7 @@ TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
                      {"rooms", {{"!r2:hs.test", step.room}}}};
         if (std::string(step.name) == "an own receipt") body["extensions"] = {{"receipts", {{"rooms", {{"!r2:hs.test", receipt}}}}}};
         answer(FakeHttpClient::json(body));
+        settleCounts();
         EXPECT_EQ(r2->notificationCount(), step.expected);
         EXPECT_EQ(notificationReads - before, step.reads);
         EXPECT_EQ(r1->notificationCount(), 1);
@@ -769,6 +786,327 @@ TEST_F(SlidingLoopTest, AStoredPositionTooLongForAnAddressStartsANewConnection) 
     auto anew = answer(FakeHttpClient::json(page("q1", 2, {1, 2})));
     EXPECT_FALSE(QUrlQuery(anew.url).hasQueryItem(QStringLiteral("pos")));
     EXPECT_EQ(h->client->prevBatch(), QStringLiteral("q1"));
+}
+
+// ---------------------------------------------------------------- paint first, count after
+
+// The first answer waited for up to four pages of the notification list
+// before any room reached memory, so the first screenful waited with it.
+TEST_F(SlidingLoopTest, TheFirstAnswerReachesMemoryBeforeTheUnreadCountsAreRead) {
+    notifications = {notification(1, false), notification(1, false, true), notification(2, true)};
+    h->http->hold("GET", kNotificationsPath);
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 4, {1, 2})));
+    // Stored and in memory, told to listeners, while the list is still unanswered.
+    EXPECT_EQ(h->client->rooms().size(), 2u);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), SyncStatus::finished), statuses.end());
+    ASSERT_FALSE(updates.empty());
+    EXPECT_TRUE(updates.back()->joined(QStringLiteral("!r1:hs.test")));
+    EXPECT_EQ(notificationReads, 0);
+    EXPECT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    {
+        Store store(h->options().databasePath);
+        EXPECT_TRUE(store.isJoined(QStringLiteral("!r1:hs.test")));
+    }
+    // Nor does the loop wait: the next request leaves at its turn.
+    h->clock->advance(std::chrono::milliseconds(200));
+    spinUntil([this] { return h->http->requestsTo("POST", kSlidingPath).size() == 2; });
+    EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), 2u);
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    EXPECT_EQ(r1->notificationCount(), 0);
+    // The counts come after and reach the rows as an update of their own.
+    const auto told = updates.size();
+    h->http->release("GET", kNotificationsPath);
+    spinUntil([&] { return r1->notificationCount() == 2; });
+    EXPECT_EQ(r1->notificationCount(), 2);
+    EXPECT_EQ(r1->highlightCount(), 1);
+    ASSERT_GT(updates.size(), told);
+    EXPECT_TRUE(updates.back()->isSynthetic());
+    EXPECT_TRUE(updates.back()->joined(QStringLiteral("!r1:hs.test")));
+    EXPECT_EQ(notificationReads, 1);
+    // Kept in the store for the next start.
+    Store store(h->options().databasePath);
+    sql::Use q(store.connection().cached("SELECT notification_count FROM rooms WHERE room_id = ?1"));
+    q->bind(1, QStringLiteral("!r1:hs.test"));
+    ASSERT_TRUE(q->step());
+    EXPECT_EQ(q->integer(0), 2);
+}
+
+// An answer that changed a room while its count was being read made the
+// older reading stale; it must not overwrite what a newer one found.
+TEST_F(SlidingLoopTest, AStaleCountNeverOverwritesANewerOne) {
+    notifications = {notification(2, false)};
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r2);
+    settleCounts();
+    ASSERT_EQ(r2->notificationCount(), 1);
+
+    h->http->hold("GET", kNotificationsPath);
+    // News: the count is asked again (held).
+    answer(FakeHttpClient::json({{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"rooms", {{"!r2:hs.test", {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"),
+                                                                                    QStringLiteral("one"), 20)}}}}}}}));
+    EXPECT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    // More news while that asking is out: asked once more.
+    answer(FakeHttpClient::json({{"pos", "p3"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"rooms", {{"!r2:hs.test", {{"timeline", {message(QStringLiteral("$n2"), QStringLiteral("@b:hs.test"),
+                                                                                    QStringLiteral("two"), 21)}}}}}}}));
+    ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 2u);
+    // The newer asking is answered first (three unread) ...
+    notifications = {notification(2, false), notification(2, false), notification(2, false)};
+    h->http->releaseNewest("GET", kNotificationsPath);
+    spinUntil([&] { return r2->notificationCount() == 3; });
+    ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    EXPECT_EQ(r2->notificationCount(), 3);
+    // ... then the older one, which saw two: it changes nothing.
+    notifications = {notification(2, false), notification(2, false)};
+    h->http->release("GET", kNotificationsPath);
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 3);
+    // The next answer carries the newer count too.
+    answer(FakeHttpClient::json({{"pos", "p4"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"rooms", {{"!r2:hs.test", {{"timeline", {message(QStringLiteral("$o1"), kMe,
+                                                                                    QStringLiteral("mine"), 22)}}}}}}}));
+    EXPECT_EQ(r2->notificationCount(), 3);
+}
+
+// A chat read up to its newest message while its count was being read
+// showed the old unread number until some reading came back.
+TEST_F(SlidingLoopTest, AChatReadToItsNewestMessageShowsNothingUnreadAtOnce) {
+    notifications = {notification(2, false)};
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 2, {1, 2})));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r2);
+    settleCounts();
+    ASSERT_EQ(r2->notificationCount(), 1);
+    const int readsBefore = notificationReads;
+    h->http->hold("GET", kNotificationsPath);
+    answer(FakeHttpClient::json({{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"rooms", {{"!r2:hs.test", {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"),
+                                                                                    QStringLiteral("one"), 20)}}}}}}}));
+    const Json receipt = {{"type", "m.receipt"}, {"content", {{"$n1", {{"m.read", {{kMe.toStdString(), {{"ts", 30}}}}}}}}}};
+    answer(FakeHttpClient::json({{"pos", "p3"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"extensions", {{"receipts", {{"rooms", {{"!r2:hs.test", receipt}}}}}}}}));
+    // Nothing answered yet, and nothing shows unread.
+    ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 2u);
+    EXPECT_EQ(notificationReads, readsBefore);
+    EXPECT_EQ(r2->notificationCount(), 0);
+    // The reading after the receipt finds it read ...
+    notifications = {notification(2, true)};
+    h->http->releaseNewest("GET", kNotificationsPath);
+    spinUntil([&] { return notificationReads == readsBefore + 1; });
+    // ... the one begun before it found two unread: stale, not shown.
+    notifications = {notification(2, false), notification(2, false)};
+    h->http->release("GET", kNotificationsPath);
+    h->http->unhold("GET", kNotificationsPath);
+    settleCounts();
+    EXPECT_EQ(notificationReads, readsBefore + 2);
+    EXPECT_EQ(r2->notificationCount(), 0);
+}
+
+// A reading that fails leaves the counts as they were; the answers go on.
+TEST_F(SlidingLoopTest, AFailedCountReadingKeepsTheCountsAndAsksAgainWithTheNextAnswer) {
+    notificationsFail = true;
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 4, {1, 2})));
+    settleCounts();
+    EXPECT_EQ(notificationReads, 1);
+    EXPECT_EQ(h->client->rooms().size(), 2u);
+    notificationsFail = false;
+    notifications = {notification(3, false)};
+    answer(FakeHttpClient::json(page("p2", 4, {3, 4})));
+    settleCounts();
+    EXPECT_EQ(notificationReads, 2);
+    EXPECT_EQ(h->client->room(QStringLiteral("!r3:hs.test"))->notificationCount(), 1);
+}
+
+// ---------------------------------------------------------------- the first screenful's timelines
+
+TEST(SlidingRequestTest, TheListAsksForTheRowsStateAndFollowedRoomsForAllOfIt) {
+    SlidingRequest r;
+    r.stateTypes = {QStringLiteral("m.room.name")};
+    r.subscriptionStateTypes = {QStringLiteral("m.room.name"), QStringLiteral("m.room.topic")};
+    r.viewSubscriptions = {QStringLiteral("!a:hs.test"), QStringLiteral("!b:hs.test")};
+    r.viewTimelineLimit = 20;
+    r.subscriptions = {QStringLiteral("!b:hs.test"), QStringLiteral("!c:hs.test")};
+    r.subscriptionTimelineLimit = 30;
+    const Json body = slidingRequestBody(r);
+    const Json& list = body["lists"][kSlidingListName]["required_state"];
+    const Json topic = Json::parse(R"(["m.room.topic", "*"])");
+    EXPECT_EQ(std::find(list.begin(), list.end(), topic), list.end());
+    const Json& subs = body["room_subscriptions"];
+    ASSERT_EQ(subs.size(), 3u);
+    for (const char* id : {"!a:hs.test", "!b:hs.test", "!c:hs.test"}) {
+        SCOPED_TRACE(id);
+        const Json& state = subs[id]["required_state"];
+        EXPECT_NE(std::find(state.begin(), state.end(), topic), state.end());
+        EXPECT_NE(std::find(state.begin(), state.end(), Json::parse(R"(["m.room.member", "$ME"])")), state.end());
+    }
+    EXPECT_EQ(subs["!a:hs.test"]["timeline_limit"], 20);
+    // Open and in view: the view's limit, so its events are not sent again.
+    EXPECT_EQ(subs["!b:hs.test"]["timeline_limit"], 20);
+    EXPECT_EQ(subs["!c:hs.test"]["timeline_limit"], 30);
+}
+
+TEST(SlidingAnswerTest, ALongerWindowOfAHeldRoomIsHistoryAndOnlyItsLiveEventsAreNews) {
+    const auto ev = [](const char* id, qint64 ts) {
+        return message(QString::fromLatin1(id), QStringLiteral("@b:hs.test"), QStringLiteral("x"), ts);
+    };
+    Json rooms = {
+        {"!x:hs.test", {{"unstable_expanded_timeline", true}, {"num_live", 1}, {"limited", true}, {"prev_batch", "tb"},
+                        {"timeline", {ev("$h1", 1), ev("$h2", 2), ev("$new", 3)}}}},
+        {"!old:hs.test", {{"unstable_expanded_timeline", true}, {"num_live", 0}, {"limited", false}, {"prev_batch", "tz"},
+                          {"timeline", {ev("$a", 1), ev("$b", 2)}}}},
+        {"!nolive:hs.test", {{"unstable_expanded_timeline", true}, {"limited", false}, {"timeline", {ev("$c", 1)}}}},
+    };
+    auto answer = read(slidingRooms(rooms));
+    const auto* x = answer.update->joined(QStringLiteral("!x:hs.test"));
+    ASSERT_TRUE(x);
+    ASSERT_EQ(x->timeline.size(), 1u);
+    EXPECT_EQ(x->timeline[0]->eventId(), QStringLiteral("$new"));
+    EXPECT_FALSE(x->limited);
+    ASSERT_EQ(x->history.size(), 2u);
+    EXPECT_EQ(x->history[0]->eventId(), QStringLiteral("$h1"));
+    EXPECT_EQ(x->historyToken, QStringLiteral("tb"));
+    const auto* old = answer.update->joined(QStringLiteral("!old:hs.test"));
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->timeline.empty());
+    EXPECT_EQ(old->history.size(), 2u);
+    // Not limited: the room's whole history is there.
+    EXPECT_TRUE(old->historyToken.isEmpty());
+    // Without a count of live events the window replaces what is held.
+    const auto* nolive = answer.update->joined(QStringLiteral("!nolive:hs.test"));
+    ASSERT_TRUE(nolive);
+    EXPECT_TRUE(nolive->limited);
+    EXPECT_EQ(nolive->timeline.size(), 1u);
+    EXPECT_TRUE(nolive->history.empty());
+}
+
+// Opening one of the first chats waited for /messages: the list carries one
+// event per room.
+TEST_F(SlidingLoopTest, TheFirstScreenfulIsFollowedWithItsLastEventsAndOpensFromTheStore) {
+    start();
+    h->client->addImportantStateTypes({QStringLiteral("m.room.topic")});
+    h->login();
+    auto first = answer(FakeHttpClient::json(page("p1", 4, {1, 2})));
+    EXPECT_FALSE(Json::parse(first.body.toStdString()).contains("room_subscriptions"));
+    // The server sends the longer windows: the held event is the newest of
+    // !r1's; !r2 has one live event after it.
+    Json older = Json::array();
+    for (int i = 1; i <= 4; ++i)
+        older.push_back(message(QStringLiteral("$h%1").arg(i), QStringLiteral("@b:hs.test"), QStringLiteral("h%1").arg(i), -10 + i));
+    Json r1Timeline = older;
+    r1Timeline.push_back(message(QStringLiteral("$e1"), QStringLiteral("@b:hs.test"), QStringLiteral("m1"), 1));
+    Json r2Timeline = Json::array({message(QStringLiteral("$g1"), QStringLiteral("@b:hs.test"), QStringLiteral("g"), 0),
+                                   message(QStringLiteral("$e2"), QStringLiteral("@b:hs.test"), QStringLiteral("m2"), 2),
+                                   message(QStringLiteral("$live"), QStringLiteral("@b:hs.test"), QStringLiteral("new"), 30)});
+    Json widened = page("p2", 4, {3, 4});
+    widened["rooms"]["!r1:hs.test"] = {{"unstable_expanded_timeline", true}, {"num_live", 0}, {"limited", true},
+                                       {"prev_batch", "tb1"}, {"timeline", r1Timeline},
+                                       {"required_state", {stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "T"}})}}};
+    widened["rooms"]["!r2:hs.test"] = {{"unstable_expanded_timeline", true}, {"num_live", 1}, {"limited", false},
+                                       {"prev_batch", "tb2"}, {"timeline", r2Timeline}};
+    // The next request follows the first screenful with twenty events and
+    // all the state the app keeps; the list asks only for the rows' state.
+    const Json second = Json::parse(answer(FakeHttpClient::json(widened)).body.toStdString());
+    const Json topic = Json::parse(R"(["m.room.topic", "*"])");
+    const Json joinRules = Json::parse(R"(["m.room.join_rules", "*"])");
+    const Json& list = second["lists"]["all"]["required_state"];
+    EXPECT_EQ(std::find(list.begin(), list.end(), topic), list.end());
+    EXPECT_EQ(std::find(list.begin(), list.end(), joinRules), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), Json::parse(R"(["m.room.name", "*"])")), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), Json::parse(R"(["m.room.power_levels", "*"])")), list.end());
+    EXPECT_EQ(second["lists"]["all"]["timeline_limit"], 1);
+    const Json& followed = second["room_subscriptions"];
+    ASSERT_EQ(followed.size(), 2u);
+    for (const char* id : {"!r1:hs.test", "!r2:hs.test"}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(followed[id]["timeline_limit"], 20);
+        const Json& state = followed[id]["required_state"];
+        EXPECT_NE(std::find(state.begin(), state.end(), topic), state.end());
+        EXPECT_NE(std::find(state.begin(), state.end(), joinRules), state.end());
+    }
+
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r1 && r2);
+    // History, not news: the last event stays, the older ones are no update.
+    EXPECT_EQ(r1->lastEvent()->eventId(), QStringLiteral("$e1"));
+    EXPECT_EQ(r1->getState(QStringLiteral("m.room.topic"))->content()["topic"], "T");
+    const auto answered = std::find_if(updates.rbegin(), updates.rend(),
+                                       [](const SyncUpdatePtr& u) { return u->nextBatch == QStringLiteral("p2"); });
+    ASSERT_NE(answered, updates.rend());
+    const auto* told = (*answered)->joined(QStringLiteral("!r1:hs.test"));
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->timeline.empty());
+    const auto* news = (*answered)->joined(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(news);
+    ASSERT_EQ(news->timeline.size(), 1u);
+    EXPECT_EQ(news->timeline[0]->eventId(), QStringLiteral("$live"));
+    EXPECT_EQ(r2->lastEvent()->eventId(), QStringLiteral("$live"));
+    EXPECT_EQ(r1->historyToken(), QStringLiteral("tb1"));
+    EXPECT_FALSE(r2->historyToken());
+
+    // Opening them reads their events from the store, newest first, with no
+    // request for history.
+    const auto messagesAsked = [this] { return h->http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*")).size(); };
+    const auto asked = messagesAsked();
+    auto t1 = wait(r1->getTimeline());
+    std::vector<QString> ids;
+    for (const auto& e : t1->events()) ids.push_back(e->eventId());
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("$e1"), QStringLiteral("$h4"), QStringLiteral("$h3"),
+                                         QStringLiteral("$h2"), QStringLiteral("$h1")}));
+    auto t2 = wait(r2->getTimeline());
+    ids.clear();
+    for (const auto& e : t2->events()) ids.push_back(e->eventId());
+    EXPECT_EQ(ids, (std::vector<QString>{QStringLiteral("$live"), QStringLiteral("$e2"), QStringLiteral("$g1")}));
+    EXPECT_EQ(messagesAsked(), asked);
+    // Older history goes on from before the kept window.
+    EXPECT_TRUE(t1->canRequestHistory());
+    h->http->onJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"), {{"chunk", Json::array()}, {"end", "tb1"}});
+    wait(t1->requestHistory(5));
+    const auto paged = h->http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*"));
+    ASSERT_FALSE(paged.empty());
+    EXPECT_EQ(QUrlQuery(paged.back().url).queryItemValue(QStringLiteral("from")), QStringLiteral("tb1"));
+}
+
+// A chat opened during a long poll waited for the poll's end (up to its
+// time-out) before its timeline and the rest of its state were asked for.
+TEST_F(SlidingLoopTest, OpeningAChatEndsTheLongPollSoItIsFollowedAtOnce) {
+    start();
+    h->login();
+    answer(FakeHttpClient::json(page("p1", 3, {1})));
+    answer(FakeHttpClient::json(page("p2", 3, {2, 3})));
+    ASSERT_TRUE(h->client->allRoomsKnown());
+    // The long poll is out (after its spacing on the clock).
+    for (int i = 0; i < 100 && h->http->heldCount("POST", kSlidingPath) == 0; ++i) {
+        h->clock->advance(std::chrono::milliseconds(100));
+        spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; }, 50);
+    }
+    ASSERT_EQ(h->http->heldCount("POST", kSlidingPath), 1u);
+    const auto sent = h->http->requestsTo("POST", kSlidingPath).size();
+    EXPECT_EQ(query(h->http->requestsTo("POST", kSlidingPath).back(), "timeout"), QStringLiteral("30000"));
+    const auto errorsBefore = std::count(statuses.begin(), statuses.end(), SyncStatus::error);
+    // A room of the first screenful is followed already: the poll goes on.
+    auto inView = wait(h->client->room(QStringLiteral("!r1:hs.test"))->getTimeline());
+    spinUntil([] { return false; }, 20);
+    EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), sent);
+    // Another one ends it, and the next request follows it.
+    auto other = wait(h->client->room(QStringLiteral("!r3:hs.test"))->getTimeline());
+    spinUntil([&] { return h->http->requestsTo("POST", kSlidingPath).size() > sent; });
+    ASSERT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), sent + 1);
+    const auto again = h->http->requestsTo("POST", kSlidingPath).back();
+    EXPECT_EQ(query(again, "pos"), QStringLiteral("p2"));
+    const Json body = Json::parse(again.body.toStdString());
+    EXPECT_EQ(body["room_subscriptions"]["!r3:hs.test"]["timeline_limit"], 30);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), SyncStatus::error), errorsBefore);
 }
 
 } // namespace

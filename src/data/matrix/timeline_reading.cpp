@@ -152,6 +152,30 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
         if (count == 0 && !room->hasNewMessages()) co_return std::nullopt;
         const auto mark = readMarkOf(*room);
         if (!mark && count == 0) co_return std::nullopt;
+        const auto bridgeOfRoom = core.bridgeRoom(*room);
+        std::set<QString> mine = {client_->userId()};
+        if (bridgeOfRoom)
+            if (auto ghost = bridgeOfRoom->ownGhost()) mine.insert(*ghost);
+        const auto entriesOf = [&](const std::vector<mx::EventPtr>& events) {
+            const Veil veil = veilOf(*room);
+            const MessageMapper mapper(mappingContextFor(core, room));
+            std::vector<HistoryEntry> entries;
+            entries.reserve(events.size());
+            for (const auto& e : events) {
+                const bool countable = isShownEvent(*e) && !mapper.takenBack(*e) && !veil.hides(*e) && !mapper.quietLine(*e);
+                entries.push_back({e->eventId(), e->originServerTs(), mine.count(e->senderId()) > 0, countable});
+            }
+            return entries;
+        };
+        {
+            // The stored events decide it mostly (the chats of the first
+            // screenful keep their last ones): no wait for the opening window.
+            auto reading = room->storedEvents(kUnreadPage);
+            const std::vector<mx::EventPtr> stored = co_await core.tasks().run(std::move(reading));
+            const bool whole = int(stored.size()) < kUnreadPage && !room->canRequestHistory();
+            const auto [found, start] = lookForUnread(entriesOf(stored), veilOf(*room).clearedTs, mark, count, whole);
+            if (found) co_return start;
+        }
         std::shared_ptr<mx::Timeline> timeline;
         for (int i = 0; i < kTimelineLooks; ++i) {
             timeline = openTimeline(chatId);
@@ -159,22 +183,11 @@ QCoro::Task<std::optional<UnreadStart>> Timeline::unreadStart(QString chatId) {
             co_await core.tasks().run(mx::sleepOn(core.clock(), kTimelineLookSpacing));
         }
         if (!timeline) co_return std::nullopt;
-        const auto bridge = core.bridgeRoom(*room);
-        std::set<QString> me = {client_->userId()};
-        if (bridge)
-            if (auto ghost = bridge->ownGhost()) me.insert(*ghost);
         bool failed = false;
         for (int pass = 0;; ++pass) {
-            const Veil veil = veilOf(*room);
-            const MessageMapper mapper(mappingContextFor(core, room));
-            std::vector<HistoryEntry> entries;
-            entries.reserve(timeline->events().size());
-            for (const auto& e : timeline->events()) {
-                const bool countable = isShownEvent(*e) && !mapper.takenBack(*e) && !veil.hides(*e) && !mapper.quietLine(*e);
-                entries.push_back({e->eventId(), e->originServerTs(), me.count(e->senderId()) > 0, countable});
-            }
             const bool exhausted = failed || pass >= kUnreadPages || !timeline->canRequestHistory();
-            const auto [found, start] = lookForUnread(entries, veil.clearedTs, mark, count, exhausted);
+            const auto [found, start] =
+                lookForUnread(entriesOf(timeline->events()), veilOf(*room).clearedTs, mark, count, exhausted);
             if (found) co_return start;
             if (auto running = olderRequests_.find(chatId); running != olderRequests_.end()) {
                 auto done = running->second;

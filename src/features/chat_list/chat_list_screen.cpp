@@ -146,6 +146,15 @@ private:
     UserProfile profile_;
 };
 
+// A character typed with no text field to take it: printable, no shortcut
+// modifier, and aimed at a widget that edits no text.
+bool typedCharacter(const QWidget& receiver, const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key.text();
+    if (text.isEmpty() || !std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })) return false;
+    return !receiver.testAttribute(Qt::WA_InputMethodEnabled);
+}
+
 QToolButton* headerButton(const QString& key, const QString& text, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(key);
@@ -395,6 +404,9 @@ void ChatListScreen::buildHeader() {
         });
         row->addWidget(menu);
         desktopSearch_ = new QLineEdit(header_);
+        // Focus by a click or a typed key only (see eventFilter): a field that
+        // took the window's first focus would blink its caret for ever.
+        desktopSearch_->setFocusPolicy(Qt::ClickFocus);
         search_ = new SearchPill(l10n_.text("chatListSearch"), desktopSearch_, header_);
         search_->setObjectName(QStringLiteral("chat-search"));
         search_->setOnChanged([this](const QString& text) { setSearchText(text); });
@@ -1223,6 +1235,17 @@ bool ChatListScreen::eventFilter(QObject* watched, QEvent* event) {
     press.shift = key->modifiers() & Qt::ShiftModifier;
     press.repeat = key->isAutoRepeat();
     if (desktopKey(press)) return true;
+    // Typing on the list, or on a window where nothing holds the focus,
+    // types into the search field.
+    if (desktopSearch_ && desktopSearch_->isVisible() && desktopSearch_->isEnabled() &&
+        (isAncestorOf(widget) || (widget == window() && !QApplication::focusWidget())) &&
+        typedCharacter(*widget, *key)) {
+        desktopSearch_->setFocus(Qt::OtherFocusReason);
+        QKeyEvent typed(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(),
+                        static_cast<quint16>(key->count()));
+        QCoreApplication::sendEvent(desktopSearch_, &typed);
+        return true;
+    }
     return QWidget::eventFilter(watched, event);
 }
 

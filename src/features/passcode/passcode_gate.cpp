@@ -70,7 +70,11 @@ PasscodeGate::PasscodeGate(ProviderContainer& container, QWidget* child, bool de
 
     subscriptions_.push_back(container.listen(
         passcodeProvider,
-        std::function<void(const PasscodeState&)>([this](const PasscodeState& s) { apply(s.locked); }), true));
+        std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
+            apply(s.locked);
+            followIdle(s);
+        }),
+        true));
     // A log-out from anywhere ends the passcode.
     auto wasIn = std::make_shared<bool>(false);
     subscriptions_.push_back(container.listen(
@@ -82,8 +86,7 @@ PasscodeGate::PasscodeGate(ProviderContainer& container, QWidget* child, bool de
             *wasIn = now;
         }),
         true));
-    if (desktop_) idleTimer_ = clock_->startTimer(kIdleCheck, [this] { checkIdle(); }, true);
-    else connect(qApp, &QGuiApplication::applicationStateChanged, this, &PasscodeGate::appStateChanged);
+    if (!desktop_) connect(qApp, &QGuiApplication::applicationStateChanged, this, &PasscodeGate::appStateChanged);
 }
 
 PasscodeGate::~PasscodeGate() {
@@ -129,6 +132,15 @@ void PasscodeGate::resizeEvent(QResizeEvent* event) {
 }
 
 void PasscodeGate::touched() { lastInput_ = clock_->now(); }
+
+void PasscodeGate::followIdle(const PasscodeState& state) {
+    // Only while an auto-lock can come: otherwise the check would wake an idle
+    // app every 5 s for nothing.
+    const bool wanted = desktop_ && state.isSet() && !state.locked && state.passcode.autoLock > 0;
+    if (wanted == static_cast<bool>(idleTimer_)) return;
+    if (wanted) idleTimer_ = clock_->startTimer(kIdleCheck, [this] { checkIdle(); }, true);
+    else idleTimer_.reset();
+}
 
 void PasscodeGate::checkIdle() {
     const std::int64_t idle = lastInput_.msecsTo(clock_->now());

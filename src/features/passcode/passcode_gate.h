@@ -4,8 +4,8 @@
 // shortcut, no other window of the app (menus, dialogs) takes input either,
 // and the lock view lies over it. It also feeds the lock rules with what only
 // the view layer knows: the last input and the idle check every 5 s on the
-// desktop, the app going to the background and back on phones, and a log-out
-// from anywhere, which turns the passcode off.
+// desktop while an auto-lock is set, the app going to the background and back
+// on phones, and a log-out from anywhere, which turns the passcode off.
 // Element keys: "passcode-gate", "passcode-lock" (the lock view), "header-lock"
 // (the lock button).
 
@@ -25,6 +25,7 @@
 namespace tolm {
 
 class PasscodeController;
+struct PasscodeState;
 class ProviderContainer;
 
 class PasscodeGate : public QWidget {
@@ -39,6 +40,8 @@ public:
     QWidget* content() const { return child_; }
     PasscodeLockView* lockView() const { return lockView_; }
     bool locked() const { return locked_; }
+    // Whether the desktop idle check runs (only while an auto-lock can come).
+    bool idleChecking() const { return static_cast<bool>(idleTimer_); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,6 +50,7 @@ protected:
 private:
     void apply(bool locked);
     void touched();
+    void followIdle(const PasscodeState& state);
     void checkIdle();
     void appStateChanged(Qt::ApplicationState state);
     // Whether object lies inside the lock view (the only place input may go).

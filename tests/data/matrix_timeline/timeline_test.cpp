@@ -222,6 +222,25 @@ TEST_F(TimelineTest, ReadPositionMovesPastTrailingNonMessagesOnceAndRetriesAfter
     EXPECT_EQ(markerBodies().back(), QStringLiteral("$2"));
 }
 
+// Opening a chat with unread messages waited for its message window to
+// open (the list opens at the unread part) although the store held them.
+TEST_F(TimelineTest, TheUnreadPartIsFoundInTheStoredEventsWithoutAnOpenWindow) {
+    json room = {{"timeline", {{"events", {memberEvent(kMe), memberEvent(kBob),
+                                           message(QStringLiteral("$own"), kMe, QStringLiteral("mine"), 900),
+                                           message(QStringLiteral("$1"), kBob, QStringLiteral("a"), 1000),
+                                           stateChange(QStringLiteral("$s1"), 1100),
+                                           message(QStringLiteral("$2"), kBob, QStringLiteral("b"), 1200),
+                                           message(QStringLiteral("$3"), kBob, QStringLiteral("c"), 1300)}}}},
+                 {"unread_notifications", {{"notification_count", 3}}}};
+    wait(client->applySync({{"next_batch", ""}, {"rooms", {{"join", {{kRoom.toStdString(), room}}}}}}));
+    ASSERT_FALSE(core().timelines().isOpen(kRoom));
+    const auto start = wait(service->timeline().unreadStart(kRoom));
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(start->eventId, QStringLiteral("$1"));
+    EXPECT_EQ(start->count, 3);
+    EXPECT_FALSE(core().timelines().isOpen(kRoom));
+}
+
 TEST_F(TimelineTest, AFourthOwnReactionKeyRemovesTheOldestAndATapTakesAReactionBack) {
     open({message(QStringLiteral("$m"), kBob, QStringLiteral("m"), 1000),
           reaction(QStringLiteral("$r1"), kMe, QStringLiteral("$m"), QStringLiteral("a"), 1100),

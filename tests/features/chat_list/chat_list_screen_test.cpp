@@ -24,6 +24,7 @@
 #include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
+#include "support/qt_timers.h"
 #include "support/run_task.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
@@ -381,6 +382,46 @@ TEST_F(ChatListScreenTest, EscapeInTheDesktopSearchFieldClosesTheSearch) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(s.searchOpen());
     EXPECT_EQ(field->text(), QString());
+}
+
+TEST_F(ChatListScreenTest, TheDesktopCaretBlinksOnlyInAFieldTheUserChose) {
+    rows.feed->emit({chat("Anna"), chat("Boris")});
+    auto& s = make(true);
+    auto* field = s.findChild<QLineEdit*>(q("search-field"));
+    ASSERT_NE(field, nullptr);
+    QApplication::setActiveWindow(&scope);
+    ASSERT_EQ(QApplication::activeWindow(), &scope);
+    QCoreApplication::processEvents();
+    // Shown and left alone: the field has no focus and nothing under the list
+    // runs a timer (no caret blinks, nothing repaints).
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(test::timersUnder(s), 0);
+    // Keys that type nothing stay off the field.
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&scope);
+    QTest::keyClick(target, Qt::Key_Down);
+    QTest::keyClick(target, Qt::Key_Shift);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(test::timersUnder(*field), 0);
+    // A character typed on the list goes to the search field, whose caret now blinks.
+    QTest::keyClicks(target, q("bo"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), q("bo"));
+    EXPECT_TRUE(s.searchOpen());
+    EXPECT_EQ(rowIds(s.rows()), std::vector<QString>{q("Boris")});
+    EXPECT_GT(test::timersUnder(*field), 0);
+    // The caret stops while the window is inactive and comes back with it.
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_EQ(test::timersUnder(*field), 0);
+    QApplication::setActiveWindow(&scope);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_GT(test::timersUnder(*field), 0);
+    // Escape ends the search and the caret with it; a click brings the caret back.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_EQ(test::timersUnder(*field), 0);
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_GT(test::timersUnder(*field), 0);
 }
 
 TEST_F(ChatListScreenTest, TapOnATabSlidesOverThreeHundredTwentyMilliseconds) {

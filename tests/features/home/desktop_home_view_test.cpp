@@ -9,11 +9,14 @@
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "support/fake_clock.h"
+#include "support/qt_timers.h"
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/plain_chat_list.h"
+#include "widgets/animation_ticker.h"
 #include "widgets/provider_scope.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,26 @@ TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInTheP
     ASSERT_TRUE(open);
     EXPECT_EQ(open->roomId, QStringLiteral("!b:x"));
     EXPECT_EQ(home->chatPane()->pages()->top()->objectName(), QStringLiteral("conversation-screen"));
+}
+
+TEST(DesktopHomeViewTest, AHomeLeftAloneRunsNoTimerAndBlinksNoCaret) {
+    std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
+    service->folders->emit(ChatFolders{});
+    auto* home = new DesktopHome(scope.container());
+    scope.setChild(home);
+    scope.resize(1200, 700);
+    scope.show();
+    QApplication::setActiveWindow(&scope);
+    settle();
+    ASSERT_NE(home->listColumn()->findChild<chatlist::ChatListScreen*>(), nullptr);
+    // The window's first focus went to no text field.
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    EXPECT_FALSE(QApplication::focusWidget() && QApplication::focusWidget()->testAttribute(Qt::WA_InputMethodEnabled));
+    // Nothing under the window would wake the program: no Qt timer, no frame ticker.
+    EXPECT_EQ(test::timersUnder(scope), 0);
+    EXPECT_FALSE(scope.container().read(animationTickerProvider)->running());
 }
 
 } // namespace tolm::desktop_home_view_rig

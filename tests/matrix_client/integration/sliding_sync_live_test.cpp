@@ -11,6 +11,7 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/sliding_sync.h"
+#include "matrix_client/timeline.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -114,11 +115,13 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request) override {
         if (request.url.path() == QLatin1String(kSlidingSyncPath)) sliding.push_back(request);
         if (request.url.path() == QLatin1String("/_matrix/client/v3/sync")) ++plainSyncs;
+        if (request.url.path().endsWith(QLatin1String("/messages"))) ++messages;
         auto inner = inner_;
         co_return co_await inner->send(std::move(request));
     }
     std::vector<HttpRequest> sliding;
     int plainSyncs = 0;
+    int messages = 0;
 
 private:
     std::shared_ptr<HttpClient> inner_;
@@ -286,12 +289,36 @@ TEST_F(SlidingSyncLiveTest, AScreenfulOfWholeRowsFirstThenEveryRoomTheSameAsSync
     std::map<QString, Row> wantFirst;
     for (const auto& [id, row] : expected)
         if (row.unread == 2) wantFirst[id] = row;
-    EXPECT_TRUE(*firstRows == wantFirst) << differences(*firstRows, wantFirst);
+    // The rows come first, whole but for their counts, which are read from
+    // the notification list after them.
+    std::map<QString, Row> uncounted = wantFirst;
+    for (auto& [id, row] : uncounted) row.unread = 0;
+    EXPECT_TRUE(*firstRows == uncounted) << differences(*firstRows, uncounted);
+    const auto screenfulNow = [&] {
+        std::map<QString, Row> out;
+        for (const auto& [id, row] : rowsOf(*device.client))
+            if (wantFirst.contains(id)) out[id] = row;
+        return out;
+    };
+    spinUntil([&] { return screenfulNow() == wantFirst; }, kPatienceMs);
+    EXPECT_TRUE(screenfulNow() == wantFirst) << differences(screenfulNow(), wantFirst);
 
     ASSERT_TRUE(spinUntil([&] { return device.client->allRoomsKnown(); }, kPatienceMs));
     EXPECT_EQ(device.client->slidingRoomCount(), kRooms);
+    spinUntil([&] { return rowsOf(*device.client) == expected; }, kPatienceMs);
     const auto slidingRows = rowsOf(*device.client);
     EXPECT_TRUE(slidingRows == expected) << differences(slidingRows, expected);
+    // The first screenful is followed with its last events: one of its
+    // chats opens from the store with both its messages, asking nothing.
+    const QString firstChat = wantFirst.begin()->first;
+    const auto messagesBefore = watching->messages;
+    auto opened = wait(device.client->room(firstChat)->getTimeline());
+    int texts = 0;
+    for (const auto& e : opened->events())
+        if (e->type() == QLatin1String(event_type::roomMessage)) ++texts;
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(watching->messages, messagesBefore);
+    opened.reset();
     EXPECT_EQ(watching->plainSyncs, 0);
     // The window grew a step at a time: a screenful, then two wider windows
     // cover every room (a later long poll may or may not have gone out yet).
