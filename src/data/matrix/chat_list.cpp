@@ -910,6 +910,8 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
 }
 
 bool ChatList::standInPending(const mx::Room& room) const {
+    // Without a history token the server has nothing older to give.
+    if (!room.canRequestHistory()) return false;
     const auto it = standIns_.find(room.id());
     return it != standIns_.end() && !it->second.settled;
 }
@@ -983,11 +985,12 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
     }
     auto it = standIns_.find(room->id());
     if (it == standIns_.end() || it->second.forEvent != eventId) co_return;
+    const bool withheld = standInPending(*room);
     it->second.found = found;
     it->second.settled = true;
-    // Found or not, the row shows what it waited for: the message, or the
-    // group's creation.
-    if (!core.chatsChanged().isClosed()) core.chatsChanged().add(room->id());
+    // The row shows what it waited for: the message, or the group's creation.
+    if ((found || (withheld && creationOf(*room))) && !core.chatsChanged().isClosed())
+        core.chatsChanged().add(room->id());
 }
 
 mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
