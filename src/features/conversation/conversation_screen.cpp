@@ -193,42 +193,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
       mediaSaver_(std::move(uses.mediaSaver)) {
     setObjectName(QStringLiteral("conversation-screen"));
-    questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
-        return askDeleteMessages(this, count, offer, std::move(peer));
-    };
-    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
-        std::optional<LinkCopy> link;
-        if (menuLink_) link = menuLink_->kind;
-        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
-    };
-    questions_.pickForward = [this] { return showForwardBox(this, container_); };
-    questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
-    questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
-                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
-                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
-    };
-    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
-    questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
-        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
-    };
-    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
-        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
-    };
-    questions_.mutePeriod = [this] { return showMuteSheet(this); };
-    questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
-        co_return QFileDialog::getOpenFileNames(this);
-    };
-    questions_.pin = [this](QString question) {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        ConfirmOptions options;
-        options.confirmKey = QStringLiteral("pin-confirm");
-        options.detail = question;
-        return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
-    };
+    askWithDialogs();
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -293,6 +258,46 @@ ConversationScreen::~ConversationScreen() {
     pictures_ = nullptr;
     flight_->end();
     tasks_.cancel();
+}
+
+// The questions asked with the app's own dialogs, menus and sheets.
+void ConversationScreen::askWithDialogs() {
+    questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
+        return askDeleteMessages(this, count, offer, std::move(peer));
+    };
+    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
+        std::optional<LinkCopy> link;
+        if (menuLink_) link = menuLink_->kind;
+        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
+    };
+    questions_.pickForward = [this] { return showForwardBox(this, container_); };
+    questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
+    questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
+                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
+                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    };
+    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
+    questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
+        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
+    };
+    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
+        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
+    };
+    questions_.mutePeriod = [this] { return showMuteSheet(this); };
+    questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
+        co_return QFileDialog::getOpenFileNames(this);
+    };
+    questions_.pin = [this](QString question) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("pin-confirm");
+        options.detail = question;
+        return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
+    };
 }
 
 void ConversationScreen::setQuestions(Questions questions) { questions_ = std::move(questions); }

@@ -280,6 +280,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void askWithDialogs();
     void build();
     void buildTop(QVBoxLayout* column);
     void buildList(QVBoxLayout* column);
