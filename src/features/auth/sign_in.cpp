@@ -87,7 +87,14 @@ struct DesktopBrowser final : AppLinks {
     EventStream<QString> caught;
     EventStream<bool> closed;
     EventStream<SignInBrowserFailure> failed;
+    // The program started ahead for the next attempt.
+    std::unique_ptr<BrowserProcess> standby;
 };
+
+bool inAppBrowserRuns(const QUrl& url) {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
 
 } // namespace
 
@@ -103,9 +110,18 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
     // through the app's links. Nobody to ask during sign-in: a page of a
     // scheme that needs asking stays shut.
     std::weak_ptr<DesktopBrowser> weak = browser;
+    p.prepareBrowser = [weak, processes]() -> Subscription {
+        auto b = weak.lock();
+        if (!b || !inAppBrowserRuns(QUrl(QStringLiteral("https://")))) return {};
+        if (!b->standby) b->standby = prestartBrowser(processes(), signInBrowserProgram());
+        // Ends only this one: an attempt may have taken it and a later one be waiting.
+        const BrowserProcess* made = b->standby.get();
+        return Subscription([weak, made] {
+            if (auto kept = weak.lock(); kept && kept->standby.get() == made) kept->standby.reset();
+        });
+    };
     p.openBrowser = [weak, processes = std::move(processes)](const QUrl& url) -> OpenedBrowser {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
+        if (inAppBrowserRuns(url)) {
             SignInBrowserRun::Reports reports;
             reports.link = [weak](const QString& link) {
                 if (auto b = weak.lock()) b->caught.emit(link);
@@ -117,8 +133,11 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
                 if (auto b = weak.lock()) b->failed.emit(why);
             };
             // Owned by the attempt: the program ends when the attempt does.
+            // The one started ahead is taken when there is one.
+            auto b = weak.lock();
+            std::unique_ptr<BrowserProcess> process = b && b->standby ? std::move(b->standby) : processes();
             auto run = std::make_shared<std::unique_ptr<SignInBrowserRun>>(std::make_unique<SignInBrowserRun>(
-                processes(), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
+                std::move(process), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
             return OpenedBrowser(Subscription([run] { run->reset(); }));
         }
         ExternalLinkOpener opener;
@@ -183,6 +202,12 @@ struct OutcomeAwaiter {
 } // namespace
 
 VantorGoogleSignIn::VantorGoogleSignIn(SignInPlatform platform) : platform_(std::move(platform)) {}
+
+Subscription VantorGoogleSignIn::prepare() {
+    // Without a sign-in page there is nothing to open.
+    if (platform_.host.isEmpty() || !platform_.prepareBrowser) return {};
+    return platform_.prepareBrowser();
+}
 
 QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
     const QString nonce = newNonce();
