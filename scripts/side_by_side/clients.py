@@ -46,8 +46,12 @@ class Pointer:
             raise RuntimeError(f"no X connection to {display}")
 
     def click(self, x, y):
-        """Returns the time the press and release were flushed to the server."""
+        """Returns the time the press and release were flushed to the server.
+        The pointer goes there a moment before, so what its moving changes
+        on screen (the cursor, a hover) comes before that time."""
         self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.15)
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
         self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
         self.x11.XFlush(self.dpy)

@@ -87,8 +87,11 @@ struct DesktopBrowser final : AppLinks {
     EventStream<QString> caught;
     EventStream<bool> closed;
     EventStream<SignInBrowserFailure> failed;
-    // The program started ahead for the next attempt.
-    std::unique_ptr<BrowserProcess> standby;
+    // The program started ahead for the next attempt, while a handle holds it.
+    struct Standby {
+        std::unique_ptr<BrowserProcess> process;
+    };
+    std::weak_ptr<Standby> standby;
 };
 
 bool inAppBrowserRuns(const QUrl& url) {
@@ -113,12 +116,14 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
     p.prepareBrowser = [weak, processes]() -> Subscription {
         auto b = weak.lock();
         if (!b || !inAppBrowserRuns(QUrl(QStringLiteral("https://")))) return {};
-        if (!b->standby) b->standby = prestartBrowser(processes(), signInBrowserProgram());
-        // Ends only this one: an attempt may have taken it and a later one be waiting.
-        const BrowserProcess* made = b->standby.get();
-        return Subscription([weak, made] {
-            if (auto kept = weak.lock(); kept && kept->standby.get() == made) kept->standby.reset();
-        });
+        // One program for every handle; it ends with the last, unless an attempt took it.
+        auto held = b->standby.lock();
+        if (!held || !held->process) {
+            held = std::make_shared<DesktopBrowser::Standby>();
+            held->process = prestartBrowser(processes(), signInBrowserProgram());
+            b->standby = held;
+        }
+        return Subscription([held] {});
     };
     p.openBrowser = [weak, processes = std::move(processes)](const QUrl& url) -> OpenedBrowser {
         if (inAppBrowserRuns(url)) {
@@ -134,8 +139,9 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
             };
             // Owned by the attempt: the program ends when the attempt does.
             // The one started ahead is taken when there is one.
-            auto b = weak.lock();
-            std::unique_ptr<BrowserProcess> process = b && b->standby ? std::move(b->standby) : processes();
+            std::shared_ptr<DesktopBrowser::Standby> held;
+            if (auto b = weak.lock()) held = b->standby.lock();
+            std::unique_ptr<BrowserProcess> process = held && held->process ? std::move(held->process) : processes();
             auto run = std::make_shared<std::unique_ptr<SignInBrowserRun>>(std::make_unique<SignInBrowserRun>(
                 std::move(process), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
             return OpenedBrowser(Subscription([run] { run->reset(); }));
