@@ -222,8 +222,9 @@ int main(int argc, char** argv) {
         std::fputs("sign-in browser: the request could not be read\n", stderr);
         return kBadRequest;
     }
-    // Standard input is not handed on to the engine's processes.
-    ::fcntl(STDIN_FILENO, F_SETFD, FD_CLOEXEC);
+    // The request, with the attempt's nonce, comes later on standard input:
+    // the engine's processes, which run the page, must not hold it.
+    if (::fcntl(STDIN_FILENO, F_SETFD, FD_CLOEXEC) != 0) return kBadRequest;
     // The engine must know the scheme before the application exists.
     QWebEngineUrlScheme catching(scheme->toLatin1());
     catching.setSyntax(QWebEngineUrlScheme::Syntax::Host);
