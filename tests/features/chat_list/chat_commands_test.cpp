@@ -389,6 +389,13 @@ TEST_F(ChatCommandsTest, MutingGoesThroughTheWholeMute) {
     EXPECT_EQ(mutes.whole, (std::vector<WholeMute>{{q("a"), {K::forever}, true}, {q("g"), {K::forever}, false},
                                                    {q("g"), {K::unmute}, false}}));
     EXPECT_EQ(calls.list, (Ids{q("mute a"), q("mute g"), q("unmute g")}));
+
+    // A refusal is shown and tells no notice.
+    calls.failing.insert(q("x"));
+    const auto notices = host.notices.size();
+    run(en.muteChats({chat("x")}, false));
+    EXPECT_EQ(host.errors, (std::vector<ChatError>{ChatError::network}));
+    EXPECT_EQ(host.notices.size(), notices);
 }
 
 TEST_F(ChatCommandsTest, MuteReadAndUnread) {
