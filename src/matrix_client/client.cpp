@@ -640,6 +640,12 @@ QCoro::Task<> Client::setAccountData(QString type, nlohmann::json content) {
                           std::move(content));
 }
 
+void Client::setAccountDataLocally(const QString& type, nlohmann::json content) {
+    auto e = Event::basic(type, std::move(content));
+    accountData_[type] = e;
+    tasks_.spawn(store().run([e](Store& s) { s.putAccountData(e); }));
+}
+
 QCoro::Task<nlohmann::json> Client::fetchAccountData(QString type) {
     co_return co_await api_.request("GET", ApiPath::v3() / "user" / session_.userId / "account_data" / type);
 }

@@ -173,6 +173,9 @@ public:
     const std::map<QString, EventPtr>& allAccountData() const { return accountData_; }
     // PUT /user/{userId}/account_data/{type}; no local change.
     QCoro::Task<> setAccountData(QString type, nlohmann::json content);
+    // What the server holds after a write it took, kept here and in the
+    // store at once; the next sync replaces it as usual.
+    void setAccountDataLocally(const QString& type, nlohmann::json content);
     // GET from the server; throws M_NOT_FOUND when unset.
     QCoro::Task<nlohmann::json> fetchAccountData(QString type);
     // The partner of a room in m.direct, or none; the direct room with a user.

@@ -14,6 +14,7 @@
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
+#include "data/chat_deletion.h"
 #include "data/settings_controller.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
@@ -1692,21 +1693,15 @@ QCoro::Task<void> ConversationScreen::deleteChat() {
     // The chat's disappearance is this screen's own doing: no "gone" notice.
     closing_ = true;
     const bool both = *forBoth;
-    const bool done = co_await run([](ConversationScreen* self, ChatSummaryPtr c, bool b) -> QCoro::Task<void> {
-        if (c->network == ChatNetwork::vantor || !c->isDirect) co_await self->service_->leaving().deleteChat(c->id);
-        else co_await self->service_->groups().deleteTelegramChat(c->id, b);
-    }(this, chat, both));
+    const bool done = co_await run(deleteChatAsAgreed(*service_, chat, both));
     if (done) Q_EMIT closed();
     else closing_ = false;
 }
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
-    const auto settings = container_.notifier(settingsProvider);
     const bool direct = summary_ && summary_->isDirect;
-    auto op = choice.kind == MuteChoice::Kind::forPeriod
-                  ? settings->muteChatFor(chatId_, choice.period, false)
-                  : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
-    if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+    if (co_await run(service_->mutes().muteChat(chatId_, choice, direct)))
+        replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
 }
 
 // ---- scheduling and translation
