@@ -255,7 +255,7 @@ protected:
 private:
     void build();
     void restyle();
-    void setMessages(const MessageList& messages);
+    void setMessages(const MessageList& messages, const RowChanges& changes);
     void messagesFailed(std::exception_ptr error);
     void refreshHeader();
     void refreshPins();
