@@ -8,6 +8,9 @@
 #include "support/offline_service.h"
 
 #include "base/row_changes.h"
+#include "data/matrix/core.h"
+#include "data/matrix/matrix_chat_service.h"
+#include "data/matrix/message_mapping.h"
 #include "data/matrix/timeline.h"
 #include "features/chat/message_list.h"
 #include "matrix_client/client.h"

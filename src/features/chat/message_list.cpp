@@ -837,20 +837,12 @@ void MessageListView::planMotion(const RowChanges& changes, std::size_t oldCount
     const std::vector<ChatItem>& items = items_.items();
     if (oldCount == items.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
-    const bool may = gate.motionAllowed && gate.mayAnimate;
-    // Up to four new rows at the newest end of an update that goes to the
-    // bottom, when nothing also left.
     std::vector<RowKey> arriving;
-    if (may && offset_ <= 5 && oldCount > 0 && changes.removed.empty()) {
-        std::size_t k = 0;
-        while (k < changes.inserted.size() && changes.inserted[k] == k) ++k;
-        if (k <= kMostArriving)
-            for (std::size_t i = 0; i < k; ++i) arriving.push_back(rowKeyOf(items[i]));
-    }
+    for (std::size_t i : arrivingRows(changes, oldCount, offset_ <= 5, gate)) arriving.push_back(rowKeyOf(items[i]));
     arriving_ = arriving;
-    // Up to four rows that left, when nothing also arrived.
+    // The removed rows in old order, as the leaving indices name them.
     std::vector<RowKey> leaving;
-    if (may && !items.empty() && changes.inserted.empty() && changes.removed.size() <= kMostLeaving)
+    if (!leavingRows(changes, items.size(), gate).empty())
         for (const ChatItem& row : items_.removedRows()) leaving.push_back(rowKeyOf(row));
     if (arriving.empty() && leaving.empty()) return;
     Batch batch;

@@ -80,8 +80,6 @@ public:
     static constexpr double kSwipeBackMs = 180;
     static constexpr int kMostGoToLoads = 100;
     static constexpr int kMostFills = 5;
-    static constexpr std::size_t kMostArriving = 4;
-    static constexpr std::size_t kMostLeaving = 4;
 
     explicit MessageListView(QWidget* parent = nullptr);
     ~MessageListView() override;

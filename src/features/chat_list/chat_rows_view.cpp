@@ -107,13 +107,15 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries, const RowChanges& c
     std::vector<QString> gone;
     for (std::size_t i : changes.removed)
         if (i < entries_.size()) gone.push_back(entries_[i].chat->id);
-    // Places count from the last row: the rows below the span keep theirs.
-    for (std::size_t i = span.lowest; i < span.old; ++i)
+    // Places count from the last row: the rows below the span keep theirs,
+    // the rows above it too unless rows came or went.
+    const std::size_t from = span.old == span.fresh ? span.lowest : 0;
+    for (std::size_t i = from; i < span.old; ++i)
         if (const auto it = index_.find(entries_[i].chat->id);
             it != index_.end() && it->second == entries_.size() - 1 - i)
             index_.erase(it);
     entries_ = std::move(entries);
-    for (std::size_t j = span.lowest; j < span.fresh; ++j)
+    for (std::size_t j = from; j < span.fresh; ++j)
         index_.insert_or_assign(entries_[j].chat->id, entries_.size() - 1 - j);
     if (index_.size() != entries_.size()) {  // a chat twice: placed whole
         setAllEntries(std::move(entries_));

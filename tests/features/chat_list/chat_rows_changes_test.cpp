@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 namespace tolm::test::chat_rows_changes {
 
@@ -78,7 +79,11 @@ TEST(ChatRowsChanges, EndAsTheSameRowsGivenWhole) {
     const Step steps[] = {
         {"a new chat on top", [&](auto& l) { l.insert(l.begin(), entry(chat(next++))); }},
         {"a chat moves to the top", [](auto& l) { std::rotate(l.begin(), l.begin() + 12, l.begin() + 13); }},
-        {"a chat's row changes in place", [](auto& l) { l[3] = entry(chat(7, QStringLiteral("a new last message"))); }},
+        {"a chat's row changes in place", [](auto& l) {
+             auto c = std::make_shared<ChatSummary>(*l[3].chat);
+             c->lastMessage->text = QStringLiteral("a new last message");
+             l[3].chat = c;
+         }},
         {"a chat far down changes", [](auto& l) { l[l.size() - 2].chat = chat(999, QStringLiteral("far")); }},
         {"a chat leaves", [](auto& l) { l.erase(l.begin() + 4); }},
         {"a chat is pinned", [](auto& l) { l[6].pinned = true; }},
@@ -110,7 +115,9 @@ TEST(ChatRowsChanges, EndAsTheSameRowsGivenWhole) {
         Rows whole;
         whole.view->setEntries(list);
         whole.view->setSelected({QStringLiteral("c5"), QStringLiteral("c20")});
-        EXPECT_EQ(idsOf(fed.view->entries()), idsOf(list));
+        const auto ids = idsOf(list);
+        ASSERT_EQ(std::set<QString>(ids.begin(), ids.end()).size(), ids.size()) << "a chat twice";
+        EXPECT_EQ(idsOf(fed.view->entries()), ids);
         EXPECT_TRUE(fed.view->entries() == list);
         for (const RowEntry& e : list) {
             EXPECT_EQ(fed.view->rowTop(e.chat->id), whole.view->rowTop(e.chat->id)) << e.chat->id.toStdString();
