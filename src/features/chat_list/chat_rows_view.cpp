@@ -87,6 +87,18 @@ ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
 }
 
 void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
+    // The same rows at both ends stay; a few changed rows between are
+    // worked out by id and applied, many are placed whole at once.
+    std::size_t head = 0, tail = 0;
+    while (head < entries.size() && head < entries_.size() && entries[head] == entries_[head]) ++head;
+    while (tail < entries.size() - head && tail < entries_.size() - head
+           && entries[entries.size() - 1 - tail] == entries_[entries_.size() - 1 - tail])
+        ++tail;
+    constexpr std::size_t kFewRows = 64;
+    if (entries.size() - head - tail > kFewRows || entries_.size() - head - tail > kFewRows) {
+        setAllEntries(std::move(entries));
+        return;
+    }
     const RowChanges changes = diffRows(entries_, entries, [](const RowEntry& e) { return e.chat->id; });
     setEntries(std::move(entries), changes);
 }
