@@ -632,8 +632,9 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
-    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); },
-                                         [this](std::exception_ptr error) { messagesFailed(error); });
+    messagesSub_ = messagesFeed_->listenChanges(
+        [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
+        [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     if (drafts_) {
@@ -690,11 +691,12 @@ void ConversationScreen::messagesFailed(std::exception_ptr error) {
     list_->setFailed(true);
 }
 
-void ConversationScreen::setMessages(const MessageList& messages) {
+void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
     // A message of the user's that could not be sent shows its mark; the
-    // log has it too, once (its text stays out).
-    for (const auto& m : messages)
+    // log has it too, once (its text stays out). Only new and changed
+    // messages can be newly failed.
+    const auto noteFailure = [&](const ChatMessagePtr& m) {
         if (m && m->isMine && (m->status == MessageStatus::error || m->status == MessageStatus::failed) &&
             notedFailures_.insert(messageKey(m)).second)
             ErrorLog::noteShown(QStringLiteral("a message to ") + chatId_ + QStringLiteral(" was not sent (") +
@@ -702,8 +704,14 @@ void ConversationScreen::setMessages(const MessageList& messages) {
                                                                         : QStringLiteral("the server refused it")) +
                                     QStringLiteral(")"),
                                 QStringLiteral("send"));
+    };
+    for (const auto* touched : {&changes.inserted, &changes.updated})
+        for (std::size_t i : *touched)
+            if (i < messages.size()) noteFailure(messages[i]);
+    for (const auto& move : changes.moved)
+        if (move.to < messages.size()) noteFailure(messages[move.to]);
     messages_ = messages;
-    list_->setItems(buildChatItems(messages_), clock_->now());
+    list_->setMessages(messages_, changes, clock_->now());
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
     // A message being answered or edited that went away takes its strip with it.
