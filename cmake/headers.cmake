@@ -23,9 +23,12 @@ set(TOLM_HEADER_CHECK_PCH
   <QtCore/QSet> <QtCore/QMap> <QtCore/QVariant> <QtCore/QTimer> <QtCore/QPoint> <QtCore/QRect>
   <QtCore/QSize> <QtCore/QLocale>)
 
+# Every step, the precompiled headers' too, goes through the launcher, which
+# compiles with clang where it is installed.
 function(tolm_header_check_flags target)
   target_link_libraries(${target} PRIVATE tolm_external)
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/header_check_cc.sh)
 endfunction()
 
 set(pch_source ${CMAKE_BINARY_DIR}/header_check/pch.cpp)
@@ -113,7 +116,6 @@ function(tolm_header_check target root)
       tolm_header_check_flags(${name}_${part})
       target_include_directories(${name}_${part} PRIVATE ${include_root})
       target_precompile_headers(${name}_${part} REUSE_FROM ${pch})
-      set_target_properties(${name}_${part} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
       add_dependencies(${target} ${name}_${part})
     endforeach()
   endforeach()
