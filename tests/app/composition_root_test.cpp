@@ -6,7 +6,7 @@
 #include "app/startup_failed.h"
 #include "app/vantor_chat_app.h"
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
@@ -348,7 +348,7 @@ public:
     std::optional<mx::Completion<void>> hold;
 };
 
-class DamageService final : public ChatService {
+class DamageService final : public NotBuiltChatService {
 public:
     DamageService() {
         Answers answers;

@@ -9,8 +9,8 @@
 #include "content/message_content.h"
 #include "content/model_enums.h"
 #include "content/stickers.h"
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "data/not_built.h"
 
 #include <QString>
 
@@ -60,7 +60,7 @@ void addGifLinkFormat(nlohmann::json& content, const WebGif& gif);
 
 namespace tolm::matrix_service {
 
-class Stickers final : public Part, public NotBuiltSticker {
+class Stickers final : public Part, public StickerOps {
 public:
     explicit Stickers(Core& shared, std::shared_ptr<mx::Client> client);
     ~Stickers();

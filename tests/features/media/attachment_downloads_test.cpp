@@ -1,7 +1,7 @@
 #include "features/media/attachment_downloads.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "matrix_client/async.h"
 
 #include <gtest/gtest.h>
