@@ -23,9 +23,12 @@ set(TOLM_HEADER_CHECK_PCH
   <QtCore/QSet> <QtCore/QMap> <QtCore/QVariant> <QtCore/QTimer> <QtCore/QPoint> <QtCore/QRect>
   <QtCore/QSize> <QtCore/QLocale>)
 
+# Every step, the precompiled headers' too, goes through the launcher, which
+# compiles with clang where it is installed.
 function(tolm_header_check_flags target)
   target_link_libraries(${target} PRIVATE tolm_external)
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
+    CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/header_check_cc.sh)
 endfunction()
 
 set(pch_source ${CMAKE_BINARY_DIR}/header_check/pch.cpp)
@@ -91,7 +94,6 @@ function(tolm_header_check target root)
     tolm_header_check_flags(${target}_${part})
     target_include_directories(${target}_${part} PRIVATE ${root})
     target_precompile_headers(${target}_${part} REUSE_FROM ${pch})
-    set_target_properties(${target}_${part} PROPERTIES CXX_COMPILER_LAUNCHER ${PROJECT_SOURCE_DIR}/cmake/syntax_only.sh)
     add_dependencies(${target} ${target}_${part})
   endforeach()
 endfunction()

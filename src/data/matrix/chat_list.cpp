@@ -903,10 +903,17 @@ mx::EventPtr ChatList::standIn(const mx::Room& room, const mx::EventPtr& lastEve
     const QString lastId = lastEvent ? lastEvent->eventId() : QString();
     auto it = standIns_.find(room.id());
     if (it != standIns_.end() && it->second.forEvent == lastId) return it->second.found;
-    standIns_[room.id()] = StandIn{lastId, nullptr};
-    if (auto target = client_->room(room.id()))
-        startAfterBuild([this, target, lastId] { core.tasks().spawn(lookUpStandIn(target, lastId)); });
+    auto target = client_->room(room.id());
+    standIns_[room.id()] = StandIn{lastId, nullptr, !target};
+    if (target) startAfterBuild([this, target, lastId] { core.tasks().spawn(lookUpStandIn(target, lastId)); });
     return nullptr;
+}
+
+bool ChatList::standInPending(const mx::Room& room) const {
+    // Without a history token the server has nothing older to give.
+    if (!room.canRequestHistory()) return false;
+    const auto it = standIns_.find(room.id());
+    return it != standIns_.end() && !it->second.settled;
 }
 
 bool ChatList::wantsStandIn(const mx::Room& room, const Veil& veil) {
@@ -935,7 +942,7 @@ QCoro::Task<void> ChatList::readStoredStandIns() {
         // A sync or a local change that came meanwhile has its own look-up.
         if (room->lastEvent() != last || standIns_.count(room->id())) continue;
         if (auto found = newestOnServer(events, *room))
-            standIns_[room->id()] = StandIn{last ? last->eventId() : QString(), found};
+            standIns_[room->id()] = StandIn{last ? last->eventId() : QString(), found, true};
     }
 }
 
@@ -978,8 +985,12 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
     }
     auto it = standIns_.find(room->id());
     if (it == standIns_.end() || it->second.forEvent != eventId) co_return;
+    const bool withheld = standInPending(*room);
     it->second.found = found;
-    if (found && !core.chatsChanged().isClosed()) core.chatsChanged().add(room->id());
+    it->second.settled = true;
+    // The row shows what it waited for: the message, or the group's creation.
+    if ((found || (withheld && creationOf(*room))) && !core.chatsChanged().isClosed())
+        core.chatsChanged().add(room->id());
 }
 
 mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
@@ -1020,6 +1031,9 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     }
     const QString me = client_->userId();
     if (!event) {
+        // Until the look-up ends the newest message may still be on the
+        // server: a group's creation would stand for a chat full of messages.
+        if (standInPending(room)) return std::nullopt;
         auto create = creationOf(room);
         if (!create) return std::nullopt;
         LastMessage line;

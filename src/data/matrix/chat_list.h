@@ -196,6 +196,7 @@ private:
                                            const Veil& veil);
     std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil);
     std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted);
+    bool standInPending(const mx::Room& room) const;
     // Whether the room's last event cannot stand for the chat by itself.
     static bool wantsStandIn(const mx::Room& room, const Veil& veil);
     mx::EventPtr newestOnServer(const std::vector<mx::EventPtr>& events, const mx::Room& room) const;
@@ -272,6 +273,7 @@ private:
     struct StandIn {
         QString forEvent;  // the last event it was looked up for ("" for none)
         mx::EventPtr found;
+        bool settled = false;  // the look-up ended, found or not
     };
     // room id -> its substitute last message
     std::map<QString, StandIn> standIns_;

@@ -556,9 +556,20 @@ TEST(ChatListLastMessage, TheNewestMessageStandsForEventsThatShowNoMessage) {
 // A sync that brings one event per room (sliding sync) may bring a reaction
 // alone: the message before it comes from the server's history, once, with
 // the sender's name, so the row shows its preview, time and title.
-class ChatListHistory : public tolm::test::ServiceFixture {};
+class ChatListHistory : public tolm::test::ServiceFixture {
+protected:
+    void reactionAloneFetchesTheMessageBeforeIt(bool group);
+};
 
-TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) {
+// A named group of the own network shows its creation when it holds no
+// message at all; while the page is on its way it shows nothing either, as
+// its messages may be on the server.
+TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) { reactionAloneFetchesTheMessageBeforeIt(false); }
+TEST_F(ChatListHistory, AReactionAloneInANamedGroupShowsNoCreationMeanwhile) {
+    reactionAloneFetchesTheMessageBeforeIt(true);
+}
+
+void ChatListHistory::reactionAloneFetchesTheMessageBeforeIt(bool group) {
     using namespace tolm::test;
     auto& f = *this;
     start();
@@ -572,9 +583,9 @@ TEST_F(ChatListHistory, AReactionAloneFetchesTheMessageBeforeIt) {
                    {{"chunk", json::array({message(QStringLiteral("$hi"), anna, "Hi there", 5000)})},
                     {"state", json::array({member})},
                     {"start", "p1"}});
-    json joined = joinedRoom(id, json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna),
-                                              memberEvent(kMe)}),
-                             json::array({reaction("$r", kMe, "$hi", 6000)}));
+    json state = json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), anna), memberEvent(kMe)});
+    if (group) state.push_back(stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Vantor News"}}, anna));
+    json joined = joinedRoom(id, state, json::array({reaction("$r", kMe, "$hi", 6000)}));
     joined["join"][id.toStdString()]["timeline"]["limited"] = true;
     joined["join"][id.toStdString()]["timeline"]["prev_batch"] = "p1";
     f.applyRooms(joined);
