@@ -1,9 +1,9 @@
 #pragma once
 // Stickers and GIFs on the chat service: the user's sticker shelf in the
 // global account data ("com.vantor.stickers"), and the sticker and GIF
-// messages as each kind of chat takes them. The pack, catalog, GIF
-// configuration and translation requests belong to clients not built yet
-// and keep their not-built defaults.
+// messages as each kind of chat takes them. The sticker catalogue, its
+// packs, the GIF configuration and translation belong to clients not built
+// yet: those groups are absent.
 
 #include "base/task_scope.h"
 #include "content/message_content.h"
