@@ -16,6 +16,7 @@
 #include "features/agent/agent_media_store.h"
 #include "features/calls/call_slots.h"
 #include "features/connection/connection_providers.h"
+#include "features/conversation/conversation_page.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/groups/incoming_links.h"
@@ -339,6 +340,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<DownloadsMediaSaver>()));
     }
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
+    // An open chat's page is the conversation screen.
+    overrides.push_back(chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()));
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));

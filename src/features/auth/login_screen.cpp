@@ -76,7 +76,8 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
 
 } // namespace
 
-LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+LoginScreen::LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent)
+    : QWidget(parent), container_(container), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("login-screen"));
     // The column is centred and no wider than a form column; its button spans the column.
     auto* outer = new QHBoxLayout(this);
@@ -227,22 +228,12 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
 } // namespace
 
 void LoginScreen::signIn() {
-    if (busy_) return;
+    if (busy_ || !uses_.service) return;
     setFailure(std::nullopt);
     setBusy(true);
     QPointer<LoginScreen> self(this);
-    std::shared_ptr<GoogleSignInFlow> flow;
-    std::shared_ptr<ChatService> service;
-    try {
-        flow = container_.read(googleSignInProvider);
-        service = container_.read(chatServiceProvider);
-    } catch (...) {
-        setBusy(false);
-        reportUncaughtError(std::current_exception());
-        return;
-    }
     tasks_.spawn(runSignIn(
-        self, std::move(flow), std::move(service),
+        self, container_.read(googleSignInProvider), uses_.service,
         [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
             if (self) self->setFailure(error, noToken, browser);
         },

@@ -12,6 +12,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,12 +21,20 @@ class QPushButton;
 
 namespace tolm {
 
+class ChatService;
+
 class ProviderContainer;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the screen is given by the gate (a test's fakes).
+    struct Uses {
+        // The service the token signs in to; none: a tap does nothing.
+        std::shared_ptr<ChatService> service;
+    };
+
+    LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     const std::optional<ChatError>& failure() const { return failure_; }
@@ -49,6 +58,7 @@ private:
     void applyTheme();  // title, line and failure styles, the accent button
 
     ProviderContainer& container_;
+    Uses uses_;
     bool busy_ = false;
     std::optional<ChatError> failure_;
     bool noToken_ = false;

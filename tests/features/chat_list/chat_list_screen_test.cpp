@@ -19,7 +19,7 @@
 #include "features/chat_list/selection_bar.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"

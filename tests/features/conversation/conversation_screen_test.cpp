@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "features/conversation/conversation_page.h"
 
 #include "data/chat_exception.h"
 #include "support/not_built.h"
@@ -7,7 +8,7 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
@@ -397,7 +398,7 @@ struct Rig {
         settle();
     }
     void open() {
-        screen = new ConversationScreen(scope->container(), kChat, theme);
+        screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), kChat, theme);
         theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
@@ -832,7 +833,8 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     rig.service->unread = UnreadStart{QStringLiteral("$20"), 41};
     rig.service->messages = messages;
     // A fresh screen over the chat with unread messages opens at the line.
-    auto* screen = new ConversationScreen(rig.scope->container(), kChat, rig.screen->parentWidget());
+    auto* screen = new ConversationScreen(rig.scope->container(),
+                                          conversationUsesOf(rig.scope->container()), kChat, rig.screen->parentWidget());
     rig.screen->parentWidget()->layout()->replaceWidget(rig.screen, screen);
     delete rig.screen;
     rig.screen = screen;
@@ -1296,7 +1298,8 @@ TEST(ConversationScreen, AForwardToOneChatWaitsForItsNextSend) {
     ASSERT_EQ(forwards->current().count(rig.other->id), 1u);
 
     // The picked chat opens with the forward in its strip.
-    auto* target = new ConversationScreen(rig.scope->container(), rig.other->id, rig.theme);
+    auto* target = new ConversationScreen(rig.scope->container(),
+                                          conversationUsesOf(rig.scope->container()), rig.other->id, rig.theme);
     rig.theme->layout()->addWidget(target);
     target->show();
     rig.settle();
