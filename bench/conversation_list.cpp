@@ -249,4 +249,50 @@ void BM_TenThousandLoadedMessages(benchmark::State& state) {
 }
 BENCHMARK(BM_TenThousandLoadedMessages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// (After the memory figure above, which these lists would inflate.)
+// A new message at the newest end of an open chat of state.range(0)
+// messages, from the list to the painted change (apply_ms the list's work,
+// paint_ms the frame), with the slide's frames run untimed between
+// messages: given the list with its changes (the rows around it built,
+// measured and laid out), and given the rows whole (all built again, and
+// their changes found by key).
+void newMessageToPaintedChange(benchmark::State& state, bool withChanges) {
+    const int count = int(state.range(0));
+    Screen screen;
+    MessageList messages = servedMixed(count);
+    if (withChanges) screen.list->setMessages(messages, RowChanges::everything(messages.size()), screen.clock->now());
+    else screen.list->setItems(buildChatItems(messages), screen.clock->now());
+    screen.paint();
+    std::mt19937 random(19);
+    int next = count;
+    RowChanges arrived;
+    arrived.inserted = {0};
+    QElapsedTimer timer;
+    double applied = 0, painted = 0;
+    for (auto _ : state) {
+        messages.insert(messages.begin(), served(mixedMessage(next++, random)));
+        timer.start();
+        if (withChanges) screen.list->setMessages(messages, arrived, screen.clock->now());
+        else screen.list->setItems(buildChatItems(messages), screen.clock->now());
+        const double apply = double(timer.nsecsElapsed());
+        screen.paint();
+        const double total = double(timer.nsecsElapsed());
+        state.SetIterationTime(total / 1e9);
+        applied += apply;
+        painted += total - apply;
+        for (int f = 0; f < 17; ++f) screen.clock->frame();
+    }
+    // The list's own work, and the frame's painting.
+    state.counters["apply_ms"] = applied / double(state.iterations()) / 1e6;
+    state.counters["paint_ms"] = painted / double(state.iterations()) / 1e6;
+}
+
+void BM_NewMessageWithChangesToPaintedChange(benchmark::State& state) { newMessageToPaintedChange(state, true); }
+BENCHMARK(BM_NewMessageWithChangesToPaintedChange)
+    ->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_NewMessageWholeToPaintedChange(benchmark::State& state) { newMessageToPaintedChange(state, false); }
+BENCHMARK(BM_NewMessageWholeToPaintedChange)
+    ->Arg(100)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 } // namespace

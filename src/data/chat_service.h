@@ -13,8 +13,10 @@
 // same list, and a part of the back end that answers a group overrides the
 // interface's operations, so the compiler refuses a part whose operation is
 // not listed. The stand-in answer says what an operation answers while no
-// part answers it: "fails" with NotBuiltYet, or "empty": an empty value,
-// nothing done, a feed of none (optional values) or of no value yet.
+// part answers it: "fails" with NotBuiltYet, "empty": an empty value,
+// nothing done, a feed of none (optional values) or of no value yet, or
+// "own": the interface answers it itself, through the group's other
+// operations (its body is the group's own), and a part may answer it better.
 //
 // A group that no part of the back end answers is absent: offers() says so,
 // and a screen asks it before offering a control that needs the group.
@@ -36,6 +38,7 @@
 #include "data/chat_service_types.h"
 #include "data/directory.h"
 #include "data/models.h"
+#include "data/mute_choice.h"
 #include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
@@ -191,8 +194,13 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
 
 // Muting chats, for good or for a while.
 #define TOLM_MUTE_OPS(OP) \
+    /* The server's mute alone. */ \
     OP(fails, setMuted, (QString chatId, bool muted), QCoro::Task<void>) \
-    OP(fails, muteFor, (QString chatId, std::chrono::milliseconds duration), QCoro::Task<void>)
+    OP(fails, muteFor, (QString chatId, std::chrono::milliseconds duration), QCoro::Task<void>) \
+    /* The mute the user chose for a chat, whole (data/chat_muting.h); every */ \
+    /* screen mutes through it. direct: a one-to-one chat. Its own answer */ \
+    /* is only the server's mute above. */ \
+    OP(own, muteChat, (QString chatId, MuteChoice choice, bool direct), QCoro::Task<void>)
 
 // Links of the own network's groups.
 #define TOLM_OWN_GROUP_OPS(OP) \
@@ -454,7 +462,10 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     GROUP(StickerCatalog, stickerCatalogs, TOLM_STICKER_CATALOG_OPS) \
     GROUP(Translation, translation, TOLM_TRANSLATION_OPS)
 
-#define TOLM_DECLARE_OPERATION(answer, name, params, ...) virtual auto name params -> __VA_ARGS__ = 0;
+#define TOLM_DECLARE_OPERATION(answer, name, params, ...) virtual auto name params -> __VA_ARGS__ TOLM_PURE_##answer;
+#define TOLM_PURE_fails = 0
+#define TOLM_PURE_empty = 0
+#define TOLM_PURE_own
 #define TOLM_DECLARE_GROUP(Stem, accessor, OPS) \
     class Stem##Ops { \
     public: \
@@ -464,6 +475,9 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
 TOLM_CHAT_GROUPS(TOLM_DECLARE_GROUP)
 #undef TOLM_DECLARE_GROUP
 #undef TOLM_DECLARE_OPERATION
+#undef TOLM_PURE_fails
+#undef TOLM_PURE_empty
+#undef TOLM_PURE_own
 
 // The groups by their accessors' names.
 enum class ChatGroup {

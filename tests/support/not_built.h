@@ -5,7 +5,8 @@
 // each answers every operation as its list says: "fails" with NotBuiltYet,
 // "empty" with an empty value, nothing done, a fresh feed of none (optional
 // values) or of no value yet, or a feed or stream the stand-in keeps (whose
-// value starts empty, a connection as connecting). None of them claims that
+// value starts empty, a connection as connecting); "own" keeps the
+// interface's own answer. None of them claims that
 // the user is signed out. A fake derives from a stand-in and overrides what
 // it answers.
 //
@@ -141,8 +142,13 @@ R empty(Kept& kept, const char* operation) {
 // The parameters are the group's; a stand-in reads none of them.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-parameter"
-#define TOLM_NOT_BUILT_OPERATION(answer, name, params, ...) \
-    auto name params -> __VA_ARGS__ override { return not_built::answer<__VA_ARGS__>(kept_, #name); }
+#define TOLM_NOT_BUILT_OPERATION(answer, name, params, ...) TOLM_NOT_BUILT_##answer(name, params, __VA_ARGS__)
+#define TOLM_NOT_BUILT_fails(name, params, ...) \
+    auto name params -> __VA_ARGS__ override { return not_built::fails<__VA_ARGS__>(kept_, #name); }
+#define TOLM_NOT_BUILT_empty(name, params, ...) \
+    auto name params -> __VA_ARGS__ override { return not_built::empty<__VA_ARGS__>(kept_, #name); }
+// The interface's own answer stays.
+#define TOLM_NOT_BUILT_own(name, params, ...)
 #define TOLM_NOT_BUILT_GROUP(Stem, accessor, OPS) \
     class NotBuilt##Stem : public Stem##Ops { \
     public: \
@@ -154,6 +160,9 @@ R empty(Kept& kept, const char* operation) {
 TOLM_CHAT_GROUPS(TOLM_NOT_BUILT_GROUP)
 #undef TOLM_NOT_BUILT_GROUP
 #undef TOLM_NOT_BUILT_OPERATION
+#undef TOLM_NOT_BUILT_fails
+#undef TOLM_NOT_BUILT_empty
+#undef TOLM_NOT_BUILT_own
 #pragma GCC diagnostic pop
 
 // One shared stand-in of each group; the session, which keeps feeds, is left

@@ -162,6 +162,17 @@ void LoginScreen::showEvent(QShowEvent* event) {
         }
     applyTheme();
     QWidget::showEvent(event);
+    if (!busy_) prepareBrowser();
+}
+
+void LoginScreen::prepareBrowser() {
+    if (standby_.active()) return;
+    try {
+        standby_ = container_.read(googleSignInProvider)->prepare();
+    } catch (...) {
+        // The tap starts it then.
+        reportUncaughtError(std::current_exception());
+    }
 }
 
 void LoginScreen::changeEvent(QEvent* event) {
@@ -198,14 +209,16 @@ namespace {
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
                         std::shared_ptr<ChatService> service,
                         std::function<void(std::optional<ChatError>, bool, std::optional<SignInBrowserFailure>)> failed,
-                        std::function<void()> done) {
+                        std::function<void(bool)> done) {
     std::exception_ptr escaped;
+    bool signedIn = false;
     try {
         auto obtaining = flow->obtainToken();
         std::optional<QString> token = co_await std::move(obtaining);
         if (token) {
             auto login = service->session().loginWithToken(std::move(*token));
             co_await std::move(login);
+            signedIn = true;
         }
     } catch (const ChatException& e) {
         // What the screen says is in the error log too, with the detail.
@@ -221,7 +234,7 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
     } catch (...) {
         escaped = std::current_exception();
     }
-    if (screen) done();
+    if (screen) done(signedIn && !escaped);
     if (escaped) std::rethrow_exception(escaped);
 }
 
@@ -237,8 +250,14 @@ void LoginScreen::signIn() {
         [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
             if (self) self->setFailure(error, noToken, browser);
         },
-        [self] {
-            if (self) self->setBusy(false);
+        [self](bool signedIn) {
+            if (!self) return;
+            self->setBusy(false);
+            // Another attempt may follow: the browser waits for it again
+            // (the attempt took the one started before).
+            if (signedIn || !self->isVisible()) return;
+            self->standby_.cancel();
+            self->prepareBrowser();
         }));
 }
 

@@ -6,6 +6,7 @@
 // also when the sign-in page's callback carried no token or the in-app
 // browser failed).
 
+#include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "features/auth/sign_in.h"
@@ -55,6 +56,8 @@ private:
     void setFailure(std::optional<ChatError> failure, bool noToken = false,
                     std::optional<SignInBrowserFailure> browserFailure = std::nullopt);
     void retranslate();
+    // Has the browser started ahead while the screen shows, so the tap costs no start.
+    void prepareBrowser();
     void applyTheme();  // title, line and failure styles, the accent button
 
     ProviderContainer& container_;
@@ -69,6 +72,7 @@ private:
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;
     QProgressBar* spinner_ = nullptr;
+    Subscription standby_;  // ends the browser started ahead with the screen
     TaskScope tasks_;
 };
 

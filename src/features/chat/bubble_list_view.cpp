@@ -245,20 +245,8 @@ void BubbleListView::measure(double width) {
     std::vector<double> heights(entries_.size(), 0);
     double fromBottom = bottomInset_;
     for (std::size_t i = entries_.size(); i-- > 0;) {
-        double h = 0;
-        if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
-            if (const auto known = (*row)->knownHeight(width, ctx)) h = *known;
-            else if (fromBottom > reach) h = (*row)->estimatedHeight(width);
-            else h = (*row)->heightAt(width, ctx);
-        } else if (auto* date = std::get_if<DateEntry>(&entries_[i])) {
-            h = (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
-        } else if (std::holds_alternative<UnreadEntry>(entries_[i])) {
-            h = (smallLayouts_[i] = unreadLineLayout(width)).height;
-        } else {
-            h = (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
-        }
-        heights[i] = h;
-        fromBottom += h;
+        heights[i] = entryHeight(i, width, ctx, fromBottom, reach);
+        fromBottom += heights[i];
     }
     double y = topInset_;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -267,14 +255,69 @@ void BubbleListView::measure(double width) {
     }
     tops_[entries_.size()] = y;
     const double free = viewport()->height() - (y + bottomInset_);
-    if (bottomAligned_ && free > 0)
+    standsOnBottom_ = bottomAligned_ && free > 0;
+    if (standsOnBottom_)
         for (double& top : tops_) top += free;
+    placeRange();
+}
+
+double BubbleListView::entryHeight(std::size_t i, double width, const RowContext& ctx, double fromBottom,
+                                   double reach) {
+    if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
+        if (const auto known = (*row)->knownHeight(width, ctx)) return *known;
+        if (fromBottom > reach) return (*row)->estimatedHeight(width);
+        return (*row)->heightAt(width, ctx);
+    }
+    if (auto* date = std::get_if<DateEntry>(&entries_[i]))
+        return (smallLayouts_[i] = dateSeparatorLayout(width, date->label, *ctx.theme)).height;
+    if (std::holds_alternative<UnreadEntry>(entries_[i])) return (smallLayouts_[i] = unreadLineLayout(width)).height;
+    return (smallLayouts_[i] = savedEmptyLayout(width, *ctx.theme, russian_)).height;
+}
+
+void BubbleListView::placeRange() {
     const double total = tops_[entries_.size()] + bottomInset_;
     measuring_ = true;
     verticalScrollBar()->setRange(0, std::max(0, int(total) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     measuring_ = false;
     measured();
+}
+
+void BubbleListView::entriesChanged(std::size_t first) {
+    const RowContext ctx = context();
+    const double width = viewport()->width();
+    // A list standing on the bottom is short: measured whole.
+    if (measuredWidth_ != width || ctx.theme != measuredTheme_ || viewport()->height() != measuredHeight_
+        || standsOnBottom_ || first + 1 > tops_.size() || first > entries_.size()) {
+        measuredWidth_ = -1;
+        return;
+    }
+    const std::size_t count = entries_.size();
+    // Animations placed on rows that moved are placed again.
+    stickerViews_.erase(stickerViews_.lower_bound(first), stickerViews_.end());
+    tops_.resize(count + 1);
+    smallLayouts_.resize(count);
+    std::vector<double> heights(count - first, 0);
+    const double reach = exactReach();
+    double fromBottom = bottomInset_;
+    for (std::size_t i = count; i-- > first;) {
+        heights[i - first] = entryHeight(i, width, ctx, fromBottom, reach);
+        fromBottom += heights[i - first];
+    }
+    double y = tops_[first];
+    for (std::size_t i = first; i < count; ++i) {
+        tops_[i] = y;
+        y += heights[i - first];
+    }
+    tops_[count] = y;
+    if (bottomAligned_ && viewport()->height() - (y + bottomInset_) > 0) {
+        measuredWidth_ = -1;  // now short: stands on the bottom, measured whole
+        return;
+    }
+    // The new rows may hold their layouts until the next paint sorts them out.
+    heldFrom_ = std::min(heldFrom_, first);
+    heldTo_ = count;
+    placeRange();
 }
 
 void BubbleListView::setInsets(double top, double bottom) {

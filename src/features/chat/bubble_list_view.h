@@ -126,6 +126,9 @@ protected:
     // change of them makes the next paint measure again.
     std::vector<Entry>& entries() { return entries_; }
     void invalidateLayout() { measuredWidth_ = -1; }
+    // The rows from first on were replaced (the older ones stand as they
+    // were): only those are measured again, when the rest still holds.
+    void entriesChanged(std::size_t first);
     void ensureMeasured() { measure(); }
     const std::vector<double>& rowTops() const { return tops_; }
     const std::shared_ptr<Clock>& clock() const { return clock_; }
@@ -162,6 +165,8 @@ protected:
 private:
     void measure();
     void measure(double width);
+    double entryHeight(std::size_t index, double width, const RowContext& ctx, double fromBottom, double reach);
+    void placeRange();
     MessageRow* messageRow(std::size_t index);
     void tap(std::size_t index, const RowTarget& target);
     void bubbleTap(std::size_t index);
@@ -177,6 +182,7 @@ private:
     std::vector<RowLayout> smallLayouts_;
     double measuredWidth_ = -1;
     int measuredHeight_ = -1;
+    bool standsOnBottom_ = false;  // the rows were moved down to the bottom
     bool measuring_ = false;
     std::size_t heldFrom_ = 0;  // rows that may hold text layouts: [from, to)
     std::size_t heldTo_ = 0;

@@ -1,6 +1,10 @@
 #include "features/chat/chat_items.h"
 
+#include "widgets/touched_rows.h"
+
 #include <QDateTime>
+
+#include <iterator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,26 +55,35 @@ bool sameRun(const ChatMessage& older, const ChatMessage& newer) {
     return joins(older, newer, older.time.toLocalTime().date(), newer.time.toLocalTime().date());
 }
 
-std::vector<ChatItem> buildChatItems(const MessageList& messages) {
-    std::vector<ChatItem> out;
-    out.reserve(messages.size() + messages.size() / 8 + 1);
-    std::optional<QDate> newerDay;
+namespace {
+
+// Whether two neighbours (newer at k - 1, older at k) stand in one album row.
+bool sameAlbum(const MessageList& messages, std::size_t k) {
+    const ChatMessage& newer = *messages[k - 1];
+    const ChatMessage& older = *messages[k];
+    return newer.album && older.album && older.album->id == newer.album->id && older.senderId == newer.senderId;
+}
+
+// The rows of the groups that start in [from, to) (from and to group
+// starts), each followed by its day row when the next older message falls
+// on another day or none is left; the flags read the neighbours outside.
+void buildRows(const MessageList& messages, std::size_t from, std::size_t to, std::vector<ChatItem>& out) {
     const std::size_t n = messages.size();
-    // Each message's local day, read once.
     LocalDays days;
-    std::vector<QDate> dayOf(n);
-    for (std::size_t k = 0; k < n; ++k) dayOf[k] = days.of(messages[k]->time);
+    // Each message's local day, read once: the range and its two neighbours.
+    const std::size_t low = from > 0 ? from - 1 : 0;
+    const std::size_t high = std::min(n, to + 1);
+    std::vector<QDate> dayOf(high - low);
+    for (std::size_t k = low; k < high; ++k) dayOf[k - low] = days.of(messages[k]->time);
+    const auto day = [&](std::size_t k) { return dayOf[k - low]; };
     const auto runs = [&](std::size_t older, std::size_t newer) {
-        return joins(*messages[older], *messages[newer], dayOf[older], dayOf[newer]);
+        return joins(*messages[older], *messages[newer], day(older), day(newer));
     };
-    std::size_t j = 0;
-    while (j < n) {
-        const ChatMessage& head = *messages[j];
+    std::size_t j = from;
+    while (j < to) {
         std::size_t i = j + 1;
-        if (head.album)
-            while (i < n && messages[i]->album && messages[i]->album->id == head.album->id &&
-                   messages[i]->senderId == head.senderId)
-                ++i;
+        if (messages[j]->album)
+            while (i < n && sameAlbum(messages, i)) ++i;
         MessageItem item;
         if (i - j == 1) {
             item.message = messages[j];
@@ -82,16 +95,147 @@ std::vector<ChatItem> buildChatItems(const MessageList& messages) {
             });
             item.message = item.album.back();
         }
-        const QDate day = dayOf[j];
-        if (newerDay && *newerDay != day) out.emplace_back(DateItem{*newerDay});
         item.firstOfRun = i == n || !runs(i, i - 1);
         item.lastOfRun = j == 0 || !runs(j, j - 1);
         out.emplace_back(std::move(item));
-        newerDay = day;
+        if (i == n || day(i) != day(j)) out.emplace_back(DateItem{day(j)});
         j = i;
     }
-    if (newerDay) out.emplace_back(DateItem{*newerDay});
+}
+
+} // namespace
+
+QString chatItemKey(const ChatItem& item) {
+    if (const auto* d = std::get_if<DateItem>(&item)) return QStringLiteral("\x01day ") + QString::number(d->day.toJulianDay());
+    const auto& m = std::get<MessageItem>(item);
+    if (!m.message) return {};
+    if (!m.album.empty() && m.message->album) return QStringLiteral("album-") + m.message->album->id;
+    return messageKey(m.message);
+}
+
+namespace {
+
+std::size_t messagesIn(const ChatItem& item) {
+    const auto* m = std::get_if<MessageItem>(&item);
+    return !m ? 0 : m->album.empty() ? 1 : m->album.size();
+}
+
+bool ascendingBelow(const std::vector<std::size_t>& indices, std::size_t size) {
+    for (std::size_t k = 0; k < indices.size(); ++k)
+        if (indices[k] >= size || (k > 0 && indices[k] <= indices[k - 1])) return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<ChatItem> buildChatItems(const MessageList& messages) {
+    std::vector<ChatItem> out;
+    out.reserve(messages.size() + messages.size() / 8 + 1);
+    buildRows(messages, 0, messages.size(), out);
     return out;
+}
+
+void ChatItems::reset(const MessageList& messages) { rebuildAll(messages); }
+
+void ChatItems::rebuildAll(const MessageList& messages) {
+    take(buildChatItems(messages));
+    messages_ = messages.size();
+}
+
+void ChatItems::assign(std::vector<ChatItem> items) {
+    take(std::move(items));
+    messages_ = 0;
+}
+
+void ChatItems::take(std::vector<ChatItem> next) {
+    changes_ = items_.empty() ? RowChanges::everything(next.size()) : diffRows(items_, next, chatItemKey);
+    if (items_.size() - changes_.removed.size() != next.size() - changes_.inserted.size()) {
+        // Two rows of one key (day rows of messages out of time order): all replaced.
+        changes_ = RowChanges::everything(next.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) changes_.removed.push_back(i);
+    }
+    removed_.clear();
+    for (std::size_t i : changes_.removed) removed_.push_back(items_[i]);
+    items_ = std::move(next);
+}
+
+void ChatItems::apply(const MessageList& messages, const RowChanges& changes) {
+    const std::size_t n = messages.size();
+    // Changes that do not fit the rows held, a move or a first list: built whole.
+    if (!changes.moved.empty() || messages_ == 0 || items_.empty()
+        || messages_ + changes.inserted.size() != n + changes.removed.size()
+        || !ascendingBelow(changes.inserted, n) || !ascendingBelow(changes.updated, n)
+        || !ascendingBelow(changes.removed, messages_)) {
+        rebuildAll(messages);
+        return;
+    }
+    if (changes.empty()) {
+        changes_ = {};
+        removed_.clear();
+        return;
+    }
+    // The touched span: the same messages before lo in both lists, and the
+    // same from its end on.
+    const std::ptrdiff_t delta = std::ptrdiff_t(changes.inserted.size()) - std::ptrdiff_t(changes.removed.size());
+    const TouchedSpan span = touchedSpan(changes);
+    const std::size_t lo = span.lowest, hiNew = span.fresh;
+    // Rows read their neighbours: start at the group of the message before
+    // the span, end past the message after it, both at group starts.
+    std::size_t from = lo > 0 ? lo - 1 : 0;
+    while (from > 0 && sameAlbum(messages, from)) --from;
+    std::size_t to = std::min(n, hiNew + 1);
+    while (to < n && to > 0 && sameAlbum(messages, to)) ++to;
+    const std::size_t toOld = std::size_t(std::ptrdiff_t(to) - delta);
+
+    // The rows standing for the old messages [from, toOld).
+    std::size_t first = 0, count = 0, seen = 0;
+    while (first < items_.size() && seen < from) seen += messagesIn(items_[first++]);
+    // (a day row after a group belongs to the group)
+    while (first < items_.size() && !messagesIn(items_[first]) && seen == from && from > 0) ++first;
+    const bool startsThere = seen == from;
+    std::size_t last = first;
+    while (last < items_.size() && seen < toOld) seen += messagesIn(items_[last++]);
+    while (last < items_.size() && !messagesIn(items_[last])) ++last;
+    if (!startsThere || seen != toOld) {  // the rows do not add up: built whole
+        rebuildAll(messages);
+        return;
+    }
+    count = last - first;
+
+    std::vector<ChatItem> rows;
+    buildRows(messages, from, to, rows);
+    const std::vector<ChatItem> before(items_.begin() + std::ptrdiff_t(first),
+                                       items_.begin() + std::ptrdiff_t(first + count));
+    RowChanges local = diffRows(before, rows, chatItemKey);
+    if (before.size() - local.removed.size() != rows.size() - local.inserted.size()) {
+        // Two day rows of one day (messages out of time order): the span
+        // is told replaced as a whole.
+        local = {};
+        for (std::size_t i = 0; i < before.size(); ++i) local.removed.push_back(i);
+        for (std::size_t j = 0; j < rows.size(); ++j) local.inserted.push_back(j);
+    }
+    removed_.clear();
+    for (std::size_t i : local.removed) removed_.push_back(before[i]);
+    const auto shift = [first](std::vector<std::size_t>& v) {
+        for (std::size_t& i : v) i += first;
+    };
+    shift(local.removed);
+    shift(local.inserted);
+    shift(local.updated);
+    for (auto& m : local.moved) {
+        m.from += first;
+        m.to += first;
+    }
+    changes_ = std::move(local);
+    // The rows in place, then the ones that came or went.
+    const std::size_t common = std::min(count, rows.size());
+    for (std::size_t k = 0; k < common; ++k) items_[first + k] = std::move(rows[k]);
+    if (rows.size() > count)
+        items_.insert(items_.begin() + std::ptrdiff_t(first + common), std::make_move_iterator(rows.begin() + std::ptrdiff_t(common)),
+                      std::make_move_iterator(rows.end()));
+    else if (count > rows.size())
+        items_.erase(items_.begin() + std::ptrdiff_t(first + common), items_.begin() + std::ptrdiff_t(first + count));
+    messages_ = n;
 }
 
 } // namespace tolm

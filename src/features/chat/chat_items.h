@@ -3,6 +3,7 @@
 // that decide a bubble's corners, gaps and avatar, and a day row above each
 // local calendar day.
 
+#include "base/row_changes.h"
 #include "data/chat_service.h"
 #include "data/models.h"
 
@@ -18,16 +19,51 @@ struct MessageItem {
     std::vector<ChatMessagePtr> album;        // two or more, by album index; empty for one message
     bool firstOfRun = true;                   // the oldest row of its run
     bool lastOfRun = true;                    // the newest row of its run (where the avatar stands)
+    bool operator==(const MessageItem&) const = default;  // the same message objects, not equal ones
 };
 
 struct DateItem {
     QDate day;  // local calendar day
+    bool operator==(const DateItem&) const = default;
 };
 
 using ChatItem = std::variant<MessageItem, DateItem>;
 
 // messages newest first; the rows newest first, the oldest row a day row.
 std::vector<ChatItem> buildChatItems(const MessageList& messages);
+
+// The rows of a message list kept up to date from the list's changes: only
+// the rows around the changed messages are built again, so a new message
+// costs the same in a long chat as in a short one. The rows always equal
+// what buildChatItems makes of the whole list.
+class ChatItems {
+public:
+    // Takes the next list (newest first) with what changed since the last one.
+    void apply(const MessageList& messages, const RowChanges& changes);
+    // Takes a list without its changes (built whole).
+    void reset(const MessageList& messages);
+    // Takes rows built elsewhere; what changed is found by key.
+    void assign(std::vector<ChatItem> items);
+
+    const std::vector<ChatItem>& items() const { return items_; }
+    // What the last change did among the rows, and the rows it removed (in
+    // old order).
+    const RowChanges& changes() const { return changes_; }
+    const std::vector<ChatItem>& removedRows() const { return removed_; }
+
+private:
+    void rebuildAll(const MessageList& messages);
+    void take(std::vector<ChatItem> next);
+
+    std::vector<ChatItem> items_;
+    std::size_t messages_ = 0;  // the number of messages the rows stand for; 0 once assigned
+    RowChanges changes_;
+    std::vector<ChatItem> removed_;
+};
+
+// A row's key for telling rows apart across lists.
+QString chatItemKey(const ChatItem& item);
+
 
 // Whether two neighbours (older, then newer) join into one run: no service
 // line, no keys under the older one, one sender, one local day, at most five

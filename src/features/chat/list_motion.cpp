@@ -36,35 +36,21 @@ double motionCurve(double t) {
     return bubble::cubicEase(0.19919472913616398, 0.010644531250000006, 0.27920937042459737, 0.91025390625, t);
 }
 
-std::vector<RowKey> arrivingRows(const std::vector<RowKey>& newKeys, bool toBottom,
-                                 const std::vector<RowKey>& oldKeys, MotionGate gate) {
-    if (!gate.motionAllowed || !gate.mayAnimate || !toBottom || oldKeys.empty()) return {};
-    const std::set<RowKey> old = setOf(oldKeys);
-    std::vector<RowKey> out;
-    for (const RowKey& key : newKeys) {
-        if (old.count(key)) break;
-        out.push_back(key);
+std::vector<std::size_t> arrivingRows(const RowChanges& changes, std::size_t oldCount, bool toBottom,
+                                      MotionGate gate) {
+    if (!gate.motionAllowed || !gate.mayAnimate || !toBottom || oldCount == 0 || !changes.removed.empty()) return {};
+    std::vector<std::size_t> out;
+    while (out.size() < changes.inserted.size() && changes.inserted[out.size()] == out.size()) {
+        out.push_back(out.size());
         if (out.size() > kMostArriving) return {};
     }
-    if (out.empty()) return {};
-    const std::set<RowKey> fresh = setOf(newKeys);
-    for (const RowKey& key : oldKeys)
-        if (!fresh.count(key)) return {};
     return out;
 }
 
-std::vector<RowKey> leavingRows(const std::vector<RowKey>& newKeys, const std::vector<RowKey>& oldKeys,
-                                MotionGate gate) {
-    if (!gate.motionAllowed || !gate.mayAnimate || newKeys.empty()) return {};
-    const std::set<RowKey> fresh = setOf(newKeys);
-    std::vector<RowKey> out;
-    for (const RowKey& key : oldKeys)
-        if (!fresh.count(key)) out.push_back(key);
-    if (out.empty() || out.size() > kMostLeaving) return {};
-    const std::set<RowKey> old = setOf(oldKeys);
-    for (const RowKey& key : newKeys)
-        if (!old.count(key)) return {};
-    return out;
+std::vector<std::size_t> leavingRows(const RowChanges& changes, std::size_t newCount, MotionGate gate) {
+    if (!gate.motionAllowed || !gate.mayAnimate || newCount == 0 || !changes.inserted.empty()) return {};
+    if (changes.removed.empty() || changes.removed.size() > kMostLeaving) return {};
+    return changes.removed;
 }
 
 std::vector<ChatItem> withGhosts(const std::vector<ChatItem>& oldShown, const std::vector<ChatItem>& items,

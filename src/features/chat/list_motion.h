@@ -4,6 +4,7 @@
 // motion ends, where the anchor row goes when it left, and how far the rows
 // are shifted while new ones slide up. Bulk changes go without motion.
 
+#include "base/row_changes.h"
 #include "features/chat/chat_items.h"
 
 #include <QDate>
@@ -28,13 +29,14 @@ struct MotionGate {
     bool mayAnimate = true;     // opened, not being placed, with a scroll position
 };
 
-// Up to four new rows at the newest end of an update that goes to the
-// bottom, when nothing also left; else none.
-std::vector<RowKey> arrivingRows(const std::vector<RowKey>& newKeys, bool toBottom,
-                                 const std::vector<RowKey>& oldKeys, MotionGate gate);
-// Up to four rows that left, in old order, when nothing also arrived; else none.
-std::vector<RowKey> leavingRows(const std::vector<RowKey>& newKeys, const std::vector<RowKey>& oldKeys,
-                                MotionGate gate);
+// Read from the changes of an update (rows newest first): up to four new
+// rows at the newest end of an update that goes to the bottom, when nothing
+// also left, as indices into the new rows; else none.
+std::vector<std::size_t> arrivingRows(const RowChanges& changes, std::size_t oldCount, bool toBottom,
+                                      MotionGate gate);
+// Up to four rows that left, as indices into the old rows, when nothing
+// also arrived and rows are left; else none.
+std::vector<std::size_t> leavingRows(const RowChanges& changes, std::size_t newCount, MotionGate gate);
 
 // The rows to show: the new ones with the ghosts (removed rows still fading)
 // kept just newer than the next older row that survived. A ghost whose row

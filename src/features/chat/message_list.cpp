@@ -8,6 +8,7 @@
 #include "widgets/busy_ring.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
+#include "widgets/touched_rows.h"
 
 #include <QApplication>
 #include <QCoroTimer>
@@ -39,6 +40,28 @@ bool holdsEvent(const MessageItem& item, const QString& id) {
     auto matches = [&](const ChatMessagePtr& m) { return m && (m->id == id || (!m->localId.isEmpty() && m->localId == id)); };
     if (matches(item.message)) return true;
     return std::any_of(item.album.begin(), item.album.end(), matches);
+}
+
+// The rows before the changes: the staying rows with the removed ones back
+// in their places.
+std::vector<ChatItem> oldRowsOf(const std::vector<ChatItem>& items, const RowChanges& changes,
+                                const std::vector<ChatItem>& removedRows) {
+    const std::size_t oldCount = items.size() + changes.removed.size() - changes.inserted.size();
+    std::vector<ChatItem> out;
+    out.reserve(oldCount);
+    std::size_t r = 0, k = 0, j = 0;
+    for (std::size_t i = 0; i < oldCount; ++i) {
+        if (r < changes.removed.size() && changes.removed[r] == i && r < removedRows.size()) {
+            out.push_back(removedRows[r++]);
+            continue;
+        }
+        while (k < changes.inserted.size() && changes.inserted[k] == j) {
+            ++k;
+            ++j;
+        }
+        if (j < items.size()) out.push_back(items[j++]);
+    }
+    return out;
 }
 
 std::vector<ChatMessagePtr> messagesOf(const MessageItem& item) {
@@ -156,7 +179,7 @@ void MessageListView::setFailed(bool failed) {
 }
 
 HistoryShown MessageListView::historyShown() const {
-    if (everSet_ && opened_ && !shown_.empty()) return HistoryShown::rows;
+    if (everSet_ && opened_ && !shown().empty()) return HistoryShown::rows;
     if (failed_) return HistoryShown::failed;
     // Rows not placed yet (the opening waits for the unread row) show as loading.
     if (!everSet_ || !opened_) return HistoryShown::loading;
@@ -193,46 +216,70 @@ void MessageListView::setListInsets(double top, double bottom) {
 
 // ---- rows
 
+void MessageListView::setMessages(const MessageList& messages, const RowChanges& changes, const QDateTime& now) {
+    items_.apply(messages, changes);
+    applyRows(now);
+}
+
 void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now) {
-    const std::vector<RowKey> oldKeys = rowKeysOf(items_);
-    const std::vector<RowKey> newKeys = rowKeysOf(items);
-    const std::vector<ChatItem> oldShown = shown_;
+    items_.assign(std::move(items));
+    applyRows(now);
+}
+
+int MessageListView::shownAt(std::size_t entry) const {
+    if (entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return -1;
+    return int(shownKeys_.size() - 1 - std::size_t(shownOfEntry_[entry]));
+}
+
+const ChatItem& MessageListView::itemOfEntry(std::size_t entry) const { return shown()[std::size_t(shownAt(entry))]; }
+
+void MessageListView::holdAnchor() {
+    // Keep the row the user looks at where it is, unless the view sits at the bottom.
+    anchor_.reset();
+    if (!opened_ || placing_ || (stick_ && offset_ <= 1)) return;
+    ensureMeasured();
+    const auto& tops = rowTops();
+    const double value = verticalScrollBar()->value();
+    // The newest message row that starts above the view's bottom: a day
+    // row would move when older rows of its day come in. (The rows may be
+    // new already: the old row is read by its key.)
+    for (std::size_t j = tops.size() - 1; j-- > 0;) {
+        if (tops[j] - value >= viewport()->height() || shownAt(j) < 0) continue;
+        const RowKey& key = shownKeys_[std::size_t(shownOfEntry_[j])];
+        if (!std::holds_alternative<QString>(key)) continue;
+        anchor_ = std::make_pair(key, tops[j] - value);
+        break;
+    }
+}
+
+void MessageListView::applyRows(const QDateTime& now) {
+    const std::vector<ChatItem>& items = items_.items();
+    const RowChanges& changes = items_.changes();
+    const std::size_t oldCount = items.size() + changes.removed.size() - changes.inserted.size();
     const bool first = !everSet_;
+    const bool wasOpened = opened_;
+    const std::optional<RowKey> lineBefore = lineKey_;
     everSet_ = true;
     now_ = now;
 
-    // Keep the row the user looks at where it is, unless the view sits at the bottom.
-    anchor_.reset();
-    if (opened_ && !placing_ && !(stick_ && offset_ <= 1)) {
-        ensureMeasured();
-        const auto& tops = rowTops();
-        const double value = verticalScrollBar()->value();
-        // The newest message row that starts above the view's bottom: a day
-        // row would move when older rows of its day come in.
-        for (std::size_t j = tops.size() - 1; j-- > 0;) {
-            if (tops[j] - value >= viewport()->height() || shownOfEntry_[j] < 0) continue;
-            if (!messageItem(shown_[std::size_t(shownOfEntry_[j])])) continue;
-            anchor_ = std::make_pair(shownKeys_[std::size_t(shownOfEntry_[j])], tops[j] - value);
-            break;
-        }
-    }
+    holdAnchor();
 
     // Rows newer than anything before: unseen while the user reads older history.
     std::optional<RowKey> oldestNew;
-    for (const RowKey& key : newKeys) {
+    for (std::size_t k = 0; k < changes.inserted.size() && changes.inserted[k] == k; ++k) {
+        RowKey key = rowKeyOf(items[k]);
         if (shownIndex_.count(key)) break;
-        oldestNew = key;
+        oldestNew = std::move(key);
     }
-    items_ = std::move(items);
     // An empty list that comes again (the chat became known, a page brought
     // nothing to show) pages on until rows come or the history's start.
-    if (items_.empty() && !startReached_ && !historyFailed_) {
+    if (items.empty() && !startReached_ && !historyFailed_) {
         fills_ = 0;
         exhausted_ = false;
     }
-    if (!first && oldestNew && !oldKeys.empty()) {
+    if (!first && oldestNew && oldCount > 0) {
         // The user's own message at the newest end drops the unread line.
-        if (const MessageItem* newest = items_.empty() ? nullptr : messageItem(items_.front());
+        if (const MessageItem* newest = items.empty() ? nullptr : messageItem(items.front());
             newest && newest->message && newest->message->isMine)
             lineKey_.reset();
         if (opened_ && !nearBottom()) {
@@ -242,23 +289,41 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
     }
 
     if (timings_) timings_->listChanged();
+    // The anchor's row left: the next older row still shown takes its place.
+    const bool anchorLeft =
+        anchor_ && std::any_of(items_.removedRows().begin(), items_.removedRows().end(),
+                               [&](const ChatItem& row) { return rowKeyOf(row) == anchor_->first; });
+    std::vector<RowKey> oldShownKeys;
+    if (anchorLeft)
+        for (std::size_t i = 0; i < shownKeys_.size(); ++i) oldShownKeys.push_back(keyAt(i));
+    bool whole = !wasOpened || ghosted_ || lineBefore != lineKey_ || !changes.moved.empty()
+                 || now_.date() != labelsDay_;
     if (opened_) {
-        planMotion(oldKeys, newKeys);
-        skipFlight(oldKeys);
-        shown_ = withGhosts(oldShown, items_, ghosts_);
+        planMotion(changes, oldCount);
+        skipFlight(changes);
+        if (ghosted_ || !ghosts_.empty()) {
+            // Ghosts stand among the rows they were shown with.
+            const std::vector<ChatItem> before =
+                ghosted_ ? ghostShown_ : oldRowsOf(items, changes, items_.removedRows());
+            ghostShown_ = withGhosts(before, items, ghosts_);
+            ghosted_ = !ghosts_.empty();
+            if (!ghosted_) ghostShown_.clear();
+            whole = true;
+        }
     } else {
-        shown_ = items_;
+        ghosted_ = false;
+        ghostShown_.clear();
     }
-    const auto stillShown = [&](const RowKey& key) {
-        return std::any_of(shown_.begin(), shown_.end(), [&](const ChatItem& item) { return rowKeyOf(item) == key; });
-    };
-    if (anchor_ && !stillShown(anchor_->first)) {
-        const auto kept = keptAnchor(anchor_->first, rowKeysOf(oldShown), rowKeysOf(shown_));
+    if (anchorLeft) {
+        std::vector<RowKey> nowShown;
+        for (const ChatItem& row : shown()) nowShown.push_back(rowKeyOf(row));
+        const auto kept = keptAnchor(anchor_->first, oldShownKeys, nowShown);
         if (kept) anchor_->first = *kept;
         else anchor_.reset();
     }
     if (!opened_) open();
-    rebuild();
+    if (whole || lineBefore != lineKey_) rebuild();
+    else patch(changes);
     if (placing_) placeAtLine();
     // The slide of arriving rows is as high as the rows.
     if (!batches_.empty() && batches_.back().slide.blockHeight < 0) {
@@ -277,9 +342,10 @@ void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now
 
 void MessageListView::open() {
     std::optional<std::size_t> found;
+    const std::vector<ChatItem>& items = items_.items();
     if (unreadFrom_)
-        for (std::size_t i = 0; i < items_.size(); ++i)
-            if (const MessageItem* m = messageItem(items_[i]); m && holdsEvent(*m, *unreadFrom_)) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (const MessageItem* m = messageItem(items[i]); m && holdsEvent(*m, *unreadFrom_)) {
                 found = i;
                 break;
             }
@@ -287,7 +353,7 @@ void MessageListView::open() {
         openTimer_.reset();
         opened_ = true;
         if (found) {
-            const RowKey key = rowKeyOf(items_[*found]);
+            const RowKey key = rowKeyOf(items[*found]);
             seenMark_ = key;
             if (openAtUnread_) {
                 lineKey_ = key;
@@ -311,30 +377,39 @@ void MessageListView::open() {
 void MessageListView::rebuild() {
     // Rows made from the same messages are kept with their layouts; the old
     // row of a key is found through the old index, one lookup a row.
+    const std::vector<ChatItem>& shownRows = shown();
     auto& entries = this->entries();
     std::vector<Entry> oldEntries = std::move(entries);
     entries.clear();
-    entries.reserve(shown_.size() + 1);
+    entries.reserve(shownRows.size() + 1);
     const std::vector<Built> oldBuilt = std::move(built_);
     const auto oldIndex = std::move(shownIndex_);
     const std::vector<std::size_t> oldEntryOf = std::move(entryOfShown_);
     shownOfEntry_.clear();
-    shownKeys_ = rowKeysOf(shown_);
+    shownKeys_.clear();
+    shownKeys_.reserve(shownRows.size());
+    shownIndex_.clear();
+    entryOfShown_.clear();
+    entryOfShown_.reserve(shownRows.size());
     const AppLocalizations l10n = AppLocalizations::of(this);
-    std::vector<Built> built(shown_.size());
-    for (std::size_t k = shown_.size(); k-- > 0;) {
-        const RowKey& key = shownKeys_[k];
+    labelsDay_ = now_.date();
+    std::vector<Built> built;
+    built.reserve(shownRows.size());
+    // Oldest first: a row's place counts from the oldest.
+    for (std::size_t k = shownRows.size(); k-- > 0;) {
+        const std::size_t place = shownRows.size() - 1 - k;
+        RowKey key = rowKeyOf(shownRows[k]);
         if (lineKey_ && *lineKey_ == key) {
             entries.emplace_back(bubble::UnreadEntry{});
             shownOfEntry_.push_back(-1);
         }
-        if (const auto* date = std::get_if<DateItem>(&shown_[k])) {
+        entryOfShown_.push_back(entries.size());
+        if (const auto* date = std::get_if<DateItem>(&shownRows[k])) {
             entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
+            built.emplace_back();
         } else {
-            const auto& item = std::get<MessageItem>(shown_[k]);
+            const auto& item = std::get<MessageItem>(shownRows[k]);
             Built now{item.message, item.album};
-            const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun,
-                                         inGroup_ && item.message && !item.message->isMine};
             std::unique_ptr<bubble::MessageRow> row;
             if (const auto was = oldIndex.find(key); was != oldIndex.end()) {
                 const std::size_t i = was->second;
@@ -343,27 +418,106 @@ void MessageListView::rebuild() {
                         kept && *kept)
                         row = std::move(*kept);
             }
-            if (row) {
-                if (!(row->flags() == flags)) row->setFlags(flags, now_, motionAllowed_);
-            } else {
-                std::vector<ChatMessage> copies;
-                for (const auto& m : messagesOf(item))
-                    if (m) copies.push_back(*m);
-                if (copies.empty()) copies.emplace_back();
-                row = std::make_unique<bubble::MessageRow>(std::move(copies), flags);
-            }
-            built[k] = std::move(now);
-            entries.emplace_back(std::move(row));
+            entries.emplace_back(rowFor(item, std::move(row)));
+            built.push_back(std::move(now));
         }
-        shownOfEntry_.push_back(int(k));
+        shownOfEntry_.push_back(int(place));
+        shownIndex_.emplace(key, place);
+        shownKeys_.push_back(std::move(key));
     }
     built_ = std::move(built);
-    shownIndex_.clear();
-    for (std::size_t i = 0; i < shownKeys_.size(); ++i) shownIndex_.emplace(shownKeys_[i], i);
-    entryOfShown_.assign(shown_.size(), 0);
-    for (std::size_t j = 0; j < shownOfEntry_.size(); ++j)
-        if (shownOfEntry_[j] >= 0) entryOfShown_[std::size_t(shownOfEntry_[j])] = j;
     invalidateLayout();
+    ensureMeasured();
+    viewport()->update();
+}
+
+std::unique_ptr<bubble::MessageRow> MessageListView::rowFor(const MessageItem& item,
+                                                               std::unique_ptr<bubble::MessageRow> kept) const {
+    const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun, inGroup_ && item.message && !item.message->isMine};
+    if (kept) {
+        if (!(kept->flags() == flags)) kept->setFlags(flags, now_, motionAllowed_);
+        return kept;
+    }
+    std::vector<ChatMessage> copies;
+    for (const auto& m : messagesOf(item))
+        if (m) copies.push_back(*m);
+    if (copies.empty()) copies.emplace_back();
+    return std::make_unique<bubble::MessageRow>(std::move(copies), flags);
+}
+
+void MessageListView::patch(const RowChanges& changes) {
+    // Newest first, rows [0, span.old) of the old list became rows
+    // [0, span.fresh) of the new one; the older rows stay, with their places
+    // (counted from the oldest), entries and measured heights.
+    const std::vector<ChatItem>& rows = shown();
+    const TouchedSpan span = touchedSpan(changes);
+    const std::size_t oldCount = shownKeys_.size();
+    if (span.old > oldCount || span.fresh > rows.size() || oldCount - span.old != rows.size() - span.fresh) {
+        rebuild();
+        return;
+    }
+    if (changes.empty()) return;
+    const std::size_t stay = oldCount - span.old;  // places below stay
+    const std::size_t firstEntry = stay == 0 ? 0 : entryOfShown_[stay - 1] + 1;
+    auto& entries = this->entries();
+    std::vector<Entry> oldEntries(std::make_move_iterator(entries.begin() + std::ptrdiff_t(firstEntry)),
+                                  std::make_move_iterator(entries.end()));
+    entries.resize(firstEntry);
+    std::vector<Built> oldBuilt(std::make_move_iterator(built_.begin() + std::ptrdiff_t(stay)),
+                                std::make_move_iterator(built_.end()));
+    const std::vector<std::size_t> oldEntryAt(entryOfShown_.begin() + std::ptrdiff_t(stay), entryOfShown_.end());
+    for (std::size_t place = stay; place < oldCount; ++place)
+        if (const auto it = shownIndex_.find(shownKeys_[place]); it != shownIndex_.end() && it->second == place)
+            shownIndex_.erase(it);
+    built_.resize(stay);
+    entryOfShown_.resize(stay);
+    shownKeys_.resize(stay);
+    shownOfEntry_.resize(firstEntry);
+    // The old row (newest first) of each new row of the span; none for a new one.
+    std::vector<std::size_t> oldOf(span.fresh, SIZE_MAX);
+    for (std::size_t j = 0, i = 0, r = 0, n = 0; j < span.fresh; ++j) {
+        if (n < changes.inserted.size() && changes.inserted[n] == j) {
+            ++n;
+            continue;
+        }
+        while (r < changes.removed.size() && changes.removed[r] == i) {
+            ++r;
+            ++i;
+        }
+        oldOf[j] = i++;
+    }
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    for (std::size_t place = stay; place < rows.size(); ++place) {
+        const std::size_t k = rows.size() - 1 - place;
+        RowKey key = rowKeyOf(rows[k]);
+        if (lineKey_ && *lineKey_ == key) {
+            entries.emplace_back(bubble::UnreadEntry{});
+            shownOfEntry_.push_back(-1);
+        }
+        entryOfShown_.push_back(entries.size());
+        if (const auto* date = std::get_if<DateItem>(&rows[k])) {
+            entries.emplace_back(bubble::DateEntry{dayLabel(date->day.startOfDay(), now_, l10n)});
+            built_.emplace_back();
+        } else {
+            const auto& item = std::get<MessageItem>(rows[k]);
+            Built now{item.message, item.album};
+            std::unique_ptr<bubble::MessageRow> row;
+            if (oldOf[k] != SIZE_MAX) {
+                const std::size_t was = oldCount - 1 - oldOf[k] - stay;
+                if (was < oldBuilt.size() && oldBuilt[was] == now)
+                    if (auto* kept = std::get_if<std::unique_ptr<bubble::MessageRow>>(
+                            &oldEntries[oldEntryAt[was] - firstEntry]);
+                        kept && *kept)
+                        row = std::move(*kept);
+            }
+            entries.emplace_back(rowFor(item, std::move(row)));
+            built_.push_back(std::move(now));
+        }
+        shownOfEntry_.push_back(int(place));
+        shownIndex_.try_emplace(key, place);  // of two rows of one key the oldest, as a rebuild has it
+        shownKeys_.push_back(std::move(key));
+    }
+    entriesChanged(firstEntry);
     ensureMeasured();
     viewport()->update();
 }
@@ -400,26 +554,27 @@ std::optional<QString> MessageListView::unreadLineAt() const {
 }
 
 ChatMessagePtr MessageListView::messageAt(int row) const {
-    if (row < 0 || std::size_t(row) >= shownOfEntry_.size() || shownOfEntry_[std::size_t(row)] < 0) return nullptr;
-    const MessageItem* item = messageItem(shown_[std::size_t(shownOfEntry_[std::size_t(row)])]);
+    if (row < 0 || shownAt(std::size_t(row)) < 0) return nullptr;
+    const MessageItem* item = messageItem(itemOfEntry(std::size_t(row)));
     return item ? item->message : nullptr;
 }
 
 std::optional<std::size_t> MessageListView::shownIndexOf(const RowKey& key) const {
     const auto it = shownIndex_.find(key);
-    if (it == shownIndex_.end()) return std::nullopt;
-    return it->second;
+    if (it == shownIndex_.end() || it->second >= shownKeys_.size()) return std::nullopt;
+    return shownKeys_.size() - 1 - it->second;
 }
 
 std::optional<std::size_t> MessageListView::entryOfKey(const RowKey& key) const {
-    const auto i = shownIndexOf(key);
-    if (!i || *i >= entryOfShown_.size()) return std::nullopt;
-    return entryOfShown_[*i];
+    const auto it = shownIndex_.find(key);
+    if (it == shownIndex_.end() || it->second >= entryOfShown_.size()) return std::nullopt;
+    return entryOfShown_[it->second];
 }
 
 std::optional<std::size_t> MessageListView::rowOfEvent(const QString& eventId) const {
-    for (std::size_t i = 0; i < shown_.size(); ++i)
-        if (const MessageItem* m = messageItem(shown_[i]); m && holdsEvent(*m, eventId) && !ghosts_.count(shownKeys_[i]))
+    const std::vector<ChatItem>& rows = shown();
+    for (std::size_t i = 0; i < rows.size() && i < shownKeys_.size(); ++i)
+        if (const MessageItem* m = messageItem(rows[i]); m && holdsEvent(*m, eventId) && !ghosts_.count(keyAt(i)))
             return i;
     return std::nullopt;
 }
@@ -437,7 +592,7 @@ std::optional<QRectF> MessageListView::rowRect(const QString& eventId) {
     ensureMeasured();
     const auto i = rowOfEvent(eventId);
     if (!i) return std::nullopt;
-    const auto j = entryOfKey(shownKeys_[*i]);
+    const auto j = entryOfKey(keyAt(*i));
     if (!j) return std::nullopt;
     const auto& tops = rowTops();
     const double value = verticalScrollBar()->value();
@@ -448,7 +603,7 @@ std::optional<QRectF> MessageListView::partRect(const QString& eventId, const QS
     const auto row = rowRect(eventId);
     if (!row) return std::nullopt;
     const auto i = rowOfEvent(eventId);
-    const auto j = entryOfKey(shownKeys_[*i]);
+    const auto j = entryOfKey(keyAt(*i));
     const bubble::MessageRow* painted = j ? messageRowAt(*j) : nullptr;
     if (!painted || !painted->layout().has(part)) return std::nullopt;
     return painted->layout().rect(part).translated(rowOffsetX(*j), row->top());
@@ -564,7 +719,7 @@ void MessageListView::loadOlder() {
         if (answer == OlderMessages::end) self->startReached_ = true;
         else if (answer == OlderMessages::more) self->startReached_ = false;
         self->historyFailed_ = answer == OlderMessages::failed;
-        if (self->historyFailed_ && self->shown_.empty() && self->callbacks_.historyFailed)
+        if (self->historyFailed_ && self->shown().empty() && self->callbacks_.historyFailed)
             self->callbacks_.historyFailed();
         self->showHistoryState();
         QTimer::singleShot(0, self, [self] { self->fillCheck(); });
@@ -588,8 +743,8 @@ QCoro::Task<OlderMessages> MessageListView::runLoad() {
 void MessageListView::fillCheck() {
     if (loading_ || !opened_) return;
     if (maxOffset() > 0) return;
-    if (int(shown_.size()) != fillCount_) {
-        fillCount_ = int(shown_.size());
+    if (int(shown().size()) != fillCount_) {
+        fillCount_ = int(shown().size());
         fills_ = 0;
         exhausted_ = false;
     }
@@ -618,14 +773,18 @@ void MessageListView::visibilityPass() {
     std::vector<LaidRow> laid;
     double newestBottom = -1e18;
     std::optional<QDateTime> newestTime;
-    for (std::size_t j = 0; j + 1 < tops.size(); ++j) {
-        const int i = shownOfEntry_[j];
-        if (i < 0) continue;
+    // Only the rows in view: from the first whose bottom is below the top line.
+    const auto firstBelow = std::upper_bound(tops.begin(), tops.end(), value + topLine);
+    const std::size_t from = firstBelow == tops.begin() ? 0 : std::size_t(firstBelow - tops.begin()) - 1;
+    for (std::size_t j = from; j + 1 < tops.size(); ++j) {
         const double top = tops[j] - value;
+        if (top > viewport()->height()) break;
+        const int i = shownAt(j);
+        if (i < 0) continue;
         const double bottom = tops[j + 1] - value;
-        if (bottom <= topLine || top > viewport()->height()) continue;
+        if (bottom <= topLine) continue;
         if (bottom <= bottomLine + 1 && (!newestSeen || std::size_t(i) < *newestSeen)) newestSeen = std::size_t(i);
-        const ChatItem& item = shown_[std::size_t(i)];
+        const ChatItem& item = shown()[std::size_t(i)];
         if (const auto* date = std::get_if<DateItem>(&item)) {
             laid.push_back({top, bottom, date->day, true});
         } else if (const MessageItem* m = messageItem(item); m && m->message) {
@@ -648,7 +807,7 @@ void MessageListView::visibilityPass() {
 }
 
 void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
-    if (holdReading_ || placing_ || !opened_ || shown_.empty()) return;
+    if (holdReading_ || placing_ || !opened_ || shown().empty()) return;
     const bool atEnd = nearBottom();
     ChatMessagePtr report;
     if (atEnd) {
@@ -659,9 +818,10 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
             seenMark_.reset();
         } else if (*mark >= *newestSeen) {
             if (*newestSeen == 0) seenMark_.reset();
-            else seenMark_ = shownKeys_[*newestSeen - 1];
-            for (std::size_t i = *newestSeen; i < shown_.size() && !report; ++i)
-                if (const MessageItem* m = messageItem(shown_[i]); m && !ghosts_.count(shownKeys_[i]))
+            else seenMark_ = keyAt(*newestSeen - 1);
+            const std::vector<ChatItem>& rows = shown();
+            for (std::size_t i = *newestSeen; i < rows.size() && !report; ++i)
+                if (const MessageItem* m = messageItem(rows[i]); m && !ghosts_.count(keyAt(i)))
                     report = m->message;
         }
     }
@@ -673,20 +833,17 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
 
 // ---- motion
 
-void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys) {
-    if (oldKeys.size() == newKeys.size() || !motionAllowed_) return;
+void MessageListView::planMotion(const RowChanges& changes, std::size_t oldCount) {
+    const std::vector<ChatItem>& items = items_.items();
+    if (oldCount == items.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
-    // Only the changed newest part matters: the common older part (all but
-    // one of its rows) is left out of the comparison.
-    std::size_t common = 0;
-    while (common + 1 < oldKeys.size() && common + 1 < newKeys.size() &&
-           oldKeys[oldKeys.size() - 1 - common] == newKeys[newKeys.size() - 1 - common])
-        ++common;
-    const std::vector<RowKey> oldHead(oldKeys.begin(), oldKeys.end() - std::ptrdiff_t(common));
-    const std::vector<RowKey> newHead(newKeys.begin(), newKeys.end() - std::ptrdiff_t(common));
-    const auto arriving = arrivingRows(newHead, offset_ <= 5, oldHead, gate);
+    std::vector<RowKey> arriving;
+    for (std::size_t i : arrivingRows(changes, oldCount, offset_ <= 5, gate)) arriving.push_back(rowKeyOf(items[i]));
     arriving_ = arriving;
-    const auto leaving = leavingRows(newHead, oldHead, gate);
+    // The removed rows in old order, as the leaving indices name them.
+    std::vector<RowKey> leaving;
+    if (!leavingRows(changes, items.size(), gate).empty())
+        for (const ChatItem& row : items_.removedRows()) leaving.push_back(rowKeyOf(row));
     if (arriving.empty() && leaving.empty()) return;
     Batch batch;
     batch.slide.blockHeight = arriving.empty() ? 0 : -1;  // measured once the rows are built
@@ -699,12 +856,13 @@ void MessageListView::planMotion(const std::vector<RowKey>& oldKeys, const std::
 }
 
 void MessageListView::takeFlight(Batch& batch, const std::vector<RowKey>& arriving, bool atBottom) {
-    if (!flight_ || !atBottom || items_.empty()) return;
-    const MessageItem* newest = messageItem(items_.front());
+    const std::vector<ChatItem>& items = items_.items();
+    if (!flight_ || !atBottom || items.empty()) return;
+    const MessageItem* newest = messageItem(items.front());
     if (!newest || !newest->message || !newest->album.empty() || !newest->message->isMine ||
         newest->message->kind != MessageKind::text)
         return;
-    const RowKey key = rowKeyOf(items_.front());
+    const RowKey key = rowKeyOf(items.front());
     if (std::find(arriving.begin(), arriving.end(), key) == arriving.end()) return;
     std::shared_ptr<FlightRun> run = flight_->take();
     if (!run) return;
@@ -751,11 +909,13 @@ void MessageListView::missedFlight(const std::shared_ptr<FlightRun>& run) {
         }
 }
 
-void MessageListView::skipFlight(const std::vector<RowKey>& oldKeys) {
-    if (!flight_ || !flight_->running() || flight_->running()->taken() || items_.empty()) return;
-    const MessageItem* newest = messageItem(items_.front());
+void MessageListView::skipFlight(const RowChanges& changes) {
+    const std::vector<ChatItem>& items = items_.items();
+    if (!flight_ || !flight_->running() || flight_->running()->taken() || items.empty()) return;
+    const MessageItem* newest = messageItem(items.front());
     if (!newest || !newest->message || !newest->message->isMine) return;
-    if (std::find(oldKeys.begin(), oldKeys.end(), rowKeyOf(items_.front())) != oldKeys.end()) return;
+    // Only a newest row that was not there before.
+    if (changes.inserted.empty() || changes.inserted.front() != 0) return;
     flight_->skip();
 }
 
@@ -766,7 +926,7 @@ std::optional<Flight> MessageListView::flightOf(const RowKey& key, const std::sh
     if (!eventId || !layer) return std::nullopt;
     const auto row = rowRect(*eventId);
     const auto i = rowOfEvent(*eventId);
-    const auto j = i ? entryOfKey(shownKeys_[*i]) : std::nullopt;
+    const auto j = i ? entryOfKey(keyAt(*i)) : std::nullopt;
     const bubble::MessageRow* painted = j ? messageRowAt(*j) : nullptr;
     if (!row || !painted || !painted->layout().has(QStringLiteral("bubble")) ||
         !painted->layout().has(QStringLiteral("text")))
@@ -849,8 +1009,8 @@ double MessageListView::rowOpacity(std::size_t entry) const {
 double MessageListView::rowOffsetX(std::size_t entry) const {
     if (swipe_ && swipe_->entry == entry) return swipe_->offset;
     // Own bubbles make room for the selection circle at the right edge.
-    if (selected_ && entry < shownOfEntry_.size() && shownOfEntry_[entry] >= 0)
-        if (const MessageItem* m = messageItem(shown_[std::size_t(shownOfEntry_[entry])]); m && m->message && m->message->isMine)
+    if (selected_ && shownAt(entry) >= 0)
+        if (const MessageItem* m = messageItem(itemOfEntry(entry)); m && m->message && m->message->isMine)
             return -kSelectionRoom;
     return 0;
 }
@@ -861,7 +1021,11 @@ void MessageListView::endBatch(std::size_t index) {
     landFlight(batch);
     if (!batch.leaving.empty()) {
         for (const RowKey& key : batch.leaving) ghosts_.erase(key);
-        shown_ = withGhosts(shown_, items_, ghosts_);
+        // The row read stays in place while the faded rows go.
+        holdAnchor();
+        ghostShown_ = withGhosts(shown(), items_.items(), ghosts_);
+        ghosted_ = !ghosts_.empty();
+        if (!ghosted_) ghostShown_.clear();
         rebuild();
     }
     scheduleVisibility();
@@ -928,7 +1092,7 @@ QCoro::Task<bool> MessageListView::showMessage(QString eventId, bool light) {
     for (int loads = 0;; ++loads) {
         if (goToCount_ != n) co_return false;
         if (const auto i = rowOfEvent(eventId)) {
-            goTo(shownKeys_[*i], light);
+            goTo(keyAt(*i), light);
             co_return true;
         }
         if (loads >= kMostGoToLoads || !callbacks_.loadOlder) co_return false;
@@ -978,11 +1142,11 @@ void MessageListView::goTo(const RowKey& key, bool light) {
 
 bool MessageListView::downShown() const { return opened_ && !placing_ && down_.shown() && offset_ > 5; }
 
-int MessageListView::unseen() const { return unseenCount(shown_, seenMark_); }
+int MessageListView::unseen() const { return unseenCount(shown(), seenMark_); }
 
 std::optional<QString> MessageListView::mentionTarget() const {
     if (mentionCount_ <= 0) return std::nullopt;
-    return unseenMention(shown_, seenMark_);
+    return unseenMention(shown(), seenMark_);
 }
 
 QRectF MessageListView::downButtonRect() const {
@@ -1047,7 +1211,7 @@ void MessageListView::paintOver(QPainter& p) {
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     const double width = viewport()->width();
-    if (shown_.empty()) {
+    if (shown().empty()) {
         paintNoRows(p);
         return;
     }

@@ -10,6 +10,7 @@
 // and callbacks come from the owner.
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "base/task_scope.h"
 #include "content/model_enums.h"
 #include "features/chat/bubble_list_view.h"
@@ -19,6 +20,7 @@
 #include "features/chat/sticky_date.h"
 
 #include <QCoroTask>
+#include <QDate>
 #include <QDateTime>
 
 #include <chrono>
@@ -90,7 +92,11 @@ public:
     void setFlight(MessageFlight* flight, SendTimings* timings);
     void setCallbacks(MessageListCallbacks callbacks) { callbacks_ = std::move(callbacks); }
 
-    // The rows, newest first; now names the days.
+    // The messages, newest first, with what changed since the last ones (as
+    // a list feed tells them): only the rows around changed messages are
+    // built, measured and laid out again. now names the days.
+    void setMessages(const MessageList& messages, const RowChanges& changes, const QDateTime& now);
+    // The rows, newest first, whole; what changed is found by key.
     void setItems(std::vector<ChatItem> items, const QDateTime& now);
     void setInGroup(bool inGroup);
     // Set before the first rows: where the list opens.
@@ -125,7 +131,7 @@ public:
     // Without rows: loading until the first rows, or until the server says the
     // history is empty; failed when the owner's messages or a load failed.
     HistoryShown historyShown() const;
-    const std::vector<ChatItem>& shown() const { return shown_; }
+    const std::vector<ChatItem>& shown() const { return ghosted_ ? ghostShown_ : items_.items(); }
     const std::optional<RowKey>& seenMark() const { return seenMark_; }
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
     double slideShiftNow() const;
@@ -206,8 +212,14 @@ private:
         double back = -1;  // elapsed of the slide back, -1: none
     };
 
+    void applyRows(const QDateTime& now);
+    void holdAnchor();
     void open();
     void rebuild();
+    // Builds again only the rows the changes touched (no ghosts, no moves).
+    void patch(const RowChanges& changes);
+    // The painted row of a message row, kept (its flags set) or made.
+    std::unique_ptr<bubble::MessageRow> rowFor(const MessageItem& item, std::unique_ptr<bubble::MessageRow> kept) const;
     void placeAtLine();
     void keepPlace();
     void setOffset(double offset);
@@ -215,12 +227,12 @@ private:
     void afterScroll(double travel, bool byUser);
     void scheduleVisibility();
     void noteSeen(std::optional<std::size_t> newestSeen);
-    void planMotion(const std::vector<RowKey>& oldKeys, const std::vector<RowKey>& newKeys);
+    void planMotion(const RowChanges& changes, std::size_t oldCount);
     void endBatch(std::size_t index);
     void takeFlight(Batch& batch, const std::vector<RowKey>& arriving, bool atBottom);
     void landFlight(Batch& batch);
     void missedFlight(const std::shared_ptr<FlightRun>& run);
-    void skipFlight(const std::vector<RowKey>& oldKeys);
+    void skipFlight(const RowChanges& changes);
     std::optional<Flight> flightOf(const RowKey& key, const std::shared_ptr<FlightRun>& run, bool desktop,
                                    const QColor& color, const QString& text);
     void frame(double dt);
@@ -235,19 +247,29 @@ private:
     std::optional<std::size_t> entryOfKey(const RowKey& key) const;
     std::optional<std::size_t> entryAt(double y);
     std::optional<std::size_t> rowOfEvent(const QString& eventId) const;
+    // Shown rows by index, newest first: a row's key, its entry; and the
+    // shown index of an entry (-1: the unread line).
+    const RowKey& keyAt(std::size_t shownIndex) const { return shownKeys_[shownKeys_.size() - 1 - shownIndex]; }
+    int shownAt(std::size_t entry) const;
+    const ChatItem& itemOfEntry(std::size_t entry) const;
     double rowHeights(std::size_t fromEntry) const;
     AnimationTicker& ticker();
 
     MessageListCallbacks callbacks_;
     std::shared_ptr<AnimationTicker> ownTicker_;
-    std::vector<ChatItem> items_;
-    std::vector<ChatItem> shown_;
+    ChatItems items_;
+    // The rows shown while ghosts fade; else the rows are the items.
+    std::vector<ChatItem> ghostShown_;
+    bool ghosted_ = false;
+    // By place from the oldest shown row, so that rows arriving at the
+    // newest end leave the places of the others as they are.
     std::vector<RowKey> shownKeys_;
     std::vector<int> shownOfEntry_;  // -1: the unread line
     std::vector<std::size_t> entryOfShown_;
     std::unordered_map<RowKey, std::size_t, RowKeyHash> shownIndex_;
+    std::vector<Built> built_;
     std::vector<RowKey> arriving_;  // rows of the batch being planned
-    std::vector<Built> built_;  // by shown index
+    QDate labelsDay_;  // the day the day rows were named on
     std::set<RowKey> ghosts_;
     QDateTime now_;
     bool inGroup_ = false;

@@ -1001,13 +1001,13 @@ struct MutedChats {
 
 // One chat after the other; the first failure stops the rest. It goes on
 // when the screen that asked goes.
-QCoro::Task<MutedChats> muteEach(std::shared_ptr<SettingsController> settings, std::vector<ChatSummaryPtr> all,
-                                 bool target) {
+QCoro::Task<MutedChats> muteEach(std::shared_ptr<ChatService> service, std::vector<ChatSummaryPtr> all, bool target) {
     MutedChats done;
+    const MuteChoice choice{target ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
     try {
         for (const ChatSummaryPtr& c : all) {
             if (c->isMuted == target) continue;
-            auto step = settings->setChatMuted(c->id, c->isDirect, target);
+            auto step = service->mutes().muteChat(c->id, choice, c->isDirect);
             co_await std::move(step);
             ++done.changed;
         }
@@ -1020,7 +1020,7 @@ QCoro::Task<MutedChats> muteEach(std::shared_ptr<SettingsController> settings, s
 } // namespace
 
 QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool target) {
-    auto muting = tasks_.run(muteEach(container_.notifier(settingsProvider), std::move(all), target));
+    auto muting = tasks_.run(muteEach(service_, std::move(all), target));
     const MutedChats done = co_await std::move(muting);
     if (done.error) showChatError(this, *done.error);
     else if (done.changed > 0)

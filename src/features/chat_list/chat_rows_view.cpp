@@ -1,5 +1,7 @@
 #include "features/chat_list/chat_rows_view.h"
 
+#include "widgets/touched_rows.h"
+
 #include "features/chat_list/network_sections.h"
 #include "features/chat_list/tile_glyphs.h"
 #include "widgets/animation_ticker.h"
@@ -85,6 +87,72 @@ ChatTileRow& ChatRowsView::row(const RowEntry& entry) {
 }
 
 void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
+    // The same rows at both ends stay; a few changed rows between are
+    // worked out by id and applied, many are placed whole at once.
+    std::size_t head = 0, tail = 0;
+    while (head < entries.size() && head < entries_.size() && entries[head] == entries_[head]) ++head;
+    while (tail < entries.size() - head && tail < entries_.size() - head
+           && entries[entries.size() - 1 - tail] == entries_[entries_.size() - 1 - tail])
+        ++tail;
+    constexpr std::size_t kFewRows = 64;
+    if (entries.size() - head - tail > kFewRows || entries_.size() - head - tail > kFewRows) {
+        setAllEntries(std::move(entries));
+        return;
+    }
+    const RowChanges changes = diffRows(entries_, entries, [](const RowEntry& e) { return e.chat->id; });
+    setEntries(std::move(entries), changes);
+}
+
+void ChatRowsView::setEntries(std::vector<RowEntry> entries, const RowChanges& changes) {
+    // Rows before the span and after it keep their places, their kept
+    // layouts and their pixels; sections and a drag take the whole list.
+    const TouchedSpan span = touchedSpan(changes);
+    if (!heads_.empty() || !closing_.empty() || drag_ || span.old > entries_.size() || span.fresh > entries.size()
+        || entries_.size() - span.old != entries.size() - span.fresh || index_.size() != entries_.size()) {
+        setAllEntries(std::move(entries));
+        return;
+    }
+    if (changes.empty()) {
+        entries_ = std::move(entries);
+        return;
+    }
+    std::vector<QString> gone;
+    for (std::size_t i : changes.removed)
+        if (i < entries_.size()) gone.push_back(entries_[i].chat->id);
+    // Places count from the last row: the rows below the span keep theirs,
+    // the rows above it too unless rows came or went.
+    const std::size_t from = span.old == span.fresh ? span.lowest : 0;
+    for (std::size_t i = from; i < span.old; ++i)
+        if (const auto it = index_.find(entries_[i].chat->id);
+            it != index_.end() && it->second == entries_.size() - 1 - i)
+            index_.erase(it);
+    entries_ = std::move(entries);
+    for (std::size_t j = from; j < span.fresh; ++j)
+        index_.insert_or_assign(entries_[j].chat->id, entries_.size() - 1 - j);
+    if (index_.size() != entries_.size()) {  // a chat twice: placed whole
+        setAllEntries(std::move(entries_));
+        return;
+    }
+    for (const QString& id : gone) {
+        if (index_.count(id)) continue;
+        rows_.erase(id);
+        offsets_.erase(id);
+        settling_.erase(id);
+        if (hovered_ && *hovered_ == id) setHovered(std::nullopt);
+        if (press_ && press_->id == id) cancelPress();
+    }
+    updateScroll();
+    if (span.old != span.fresh) {
+        viewport()->update();  // the rows below moved
+        return;
+    }
+    const double top = topOf(span.lowest) - verticalScrollBar()->value();
+    const double bottom = topOf(span.fresh - 1) + rowHeight() - verticalScrollBar()->value();
+    viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
+                             static_cast<int>(std::ceil(bottom - top)) + 1));
+}
+
+void ChatRowsView::setAllEntries(std::vector<RowEntry> entries) {
     // The band of rows that differ, when the rows keep their places; any
     // other change repaints the view.
     std::optional<std::pair<std::size_t, std::size_t>> changed;
@@ -95,7 +163,7 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
     entries_ = std::move(entries);
     index_.clear();
     index_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].chat->id, i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].chat->id, entries_.size() - 1 - i);
     for (auto it = rows_.begin(); it != rows_.end();)
         it = index_.count(it->first) ? std::next(it) : rows_.erase(it);
     if (hovered_ && !index_.count(*hovered_)) setHovered(std::nullopt);
@@ -123,8 +191,8 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
 void ChatRowsView::updateChat(const ChatSummaryPtr& chat) {
     const auto it = index_.find(chat->id);
     if (it == index_.end()) return;
-    entries_[it->second].chat = chat;
-    const double top = topOf(it->second) - verticalScrollBar()->value();
+    entries_[indexOf(it->second)].chat = chat;
+    const double top = topOf(indexOf(it->second)) - verticalScrollBar()->value();
     viewport()->update(QRect(0, static_cast<int>(std::floor(top)), viewport()->width(),
                              static_cast<int>(std::ceil(rowHeight())) + 1));
 }
@@ -396,14 +464,14 @@ std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
 const TileLayout* ChatRowsView::layoutOf(const QString& id) {
     const auto it = index_.find(id);
     if (it == index_.end()) return nullptr;
-    const RowEntry& e = entries_[it->second];
+    const RowEntry& e = entries_[indexOf(it->second)];
     return &row(e).layout(viewport()->width(), Theme::of(this), context(id), l10n_, extrasOf(*e.chat));
 }
 
 std::optional<double> ChatRowsView::rowTop(const QString& id) const {
     const auto it = index_.find(id);
     if (it == index_.end()) return std::nullopt;
-    return topOf(it->second) - verticalScrollBar()->value();
+    return topOf(indexOf(it->second)) - verticalScrollBar()->value();
 }
 
 std::size_t ChatRowsView::measuredRows() const {
@@ -419,7 +487,7 @@ void ChatRowsView::dropRowsOutOfView() {
     const double margin = viewport()->height();
     for (auto it = rows_.begin(); it != rows_.end();) {
         const auto at = index_.find(it->first);
-        const double top = at == index_.end() ? -1e9 : topOf(at->second);
+        const double top = at == index_.end() ? -1e9 : topOf(indexOf(at->second));
         const bool near = top + h >= scroll - margin && top <= scroll + 2 * margin;
         const bool held = (press_ && press_->id == it->first) || (hovered_ && *hovered_ == it->first);
         it = near || held ? std::next(it) : rows_.erase(it);
@@ -688,7 +756,7 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
         swipe_.reset();
         const auto at = index_.find(id);
         if (at == index_.end()) return;
-        const RowSwipe action = entries_[at->second].swipe;
+        const RowSwipe action = entries_[indexOf(at->second)].swipe;
         const double width = viewport()->width();
         if (-swipeOffset(id) >= kSwipeAccept * width) {
             // Archive and unarchive carry the row fully aside; the others

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "features/chat_list/chat_list_model.h"
 #include "features/chat_list/chat_tile.h"
 #include "l10n/app_localizations.h"
@@ -76,6 +77,9 @@ public:
     // The rows in order. A row whose summary and options did not change
     // keeps its measured layout.
     void setEntries(std::vector<RowEntry> entries);
+    // The rows with what changed since the last ones: only the touched rows
+    // are placed again and repainted.
+    void setEntries(std::vector<RowEntry> entries, const RowChanges& changes);
     // One chat's new summary in place (same position).
     void updateChat(const ChatSummaryPtr& chat);
     const std::vector<RowEntry>& entries() const { return entries_; }
@@ -160,6 +164,7 @@ private:
     TileContext context(const QString& id) const;
     TileOptions optionsOf(const RowEntry& entry) const;
     ChatTileRow& row(const RowEntry& entry);
+    void setAllEntries(std::vector<RowEntry> entries);
     void updateScroll();
     void setHovered(std::optional<QString> id);
     void cancelPress();
@@ -192,7 +197,10 @@ private:
         std::vector<std::unique_ptr<ChatTileRow>> rows;
     };
     std::unordered_map<QString, Closing> closing_;
-    std::unordered_map<QString, std::size_t> index_;  // by chat id
+    // by chat id: the row's place counted from the last row, which a row
+    // coming or going near the top leaves as it is
+    std::unordered_map<QString, std::size_t> index_;
+    std::size_t indexOf(std::size_t place) const { return entries_.size() - 1 - place; }
     // Rows painted or asked for since they last left the view.
     std::unordered_map<QString, std::unique_ptr<ChatTileRow>> rows_;
     std::set<QString> selected_;

@@ -14,6 +14,7 @@
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
+#include "data/chat_deletion.h"
 #include "data/settings_controller.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
@@ -633,8 +634,9 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshMentions();
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
-    messagesSub_ = messagesFeed_->listen([this](const MessageList& messages) { setMessages(messages); },
-                                         [this](std::exception_ptr error) { messagesFailed(error); });
+    messagesSub_ = messagesFeed_->listenChanges(
+        [this](const MessageList& messages, const RowChanges& changes) { setMessages(messages, changes); },
+        [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
     if (drafts_) {
@@ -691,11 +693,12 @@ void ConversationScreen::messagesFailed(std::exception_ptr error) {
     list_->setFailed(true);
 }
 
-void ConversationScreen::setMessages(const MessageList& messages) {
+void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
     // A message of the user's that could not be sent shows its mark; the
-    // log has it too, once (its text stays out).
-    for (const auto& m : messages)
+    // log has it too, once (its text stays out). Only new and changed
+    // messages can be newly failed.
+    const auto noteFailure = [&](const ChatMessagePtr& m) {
         if (m && m->isMine && (m->status == MessageStatus::error || m->status == MessageStatus::failed) &&
             notedFailures_.insert(messageKey(m)).second)
             ErrorLog::noteShown(QStringLiteral("a message to ") + chatId_ + QStringLiteral(" was not sent (") +
@@ -703,8 +706,14 @@ void ConversationScreen::setMessages(const MessageList& messages) {
                                                                         : QStringLiteral("the server refused it")) +
                                     QStringLiteral(")"),
                                 QStringLiteral("send"));
+    };
+    for (const auto* touched : {&changes.inserted, &changes.updated})
+        for (std::size_t i : *touched)
+            if (i < messages.size()) noteFailure(messages[i]);
+    for (const auto& move : changes.moved)
+        if (move.to < messages.size()) noteFailure(messages[move.to]);
     messages_ = messages;
-    list_->setItems(buildChatItems(messages_), clock_->now());
+    list_->setMessages(messages_, changes, clock_->now());
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
     // A message being answered or edited that went away takes its strip with it.
@@ -1695,21 +1704,15 @@ QCoro::Task<void> ConversationScreen::deleteChat() {
     // The chat's disappearance is this screen's own doing: no "gone" notice.
     closing_ = true;
     const bool both = *forBoth;
-    const bool done = co_await run([](ConversationScreen* self, ChatSummaryPtr c, bool b) -> QCoro::Task<void> {
-        if (c->network == ChatNetwork::vantor || !c->isDirect) co_await self->service_->leaving().deleteChat(c->id);
-        else co_await self->service_->groups().deleteTelegramChat(c->id, b);
-    }(this, chat, both));
+    const bool done = co_await run(deleteChatAsAgreed(*service_, chat, both));
     if (done) Q_EMIT closed();
     else closing_ = false;
 }
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
-    const auto settings = container_.notifier(settingsProvider);
     const bool direct = summary_ && summary_->isDirect;
-    auto op = choice.kind == MuteChoice::Kind::forPeriod
-                  ? settings->muteChatFor(chatId_, choice.period, false)
-                  : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
-    if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+    if (co_await run(service_->mutes().muteChat(chatId_, choice, direct)))
+        replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
 }
 
 // ---- scheduling and translation

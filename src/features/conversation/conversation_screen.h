@@ -289,7 +289,7 @@ private:
     void buildVeils();
     void wireList();
     void restyle();
-    void setMessages(const MessageList& messages);
+    void setMessages(const MessageList& messages, const RowChanges& changes);
     void messagesFailed(std::exception_ptr error);
     void refreshHeader();
     void refreshPins();

@@ -21,6 +21,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
+#include "data/matrix/mutes.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -80,7 +81,7 @@ struct Operation {
     const char* name;
     // The accessor of its group.
     const char* group;
-    // What its stand-in answers: "fails" or "empty".
+    // What its stand-in answers: "fails", "empty" or "own".
     const char* answer;
     // Calls it through the contract; null for feeds, streams and other
     // answers that do not complete later.
@@ -164,7 +165,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("leaving"), QStringLiteral("Leaving")},
         {QStringLiteral("profile"), QStringLiteral("Profile")},
         {QStringLiteral("groups"), QStringLiteral("Groups")},
-        {QStringLiteral("mutes"), QStringLiteral("Push")},
+        {QStringLiteral("mutes"), QStringLiteral("Mutes")},
         {QStringLiteral("ownGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramFolderLists"), QString()},
@@ -201,6 +202,7 @@ GroupView viewOf(G& group) {
     QString part;
     if (dynamic_cast<matrix_service::Session*>(&group)) part = QStringLiteral("Session");
     else if (dynamic_cast<matrix_service::Push*>(&group)) part = QStringLiteral("Push");
+    else if (dynamic_cast<matrix_service::Mutes*>(&group)) part = QStringLiteral("Mutes");
     else if (dynamic_cast<matrix_service::ChatList*>(&group)) part = QStringLiteral("ChatList");
     else if (dynamic_cast<matrix_service::Leaving*>(&group)) part = QStringLiteral("Leaving");
     else if (dynamic_cast<matrix_service::Contacts*>(&group)) part = QStringLiteral("Contacts");
@@ -249,7 +251,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 162u);
+    EXPECT_EQ(names.size(), 163u);
 }
 
 // A group nobody said a part answers, or that a part answers unknown to
@@ -291,12 +293,13 @@ TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
     }
 }
 
-// The stand-ins answer as the listing says: "fails" with NotBuiltYet, the
-// others without failing, and none claims that the user is signed out.
+// The stand-ins answer as the listing says: "fails" with NotBuiltYet,
+// "empty" without failing, and none claims that the user is signed out.
+// ("own" answers are the interface's, made of the group's others.)
 TEST_F(ServiceContract, StandInsAnswerAsListed) {
     NotBuiltChatService defaults;
     for (const auto& op : operations()) {
-        if (!op.call) continue;
+        if (!op.call || QLatin1String(op.answer) == QLatin1String("own")) continue;
         const auto outcome = op.call(defaults);
         spinUntil([&] { return outcome->kind != Outcome::pending; }, 10000);
         const auto expected = QLatin1String(op.answer) == QLatin1String("fails") ? Outcome::notBuilt : Outcome::done;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace tolm;
@@ -20,6 +21,19 @@ std::vector<RowKey> keys(const char* letters) {
 std::string letters(const std::vector<RowKey>& ks) {
     std::string out;
     for (const RowKey& k : ks) out += std::get<QString>(k).toStdString();
+    return out;
+}
+
+// What changed from before to now, as a list feed tells it.
+RowChanges changesOf(const char* now, const char* before) {
+    const auto key = [](const RowKey& k) { return std::get<QString>(k); };
+    return diffRows(keys(before), keys(now), key);
+}
+
+// The keys at the indices.
+std::string lettersAt(const char* list, const std::vector<std::size_t>& at) {
+    std::string out;
+    for (std::size_t i : at) out += list[i];
     return out;
 }
 
@@ -59,7 +73,8 @@ TEST(ListMotion, ArrivingRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(letters(arrivingRows(keys(c.now), c.toBottom, keys(c.before), c.gate)), c.arriving);
+        EXPECT_EQ(lettersAt(c.now, arrivingRows(changesOf(c.now, c.before), std::strlen(c.before), c.toBottom, c.gate)),
+                  c.arriving);
     }
 }
 
@@ -81,7 +96,7 @@ TEST(ListMotion, LeavingRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(letters(leavingRows(keys(c.now), keys(c.before), c.gate)), c.leaving);
+        EXPECT_EQ(lettersAt(c.before, leavingRows(changesOf(c.now, c.before), std::strlen(c.now), c.gate)), c.leaving);
     }
 }
 

@@ -42,6 +42,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace tolm::conversation_screen_cases {
 namespace {
 
@@ -195,6 +197,11 @@ public:
         mutes << QStringLiteral("for %1").arg(period.count());
     }
     QCoro::Task<void> telegramMuteChat(QString, bool, std::optional<QDateTime>) override { co_return; }
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        wholeMutes.emplace_back(chatId, choice, direct);
+        auto server = MuteOps::muteChat(chatId, choice, direct);
+        co_await std::move(server);
+    }
     QCoro::Task<std::optional<UserIdentity>> resolveUser(QString username) override {
         resolved << username;
         for (const auto& known : people)
@@ -278,6 +285,8 @@ public:
         held.open();
     }
     QStringList mutes, chatDeletions;
+    // The user's whole mutes asked for: chat, choice, one-to-one.
+    std::vector<std::tuple<QString, MuteChoice, bool>> wholeMutes;
     QStringList resolved, started;
     struct Scheduled {
         QString text;
@@ -1539,6 +1548,28 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     rig.chatMenuAnswer = QStringLiteral("chatMenuInfo");
     rig.find<QPushButton>("chat-menu")->click();
     EXPECT_EQ(infos, QStringList{kChat});
+}
+
+// The chat header mutes as the chat list does: through the service's whole
+// mute, with the chat's one-to-one flag.
+TEST(ConversationScreen, TheChatMenuMutesThroughTheWholeMute) {
+    Rig rig(MessageList{message(1)});
+    rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
+    rig.muteAnswer = MuteChoice{MuteChoice::Kind::forever};
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isMuted = true;
+        s.isDirect = false;
+    });
+    rig.settle();
+    rig.chatMenuAnswer = QStringLiteral("chatMenuUnmute");
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    const bool direct = true;  // the rig's chat starts one-to-one
+    EXPECT_EQ(rig.service->wholeMutes,
+              (std::vector<std::tuple<QString, MuteChoice, bool>>{{kChat, MuteChoice{MuteChoice::Kind::forever}, direct},
+                                                                  {kChat, MuteChoice{MuteChoice::Kind::unmute}, false}}));
 }
 
 TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
