@@ -119,7 +119,7 @@ struct FeedRig : bench::OfflineService {
         flush();
         if (int(client->rooms().size()) != rooms) throw std::runtime_error("rooms missing");
 
-        auto& core = service->core();
+        auto& core = *insides->core;
         // Timing starts when the client hands a sync to its listeners; the
         // feed's own listener comes after this one.
         startWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) { clock.start(); });
@@ -160,7 +160,7 @@ struct FeedRig : bench::OfflineService {
     // The first ordinary room (after the forums).
     int firstPlain() const { return forums * (kTopics + 1); }
 
-    matrix_service::ChatList& list() const { return service->parts().chatList; }
+    matrix_service::ChatList& list() const { return insides->parts->chatList; }
 
     // Applies one answer; answers the feed's time in seconds.
     double apply(json answer) {

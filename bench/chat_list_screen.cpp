@@ -4,7 +4,7 @@
 // rows set and its first frame painted), and one new message that moves a
 // chat to the top of "All" (the feed's new list through the tab contents
 // to the painted frame).
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_list_screen.h"
 
@@ -53,7 +53,7 @@ public:
     FeedPtr<std::optional<ChatFolders>> watchFolders() override { return stored; }
 };
 
-class BenchService final : public ChatService {
+class BenchService final : public NotBuiltChatService {
 public:
     BenchService() {
         Answers a;

@@ -9,6 +9,7 @@
 #include "content/link_preview.h"
 #include "content/text_styles.h"
 #include "data/chat_service.h"
+#include "support/not_built.h"
 #include "data/draft_codec.h"
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
@@ -103,7 +104,7 @@ void BM_FirstAddressOfTheDraft(benchmark::State& state) {
 BENCHMARK(BM_FirstAddressOfTheDraft)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyStrokeIntoTheField(benchmark::State& state) {
-    ChatService service;
+    NotBuiltChatService service;
     ComposerBar bar(service, nullptr, QStringLiteral("!bench:example.org"));
     // 1: an own-network chat, whose bar looks for the text's first address on every stroke.
     bar.setLinkFollowing({state.range(0) != 0, false});

@@ -6,7 +6,7 @@
 #include "base/clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_list_screen.h"
 
@@ -96,7 +96,7 @@ private:
 };
 
 // The Telegram account's own folders: two, one of them missing chats.
-class DemoTelegram final : public tolm::NotBuiltTelegramGroup {
+class DemoTelegram final : public tolm::NotBuiltTelegramGroup, public tolm::NotBuiltTelegramFolder {
 public:
     QCoro::Task<tolm::TelegramFolders> telegramFolders(QString) override {
         tolm::TelegramFolders f;
@@ -129,13 +129,14 @@ public:
     }
 };
 
-class DemoService final : public tolm::ChatService {
+class DemoService final : public tolm::NotBuiltChatService {
 public:
     explicit DemoService(bool divided = false) : folders_(divided) {
         Answers a;
         a.chatList = &chats_;
         a.folders = &folders_;
         a.telegramGroups = &telegram_;
+        a.telegramFolderLists = &telegram_;
         a.contacts = &contacts_;
         a.profile = &profile_;
         answerWith(a);

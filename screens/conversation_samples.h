@@ -5,7 +5,7 @@
 
 #include "bubble_samples.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_page.h"
@@ -69,7 +69,7 @@ inline MessageList sampleConversation() {
 class SampleChat final : public NotBuiltTimeline,
                          public NotBuiltChatList,
                          public NotBuiltPinnedMessage,
-                         public ChatService {
+                         public NotBuiltChatService {
 public:
     static inline const QString kChatId = QStringLiteral("!trip:vantor.chat");
 

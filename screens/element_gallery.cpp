@@ -1,5 +1,6 @@
 #include "element_gallery.h"
 #include "data/chat_service.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
@@ -437,7 +438,7 @@ public:
 
 // The composer bar in its states: empty, with text, replying, editing, recording.
 std::unique_ptr<QWidget> composer(const Theme& theme) {
-    static ChatService service;  // not built: the sheet sends nothing
+    static NotBuiltChatService service;  // not built: the sheet sends nothing
     auto sheet = std::make_unique<WidgetSheet>(theme, 600);
     sheet->setLocale(QLocale(QLocale::English));
     auto bar = [&](const QString& text, const ComposerView& view) {

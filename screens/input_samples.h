@@ -5,7 +5,7 @@
 // message sent when the partner comes online.
 
 #include "base/clock.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/attachment_sheet.h"
 #include "features/input/scheduled_screen.h"
@@ -102,7 +102,7 @@ inline QWidget* attachSheetSample(QWidget* parent) {
     return holder;
 }
 
-class SampleScheduled final : public NotBuiltScheduled, public ChatService {
+class SampleScheduled final : public NotBuiltScheduled, public NotBuiltChatService {
 public:
     SampleScheduled() {
         Answers answers;

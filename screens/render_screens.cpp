@@ -12,7 +12,7 @@
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/auth/login_screen.h"
 #include "features/connection/connection_screen.h"
@@ -137,7 +137,7 @@ bool saveElement(const GalleryEntry& entry, const Theme& theme, const char* vari
 namespace tolm::screens {
 
 // A few chats for the homes' lists.
-class SampleChats final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+class SampleChats final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
 public:
     SampleChats() {
         Answers answers;

@@ -37,11 +37,13 @@ OfflineService::OfflineService(ServiceSettings settings) {
     client = std::make_shared<mx::Client>(o);
     QCoro::waitFor(client->init());
     QCoro::waitFor(client->roomsLoaded());
-    service = std::make_unique<MatrixChatService>(
+    auto assembly = std::make_unique<matrix_service::Assembly>(
         client, dir.filePath(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
         dir.filePath(QStringLiteral("cache/media")),
         std::make_shared<FilePushHandoff>(dir.filePath(QStringLiteral("push"))), [] { return true; },
         std::make_shared<FileTelegramContactsStore>(dir.filePath(QStringLiteral("contacts.json"))), std::move(settings));
+    insides = assembly.get();
+    service = std::make_unique<MatrixChatService>(client, std::move(assembly));
 }
 
 OfflineService::~OfflineService() = default;
@@ -70,6 +72,6 @@ void OfflineRoom::addMessage() {
         nlohmann::json::array({event(id, userOf(nextId), nextTs++, {{"msgtype", "m.text"}, {"body", "new"}})}))));
 }
 
-matrix_service::Timeline& OfflineRoom::part() const { return service->parts().timeline; }
+matrix_service::Timeline& OfflineRoom::part() const { return insides->parts->timeline; }
 
 } // namespace tolm::bench

@@ -17,6 +17,7 @@ namespace tolm::mx {
 class Timeline;
 }
 namespace tolm::matrix_service {
+struct Assembly;
 class Timeline;
 }
 
@@ -30,6 +31,8 @@ struct OfflineService {
     QTemporaryDir dir;
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    // The core and parts behind the service, for the benchmarks that feed them.
+    matrix_service::Assembly* insides = nullptr;
 };
 
 // One open chat of 25 users on an offline service, fed event by event.

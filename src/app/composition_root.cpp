@@ -138,7 +138,7 @@ ChatBackEnd signedOutBackEnd(const ChatBackEndInputs&) {
     ChatBackEnd backEnd;
     backEnd.service = service;
     backEnd.start = [service]() -> QCoro::Task<void> {
-        co_await service->profile().setPresenceSharing(false);
+        if (service->offers(ChatGroup::profile)) co_await service->profile().setPresenceSharing(false);
         co_await service->session().init();
     };
     backEnd.dispose = [service]() -> QCoro::Task<void> { co_await service->session().dispose(); };

@@ -1,8 +1,10 @@
 #include "data/chat_service.h"
 
-#include "data/not_built.h"
-
 namespace tolm {
+
+NotBuiltYet::NotBuiltYet(const char* operation)
+    : ChatException(ChatError::unknown, QStringLiteral("not built yet: ") + QLatin1String(operation)),
+      operation_(QLatin1String(operation)) {}
 
 QString chatRowKey(const ChatSummaryPtr& row) {
     return row ? row->id : QString();
@@ -13,42 +15,29 @@ QString messageKey(const ChatMessagePtr& message) {
     return message->localId.isEmpty() ? message->id : message->localId;
 }
 
-ChatService::ChatService() : groups_(notBuiltGroups()), ownSession_(std::make_unique<NotBuiltSession>()) {
-    groups_.session = ownSession_.get();
-}
+ChatService::ChatService() = default;
 
 ChatService::~ChatService() = default;
 
+void ChatService::absent(const char* name) {
+    throw NotBuiltYet(name);
+}
+
+bool ChatService::offers(ChatGroup group) const {
+    switch (group) {
+#define TOLM_GROUP_PRESENT(Stem, accessor, OPS) \
+    case ChatGroup::accessor: return groups_.accessor != nullptr;
+        TOLM_CHAT_GROUPS(TOLM_GROUP_PRESENT)
+#undef TOLM_GROUP_PRESENT
+    }
+    return false;
+}
+
 void ChatService::answerWith(const Answers& answers) {
-    const auto take = [](auto*& slot, auto* part) {
-        if (part) slot = part;
-    };
-    take(groups_.session, answers.session);
-    take(groups_.pushers, answers.pushers);
-    take(groups_.chatList, answers.chatList);
-    take(groups_.folders, answers.folders);
-    take(groups_.pinnedMessages, answers.pinnedMessages);
-    take(groups_.historyMarks, answers.historyMarks);
-    take(groups_.drafts, answers.drafts);
-    take(groups_.leaving, answers.leaving);
-    take(groups_.profile, answers.profile);
-    take(groups_.groups, answers.groups);
-    take(groups_.mutes, answers.mutes);
-    take(groups_.ownGroups, answers.ownGroups);
-    take(groups_.telegramGroups, answers.telegramGroups);
-    take(groups_.contacts, answers.contacts);
-    take(groups_.blocking, answers.blocking);
-    take(groups_.privacy, answers.privacy);
-    take(groups_.widgets, answers.widgets);
-    take(groups_.directory, answers.directory);
-    take(groups_.admin, answers.admin);
-    take(groups_.timeline, answers.timeline);
-    take(groups_.media, answers.media);
-    take(groups_.incoming, answers.incoming);
-    take(groups_.scheduled, answers.scheduled);
-    take(groups_.search, answers.search);
-    take(groups_.sharedMedia, answers.sharedMedia);
-    take(groups_.stickers, answers.stickers);
+#define TOLM_TAKE_GROUP(Stem, accessor, OPS) \
+    if (answers.accessor) groups_.accessor = answers.accessor;
+    TOLM_CHAT_GROUPS(TOLM_TAKE_GROUP)
+#undef TOLM_TAKE_GROUP
 }
 
 } // namespace tolm

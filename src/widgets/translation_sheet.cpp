@@ -190,7 +190,7 @@ QCoro::Task<> askForTranslation(ChatService& service, QPointer<TranslationSheet>
     ChatError failed = ChatError::translationFailed;
     std::optional<std::chrono::milliseconds> retryAfter;
     try {
-        auto translating = service.stickers().translate(ask.text, ask.languageCode);
+        auto translating = service.translation().translate(ask.text, ask.languageCode);
         done = co_await std::move(translating);
     } catch (const ChatException& e) {
         failed = e.error();

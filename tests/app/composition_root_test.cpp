@@ -7,7 +7,7 @@
 #include "app/vantor_chat_app.h"
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/composer_memory_controller.h"
 #include "data/drafts_controller.h"
@@ -350,7 +350,7 @@ public:
     std::optional<Completion<void>> hold;
 };
 
-class DamageService final : public ChatService {
+class DamageService final : public NotBuiltChatService {
 public:
     DamageService() {
         Answers answers;

@@ -7,7 +7,7 @@
 #include "base/clock.h"
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
@@ -24,7 +24,7 @@ class AccountService final : public NotBuiltSession,
                              public NotBuiltGroup,
                              public NotBuiltProfile,
                              public NotBuiltDraft,
-                             public ChatService {
+                             public NotBuiltChatService {
 public:
     AccountService() {
         Answers answers;

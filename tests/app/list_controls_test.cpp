@@ -4,7 +4,7 @@
 // leads to the passcode's page while none is set and locks once one is; the
 // archive opens its settings over itself and closes when its last chat left.
 #include "app/auth_gate.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "data/providers.h"
@@ -40,7 +40,7 @@ QString q(const char* s) { return QString::fromUtf8(s); }
 // Signed in, with the rows the test emits (each watcher gets a feed of its
 // own, held only weakly, as the service does), one contact and direct
 // chats that start at once.
-class ListService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltContact, public ChatService {
+class ListService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltContact, public NotBuiltChatService {
 public:
     ListService() {
         Answers answers;

@@ -4,7 +4,7 @@
 #include "app/auth_gate.h"
 #include "app/composition_root.h"
 #include "app/vantor_chat_app.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "data/preference_stores.h"
@@ -36,7 +36,7 @@ namespace tolm::passcode_lock_rig {
 
 using namespace std::chrono_literals;
 
-class LockSession final : public NotBuiltSession, public ChatService {
+class LockSession final : public NotBuiltSession, public NotBuiltChatService {
 public:
     LockSession() {
         Answers answers;

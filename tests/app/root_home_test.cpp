@@ -1,5 +1,5 @@
 #include "app/auth_gate.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "widgets/chat_pane.h"
@@ -18,7 +18,7 @@
 
 namespace tolm::root_home_rig {
 
-class HomeService final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+class HomeService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
 public:
     HomeService() {
         Answers answers;

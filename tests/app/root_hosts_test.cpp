@@ -6,7 +6,7 @@
 
 #include "base/clock.h"
 #include "data/bridges/bridge_providers.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -22,7 +22,7 @@
 namespace tolm {
 namespace {
 
-class HostService final : public NotBuiltSession, public NotBuiltGroup, public ChatService {
+class HostService final : public NotBuiltSession, public NotBuiltGroup, public NotBuiltChatService {
 public:
     HostService() {
         Answers answers;

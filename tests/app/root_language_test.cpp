@@ -5,7 +5,7 @@
 #include "app/auth_gate.h"
 #include "app/root_view.h"
 #include "app/vantor_chat_app.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings.h"
@@ -32,7 +32,7 @@ using namespace tolm;
 
 namespace {
 
-class SignedInService final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+class SignedInService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
 public:
     SignedInService() {
         Answers answers;

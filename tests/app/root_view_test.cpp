@@ -4,7 +4,7 @@
 #include "base/pause.h"
 
 #include "data/matrix/matrix_chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 #include "data/preference_stores.h"
@@ -40,7 +40,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // A session whose login state the test drives.
-class GateService final : public NotBuiltSession, public ChatService {
+class GateService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     GateService() {
         Answers answers;

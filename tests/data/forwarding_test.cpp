@@ -4,7 +4,7 @@
 #include "data/forwarding.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "support/gate.h"
 #include "support/run_task.h"
 

@@ -1,4 +1,4 @@
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ using namespace tolm;
 // The service of a build without a back end: every group answers with its
 // not-built default.
 TEST(NotBuiltTest, ServerOperationsFailAsNotBuiltAndLocalOnesComplete) {
-    ChatService service;
+    NotBuiltChatService service;
     try {
         test::run(service.timeline().sendText(QStringLiteral("!r:s"), QStringLiteral("hi")));
         FAIL() << "sending has no part to answer it";
@@ -34,7 +34,7 @@ TEST(NotBuiltTest, ServerOperationsFailAsNotBuiltAndLocalOnesComplete) {
 }
 
 TEST(NotBuiltTest, FeedsOfOptionalValuesStartWithNone) {
-    ChatService service;
+    NotBuiltChatService service;
     auto details = service.groups().watchChatDetails(QStringLiteral("!r:s"));
     ASSERT_TRUE(details->value().has_value());
     EXPECT_FALSE(details->value()->has_value());
@@ -44,8 +44,8 @@ TEST(NotBuiltTest, FeedsOfOptionalValuesStartWithNone) {
 
 // Two services in one process (two accounts) never share a session's feeds.
 TEST(NotBuiltTest, EachServiceHasItsOwnSessionFeeds) {
-    ChatService first;
-    ChatService second;
+    NotBuiltChatService first;
+    NotBuiltChatService second;
     EXPECT_NE(&first.session(), &second.session());
     std::vector<bool> heard;
     auto watch = second.session().loggedIn().listen([&](const bool& in) { heard.push_back(in); });
@@ -65,7 +65,7 @@ TEST(NotBuiltTest, AnswerWithReplacesOnlyTheNamedGroups) {
         }
         std::vector<QString> calls;
     };
-    struct Service final : ChatService {
+    struct Service final : NotBuiltChatService {
         Service() {
             Answers answers;
             answers.mutes = &muting;
@@ -75,10 +75,34 @@ TEST(NotBuiltTest, AnswerWithReplacesOnlyTheNamedGroups) {
     } service;
     test::run(service.mutes().setMuted(QStringLiteral("!r:s"), true));
     EXPECT_EQ(service.muting.calls, std::vector<QString>{QStringLiteral("!r:s:on")});
-    EXPECT_EQ(&service.timeline(), &ChatService().timeline()) << "the others keep the shared default";
+    EXPECT_EQ(&service.timeline(), &NotBuiltChatService().timeline()) << "the others keep the shared default";
     EXPECT_THROW(test::run(service.session().loginWithToken(QStringLiteral("t"))), NotBuiltYet)
         << "the session keeps its not-built default, the service's own";
     EXPECT_THROW(test::run(service.mutes().muteFor(QStringLiteral("!r:s"), std::chrono::minutes(1))), NotBuiltYet);
+}
+
+// A group no part answers is absent: the service says so before anyone asks
+// for it, and asking for it anyway fails as not built, naming the group.
+TEST(NotBuiltTest, AGroupNoPartAnswersIsAbsent) {
+    struct Service final : ChatService {
+        Service() {
+            Answers answers;
+            answers.mutes = &muting;
+            answerWith(answers);
+        }
+        NotBuiltMute muting;
+    } service;
+    EXPECT_TRUE(service.offers(ChatGroup::mutes));
+    EXPECT_FALSE(service.offers(ChatGroup::translation));
+    EXPECT_FALSE(service.offers(ChatGroup::session));
+    try {
+        (void)service.translation();
+        FAIL() << "an absent group is handed out";
+    } catch (const NotBuiltYet& e) {
+        EXPECT_EQ(e.operation(), QStringLiteral("translation"));
+        EXPECT_NE(e.error(), ChatError::signInRejected);
+    }
+    EXPECT_TRUE(NotBuiltChatService().offers(ChatGroup::translation)) << "the stand-ins answer every group";
 }
 
 TEST(ChatServiceValuesTest, ContactNamesAndPinnedMessages) {

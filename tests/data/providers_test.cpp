@@ -2,7 +2,7 @@
 
 #include "base/clock.h"
 #include "data/call_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace tolm {
 namespace {
 
 // A service whose session's login state and status the test drives.
-class FakeChatService final : public NotBuiltSession, public ChatService {
+class FakeChatService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     FakeChatService() {
         Answers answers;

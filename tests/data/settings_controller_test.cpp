@@ -8,7 +8,7 @@
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -101,7 +101,7 @@ struct HeldPresence final : NotBuiltProfile {
     }
 };
 
-struct HeldPresenceService final : ChatService {
+struct HeldPresenceService final : NotBuiltChatService {
     HeldPresence presence;
     HeldPresenceService() {
         Answers a;
@@ -141,7 +141,7 @@ struct TelegramMutes final : NotBuiltTelegramGroup {
     }
 };
 
-struct Service final : ChatService {
+struct Service final : NotBuiltChatService {
     Mutes mutes;
     Presence presence;
     TelegramMutes telegram;

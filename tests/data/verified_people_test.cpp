@@ -2,7 +2,7 @@
 
 #include "base/pause.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 
@@ -48,7 +48,7 @@ public:
     QTimer gate;
 };
 
-class DirectoryService final : public NotBuiltSession, public ChatService {
+class DirectoryService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     DirectoryService() {
         Answers answers;

@@ -6,8 +6,8 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
 #include "support/gate.h"
+#include "support/not_built.h"
 
 #include <deque>
 #include <memory>
@@ -82,7 +82,7 @@ struct FakeChatRows : NotBuiltChatList {
 };
 
 // A chat service whose chat list and folders are fakes.
-struct ChatListService : ChatService {
+struct ChatListService : NotBuiltChatService {
     ChatListService(FakeChatRows& rows, FolderOps& folders) {
         Answers a;
         a.chatList = &rows;

@@ -11,6 +11,7 @@
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
+#include "support/assembled_service.h"
 #include "support/fake_clock.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -80,18 +81,19 @@ struct ServiceRig {
         settings.chatHost = hs.baseUrl();
         settings.partUploadUri = partUploadUri;
         settings.pushGatewayUrl = pushGatewayUrl;
-        service = std::make_unique<MatrixChatService>(
+        auto assembly = std::make_unique<matrix_service::Assembly>(
             client, cache(), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")}, media(),
             std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
-            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))),
-            settings);
+            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
+        service = test::assembled(insides_, client, std::move(assembly));
         return *service;
     }
 
-    matrix_service::Core& core() const { return service->core(); }
+    // The core and the parts behind the contract.
+    matrix_service::Core& core() const { return *insides_->core; }
     // Whether the session has seen the first sync of this login.
     bool chatsKnown() const { return core().loginRun().chatsKnown(); }
-    matrix_service::Parts& parts() const { return service->parts(); }
+    matrix_service::Parts& parts() const { return *insides_->parts; }
     mx::Client& client() const { return service->client(); }
     QString accessToken() const { return client().api().accessToken().value_or(QString()); }
 
@@ -157,6 +159,7 @@ struct ServiceRig {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::MemorySecretStore> secrets = std::make_shared<mx::MemorySecretStore>();
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
     // The part-upload service the next make() uses; empty: the chat host's.
     QUrl partUploadUri;
     // The home server address and the push gateway the next make() uses;

@@ -1,7 +1,7 @@
 #include "widgets/chat_avatar.h"
 
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "widgets/badges.h"
 #include "widgets/provider_scope.h"
@@ -47,7 +47,7 @@ public:
     std::map<QString, FeedPtr<std::optional<UserPresence>>> feeds;
 };
 
-class PresenceService final : public ChatService {
+class PresenceService final : public NotBuiltChatService {
 public:
     PresenceService() {
         Answers answers;

@@ -2,7 +2,7 @@
 
 #include "base/pause.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
@@ -24,7 +24,7 @@ namespace {
 
 // Answers each translation when the test says so, with a translation or a
 // failure.
-class HeldTranslations final : public NotBuiltSticker {
+class HeldTranslations final : public NotBuiltTranslation {
 public:
     using Answer = std::variant<Translation, std::exception_ptr>;
 
@@ -46,11 +46,11 @@ public:
     QTimer gate;
 };
 
-class TranslatingService final : public ChatService {
+class TranslatingService final : public NotBuiltChatService {
 public:
     TranslatingService() {
         Answers answers;
-        answers.stickers = &stickers;
+        answers.translation = &stickers;
         answerWith(answers);
     }
     HeldTranslations stickers;

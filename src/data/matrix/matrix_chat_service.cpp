@@ -44,12 +44,31 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       timeline(core, client, chatList), incoming(core, client, push, chatList), profile(core, client, core.names()),
       groups(core, client, core.leaving(), push), contacts(core, client, core.names(), chatList),
       session(core, client, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)),
-      ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups), folders(core, client, push, chatList), pinned(core, client),
+      ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups),
+      folders(core, client, push, chatList), pinned(core, client),
       sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client) {
     core.sendChangesTo(&chatList);
+}
+
+Assembly::Assembly(const std::shared_ptr<mx::Client>& client, QString cacheDir, ClientInfo clientInfo, QString mediaDir,
+                   std::shared_ptr<FilePushHandoff> pushHandoff, std::function<bool()> goesDirect,
+                   std::shared_ptr<FileTelegramContactsStore> contactsStore, ServiceSettings settings)
+    : core(std::make_unique<Core>(client, std::move(cacheDir), std::move(mediaDir), std::move(contactsStore),
+                                  std::move(settings))),
+      parts(std::make_unique<Parts>(*core, client, std::move(pushHandoff), std::move(clientInfo),
+                                    std::move(goesDirect))) {}
+
+Assembly::~Assembly() {
+    // Every wait of the service ends from here on, before a part goes: a
+    // wait that ends while the parts go finds them gone.
+    core->tasks().cancel();
+    // The parts go first: they hold references to Core.
+    core->sendChangesTo(nullptr);
+    parts.reset();
+    core.reset();
 }
 
 MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString cacheDir,
@@ -58,82 +77,73 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
                                      std::function<bool()> goesDirect,
                                      std::shared_ptr<FileTelegramContactsStore> contactsStore,
                                      ServiceSettings settings, SendQueueStallHook sendQueueStalled)
-    : client_(std::move(client)),
-      core_(std::make_unique<Core>(client_, std::move(cacheDir), std::move(mediaDir), std::move(contactsStore),
-                                   std::move(settings))),
-      parts_(std::make_unique<matrix_service::Parts>(*core_, client_, std::move(pushHandoff), std::move(clientInfo),
-                                                     std::move(goesDirect))) {
-    core_->sendQueue().setStallHook(std::move(sendQueueStalled));
+    : MatrixChatService(client,
+                        std::make_unique<Assembly>(client, std::move(cacheDir), std::move(clientInfo),
+                                                   std::move(mediaDir), std::move(pushHandoff),
+                                                   std::move(goesDirect), std::move(contactsStore),
+                                                   std::move(settings)),
+                        std::move(sendQueueStalled)) {}
+
+MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::unique_ptr<Assembly> assembly,
+                                     SendQueueStallHook sendQueueStalled)
+    : client_(std::move(client)), assembly_(std::move(assembly)) {
+    Core& core = *assembly_->core;
+    Parts& parts = *assembly_->parts;
+    core.sendQueue().setStallHook(std::move(sendQueueStalled));
     Answers answers;
-    answers.session = &parts_->session;
-    answers.pushers = &parts_->push;
-    answers.chatList = &parts_->chatList;
-    answers.leaving = &core_->leaving();
-    answers.profile = &parts_->profile;
-    answers.groups = &parts_->groups;
-    answers.mutes = &parts_->mutes;
-    answers.contacts = &parts_->contacts;
-    answers.ownGroups = &parts_->ownGroups;
-    answers.telegramGroups = &parts_->ownGroups;
-    answers.folders = &parts_->folders;
-    answers.pinnedMessages = &parts_->pinned;
-    answers.historyMarks = &parts_->historyMarks;
-    answers.drafts = &parts_->drafts;
-    answers.blocking = &parts_->blocking;
-    answers.privacy = &parts_->privacy;
-    answers.scheduled = &parts_->scheduled;
-    answers.search = &parts_->search;
-    answers.timeline = &parts_->timeline;
-    answers.media = &parts_->media;
-    answers.incoming = &parts_->incoming;
-    answers.stickers = &parts_->stickers;
-    answers.sharedMedia = &parts_->sharedMedia;
-    answers.widgets = &parts_->widgets;
-    answers.directory = &parts_->directory;
-    answers.admin = &parts_->admin;
+    answers.session = &parts.session;
+    answers.pushers = &parts.push;
+    answers.chatList = &parts.chatList;
+    answers.leaving = &core.leaving();
+    answers.profile = &parts.profile;
+    answers.groups = &parts.groups;
+    answers.mutes = &parts.mutes;
+    answers.contacts = &parts.contacts;
+    answers.ownGroups = &parts.ownGroups;
+    answers.telegramGroups = &parts.ownGroups;
+    answers.folders = &parts.folders;
+    answers.pinnedMessages = &parts.pinned;
+    answers.historyMarks = &parts.historyMarks;
+    answers.drafts = &parts.drafts;
+    answers.blocking = &parts.blocking;
+    answers.privacy = &parts.privacy;
+    answers.scheduled = &parts.scheduled;
+    answers.search = &parts.search;
+    answers.timeline = &parts.timeline;
+    answers.media = &parts.media;
+    answers.incoming = &parts.incoming;
+    answers.stickers = &parts.stickers;
+    answers.sharedMedia = &parts.sharedMedia;
+    answers.widgets = &parts.widgets;
+    answers.directory = &parts.directory;
+    answers.admin = &parts.admin;
     answerWith(answers);
 }
 
-MatrixChatService::~MatrixChatService() {
-    // Every wait of the service ends from here on, before a part goes: a
-    // wait that ends while the parts go finds them gone.
-    core_->tasks().cancel();
-    // The parts go first: they hold references to Core.
-    core_->sendChangesTo(nullptr);
-    parts_.reset();
-    core_.reset();
-}
+MatrixChatService::~MatrixChatService() = default;
 
 mx::Client& MatrixChatService::client() const {
     return *client_;
 }
 
 HttpAgentService& MatrixChatService::agent() const {
-    return core_->agent();
+    return assembly_->core->agent();
 }
 
 const QString& MatrixChatService::language() const {
-    return core_->language();
+    return assembly_->core->language();
 }
 
 void MatrixChatService::setLanguage(QString code) {
-    core_->setLanguage(std::move(code));
-}
-
-matrix_service::Core& MatrixChatService::core() const {
-    return *core_;
-}
-
-matrix_service::Parts& MatrixChatService::parts() const {
-    return *parts_;
+    assembly_->core->setLanguage(std::move(code));
 }
 
 void MatrixChatService::setMuteSettings(std::function<MuteSettings*()> settings) {
-    parts_->mutes.setSettings(std::move(settings));
+    assembly_->parts->mutes.setSettings(std::move(settings));
 }
 
 int MatrixChatService::unstickSendQueues() {
-    return core_->sendQueue().unstickSendQueues();
+    return assembly_->core->sendQueue().unstickSendQueues();
 }
 
 } // namespace tolm

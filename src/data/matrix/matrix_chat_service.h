@@ -3,7 +3,7 @@
 // app. It is assembled from feature parts (src/data/matrix/<part>.h) that
 // share one internal state object, Core (core.h). Each built part implements
 // its groups of the contract itself and is handed out as them; groups
-// without a built part keep their not-built defaults (data/not_built.h).
+// without a built part are absent (ChatService::offers).
 
 #include "data/chat_service.h"
 #include "data/client_info.h"
@@ -26,8 +26,7 @@ class Client;
 }
 
 namespace matrix_service {
-class Core;
-struct Parts;
+struct Assembly;
 }
 
 class MatrixChatService final : public ChatService {
@@ -42,6 +41,10 @@ public:
                       std::function<bool()> goesDirect,
                       std::shared_ptr<FileTelegramContactsStore> contactsStore,
                       ServiceSettings settings = {}, SendQueueStallHook sendQueueStalled = {});
+    // The same over an assembly made beforehand on the same client
+    // (data/matrix/parts.h); the service owns it from here on.
+    MatrixChatService(std::shared_ptr<mx::Client> client, std::unique_ptr<matrix_service::Assembly> assembly,
+                      SendQueueStallHook sendQueueStalled = {});
     ~MatrixChatService() override;
 
     // The library client and the agent service, for screens and services
@@ -60,16 +63,10 @@ public:
     // Lets go of send-queue heads that stood still too long; answers how many.
     int unstickSendQueues();
 
-    // The shared state, for the parts and for tests of them.
-    matrix_service::Core& core() const;
-    // The built parts (data/matrix/parts.h), for tests of them.
-    matrix_service::Parts& parts() const;
-
 private:
     // first, so that it goes last: the core and the parts use it
     std::shared_ptr<mx::Client> client_;
-    std::unique_ptr<matrix_service::Core> core_;
-    std::unique_ptr<matrix_service::Parts> parts_;
+    std::unique_ptr<matrix_service::Assembly> assembly_;
 };
 
 } // namespace tolm

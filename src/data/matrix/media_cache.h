@@ -12,8 +12,8 @@
 
 #include "base/completion.h"
 #include "base/task_scope.h"
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "data/not_built.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -97,7 +97,7 @@ namespace tolm::matrix_service {
 class MediaSending;
 
 // The media operations: reading here, sending handed to the sending part.
-class Media final : public Part, public NotBuiltMedia {
+class Media final : public Part, public MediaOps {
 public:
     // Thumbnails and avatars fetched at once; the rest wait their turn, so a
     // screen full of pictures leaves connections free for everything else.

@@ -5,8 +5,8 @@
 // then sent here. Content uploaded before (the sent-files memory) is sent
 // again without an upload while the server still has it.
 
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "data/not_built.h"
 #include "data/sent_files.h"
 #include "matrix_client/http_client.h"
 
@@ -53,7 +53,7 @@ private:
     Hooks hooks_;
 };
 
-class MediaSending final : public Part, public NotBuiltMedia {
+class MediaSending final : public Part {
 public:
     static constexpr qint64 kWholeUpTo = 20971520;
     static constexpr qint64 kWholeCap = 104857600;
@@ -63,10 +63,10 @@ public:
     explicit MediaSending(Core& core, std::shared_ptr<mx::Client> client);
     ~MediaSending();
 
-    QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;
-    QCoro::Task<void> sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt) override;
+    QCoro::Task<void> sendImage(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt);
+    QCoro::Task<void> sendFile(QString chatId, OutgoingFile file, std::optional<QString> replyToId = std::nullopt);
     QCoro::Task<void> sendVoice(QString chatId, OutgoingFile file, std::chrono::milliseconds duration,
-                                std::optional<QString> replyToId, std::vector<int> waveform) override;
+                                std::optional<QString> replyToId, std::vector<int> waveform);
 
     // The caption and album keys to merge into a media content, or none.
     static std::optional<nlohmann::json> captionContent(const OutgoingFile& file);

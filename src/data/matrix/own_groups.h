@@ -7,8 +7,8 @@
 // to the Telegram bridge. Invite links are issued and checked by the
 // directory; a link works while the room's join rule is public.
 
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "data/not_built.h"
 #include "data/own_levels.h"
 
 #include <QDateTime>
@@ -24,7 +24,7 @@ namespace tolm::matrix_service {
 
 class ChatList;
 
-class OwnGroups final : public Part, public NotBuiltOwnGroup, public TelegramGroupOps {
+class OwnGroups final : public Part, public OwnGroupOps, public TelegramGroupOps {
 public:
     OwnGroups(Core& shared, std::shared_ptr<mx::Client> client, ChatList& chatList)
         : Part(shared, std::move(client)), chatList_(chatList) {}

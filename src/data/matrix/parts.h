@@ -5,6 +5,7 @@
 // part); those are only called once the service runs. The names and the
 // leaving part belong to the core (core.h).
 
+#include "data/client_info.h"
 #include "data/matrix/blocking.h"
 #include "data/matrix/chat_list.h"
 #include "data/matrix/contacts.h"
@@ -28,6 +29,12 @@
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
+#include "data/matrix/service_settings.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
 
 namespace tolm::matrix_service {
 
@@ -65,6 +72,22 @@ struct Parts {
     Privacy privacy;
     Scheduled scheduled;
     Search search;
+};
+
+// The core and the parts one service is assembled from. A service owns its
+// assembly; whoever made it may keep a reference to look inside while the
+// service lives (tests of the parts do).
+struct Assembly {
+    Assembly(const std::shared_ptr<mx::Client>& client, QString cacheDir, ClientInfo clientInfo, QString mediaDir,
+             std::shared_ptr<FilePushHandoff> pushHandoff, std::function<bool()> goesDirect,
+             std::shared_ptr<FileTelegramContactsStore> contactsStore, ServiceSettings settings = {});
+    ~Assembly();
+    Assembly(const Assembly&) = delete;
+    Assembly& operator=(const Assembly&) = delete;
+
+    std::unique_ptr<Core> core;
+    // Made after the core and gone before it: they hold references to it.
+    std::unique_ptr<Parts> parts;
 };
 
 } // namespace tolm::matrix_service

@@ -1,16 +1,16 @@
 #pragma once
 // Stickers and GIFs on the chat service: the user's sticker shelf in the
 // global account data ("com.vantor.stickers"), and the sticker and GIF
-// messages as each kind of chat takes them. The pack, catalog, GIF
-// configuration and translation requests belong to clients not built yet
-// and keep their not-built defaults.
+// messages as each kind of chat takes them. The sticker catalogue, its
+// packs, the GIF configuration and translation belong to clients not built
+// yet: those groups are absent.
 
 #include "base/task_scope.h"
 #include "content/message_content.h"
 #include "content/model_enums.h"
 #include "content/stickers.h"
+#include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "data/not_built.h"
 
 #include <QString>
 
@@ -60,7 +60,7 @@ void addGifLinkFormat(nlohmann::json& content, const WebGif& gif);
 
 namespace tolm::matrix_service {
 
-class Stickers final : public Part, public NotBuiltSticker {
+class Stickers final : public Part, public StickerOps {
 public:
     explicit Stickers(Core& shared, std::shared_ptr<mx::Client> client);
     ~Stickers();

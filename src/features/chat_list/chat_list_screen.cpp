@@ -310,8 +310,11 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     archiveRow_ = new ArchiveRow(pages_);
     archiveRow_->hide();
     if (telegramFolders_) {
-        pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
-        pullRow_->hide();
+        // Bringing in a folder's missing chats needs the bridge's folders.
+        if (service_->offers(ChatGroup::telegramFolderLists)) {
+            pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
+            pullRow_->hide();
+        }
         telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
         telegramBridge_ = container_.read(telegramProvider);
         bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });

@@ -2,7 +2,6 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
 #include "data/providers.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -155,6 +154,8 @@ const TelegramFolders& TelegramFoldersHub::of(const QString& account) const {
 void TelegramFoldersHub::refresh(const QString& account, bool now) { tasks_.spawn(refreshed(account, now)); }
 
 QCoro::Task<void> TelegramFoldersHub::refreshed(QString account, bool now) {
+    // No folders where the service does not fetch them.
+    if (!service_->offers(ChatGroup::telegramFolderLists)) co_return;
     const QDateTime at = clock_->now();
     if (!now) {
         const auto it = askedAt_.find(account);
@@ -163,10 +164,8 @@ QCoro::Task<void> TelegramFoldersHub::refreshed(QString account, bool now) {
     askedAt_[account] = at;
     TelegramFolders fresh;
     try {
-        auto ask = tasks_.run(service_->telegramGroups().telegramFolders(account));
+        auto ask = tasks_.run(service_->telegramFolderLists().telegramFolders(account));
         fresh = co_await std::move(ask);
-    } catch (const NotBuiltYet&) {
-        co_return;  // no folders until the service fetches them
     } catch (const ChatException& e) {
         if (e.error() != ChatError::telegramNoAccount) co_return;
         // The bridge has no such account: its folders are gone.
@@ -252,7 +251,7 @@ void TelegramPullRow::pull() {
 
 QCoro::Task<void> TelegramPullRow::pulling(QString folderId, QString account, int generation) {
     try {
-        auto ask = tasks_.run(service_->telegramGroups().telegramPullFolder(folderId, account));
+        auto ask = tasks_.run(service_->telegramFolderLists().telegramPullFolder(folderId, account));
         const TelegramFolderPull answer = co_await std::move(ask);
         if (generation != generation_) co_return;
         if (answer.started <= 0) {

@@ -449,7 +449,9 @@ void ConversationScreen::wireComposer() {
         tasks_.spawn(send(std::move(text), std::move(styles), how, input_->mentions()));
     };
     input_->onSchedule = [this](QString text) { return schedule(std::move(text)); };
-    input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
+    // Translating the draft is offered only where the service translates.
+    if (service_->offers(ChatGroup::translation))
+        input_->onTranslate = [this](QString text) { return translateDraft(std::move(text)); };
     input_->draftLanguage = container_.read(settingsProvider).translateTo;
     input_->translateHintsShown = [this] { return container_.read(settingsProvider).translateHintsShown; };
     input_->setTranslateHintsShown = [this](int n) { container_.notifier(settingsProvider)->setTranslateHintsShown(n); };
@@ -1010,6 +1012,7 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.canPin = pinsBar_->pins().canPin;
         in.pinned = pinsBar_->pins().isPinned(message->id);
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        in.canTranslate = service_->offers(ChatGroup::translation);
         // Sticker favourites and poll votes belong to panels this screen does
         // not have yet: their inputs stay off, so they are not offered.
         actions = offeredActions(*message, in);
@@ -1738,7 +1741,7 @@ QCoro::Task<bool> ConversationScreen::schedule(QString text) {
 QCoro::Task<std::optional<QString>> ConversationScreen::translateDraft(QString text) {
     const QString to = container_.read(settingsProvider).translateTo;
     try {
-        const Translation done = co_await tasks_.run(service_->stickers().translate(text, to));
+        const Translation done = co_await tasks_.run(service_->translation().translate(text, to));
         co_return done.text;
     } catch (const ChatException& e) {
         showChatError(this, e);

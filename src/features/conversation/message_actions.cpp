@@ -65,7 +65,7 @@ std::vector<MessageAction> offeredActions(const ChatMessage& m, const MessageMen
           A::save);
     offer(delivered && in.stickerFavorite == true, A::unfaveSticker);
     offer(delivered && in.stickerFavorite == false, A::faveSticker);
-    offer(text, A::translate);
+    offer(text && in.canTranslate, A::translate);
     offer(true, A::select);
     offer(delivered && in.canPost && m.isMine && m.kind == MessageKind::text, A::edit);
     offer(true, A::delete_);

@@ -26,6 +26,7 @@ struct MessageMenuInputs {
     bool pinned = false;
     bool canRetractVote = false;
     bool canQuote = false;                // Telegram chats
+    bool canTranslate = true;             // the service translates
 };
 
 // The chosen form of the desktop menu, over several chosen messages.

@@ -5,7 +5,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/run_task.h"
 
@@ -23,7 +23,7 @@ struct Whoami final : NotBuiltTelegramGroup {
     }
 };
 
-struct WhoamiService final : ChatService {
+struct WhoamiService final : NotBuiltChatService {
     Whoami whoami;
     WhoamiService() {
         Answers a;

@@ -10,10 +10,11 @@
 #include "matrix_client/secret_store.h"
 #include "matrix_client/timeline.h"
 #include "matrix_client/wait.h"
+#include "service_fixture.h"
+#include "support/assembled_service.h"
 #include "support/fake_clock.h"
 #include "support/replay_changes.h"
 #include "support/temp_home.h"
-#include "service_fixture.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -67,16 +68,17 @@ struct Rig {
         client = std::make_shared<mx::Client>(options);
         ServiceSettings settings;
         settings.serverName = QStringLiteral("hs.test");
-        service = std::make_unique<MatrixChatService>(client, dir.file(QStringLiteral("cache")), ClientInfo{},
-                                                      dir.file(QStringLiteral("media")), nullptr,
-                                                      [] { return true; }, nullptr, settings);
+        auto assembly = std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("cache")), ClientInfo{}, dir.file(QStringLiteral("media")), nullptr,
+            [] { return true; }, nullptr, settings);
+        service = test::assembled(insides_, client, std::move(assembly));
         mx::test::wait(client->init());
         mx::test::wait(client->roomsLoaded());
     }
     ~Rig() { service.reset(); }
 
-    matrix_service::Core& core() const { return service->core(); }
-    matrix_service::Parts& parts() const { return service->parts(); }
+    matrix_service::Core& core() const { return *insides_->core; }
+    matrix_service::Parts& parts() const { return *insides_->parts; }
     matrix_service::ChatList& list() const { return parts().chatList; }
 
     void apply(json rooms, json extra = json::object()) {
@@ -105,6 +107,7 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
 };
 
 json plainRoom(const QString& name, json timeline, int notes = 0, int highlights = 0) {

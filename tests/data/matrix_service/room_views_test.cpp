@@ -55,12 +55,16 @@ TEST_F(RoomViewsTest, TwoServicesInOneProcessKeepTheBridgesOfTheirOwnServer) {
     join(QStringLiteral("!portal:hs.test"), {createState(kBot), bridgeState(QStringLiteral("chat:7"))});
     ServiceSettings settings;
     settings.serverName = QStringLiteral("other.test");
-    const MatrixChatService other(client, dir.file(QStringLiteral("other")), ClientInfo{}, dir.file(QStringLiteral("other/media")),
-                                  std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("other/push"))), [] { return true; },
-                                  nullptr, settings);
+    matrix_service::Assembly* insides = nullptr;
+    const auto other = test::assembled(
+        insides, client,
+        std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("other")), ClientInfo{}, dir.file(QStringLiteral("other/media")),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("other/push"))), [] { return true; }, nullptr,
+            settings));
     const auto& portal = *room(QStringLiteral("!portal:hs.test"));
-    EXPECT_FALSE(other.core().bridgeRoom(portal)) << "the bot of hs.test is no bot on other.test";
-    EXPECT_TRUE(other.core().bridges().ofBot(QStringLiteral("@telegrambot:other.test")));
+    EXPECT_FALSE(insides->core->bridgeRoom(portal)) << "the bot of hs.test is no bot on other.test";
+    EXPECT_TRUE(insides->core->bridges().ofBot(QStringLiteral("@telegrambot:other.test")));
     EXPECT_TRUE(portalOf(portal)) << "the second service does not change the first one's bridges";
     EXPECT_TRUE(core().bridges().ofGhost(QStringLiteral("@telegram=_5:hs.test")));
     EXPECT_FALSE(core().bridges().ofGhost(QStringLiteral("@telegram=_5:other.test")));

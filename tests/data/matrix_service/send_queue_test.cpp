@@ -9,6 +9,7 @@
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/timeline.h"
+#include "support/assembled_service.h"
 
 namespace tolm::test {
 namespace {
@@ -259,12 +260,13 @@ public:
         ServiceSettings settings;
         settings.homeserverUri = QUrl(QStringLiteral("https://hs.test"));
         settings.serverName = kServer;
-        service = std::make_unique<MatrixChatService>(
-            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-            dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
-            [] { return true; },
-            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings,
-            std::move(stalled));
+        auto assembly = std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("cache")),
+            ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.file(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+            std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
+        service = test::assembled(insides_, client, std::move(assembly), std::move(stalled));
         http->onceJson("POST", QStringLiteral("/_matrix/client/v3/login"),
                        {{"user_id", kOther.toStdString()}, {"access_token", "tok-OTHER"}, {"device_id", "DEV2"}});
         client->api().setHomeServer(QUrl(QStringLiteral("https://hs.test")));
@@ -281,7 +283,7 @@ public:
 
     QCoro::Task<std::optional<QString>> sendText(const QString& txid) {
         auto r = client->room(kRoom);
-        return service->core().sendQueue().send(r, txid, [r, txid]() {
+        return insides_->core->sendQueue().send(r, txid, [r, txid]() {
             return r->sendEvent({{"msgtype", "m.text"}, {"body", "theirs"}}, QStringLiteral("m.room.message"), txid);
         });
     }
@@ -292,6 +294,7 @@ public:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
 };
 
 TEST_F(SendQueueTest, AStallReachesOnlyTheHookOfItsOwnService) {

@@ -35,12 +35,13 @@ void ServiceFixture::start() {
     settings.serverName = kServer;
     settings.chatHost = chatHost;
     settings.pushGatewayUrl = pushGateway;
-    service = std::make_unique<MatrixChatService>(
-        client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-        dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
-        [] { return true; },
-        std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))),
-        settings, sendQueueStalled);
+    auto assembly = std::make_unique<matrix_service::Assembly>(
+        client, dir.file(QStringLiteral("cache")),
+        ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+        dir.file(QStringLiteral("cache/media")),
+        std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
+        std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
+    service = test::assembled(insides_, client, std::move(assembly), sendQueueStalled);
 }
 
 void ServiceFixture::restart(const std::function<void()>& whileStopped) {

@@ -13,6 +13,7 @@
 #include "matrix_client/client.h"
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
+#include "support/assembled_service.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 
@@ -54,9 +55,10 @@ protected:
     // Marks the chats known and every chat changed, as after the first sync.
     void chatsAreKnown() { parts().session.chatsAreKnown(); }
 
-    matrix_service::Core& core() { return service->core(); }
-    matrix_service::Parts& parts() { return service->parts(); }
-    matrix_service::SendQueue& queue() { return service->core().sendQueue(); }
+    // The core and the parts behind the contract.
+    matrix_service::Core& core() { return *insides_->core; }
+    matrix_service::Parts& parts() { return *insides_->parts; }
+    matrix_service::SendQueue& queue() { return core().sendQueue(); }
     mx::RoomPtr room(const QString& id) { return client->room(id); }
 
     TempDir dir;
@@ -73,6 +75,7 @@ protected:
     std::unique_ptr<MatrixChatService> service;
 
 private:
+    matrix_service::Assembly* insides_ = nullptr;
     std::vector<Subscription> subs_;
     std::size_t settled_ = 0;
 };

@@ -111,7 +111,7 @@ struct Groups : NotBuiltGroup {
     }
 };
 
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(FolderOps& f, Mutes& m, Timeline& t, Marks& h, Leaving& l, Groups& g) {
         Answers a;
         a.folders = &f;

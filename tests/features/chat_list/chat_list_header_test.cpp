@@ -4,7 +4,7 @@
 
 #include "features/chat_list/chat_list_screen.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
@@ -53,7 +53,7 @@ struct TelegramLogin : NotBuiltTelegramGroup {
         co_return BridgeStatus{true, {BridgeLogin{QStringLiteral("1"), QStringLiteral("Anna")}}};
     }
 };
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(Saved& s, FakeFolderOps& f, Me& m) {
         Answers a;
         a.telegramGroups = &telegram;

@@ -130,7 +130,7 @@ struct Mutes : NotBuiltMute {
         gate.open();
     }
 };
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(Rows& rows, Folders& folders, Reads& reads, Mutes& mutes) {
         Answers a;
         a.chatList = &rows;

@@ -48,7 +48,7 @@ struct Mutes : NotBuiltMute {
     }
 };
 
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(FolderOps& f, Mutes& m) {
         Answers a;
         a.folders = &f;

@@ -5,7 +5,7 @@
 #include "features/chat_list/found_messages.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 
@@ -53,7 +53,7 @@ struct Search : NotBuiltSearch {
         co_return answer;
     }
 };
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     explicit Service(Search& s) {
         Answers a;
         a.search = &s;

@@ -5,7 +5,7 @@
 
 #include "features/chat_list/new_message_screen.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
 #include "widgets/chat_pane.h"
@@ -52,7 +52,7 @@ struct Names : NotBuiltContact {
         std::map<QString, ContactName>{{q("@ann:hs"), {q("Ann"), q("Lee")}}});
     FeedPtr<std::map<QString, ContactName>> watchContactNames() override { return feed; }
 };
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(People& p, Names& n) {
         Answers a;
         a.chatList = &p;

@@ -3,7 +3,7 @@
 
 #include "features/chat_list/sections_order_screen.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_folder_ops.h"
 #include "widgets/provider_scope.h"

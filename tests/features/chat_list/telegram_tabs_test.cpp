@@ -151,7 +151,7 @@ TEST(TelegramSubTabs, FoldersAreReadTolerantlyAndCountTheirUnreadChats) {
 
 // ---- the service side
 
-struct Telegram : NotBuiltTelegramGroup {
+struct Telegram : NotBuiltTelegramGroup, NotBuiltTelegramFolder {
     std::map<QString, TelegramFolders> folders;
     int asked = 0;
     std::vector<std::pair<QString, QString>> pulls;
@@ -190,10 +190,11 @@ struct Contacts : NotBuiltContact {
     }
 };
 using Rows = test::FakeChatRows;
-struct Service : ChatService {
+struct Service : NotBuiltChatService {
     Service(Telegram& t, Contacts& c, FakeFolderOps& f, Rows& r) {
         Answers a;
         a.telegramGroups = &t;
+        a.telegramFolderLists = &t;
         a.contacts = &c;
         a.folders = &f;
         a.chatList = &r;
@@ -294,6 +295,29 @@ TEST_F(TelegramTabsTest, HubAsksAgainOnlyAfterAMinuteUnlessToldNow) {
     EXPECT_EQ(telegram.asked, 3);
 }
 
+// Where the service does not fetch the bridge's folders, the hub never asks
+// and there are none.
+TEST_F(TelegramTabsTest, HubWithoutTheFoldersGroupHasNoFolders) {
+    struct NoFolders final : ChatService {
+        explicit NoFolders(Telegram& t) {
+            Answers a;
+            a.telegramGroups = &t;
+            answerWith(a);
+        }
+    };
+    auto bare = std::make_shared<NoFolders>(telegram);
+    ASSERT_FALSE(bare->offers(ChatGroup::telegramFolderLists));
+    TelegramFoldersHub hub(bare, clock);
+    telegram.folders[q("1")] = twoFolders();
+    int changes = 0;
+    auto watch = hub.changes().listen([&](const QString&) { ++changes; });
+    hub.refresh(q("1"), true);
+    run(0s);
+    EXPECT_EQ(telegram.asked, 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(telegramFolderList(hub.of(q("1"))).empty());
+}
+
 TEST_F(TelegramTabsTest, ScreenPublishesNoAccountWhoseBridgeHasNoLogin) {
     telegram.folders[QString()] = twoFolders();
     telegram.status.logins.push_back(BridgeLogin{q("2"), q("Boris")});  // two logins, none named ""
@@ -363,6 +387,40 @@ TEST_F(TelegramTabsTest, ScreenShowsSubTabsTheirChatsAndStoresTheOrder) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(screen->telegramSubTabs()->isVisible());
     EXPECT_EQ(scope.container().read(telegramTabProvider), std::nullopt);
+}
+
+// Where the service does not fetch the bridge's folders, the Telegram tab has
+// no sub-tabs and no row to bring chats in.
+TEST_F(TelegramTabsTest, NoFoldersGroupNoSubTabsAndNoPullRow) {
+    struct Bare final : NotBuiltChatService {
+        Bare(Telegram& t, Contacts& c, FakeFolderOps& f, Rows& r) : NotBuiltChatService({ChatGroup::telegramFolderLists}) {
+            Answers a;
+            a.telegramGroups = &t;
+            a.contacts = &c;
+            a.folders = &f;
+            a.chatList = &r;
+            answerWith(a);
+        }
+    };
+    auto bare = std::make_shared<Bare>(telegram, contacts, folderOps, rows);
+    TelegramFolders f = twoFolders();
+    f.missing[q("tg-2")] = 3;
+    telegram.folders[QString()] = f;
+    ChatFolders set;
+    set.folders = {presetFolder(FolderPreset::telegram)};
+    folderOps.store(set);
+    rows.feed->emit({tgChat("w")});
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(bare)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* screen = new ChatListScreen(scope.container(), {});
+    scope.setChild(screen);
+    scope.resize(400, 700);
+    scope.show();
+    screen->selectTab(q("telegram"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->pullRow(), nullptr);
+    EXPECT_EQ(telegram.asked, 0);
+    EXPECT_FALSE(screen->telegramSubTabs() && screen->telegramSubTabs()->isVisible());
 }
 
 TEST_F(TelegramTabsTest, PullRowShowsOnASubTabThatMissesChats) {

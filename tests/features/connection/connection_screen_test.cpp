@@ -1,6 +1,6 @@
 #include "features/connection/connection_screen.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "features/connection/entry_host.h"
@@ -48,7 +48,7 @@ public:
     std::vector<NetworkKind> kinds;
 };
 
-class StatusService final : public NotBuiltSession, public ChatService {
+class StatusService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     StatusService() {
         Answers answers;

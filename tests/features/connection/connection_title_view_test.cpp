@@ -1,6 +1,6 @@
 #include "features/connection/connection_title_view.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "widgets/connection_title.h"
@@ -15,7 +15,7 @@ namespace tolm::connection_title_view_rig {
 
 using namespace std::chrono_literals;
 
-class TitleService final : public NotBuiltSession, public ChatService {
+class TitleService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     TitleService() {
         Answers answers;

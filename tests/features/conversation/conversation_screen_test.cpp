@@ -2,7 +2,7 @@
 #include "features/conversation/conversation_page.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/chat/message_flight.h"
@@ -75,10 +75,13 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltTelegramGroup,
                        public NotBuiltDirectory,
                        public NotBuiltScheduled,
-                       public NotBuiltSticker,
-                       public ChatService {
+                       public NotBuiltTranslation,
+                       public NotBuiltChatService {
 public:
-    FakeChat() {
+    // translates: the service answers translation; else that group is absent.
+    explicit FakeChat(bool translates = true)
+        : NotBuiltChatService(translates ? std::initializer_list<ChatGroup>{}
+                                         : std::initializer_list<ChatGroup>{ChatGroup::translation}) {
         Answers answers;
         answers.timeline = this;
         answers.chatList = this;
@@ -91,7 +94,7 @@ public:
         answers.telegramGroups = this;
         answers.directory = this;
         answers.scheduled = this;
-        answers.stickers = this;
+        if (translates) answers.translation = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -2058,6 +2061,27 @@ TEST(ConversationScreen, SchedulingWhileReplyingSchedulesAReplyAndEmptiesTheDraf
     rig.settle();
     test::run(rig.screen->schedule(QStringLiteral("water the plants")));
     EXPECT_EQ(rig.scheduleAsked.back(), std::make_pair(true, false));
+}
+
+// Where the service does not translate, neither the message menu nor the
+// send menu offers Translate.
+TEST(ConversationScreen, NothingTranslatesSoTranslateIsNotOffered) {
+    Rig rig(MessageList{message(2), message(1)}, true, nullptr, {}, std::make_shared<FakeChat>(false));
+    ASSERT_FALSE(rig.service->offers(ChatGroup::translation));
+    const auto rect = rig.screen->list()->rowRect(QStringLiteral("$2"));
+    ASSERT_TRUE(rect);
+    const QPoint at(rig.screen->list()->viewport()->width() / 2, int(rect->center().y()));
+    QTest::mouseClick(rig.screen->list()->viewport(), Qt::RightButton, {}, at);
+    rig.settle();
+    if (rig.menus.empty()) {
+        QTest::mouseClick(rig.screen->list()->viewport(), Qt::RightButton, {}, QPoint(60, at.y()));
+        rig.settle();
+    }
+    ASSERT_EQ(rig.menus.size(), 1u);
+    const auto& offered = rig.menus.front();
+    EXPECT_EQ(std::find(offered.begin(), offered.end(), MessageAction::translate), offered.end());
+    EXPECT_NE(std::find(offered.begin(), offered.end(), MessageAction::copy), offered.end()) << "the menu is there";
+    EXPECT_FALSE(rig.screen->input()->onTranslate) << "the send menu offers no Translate";
 }
 
 TEST(ConversationScreen, TheDraftIsTranslatedIntoTheUsersLanguageOrTheErrorShown) {

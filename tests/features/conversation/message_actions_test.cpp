@@ -61,6 +61,8 @@ TEST(MessageActionsTest, WhatTheMenuOffers) {
     downloading.downloading = true;
     MessageMenuInputs favourite = phone;
     favourite.stickerFavorite = true;
+    MessageMenuInputs untranslated = phone;
+    untranslated.canTranslate = false;
 
     ChatMessage poll = message(MessageKind::telegramService, QStringLiteral("Poll"));
     poll.poll = TelegramPoll{};
@@ -100,6 +102,8 @@ TEST(MessageActionsTest, WhatTheMenuOffers) {
         {"a service poll", poll, telegramAdmin, "reply pin select delete"},
         {"a favourite sticker", message(MessageKind::sticker), favourite, "reply forward unfaveSticker select delete"},
         {"a contact on the desktop", contact, desktop, "reply forward select delete copyPhone"},
+        {"own text where nothing translates", message(MessageKind::text, QStringLiteral("hi"), MessageStatus::read, true),
+         untranslated, "reply copy forward select edit delete"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

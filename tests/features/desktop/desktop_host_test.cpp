@@ -1,6 +1,6 @@
 #include "features/desktop/desktop_host.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
@@ -185,7 +185,7 @@ public:
     EventStream<QString> choices_;
 };
 
-class HostService final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+class HostService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
 public:
     HostService() {
         Answers answers;

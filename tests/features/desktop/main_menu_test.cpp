@@ -1,7 +1,7 @@
 #include "features/desktop/main_menu.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
@@ -22,7 +22,7 @@ namespace tolm::main_menu_test {
 using namespace std::chrono_literals;
 
 class MenuService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltProfile,
-                          public ChatService {
+                          public NotBuiltChatService {
 public:
     MenuService() {
         Answers answers;

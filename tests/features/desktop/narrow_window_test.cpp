@@ -7,7 +7,7 @@
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
@@ -20,7 +20,7 @@
 
 namespace tolm::narrow_window_test {
 
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public ChatService {
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
 public:
     HomeService() {
         Answers answers;

@@ -5,7 +5,7 @@
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/desktop_window.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "features/connection/connection_providers.h"
 #include "vantor_net/entry_router.h"
 #include "data/providers.h"
@@ -283,7 +283,7 @@ TEST(DesktopConnectingTest, LayoutAndSpinner) {
     EXPECT_DOUBLE_EQ(connectingRadialArc(0).start, 360 - 360);
 }
 
-class StatusService final : public NotBuiltSession, public ChatService {
+class StatusService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     StatusService() {
         Answers answers;

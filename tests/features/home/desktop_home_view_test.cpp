@@ -5,7 +5,7 @@
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
@@ -25,7 +25,7 @@ namespace tolm::desktop_home_view_rig {
 
 using namespace std::chrono_literals;
 
-class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public ChatService {
+class HomeService final : public NotBuiltSession, public NotBuiltFolder, public NotBuiltChatList, public NotBuiltChatService {
 public:
     HomeService() {
         Answers answers;

@@ -3,7 +3,7 @@
 
 #include "features/desktop/desktop_home.h"
 
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
@@ -93,7 +93,7 @@ TEST(HomeSlideTest, PagesMoveTogetherInWholeDevicePixels) {
     EXPECT_EQ(bubble::easeOutQuint(1), 1);
 }
 
-class ListService final : public NotBuiltSession, public NotBuiltChatList, public ChatService {
+class ListService final : public NotBuiltSession, public NotBuiltChatList, public NotBuiltChatService {
 public:
     ListService() {
         Answers answers;

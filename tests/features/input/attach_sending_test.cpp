@@ -7,7 +7,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "support/fake_clock.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
@@ -59,7 +59,7 @@ public:
     bool refuse = false;
 };
 
-class FakeService final : public ChatService {
+class FakeService final : public NotBuiltChatService {
 public:
     FakeService() {
         media.sent = &sent;

@@ -9,7 +9,7 @@
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
 #include "data/drafts_controller.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
@@ -54,7 +54,7 @@ public:
     bool refuse = false;
 };
 
-class ServiceWithTimeline final : public ChatService {
+class ServiceWithTimeline final : public NotBuiltChatService {
 public:
     ServiceWithTimeline() {
         Answers answers;

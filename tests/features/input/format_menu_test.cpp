@@ -5,6 +5,7 @@
 #include "features/input/format_menu.h"
 
 #include "data/chat_service.h"
+#include "support/not_built.h"
 #include "features/input/composer_bar.h"
 
 #include <QAction>
@@ -56,7 +57,7 @@ TEST(WithFormatFirst, PlatformStandardThenFormatThenPlatformCustom) {
 }
 
 struct Bar {
-    ChatService service;
+    NotBuiltChatService service;
     ComposerBar bar{service, nullptr, QStringLiteral("!c:hs")};
     Bar() {
         bar.resize(600, 80);

@@ -7,7 +7,7 @@
 #include "features/input/forward_box.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -35,7 +35,7 @@ std::shared_ptr<ChatSummary> chat(const QString& id, const QString& title, bool 
     return s;
 }
 
-class Chats final : public NotBuiltChatList, public ChatService {
+class Chats final : public NotBuiltChatList, public NotBuiltChatService {
 public:
     Chats() {
         Answers answers;

@@ -7,7 +7,7 @@
 #include "features/input/composer_bar.h"
 
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
@@ -25,7 +25,7 @@ namespace {
 
 const QString kChat = QStringLiteral("!links:vantor.chat");
 
-class LinkChat final : public NotBuiltTimeline, public NotBuiltChatList, public NotBuiltHistoryMark, public ChatService {
+class LinkChat final : public NotBuiltTimeline, public NotBuiltChatList, public NotBuiltHistoryMark, public NotBuiltChatService {
 public:
     LinkChat() {
         Answers answers;

@@ -4,7 +4,7 @@
 // microphone button recording a voice message that reaches the chat.
 
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/composer_bar.h"
 #include "features/input/record_controls.h"
@@ -230,7 +230,7 @@ public:
     std::vector<Sent> sent;
 };
 
-class MediaService final : public ChatService {
+class MediaService final : public NotBuiltChatService {
 public:
     MediaService() {
         Answers answers;

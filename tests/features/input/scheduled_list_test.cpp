@@ -6,7 +6,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"

@@ -7,7 +7,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/scheduled_list.h"
 #include "support/fake_clock.h"
@@ -65,7 +65,7 @@ public:
     Gate listGate;
 };
 
-class FakeService final : public ChatService {
+class FakeService final : public NotBuiltChatService {
 public:
     FakeService() {
         Answers answers;

@@ -4,7 +4,7 @@
 #include "features/input/send_menu.h"
 
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "features/input/composer_bar.h"
 #include "support/gate.h"
 #include "support/run_task.h"
@@ -57,7 +57,7 @@ public:
     std::vector<std::pair<QString, bool>> sent;
 };
 
-class Service final : public ChatService {
+class Service final : public NotBuiltChatService {
 public:
     Service() {
         Answers answers;

@@ -2,7 +2,7 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "support/posted_events.h"
 
 #include <gtest/gtest.h>

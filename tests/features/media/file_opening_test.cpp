@@ -2,7 +2,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -159,7 +159,7 @@ public:
     std::exception_ptr error;
 };
 
-class FileService final : public NotBuiltSession, public ChatService {
+class FileService final : public NotBuiltSession, public NotBuiltChatService {
 public:
     FileService() {
         Answers answers;

@@ -2,7 +2,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/connection/connection_providers.h"
@@ -80,7 +80,7 @@ public:
     }
 };
 
-class MediaService final : public ChatService {
+class MediaService final : public NotBuiltChatService {
 public:
     MediaService() {
         Answers answers;

@@ -1,7 +1,7 @@
 #include "features/media/message_pictures.h"
 
 #include "data/chat_exception.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "matrix_client/secret_store.h"
 #include "matrix_client/sync_update.h"
 #include "matrix_client/wait.h"
+#include "support/assembled_service.h"
 #include "support/homeserver.h"
 #include "support/temp_home.h"
 
@@ -40,9 +41,10 @@ struct LiveRig {
         settings.homeserverUri = hs.baseUrl();
         settings.serverName = hs.serverName();
         settings.chatHost = hs.baseUrl();
-        service = std::make_unique<MatrixChatService>(client, dir.file(QStringLiteral("cache")), ClientInfo{},
-                                                      dir.file(QStringLiteral("cache/media")), nullptr,
-                                                      [] { return true; }, nullptr, settings);
+        auto assembly = std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("cache")), ClientInfo{}, dir.file(QStringLiteral("cache/media")),
+            nullptr, [] { return true; }, nullptr, settings);
+        service = test::assembled(insides_, client, std::move(assembly));
         client->setSyncSpacing(std::chrono::milliseconds(100));
         // The session's after-sync step that keeps muted counts fresh.
         upkeep = client->syncs().listen([this](const mx::SyncUpdatePtr& u) {
@@ -65,8 +67,8 @@ struct LiveRig {
         service.reset();
     }
 
-    matrix_service::Core& core() const { return service->core(); }
-    matrix_service::Parts& parts() const { return service->parts(); }
+    matrix_service::Core& core() const { return *insides_->core; }
+    matrix_service::Parts& parts() const { return *insides_->parts; }
     matrix_service::ChatList& list() const { return parts().chatList; }
 
     ChatSummaryPtr row(const QString& id) const {
@@ -83,6 +85,7 @@ struct LiveRig {
     TempDir dir;
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
     HomeserverLogin me;
     std::shared_ptr<Feed<ChatRows>> feed;
     std::vector<ChatRows> told;

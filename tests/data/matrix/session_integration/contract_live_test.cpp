@@ -4,7 +4,7 @@
 #include "support/service_rig.h"
 
 #include "data/matrix/push.h"
-#include "data/not_built.h"
+#include "support/not_built.h"
 #include "matrix_client/room.h"
 
 #include <gtest/gtest.h>

@@ -10,8 +10,8 @@
 #include "data/matrix/core.h"
 #include "data/matrix/incoming.h"
 #include "data/matrix/matrix_chat_service.h"
-#include "data/matrix/parts.h"
 #include "data/matrix/media_cache.h"
+#include "data/matrix/parts.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/api.h"
@@ -21,6 +21,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/wait.h"
+#include "support/assembled_service.h"
 #include "support/temp_home.h"
 
 #include <QBuffer>
@@ -139,12 +140,14 @@ protected:
         settings.homeserverUri = hs().baseUrl();
         settings.serverName = hs().serverName();
         settings.pushGatewayUrl = gateway.notifyUrl();
-        service = std::make_unique<MatrixChatService>(
-            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-            dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
-            [] { return true; },
+        auto assembly = std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("cache")),
+            ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.file(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
             std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
-        service->parts().incoming.watch();
+        service = test::assembled(insides_, client, std::move(assembly));
+        insides_->parts->incoming.watch();
         sub = service->incoming().incomingMessages().listen([this](const IncomingMessage& m) { told.push_back(m); });
         wait(client->checkHomeserver(hs().baseUrl()));
         wait(client->loginWithJwt(QString::fromLatin1(hs().mintJwt(localpart)), QStringLiteral("Tolm by Vantor Mac")));
@@ -207,6 +210,7 @@ protected:
     std::unique_ptr<mx::MatrixApi> otherApi;
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
     Subscription sub;
     std::vector<IncomingMessage> told;
 };

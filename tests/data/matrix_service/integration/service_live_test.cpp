@@ -15,6 +15,7 @@
 #include "matrix_client/room.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/wait.h"
+#include "support/assembled_service.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -44,11 +45,13 @@ protected:
         ServiceSettings settings;
         settings.homeserverUri = hs().baseUrl();
         settings.serverName = hs().serverName();
-        service = std::make_unique<MatrixChatService>(
-            client, dir.file(QStringLiteral("cache")), ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
-            dir.file(QStringLiteral("cache/media")), std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))),
-            [] { return true; },
+        auto assembly = std::make_unique<matrix_service::Assembly>(
+            client, dir.file(QStringLiteral("cache")),
+            ClientInfo{QStringLiteral("2.1.64"), 112, QStringLiteral("macos")},
+            dir.file(QStringLiteral("cache/media")),
+            std::make_shared<FilePushHandoff>(dir.file(QStringLiteral("push"))), [] { return true; },
             std::make_shared<FileTelegramContactsStore>(dir.file(QStringLiteral("telegram_contacts.json"))), settings);
+        service = test::assembled(insides_, client, std::move(assembly));
         wait(client->checkHomeserver(hs().baseUrl()));
         wait(client->loginWithJwt(QString::fromLatin1(hs().mintJwt(localpart)), QStringLiteral("Tolm by Vantor Mac")));
         me = client->userId();
@@ -62,8 +65,8 @@ protected:
         client.reset();
     }
 
-    matrix_service::Core& core() { return service->core(); }
-    matrix_service::Parts& parts() { return service->parts(); }
+    matrix_service::Core& core() { return *insides_->core; }
+    matrix_service::Parts& parts() { return *insides_->parts; }
 
     // Waits until the client holds the room as joined with the state type.
     mx::RoomPtr joinedRoom(const QString& id, const QString& stateType = QStringLiteral("m.room.create"),
@@ -96,6 +99,7 @@ protected:
     QString me;
     std::shared_ptr<mx::Client> client;
     std::unique_ptr<MatrixChatService> service;
+    matrix_service::Assembly* insides_ = nullptr;
     Subscription sub;
     std::vector<QString> gone;
 };
