@@ -29,7 +29,7 @@
 #include "data/matrix/stickers.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
-#include "data/matrix/service_settings.h"
+#include "data/service_settings.h"
 
 #include <QString>
 
