@@ -8,6 +8,7 @@
 #include "data/not_built.h"
 #include "data/providers.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
 #include "widgets/chat_wallpaper.h"
 
@@ -124,7 +125,8 @@ inline std::vector<Override> conversationOverrides(ChatNetwork network = ChatNet
 
 // The open chat; selecting: two messages chosen.
 inline QWidget* conversationSample(ProviderContainer& container, QWidget* parent, bool selecting) {
-    auto* screen = new ConversationScreen(container, SampleChat::kChatId, parent);
+    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleChat::kChatId,
+                                          parent);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);
     if (selecting) {
@@ -143,7 +145,8 @@ inline QWidget* conversationEndedSample(ProviderContainer& container, QWidget* p
     auto* wallpaper = new ChatWallpaper(parent);
     auto* column = new QVBoxLayout(wallpaper);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* screen = new ConversationScreen(container, SampleChat::kChatId, wallpaper);
+    auto* screen = new ConversationScreen(container, conversationUsesOf(container), SampleChat::kChatId,
+                                          wallpaper);
     column->addWidget(screen);
     screen->list()->setPictures([](const QString& mxc, QSize size) { return samplePicture(mxc, size); });
     screen->list()->setMotionAllowed(false);

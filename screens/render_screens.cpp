@@ -219,7 +219,8 @@ int main(int argc, char** argv) {
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
     // Screens under a theme scope that paints the theme's background.
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
-        {QStringLiteral("login"), [&](QWidget* parent, bool) { return new LoginScreen(container, parent); }},
+        {QStringLiteral("login"),
+         [&](QWidget* parent, bool) { return new LoginScreen(container, LoginScreen::Uses{}, parent); }},
         {QStringLiteral("passcode-lock"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeLockView(container, desktopLook, parent); }},
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
@@ -230,16 +231,22 @@ int main(int argc, char** argv) {
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
         {QStringLiteral("conversation-ended"),
          [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
-        {QStringLiteral("desktop-home"), [&](QWidget* parent, bool) { return new DesktopHome(homes, parent); }},
-        {QStringLiteral("phone-home"), [&](QWidget* parent, bool) { return new HomeScreen(homes, parent); }},
+        {QStringLiteral("desktop-home"),
+         [&](QWidget* parent, bool) {
+             return new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, parent);
+         }},
+        {QStringLiteral("phone-home"),
+         [&](QWidget* parent, bool) {
+             return new HomeScreen(homes, HomeScreen::Uses{homes.read(chatServiceProvider)}, parent);
+         }},
         // The desktop home with its main menu open over it.
         {QStringLiteral("main-menu"), [&](QWidget* parent, bool) {
              auto* frame = new QWidget(parent);
              auto* column = new QVBoxLayout(frame);
              column->setContentsMargins(0, 0, 0, 0);
-             auto* home = new DesktopHome(homes, frame);
+             auto* home = new DesktopHome(homes, DesktopHome::Uses{homes.read(chatServiceProvider)}, frame);
              column->addWidget(home);
-             (new MainMenu(homes, frame, home))->finishSlide();
+             (new MainMenu(homes, homes.read(chatServiceProvider), frame, home))->finishSlide();
              return frame;
          }},
         {QStringLiteral("chat-list"), [](QWidget* parent, bool desktopLook) {

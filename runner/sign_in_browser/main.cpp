@@ -1,14 +1,17 @@
 // The sign-in browser: a small program of the app's that shows the service's
 // sign-in page in Qt WebEngine, so that the app's own process never loads
-// the engine. The app starts it for one sign-in and reads back only the link
-// the page ends on (features/auth/sign_in_browser_protocol.h). Cookies and
-// storage live only as long as this process.
+// the engine. The app starts it ahead of a sign-in; it loads the engine and
+// waits, its window hidden, until the request comes, then shows the page and
+// hands back only the link the page ends on
+// (features/auth/sign_in_browser_protocol.h). Cookies and storage live only
+// as long as this process.
 #include "features/auth/sign_in_browser_protocol.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,17 +34,22 @@ using namespace tolm::signinbrowser;
 
 namespace {
 
-// The request, up to its limit and the end of standard input.
-QByteArray readRequest() {
+// The first line of standard input, up to its limit, without its line feed;
+// what came after it stays in rest. None when the input ends or fails first.
+std::optional<QByteArray> readFirstLine(QByteArray& rest) {
     QByteArray bytes;
     char chunk[4096];
     while (bytes.size() <= kMaxRequestBytes) {
+        const qsizetype end = bytes.indexOf('\n');
+        if (end >= 0) {
+            rest = bytes.mid(end + 1);
+            return bytes.left(end);
+        }
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n > 0) bytes.append(chunk, qsizetype(n));
-        else if (n == 0) break;
-        else if (errno != EINTR) return {};
+        else if (n == 0 || errno != EINTR) return std::nullopt;
     }
-    return bytes;
+    return std::nullopt;
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
@@ -91,15 +100,33 @@ private:
     std::function<void(const QUrl&)> onAppLink_;
 };
 
+// Made hidden at the start, with the engine loaded; shown with the page once
+// the request comes.
 class BrowserWindow final : public QWidget {
 public:
-    BrowserWindow(const Request& request, int linkFd) : linkFd_(linkFd) {
+    BrowserWindow(const QString& scheme, int linkFd) : linkFd_(linkFd) {
         setObjectName(QStringLiteral("sign-in-browser"));
+        setAutoFillBackground(true);
+        profile_ = new QWebEngineProfile(this);  // off the record: nothing kept on disk
+        view_ = new QWebEngineView(this);
+        auto catchLink = [this](const QUrl& url) { handBack(url); };
+        profile_->installUrlSchemeHandler(scheme.toLatin1(), new CatchingScheme(catchLink, profile_));
+        view_->setPage(new CatchingPage(profile_, scheme, catchLink, view_));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view_);
+    }
+
+    ~BrowserWindow() override {
+        // The page must go before its profile.
+        delete view_;
+    }
+
+    void open(const Request& request) {
         setWindowTitle(request.title);
         QPalette p = palette();
         p.setColor(QPalette::Window, QColor(request.background));
         setPalette(p);
-        setAutoFillBackground(true);
         resize(request.size);
         if (request.centre) {
             QRect frame(QPoint(), request.size);
@@ -111,20 +138,8 @@ public:
             }
             move(frame.topLeft());
         }
-        profile_ = new QWebEngineProfile(this);  // off the record: nothing kept on disk
-        view_ = new QWebEngineView(this);
-        auto catchLink = [this](const QUrl& url) { handBack(url); };
-        profile_->installUrlSchemeHandler(request.scheme.toLatin1(), new CatchingScheme(catchLink, profile_));
-        view_->setPage(new CatchingPage(profile_, request.scheme, catchLink, view_));
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(view_);
         view_->load(request.start);
-    }
-
-    ~BrowserWindow() override {
-        // The page must go before its profile.
-        delete view_;
+        show();
     }
 
 protected:
@@ -155,6 +170,42 @@ private:
     QWebEngineView* view_ = nullptr;
 };
 
+// Reads the request from standard input as it comes, without blocking the
+// engine, up to the input's end; then opens the window, or ends the program
+// when the request cannot be read (also when the app went away first).
+class RequestReader final : public QObject {
+public:
+    RequestReader(QByteArray begun, QString scheme, BrowserWindow& window)
+        : bytes_(std::move(begun)), scheme_(std::move(scheme)), window_(window),
+          notifier_(STDIN_FILENO, QSocketNotifier::Read) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { readSome(); });
+    }
+
+private:
+    void readSome() {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) return;
+        if (n > 0) {
+            bytes_.append(chunk, qsizetype(n));
+            if (bytes_.size() <= kMaxRequestBytes) return;
+        }
+        notifier_.setEnabled(false);
+        const std::optional<Request> request = decodeRequest(bytes_);
+        if (!request || request->scheme != scheme_) {
+            std::fputs("sign-in browser: the request could not be read\n", stderr);
+            QCoreApplication::exit(kBadRequest);
+            return;
+        }
+        window_.open(*request);
+    }
+
+    QByteArray bytes_;
+    QString scheme_;
+    BrowserWindow& window_;
+    QSocketNotifier notifier_;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,23 +215,28 @@ int main(int argc, char** argv) {
     const int linkFd = ::dup(STDOUT_FILENO);
     if (linkFd < 0 || ::fcntl(linkFd, F_SETFD, FD_CLOEXEC) != 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
         return kBadRequest;
-    const std::optional<Request> request = decodeRequest(readRequest());
-    if (!request) {
+    QByteArray begun;
+    const std::optional<QByteArray> first = readFirstLine(begun);
+    const std::optional<QString> scheme = first ? decodePreparation(*first) : std::nullopt;
+    if (!scheme) {
         std::fputs("sign-in browser: the request could not be read\n", stderr);
         return kBadRequest;
     }
+    // The request, with the attempt's nonce, comes later on standard input:
+    // the engine's processes, which run the page, must not hold it.
+    if (::fcntl(STDIN_FILENO, F_SETFD, FD_CLOEXEC) != 0) return kBadRequest;
     // The engine must know the scheme before the application exists.
-    QWebEngineUrlScheme scheme(request->scheme.toLatin1());
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    scheme.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
-    QWebEngineUrlScheme::registerScheme(scheme);
+    QWebEngineUrlScheme catching(scheme->toLatin1());
+    catching.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    catching.setFlags(QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(catching);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProgramName));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon.png")));
-    BrowserWindow window(*request, linkFd);
-    window.show();
+    BrowserWindow window(*scheme, linkFd);
+    RequestReader reader(std::move(begun), *scheme, window);
     return app.exec();
 }

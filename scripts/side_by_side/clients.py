@@ -7,6 +7,7 @@ both keep their access token), in a private home, on a private X server.
 Where things are on screen is given per client for its window at its size
 on a 1400x900 screen (no window manager, so windows open at 0,0).
 """
+import ctypes
 import os
 import signal
 import subprocess
@@ -22,6 +23,44 @@ echo $$ > "$1"
 shift
 exec "$@"
 """
+
+
+class Pointer:
+    """Moves and clicks the pointer through XTest on a connection of its own,
+    so a click reaches the X server at once: xdotool, a process a click,
+    takes 0.1-0.3 s to start and end on a busy machine, and a screen read
+    only after it returned saw the client's answer that late."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for f in (self.x11.XFlush, self.x11.XCloseDisplay):
+            f.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"no X connection to {display}")
+
+    def click(self, x, y):
+        """Returns the time the press and release were flushed to the server.
+        The pointer goes there a moment before, so what its moving changes
+        on screen (the cursor, a hover) comes before that time."""
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.15)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x11.XFlush(self.dpy)
+        return time.time()
+
+    def close(self):
+        if self.dpy:
+            self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
 
 
 def xdo(display, *args):
@@ -115,7 +154,10 @@ class Client:
         self.hidden = []
 
     def click(self, x, y):
-        xdo(self.xvfb.display, "mousemove", str(x), str(y), "click", "1")
+        """Clicks at x, y; returns when the click went to the X server."""
+        if not getattr(self, "pointer", None):
+            self.pointer = Pointer(self.xvfb.display)
+        return self.pointer.click(x, y)
 
     def wheel(self, x, y, steps, up=False):
         xdo(self.xvfb.display, "mousemove", str(x), str(y), "click", "--repeat", str(steps), "--delay", "30",

@@ -188,8 +188,7 @@ class Session:
         c = self.client
         recorder = screen.Recorder(self.xvfb.screen, c.chat_box)
         recorder.poll()
-        clicked = time.time()
-        c.click(x, y)
+        clicked = c.click(x, y)
         deadline = clicked + 20
         while time.time() < deadline and not (time.time() - clicked > 1 and recorder.stable_for(2)):
             recorder.poll()
@@ -271,22 +270,32 @@ class Session:
         server = Server(self.work, self.args.rooms)
         try:
             first = os.path.join(self.work, "device-1")
+            steps = self.args.steps
             self.sign_in(server, first, cold=True)
             self.client.stop()
             self.restart(server, first)
-            self.idle(hidden=False)
-            self.idle(hidden=True)
-            self.chats()
-            self.incoming(server)
+            if "idle" in steps:
+                self.idle(hidden=False)
+                self.idle(hidden=True)
+            if "chats" in steps:
+                self.chats()
+            if "incoming" in steps:
+                self.incoming(server)
             self.client.stop()
-            self.sign_in(server, os.path.join(self.work, "device-2"), cold=False)
-            self.client.stop()
+            if "warm" in steps:
+                self.sign_in(server, os.path.join(self.work, "device-2"), cold=False)
+                self.client.stop()
         finally:
             self.client.stop()
             server.stop(os.path.join(self.work, "homeserver.log") if self.args.keep else None)
+            if getattr(self.client, "pointer", None):
+                self.client.pointer.close()
             self.xvfb.stop()
         return self.out
 
+
+# The steps after the cold sign-in and the restart, which every run takes.
+STEPS = ("idle", "chats", "incoming", "warm")
 
 ROWS = [
     ("launch_cold", "launch → first screenful, cold server (ms)"),
@@ -397,6 +406,8 @@ def main():
     p.add_argument("--keep", action="store_true")
     p.add_argument("--json")
     p.add_argument("--only", help="ours, nheko or before: that client alone")
+    p.add_argument("--steps", type=lambda v: set(v.split(",")), default=set(STEPS),
+                   help="after the cold sign-in and the restart, which of " + ",".join(STEPS) + " (all by default)")
     p.add_argument("--table-from", metavar="JSON", help="prints the tables of a run kept with --json")
     args = p.parse_args()
     if args.table_from:

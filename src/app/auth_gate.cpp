@@ -7,7 +7,7 @@
 #include "features/connection/connection_providers.h"
 #include "platform/network_monitor.h"
 #include "features/auth/login_screen.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/home/home_screen.h"
 
@@ -19,12 +19,13 @@
 namespace tolm {
 
 const Provider<HomeFactory> homeViewProvider(QStringLiteral("homeViewProvider"), [](Ref&) -> HomeFactory {
-    return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+    return [](ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* parent) -> QWidget* {
         // Pages opened over the home stack on it and go with it.
         auto* root = new PageStack(parent);
         root->setObjectName(QStringLiteral("home-screen"));
-        QWidget* home = container.read(desktopProvider) ? static_cast<QWidget*>(new DesktopHome(container, root))
-                                                        : new HomeScreen(container, root);
+        QWidget* home = container.read(desktopProvider)
+                            ? static_cast<QWidget*>(new DesktopHome(container, DesktopHome::Uses{service}, root))
+                            : new HomeScreen(container, HomeScreen::Uses{service}, root);
         root->push(home, QStringLiteral("home"));
         return root;
     };
@@ -49,7 +50,8 @@ QWidget* loadingPage(QWidget* parent) {
 
 } // namespace
 
-AuthGate::AuthGate(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+AuthGate::AuthGate(ProviderContainer& container, Uses uses, QWidget* parent)
+    : QWidget(parent), container_(container), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("auth-gate"));
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -74,23 +76,14 @@ AuthGate::AuthGate(ProviderContainer& container, QWidget* parent) : QWidget(pare
 void AuthGate::watchNetwork(const std::shared_ptr<NetworkMonitor>& monitor) {
     network_.cancel();
     if (!monitor) return;
-    ProviderContainer* container = &container_;
-    network_ = monitor->availability([container](bool available) {
-        try {
-            container->read(chatServiceProvider)->session().setNetworkAvailable(available);
-        } catch (const UnimplementedError&) {
-        }
+    std::weak_ptr<ChatService> service = uses_.service;
+    network_ = monitor->availability([service](bool available) {
+        if (auto s = service.lock()) s->session().setNetworkAvailable(available);
     });
 }
 
 void AuthGate::tellLanguage() {
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (const UnimplementedError&) {
-        return;
-    }
-    if (auto* matrix = dynamic_cast<MatrixChatService*>(service.get()))
+    if (auto* matrix = dynamic_cast<MatrixChatService*>(uses_.service.get()))
         matrix->setLanguage(languageCodeOf(locale().name()));
 }
 
@@ -109,8 +102,8 @@ void AuthGate::show(Page page) {
     QWidget* next = nullptr;
     switch (page) {
     case Page::loading: next = loadingPage(this); break;
-    case Page::login: next = new LoginScreen(container_, this); break;
-    case Page::home: next = container_.read(homeViewProvider)(container_, this); break;
+    case Page::login: next = new LoginScreen(container_, LoginScreen::Uses{uses_.service}, this); break;
+    case Page::home: next = container_.read(homeViewProvider)(container_, uses_.service, this); break;
     }
     stack_->addWidget(next);
     stack_->setCurrentWidget(next);

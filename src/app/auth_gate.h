@@ -20,10 +20,12 @@ class QStackedLayout;
 
 namespace tolm {
 
+class ChatService;
 class NetworkMonitor;
 
-// Makes the signed-in home.
-using HomeFactory = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
+// Makes the signed-in home over the signed-in account's chat service.
+using HomeFactory =
+    std::function<QWidget*(ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* parent)>;
 // The home the gate shows when signed in: the desktop home, or the phone
 // home where desktopProvider is false, at the bottom of the home's page stack.
 extern const Provider<HomeFactory> homeViewProvider;
@@ -33,7 +35,14 @@ class AuthGate : public QWidget {
 public:
     enum class Page { loading, login, home };
 
-    explicit AuthGate(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the gate is given by the app (a test's fakes).
+    struct Uses {
+        // The chat service the login state comes from; none: nobody can
+        // sign in (the gate stays on the login page).
+        std::shared_ptr<ChatService> service;
+    };
+
+    AuthGate(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
     ~AuthGate() override;
 
     Page page() const { return page_; }
@@ -49,6 +58,7 @@ private:
     void tellLanguage();
 
     ProviderContainer& container_;
+    Uses uses_;
     QStackedLayout* stack_ = nullptr;
     QWidget* current_ = nullptr;
     Page page_ = Page::loading;

@@ -12,10 +12,12 @@
 #include "data/drafts_controller.h"
 #include "data/forwarding.h"
 #include "data/preference_stores.h"
+#include "data/settings_controller.h"
 #include "data/providers.h"
 #include "features/agent/agent_media_store.h"
 #include "features/calls/call_slots.h"
 #include "features/connection/connection_providers.h"
+#include "features/conversation/conversation_page.h"
 #include "features/desktop/desktop_window.h"
 #include "features/diagnostics/run_watch.h"
 #include "features/groups/incoming_links.h"
@@ -250,6 +252,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
     const ClientInfo info = clientInfo();
     const AppSettings& settings = settingsStore->initial();
     auto windowShows = std::make_shared<WindowShows>(env->desktopWindow);
+    // The settings live in the root scope, made after the service.
+    auto muteScope = std::make_shared<QPointer<ProviderScope>>();
     const ChatBackEndInputs inputs{places,
                                    settings,
                                    database,
@@ -258,7 +262,10 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
                                    [shows = std::weak_ptr<WindowShows>(windowShows)] {
                                        if (auto s = shows.lock()) s->show();
                                    },
-                                   env->sendQueueStalled};
+                                   env->sendQueueStalled,
+                                   [scope = muteScope]() -> MuteSettings* {
+                                       return *scope ? (*scope)->container().notifier(settingsProvider).get() : nullptr;
+                                   }};
     ChatBackEnd backEnd = env->chatBackEnd(inputs);
 
     // 13. Its start; a failure ends the service before it goes on.
@@ -339,9 +346,12 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(mediaSaverProvider.overrideWithValue(std::make_shared<DownloadsMediaSaver>()));
     }
     overrides.push_back(wallpaperPhotosProvider.overrideWithValue(std::make_shared<FileWallpaperPhotos>(places.wallpapers)));
+    // An open chat's page is the conversation screen.
+    overrides.push_back(chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory()));
 
     auto scope = std::make_unique<ProviderScope>(std::move(overrides));
     scope->setObjectName(QStringLiteral("root-scope"));
+    *muteScope = scope.get();
     scope->keep(database);
     scope->keep(windowShows);
     scope->setChild(new VantorChatApp);

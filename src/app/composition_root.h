@@ -21,6 +21,7 @@ class CallSystem;
 class ChatService;
 class DesktopWindow;
 class ErrorLog;
+class MuteSettings;
 class RunWatch;
 class SqliteDatabase;
 class SystemNotifier;
@@ -43,6 +44,9 @@ struct ChatBackEndInputs {
     std::function<void()> showWindow;
     // The service's own stall hook for its send queues.
     SendQueueStallHook sendQueueStalled;
+    // The settings a chat's mute reads and records; null until the app's
+    // settings are there.
+    std::function<MuteSettings*()> muteSettings;
 };
 
 // The chat service and the services made around it. start runs after the

@@ -39,6 +39,7 @@ ChatBackEnd matrixBackEnd(const ChatBackEndInputs& inputs) {
         std::make_shared<FilePushHandoff>(inputs.places.push), inputs.goesDirect,
         std::make_shared<FileTelegramContactsStore>(inputs.places.telegramContacts), deploymentSettings(),
         inputs.sendQueueStalled);
+    service->setMuteSettings(inputs.muteSettings);
 
     ChatBackEnd backEnd;
     backEnd.service = service;

@@ -86,13 +86,15 @@ void VantorChatApp::bind(ProviderContainer& container) {
     wallpaperScope_ = new WallpaperScope;
     connect(wallpapers_, &WallpaperHost::looksChanged, wallpaperScope_,
             [this] { wallpaperScope_->setLook(wallpapers_->chatLook()); });
-    if (platformIsDesktop) desktopHost_ = new DesktopHost(container, this, DesktopHostOptions{.macBadge = platformIsMac});
+    const std::shared_ptr<ChatService> service = container.read(chatServiceProvider);
+    if (platformIsDesktop)
+        desktopHost_ = new DesktopHost(container, this, DesktopHost::Uses{service}, DesktopHostOptions{.macBadge = platformIsMac});
     look();
     bindMemory(container);
     bindDrafts(container);
     for (const auto* provider : {&telegramProvider, &whatsappProvider, &instagramProvider})
         bridges_.push_back(container.read(*provider));
-    gate_ = new AuthGate(container, wallpaperScope_);
+    gate_ = new AuthGate(container, AuthGate::Uses{service}, wallpaperScope_);
     wallpaperScope_->setChild(gate_);
     // The lock stands in front of every page, signed in or not.
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);

@@ -28,6 +28,7 @@
 #include "data/chat_service_types.h"
 #include "data/directory.h"
 #include "data/models.h"
+#include "data/mute_choice.h"
 #include "data/rates.h"
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
@@ -226,8 +227,13 @@ class MuteOps {
 public:
     virtual ~MuteOps() = default;
 
+    // The server's mute alone.
     virtual QCoro::Task<void> setMuted(QString chatId, bool muted) = 0;
     virtual QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) = 0;
+    // The mute the user chose for a chat, whole (data/chat_muting.h); every
+    // screen mutes through it. direct: a one-to-one chat. By default only
+    // the server's mute above.
+    virtual QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct);
 };
 
 // Links of the own network's groups.

@@ -34,18 +34,6 @@ QCoro::Task<void> quietly(CancelToken token, QCoro::Task<void> task) {
     }
 }
 
-// Telegram's own mute follows the one here; whatever it fails with goes to
-// the error log, since the mute here stands either way.
-QCoro::Task<void> loggedMute(CancelToken token, QCoro::Task<void> task) {
-    try {
-        co_await token.run(std::move(task));
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (...) {
-        reportUncaughtError(std::current_exception());
-    }
-}
-
 } // namespace
 
 std::vector<std::chrono::milliseconds> rememberedMutePeriods(const std::vector<std::chrono::milliseconds>& periods,
@@ -56,7 +44,11 @@ std::vector<std::chrono::milliseconds> rememberedMutePeriods(const std::vector<s
 }
 
 SettingsController::SettingsController(Links links)
-    : Notifier<AppSettings>(links.store ? links.store->initial() : AppSettings{}), links_(std::move(links)) {}
+    : Notifier<AppSettings>(links.store ? links.store->initial() : AppSettings{}), links_(std::move(links)),
+      muting_({[this]() -> MuteOps& { return links_.service().mutes(); },
+               [this]() -> TelegramGroupOps* { return links_.service ? &links_.service().telegramGroups() : nullptr; },
+               [this]() -> MuteSettings* { return this; }, links_.isChannel,
+               [this] { return links_.clock ? links_.clock->now() : QDateTime::currentDateTimeUtc(); }}) {}
 
 void SettingsController::set(AppSettings next) {
     if (next == state()) return;
@@ -218,26 +210,22 @@ void SettingsController::setShowOnline(bool on) {
 }
 
 QCoro::Task<void> SettingsController::setChatMuted(QString chatId, bool direct, bool muted) {
-    const bool channel = !direct && links_.isChannel && links_.isChannel(chatId);
-    const bool kindOn = state().notify.of(channel, direct).enabled;
-    // Through the scope: the settings are edited after the service answers.
-    auto mute = tasks_.run(links_.service().mutes().setMuted(chatId, muted && kindOn));
+    const MuteChoice choice{muted ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
+    auto mute = tasks_.run(muting_.mute(std::move(chatId), choice, direct));
     co_await std::move(mute);
-    edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, !muted && !kindOn); });
-    muteOnTelegram(chatId, muted, std::nullopt);
 }
 
 QCoro::Task<void> SettingsController::muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember) {
-    const QDateTime now = links_.clock ? links_.clock->now() : QDateTime::currentDateTimeUtc();
-    auto mute = tasks_.run(links_.service().mutes().muteFor(chatId, period));
+    auto mute = tasks_.run(muting_.mute(std::move(chatId), MuteChoice{MuteChoice::Kind::forPeriod, period, remember}, false));
     co_await std::move(mute);
-    muteOnTelegram(chatId, true, now.addMSecs(period.count()));
-    if (remember) edit([&](AppSettings& s) { s.mutePeriods = rememberedMutePeriods(s.mutePeriods, period); });
 }
 
-void SettingsController::muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until) {
-    auto call = links_.service().telegramGroups().telegramMuteChat(chatId, muted, std::move(until));
-    tasks_.spawn(loggedMute(tasks_.token(), std::move(call)));
+void SettingsController::setAlwaysNotify(const QString& chatId, bool on) {
+    edit([&](AppSettings& s) { s.notify = s.notify.withAlways(chatId, on); });
+}
+
+void SettingsController::rememberMutePeriod(std::chrono::milliseconds period) {
+    edit([&](AppSettings& s) { s.mutePeriods = rememberedMutePeriods(s.mutePeriods, period); });
 }
 
 QCoro::Task<void> SettingsController::clearChatException(QString chatId) {

@@ -8,6 +8,7 @@
 
 #include "base/registry/registry.h"
 #include "base/task_scope.h"
+#include "data/chat_muting.h"
 #include "data/settings.h"
 
 #include <QCoroTask>
@@ -31,7 +32,7 @@ class SettingsStore;
 std::vector<std::chrono::milliseconds> rememberedMutePeriods(const std::vector<std::chrono::milliseconds>& periods,
                                                              std::chrono::milliseconds period);
 
-class SettingsController final : public Notifier<AppSettings> {
+class SettingsController final : public Notifier<AppSettings>, public MuteSettings {
 public:
     struct Links {
         std::shared_ptr<SettingsStore> store;
@@ -106,15 +107,18 @@ public:
 
     // Also switches presence sharing of the chat service, without waiting.
     void setShowOnline(bool on);
-    // A chat whose kind is off is never muted on the server: unmuting it
-    // records an always-notify exception instead. The settings change only
-    // after the server took the mute. Both then start Telegram's own mute
-    // of a Telegram chat without waiting; its failure goes to the error log.
+    // The whole mute of a chat (data/chat_muting.h) with these settings;
+    // the screens reach the same action through the chat service's mutes.
     QCoro::Task<void> setChatMuted(QString chatId, bool direct, bool muted);
     QCoro::Task<void> muteChatFor(QString chatId, std::chrono::milliseconds period, bool remember);
     QCoro::Task<void> clearChatException(QString chatId);
     // Unmutes each chat in order, then every kind back on with no exceptions.
     QCoro::Task<void> resetNotifications(std::vector<QString> chatIds);
+
+    // What a chat's mute reads and records here.
+    const NotifyRules& notifyRules() const override { return state().notify; }
+    void setAlwaysNotify(const QString& chatId, bool on) override;
+    void rememberMutePeriod(std::chrono::milliseconds period) override;
 
     // How many saves were started (for tests of "nothing written").
     int savesStarted() const { return saves_; }
@@ -125,12 +129,12 @@ private:
         set(state().copyWith(std::forward<Edit>(change)));
     }
     void set(AppSettings next);
-    void muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until);
 
     Links links_;
     int saves_ = 0;
     TaskScope writes_;  // saves under way; each runs to its end
-    TaskScope tasks_;   // Telegram's mutes and presence sharing still running
+    ChatMuting muting_;
+    TaskScope tasks_;   // presence sharing still running
 };
 
 // The settings as they stand; the controller is reached with

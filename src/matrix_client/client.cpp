@@ -323,6 +323,9 @@ QCoro::Task<> Client::forgetAccount() {
     unreadChangedAt_.clear();
     unreadAppliedAt_.clear();
     unreadFullRunning_ = false;
+    unreadAskedAt_.clear();
+    unreadRetry_.clear();
+    ownReadAt_.clear();
     ++unreadEpoch_;
     hadServerSync_ = false;
 }
@@ -536,9 +539,8 @@ QCoro::Task<> Client::applySync(nlohmann::json answer) {
 void Client::emitNotifications(const SyncUpdate& update, const std::set<QString>& quiet,
                                const std::set<QString>& countsPending) {
     if (!notifications_.hasListeners()) return;
-    const auto& rules = pushRules();
-    if (rules.empty()) return;
-    PushRuleEvaluator evaluator(rules);
+    if (pushRules().empty()) return;
+    const PushRuleEvaluator& evaluator = pushEvaluator();
     for (const auto& r : update.join) {
         if (quiet.contains(r.roomId)) continue;
         auto room = this->room(r.roomId);
@@ -638,6 +640,12 @@ QCoro::Task<> Client::setAccountData(QString type, nlohmann::json content) {
                           std::move(content));
 }
 
+void Client::setAccountDataLocally(const QString& type, nlohmann::json content) {
+    auto e = Event::basic(type, std::move(content));
+    accountData_[type] = e;
+    tasks_.spawn(store().run([e](Store& s) { s.putAccountData(e); }));
+}
+
 QCoro::Task<nlohmann::json> Client::fetchAccountData(QString type) {
     co_return co_await api_.request("GET", ApiPath::v3() / "user" / session_.userId / "account_data" / type);
 }
@@ -685,6 +693,15 @@ const PushRuleSet& Client::pushRules() const {
         pushRules_ = std::make_shared<PushRuleSet>(rules ? PushRuleSet::fromJson(rules->content()) : PushRuleSet{});
     }
     return *pushRules_;
+}
+
+const PushRuleEvaluator& Client::pushEvaluator() const {
+    const auto& rules = pushRules();
+    if (!pushEvaluator_ || evaluatorRules_ != pushRules_) {
+        pushEvaluator_ = std::make_shared<PushRuleEvaluator>(rules);
+        evaluatorRules_ = pushRules_;
+    }
+    return *pushEvaluator_;
 }
 
 // ---------------------------------------------------------------- settings

@@ -47,6 +47,7 @@ class HttpClient;
 class SecretStore;
 class StoreWorker;
 struct PushRuleSet;
+class PushRuleEvaluator;
 struct SyncApplied;
 struct StoredStart;
 
@@ -172,6 +173,9 @@ public:
     const std::map<QString, EventPtr>& allAccountData() const { return accountData_; }
     // PUT /user/{userId}/account_data/{type}; no local change.
     QCoro::Task<> setAccountData(QString type, nlohmann::json content);
+    // What the server holds after a write it took, kept here and in the
+    // store at once; the next sync replaces it as usual.
+    void setAccountDataLocally(const QString& type, nlohmann::json content);
     // GET from the server; throws M_NOT_FOUND when unset.
     QCoro::Task<nlohmann::json> fetchAccountData(QString type);
     // The partner of a room in m.direct, or none; the direct room with a user.
@@ -179,6 +183,8 @@ public:
     std::optional<QString> directChatWith(const QString& userId) const;
     // The account's push rules (m.push_rules), parsed once per account-data object.
     const PushRuleSet& pushRules() const;
+    // The evaluator of those rules, made again only when they change.
+    const PushRuleEvaluator& pushEvaluator() const;
 
     // Applies a sync answer made by the app (next_batch usually empty)
     // inside one store transaction, then as any answer: listeners see it.
@@ -233,17 +239,26 @@ private:
     // Drops what only the extensions tell of rooms the client does not know:
     // they are no rooms of the list.
     void dropUnknownRooms(SlidingAnswer& answer) const;
-    // Sets the unread counts of the answer's joined rooms from those known,
-    // and starts asking the server again where they may have changed (the
-    // answer is not held for it). Answers the rooms whose counts are asked.
+    // Sets the unread counts of the answer's joined rooms: a new event is
+    // counted here by the push rules where the room's count is known; the
+    // server is asked (the answer not held for it) where it is not: at the
+    // start, after an own receipt, after a gap, while an asking is out or
+    // failed. An own event reads its room up to it. Answers the rooms with
+    // news whose counts are asked.
     std::set<QString> countUnread(SlidingAnswer& answer);
     // Asks the notification list for the wanted rooms (every room when
     // empty) and applies the counts found, unless a later answer changed a
     // room meanwhile (a newer asking then holds its count).
     QCoro::Task<> refreshUnread(std::set<QString> wanted, int turn, int epoch);
     // Reads the server's notification list: for every room (wanted empty)
-    // or until the wanted rooms are settled.
-    QCoro::Task<std::map<QString, UnreadCounts>> fetchUnread(std::set<QString> wanted);
+    // or until the wanted rooms are settled. A notification no newer than
+    // the room's newest own event (readUpTo, origin_server_ts) is read.
+    QCoro::Task<std::map<QString, UnreadCounts>> fetchUnread(std::set<QString> wanted,
+                                                             std::map<QString, qint64> readUpTo);
+    // The time of each room's newest own event known (of wanted, or all when empty).
+    std::map<QString, qint64> ownReadTimes(const std::set<QString>& wanted) const;
+    // Notes the time of the newest own event among events.
+    void noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events);
     // Puts counts into the store and memory as an update of the app's own.
     QCoro::Task<> applyUnread(std::map<QString, UnreadCounts> counts);
     // Memory takes the stored answers in the order the store took them: a
@@ -306,6 +321,13 @@ private:
     std::map<QString, int> unreadChangedAt_;
     std::map<QString, int> unreadAppliedAt_;
     bool unreadFullRunning_ = false;
+    // Rooms whose count is asked and not answered yet, with the newest
+    // asking's turn: news there is asked again, not counted here.
+    std::map<QString, int> unreadAskedAt_;
+    // Rooms whose asking failed: asked again with the next answer.
+    std::set<QString> unreadRetry_;
+    // The time of each room's newest own event seen: read up to it.
+    std::map<QString, qint64> ownReadAt_;
     // Counted anew with every account: an asking of the old one applies nothing.
     int unreadEpoch_ = 0;
     Feed<LoginState> loginState_{LoginState::loggedOut};
@@ -334,6 +356,8 @@ private:
     qint64 txnCounter_ = 0;
     mutable EventPtr pushRulesSource_;
     mutable std::shared_ptr<PushRuleSet> pushRules_;
+    mutable std::shared_ptr<const PushRuleSet> evaluatorRules_;
+    mutable std::shared_ptr<PushRuleEvaluator> pushEvaluator_;
     mutable EventPtr directSource_;
     mutable std::unordered_map<QString, QString> directIndex_;
     TaskScope tasks_;

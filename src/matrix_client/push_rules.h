@@ -129,5 +129,10 @@ QCoro::Task<void> setPushRuleActions(MatrixApi& api, PushRuleKind kind, QString 
 // rule set the client knows; rules it does not hold are not deleted.
 QCoro::Task<void> setRoomNotificationMode(MatrixApi& api, PushRuleSet current,
                                           QString roomId, RoomNotificationMode mode);
+// The rules as the server holds them once setRoomNotificationMode has
+// succeeded, so the client can show the state before the next sync: the
+// rules of the room's id go from both kinds, and the new one (none for
+// notify) goes first among the rules of its kind.
+PushRuleSet withRoomNotificationMode(PushRuleSet rules, const QString& roomId, RoomNotificationMode mode);
 
 } // namespace tolm::mx

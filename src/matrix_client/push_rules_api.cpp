@@ -5,6 +5,8 @@
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/ordered_request.h"
 
+#include <algorithm>
+
 namespace tolm::mx {
 
 using nlohmann::ordered_json;
@@ -104,6 +106,23 @@ QCoro::Task<void> setRoomNotificationMode(MatrixApi& api, PushRuleSet current, Q
         break;
     }
     }
+}
+
+PushRuleSet withRoomNotificationMode(PushRuleSet rules, const QString& roomId, RoomNotificationMode mode) {
+    const auto ofRoom = [&roomId](const PushRule& rule) { return rule.ruleId == roomId; };
+    std::erase_if(rules.override_, ofRoom);
+    std::erase_if(rules.room, ofRoom);
+    PushRule rule;
+    rule.ruleId = roomId;
+    switch (mode) {
+    case RoomNotificationMode::notify: break;
+    case RoomNotificationMode::mentionsOnly: rules.room.insert(rules.room.begin(), rule); break;
+    case RoomNotificationMode::dontNotify:
+        rule.conditions = {PushCondition::eventMatch(QStringLiteral("room_id"), roomId)};
+        rules.override_.insert(rules.override_.begin(), rule);
+        break;
+    }
+    return rules;
 }
 
 } // namespace tolm::mx

@@ -479,7 +479,7 @@ SlidingAnswer readSlidingAnswer(std::string_view text, const QString& ownUserId)
     return out;
 }
 
-NotificationPage readNotificationPage(const nlohmann::json& answer) {
+NotificationPage readNotificationPage(const nlohmann::json& answer, const std::map<QString, qint64>& readUpTo) {
     NotificationPage page;
     if (const Json& next = member(answer, "next_token"); next.is_string()) page.nextToken = toQString(next);
     else if (next.is_number_integer()) page.nextToken = QString::number(next.get<std::int64_t>());
@@ -494,7 +494,12 @@ NotificationPage readNotificationPage(const nlohmann::json& answer) {
         const Json& event = member(n, "event");
         if (member(event, "type") == event_type::roomMember && member(member(event, "content"), "membership") == "invite")
             continue;
-        if (read.get<bool>()) {
+        bool ownRead = false;
+        if (auto own = readUpTo.find(roomId); own != readUpTo.end()) {
+            const Json& sent = member(event, "origin_server_ts");
+            ownRead = sent.is_number_integer() && sent.get<std::int64_t>() <= own->second;
+        }
+        if (read.get<bool>() || ownRead) {
             page.readSeen.insert(roomId);
             continue;
         }

@@ -113,8 +113,12 @@ struct NotificationPage {
     QString nextToken;                      // empty: the last page
 };
 
-// Reads one page of GET /notifications; entries of the wrong shape are skipped.
-NotificationPage readNotificationPage(const nlohmann::json& answer);
+// Reads one page of GET /notifications; entries of the wrong shape are
+// skipped. A notification whose event is no newer than readUpTo's time for
+// its room (origin_server_ts of the user's own newest event there) is read:
+// an own message reads the room up to it.
+NotificationPage readNotificationPage(const nlohmann::json& answer,
+                                      const std::map<QString, qint64>& readUpTo = {});
 
 // The server has no sliding sync: the route is unknown to it.
 bool isSlidingSyncMissing(const std::exception_ptr& error);

@@ -10,6 +10,7 @@
 #include "base/event_types.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
+#include "matrix_client/push_evaluator.h"
 #include "matrix_client/sliding_sync.h"
 #include "matrix_client/sqlite.h"
 #include "matrix_client/store.h"
@@ -322,40 +323,107 @@ void Client::dropUnknownRooms(SlidingAnswer& answer) const {
     });
 }
 
+void Client::noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events) {
+    for (const auto& e : events) {
+        if (e->senderId() != session_.userId) continue;
+        auto [it, made] = ownReadAt_.try_emplace(roomId, e->originServerTs());
+        if (!made) it->second = std::max(it->second, e->originServerTs());
+    }
+}
+
+std::map<QString, qint64> Client::ownReadTimes(const std::set<QString>& wanted) const {
+    std::map<QString, qint64> out;
+    for (const auto& [id, ts] : ownReadAt_)
+        if (wanted.empty() || wanted.contains(id)) out[id] = ts;
+    // Rooms kept from before: their newest event may be an own one.
+    for (const auto& r : rooms_) {
+        const auto last = r->lastEvent();
+        if (!last || last->senderId() != session_.userId || (!wanted.empty() && !wanted.contains(r->id()))) continue;
+        auto [it, made] = out.try_emplace(r->id(), last->originServerTs());
+        if (!made) it->second = std::max(it->second, last->originServerTs());
+    }
+    return out;
+}
+
 std::set<QString> Client::countUnread(SlidingAnswer& answer) {
     auto update = std::const_pointer_cast<SyncUpdate>(answer.update);
     const std::string me = session_.userId.toStdString();
     // Any asking from now on has this turn or a later one.
     const int next = unreadTurn_ + 1;
-    std::set<QString> changed;
+    std::set<QString> asked;
     std::set<QString> pending;
     std::set<QString> readToEnd;
+    std::map<QString, UnreadCounts> counted;
+    const PushRuleEvaluator* rules = pushRules().empty() ? nullptr : &pushEvaluator();
     for (const auto& r : update->join) {
+        noteOwnEvents(r.roomId, r.history);
+        noteOwnEvents(r.roomId, r.timeline);
         if (answer.initialRooms.contains(r.roomId)) continue;
-        const bool news = std::any_of(r.timeline.begin(), r.timeline.end(),
-                                      [&](const EventPtr& e) { return e->senderId() != session_.userId; });
+        auto known = room(r.roomId);
+        // Kept from before: the newest event held may be an own one.
+        if (known && known->lastEvent()) noteOwnEvents(r.roomId, {known->lastEvent()});
+        // An own event reads the room up to it: only the events after the newest one are news.
+        auto fresh = r.timeline.end();
+        while (fresh != r.timeline.begin() && (*std::prev(fresh))->senderId() != session_.userId) --fresh;
+        const bool ownEvent = fresh != r.timeline.begin();
+        const bool news = fresh != r.timeline.end();
         std::set<QString> read;
         for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read);
-        if (!news && read.empty()) continue;
-        changed.insert(r.roomId);
+        const bool retry = unreadRetry_.erase(r.roomId) > 0;
+        if (!news && !ownEvent && read.empty() && !retry) continue;
         // Whatever an asking already running finds for it is older than this.
         unreadChangedAt_[r.roomId] = next;
-        if (read.empty()) {
-            pending.insert(r.roomId);
+        // Read up to its newest event: nothing is unread, whatever the list says later.
+        if (!news && ownEvent) {
+            readToEnd.insert(r.roomId);
+        } else if (!read.empty()) {
+            QString newest;
+            if (!r.timeline.empty()) newest = r.timeline.back()->eventId();
+            else if (known && known->lastEvent()) newest = known->lastEvent()->eventId();
+            if (!newest.isEmpty() && read.contains(newest)) readToEnd.insert(r.roomId);
+        }
+        // The server knows what a receipt short of the newest event covers,
+        // what a gap held, and the count of a room not known here.
+        const bool sure = slidingCountsKnown_ && known && rules && !unreadAskedAt_.contains(r.roomId);
+        const bool readAll = readToEnd.contains(r.roomId);
+        if (retry || (!read.empty() && !(readAll && sure)) || (news && (r.limited || !sure))) {
+            asked.insert(r.roomId);
+            if (news && read.empty()) pending.insert(r.roomId);
             continue;
         }
-        // Read up to its newest event: nothing is unread, whatever the list says later.
-        QString newest;
-        if (!r.timeline.empty()) newest = r.timeline.back()->eventId();
-        else if (auto known = room(r.roomId); known && known->lastEvent()) newest = known->lastEvent()->eventId();
-        if (!newest.isEmpty() && read.contains(newest)) readToEnd.insert(r.roomId);
+        if (!news || readAll) continue;
+        PushContext context;
+        context.userId = session_.userId;
+        if (auto self = known->member(session_.userId); self && !self->displayName.isEmpty())
+            context.displayName = self->displayName;
+        context.memberCount = known->joinedMemberCount();
+        if (auto pl = known->getState(event_text::roomPowerLevels)) context.powerLevels = pl->content();
+        UnreadCounts counts;
+        if (!ownEvent)
+            if (auto it = slidingUnread_.find(r.roomId); it != slidingUnread_.end()) counts = it->second;
+        for (auto e = fresh; e != r.timeline.end(); ++e) {
+            const auto match = rules->match((*e)->json(), context);
+            if (!match || !(match->notify() || match->highlight())) continue;
+            ++counts.notifications;
+            if (match->highlight()) ++counts.highlights;
+        }
+        counted[r.roomId] = counts;
     }
+    // Asked again with the next answer, whichever room it brings.
+    asked.insert(unreadRetry_.begin(), unreadRetry_.end());
+    unreadRetry_.clear();
     for (const auto& id : readToEnd) slidingUnread_.erase(id);
+    for (const auto& [id, counts] : counted) {
+        if (counts == UnreadCounts{}) slidingUnread_.erase(id);
+        else slidingUnread_[id] = counts;
+    }
     if (!slidingCountsKnown_ && !unreadFullRunning_) {
         unreadFullRunning_ = true;
         tasks_.spawn(refreshUnread({}, ++unreadTurn_, unreadEpoch_));
-    } else if (!changed.empty()) {
-        tasks_.spawn(refreshUnread(changed, ++unreadTurn_, unreadEpoch_));
+    } else if (!asked.empty()) {
+        const int turn = ++unreadTurn_;
+        for (const auto& id : asked) unreadAskedAt_[id] = turn;
+        tasks_.spawn(refreshUnread(asked, turn, unreadEpoch_));
     }
     for (auto& r : update->join) {
         if (!slidingCountsKnown_ && !readToEnd.contains(r.roomId)) {
@@ -375,16 +443,29 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
 QCoro::Task<> Client::refreshUnread(std::set<QString> wanted, int turn, int epoch) {
     const bool full = wanted.empty();
     std::map<QString, UnreadCounts> found;
+    // The rooms this asking answers for: news there is counted here again.
+    auto answered = [this, &wanted, turn] {
+        std::set<QString> out;
+        for (const auto& id : wanted)
+            if (auto it = unreadAskedAt_.find(id); it != unreadAskedAt_.end() && it->second == turn) {
+                unreadAskedAt_.erase(it);
+                out.insert(id);
+            }
+        return out;
+    };
     try {
-        found = co_await fetchUnread(wanted);
+        found = co_await fetchUnread(wanted, ownReadTimes(wanted));
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
         // The counts stay as they were; the next answer asks again.
-        if (full && epoch == unreadEpoch_) unreadFullRunning_ = false;
+        if (epoch != unreadEpoch_) co_return;
+        if (full) unreadFullRunning_ = false;
+        for (const auto& id : answered()) unreadRetry_.insert(id);
         co_return;
     }
     if (epoch != unreadEpoch_) co_return;
+    answered();
     std::set<QString> scope = std::move(wanted);
     if (full) {
         for (const auto& [id, counts] : found) scope.insert(id);
@@ -446,7 +527,9 @@ QCoro::Task<> Client::applyUnread(std::map<QString, UnreadCounts> counts) {
     co_await tasks_.run(applyToMemory(std::move(applied), false, slot));
 }
 
-QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QString> wanted) {
+QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QString> wanted,
+                                                                 std::map<QString, qint64> readUpTo) {
+    auto upTo = std::make_shared<const std::map<QString, qint64>>(std::move(readUpTo));
     std::map<QString, UnreadCounts> found;
     std::set<QString> settled;
     QString from;
@@ -455,13 +538,13 @@ QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QStrin
         if (!from.isEmpty()) query.push_back({QStringLiteral("from"), from});
         HttpResponse answer = co_await tasks_.run(api_.requestRaw("GET", ApiPath::v3() / "notifications", query));
         // Read on the store's thread, as sync answers are: a page holds up to 500 events.
-        auto readPage = [text = std::move(answer.body), status = answer.status](Store&) mutable {
+        auto readPage = [text = std::move(answer.body), status = answer.status, upTo](Store&) mutable {
             if (text.trimmed().isEmpty()) return readNotificationPage(nlohmann::json::object());
             const auto parsed = json::parse(text);
             text = QByteArray();
             if (!parsed)
                 throw MatrixException::malformed(QStringLiteral("The server's answer is not valid JSON"), status);
-            return readNotificationPage(*parsed);
+            return readNotificationPage(*parsed, *upTo);
         };
         NotificationPage read = co_await tasks_.run(worker_->run(std::move(readPage)));
         for (const auto& [room, counts] : read.unread) {

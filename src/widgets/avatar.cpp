@@ -3,7 +3,6 @@
 #include "content/text_cut.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "data/providers.h"
 #include "widgets/avatar_cache.h"
 #include "widgets/provider_scope.h"
 
@@ -147,8 +146,10 @@ int avatarDecodeSide(double size, double devicePixelRatio) {
     return static_cast<int>(std::clamp(side, 1.0, 1024.0));
 }
 
-Avatar::Avatar(QString id, QString name, double size, std::optional<QString> address, QWidget* parent)
-    : QWidget(parent), id_(std::move(id)), name_(std::move(name)), size_(size), address_(std::move(address)) {
+Avatar::Avatar(QString id, QString name, double size, std::optional<QString> address, QWidget* parent,
+               std::shared_ptr<ChatService> service)
+    : QWidget(parent), id_(std::move(id)), name_(std::move(name)), size_(size), address_(std::move(address)),
+      service_(std::move(service)) {
     setObjectName(QStringLiteral("avatar"));
     const int side = static_cast<int>(std::ceil(size_));
     setFixedSize(side, side);
@@ -231,14 +232,8 @@ void Avatar::load() {
         takeBytes(*address_, *bytes);
         return;
     }
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container->read(chatServiceProvider);
-    } catch (const std::exception&) {
-        return;  // no service bound (fixtures): the initials stay
-    }
-    if (!service) return;
-    scope_.spawn(loadInto(std::move(service), std::move(sharedCache), QPointer<Avatar>(this), *address_));
+    if (!service_) return;
+    scope_.spawn(loadInto(service_, std::move(sharedCache), QPointer<Avatar>(this), *address_));
 }
 
 void Avatar::paintEvent(QPaintEvent*) {

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -45,14 +46,18 @@ QRectF onlineDotRect(double size, bool desktop);
 int avatarDecodeSide(double size, double devicePixelRatio);
 
 class AvatarCache;
+class ChatService;
 
-// One person or room. Reads the chat service and the avatar cache through
-// the nearest ProviderScope; without one it shows the placeholder.
+// One person or room. The picture comes from the avatar cache of the nearest
+// ProviderScope, else through the service it was given; without either it
+// shows the placeholder.
 class Avatar : public QWidget {
     Q_OBJECT
 public:
+    // service: what the picture is loaded through; none: the initials stay
+    // unless the shared cache has the picture.
     Avatar(QString id, QString name, double size, std::optional<QString> address = std::nullopt,
-           QWidget* parent = nullptr);
+           QWidget* parent = nullptr, std::shared_ptr<ChatService> service = nullptr);
 
     const QString& id() const { return id_; }
     const QString& name() const { return name_; }
@@ -86,6 +91,7 @@ private:
     QString name_;
     double size_;
     std::optional<QString> address_;
+    std::shared_ptr<ChatService> service_;
     QImage image_;
     bool online_ = false;
     bool loadStarted_ = false;

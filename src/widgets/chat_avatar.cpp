@@ -1,9 +1,7 @@
 #include "widgets/chat_avatar.h"
 
 #include "data/chat_service.h"
-#include "data/providers.h"
 #include "widgets/badges.h"
-#include "widgets/provider_scope.h"
 
 #include <QPainter>
 
@@ -59,12 +57,12 @@ bool chatWearsVerifiedBadge(const ChatSummary& summary, const std::set<QString>&
 }
 
 ChatAvatar::ChatAvatar(const ChatSummary& summary, double size, bool showOnline, const ServiceAccountIds& ids,
-                       std::optional<QColor> badgeRing, QWidget* parent)
-    : QWidget(parent), look_(chatAvatarLook(summary, showOnline, ids)), size_(size) {
+                       std::optional<QColor> badgeRing, QWidget* parent, std::shared_ptr<ChatService> service)
+    : QWidget(parent), look_(chatAvatarLook(summary, showOnline, ids)), size_(size), service_(std::move(service)) {
     setObjectName(QStringLiteral("chat-avatar"));
     double extent = size;
     if (!look_.saved) {
-        avatar_ = new Avatar(look_.id, look_.name, size, look_.address, this);
+        avatar_ = new Avatar(look_.id, look_.name, size, look_.address, this, service_);
         avatar_->move(0, 0);
     }
     if (look_.badge) {
@@ -113,17 +111,9 @@ void ChatAvatar::hideEvent(QHideEvent* event) {
 
 void ChatAvatar::watchPresence() {
     if (!look_.mayShowOnline || !look_.id.size()) return;
-    ProviderContainer* container = ProviderScope::containerOf(this);
-    if (!container) return;
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container->read(chatServiceProvider);
-    } catch (const std::exception&) {
-        return;  // no service bound (fixtures)
-    }
-    if (!service) return;
+    if (!service_) return;
     // The feed is kept alive by the subscription's listener set; hold it too.
-    auto feed = service->profile().watchPresence(look_.id);
+    auto feed = service_->profile().watchPresence(look_.id);
     if (!feed) return;
     // An error keeps the last known value: a partner seen online stays so.
     presence_ = feed->listen([this, feed](const std::optional<UserPresence>& presence) {

@@ -3,6 +3,8 @@
 // hours, two days, or for ever. The chat list and the conversation screen
 // open it and apply the choice themselves.
 
+#include "data/mute_choice.h"
+
 #include <QCoroTask>
 #include <QDialog>
 
@@ -10,13 +12,6 @@
 #include <optional>
 
 namespace tolm {
-
-struct MuteChoice {
-    enum class Kind { forPeriod, forever, unmute };
-    Kind kind = Kind::forever;
-    std::chrono::milliseconds period{0};
-    bool operator==(const MuteChoice&) const = default;
-};
 
 // The sheet's rows in order: the three periods, then for ever.
 inline constexpr std::chrono::hours kMuteSheetPeriods[] = {std::chrono::hours(1), std::chrono::hours(8),

@@ -95,6 +95,7 @@ const QStringList kFullTable = {
     "updateInstallerProvider",     "callPermissionsProvider",      "mediaProbeProvider",
     "videoPlaybackProvider",       "voicePlayerProvider",          "autostartProvider",
     "fileOpenerProvider",          "mediaSaverProvider",           "wallpaperPhotosProvider",
+    "chatScreenFactoryProvider",
 };
 
 QStringList namesOf(ProviderScope& scope) {
@@ -128,18 +129,18 @@ TEST_F(CompositionRootTest, OverridesComeInTheirOrder) {
         auto scope = startScope({log, window, runWatch});
         ASSERT_TRUE(scope);
         EXPECT_EQ(namesOf(*scope), kFullTable);
-        EXPECT_EQ(scope->container().overrides().size(), 45u);
+        EXPECT_EQ(scope->container().overrides().size(), 46u);
     }
     {
         auto scope = startScope({log, window, nullptr});
         QStringList without = kFullTable;
         without.removeAll(QStringLiteral("runWatchProvider"));
-        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 44 entries";
+        EXPECT_EQ(namesOf(*scope), without) << "no run watch: 45 entries";
     }
     {
         auto scope = startScope({log, nullptr, runWatch});
         QStringList noWindow = kFullTable.mid(0, 34);
-        noWindow << QStringLiteral("wallpaperPhotosProvider");
+        noWindow << QStringLiteral("wallpaperPhotosProvider") << QStringLiteral("chatScreenFactoryProvider");
         EXPECT_EQ(namesOf(*scope), noWindow) << "the desktop entries need a window";
     }
 }

@@ -11,7 +11,7 @@
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/new_message_screen.h"
 #include "features/connection/connection_providers.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/passcode/passcode_entry.h"
 #include "features/passcode/passcode_gate.h"
@@ -123,7 +123,7 @@ struct Rig {
             return std::make_shared<PasscodeController>(store, c, false, 10);
         }));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
-        scope->setChild(new AuthGate(scope->container()));
+        scope->setChild(new AuthGate(scope->container(), AuthGate::Uses{service}));
         scope->resize(1100, 700);
         scope->show();
         service->loggedIn_.emit(true);

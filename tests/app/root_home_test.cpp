@@ -2,7 +2,7 @@
 #include "data/not_built.h"
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/plain_chat_list.h"
 #include "features/home/home_screen.h"
@@ -69,7 +69,7 @@ struct Rig {
         // The home's own behaviour, over the light list.
         overrides.push_back(chatListFactoryProvider.overrideWithValue(plainChatListFactory()));
         scope = std::make_unique<ProviderScope>(std::move(overrides));
-        gate = new AuthGate(scope->container());
+        gate = new AuthGate(scope->container(), AuthGate::Uses{service});
         scope->setChild(gate);
         scope->resize(1000, 700);
         scope->show();

@@ -11,6 +11,7 @@
 #include "data/settings.h"
 #include "features/connection/connection_providers.h"
 #include "features/desktop/desktop_home.h"
+#include "widgets/chat_pane.h"
 #include "l10n/message_table.h"
 #include "platform/network_monitor.h"
 #include "support/fake_clock.h"

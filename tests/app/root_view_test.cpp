@@ -97,6 +97,14 @@ public:
     bool callbackWithoutToken = false;
     std::optional<SignInBrowserFailure> browserFailure;
     int calls = 0;
+    // The browser readied ahead: how often, and how many handles hold it.
+    Subscription prepare() override {
+        ++prepared;
+        ++*held;
+        return Subscription([held = held] { --*held; });
+    }
+    int prepared = 0;
+    std::shared_ptr<int> held = std::make_shared<int>(0);
 };
 
 AppSettings scheduled(int from, int to) {
@@ -239,6 +247,27 @@ TEST(LoginScreenTest, SignsInWithTheFlowsTokenAndShowsARefusal) {
     settle();
     EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
     EXPECT_EQ(rig.flow->calls, 2);
+}
+
+TEST(LoginScreenTest, TheBrowserIsReadiedWhileTheScreenShowsAndAgainAfterAnAttemptThatDidNotSignIn) {
+    Rig rig;
+    rig.service->loggedIn_.emit(false);
+    settle();
+    EXPECT_EQ(rig.flow->prepared, 1) << "readied as the screen shows";
+    EXPECT_EQ(*rig.flow->held, 1);
+    // The user closes the browser without signing in.
+    rig.flow->token.reset();
+    auto* screen = rig.find<LoginScreen>("login-screen");
+    screen->signIn();
+    settle();
+    EXPECT_EQ(rig.flow->prepared, 2) << "readied again for the next tap";
+    EXPECT_EQ(*rig.flow->held, 1);
+    rig.flow->token = QStringLiteral("login-token");
+    screen->signIn();
+    settle();
+    EXPECT_EQ(rig.app->gate()->page(), AuthGate::Page::home);
+    EXPECT_EQ(rig.flow->prepared, 2) << "nothing readied once signed in";
+    EXPECT_EQ(*rig.flow->held, 0) << "the login screen lets the browser go as it goes";
 }
 
 TEST(LoginScreenTest, OneAttemptAtATimeAndNoTokenIsNoFailure) {

@@ -3,6 +3,8 @@
 // (resume from the stored position, fallback to /sync, a forgotten position).
 #include "client_harness.h"
 
+#include "fixtures/server_push_rules.h"
+
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sliding_sync.h"
 #include "matrix_client/sqlite.h"
@@ -607,8 +609,10 @@ TEST_F(SlidingLoopTest, UnreadCountsFollowNewMessagesAndOwnReceipts) {
     const std::vector<Step> steps = {
         {"a message of someone else", {notification(2, false), notification(1, false), notification(2, true)}, false,
          {{"timeline", {message(QStringLiteral("$n1"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 10)}}}, 1, 1},
-        {"an own message asks nothing", Json::array(), false,
-         {{"timeline", {message(QStringLiteral("$n2"), kMe, QStringLiteral("me"), 11)}}}, 1, 0},
+        {"an own message reads the chat and asks nothing", Json::array(), false,
+         {{"timeline", {message(QStringLiteral("$n2"), kMe, QStringLiteral("me"), 11)}}}, 0, 0},
+        {"a message after it", {notification(2, false)}, false,
+         {{"timeline", {message(QStringLiteral("$n2b"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 11)}}}, 1, 1},
         {"the list cannot be read: the count stays", Json::array(), true,
          {{"timeline", {message(QStringLiteral("$n3"), QStringLiteral("@b:hs.test"), QStringLiteral("hi"), 12)}}}, 1, 1},
         {"an own receipt", {notification(2, true), notification(1, false)}, false, Json::object(), 0, 1},
@@ -867,10 +871,12 @@ TEST_F(SlidingLoopTest, AStaleCountNeverOverwritesANewerOne) {
     h->http->release("GET", kNotificationsPath);
     settleCounts();
     EXPECT_EQ(r2->notificationCount(), 3);
-    // The next answer carries the newer count too.
+    // The next answer of the room carries the newer count too.
+    const Json seen = {{"type", "m.receipt"}, {"content", {{"$n2", {{"m.read", {{"@b:hs.test", {{"ts", 30}}}}}}}}}};
     answer(FakeHttpClient::json({{"pos", "p4"}, {"lists", {{"all", {{"count", 2}}}}},
-                                 {"rooms", {{"!r2:hs.test", {{"timeline", {message(QStringLiteral("$o1"), kMe,
-                                                                                    QStringLiteral("mine"), 22)}}}}}}}));
+                                 {"extensions", {{"receipts", {{"rooms", {{"!r2:hs.test", seen}}}}}}}}));
+    ASSERT_TRUE(updates.back()->joined(QStringLiteral("!r2:hs.test")));
+    EXPECT_EQ(updates.back()->joined(QStringLiteral("!r2:hs.test"))->notificationCount, 3);
     EXPECT_EQ(r2->notificationCount(), 3);
 }
 
@@ -925,6 +931,191 @@ TEST_F(SlidingLoopTest, AFailedCountReadingKeepsTheCountsAndAsksAgainWithTheNext
     settleCounts();
     EXPECT_EQ(notificationReads, 2);
     EXPECT_EQ(h->client->room(QStringLiteral("!r3:hs.test"))->notificationCount(), 1);
+}
+
+// ---------------------------------------------------------------- counted where it is known
+
+// Each incoming message was applied twice: once as the message, once more as
+// the count the notification list gave for it.
+class LocalCountTest : public SlidingLoopTest {
+protected:
+    // The server's default rules for @me, with the chat !r1 muted.
+    static Json rules() {
+        Json r = Json::parse(tolm::fixtures::kServerDefaultPushRules);
+        r["global"]["room"].push_back({{"rule_id", "!r1:hs.test"}, {"default", false}, {"enabled", true},
+                                       {"actions", Json::array()}});
+        return r;
+    }
+    // The first screenful with the account's push rules; its counts settled from the server.
+    void signIn() {
+        start();
+        h->login();
+        Json first = page("p1", 2, {1, 2});
+        first["extensions"] = {{"account_data", {{"global", {{{"type", "m.push_rules"}, {"content", rules()}}}}}}};
+        answer(FakeHttpClient::json(first));
+        r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+        r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+        ASSERT_TRUE(r1 && r2);
+        settleCounts();
+    }
+    // An answer with news of one chat; extensions as given.
+    void news(const char* room, Json body, Json extensions = Json::object()) {
+        Json a = {{"pos", QStringLiteral("p%1").arg(++pos).toStdString()},
+                  {"lists", {{"all", {{"count", 2}}}}},
+                  {"rooms", {{room, std::move(body)}}}};
+        if (!extensions.empty()) a["extensions"] = std::move(extensions);
+        answer(FakeHttpClient::json(a));
+    }
+    static Json from(const QString& sender, const char* body, qint64 ts) {
+        return message(QStringLiteral("$m%1").arg(ts), sender, QString::fromUtf8(body), ts);
+    }
+    static Json ownReceipt(const char* eventId) {
+        return {{"receipts", {{"rooms", {{"!r2:hs.test", {{"type", "m.receipt"},
+                                                          {"content", {{eventId, {{"m.read", {{kMe.toStdString(), {{"ts", 5}}}}}}}}}}}}}}}};
+    }
+    RoomPtr r1, r2;
+    int pos = 1;
+};
+
+TEST_F(LocalCountTest, ANewMessageIsCountedByThePushRulesInTheAnswerThatBringsIt) {
+    notifications = {notification(1, false), notification(2, false)};
+    signIn();
+    ASSERT_EQ(r1->notificationCount(), 1);
+    ASSERT_EQ(r2->notificationCount(), 1);
+    const QString b = QStringLiteral("@b:hs.test");
+    struct Step {
+        const char* name;
+        const char* room;
+        Json body;
+        Json extensions;
+        Json server;  // the notification list from now on
+        int notifications, highlights;
+        int reads;    // of the notification list
+    };
+    const std::vector<Step> steps = {
+        {"a message of someone else", "!r2:hs.test", {{"timeline", {from(b, "hello", 10)}}}, {}, Json::array(), 2, 0, 0},
+        {"a mention is a highlight", "!r2:hs.test", {{"timeline", {from(b, "are you there, me?", 11)}}}, {}, Json::array(),
+         3, 1, 0},
+        {"two at once", "!r2:hs.test", {{"timeline", {from(b, "one", 12), from(b, "two", 13)}}}, {}, Json::array(), 5, 1, 0},
+        {"an own message reads the chat", "!r2:hs.test", {{"timeline", {from(kMe, "mine", 14)}}}, {}, Json::array(), 0, 0, 0},
+        {"only what follows an own message counts", "!r2:hs.test",
+         {{"timeline", {from(b, "before", 15), from(kMe, "mine", 16), from(b, "after", 17)}}}, {}, Json::array(), 1, 0, 0},
+        {"an own receipt of the newest message", "!r2:hs.test", Json::object(), ownReceipt("$m17"), Json::array(), 0, 0, 0},
+        {"a gap: the server counts", "!r2:hs.test", {{"limited", true}, {"timeline", {from(b, "later", 30)}}}, {},
+         {notification(2, false), notification(2, false, true), notification(2, false)}, 3, 1, 1},
+        {"an own receipt short of the newest: the server's count takes over", "!r2:hs.test", Json::object(),
+         ownReceipt("$m17"), {notification(2, false)}, 1, 0, 1},
+        {"counted here again after the server answered", "!r2:hs.test", {{"timeline", {from(b, "again", 31)}}}, {},
+         Json::array(), 2, 0, 0},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        notifications = step.server;
+        const int reads = notificationReads;
+        const auto told = updates.size();
+        news(step.room, step.body, step.extensions);
+        settleCounts();
+        EXPECT_EQ(r2->notificationCount(), step.notifications);
+        EXPECT_EQ(r2->highlightCount(), step.highlights);
+        EXPECT_EQ(notificationReads - reads, step.reads);
+        // Counted here: the answer is the only update, count and message in one.
+        if (step.reads == 0) {
+            EXPECT_EQ(updates.size() - told, 1u);
+        }
+        EXPECT_EQ(r1->notificationCount(), 1);
+    }
+    // A muted chat counts nothing new.
+    news("!r1:hs.test", {{"timeline", {from(b, "psst", 40)}}});
+    settleCounts();
+    EXPECT_EQ(r1->notificationCount(), 1);
+}
+
+// The demo's group whose newest message is the user's own showed 3 unread:
+// the notification list does not take an own message as read.
+TEST_F(SlidingLoopTest, AnOwnMessageIsNeverUnreadAndReadsTheChatUpToIt) {
+    const auto sent = [](int room, qint64 ts) {
+        Json n = notification(room, false);
+        n["event"] = {{"type", "m.room.message"}, {"origin_server_ts", ts}};
+        return n;
+    };
+    notifications = {sent(1, 9), sent(2, 8), sent(1, 7), sent(1, 6)};
+    start();
+    h->login();
+    Json first = page("p1", 2, {1, 2});
+    first["rooms"]["!r1:hs.test"]["timeline"] = {message(QStringLiteral("$own"), kMe, QStringLiteral("mine"), 50)};
+    answer(FakeHttpClient::json(first));
+    settleCounts();
+    auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_EQ(r1->notificationCount(), 0);
+    EXPECT_EQ(r2->notificationCount(), 1);
+    // Read again from the stored chats after a restart: the same.
+    restart();
+    answer(FakeHttpClient::json({{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}}}));
+    settleCounts();
+    r1 = h->client->room(QStringLiteral("!r1:hs.test"));
+    ASSERT_TRUE(r1);
+    EXPECT_EQ(r1->notificationCount(), 0);
+    EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->notificationCount(), 1);
+    // A message after it is unread.
+    notifications = {sent(1, 60), sent(1, 9), sent(2, 8)};
+    answer(FakeHttpClient::json({{"pos", "p3"}, {"lists", {{"all", {{"count", 2}}}}},
+                                 {"rooms", {{"!r1:hs.test", {{"timeline", {message(QStringLiteral("$n"), QStringLiteral("@b:hs.test"),
+                                                                                    QStringLiteral("hi"), 60)}}}}}}}));
+    settleCounts();
+    EXPECT_EQ(r1->notificationCount(), 1);
+}
+
+TEST(NotificationPageTest, ANotificationNoNewerThanAnOwnEventIsRead) {
+    const Json page = Json::parse(R"({"notifications": [
+        {"room_id": "!a", "read": false, "actions": ["notify"], "event": {"origin_server_ts": 30}},
+        {"room_id": "!a", "read": false, "actions": ["notify"], "event": {"origin_server_ts": 20}},
+        {"room_id": "!a", "read": false, "actions": ["notify"], "ts": 19, "event": {"origin_server_ts": "19"}},
+        {"room_id": "!b", "read": false, "actions": ["notify"], "event": {"origin_server_ts": 5}}
+    ]})");
+    const auto read = readNotificationPage(page, {{QStringLiteral("!a"), 20}});
+    EXPECT_EQ(read.unread, (std::map<QString, UnreadCounts>{{QStringLiteral("!a"), {2, 0}}, {QStringLiteral("!b"), {1, 0}}}));
+    EXPECT_EQ(read.readSeen, std::set<QString>{QStringLiteral("!a")});
+}
+
+// An asking begun before an own message found the older count: it must not
+// bring it back; a failed asking is made again with the next answer.
+TEST_F(LocalCountTest, AnAskingOlderThanAnOwnMessageChangesNothingAndAFailedOneIsAskedAgain) {
+    notifications = {notification(2, false)};
+    signIn();
+    ASSERT_EQ(r2->notificationCount(), 1);
+    const QString b = QStringLiteral("@b:hs.test");
+    h->http->hold("GET", kNotificationsPath);
+    news("!r2:hs.test", Json::object(), ownReceipt("$older"));
+    ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    news("!r2:hs.test", {{"timeline", {from(kMe, "mine", 20)}}});
+    EXPECT_EQ(r2->notificationCount(), 0);
+    notifications = {notification(2, false), notification(2, false)};
+    h->http->release("GET", kNotificationsPath);
+    h->http->unhold("GET", kNotificationsPath);
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 0);
+    // Answered: counted here again.
+    const int reads = notificationReads;
+    news("!r2:hs.test", {{"timeline", {from(b, "hello", 21)}}});
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 1);
+    EXPECT_EQ(notificationReads, reads);
+
+    // The list cannot be read after an own receipt: the count stays ...
+    notificationsFail = true;
+    news("!r2:hs.test", Json::object(), ownReceipt("$older"));
+    settleCounts();
+    EXPECT_EQ(notificationReads, reads + 1);
+    EXPECT_EQ(r2->notificationCount(), 1);
+    // ... and news of another chat asks for it again.
+    notificationsFail = false;
+    notifications = {notification(2, false), notification(2, false), notification(2, false)};
+    news("!r1:hs.test", {{"timeline", {from(b, "psst", 22)}}});
+    settleCounts();
+    EXPECT_EQ(notificationReads, reads + 2);
+    EXPECT_EQ(r2->notificationCount(), 3);
 }
 
 // ---------------------------------------------------------------- the first screenful's timelines

@@ -494,9 +494,8 @@ bool Incoming::quietLine(const mx::Room& room, const mx::Event& event) const {
 bool Incoming::notifies(const mx::Room& room, const mx::Event& event) {
     if (!isMessageEvent(event) || quietLine(room, event) || backfilled(room, event)) return false;
     if (readSince(room, event.eventId(), event.originServerTs())) return false;
-    const auto& rules = client_->pushRules();
-    if (rules.empty()) return false;
-    mx::PushRuleEvaluator evaluator(rules);
+    if (client_->pushRules().empty()) return false;
+    const mx::PushRuleEvaluator& evaluator = client_->pushEvaluator();
     mx::PushContext context;
     context.userId = client_->userId();
     if (auto me = room.member(context.userId); me && !me->displayName.isEmpty()) context.displayName = me->displayName;

@@ -14,6 +14,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
+#include "data/matrix/mutes.h"
 #include "data/matrix/names.h"
 #include "data/matrix/parts.h"
 #include "data/matrix/own_groups.h"
@@ -43,7 +44,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       timeline(core, client, chatList), incoming(core, client, push, chatList), profile(core, client, core.names()),
       groups(core, client, core.leaving(), push), contacts(core, client, core.names(), chatList),
       session(core, client, core.leaving(), chatList, push, core.names(), incoming, std::move(clientInfo)),
-      ownGroups(core, client, chatList), folders(core, client, push, chatList), pinned(core, client),
+      ownGroups(core, client, chatList), mutes(core, client, push, chatList, ownGroups), folders(core, client, push, chatList), pinned(core, client),
       sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
@@ -70,7 +71,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, QString
     answers.leaving = &core_->leaving();
     answers.profile = &parts_->profile;
     answers.groups = &parts_->groups;
-    answers.mutes = &parts_->push;
+    answers.mutes = &parts_->mutes;
     answers.contacts = &parts_->contacts;
     answers.ownGroups = &parts_->ownGroups;
     answers.telegramGroups = &parts_->ownGroups;
@@ -125,6 +126,10 @@ matrix_service::Core& MatrixChatService::core() const {
 
 matrix_service::Parts& MatrixChatService::parts() const {
     return *parts_;
+}
+
+void MatrixChatService::setMuteSettings(std::function<MuteSettings*()> settings) {
+    parts_->mutes.setSettings(std::move(settings));
 }
 
 int MatrixChatService::unstickSendQueues() {

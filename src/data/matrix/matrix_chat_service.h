@@ -19,6 +19,7 @@ namespace tolm {
 class FilePushHandoff;
 class FileTelegramContactsStore;
 class HttpAgentService;
+class MuteSettings;
 
 namespace mx {
 class Client;
@@ -50,6 +51,11 @@ public:
     // The language code of the active locale ("ru" until the root view sets it).
     const QString& language() const;
     void setLanguage(QString code);
+
+    // Where muting a chat reads and records the user's settings (the kind
+    // rules, the always-notify exceptions, the remembered periods); asked
+    // at each step, so it may answer null while there are none.
+    void setMuteSettings(std::function<MuteSettings*()> settings);
 
     // Lets go of send-queue heads that stood still too long; answers how many.
     int unstickSendQueues();

@@ -16,6 +16,7 @@
 #include "data/matrix/incoming.h"
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
+#include "data/matrix/mutes.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -48,6 +49,7 @@ struct Parts {
     Contacts contacts;
     Session session;
     OwnGroups ownGroups;
+    Mutes mutes;
     Folders folders;
     Pinned pinned;
     MediaSending sending;

@@ -258,27 +258,6 @@ void Push::tellMuteEnds(const std::vector<mx::RoomPtr>& rooms) {
     core.chatsChanged().add(rooms.front()->id());
 }
 
-QCoro::Task<void> Push::setPushRuleState(QString chatId, PushRuleMode mode) {
-    auto client = client_;
-    // Named first: GCC 12 destroys what a temporary in a co_await expression holds twice.
-    auto action = [client, chatId, mode]() { return putMode(client, chatId, mode); };
-    auto guarded = core.guard<void>(std::move(action), chatId);
-    co_await std::move(guarded);
-}
-
-QCoro::Task<void> Push::setMutedUntil(mx::RoomPtr room, std::optional<QDateTime> end) {
-    if (client_->userId().isEmpty() || !room) co_return;
-    // The stored end is whole milliseconds.
-    if (end) end = QDateTime::fromMSecsSinceEpoch(end->toMSecsSinceEpoch());
-    auto data = room->accountData(kMuteTypeText);
-    const auto current = data ? timedMuteEnd(data->content()) : std::nullopt;
-    if (current == end) co_return;
-    const nlohmann::json content = muteContent(end);
-    auto write = room->setAccountData(kMuteTypeText, content);
-    co_await std::move(write);
-    room->setAccountDataLocally(kMuteTypeText, content);
-}
-
 void Push::ensureMentionMutes() {
     if (mentionMutesDone || !knowsRules()) return;
     mentionMutesDone = true;
@@ -416,65 +395,6 @@ QCoro::Task<void> Push::removePusherBeforeLogout() {
     }
     auto end = endPush();
     co_await std::move(end);
-}
-
-// ---- muting
-
-std::vector<mx::RoomPtr> Push::withTopics(mx::RoomPtr room) {
-    std::vector<mx::RoomPtr> rooms;
-    if (room->isSpace()) rooms = core.topicRoomsOf(*room);
-    rooms.insert(rooms.begin(), std::move(room));
-    return rooms;
-}
-
-void Push::mutesChanged(const std::vector<mx::RoomPtr>& rooms) {
-    std::vector<mx::RoomPtr> changed = rooms;
-    for (auto& room : watchMuteEnds())
-        if (std::find(changed.begin(), changed.end(), room) == changed.end()) changed.push_back(std::move(room));
-    tellMuteEnds(changed);
-}
-
-QCoro::Task<void> Push::setMuted(QString chatId, bool muted) {
-    auto action = [this, chatId, muted]() { return muteRooms(chatId, muted); };
-    auto guarded = core.guard<void>(std::move(action));
-    co_await std::move(guarded);
-}
-
-QCoro::Task<void> Push::muteRooms(QString chatId, bool muted) {
-    core.me();
-    auto client = client_;
-    const std::vector<mx::RoomPtr> rooms = withTopics(core.room(chatId));
-    for (const auto& room : rooms) {
-        chatList_.forgetMutedUnread(room->id());
-        auto put = putMode(client, room->id(), muted ? PushRuleMode::mentionsOnly : PushRuleMode::notify);
-        co_await core.tasks().run(std::move(put));
-        auto clear = setMutedUntil(room, std::nullopt);
-        co_await core.tasks().run(std::move(clear));
-    }
-    mutesChanged(rooms);
-}
-
-QCoro::Task<void> Push::muteFor(QString chatId, std::chrono::milliseconds duration) {
-    auto action = [this, chatId, duration]() { return muteRoomFor(chatId, duration); };
-    auto guarded = core.guard<void>(std::move(action));
-    co_await std::move(guarded);
-}
-
-QCoro::Task<void> Push::muteRoomFor(QString chatId, std::chrono::milliseconds duration) {
-    core.me();
-    auto client = client_;
-    auto room = core.room(chatId);
-    const QDateTime end = core.clock().now().addMSecs(duration.count());
-    auto write = setMutedUntil(room, end);
-    co_await core.tasks().run(std::move(write));
-    const std::vector<mx::RoomPtr> rooms = withTopics(room);
-    for (const auto& each : rooms) {
-        if (pushRuleStateOf(*each) == PushRuleMode::notify) continue;
-        chatList_.forgetMutedUnread(each->id());
-        auto put = putMode(client, each->id(), PushRuleMode::notify);
-        co_await core.tasks().run(std::move(put));
-    }
-    mutesChanged(rooms);
 }
 
 } // namespace tolm::matrix_service

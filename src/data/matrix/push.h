@@ -99,12 +99,12 @@ class ChatList;
 class Names;
 
 // Push rules, mutes and the pusher of the chat service: the push-rule state
-// and timed mute of each room, muting chats, the single timer that clears
+// and timed mute of each room (muting is the mutes part's), the single timer that clears
 // timed mutes as they end, the rules the client keeps on the server and the
 // http pusher of this device. Each keeping step carries a
 // flag set when it starts and cleared when it fails, so a failed step runs
 // again after a later sync; the session clears them on a login change.
-class Push final : public Part, public PusherOps, public MuteOps {
+class Push final : public Part, public PusherOps {
 public:
     static constexpr std::chrono::milliseconds longestMuteWait{86400000};
 
@@ -149,14 +149,7 @@ public:
     PushNames nameMap();
     bool handoffPending() const { return handoffTimer_ != nullptr; }
 
-    // ---- muting (guarded; an unknown chat: unknown)
-    // Mutes (mentions only) or unmutes a chat, for a forum space every topic
-    // too; the timed mutes of those rooms end.
-    QCoro::Task<void> setMuted(QString chatId, bool muted) override;
-    // A timed mute of the chat until now + duration; it replaces a mute for
-    // good of the chat and of a forum space's topics.
-    QCoro::Task<void> muteFor(QString chatId, std::chrono::milliseconds duration) override;
-
+    // ---- reading mutes
     PushRuleMode pushRuleStateOf(const mx::Room& room);
     bool ruleMuted(const mx::Room& room) { return pushRuleStateOf(room) != PushRuleMode::notify; }
     // The index of the client's current rules (built once per rules event).
@@ -172,18 +165,13 @@ public:
     // Clears the timed mutes that have ended and arms the one timer for the
     // next end (no further ahead than a day). Answers the rooms whose mute ended.
     std::vector<mx::RoomPtr> watchMuteEnds();
+    // Tells the chat list (one list) and the change listeners that these rooms' rows changed.
+    void tellMuteEnds(const std::vector<mx::RoomPtr>& rooms);
     bool watchesMuteEnds() const { return muteEndTimer_ && muteEndTimer_->isActive(); }
     void stopMuteEnds() { muteEndTimer_.reset(); }
     // A login change: the timer stops and the per-login steps run again
     // (the call rules stay ensured for the whole run).
     void forgetLogin();
-
-    // Sets a room's push-rule state on the server (the rule of the other
-    // kind goes). Guarded.
-    QCoro::Task<void> setPushRuleState(QString chatId, PushRuleMode mode);
-    // Writes the room's timed mute (none clears it) and applies it locally at
-    // once; nothing is written when the room already holds that end.
-    QCoro::Task<void> setMutedUntil(mx::RoomPtr room, std::optional<QDateTime> end);
 
     // After-sync steps.
     void ensureCallRule();
@@ -202,14 +190,6 @@ private:
     bool knowsRules() const;
     QCoro::Task<void> postPusher(QString pushkey, bool replace, QString lang);
     QCoro::Task<void> dropPusher(QString pushkey);
-    QCoro::Task<void> muteRooms(QString chatId, bool muted);
-    QCoro::Task<void> muteRoomFor(QString chatId, std::chrono::milliseconds duration);
-    // The room, then a forum space's topic rooms.
-    std::vector<mx::RoomPtr> withTopics(mx::RoomPtr room);
-    // The mutes of these rooms (the chat first) changed here: only their rows change.
-    void mutesChanged(const std::vector<mx::RoomPtr>& rooms);
-    // Tells the chat list (one list) and the change listeners that these rooms' rows changed.
-    void tellMuteEnds(const std::vector<mx::RoomPtr>& rooms);
 
     void handOverSoon();
     void handoffTimerFired();

@@ -76,7 +76,8 @@ QPixmap loginIconPicture(qreal devicePixelRatio) {
 
 } // namespace
 
-LoginScreen::LoginScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent), container_(container) {
+LoginScreen::LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent)
+    : QWidget(parent), container_(container), uses_(std::move(uses)) {
     setObjectName(QStringLiteral("login-screen"));
     // The column is centred and no wider than a form column; its button spans the column.
     auto* outer = new QHBoxLayout(this);
@@ -161,6 +162,17 @@ void LoginScreen::showEvent(QShowEvent* event) {
         }
     applyTheme();
     QWidget::showEvent(event);
+    if (!busy_) prepareBrowser();
+}
+
+void LoginScreen::prepareBrowser() {
+    if (standby_.active()) return;
+    try {
+        standby_ = container_.read(googleSignInProvider)->prepare();
+    } catch (...) {
+        // The tap starts it then.
+        reportUncaughtError(std::current_exception());
+    }
 }
 
 void LoginScreen::changeEvent(QEvent* event) {
@@ -197,14 +209,16 @@ namespace {
 QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSignInFlow> flow,
                         std::shared_ptr<ChatService> service,
                         std::function<void(std::optional<ChatError>, bool, std::optional<SignInBrowserFailure>)> failed,
-                        std::function<void()> done) {
+                        std::function<void(bool)> done) {
     std::exception_ptr escaped;
+    bool signedIn = false;
     try {
         auto obtaining = flow->obtainToken();
         std::optional<QString> token = co_await std::move(obtaining);
         if (token) {
             auto login = service->session().loginWithToken(std::move(*token));
             co_await std::move(login);
+            signedIn = true;
         }
     } catch (const ChatException& e) {
         // What the screen says is in the error log too, with the detail.
@@ -220,34 +234,30 @@ QCoro::Task<> runSignIn(QPointer<LoginScreen> screen, std::shared_ptr<GoogleSign
     } catch (...) {
         escaped = std::current_exception();
     }
-    if (screen) done();
+    if (screen) done(signedIn && !escaped);
     if (escaped) std::rethrow_exception(escaped);
 }
 
 } // namespace
 
 void LoginScreen::signIn() {
-    if (busy_) return;
+    if (busy_ || !uses_.service) return;
     setFailure(std::nullopt);
     setBusy(true);
     QPointer<LoginScreen> self(this);
-    std::shared_ptr<GoogleSignInFlow> flow;
-    std::shared_ptr<ChatService> service;
-    try {
-        flow = container_.read(googleSignInProvider);
-        service = container_.read(chatServiceProvider);
-    } catch (...) {
-        setBusy(false);
-        reportUncaughtError(std::current_exception());
-        return;
-    }
     tasks_.spawn(runSignIn(
-        self, std::move(flow), std::move(service),
+        self, container_.read(googleSignInProvider), uses_.service,
         [self](std::optional<ChatError> error, bool noToken, std::optional<SignInBrowserFailure> browser) {
             if (self) self->setFailure(error, noToken, browser);
         },
-        [self] {
-            if (self) self->setBusy(false);
+        [self](bool signedIn) {
+            if (!self) return;
+            self->setBusy(false);
+            // Another attempt may follow: the browser waits for it again
+            // (the attempt took the one started before).
+            if (signedIn || !self->isVisible()) return;
+            self->standby_.cancel();
+            self->prepareBrowser();
         }));
 }
 

@@ -6,12 +6,14 @@
 // also when the sign-in page's callback carried no token or the in-app
 // browser failed).
 
+#include "base/feed.h"
 #include "base/task_scope.h"
 #include "data/chat_exception.h"
 #include "features/auth/sign_in.h"
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,12 +22,20 @@ class QPushButton;
 
 namespace tolm {
 
+class ChatService;
+
 class ProviderContainer;
 
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the screen is given by the gate (a test's fakes).
+    struct Uses {
+        // The service the token signs in to; none: a tap does nothing.
+        std::shared_ptr<ChatService> service;
+    };
+
+    LoginScreen(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
 
     bool busy() const { return busy_; }
     const std::optional<ChatError>& failure() const { return failure_; }
@@ -46,9 +56,12 @@ private:
     void setFailure(std::optional<ChatError> failure, bool noToken = false,
                     std::optional<SignInBrowserFailure> browserFailure = std::nullopt);
     void retranslate();
+    // Has the browser started ahead while the screen shows, so the tap costs no start.
+    void prepareBrowser();
     void applyTheme();  // title, line and failure styles, the accent button
 
     ProviderContainer& container_;
+    Uses uses_;
     bool busy_ = false;
     std::optional<ChatError> failure_;
     bool noToken_ = false;
@@ -59,6 +72,7 @@ private:
     QLabel* error_ = nullptr;
     QPushButton* button_ = nullptr;
     QProgressBar* spinner_ = nullptr;
+    Subscription standby_;  // ends the browser started ahead with the screen
     TaskScope tasks_;
 };
 

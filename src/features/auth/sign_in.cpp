@@ -87,7 +87,17 @@ struct DesktopBrowser final : AppLinks {
     EventStream<QString> caught;
     EventStream<bool> closed;
     EventStream<SignInBrowserFailure> failed;
+    // The program started ahead for the next attempt, while a handle holds it.
+    struct Standby {
+        std::unique_ptr<BrowserProcess> process;
+    };
+    std::weak_ptr<Standby> standby;
 };
+
+bool inAppBrowserRuns(const QUrl& url) {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+}
 
 } // namespace
 
@@ -103,9 +113,20 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
     // through the app's links. Nobody to ask during sign-in: a page of a
     // scheme that needs asking stays shut.
     std::weak_ptr<DesktopBrowser> weak = browser;
+    p.prepareBrowser = [weak, processes]() -> Subscription {
+        auto b = weak.lock();
+        if (!b || !inAppBrowserRuns(QUrl(QStringLiteral("https://")))) return {};
+        // One program for every handle; it ends with the last, unless an attempt took it.
+        auto held = b->standby.lock();
+        if (!held || !held->process) {
+            held = std::make_shared<DesktopBrowser::Standby>();
+            held->process = prestartBrowser(processes(), signInBrowserProgram());
+            b->standby = held;
+        }
+        return Subscription([held] {});
+    };
     p.openBrowser = [weak, processes = std::move(processes)](const QUrl& url) -> OpenedBrowser {
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-            (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
+        if (inAppBrowserRuns(url)) {
             SignInBrowserRun::Reports reports;
             reports.link = [weak](const QString& link) {
                 if (auto b = weak.lock()) b->caught.emit(link);
@@ -117,8 +138,12 @@ SignInPlatform SignInPlatform::desktop(std::shared_ptr<AppLinks> links, QString 
                 if (auto b = weak.lock()) b->failed.emit(why);
             };
             // Owned by the attempt: the program ends when the attempt does.
+            // The one started ahead is taken when there is one.
+            std::shared_ptr<DesktopBrowser::Standby> held;
+            if (auto b = weak.lock()) held = b->standby.lock();
+            std::unique_ptr<BrowserProcess> process = held && held->process ? std::move(held->process) : processes();
             auto run = std::make_shared<std::unique_ptr<SignInBrowserRun>>(std::make_unique<SignInBrowserRun>(
-                processes(), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
+                std::move(process), signInBrowserProgram(), signInBrowserRequest(url), std::move(reports)));
             return OpenedBrowser(Subscription([run] { run->reset(); }));
         }
         ExternalLinkOpener opener;
@@ -183,6 +208,12 @@ struct OutcomeAwaiter {
 } // namespace
 
 VantorGoogleSignIn::VantorGoogleSignIn(SignInPlatform platform) : platform_(std::move(platform)) {}
+
+Subscription VantorGoogleSignIn::prepare() {
+    // Without a sign-in page there is nothing to open.
+    if (platform_.host.isEmpty() || !platform_.prepareBrowser) return {};
+    return platform_.prepareBrowser();
+}
 
 QCoro::Task<std::optional<QString>> VantorGoogleSignIn::obtainToken() {
     const QString nonce = newNonce();

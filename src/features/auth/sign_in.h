@@ -74,6 +74,9 @@ public:
     // ends without a token after a callback of this attempt without one,
     // SignInBrowserFailed when the in-app browser failed.
     virtual QCoro::Task<std::optional<QString>> obtainToken() = 0;
+    // Readies the browser ahead of an attempt, so that opening it costs no
+    // start; dropping the handle ends what an attempt did not take.
+    virtual Subscription prepare() { return {}; }
 };
 
 // What the flow needs of the platform.
@@ -81,6 +84,9 @@ struct SignInPlatform {
     std::shared_ptr<AppLinks> links;
     // Opens the address in the browser; false when it could not.
     std::function<OpenedBrowser(const QUrl&)> openBrowser;
+    // Starts the browser ahead, hidden, for the next openBrowser; none where
+    // there is nothing to start.
+    std::function<Subscription()> prepareBrowser;
     // Calls back each time the app comes to the front again.
     std::function<Subscription(std::function<void()>)> resumes;
     // Calls back when the in-app browser fails; none where it cannot.
@@ -102,6 +108,7 @@ public:
 
     explicit VantorGoogleSignIn(SignInPlatform platform);
     QCoro::Task<std::optional<QString>> obtainToken() override;
+    Subscription prepare() override;
 
 private:
     SignInPlatform platform_;

@@ -22,20 +22,36 @@ namespace {
 
 class SystemBrowserProcess final : public BrowserProcess {
 public:
-    ~SystemBrowserProcess() override {
-        if (!process_) return;
-        process_->disconnect();
-        if (process_->state() != QProcess::NotRunning) {
-            process_->kill();
-            process_->waitForFinished(2000);
-        }
-        // It may be in one of its own signals here.
-        process_->deleteLater();
+    ~SystemBrowserProcess() override { drop(); }
+
+    void prestart(const QString& program, const QByteArray& preparation) override {
+        drop();
+        ended_ = false;
+        program_ = program;
+        preparation_ = preparation;
+        launch(program_);
+        process_->write(preparation_);
     }
 
+    bool prestarted() const override { return !program_.isEmpty(); }
+
     void start(const QString& program, const QByteArray& input, Events events) override {
-        process_ = new QProcess;
         events_ = std::move(events);
+        // One started ahead that ended meanwhile is started again.
+        const bool waiting = process_ && program == program_ && process_->state() != QProcess::NotRunning;
+        if (!waiting) {
+            drop();
+            ended_ = false;
+            launch(program);
+            process_->write(preparation_);
+        }
+        process_->write(input);
+        process_->closeWriteChannel();
+    }
+
+private:
+    void launch(const QString& program) {
+        process_ = new QProcess;
         process_->setProgram(program);
         // Its standard error is the app's; only the link comes back.
         process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -56,11 +72,20 @@ public:
             end(status == QProcess::CrashExit ? End::crashed : End::exited, code);
         });
         process_->start(QIODevice::ReadWrite);
-        process_->write(input);
-        process_->closeWriteChannel();
     }
 
-private:
+    void drop() {
+        if (!process_) return;
+        process_->disconnect();
+        if (process_->state() != QProcess::NotRunning) {
+            process_->kill();
+            process_->waitForFinished(2000);
+        }
+        // It may be in one of its own signals here.
+        process_->deleteLater();
+        process_ = nullptr;
+    }
+
     void end(End end, int status) {
         if (ended_) return;
         ended_ = true;
@@ -68,6 +93,8 @@ private:
     }
 
     QProcess* process_ = nullptr;
+    QString program_;  // the one started ahead, with its preparation
+    QByteArray preparation_;
     Events events_;
     bool ended_ = false;
 };
@@ -111,7 +138,13 @@ SignInBrowserRun::SignInBrowserRun(std::unique_ptr<BrowserProcess> process, cons
     BrowserProcess::Events events;
     events.output = [this](const QByteArray& bytes) { output(bytes); };
     events.ended = [this](BrowserProcess::End end, int status) { ended(end, status); };
+    if (!process_->prestarted()) process_->prestart(program, signinbrowser::encodePreparation(request.scheme));
     process_->start(program, signinbrowser::encodeRequest(request), std::move(events));
+}
+
+std::unique_ptr<BrowserProcess> prestartBrowser(std::unique_ptr<BrowserProcess> process, const QString& program) {
+    process->prestart(program, signinbrowser::encodePreparation(QString::fromLatin1(kAppLinkScheme)));
+    return process;
 }
 
 SignInBrowserRun::~SignInBrowserRun() {

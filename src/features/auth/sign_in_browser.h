@@ -1,9 +1,10 @@
 #pragma once
 // The in-app browser of the sign-in, run as a program of its own
 // (runner/sign_in_browser) so that the app's process never loads the browser
-// engine: the app starts it with the start address, reads back the one link
-// the page ends on, and ends it with the attempt. The program's window has
-// the element key "sign-in-browser".
+// engine: the app starts it ahead, hidden, while the login screen shows, gives
+// it the start address when the user taps, reads back the one link the page
+// ends on, and ends it with the attempt. The program's window has the element
+// key "sign-in-browser".
 
 #include "features/auth/sign_in.h"
 #include "features/auth/sign_in_browser_protocol.h"
@@ -28,8 +29,13 @@ public:
     };
     // Ends a program that still runs; no event follows.
     virtual ~BrowserProcess() = default;
-    // Starts program without arguments; input goes to its standard input,
-    // which is then closed.
+    // Starts program without arguments ahead of start; preparation goes to
+    // its standard input, which stays open.
+    virtual void prestart(const QString& program, const QByteArray& preparation) = 0;
+    virtual bool prestarted() const = 0;
+    // Sends input to the program's standard input, which is then closed:
+    // to the one prestart started while it runs, else to program started
+    // now (after the preparation, when there was one).
     virtual void start(const QString& program, const QByteArray& input, Events events) = 0;
 };
 
@@ -64,6 +70,7 @@ public:
         std::function<void()> closed;
         std::function<void(SignInBrowserFailure)> failed;
     };
+    // process may be prestarted (prestartBrowser); else it is started here.
     SignInBrowserRun(std::unique_ptr<BrowserProcess> process, const QString& program,
                      const signinbrowser::Request& request, Reports reports);
     ~SignInBrowserRun();
@@ -81,6 +88,10 @@ private:
     bool linked_ = false;
     bool over_ = false;  // reported its end; later events are dropped
 };
+
+// The program started ahead for an attempt to come: loaded and waiting,
+// its window hidden, until a SignInBrowserRun gives it the request.
+std::unique_ptr<BrowserProcess> prestartBrowser(std::unique_ptr<BrowserProcess> process, const QString& program);
 
 // The program's path: next to the app's program, unless set.
 QString signInBrowserProgram();

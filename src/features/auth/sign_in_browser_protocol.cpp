@@ -35,6 +35,22 @@ std::optional<int> side(const QJsonValue& value) {
 
 } // namespace
 
+QByteArray encodePreparation(const QString& scheme) {
+    QJsonObject o;
+    o.insert(QStringLiteral("scheme"), scheme);
+    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+}
+
+std::optional<QString> decodePreparation(const QByteArray& line) {
+    if (line.size() > kMaxRequestBytes) return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject() || doc.object().size() != 1) return std::nullopt;
+    const QString scheme = doc.object().value(QStringLiteral("scheme")).toString();
+    if (!wellFormedScheme(scheme)) return std::nullopt;
+    return scheme;
+}
+
 QByteArray encodeRequest(const Request& request) {
     QJsonObject o;
     o.insert(QStringLiteral("start"), request.start.toString(QUrl::FullyEncoded));

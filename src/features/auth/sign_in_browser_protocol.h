@@ -1,11 +1,14 @@
 #pragma once
 // What the app and its sign-in browser program (runner/sign_in_browser) say
-// to each other. The app writes one request, a JSON object, on the program's
-// standard input and closes it; the program shows the page and, when the
-// page navigates to a link of the app's scheme, writes that link and a line
-// feed on its standard output and exits. Nothing else goes there. The link
-// carries the login token, so it never goes on a command line, into the
-// environment or into a file. Compiled into the app and into the program.
+// to each other. The app writes a preparation line on the program's standard
+// input (the scheme it catches; the program loads and waits, hidden), later
+// one request, a JSON object, and closes it; the program then shows the page
+// and, when the page navigates to a link of the app's scheme, writes that
+// link and a line feed on its standard output and exits. Nothing else goes
+// there. The start address carries the attempt's nonce and the link the
+// login token, so neither ever goes on a command line, into the environment
+// or into a file. Input that ends before a request ends the program.
+// Compiled into the app and into the program.
 
 #include <QByteArray>
 #include <QPoint>
@@ -41,6 +44,11 @@ struct Request {
     QString background;       // the window's colour while the page loads, #rrggbb
     std::optional<QPoint> centre;  // where the app's window is, in screen coordinates
 };
+
+// The first line: the scheme the program registers before its engine starts.
+QByteArray encodePreparation(const QString& scheme);
+// The scheme of a well-formed preparation line (its line feed not included).
+std::optional<QString> decodePreparation(const QByteArray& line);
 
 QByteArray encodeRequest(const Request& request);
 // None for anything that is not a well-formed request within the limits.

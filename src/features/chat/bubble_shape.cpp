@@ -1,10 +1,13 @@
 #include "features/chat/bubble_shape.h"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <list>
 
 namespace tolm::bubble {
 
@@ -88,22 +91,90 @@ void paintOne(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFi
         p.fillPath(path, *fill.overlay);
 }
 
+// Bubbles of one colour are copied from pictures kept for their size and
+// shape: filling a rounded outline costs many times more than copying it,
+// and every frame of a list's motion paints every bubble in view.
+class KeptBubbles {
+public:
+    // False where a picture cannot stand for the bubble (a gradient that
+    // belongs to the view, a scaled or turned painter): painted directly then.
+    bool paint(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFill& fill) {
+        if (fill.colors.size() >= 2 && fill.viewport) return false;
+        const QTransform device = p.deviceTransform();
+        if (device.type() > QTransform::TxTranslate || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+            return false;
+        Key key{size, shape, fill.colors.empty() ? QColor() : fill.colors.front(), fill.shadow,
+                fill.overlay.value_or(QColor()), p.renderHints()};
+        auto it = std::find_if(kept_.begin(), kept_.end(), [&](const Entry& e) { return e.key == key; });
+        if (it == kept_.end()) {
+            const QSize pixels(int(std::ceil(size.width())) + 2 * kMargin, int(std::ceil(size.height())) + 1 + 2 * kMargin);
+            QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            {
+                QPainter q(&picture);
+                q.setRenderHints(p.renderHints());
+                q.translate(kMargin, kMargin);
+                paintOne(q, size, shape, fill);
+            }
+            bytes_ += std::size_t(picture.sizeInBytes());
+            kept_.push_front(Entry{key, std::move(picture)});
+            while (bytes_ > kBudget && kept_.size() > 1) {
+                bytes_ -= std::size_t(kept_.back().picture.sizeInBytes());
+                kept_.pop_back();
+            }
+        } else if (it != kept_.begin()) {
+            kept_.splice(kept_.begin(), kept_, it);
+        }
+        // Placed on whole pixels, as the text over it is.
+        const QPointF at = device.map(QPointF(0, 0));
+        p.save();
+        p.translate(std::round(at.x()) - at.x(), std::round(at.y()) - at.y());
+        p.drawImage(QPoint(-kMargin, -kMargin), kept_.front().picture);
+        p.restore();
+        return true;
+    }
+
+private:
+    struct Key {
+        QSizeF size;
+        BubbleShape shape;
+        QColor color, shadow, overlay;
+        QPainter::RenderHints hints;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage picture;
+    };
+    static constexpr int kMargin = 1;
+    // About two screens of bubbles.
+    static constexpr std::size_t kBudget = std::size_t(3) << 20;
+    std::list<Entry> kept_;
+    std::size_t bytes_ = 0;
+};
+
+void paintShape(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFill& fill) {
+    // One store per painting thread.
+    thread_local KeptBubbles kept;
+    if (!kept.paint(p, size, shape, fill)) paintOne(p, size, shape, fill);
+}
+
 } // namespace
 
 void paintBubble(QPainter& p, QSizeF size, const BubbleShape& shape, const BubbleFill& fill,
                  const std::optional<BubbleShape>& from, double morph) {
     if (!from || *from == shape || morph >= 1) {
-        paintOne(p, size, shape, fill);
+        paintShape(p, size, shape, fill);
         return;
     }
     const double t = cubicEase(0.19919472913616398, 0.010644531250000006, 0.27920937042459737, 0.91025390625, morph);
     const bool newFades = shape.hasTail || !from->hasTail;
     const BubbleShape& under = newFades ? *from : shape;
     const BubbleShape& over = newFades ? shape : *from;
-    paintOne(p, size, under, fill);
+    paintShape(p, size, under, fill);
     const double opacity = p.opacity();
     p.setOpacity(opacity * (newFades ? t : 1 - t));
-    paintOne(p, size, over, fill);
+    paintShape(p, size, over, fill);
     p.setOpacity(opacity);
 }
 

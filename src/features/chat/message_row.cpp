@@ -358,222 +358,299 @@ double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     return layout_.height;
 }
 
+// What every builder of a bubble reads: the message, the widths the window
+// leaves, the meta's size, and the parts laid so far.
+struct MessageRow::Frame {
+    Frame(const RowContext& context, const Theme& theme, const ChatMessage& message)
+        : ctx(context), ts(theme.text), tc(theme.colors), m(message) {}
+    const RowContext& ctx;
+    const ThemeText& ts;
+    const ThemeColors& tc;
+    const ChatMessage& m;
+    bool own = false;
+    bool desk = false;
+    bool group = false;
+    bool album = false;
+    double maxW = 0;
+    double textMax = 0;
+    double l = 0;  // the text's inset from the bubble's sides
+    double innerMax = 0;
+    double topGap = 0;
+    double avatarCol = 0;
+    double metaW = 0;
+    double metaH = 0;
+    bool picture = false;
+    QString caption;
+    std::vector<Part> parts;
+    double bottomInset = 0;
+    bool metaOwnLine = false;
+};
+
 void MessageRow::build(const RowContext& ctx) {
-    const Theme& th = *ctx.theme;
-    const ThemeText& ts = th.text;
-    const ThemeColors& tc = th.colors;
-    const ChatMessage& m = message();
-    const bool own = m.isMine;
-    const bool desk = th.desktop;
-    const bool group = flags_.groupIncoming && !own;
-    const bool album = items_.size() >= 2;
     layout_ = RowLayout{};
     layout_.width = laidWidth_;
     albumTiles_.clear();
-    if (m.asLine) {
-        // A service pill in the middle of the row, 4 above and below, its
-        // text wrapped to the row.
-        const TextStyle& style = ts.datePill;
-        const QString text = lineText(m, ctx.russian);
-        const QFontMetricsF metrics(style.font());
-        const double maxWidth = std::max(0.0, laidWidth_ - 60);
-        const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20));
-        const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
-        const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
-        const double h = std::ceil(bounds.height()) + 6;
-        layout_.bubbleless = true;
-        layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4, w, h);
-        layout_.height = h + 8;
+    if (message().asLine) {
+        buildLine(ctx);
         return;
     }
+    Frame f = frameOf(ctx);
+    // Bubbleless sticker: the time pill stands over its lower right corner.
+    if (f.m.kind == MessageKind::sticker && f.m.attachment) {
+        buildSticker(f);
+        return;
+    }
+    addHeaderParts(f);
+    // The body, by its kind.
+    if (f.album) addAlbum(f);
+    else if (isPicture(f.m)) addPicture(f);
+    else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f);
+    else if (f.m.kind == MessageKind::voice) addVoice(f);
+    addText(f);
+    addPreview(f);
+    addReactions(f);
+    if (f.parts.empty()) {
+        Part p{QStringLiteral("text"), {0, f.ts.bubbleText.lineHeight()}};
+        p.left = f.l, p.right = f.l;
+        f.parts.push_back(p);
+    }
+    placeBubble(f);
+}
 
-    const double maxW = bubbleMaxWidth(ctx.window, group, desk);
-    const double textMax = messageTextMaxWidth(ctx.window, group, desk);
-    const double l = desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0);
-    const double avatarColumn = group ? kAvatarColumn : 0;
+void MessageRow::buildLine(const RowContext& ctx) {
+    // A service pill in the middle of the row, 4 above and below, its
+    // text wrapped to the row.
+    const TextStyle& style = ctx.theme->text.datePill;
+    const QString text = lineText(message(), ctx.russian);
+    const QFontMetricsF metrics(style.font());
+    const double maxWidth = std::max(0.0, laidWidth_ - 60);
+    const double wrap = std::min(metrics.horizontalAdvance(text), std::max(0.0, maxWidth - 20));
+    const QRectF bounds = metrics.boundingRect(QRectF(0, 0, wrap, 1e6), Qt::AlignCenter | Qt::TextWordWrap, text);
+    const double w = std::min(maxWidth, std::ceil(bounds.width()) + 20);
+    const double h = std::ceil(bounds.height()) + 6;
+    layout_.bubbleless = true;
+    layout_.rects[QStringLiteral("service-pill")] = QRectF((laidWidth_ - w) / 2, 4, w, h);
+    layout_.height = h + 8;
+}
+
+MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
+    const Theme& th = *ctx.theme;
+    const ChatMessage& m = message();
+    Frame f(ctx, th, m);
+    f.own = m.isMine;
+    f.desk = th.desktop;
+    f.group = flags_.groupIncoming && !f.own;
+    f.album = items_.size() >= 2;
+    f.maxW = bubbleMaxWidth(ctx.window, f.group, f.desk);
+    f.textMax = messageTextMaxWidth(ctx.window, f.group, f.desk);
+    f.l = f.desk ? 11 : 9 + (ctx.radius >= 15 ? 2 : ctx.radius >= 11 ? 1 : 0);
+    f.avatarCol = f.group ? kAvatarColumn : 0;
     // Never wider than the row leaves, whatever the window says.
-    const double roomMax = std::max(0.0, laidWidth_ - avatarColumn - kTailSpace - kTailColumn - kTailSpace);
-    double innerMax = std::min(std::max(2 * l + textMax, desk ? 0 : maxW + 20), roomMax);
-
-    const double topGap = flags_.firstOfRun ? 6 : 2;
-    const double avatarCol = group ? kAvatarColumn : 0;
-
+    const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - kTailSpace - kTailColumn - kTailSpace);
+    f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20), roomMax);
+    f.topGap = flags_.firstOfRun ? 6 : 2;
     // Meta size.
     double editedW = 0;
-    const QString time = metaText(m, ctx.russian, &editedW, ts.bubbleTime);
-    const double metaW = textWidth(ts.bubbleTime, time) + editedW + (own ? 3.7857142857142847 + kMarkBoxWidth : 0);
-    const double metaH = ts.bubbleTime.lineHeight();
+    const QString time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
+    f.metaW = textWidth(f.ts.bubbleTime, time) + editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
+    f.metaH = f.ts.bubbleTime.lineHeight();
+    f.picture = f.album || isPicture(m);
+    f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ? captionOf(m) : QString();
+    f.bottomInset = f.desk ? 5.5 : 6.5;
+    return f;
+}
 
-    // Bubbleless sticker: the time pill stands over its lower right corner.
-    if (m.kind == MessageKind::sticker && m.attachment) {
-        layout_.bubbleless = true;
-        // Never wider than the row leaves, whatever the window says.
-        const double room = std::max(0.0, laidWidth_ - avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
-        const QSizeF sticker = stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
-                                           std::min(stickerSide(ctx.window, desk), room));
-        const double x = own ? laidWidth_ - kOwnBubblelessInset - sticker.width() : avatarCol + kOtherBubblelessInset;
-        const QRectF r(QPointF(x, topGap), sticker);
-        layout_.rects[QStringLiteral("sticker")] = r;
-        const QSizeF pill(metaW + 12, metaH + 4);
-        const QRectF meta(QPointF(r.right() - kStickerPillInset - pill.width(), r.bottom() - kStickerPillInset - pill.height()),
-                          pill);
-        layout_.rects[QStringLiteral("meta")] = meta;
-        if (own)
-            layout_.rects[QStringLiteral("status")] =
-                QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, metaH);
-        layout_.height = r.bottom() + 2;
-        if (group && flags_.lastOfRun)
-            layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
-        return;
-    }
+void MessageRow::buildSticker(const Frame& f) {
+    const ChatMessage& m = f.m;
+    layout_.bubbleless = true;
+    // Never wider than the row leaves, whatever the window says.
+    const double room = std::max(0.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
+    const QSizeF sticker = stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
+                                       std::min(stickerSide(f.ctx.window, f.desk), room));
+    const double x = f.own ? laidWidth_ - kOwnBubblelessInset - sticker.width() : f.avatarCol + kOtherBubblelessInset;
+    const QRectF r(QPointF(x, f.topGap), sticker);
+    layout_.rects[QStringLiteral("sticker")] = r;
+    const QSizeF pill(f.metaW + 12, f.metaH + 4);
+    const QRectF meta(QPointF(r.right() - kStickerPillInset - pill.width(), r.bottom() - kStickerPillInset - pill.height()),
+                      pill);
+    layout_.rects[QStringLiteral("meta")] = meta;
+    if (f.own)
+        layout_.rects[QStringLiteral("status")] =
+            QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
+    layout_.height = r.bottom() + 2;
+    if (f.group && flags_.lastOfRun)
+        layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+}
 
-    std::vector<Part> parts;
-    const bool picture = album || isPicture(m);
-    const QString caption = picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ? captionOf(m) : QString();
-
-    if (group && flags_.firstOfRun && !m.senderName.isEmpty()) {
+void MessageRow::addHeaderParts(Frame& f) const {
+    const ChatMessage& m = f.m;
+    const ThemeText& ts = f.ts;
+    if (f.group && flags_.firstOfRun && !m.senderName.isEmpty()) {
         Part p{QStringLiteral("sender"), {textWidth(ts.bubbleSender, m.senderName), ts.bubbleSender.lineHeight()}};
-        p.left = l, p.right = l, p.bottom = 2;
-        p.follow = picture;
-        parts.push_back(p);
+        p.left = f.l, p.right = f.l, p.bottom = 2;
+        p.follow = f.picture;
+        f.parts.push_back(p);
     }
     if (m.forwardedFrom) {
-        const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(ctx.russian)),
+        const double w = std::max(textWidth(ts.bubbleSender.withWeight(400), bubble_text::forwardedFrom(f.ctx.russian)),
                                   textWidth(ts.bubbleSender, m.forwardedFrom->name));
         Part p{QStringLiteral("forward"), {w, 2 * ts.bubbleSender.lineHeight()}};
-        p.left = l, p.right = l, p.bottom = 4;
-        p.follow = picture;
-        parts.push_back(p);
+        p.left = f.l, p.right = f.l, p.bottom = 4;
+        p.follow = f.picture;
+        f.parts.push_back(p);
     }
     if (m.replyTo) {
         const double w = std::max(textWidth(ts.quoteName, m.replyTo->senderName), textWidth(ts.quoteText, m.replyTo->text));
-        Part p{QStringLiteral("reply"), {std::min(w + 9 + 6, innerMax - 14), 4 + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
+        Part p{QStringLiteral("reply"),
+               {std::min(w + 9 + 6, f.innerMax - 14), 4 + ts.quoteName.lineHeight() + ts.quoteText.lineHeight()}};
         p.left = 7, p.right = 7, p.bottom = 5;
-        p.top = parts.empty() ? 0 : 0;
-        p.follow = picture;
-        parts.push_back(p);
+        p.follow = f.picture;
+        f.parts.push_back(p);
     }
+}
 
-    // Body.
+void MessageRow::addAlbum(Frame& f) {
+    const RowContext& ctx = f.ctx;
+    std::vector<double> ratios;
+    for (const auto& item : items_)
+        ratios.push_back(item.attachment ? albumRatioOf(item.attachment->width, item.attachment->height) : 1.0);
+    const double limit =
+        std::max(1.0, std::min({albumMaxWidth(ctx.window, f.group), f.maxW, f.innerMax - 2 * kPictureInset}));
+    const double scale = limit / 800;
+    const double unit = std::min(std::max(ctx.window.width(), ctx.window.height()) / 2, 814 * scale);
+    const auto positions =
+        albumLayoutAnyCount(ratios, f.own, ctx.pixelRatio, std::min(ctx.window.width(), ctx.window.height()));
+    const auto rects = albumRects(positions, unit, scale);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        albumTiles_.emplace_back(QStringLiteral("album-%1").arg(i), rects[i]);
+    Part p{QStringLiteral("media"), albumSize(rects)};
+    p.left = p.right = kPictureInset;
+    p.top = f.parts.empty() ? 0 : 2;
+    f.parts.push_back(p);
+}
+
+void MessageRow::addPicture(Frame& f) const {
+    const ChatMessage& m = f.m;
+    const QSizeF size = pictureSize(m.attachment->width, m.attachment->height, f.group, f.ctx.window, f.metaW + 20,
+                                    f.ctx.pixelRatio);
+    const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset));
+    const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
+    Part p{QStringLiteral("media"), drawn};
+    p.left = p.right = kPictureInset;
+    p.top = f.parts.empty() ? 0 : 2;
+    f.parts.push_back(p);
+}
+
+void MessageRow::addFile(Frame& f) const {
+    const ChatMessage& m = f.m;
+    const bool russian = f.ctx.russian;
+    const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
+    const QString size = m.attachment->size ? formatFileSize(*m.attachment->size, russian) : QString();
+    const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(f.ts.bubbleFileName, name),
+                                                                   textWidth(f.ts.bubbleInfo, size) + 8 + f.metaW));
+    Part p{QStringLiteral("file"), {w, kDisc}};
+    p.left = 8, p.right = 11, p.top = 0;
+    f.parts.push_back(p);
+    f.bottomInset = 8;
+}
+
+void MessageRow::addVoice(Frame& f) const {
+    // Delivered notes carry the transcription button; fewer bars make room.
+    const bool transcribe = f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read;
+    const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
+    Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
+    p.left = 8, p.right = 11;
+    f.parts.push_back(p);
+    f.bottomInset = 8;
+    f.metaOwnLine = true;
+}
+
+void MessageRow::addText(Frame& f) {
+    const ChatMessage& m = f.m;
+    const QString bodyText = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice
+                                 ? f.caption
+                                 : (m.kind == MessageKind::text ? m.text : kindPreview(m, f.ctx.russian));
+    if (bodyText.isEmpty()) return;
+    if (!text_) {
+        const ThemeColors& tc = f.tc;
+        FormattedTextStyle style;
+        style.font = f.ts.bubbleText.font();
+        style.text = f.own ? tc.bubbleOutText : tc.bubbleInText;
+        style.link = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
+        style.quoteLine = f.own ? tc.bubbleOutLink : tc.bubbleInLink;
+        style.quoteFill = f.own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill;
+        text_ = std::make_unique<FormattedText>(
+            m.kind == MessageKind::text ? FormattedText::fromMessage(bodyText, m.html, style, LinkRules{f.desk, false})
+                                        : FormattedText::fromMessage(bodyText, std::nullopt, style, LinkRules{f.desk, false}));
+    }
+    const QSizeF size = text_->layout(f.textMax);
+    Part p{QStringLiteral("text"), size};
+    p.left = f.l, p.right = f.l;
+    p.top = f.picture ? 5 : 0;
+    f.parts.push_back(p);
+}
+
+void MessageRow::addPreview(Frame& f) const {
+    const ChatMessage& m = f.m;
+    if (m.kind != MessageKind::text || !m.linkPreview ||
+        !(m.linkPreview->title || m.linkPreview->description || m.linkPreview->siteName))
+        return;
+    const ThemeText& ts = f.ts;
+    const double cap = f.desk ? 2 * f.l + f.textMax - 14 : linkPreviewMaxWidth(f.ctx.window, f.group) + 8;
+    const LinkPreview& lp = *m.linkPreview;
+    double h = 4;
+    if (lp.siteName)
+        h += ts.bubbleSender.lineHeight();
+    if (lp.title)
+        h += ts.bubbleSender.lineHeight();
+    if (lp.description)
+        h += 2 * ts.bubbleInfo.lineHeight() + 2;
+    double w = 0;
+    for (const auto& line : {lp.siteName, lp.title, lp.description})
+        if (line)
+            w = std::max(w, textWidth(ts.bubbleSender, *line));
+    Part p{QStringLiteral("preview"), {std::min(cap, w + 9 + 6), h}};
+    p.left = 7, p.top = 5, p.right = 7, p.bottom = 2;
+    p.stretch = true;
+    f.parts.push_back(p);
+    f.metaOwnLine = true;
+}
+
+void MessageRow::addReactions(Frame& f) {
+    const ChatMessage& m = f.m;
+    if (m.reactions.empty()) return;
+    // Chips wrap within the column.
+    const double rowMax = f.innerMax - 20;
+    double x = 0, y = 0, w = 0;
+    std::vector<std::pair<QString, QRectF>> chips;
+    for (const Reaction& r : m.reactions) {
+        const double chipW = 8 + 20 + 4 + textWidth(f.ts.reactionCount, QString::number(r.count)) + 10;
+        if (x > 0 && x + chipW > rowMax) {
+            x = 0;
+            y += kChipHeight + kChipGap;
+        }
+        chips.emplace_back(QStringLiteral("reaction-") + r.key, QRectF(x, y, chipW, kChipHeight));
+        x += chipW + kChipGap;
+        w = std::max(w, x - kChipGap);
+    }
+    Part p{QStringLiteral("reactions"), {w, y + kChipHeight}};
+    p.left = 9, p.top = 6, p.right = 11;
+    f.parts.push_back(p);
+    for (auto& chip : chips)
+        albumTiles_.push_back(chip);
+    f.metaOwnLine = true;
+    f.bottomInset = 6;
+}
+
+void MessageRow::placeBubble(Frame& f) {
+    const ChatMessage& m = f.m;
+    const ThemeText& ts = f.ts;
+    std::vector<Part>& parts = f.parts;
+    const double metaW = f.metaW;
+    const double metaH = f.metaH;
+    const double innerMax = f.innerMax;
+    double bottomInset = f.bottomInset;
     bool metaOverPicture = false;
-    bool metaOwnLine = false;
-    double bottomInset = desk ? 5.5 : 6.5;
-    if (album) {
-        std::vector<double> ratios;
-        for (const auto& item : items_)
-            ratios.push_back(item.attachment ? albumRatioOf(item.attachment->width, item.attachment->height) : 1.0);
-        const double limit =
-            std::max(1.0, std::min({albumMaxWidth(ctx.window, group), maxW, innerMax - 2 * kPictureInset}));
-        const double scale = limit / 800;
-        const double unit = std::min(std::max(ctx.window.width(), ctx.window.height()) / 2, 814 * scale);
-        const auto positions = albumLayoutAnyCount(ratios, own, ctx.pixelRatio,
-                                                   std::min(ctx.window.width(), ctx.window.height()));
-        const auto rects = albumRects(positions, unit, scale);
-        for (std::size_t i = 0; i < rects.size(); ++i)
-            albumTiles_.emplace_back(QStringLiteral("album-%1").arg(i), rects[i]);
-        Part p{QStringLiteral("media"), albumSize(rects)};
-        p.left = p.right = kPictureInset;
-        p.top = parts.empty() ? 0 : 2;
-        parts.push_back(p);
-    } else if (isPicture(m)) {
-        const QSizeF size = pictureSize(m.attachment->width, m.attachment->height, group, ctx.window, metaW + 20,
-                                        ctx.pixelRatio);
-        const double w = std::max(1.0, std::min(size.width(), std::min(maxW, innerMax) - 2 * kPictureInset));
-        const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
-        Part p{QStringLiteral("media"), drawn};
-        p.left = p.right = kPictureInset;
-        p.top = parts.empty() ? 0 : 2;
-        parts.push_back(p);
-    } else if (m.kind == MessageKind::file && m.attachment) {
-        const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
-        const QString size = m.attachment->size ? formatFileSize(*m.attachment->size, ctx.russian) : QString();
-        const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(ts.bubbleFileName, name),
-                                                                       textWidth(ts.bubbleInfo, size) + 8 + metaW));
-        Part p{QStringLiteral("file"), {w, kDisc}};
-        p.left = 8, p.right = 11, p.top = 0;
-        parts.push_back(p);
-        bottomInset = 8;
-    } else if (m.kind == MessageKind::voice) {
-        // Delivered notes carry the transcription button; fewer bars make room.
-        const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
-        const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
-        Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
-        p.left = 8, p.right = 11;
-        parts.push_back(p);
-        bottomInset = 8;
-        metaOwnLine = true;
-    }
-    const QString bodyText = picture || m.kind == MessageKind::file || m.kind == MessageKind::voice
-                                 ? caption
-                                 : (m.kind == MessageKind::text ? m.text : kindPreview(m, ctx.russian));
-    if (!bodyText.isEmpty()) {
-        if (!text_) {
-            FormattedTextStyle style;
-            style.font = ts.bubbleText.font();
-            style.text = own ? tc.bubbleOutText : tc.bubbleInText;
-            style.link = own ? tc.bubbleOutLink : tc.bubbleInLink;
-            style.quoteLine = own ? tc.bubbleOutLink : tc.bubbleInLink;
-            style.quoteFill = own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill;
-            text_ = std::make_unique<FormattedText>(
-                m.kind == MessageKind::text ? FormattedText::fromMessage(bodyText, m.html, style, LinkRules{desk, false})
-                                            : FormattedText::fromMessage(bodyText, std::nullopt, style, LinkRules{desk, false}));
-        }
-        const QSizeF size = text_->layout(textMax);
-        Part p{QStringLiteral("text"), size};
-        p.left = l, p.right = l;
-        p.top = picture ? 5 : 0;
-        parts.push_back(p);
-    }
-    if (m.kind == MessageKind::text && m.linkPreview &&
-        (m.linkPreview->title || m.linkPreview->description || m.linkPreview->siteName)) {
-        const double cap = desk ? 2 * l + textMax - 14 : linkPreviewMaxWidth(ctx.window, group) + 8;
-        const LinkPreview& lp = *m.linkPreview;
-        double h = 4;
-        if (lp.siteName)
-            h += ts.bubbleSender.lineHeight();
-        if (lp.title)
-            h += ts.bubbleSender.lineHeight();
-        if (lp.description)
-            h += 2 * ts.bubbleInfo.lineHeight() + 2;
-        double w = 0;
-        for (const auto& line : {lp.siteName, lp.title, lp.description})
-            if (line)
-                w = std::max(w, textWidth(ts.bubbleSender, *line));
-        Part p{QStringLiteral("preview"), {std::min(cap, w + 9 + 6), h}};
-        p.left = 7, p.top = 5, p.right = 7, p.bottom = 2;
-        p.stretch = true;
-        parts.push_back(p);
-        metaOwnLine = true;
-    }
-    if (!m.reactions.empty()) {
-        // Chips wrap within the column.
-        const double rowMax = innerMax - 20;
-        double x = 0, y = 0, w = 0;
-        std::vector<std::pair<QString, QRectF>> chips;
-        for (const Reaction& r : m.reactions) {
-            const double chipW = 8 + 20 + 4 + textWidth(ts.reactionCount, QString::number(r.count)) + 10;
-            if (x > 0 && x + chipW > rowMax) {
-                x = 0;
-                y += kChipHeight + kChipGap;
-            }
-            chips.emplace_back(QStringLiteral("reaction-") + r.key, QRectF(x, y, chipW, kChipHeight));
-            x += chipW + kChipGap;
-            w = std::max(w, x - kChipGap);
-        }
-        Part p{QStringLiteral("reactions"), {w, y + kChipHeight}};
-        p.left = 9, p.top = 6, p.right = 11;
-        parts.push_back(p);
-        for (auto& chip : chips)
-            albumTiles_.push_back(chip);
-        metaOwnLine = true;
-        bottomInset = 6;
-    }
-    if (parts.empty()) {
-        Part p{QStringLiteral("text"), {0, ts.bubbleText.lineHeight()}};
-        p.left = l, p.right = l;
-        parts.push_back(p);
-    }
-
     const bool pictureLast = parts.back().name == u"media";
     if (pictureLast) {
         metaOverPicture = true;
@@ -588,7 +665,7 @@ void MessageRow::build(const RowContext& ctx) {
     const double metaBoxW = metaW + kMetaEnd;
     std::optional<QPointF> lineEnd;
     bool endInQuote = false;
-    if (!metaOverPicture && !metaOwnLine && parts.back().name == u"text" && text_ && text_->length() > 0) {
+    if (!metaOverPicture && !f.metaOwnLine && parts.back().name == u"text" && text_ && text_->length() > 0) {
         const auto& blocks = text_->blocks();
         endInQuote = !blocks.empty() && blocks.back().quote;
         const auto last = text_->rangeRects(text_->length() - 1, text_->length());
@@ -605,7 +682,7 @@ void MessageRow::build(const RowContext& ctx) {
         inlineMeta = true;
         wanted = std::max(partsW, parts.back().left + lineEnd->x() + kMetaGap + metaBoxW);
     } else {
-        wanted = std::max(partsW, metaBoxW + l);
+        wanted = std::max(partsW, metaBoxW + f.l);
     }
     const double boxW = std::min(std::max(wanted, 0.0), innerMax);
     layout_.metaInline = inlineMeta;
@@ -614,7 +691,7 @@ void MessageRow::build(const RowContext& ctx) {
     // Vertical placement, inside the bubble's content box.
     const bool pictureFirst = parts.front().name == u"media";
     double y = pictureFirst ? kPictureInset : 8;
-    if (!pictureFirst && parts.front().name == u"text" && !desk)
+    if (!pictureFirst && parts.front().name == u"text" && !f.desk)
         y = (flags_.firstOfRun ? 5 : 6) + 0.12841796875 * ts.bubbleText.size.value_or(16);
     std::vector<QRectF> partRects;
     for (const Part& p : parts) {
@@ -639,10 +716,10 @@ void MessageRow::build(const RowContext& ctx) {
 
     // Into row coordinates.
     const double bubbleW = boxW + kTailColumn;
-    const double bubbleX = own ? laidWidth_ - kTailSpace - bubbleW : avatarCol + kTailSpace;
-    const double contentX = bubbleX + (own ? 0 : kTailColumn);
-    const QPointF origin(contentX, topGap);
-    layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, topGap, bubbleW, y);
+    const double bubbleX = f.own ? laidWidth_ - kTailSpace - bubbleW : f.avatarCol + kTailSpace;
+    const double contentX = bubbleX + (f.own ? 0 : kTailColumn);
+    const QPointF origin(contentX, f.topGap);
+    layout_.rects[QStringLiteral("bubble")] = QRectF(bubbleX, f.topGap, bubbleW, y);
     for (std::size_t i = 0; i < parts.size(); ++i)
         layout_.rects[parts[i].name] = partRects[i].translated(origin);
     const QRectF media = layout_.rect(QStringLiteral("media"));
@@ -655,29 +732,31 @@ void MessageRow::build(const RowContext& ctx) {
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
-    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) {
-        layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-        const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
-        const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
-        layout_.rects[QStringLiteral("waveform")] = wave;
-        if (transcribe)
-            layout_.rects[QStringLiteral("voice-transcribe")] =
-                QRectF(QPointF(wave.right() + kTranscribeGap, voice.center().y() - kTranscribe.height() / 2), kTranscribe);
-        // The speed label beside the time, while the note plays.
-        const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
-        const double speedH = 14 + 10 + 2 * 1.6 + 1;
-        layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
-    }
+    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) placeVoiceParts(m, ts, voice);
     metaRect.translate(origin);
     if (metaOverPicture)
         metaRect.adjust(6, 2, -6, -2);
     layout_.rects[QStringLiteral("meta")] = metaRect;
-    if (own)
+    if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(metaRect.right() - kMarkBoxWidth, metaRect.top(), kMarkBoxWidth, metaH);
-    layout_.height = topGap + y;
-    if (group && flags_.lastOfRun)
+    layout_.height = f.topGap + y;
+    if (f.group && flags_.lastOfRun)
         layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+}
+
+void MessageRow::placeVoiceParts(const ChatMessage& m, const ThemeText& ts, const QRectF& voice) {
+    layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
+    const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
+    const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
+    layout_.rects[QStringLiteral("waveform")] = wave;
+    if (transcribe)
+        layout_.rects[QStringLiteral("voice-transcribe")] =
+            QRectF(QPointF(wave.right() + kTranscribeGap, voice.center().y() - kTranscribe.height() / 2), kTranscribe);
+    // The speed label beside the time, while the note plays.
+    const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
+    const double speedH = 14 + 10 + 2 * 1.6 + 1;
+    layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
 }
 
 RowTarget MessageRow::targetAt(QPointF point) const {

@@ -25,6 +25,7 @@ class QPainter;
 namespace tolm {
 
 struct Theme;
+struct ThemeText;
 
 namespace bubble {
 
@@ -139,7 +140,23 @@ public:
     const StatusMotion& statusMotion() const { return status_; }
 
 private:
+    // build() lays the row out: a line, a sticker, or a bubble whose parts
+    // come from one builder per kind of content, then placed together.
+    struct Frame;
     void build(const RowContext& context);
+    Frame frameOf(const RowContext& context) const;
+    void buildLine(const RowContext& context);
+    void buildSticker(const Frame& frame);
+    void addHeaderParts(Frame& frame) const;
+    void addAlbum(Frame& frame);
+    void addPicture(Frame& frame) const;
+    void addFile(Frame& frame) const;
+    void addVoice(Frame& frame) const;
+    void addText(Frame& frame);
+    void addPreview(Frame& frame) const;
+    void addReactions(Frame& frame);
+    void placeBubble(Frame& frame);
+    void placeVoiceParts(const ChatMessage& message, const ThemeText& text, const QRectF& voice);
     void paintBody(QPainter& p, const RowContext& context) const;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;

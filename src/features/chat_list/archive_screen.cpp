@@ -14,7 +14,7 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/dialog_host.h"
 #include "features/chat_list/selection_bar.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
@@ -43,15 +43,11 @@ ArchiveScreen::ArchiveScreen(ProviderContainer& container, std::optional<QString
     ChatListPlace place;
     place.archive = true;
     commands_->setPlace(place);
-    try {
-        swipe_ = container_.read(settingsProvider).chatSwipe;
-        settingsWatch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
-                                               swipe_ = s.chatSwipe;
-                                               if (rows_) rebuild();
-                                           }));
-    } catch (const std::exception&) {
-        // No settings store bound (fixtures): the defaults hold.
-    }
+    swipe_ = container_.read(settingsProvider).chatSwipe;
+    settingsWatch_ = container_.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+                                           swipe_ = s.chatSwipe;
+                                           if (rows_) rebuild();
+                                       }));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

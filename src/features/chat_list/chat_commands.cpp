@@ -1,5 +1,6 @@
 #include "features/chat_list/chat_commands.h"
 
+#include "data/chat_deletion.h"
 #include "data/folder_texts.h"
 #include "widgets/texts/chat_text.h"
 
@@ -322,18 +323,13 @@ QCoro::Task<void> ChatCommands::muteChats(ChatRowsList chats, bool ask) {
         if (!picked || !host_.isShown()) co_return;
         choice = *picked;
     }
-    std::vector<QString> ids;
+    ChatRowsList changing;
     for (const auto& c : chats)
-        if (c->isMuted == unmute) ids.push_back(c->id);
-    std::function<QCoro::Task<void>()> work = [this, ids, choice]() -> QCoro::Task<void> {
-        for (const auto& id : ids) {
-            if (choice.kind == MuteChoice::Kind::forPeriod) {
-                auto step = service_.mutes().muteFor(id, choice.period);
-                co_await std::move(step);
-            } else {
-                auto step = service_.mutes().setMuted(id, choice.kind == MuteChoice::Kind::forever);
-                co_await std::move(step);
-            }
+        if (c->isMuted == unmute) changing.push_back(c);
+    std::function<QCoro::Task<void>()> work = [this, changing, choice]() -> QCoro::Task<void> {
+        for (const auto& c : changing) {
+            auto step = service_.mutes().muteChat(c->id, choice, c->isDirect);
+            co_await std::move(step);
         }
     };
     auto run = guarded(std::move(work));
@@ -401,14 +397,8 @@ QCoro::Task<void> ChatCommands::deleteChats(ChatRowsList chats) {
         const auto forBoth = co_await tasks_.run(std::move(ask));
         if (!forBoth || !host_.isShown()) co_return;
         host_.endSelection();
-        std::function<QCoro::Task<void>()> work = [this, chat, both = *forBoth]() -> QCoro::Task<void> {
-            if (chat->network == ChatNetwork::vantor || !chat->isDirect) {
-                auto step = service_.leaving().deleteChat(chat->id);
-                co_await std::move(step);
-            } else {
-                auto step = service_.groups().deleteTelegramChat(chat->id, both);
-                co_await std::move(step);
-            }
+        std::function<QCoro::Task<void>()> work = [this, chat, both = *forBoth]() {
+            return deleteChatAsAgreed(service_, chat, both);
         };
         auto run = guarded(std::move(work));
         co_await std::move(run);
@@ -427,13 +417,8 @@ QCoro::Task<void> ChatCommands::deleteChats(ChatRowsList chats) {
     host_.endSelection();
     std::function<QCoro::Task<void>()> work = [this, chats]() -> QCoro::Task<void> {
         for (const auto& chat : chats) {
-            if (chat->network == ChatNetwork::vantor || !chat->isDirect) {
-                auto step = service_.leaving().deleteChat(chat->id);
-                co_await std::move(step);
-            } else {
-                auto step = service_.groups().deleteTelegramChat(chat->id, false);
-                co_await std::move(step);
-            }
+            auto step = deleteChatAsAgreed(service_, chat, false);
+            co_await std::move(step);
         }
     };
     auto run = guarded(std::move(work));

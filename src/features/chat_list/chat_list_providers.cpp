@@ -49,11 +49,7 @@ const Provider<std::shared_ptr<FolderChanges>> folderChangesProvider(
         std::shared_ptr<ChatService> service = ref.watch(chatServiceProvider);
         auto inputs = std::make_shared<ShownInputs>();
         for (ChatNetwork network : {ChatNetwork::telegram, ChatNetwork::whatsapp, ChatNetwork::instagram}) {
-            try {
-                inputs->bridges.emplace_back(network, ref.read(*bridgeProviderOf(network)));
-            } catch (const std::exception&) {
-                // No bridge status to read (fixtures): accounts go unnamed.
-            }
+            inputs->bridges.emplace_back(network, ref.read(*bridgeProviderOf(network)));
         }
         auto* changes = new FolderChanges(service->folders(), [inputs](const std::optional<ChatFolders>& stored) {
             return shownFolders(stored, inputs->value);

@@ -186,23 +186,15 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         if (searchOpen_) showPage();
     });
     commands_ = std::make_unique<ChatCommands>(*service_, *folders_, *host_, l10n_, ids_);
-    try {
-        telegramFolders_ = container_.read(telegramFoldersProvider);
-    } catch (const std::exception&) {
-        // No login state to follow (fixtures): no Telegram folders.
-    }
-    try {
-        settings_ = container_.read(settingsProvider);
-        settingsWatch_ = container_.listen(
-            settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
-                settings_ = s;
-                if (current_) current_->setThreeLines(s.chatListThreeLines);
-                if (target_) target_->setThreeLines(s.chatListThreeLines);
-                if (archiveRow_) rebuild();
-            }));
-    } catch (const std::exception&) {
-        // No settings store bound (fixtures): the defaults hold.
-    }
+    telegramFolders_ = container_.read(telegramFoldersProvider);
+    settings_ = container_.read(settingsProvider);
+    settingsWatch_ = container_.listen(
+        settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+            settings_ = s;
+            if (current_) current_->setThreeLines(s.chatListThreeLines);
+            if (target_) target_->setThreeLines(s.chatListThreeLines);
+            if (archiveRow_) rebuild();
+        }));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -270,27 +262,23 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
                     if (newChat_) newChat_->setVisible(buttonsShown_ && !searchOpen_ && !selecting());
                 });
         view->setThreeLines(settings_.chatListThreeLines);
-        try {
-            auto cache = container_.read(avatarCacheProvider);
-            std::weak_ptr<ChatService> service = service_;
-            view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
-                tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
-                                std::function<void()> then) -> QCoro::Task<> {
-                    auto s = weak.lock();
-                    if (!s) co_return;
-                    try {
-                        auto load = s->media().loadAvatar(a);
-                        auto bytes = co_await std::move(load);
-                        if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
-                    } catch (const ChatException&) {
-                        co_return;  // the initials stay
-                    }
-                    then();
-                }(service, cache, address, std::move(done)));
-            });
-        } catch (const std::exception&) {
-            // No cache bound (fixtures): initials only.
-        }
+        auto cache = container_.read(avatarCacheProvider);
+        std::weak_ptr<ChatService> service = service_;
+        view->setAvatars(cache, [this, cache, service](const QString& address, std::function<void()> done) {
+            tasks_.spawn([](std::weak_ptr<ChatService> weak, std::shared_ptr<AvatarCache> c, QString a,
+                            std::function<void()> then) -> QCoro::Task<> {
+                auto s = weak.lock();
+                if (!s) co_return;
+                try {
+                    auto load = s->media().loadAvatar(a);
+                    auto bytes = co_await std::move(load);
+                    if (bytes && !bytes->isEmpty()) c->put(a, *bytes);
+                } catch (const ChatException&) {
+                    co_return;  // the initials stay
+                }
+                then();
+            }(service, cache, address, std::move(done)));
+        });
         connect(view, &ChatRowsView::tapped, this, &ChatListScreen::tapped);
         connect(view, &ChatRowsView::longPressed, this, [this](const QString& id, QPoint) { toggleSelected(id); });
         connect(view, &ChatRowsView::hoveredChanged, this,
@@ -325,12 +313,8 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         pullRow_ = new TelegramPullRow(service_, telegramFolders_, clock_, pages_);
         pullRow_->hide();
         telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
-        try {
-            telegramBridge_ = container_.read(telegramProvider);
-            bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
-        } catch (const std::exception&) {
-            // No bridge status to follow (fixtures): nothing is offered.
-        }
+        telegramBridge_ = container_.read(telegramProvider);
+        bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
     }
     connect(archiveRow_, &ArchiveRow::tapped, this, &ChatListScreen::openArchive);
     connect(archiveRow_, &ArchiveRow::swiped, this, [this] { setArchiveHidden(!settings_.archiveHidden); });
@@ -1014,13 +998,13 @@ struct MutedChats {
 
 // One chat after the other; the first failure stops the rest. It goes on
 // when the screen that asked goes.
-QCoro::Task<MutedChats> muteEach(std::shared_ptr<SettingsController> settings, std::vector<ChatSummaryPtr> all,
-                                 bool target) {
+QCoro::Task<MutedChats> muteEach(std::shared_ptr<ChatService> service, std::vector<ChatSummaryPtr> all, bool target) {
     MutedChats done;
+    const MuteChoice choice{target ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute};
     try {
         for (const ChatSummaryPtr& c : all) {
             if (c->isMuted == target) continue;
-            auto step = settings->setChatMuted(c->id, c->isDirect, target);
+            auto step = service->mutes().muteChat(c->id, choice, c->isDirect);
             co_await std::move(step);
             ++done.changed;
         }
@@ -1033,13 +1017,7 @@ QCoro::Task<MutedChats> muteEach(std::shared_ptr<SettingsController> settings, s
 } // namespace
 
 QCoro::Task<void> ChatListScreen::muteTab(std::vector<ChatSummaryPtr> all, bool target) {
-    std::shared_ptr<SettingsController> settings;
-    try {
-        settings = container_.notifier(settingsProvider);
-    } catch (const std::exception&) {
-        co_return;
-    }
-    auto muting = tasks_.run(muteEach(std::move(settings), std::move(all), target));
+    auto muting = tasks_.run(muteEach(service_, std::move(all), target));
     const MutedChats done = co_await std::move(muting);
     if (done.error) showChatError(this, *done.error);
     else if (done.changed > 0)
@@ -1077,11 +1055,7 @@ void ChatListScreen::openArchive() {
 }
 
 void ChatListScreen::setArchiveHidden(bool hidden) {
-    try {
-        container_.notifier(settingsProvider)->setArchiveHidden(hidden);
-    } catch (const std::exception&) {
-        return;  // no settings bound (fixtures)
-    }
+    container_.notifier(settingsProvider)->setArchiveHidden(hidden);
     QString text = l10n_.text(hidden ? "archiveHiddenToast" : "archivePinnedToast");
     if (hidden) text += QLatin1Char('\n') + l10n_.text("archiveHiddenHint");
     else if (shownFolders_.folders.empty()) text += QLatin1Char('\n') + l10n_.text("archivePinnedHint");
@@ -1180,15 +1154,12 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         return true;
     }
     case K::contacts: return false;  // no contacts screen yet
-    case K::lock:
-        try {
-            auto passcode = container_.notifier(passcodeProvider);
-            if (!passcode->state().isSet() || passcode->locked()) return false;
-            passcode->lockNow();
-            return true;
-        } catch (const std::exception&) {
-            return false;  // no passcode store bound (fixtures)
-        }
+    case K::lock: {
+        auto passcode = container_.notifier(passcodeProvider);
+        if (!passcode->state().isSet() || passcode->locked()) return false;
+        passcode->lockNow();
+        return true;
+    }
     case K::saved:
         for (const ChatSummaryPtr& c : *chats_)
             if (c->isSaved) {
@@ -1263,26 +1234,18 @@ void ChatListScreen::runHeaderAction(const QString& key) {
     } else if (key == QLatin1String("menu-archive-open")) {
         openArchive();
     } else if (key == QLatin1String("menu-theme")) {
-        try {
-            container_.notifier(settingsProvider)
-                ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
-        } catch (const std::exception&) {
-            // No settings bound (fixtures).
-        }
+        container_.notifier(settingsProvider)
+            ->setThemeMode(Theme::of(this).isDark() ? AppThemeMode::light : AppThemeMode::dark);
     }
 }
 
 void ChatListScreen::openNewMessage() { chatlist::openNewMessage(this, container_); }
 
 void ChatListScreen::addLockButton(QBoxLayout* row, QWidget* parent) {
-    try {
-        auto* lock = new PasscodeLockButton(container_, parent);
-        // No settings page leads to the passcode yet: the lock leads there.
-        lock->setSettingsAction([this] { openPasscodeScreen(this, container_); });
-        row->addWidget(lock);
-    } catch (const std::exception&) {
-        // No passcode store bound (fixtures): no lock button.
-    }
+    auto* lock = new PasscodeLockButton(container_, parent);
+    // No settings page leads to the passcode yet: the lock leads there.
+    lock->setSettingsAction([this] { openPasscodeScreen(this, container_); });
+    row->addWidget(lock);
 }
 
 void ChatListScreen::openSaved() {
@@ -1327,11 +1290,7 @@ void ChatListScreen::showTelegram(const std::vector<ChatSummaryPtr>& all, TabCha
     if (told != telegramTab_) {
         telegramTab_ = told;
         QTimer::singleShot(0, this, [this] {
-            try {
-                container_.notifier(telegramTabProvider)->show(telegramTab_);
-            } catch (const std::exception&) {
-                // No registry entry (fixtures): nobody listens.
-            }
+            container_.notifier(telegramTabProvider)->show(telegramTab_);
         });
     }
     const TelegramFolders* folders = account ? &telegramFolders_->of(*account) : nullptr;

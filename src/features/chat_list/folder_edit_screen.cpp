@@ -6,7 +6,7 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "features/chat_list/folder_parts.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "widgets/avatar.h"
 #include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"

@@ -9,7 +9,7 @@
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_parts.h"
 #include "features/chat_list/tile_glyphs.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/panels.h"
 #include "widgets/snack_bar.h"

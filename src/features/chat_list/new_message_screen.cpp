@@ -5,7 +5,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/panels.h"
@@ -163,11 +163,7 @@ void PeopleRows::mouseReleaseEvent(QMouseEvent* event) {
 NewMessageScreen::NewMessageScreen(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("new-message"));
     service_ = container.read(chatServiceProvider);
-    try {
-        officialBot_ = container.read(serviceAccountsProvider).officialBot;
-    } catch (const std::exception&) {
-        // No accounts bound (fixtures): nobody is hidden.
-    }
+    officialBot_ = container.read(serviceAccountsProvider).officialBot;
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     setAutoFillBackground(true);

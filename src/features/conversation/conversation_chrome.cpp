@@ -69,6 +69,32 @@ protected:
 
 } // namespace
 
+QPushButton* chromeFlatButton(QWidget* parent, const char* key, const QString& label) {
+    auto* b = new QPushButton(label, parent);
+    b->setObjectName(QLatin1String(key));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+// The header's icon buttons are 46 × 46.
+QPushButton* chromeIconButton(QWidget* parent, const char* key, Glyph glyph) {
+    QPushButton* b = chromeFlatButton(parent, key, QString());
+    setButtonGlyph(b, glyph);
+    b->setFixedSize(46, 46);
+    return b;
+}
+
+void paintChromeBar(QWidget* bar, const Theme& theme, bool header) {
+    QPalette p = bar->palette();
+    p.setColor(QPalette::Window, theme.colors.background);
+    p.setColor(QPalette::Button, theme.colors.background);
+    p.setColor(QPalette::WindowText, theme.colors.titleText);
+    // The icon buttons of the headers in the header icon colour.
+    p.setColor(QPalette::ButtonText, header ? theme.colors.headerIcon : theme.colors.text);
+    bar->setPalette(p);
+}
+
 EndedBanner::EndedBanner(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chat-banner"));
     auto* column = new QVBoxLayout(this);

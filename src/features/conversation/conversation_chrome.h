@@ -1,15 +1,29 @@
 #pragma once
 // Small elements of the conversation's frame: the banner of a network login
-// that ended, and a bot's reply keyboard under the field.
+// that ended, a bot's reply keyboard under the field, and the buttons and
+// colours its bars share.
 
 #include "data/models.h"
 #include "features/conversation/keyboard_room.h"
+#include "widgets/glyphs.h"
 
 #include <QWidget>
 
 #include <functional>
 
+class QPushButton;
+
 namespace tolm {
+
+struct Theme;
+
+// A flat text button with the element key key.
+QPushButton* chromeFlatButton(QWidget* parent, const char* key, const QString& label);
+// A 46 × 46 icon button of a bar.
+QPushButton* chromeIconButton(QWidget* parent, const char* key, Glyph glyph);
+// A bar of the frame in the theme's background; a header's icons take the
+// header icon colour, other bars' buttons the text colour.
+void paintChromeBar(QWidget* bar, const Theme& theme, bool header);
 
 // How a bridged network's login stands, as its bridge reports it.
 enum class BridgeLoginState { active, ended, phoneOffline, confirm };

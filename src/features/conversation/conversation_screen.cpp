@@ -14,14 +14,18 @@
 #include "data/draft_fields.h"
 #include "data/drafts_controller.h"
 #include "data/providers.h"
+#include "data/chat_deletion.h"
 #include "data/settings_controller.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
+#include "features/conversation/chat_header.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/read_advance.h"
-#include "features/desktop/chat_pane.h"
-#include "features/desktop/desktop_columns.h"
+#include "features/conversation/selection_bars.h"
+#include "widgets/chat_pane.h"
+#include "widgets/desktop_column_scope.h"
 #include "features/diagnostics/send_timings.h"
 #include "features/input/composer_bar.h"
 #include "features/input/mention_panel.h"
@@ -69,22 +73,6 @@
 
 namespace tolm {
 namespace {
-
-QPushButton* flatButton(QWidget* parent, const char* key, const QString& label) {
-    auto* b = new QPushButton(label, parent);
-    b->setObjectName(QLatin1String(key));
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
-// The header's icon buttons are 46 × 46.
-QPushButton* iconButton(QWidget* parent, const char* key, Glyph glyph) {
-    QPushButton* b = flatButton(parent, key, QString());
-    setButtonGlyph(b, glyph);
-    b->setFixedSize(46, 46);
-    return b;
-}
 
 std::optional<QString> popupChatMenu(QWidget* parent, const QStringList& keys, QPoint at) {
     const AppLocalizations l10n = AppLocalizations::of(parent);
@@ -196,50 +184,17 @@ DesktopFile DesktopFile::of(const QString& path) {
     return f;
 }
 
-ConversationScreen::ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent,
-                                       std::optional<QString> title)
+ConversationScreen::ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId,
+                                       QWidget* parent, std::optional<QString> title)
     : QWidget(parent), container_(container), chatId_(std::move(chatId)), title_(std::move(title)),
-      service_(container.read(chatServiceProvider)), clock_(container.read(clockProvider)),
-      jumps_(container.read(chatJumpsProvider)), linkOpener_(container.read(linkOpenerProvider)),
-      drafts_(container.read(draftsControllerProvider)), forwards_(container.read(forwardDraftsProvider)),
-      downloads_(container.read(attachmentDownloadsProvider)) {
+      service_(std::move(uses.service)), clock_(std::move(uses.clock)), jumps_(std::move(uses.jumps)),
+      linkOpener_(std::move(uses.linkOpener)), drafts_(std::move(uses.drafts)),
+      thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
+      downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
+      fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
+      mediaSaver_(std::move(uses.mediaSaver)) {
     setObjectName(QStringLiteral("conversation-screen"));
-    questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
-        return askDeleteMessages(this, count, offer, std::move(peer));
-    };
-    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
-        std::optional<LinkCopy> link;
-        if (menuLink_) link = menuLink_->kind;
-        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
-    };
-    questions_.pickForward = [this] { return showForwardBox(this, container_); };
-    questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
-    questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
-                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
-                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
-    };
-    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
-    questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
-        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
-    };
-    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
-        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
-    };
-    questions_.mutePeriod = [this] { return showMuteSheet(this); };
-    questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
-        co_return QFileDialog::getOpenFileNames(this);
-    };
-    questions_.pin = [this](QString question) {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        ConfirmOptions options;
-        options.confirmKey = QStringLiteral("pin-confirm");
-        options.detail = question;
-        return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
-    };
+    askWithDialogs();
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
@@ -306,40 +261,74 @@ ConversationScreen::~ConversationScreen() {
     tasks_.cancel();
 }
 
+// The questions asked with the app's own dialogs, menus and sheets.
+void ConversationScreen::askWithDialogs() {
+    questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
+        return askDeleteMessages(this, count, offer, std::move(peer));
+    };
+    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
+        std::optional<LinkCopy> link;
+        if (menuLink_) link = menuLink_->kind;
+        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
+    };
+    questions_.pickForward = [this] { return showForwardBox(this, container_); };
+    questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
+    questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
+                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
+                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
+        const bool yes = co_await std::move(ask);
+        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    };
+    questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
+    questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
+        return askSendFiles(this, std::move(files), asDocuments, std::move(caption));
+    };
+    questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
+        return askScheduleAt(this, clock_->now(), reminder, whenOnline);
+    };
+    questions_.mutePeriod = [this] { return showMuteSheet(this); };
+    questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
+        co_return QFileDialog::getOpenFileNames(this);
+    };
+    questions_.pin = [this](QString question) {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("pin-confirm");
+        options.detail = question;
+        return confirm(this, l10n.text("msgActionPin"), l10n.text("pinMessageTitle"), options);
+    };
+}
+
 void ConversationScreen::setQuestions(Questions questions) { questions_ = std::move(questions); }
+
+const std::set<QString>& ConversationScreen::chosen() const { return selection_->chosen(); }
+
+bool ConversationScreen::selecting() const { return selection_ && selection_->active(); }
 
 void ConversationScreen::build() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    buildTop(column);
+    buildList(column);
+    buildBottom(column);
+    buildVeils();
+    wireList();
+    restyle();
+    refreshHeader();
+    refreshPins();
+    refreshCompose();
+    refreshSelection();
+}
 
-    header_ = new QWidget(this);
-    header_->setObjectName(QStringLiteral("chat-header"));
-    header_->setAutoFillBackground(true);
-    auto* headerRow = new QHBoxLayout(header_);
-    headerRow->setContentsMargins(16, 6, 8, 6);
-    // One column at a time (a narrow window): the way back to the list.
-    back_ = iconButton(header_, "chat-back", Glyph::arrow_back);
-    back_->setToolTip(AppLocalizations::of(this).text("chatBack"));
-    connect(back_, &QPushButton::clicked, this, &ConversationScreen::goBack);
-    headerRow->addWidget(back_);
-    auto* names = new QVBoxLayout;
-    names->setSpacing(0);
-    titleLabel_ = new QLabel(header_);
-    titleLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleLabel_->setObjectName(QStringLiteral("chat-title"));
-    subtitle_ = new QLabel(header_);
-    subtitle_->setObjectName(QStringLiteral("chat-subtitle"));
-    names->addWidget(titleLabel_);
-    names->addWidget(subtitle_);
-    headerRow->addLayout(names, 1);
-    calendar_ = iconButton(header_, "chat-calendar", Glyph::calendar_today);
-    headerRow->addWidget(calendar_);
-    connect(calendar_, &QPushButton::clicked, this, [this] { tasks_.spawn(jumpToDate()); });
-    menuButton_ = iconButton(header_, "chat-menu", Glyph::more_vert);
-    headerRow->addWidget(menuButton_);
-    connect(menuButton_, &QPushButton::clicked, this,
-            [this] { openChatMenu(menuButton_->mapToGlobal(QPoint(0, menuButton_->height()))); });
+// The header, the ended-login banner, the selection's header and the pinned bar.
+void ConversationScreen::buildTop(QVBoxLayout* column) {
+    header_ = new ChatHeader(this);
+    connect(header_, &ChatHeader::backClicked, this, &ConversationScreen::goBack);
+    connect(header_, &ChatHeader::calendarClicked, this, [this] { tasks_.spawn(jumpToDate()); });
+    connect(header_, &ChatHeader::menuClicked, this, &ConversationScreen::openChatMenu);
     column->addWidget(header_);
 
     banner_ = new EndedBanner(this);
@@ -349,52 +338,37 @@ void ConversationScreen::build() {
     });
     column->addWidget(banner_);
 
-    selectionHeader_ = new QWidget(this);
-    selectionHeader_->setObjectName(QStringLiteral("selection-header"));
-    selectionHeader_->setAutoFillBackground(true);
-    auto* selRow = new QHBoxLayout(selectionHeader_);
-    selRow->setContentsMargins(4, 4, 4, 4);
-    auto* close = iconButton(selectionHeader_, "selection-close", Glyph::close);
-    selectionCount_ = new QLabel(selectionHeader_);
-    selectionCount_->setMinimumWidth(0);
-    selectionCount_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    selectionCount_->setObjectName(QStringLiteral("selection-count"));
-    selectionEdit_ = iconButton(selectionHeader_, "selection-edit", Glyph::edit);
-    selectionCopy_ = iconButton(selectionHeader_, "selection-copy", Glyph::content_copy);
-    selectionForward_ = iconButton(selectionHeader_, "selection-forward", Glyph::forward);
-    selectionDelete_ = iconButton(selectionHeader_, "selection-delete", Glyph::delete_);
-    selRow->addWidget(close);
-    selRow->addSpacing(8);
-    selRow->addWidget(selectionCount_, 1);
-    for (QPushButton* b : {selectionEdit_, selectionCopy_, selectionForward_, selectionDelete_}) selRow->addWidget(b);
-    connect(close, &QPushButton::clicked, this, &ConversationScreen::clearChosen);
-    connect(selectionCopy_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::copyChosen); });
-    connect(selectionForward_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
-    connect(selectionDelete_, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::deleteChosen); });
-    connect(selectionEdit_, &QPushButton::clicked, this, [this] {
+    selection_ = new SelectionBars(this);
+    connect(selection_, &SelectionBars::changed, this, &ConversationScreen::refreshSelection);
+    connect(selection_, &SelectionBars::closeClicked, this, &ConversationScreen::clearChosen);
+    connect(selection_, &SelectionBars::copyClicked, this, [this] { act(nullptr, MessageAction::copyChosen); });
+    connect(selection_, &SelectionBars::forwardClicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
+    connect(selection_, &SelectionBars::deleteClicked, this, [this] { act(nullptr, MessageAction::deleteChosen); });
+    connect(selection_, &SelectionBars::editClicked, this, [this] {
         const auto chosen = chosenMessages();
         if (chosen.size() == 1) {
             clearChosen();
             startEdit(chosen.front());
         }
     });
-    column->addWidget(selectionHeader_);
+    connect(selection_, &SelectionBars::replyClicked, this, [this] {
+        const auto chosen = chosenMessages();
+        if (chosen.size() != 1) return;
+        clearChosen();
+        startReply(chosen.front());
+    });
+    column->addWidget(selection_->header());
 
-    pinsBar_ = flatButton(this, "pinned-bar", QString());
-    pinsBar_->setAutoFillBackground(true);
-    pinsBar_->setStyleSheet(QStringLiteral("text-align: left; padding: 6px 16px;"));
-    connect(pinsBar_, &QPushButton::clicked, this, [this] {
-        const auto pin = shownPin();
-        if (!pin) return;
-        // Each tap goes to the shown pin and moves the bar to the next older one.
-        pinIndex_ = pins_.messages.empty() ? 0 : (pinIndex_ + 1) % pins_.messages.size();
-        refreshPins();
+    pinsBar_ = new PinnedBar(this);
+    connect(pinsBar_, &PinnedBar::pinTapped, this, [this](const QString& pin) {
         tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
             co_await self->showMessage(id);
-        }(this, *pin));
+        }(this, pin));
     });
     column->addWidget(pinsBar_);
+}
 
+void ConversationScreen::buildList(QVBoxLayout* column) {
     list_ = new MessageListView(this);
     list_->setClock(clock_);
     list_->setListInsets(8, 8);
@@ -403,55 +377,24 @@ void ConversationScreen::build() {
     column->addWidget(list_, 1);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
-    thumbnails_ = container_.read(thumbnailCacheProvider);
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
                                     [this] { return container_.read(mediaPolicyProvider); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [pictures = pictures_](const QString& id) { pictures->release(id); });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+}
 
-    composeStrip_ = new QWidget(this);
-    composeStrip_->setObjectName(QStringLiteral("compose-strip"));
-    composeStrip_->setAutoFillBackground(true);
-    auto* stripRow = new QHBoxLayout(composeStrip_);
-    stripRow->setContentsMargins(16, 4, 8, 4);
-    auto* stripText = new QVBoxLayout;
-    stripText->setSpacing(0);
-    composeTitle_ = new QLabel(composeStrip_);
-    composeTitle_->setObjectName(QStringLiteral("compose-strip-title"));
-    composeText_ = new QLabel(composeStrip_);
-    composeText_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    composeText_->setObjectName(QStringLiteral("compose-strip-text"));
-    stripText->addWidget(composeTitle_);
-    stripText->addWidget(composeText_);
-    stripRow->addLayout(stripText, 1);
-    auto* stripCancel = iconButton(composeStrip_, "compose-strip-cancel", Glyph::close);
-    stripRow->addWidget(stripCancel);
-    connect(stripCancel, &QPushButton::clicked, this, &ConversationScreen::cancelCompose);
+// The reply and edit strip, the selection's bar, the read-only bar, the
+// composer with the mention panel over it, and the bot keyboard.
+void ConversationScreen::buildBottom(QVBoxLayout* column) {
+    composeStrip_ = new ReplyEditStrip(this);
+    connect(composeStrip_, &ReplyEditStrip::cancelClicked, this, &ConversationScreen::cancelCompose);
     column->addWidget(composeStrip_);
 
-    selectionBar_ = new QWidget(this);
-    selectionBar_->setObjectName(QStringLiteral("selection-bar"));
-    selectionBar_->setAutoFillBackground(true);
-    auto* barRow = new QHBoxLayout(selectionBar_);
-    barRow->setContentsMargins(16, 0, 16, 0);
-    selectionReply_ = flatButton(selectionBar_, "selection-reply", QString());
-    auto* barForward = flatButton(selectionBar_, "selection-forward-bar", QString());
-    barRow->addWidget(selectionReply_);
-    barRow->addStretch(1);
-    barRow->addWidget(barForward);
-    selectionBar_->setMinimumHeight(46);
-    connect(selectionReply_, &QPushButton::clicked, this, [this] {
-        const auto chosen = chosenMessages();
-        if (chosen.size() != 1) return;
-        clearChosen();
-        startReply(chosen.front());
-    });
-    connect(barForward, &QPushButton::clicked, this, [this] { act(nullptr, MessageAction::forwardChosen); });
-    column->addWidget(selectionBar_);
+    column->addWidget(selection_->bar());
 
     // Where the user may not write: the mute toggle instead of the input.
-    readOnlyBar_ = flatButton(this, "read-only-bar", QString());
+    readOnlyBar_ = chromeFlatButton(this, "read-only-bar", QString());
     readOnlyBar_->setAutoFillBackground(true);
     readOnlyBar_->setMinimumHeight(46);
     readOnlyBar_->hide();
@@ -461,13 +404,35 @@ void ConversationScreen::build() {
     });
     column->addWidget(readOnlyBar_);
 
-    botKeyboardButton_ = flatButton(this, "bot-keyboard-button", QString());
+    botKeyboardButton_ = chromeFlatButton(this, "bot-keyboard-button", QString());
     botKeyboardButton_->hide();
     connect(botKeyboardButton_, &QPushButton::clicked, this, &ConversationScreen::toggleBotKeyboard);
 
     input_ = new ComposerBar(*service_, drafts_.get(), chatId_, this);
-    // The screen owns sending, the reply and the edit: the bar hands over
-    // its text and keys and shows the state the screen gives it.
+    wireComposer();
+    column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
+    column->addWidget(input_);
+
+    // The people for "@": a layer just above the bar, over the list.
+    mentionPanel_ = new MentionPanel(Theme::of(this).desktop, this);
+    mentionPanel_->setObjectName(QStringLiteral("chat-mentions"));
+    mentionPanel_->hide();
+    mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
+    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
+    connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
+    input_->installEventFilter(this);
+
+    botKeyboard_ = new BotKeyboardView(this);
+    botKeyboard_->hide();
+    botKeyboard_->onPress = [this](const ReplyKeyboard& keyboard, const TelegramButton& button) {
+        pressKey(keyboard, button);
+    };
+    column->addWidget(botKeyboard_);
+}
+
+// The screen owns sending, the reply and the edit: the bar hands over
+// its text and keys and shows the state the screen gives it.
+void ConversationScreen::wireComposer() {
     input_->onSend = [this](QString text, StyleRanges styles) {
         tasks_.spawn(send(std::move(text), std::move(styles), {}, input_->mentions()));
     };
@@ -502,25 +467,9 @@ void ConversationScreen::build() {
     // bar's own attachment sheet.
     if (Theme::of(this).desktop) input_->onAttach = [this] { tasks_.spawn(attach()); };
     draftReply_ = input_->view().replyTo;
-    column->addWidget(botKeyboardButton_, 0, Qt::AlignLeft);
-    column->addWidget(input_);
+}
 
-    // The people for "@": a layer just above the bar, over the list.
-    mentionPanel_ = new MentionPanel(Theme::of(this).desktop, this);
-    mentionPanel_->setObjectName(QStringLiteral("chat-mentions"));
-    mentionPanel_->hide();
-    mentionPanel_->onPick = [this](const MentionCandidate& candidate) { pickMention(candidate); };
-    input_->onFieldKey = [this](QKeyEvent* key) { return mentionKeys(key); };
-    connect(input_, &ComposerBar::fieldChanged, this, &ConversationScreen::onComposerText);
-    input_->installEventFilter(this);
-
-    botKeyboard_ = new BotKeyboardView(this);
-    botKeyboard_->hide();
-    botKeyboard_->onPress = [this](const ReplyKeyboard& keyboard, const TelegramButton& button) {
-        pressKey(keyboard, button);
-    };
-    column->addWidget(botKeyboard_);
-
+void ConversationScreen::buildVeils() {
     // On the phone the rows fade under the header and the bottom bar.
     if (!Theme::of(this).desktop) {
         const VeilGeometry top = topVeilOf(0, devicePixelRatioF());
@@ -532,7 +481,10 @@ void ConversationScreen::build() {
         // The veils follow the list wherever the layout puts it.
         list_->installEventFilter(this);
     }
+}
 
+// Taps, menus, double taps, swipes and reading from the list.
+void ConversationScreen::wireList() {
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(chatId_); };
     callbacks.historyFailed = [this] {
@@ -560,39 +512,15 @@ void ConversationScreen::build() {
     connect(list_, &MessageListView::doubleClicked, this, [this](const QString& id) {
         if (!selecting()) doubleClick(find(id));
     });
-    restyle();
-    refreshHeader();
-    refreshPins();
-    refreshCompose();
-    refreshSelection();
 }
 
 void ConversationScreen::restyle() {
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
-    for (QWidget* bar : {header_, selectionHeader_, static_cast<QWidget*>(pinsBar_), composeStrip_, selectionBar_}) {
-        QPalette p = bar->palette();
-        p.setColor(QPalette::Window, theme.colors.background);
-        p.setColor(QPalette::Button, theme.colors.background);
-        p.setColor(QPalette::WindowText, theme.colors.titleText);
-        // The icon buttons of the headers in the header icon colour.
-        const bool header = bar == header_ || bar == selectionHeader_;
-        p.setColor(QPalette::ButtonText, header ? theme.colors.headerIcon : theme.colors.text);
-        bar->setPalette(p);
-    }
-    QFont titleFont = titleLabel_->font();
-    titleFont.setBold(true);
-    titleFont.setPixelSize(16);
-    titleLabel_->setFont(titleFont);
-    selectionCount_->setFont(titleFont);
-    for (QLabel* secondary : {subtitle_, composeText_}) {
-        QPalette p = secondary->palette();
-        p.setColor(QPalette::WindowText, theme.colors.headerSubtext);
-        secondary->setPalette(p);
-    }
-    QPalette accent = composeTitle_->palette();
-    accent.setColor(QPalette::WindowText, theme.colors.accentText);
-    composeTitle_->setPalette(accent);
+    header_->restyle();
+    pinsBar_->restyle();
+    composeStrip_->restyle();
+    selection_->restyle();
     QPalette link = botKeyboardButton_->palette();
     link.setColor(QPalette::ButtonText, theme.colors.accentText);
     botKeyboardButton_->setPalette(link);
@@ -601,13 +529,6 @@ void ConversationScreen::restyle() {
     bar.setColor(QPalette::Window, theme.colors.background);
     bar.setColor(QPalette::ButtonText, theme.colors.accentText);
     readOnlyBar_->setPalette(bar);
-    selectionReply_->setText(l10n.text("msgActionReply"));
-    selectionBar_->findChild<QPushButton*>(QStringLiteral("selection-forward-bar"))->setText(l10n.text("msgActionForward"));
-    selectionEdit_->setToolTip(l10n.text("msgActionEdit"));
-    selectionCopy_->setToolTip(l10n.text("msgActionCopy"));
-    selectionForward_->setToolTip(l10n.text("msgActionForward"));
-    selectionDelete_->setToolTip(l10n.text("msgActionDelete"));
-    calendar_->setToolTip(l10n.text("chooseDate"));
     list_->setRussian(l10n.isRussian());
     list_->setSwipeEnabled(!theme.desktop);
 }
@@ -616,7 +537,7 @@ void ConversationScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange ||
         event->type() == QEvent::PaletteChange) {
-        if (titleLabel_) restyle();
+        if (header_) restyle();
     }
     if (event->type() == QEvent::ParentChange) followColumns();
 }
@@ -633,7 +554,7 @@ void ConversationScreen::followColumns() {
         columnsWatch_ = {};
         if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
     }
-    if (back_) back_->setVisible(DesktopColumnScope::oneColumnOf(this));
+    if (header_) header_->setBackShown(DesktopColumnScope::oneColumnOf(this));
 }
 
 void ConversationScreen::goBack() {
@@ -703,9 +624,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
-        pins_ = pins;
-        if (pinIndex_ >= pins_.messages.size()) pinIndex_ = 0;
-        refreshPins();
+        pinsBar_->setPins(pins);
     });
     detailsFeed_ = service_->groups().watchChatDetails(chatId_);
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
@@ -801,13 +720,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     if (replyTo_) replyTo_ = find(replyTo_->id);
     if (editing_) editing_ = find(editing_->id);
     findDraftReply();
-    std::set<QString> kept;
-    for (const QString& id : chosen_)
-        if (find(id)) kept.insert(id);
-    if (kept != chosen_) {
-        chosen_ = std::move(kept);
-        refreshSelection();
-    }
+    selection_->keepOnly([this](const QString& id) { return find(id) != nullptr; });
     refreshCompose();
     refreshKeyboard();
 }
@@ -833,93 +746,37 @@ std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
     // Oldest first.
     std::vector<ChatMessagePtr> out;
     for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
-        if (*it && chosen_.count((*it)->id)) out.push_back(*it);
+        if (*it && selection_->has((*it)->id)) out.push_back(*it);
     return out;
 }
 
-void ConversationScreen::refreshHeader() {
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    // The shown title, in the run's language (the saved chat's room name is not).
-    QString title = summary_ ? chatTitle(l10n, *summary_) : title_.value_or(QString());
-    titleLabel_->setText(title);
-    QString sub;
-    if (summary_ && !summary_->isDirect && summary_->memberCount > 0) sub = l10n.members(summary_->memberCount);
-    subtitle_->setText(sub);
-    subtitle_->setVisible(!sub.isEmpty());
-    // The chat's commands need to know the chat.
-    menuButton_->setVisible(summary_ != nullptr);
-}
+void ConversationScreen::refreshHeader() { header_->showChat(summary_.get(), title_); }
 
-std::optional<QString> ConversationScreen::shownPin() const {
-    if (pins_.messages.empty()) return std::nullopt;
-    const auto& m = pins_.messages[std::min(pinIndex_, pins_.messages.size() - 1)];
-    if (!m) return std::nullopt;
-    return m->id;
-}
+std::optional<QString> ConversationScreen::shownPin() const { return pinsBar_->shownPin(); }
 
-void ConversationScreen::refreshPins() {
-    const auto pin = shownPin();
-    pinsBar_->setVisible(pin.has_value() && !selecting());
-    if (!pin) return;
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    const auto& m = pins_.messages[std::min(pinIndex_, pins_.messages.size() - 1)];
-    const QString label = l10n.plural("pinnedMessagesCount", std::int64_t(pins_.messages.size()));
-    pinsBar_->setText(label + QStringLiteral("\n") + m->text.left(200).simplified());
+void ConversationScreen::refreshPins() { pinsBar_->setSuppressed(selecting()); }
+
+ComposeTarget ConversationScreen::composeTarget() const {
+    return ComposeTarget{editing_, replyTo_, draftReply_, forward_};
 }
 
 void ConversationScreen::showCompose() {
     if (!input_) return;
-    ComposerView view = input_->view();
-    view.stripAbove = true;
-    view.editing = editing_ ? std::optional<QString>(editing_->id) : std::nullopt;
-    view.editText = editing_ ? editing_->text : QString();
-    // A draft's reply target not loaded yet stays in the draft.
-    view.replyTo = replyTo_ ? std::optional<QString>(replyTo_->id) : editing_ ? std::nullopt : draftReply_;
-    view.replyText = replyTo_ ? replyTo_->text : QString();
-    view.sendByCtrlEnter = sendByCtrlEnter_;
-    view.forwarding = forward_.has_value() && !editing_;
-    input_->setView(view);
+    input_->setView(composerViewFor(input_->view(), composeTarget(), sendByCtrlEnter_));
 }
 
 void ConversationScreen::refreshCompose() {
     showCompose();
-    const AppLocalizations l10n = AppLocalizations::of(this);
-    const ChatMessagePtr& m = editing_ ? editing_ : replyTo_;
-    // With no reply and no edit the strip shows a waiting forward.
-    if (!m && forward_ && !forward_->messages.empty()) {
-        std::vector<ChatMessagePtr> waiting;
-        for (const ChatMessage& f : forward_->messages) waiting.push_back(std::make_shared<ChatMessage>(f));
-        const bool desktop = Theme::of(this).desktop;
-        composeStrip_->setVisible(!selecting());
-        composeTitle_->setText(forwardStripTitle(l10n, waiting, desktop));
-        composeText_->setText(forwardStripText(l10n, waiting, desktop));
-        return;
-    }
-    composeStrip_->setVisible(m != nullptr && !selecting());
-    if (!m) return;
-    composeTitle_->setText(editing_ ? l10n.text("msgActionEdit") : m->senderName);
-    composeText_->setText(m->text.left(200).simplified());
+    composeStrip_->showTarget(composeTarget(), selecting());
 }
 
 void ConversationScreen::refreshSelection() {
-    const AppLocalizations l10n = AppLocalizations::of(this);
     const bool on = selecting();
-    selectionHeader_->setVisible(on);
     header_->setVisible(!on);
-    selectionBar_->setVisible(on);
+    selection_->showChosen(chosenMessages());
     refreshKeyboard();
     refreshBottom();
-    const auto chosen = chosenMessages();
-    selectionCount_->setText(l10n.textWith("selectionCount", {{"count", QString::number(chosen.size())}}));
-    const bool allDelivered =
-        std::all_of(chosen.begin(), chosen.end(), [](const ChatMessagePtr& m) { return isDelivered(*m); });
-    const bool anyText = std::any_of(chosen.begin(), chosen.end(), [](const ChatMessagePtr& m) { return hasCopyableText(*m); });
-    selectionForward_->setVisible(allDelivered);
-    selectionCopy_->setVisible(anyText);
-    selectionEdit_->setVisible(chosen.size() == 1 && chosen.front()->isMine && chosen.front()->kind == MessageKind::text &&
-                               isDelivered(*chosen.front()));
-    selectionReply_->setEnabled(chosen.size() == 1 && isDelivered(*chosen.front()));
-    list_->setSelected(on ? std::optional<std::set<QString>>(chosen_) : std::nullopt);
+    list_->setSelected(on ? std::optional<std::set<QString>>(selection_->chosen()) : std::nullopt);
     refreshPins();
     refreshCompose();
 }
@@ -1049,12 +906,7 @@ void ConversationScreen::startEdit(const ChatMessagePtr& message) {
 void ConversationScreen::editLast() {
     // The newest own text that the server has; on equal times the one nearer
     // the newest end of the list.
-    ChatMessagePtr last;
-    for (const auto& m : messages_)
-        if (m && m->isMine && m->kind == MessageKind::text &&
-            (m->status == MessageStatus::sent || m->status == MessageStatus::read) && (!last || m->time > last->time))
-            last = m;
-    if (last) startEdit(last);
+    if (const ChatMessagePtr last = newestEditable(messages_)) startEdit(last);
 }
 
 void ConversationScreen::cancelCompose() {
@@ -1129,7 +981,7 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
     menuReactions_.clear();
     menuMessage_ = message;
     const bool desktop = Theme::of(this).desktop;
-    if (desktop && selecting() && chosen_.count(message->id)) {
+    if (desktop && selecting() && selection_->has(message->id)) {
         // The chosen form: no reactions, the actions on every chosen message.
         const auto chosen = chosenMessages();
         ChosenMenuInputs in;
@@ -1155,14 +1007,14 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.linkUnderPointer = menuLink_.has_value();
         in.downloading = downloads_ && downloads_->entry(message->id).has_value();
         in.canPost = !summary_ || summary_->canSend;
-        in.canPin = pins_.canPin;
-        in.pinned = pins_.isPinned(message->id);
+        in.canPin = pinsBar_->pins().canPin;
+        in.pinned = pinsBar_->pins().isPinned(message->id);
         in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
         // Sticker favourites and poll votes belong to panels this screen does
         // not have yet: their inputs stay off, so they are not offered.
         actions = offeredActions(*message, in);
         if (!summary_ || summary_->canReact) {
-            const auto memory = container_.read(composerMemoryProvider);
+            const auto& memory = composerMemory_;
             menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
         }
     }
@@ -1173,7 +1025,7 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
 
 void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
     if (!message || key.isEmpty()) return;
-    if (const auto memory = container_.read(composerMemoryProvider)) memory->useReaction(key);
+    if (composerMemory_) composerMemory_->useReaction(key);
     tasks_.spawn([](ConversationScreen* self, QString id, QString k) -> QCoro::Task<> {
         co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, k));
     }(this, message->id, key));
@@ -1307,7 +1159,7 @@ QCoro::Task<std::optional<QString>> ConversationScreen::fetchFile(ChatMessagePtr
 }
 
 QCoro::Task<void> ConversationScreen::saveAs(ChatMessagePtr message) {
-    auto actions = container_.read(desktopFileActionsProvider);
+    auto actions = fileActions_;
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
                      -> QCoro::Task<void> {
         const std::optional<QString> fetched = co_await self->fetchFile(m);
@@ -1319,7 +1171,7 @@ QCoro::Task<void> ConversationScreen::saveAs(ChatMessagePtr message) {
 }
 
 QCoro::Task<void> ConversationScreen::copyImage(ChatMessagePtr message) {
-    auto actions = container_.read(desktopFileActionsProvider);
+    auto actions = fileActions_;
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<DesktopFileActions> files)
                      -> QCoro::Task<void> {
         const std::optional<QString> fetched = co_await self->fetchFile(m);
@@ -1330,7 +1182,7 @@ QCoro::Task<void> ConversationScreen::copyImage(ChatMessagePtr message) {
 }
 
 QCoro::Task<void> ConversationScreen::showInFolder(ChatMessagePtr message) {
-    auto opener = container_.read(fileOpenerProvider);
+    auto opener = fileOpener_;
     co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<FileOpener> files)
                      -> QCoro::Task<void> {
         const std::optional<QString> fetched = co_await self->fetchFile(m);
@@ -1349,7 +1201,7 @@ QCoro::Task<void> ConversationScreen::showInFolder(ChatMessagePtr message) {
 }
 
 QCoro::Task<void> ConversationScreen::saveToDevice(ChatMessagePtr message) {
-    auto saver = container_.read(mediaSaverProvider);
+    auto saver = mediaSaver_;
     std::optional<QString> type;
     bool saved = false;
     const bool ok = co_await run([](ConversationScreen* self, ChatMessagePtr m, std::shared_ptr<MediaSaver> to,
@@ -1437,14 +1289,11 @@ void ConversationScreen::onForward(const std::optional<ForwardDraft>& next) {
 void ConversationScreen::toggleChosen(const QString& eventId) {
     const ChatMessagePtr m = find(eventId);
     if (!m || m->asLine) return;
-    if (!chosen_.erase(eventId)) chosen_.insert(eventId);
-    refreshSelection();
+    selection_->toggle(eventId);
 }
 
 void ConversationScreen::clearChosen() {
-    if (chosen_.empty()) return;
-    chosen_.clear();
-    refreshSelection();
+    selection_->clear();
 }
 
 QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr> messages) {
@@ -1471,12 +1320,9 @@ QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr>
                                                   : service_->timeline().deleteMessage(chatId_, m->id);
         if (!co_await run(std::move(op))) break;
     }
-    std::set<QString> kept = chosen_;
-    for (const auto& m : messages) kept.erase(m->id);
-    if (kept != chosen_) {
-        chosen_ = std::move(kept);
-        refreshSelection();
-    }
+    std::set<QString> gone;
+    for (const auto& m : messages) gone.insert(m->id);
+    selection_->keepOnly([&gone](const QString& id) { return gone.count(id) == 0; });
 }
 
 QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin) {
@@ -1683,13 +1529,12 @@ void ConversationScreen::watchKeyboard(double inset) {
 void ConversationScreen::rememberKeyboard() {
     const auto height = peak_.take();
     if (!height) return;
-    if (auto memory = container_.read(composerMemoryProvider)) memory->setKeyboardHeight(width() > this->height(), *height);
+    if (composerMemory_) composerMemory_->setKeyboardHeight(width() > this->height(), *height);
 }
 
 double ConversationScreen::kbHeight() const {
-    const auto memory = container_.read(composerMemoryProvider);
-    if (!memory) return 200;
-    return keyboardHeightFor(memory->memory(), width() > height(), 0);
+    if (!composerMemory_) return 200;
+    return keyboardHeightFor(composerMemory_->memory(), width() > height(), 0);
 }
 
 BottomState ConversationScreen::bottomState() const {
@@ -1809,8 +1654,9 @@ void ConversationScreen::placeVeils() {
     bottomVeil_->setGeometry(0, height() - bottomHeight, width(), bottomHeight);
     topVeil_->raise();
     bottomVeil_->raise();
-    for (QWidget* bar : {header_, selectionHeader_, static_cast<QWidget*>(banner_), static_cast<QWidget*>(pinsBar_),
-                         composeStrip_, selectionBar_, static_cast<QWidget*>(readOnlyBar_),
+    for (QWidget* bar : {static_cast<QWidget*>(header_), selection_->header(), static_cast<QWidget*>(banner_),
+                         static_cast<QWidget*>(pinsBar_), static_cast<QWidget*>(composeStrip_), selection_->bar(),
+                         static_cast<QWidget*>(readOnlyBar_),
                          static_cast<QWidget*>(botKeyboardButton_), static_cast<QWidget*>(input_),
                          static_cast<QWidget*>(botKeyboard_)})
         if (bar) bar->raise();
@@ -1855,21 +1701,15 @@ QCoro::Task<void> ConversationScreen::deleteChat() {
     // The chat's disappearance is this screen's own doing: no "gone" notice.
     closing_ = true;
     const bool both = *forBoth;
-    const bool done = co_await run([](ConversationScreen* self, ChatSummaryPtr c, bool b) -> QCoro::Task<void> {
-        if (c->network == ChatNetwork::vantor || !c->isDirect) co_await self->service_->leaving().deleteChat(c->id);
-        else co_await self->service_->groups().deleteTelegramChat(c->id, b);
-    }(this, chat, both));
+    const bool done = co_await run(deleteChatAsAgreed(*service_, chat, both));
     if (done) Q_EMIT closed();
     else closing_ = false;
 }
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {
-    const auto settings = container_.notifier(settingsProvider);
     const bool direct = summary_ && summary_->isDirect;
-    auto op = choice.kind == MuteChoice::Kind::forPeriod
-                  ? settings->muteChatFor(chatId_, choice.period, false)
-                  : settings->setChatMuted(chatId_, direct, choice.kind == MuteChoice::Kind::forever);
-    if (co_await run(std::move(op))) replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
+    if (co_await run(service_->mutes().muteChat(chatId_, choice, direct)))
+        replaceSnack(this, muteBulletin(AppLocalizations::of(this), choice));
 }
 
 // ---- scheduling and translation

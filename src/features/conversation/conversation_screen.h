@@ -31,6 +31,7 @@
 #include "data/scheduled.h"
 #include "features/chat/row_target.h"
 #include "features/chat_list/chat_commands.h"
+#include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/conversation_chrome.h"
 #include "features/conversation/conversation_dialogs.h"
 #include "features/conversation/keyboard_room.h"
@@ -53,24 +54,33 @@
 #include <vector>
 
 class QLabel;
+class QVBoxLayout;
 class QPushButton;
 
 namespace tolm {
 
 class AttachmentDownloads;
+class ChatHeader;
 class ChatJumps;
 class ChatService;
 class Clock;
+class ReplyEditStrip;
 class ComposerBar;
+class ComposerMemoryController;
+class DesktopFileActions;
+class FileOpener;
 class DesktopColumnScope;
 class MessageFlight;
 class DraftsController;
 class ByteCache;
+class MediaSaver;
 class MessageListView;
 class MentionPanel;
 class MessagePictures;
+class PinnedBar;
 class ProviderContainer;
 class ReadAdvance;
+class SelectionBars;
 class WallpaperVeil;
 
 // A file from the desktop: dropped, pasted or picked.
@@ -90,6 +100,23 @@ struct SendFilesChoice {
     bool group = false;
     bool asDocuments = false;
     QString caption;
+};
+
+// What a conversation screen is given by whoever opens it (the chat page
+// factory, conversation_page.h; a test's fakes).
+struct ConversationUses {
+    std::shared_ptr<ChatService> service;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<ChatJumps> jumps;
+    std::shared_ptr<LinkOpener> linkOpener;
+    std::shared_ptr<DraftsController> drafts;  // none: drafts are not kept
+    std::shared_ptr<ForwardDrafts> forwards;   // none: forwards go at once only
+    std::shared_ptr<AttachmentDownloads> downloads;
+    std::shared_ptr<ByteCache> thumbnails;
+    std::shared_ptr<ComposerMemoryController> composerMemory;  // none: nothing is remembered
+    std::shared_ptr<DesktopFileActions> fileActions;
+    std::shared_ptr<FileOpener> fileOpener;
+    std::shared_ptr<MediaSaver> mediaSaver;
 };
 
 class ConversationScreen : public QWidget {
@@ -123,7 +150,7 @@ public:
         std::function<QCoro::Task<std::optional<MuteChoice>>()> mutePeriod;
     };
 
-    ConversationScreen(ProviderContainer& container, QString chatId, QWidget* parent = nullptr,
+    ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId, QWidget* parent = nullptr,
                        std::optional<QString> title = std::nullopt);
     ~ConversationScreen() override;
 
@@ -136,14 +163,14 @@ public:
     // The state, for the owner and for tests.
     const ChatMessagePtr& replyTo() const { return replyTo_; }
     const ChatMessagePtr& editing() const { return editing_; }
-    const std::set<QString>& chosen() const { return chosen_; }
+    const std::set<QString>& chosen() const;
     // The forward that waits in this chat's composer, if any.
     const std::optional<ForwardDraft>& pendingForward() const { return forward_; }
     // The quick reactions the open menu shows; empty: no strip.
     const std::vector<QString>& menuReactions() const { return menuReactions_; }
     // The link under the pointer when the menu opened.
     const std::optional<LinkUnder>& menuLink() const { return menuLink_; }
-    bool selecting() const { return !chosen_.empty(); }
+    bool selecting() const;
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
     // Go-to loads of the day picker and the search still running.
@@ -253,7 +280,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void askWithDialogs();
     void build();
+    void buildTop(QVBoxLayout* column);
+    void buildList(QVBoxLayout* column);
+    void buildBottom(QVBoxLayout* column);
+    void wireComposer();
+    void buildVeils();
+    void wireList();
     void restyle();
     void setMessages(const MessageList& messages, const RowChanges& changes);
     void messagesFailed(std::exception_ptr error);
@@ -262,6 +296,7 @@ private:
     void refreshCompose();
     void refreshSelection();
     void showCompose();
+    ComposeTarget composeTarget() const;
     void onTap(int row, const bubble::RowTarget& target);
     void closeGone();
     void openFile(const ChatMessagePtr& message);
@@ -320,35 +355,25 @@ private:
     std::shared_ptr<ByteCache> thumbnails_;
     std::shared_ptr<ForwardDrafts> forwards_;
     std::shared_ptr<AttachmentDownloads> downloads_;
+    std::shared_ptr<ComposerMemoryController> composerMemory_;
+    std::shared_ptr<DesktopFileActions> fileActions_;
+    std::shared_ptr<FileOpener> fileOpener_;
+    std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
     Questions questions_;
 
-    QWidget* header_ = nullptr;
-    QLabel* titleLabel_ = nullptr;
-    QLabel* subtitle_ = nullptr;
-    QPushButton* back_ = nullptr;
+    ChatHeader* header_ = nullptr;
     QPointer<DesktopColumnScope> columns_;
     QMetaObject::Connection columnsWatch_;
-    QPushButton* calendar_ = nullptr;
-    QPushButton* pinsBar_ = nullptr;
-    QWidget* composeStrip_ = nullptr;
-    QLabel* composeTitle_ = nullptr;
-    QLabel* composeText_ = nullptr;
-    QWidget* selectionHeader_ = nullptr;
-    QLabel* selectionCount_ = nullptr;
-    QPushButton* selectionCopy_ = nullptr;
-    QPushButton* selectionForward_ = nullptr;
-    QPushButton* selectionDelete_ = nullptr;
-    QPushButton* selectionEdit_ = nullptr;
-    QWidget* selectionBar_ = nullptr;
-    QPushButton* menuButton_ = nullptr;
+    PinnedBar* pinsBar_ = nullptr;
+    ReplyEditStrip* composeStrip_ = nullptr;
+    SelectionBars* selection_ = nullptr;
     QPushButton* readOnlyBar_ = nullptr;
     EndedBanner* banner_ = nullptr;
     BotKeyboardView* botKeyboard_ = nullptr;
     QPushButton* botKeyboardButton_ = nullptr;
     WallpaperVeil* topVeil_ = nullptr;
     WallpaperVeil* bottomVeil_ = nullptr;
-    QPushButton* selectionReply_ = nullptr;
     MessageListView* list_ = nullptr;
     ComposerBar* input_ = nullptr;
 
@@ -383,14 +408,11 @@ private:
 
     MessageList messages_;
     ChatSummaryPtr summary_;
-    PinnedMessages pins_;
-    std::size_t pinIndex_ = 0;
     ChatMessagePtr replyTo_;
     ChatMessagePtr editing_;
     // The reply target of the kept draft until its message is loaded.
     std::optional<QString> draftReply_;
     bool sendByCtrlEnter_ = false;
-    std::set<QString> chosen_;
     bool closing_ = false;
     bool started_ = false;
     std::unique_ptr<ReadAdvance> reading_;

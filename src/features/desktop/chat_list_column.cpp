@@ -3,7 +3,7 @@
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/folders_screen.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/plain_chat_list.h"
 
 #include <QVBoxLayout>
@@ -24,7 +24,7 @@ public:
                                                            }},
                                                this);
         column->addWidget(screen_, 1);
-        column->addWidget(new SignOutButton(container, this));
+        column->addWidget(new SignOutButton(host.service, this));
 
         connect(screen_, &chatlist::ChatListScreen::openChatRequested, this,
                 [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });

@@ -2,7 +2,6 @@
 
 #include "features/desktop/desktop_window.h"
 
-#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -108,36 +107,6 @@ QCoro::Task<double> shrinkAfterThirdColumn(DesktopWindow& window, double thirdWi
     co_await window.setBounds(QRectF(bounds.left(), bounds.top(), bounds.width() - v * k, bounds.height()));
     if (appWidth - v <= 0) co_return listRatio;
     co_return listRatio * appWidth / (appWidth - v);
-}
-
-DesktopColumnScope::DesktopColumnScope(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("desktop-column-scope"));
-}
-
-void DesktopColumnScope::setLayout(bool oneColumn, double width, bool thirdShown) {
-    if (oneColumn == oneColumn_ && width == width_ && thirdShown == thirdShown_) return;
-    oneColumn_ = oneColumn;
-    width_ = width;
-    thirdShown_ = thirdShown;
-    Q_EMIT changed();
-}
-
-DesktopColumnScope* DesktopColumnScope::maybeOf(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* scope = qobject_cast<DesktopColumnScope*>(const_cast<QWidget*>(w))) return scope;
-    return nullptr;
-}
-
-bool DesktopColumnScope::oneColumnOf(const QWidget* widget) {
-    const DesktopColumnScope* scope = maybeOf(widget);
-    return !scope || scope->oneColumn();
-}
-
-void DesktopColumnScope::resizeEvent(QResizeEvent* event) {
-    // The one child fills the scope.
-    for (QObject* child : children())
-        if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) w->setGeometry(rect());
-    QWidget::resizeEvent(event);
 }
 
 } // namespace tolm

@@ -4,8 +4,9 @@
 // operations that widen the window for the third column and narrow it again.
 // All widths are app pixels; k turns app pixels into window pixels.
 
+#include "widgets/desktop_column_scope.h"
+
 #include <QCoroTask>
-#include <QWidget>
 
 namespace tolm {
 
@@ -46,34 +47,5 @@ QCoro::Task<ThirdColumnGrowth> growForThirdColumn(DesktopWindow& window, double 
 // The list ratio after the window gave back what it was widened by.
 QCoro::Task<double> shrinkAfterThirdColumn(DesktopWindow& window, double thirdWidth, double appWidth,
                                            double extendedBy, double listRatio, double k);
-
-// Put around the chat column by the desktop home; screens inside read it to
-// lay out for the column. changed() fires when a field differs.
-class DesktopColumnScope : public QWidget {
-    Q_OBJECT
-public:
-    explicit DesktopColumnScope(QWidget* parent = nullptr);
-
-    bool oneColumn() const { return oneColumn_; }
-    double width() const { return width_; }
-    bool thirdShown() const { return thirdShown_; }
-    void setLayout(bool oneColumn, double width, bool thirdShown);
-
-    // The nearest scope above widget, or none outside the desktop home.
-    static DesktopColumnScope* maybeOf(const QWidget* widget);
-    // Without a scope a screen lays out like one column (the phone layout).
-    static bool oneColumnOf(const QWidget* widget);
-
-Q_SIGNALS:
-    void changed();
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    bool oneColumn_ = true;
-    double width_ = 0;
-    bool thirdShown_ = false;
-};
 
 } // namespace tolm

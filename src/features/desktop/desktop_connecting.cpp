@@ -3,7 +3,7 @@
 #include "data/providers.h"
 #include "features/connection/connection_providers.h"
 #include "features/connection/connection_screen.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "vantor_net/entry_router.h"
 #include "widgets/animation_ticker.h"
@@ -86,10 +86,7 @@ DesktopConnecting::DesktopConnecting(ProviderContainer& container, QWidget* pare
         graceOver_ = true;
         refresh();
     });
-    try {
-        router_ = container_.read(entryRouterProvider);
-    } catch (const UnimplementedError&) {
-    }
+    router_ = container_.read(entryRouterProvider);
     if (router_) routerWatch_ = router_->changed().listen([this](bool) { refresh(); });
     statusWatch_ = container_.listen(
         connectionStatusProvider, std::function<void(const AsyncValue<ConnectionStatus>&)>(

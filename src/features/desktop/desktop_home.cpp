@@ -7,13 +7,12 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/folder_bar.h"
 #include "features/desktop/main_menu.h"
 #include "features/desktop/plain_chat_list.h"
-#include "platform/app_places.h"
 #include "widgets/theme/theme.h"
 
 #include <QMouseEvent>
@@ -58,8 +57,6 @@ DesktopHomeLayout desktopHomeLayout(const DesktopHomeInput& in) {
     out.chat = in.width - out.list;
     return out;
 }
-
-const Provider<bool> desktopProvider(QStringLiteral("desktopProvider"), [](Ref&) { return platformIsDesktop; });
 
 ChatListFactory plainChatListFactory() {
     return [](ProviderContainer& container, ChatListHost& host, QWidget* parent) -> QWidget* {
@@ -113,14 +110,15 @@ AppSettings settingsOf(ProviderContainer& container) {
 
 } // namespace
 
-DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
+DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* parent)
     : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
     setObjectName(QStringLiteral("desktop-home"));
+    host_->service = uses.service;
     setAutoFillBackground(false);
     listColumn_ = new QWidget(this);
     listColumn_->setObjectName(QStringLiteral("list-column"));
     host_->onEditFolders = [this] { chatlist::openFoldersScreen(this, container_); };
-    host_->onMenu = [this] { showMainMenu(this, container_); };
+    host_->onMenu = [this] { showMainMenu(this, container_, host_->service); };
     listContent_ = container_.read(chatListFactoryProvider)(container_, *host_, listColumn_);
     connecting_ = new DesktopConnecting(container_, listColumn_);
     connect(connecting_, &DesktopConnecting::sizeChanged, this, [this] { placePill(); });
@@ -154,12 +152,7 @@ DesktopHome::DesktopHome(ProviderContainer& container, QWidget* parent)
             relayout();
         }),
         true));
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (const UnimplementedError&) {
-    }
-    if (service) {
+    if (const std::shared_ptr<ChatService>& service = uses.service) {
         // No folder document yet means the default set, which has folders.
         auto feed = service->folders().watchFolders();
         watches_.push_back(feed->listen(

@@ -18,6 +18,7 @@
 namespace tolm {
 
 class ChatPaneColumn;
+class ChatService;
 class DesktopColumnScope;
 class DesktopConnecting;
 struct AppSettings;
@@ -57,6 +58,8 @@ class ChatListHost : public QObject {
     Q_OBJECT
 public:
     bool desktop = true;
+    // The signed-in account's chat service; none: nobody is signed in.
+    std::shared_ptr<ChatService> service;
     bool folderRail() const { return folderRail_; }
     void setFolderRail(bool on) {
         if (on == folderRail_) return;
@@ -77,9 +80,6 @@ private:
     bool folderRail_ = false;
 };
 
-// The desktop layout is in force (the desktop home rather than the phone home).
-extern const Provider<bool> desktopProvider;
-
 // Makes the chat list screen of the list column: by default the chat list
 // screen (chat_list_column.h); the plain list of the feed's rows is the
 // lighter one tests take.
@@ -91,7 +91,13 @@ ChatListFactory plainChatListFactory();
 class DesktopHome : public QWidget {
     Q_OBJECT
 public:
-    explicit DesktopHome(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the home is given by whoever makes it (the signed-in gate; a test's fakes).
+    struct Uses {
+        // None: nobody is signed in (no folders, no saved chat, no sign-out).
+        std::shared_ptr<ChatService> service;
+    };
+
+    DesktopHome(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
     ~DesktopHome() override;
 
     const DesktopHomeLayout& currentLayout() const { return layout_; }

@@ -4,7 +4,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/main_menu.h"
 #include "l10n/app_localizations.h"
 #include "widgets/texts/chat_text.h"
@@ -78,19 +78,14 @@ bool trayClickHides(const std::optional<QDateTime>& lastFocusLoss, bool focused,
     return lastFocusLoss && lastFocusLoss->msecsTo(now) < DesktopHost::kFocusGrace.count();
 }
 
-DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, DesktopHostOptions options)
-    : QObject(root), container_(container), root_(root), options_(options) {
+DesktopHost::DesktopHost(ProviderContainer& container, QWidget* root, Uses uses, DesktopHostOptions options)
+    : QObject(root), container_(container), root_(root), options_(options), service_(std::move(uses.service)) {
     window_ = container_.read(desktopWindowProvider);
     tray_ = container_.read(appTrayProvider);
     clock_ = container_.read(clockProvider);
     if (!window_) window_ = std::make_shared<NoDesktopWindow>();
     if (!tray_) tray_ = std::make_shared<NoAppTray>();
     if (!clock_) clock_ = SystemClock::shared();
-    try {
-        service_ = container_.read(chatServiceProvider);
-    } catch (const std::exception&) {
-        // No chat service bound: nobody is signed in.
-    }
 
     subscriptions_.push_back(window_->closeRequests().listen([this](const CloseRequest&) { close(); }));
     subscriptions_.push_back(window_->focusChanges().listen([this](const bool& focused) {

@@ -63,7 +63,14 @@ public:
 
     // root: the app's root view; its locale chooses the texts and its window
     // takes the shortcuts.
-    DesktopHost(ProviderContainer& container, QWidget* root, DesktopHostOptions options = {});
+    // What the host is given by the app (a test's fakes).
+    struct Uses {
+        // The chat service whose unread count and login the tray follows;
+        // none: nobody is signed in.
+        std::shared_ptr<ChatService> service;
+    };
+
+    DesktopHost(ProviderContainer& container, QWidget* root, Uses uses, DesktopHostOptions options = {});
     ~DesktopHost() override;
 
     // The theme's brightness, from the app root; the frame follows it.

@@ -3,7 +3,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
@@ -151,8 +151,8 @@ void MainMenuItem::leaveEvent(QEvent*) {
     update();
 }
 
-MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
-    : QWidget(over), container_(container), over_(over), opener_(from ? from : over) {
+MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* over, QWidget* from)
+    : QWidget(over), container_(container), over_(over), opener_(from ? from : over), service_(std::move(service)) {
     setObjectName(QStringLiteral("main-menu-barrier"));
     const AppLocalizations l10n = AppLocalizations::of(opener_);
     setLocale(opener_->locale());
@@ -162,10 +162,6 @@ MainMenu::MainMenu(ProviderContainer& container, QWidget* over, QWidget* from)
     panel_->setObjectName(QStringLiteral("main-menu"));
     // The panel's background is painted with the barrier, so it follows the theme.
 
-    try {
-        service_ = container_.read(chatServiceProvider);
-    } catch (const std::exception&) {
-    }
     name_ = new MenuNameLine(panel_);
     name_->setObjectName(QStringLiteral("menu-name"));
     if (service_) {
@@ -235,7 +231,7 @@ std::vector<QString> MainMenu::itemKeys() const {
 void MainMenu::showProfile(const UserProfile& profile) {
     if (profile.userId.isEmpty()) return;
     if (!avatar_) {
-        avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_);
+        avatar_ = new Avatar(profile.userId, profile.name, 48, profile.avatar, panel_, service_);
         avatar_->setObjectName(QStringLiteral("menu-avatar"));
         avatar_->show();
     } else {
@@ -348,21 +344,17 @@ QCoro::Task<void> MainMenu::openingSaved() {
 void MainMenu::toggleNight() {
     if (!opener_) return;
     const bool dark = Theme::of(this).isDark();
-    try {
-        container_.notifier(settingsProvider)->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);
-    } catch (const std::exception&) {
-        // No settings bound (fixtures).
-    }
+    container_.notifier(settingsProvider)->setThemeMode(dark ? AppThemeMode::light : AppThemeMode::dark);
     night_->setSwitch(!dark);
 }
 
-MainMenu* showMainMenu(QWidget* from, ProviderContainer& container) {
+MainMenu* showMainMenu(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service) {
     QWidget* over = from ? from->window() : nullptr;
     if (!over) return nullptr;
     // One menu at a time.
     for (auto* open : over->findChildren<MainMenu*>(QString(), Qt::FindDirectChildrenOnly))
         if (open->isVisible()) return open;
-    return new MainMenu(container, over, from);
+    return new MainMenu(container, std::move(service), over, from);
 }
 
 } // namespace tolm

@@ -83,7 +83,10 @@ public:
 
     // Covers over (its window, normally) and slides in; it deletes itself
     // when closed. Its texts are in the language in force at from.
-    MainMenu(ProviderContainer& container, QWidget* over, QWidget* from = nullptr);
+    // service: the signed-in account's, for its name and the saved chat;
+    // none: nobody is signed in.
+    MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> service, QWidget* over,
+             QWidget* from = nullptr);
     ~MainMenu() override;
 
     QWidget* panel() const { return panel_; }
@@ -131,6 +134,6 @@ private:
 };
 
 // Opens the main menu over the window of from.
-MainMenu* showMainMenu(QWidget* from, ProviderContainer& container);
+MainMenu* showMainMenu(QWidget* from, ProviderContainer& container, std::shared_ptr<ChatService> service);
 
 } // namespace tolm

@@ -2,7 +2,7 @@
 
 #include "data/folder_rules.h"
 #include "data/providers.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "features/desktop/folder_bar.h"
 #include "l10n/app_localizations.h"
@@ -95,18 +95,15 @@ void ChatRowsView::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT rowClicked(chat.id, chatTitle(AppLocalizations::of(this), chat));
 }
 
-SignOutButton::SignOutButton(ProviderContainer& container, QWidget* parent)
-    : QPushButton(parent), container_(container) {
+SignOutButton::SignOutButton(std::shared_ptr<ChatService> service, QWidget* parent)
+    : QPushButton(parent), service_(std::move(service)) {
     setText(AppLocalizations::of(parent ? parent : this).text("homeLogOut"));
     setObjectName(QStringLiteral("home-sign-out"));
     setFlat(true);
     connect(this, &QPushButton::clicked, this, [this] {
         setEnabled(false);
         // Signing out never fails; the gate shows the login screen after it.
-        try {
-            if (auto service = container_.read(chatServiceProvider)) tasks_.spawn(service->session().logout());
-        } catch (const UnimplementedError&) {
-        }
+        if (service_) tasks_.spawn(service_->session().logout());
     });
 }
 
@@ -117,13 +114,8 @@ PlainChatList::PlainChatList(ProviderContainer& container, ChatListHost& host, Q
     connect(rows_, &ChatRowsView::rowClicked, this,
             [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
     connect(&host_, &ChatListHost::changed, this, [this] { show(); });
-    signOut_ = new SignOutButton(container_, this);
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (const UnimplementedError&) {
-    }
-    if (service) {
+    signOut_ = new SignOutButton(host_.service, this);
+    if (const std::shared_ptr<ChatService>& service = host_.service) {
         chatsFeed_ = service->chatList().watchChats();
         watches_.push_back(chatsFeed_->listen(
             [this](const ChatRows& rows) {

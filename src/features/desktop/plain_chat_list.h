@@ -54,10 +54,11 @@ private:
 class SignOutButton final : public QPushButton {
     Q_OBJECT
 public:
-    SignOutButton(ProviderContainer& container, QWidget* parent = nullptr);
+    // Without a service (nobody signed in) a click does nothing.
+    explicit SignOutButton(std::shared_ptr<ChatService> service, QWidget* parent = nullptr);
 
 private:
-    ProviderContainer& container_;
+    std::shared_ptr<ChatService> service_;
     TaskScope tasks_;
 };
 

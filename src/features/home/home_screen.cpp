@@ -308,9 +308,10 @@ protected:
 
 } // namespace
 
-HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
+HomeScreen::HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent)
     : QWidget(parent), container_(container), host_(std::make_unique<ChatListHost>()) {
     setObjectName(QStringLiteral("phone-home"));
+    host_->service = uses.service;
     host_->desktop = false;
     host_->onProfile = [this] { openProfile(); };
     host_->setSearching = [this](bool searching) { setSearching(searching); };
@@ -323,12 +324,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, QWidget* parent)
     });
     build(HomeTab::chats);
     warm_.insert(HomeTab::chats);
-    std::shared_ptr<ChatService> service;
-    try {
-        service = container_.read(chatServiceProvider);
-    } catch (const UnimplementedError&) {
-    }
-    if (service) {
+    if (const std::shared_ptr<ChatService>& service = uses.service) {
         // A list that loads or failed counts as empty.
         auto chats = service->chatList().watchChats();
         watches_.push_back(chats->listen(

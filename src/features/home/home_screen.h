@@ -24,6 +24,7 @@
 namespace tolm {
 
 class ChatListHost;
+class ChatService;
 
 enum class HomeTab { chats, contacts, settings, profile };
 inline constexpr std::array<HomeTab, 4> kHomeTabs{HomeTab::chats, HomeTab::contacts, HomeTab::settings,
@@ -94,7 +95,13 @@ public:
     static constexpr double kBarMs = 380;
     static constexpr double kScrollTopMs = 300;
 
-    explicit HomeScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    // What the home is given by whoever makes it (the signed-in gate; a test's fakes).
+    struct Uses {
+        // None: nobody is signed in (no unread count, no profile).
+        std::shared_ptr<ChatService> service;
+    };
+
+    HomeScreen(ProviderContainer& container, Uses uses, QWidget* parent = nullptr);
     ~HomeScreen() override;
 
     HomeTab current() const { return current_; }

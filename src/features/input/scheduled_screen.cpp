@@ -7,7 +7,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/chat/message_row.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/input/schedule_picker.h"
 #include "features/input/scheduled_list.h"
 #include "l10n/app_localizations.h"

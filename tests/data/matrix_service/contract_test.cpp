@@ -20,6 +20,7 @@
 #include "data/matrix/leaving.h"
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
+#include "data/matrix/mutes.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -140,8 +141,9 @@ const std::vector<Operation>& operations() {
         {"deleteTelegramChat", "groups", "Groups", [](ChatService& s) { return probe(s.groups().deleteTelegramChat(id, {})); }},
         {"memory", "groups", "Groups", nullptr},
         {"trimMemory", "groups", "Groups", [](ChatService& s) { return probe(s.groups().trimMemory()); }},
-        {"setMuted", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().setMuted(id, {})); }},
-        {"muteFor", "mutes", "Push", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
+        {"setMuted", "mutes", "Mutes", [](ChatService& s) { return probe(s.mutes().setMuted(id, {})); }},
+        {"muteFor", "mutes", "Mutes", [](ChatService& s) { return probe(s.mutes().muteFor(id, {})); }},
+        {"muteChat", "mutes", "Mutes", [](ChatService& s) { return probe(s.mutes().muteChat(id, {}, {})); }},
         {"checkGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().checkGroupLink(id)); }},
         {"closeGroupLink", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().closeGroupLink(id)); }},
         {"joinGroup", "ownGroups", "OwnGroups", [](ChatService& s) { return probe(s.ownGroups().joinGroup({})); }},
@@ -265,6 +267,7 @@ GroupView viewOf(G& group) {
     QString part;
     if (dynamic_cast<matrix_service::Session*>(&group)) part = QStringLiteral("Session");
     else if (dynamic_cast<matrix_service::Push*>(&group)) part = QStringLiteral("Push");
+    else if (dynamic_cast<matrix_service::Mutes*>(&group)) part = QStringLiteral("Mutes");
     else if (dynamic_cast<matrix_service::ChatList*>(&group)) part = QStringLiteral("ChatList");
     else if (dynamic_cast<matrix_service::Leaving*>(&group)) part = QStringLiteral("Leaving");
     else if (dynamic_cast<matrix_service::Contacts*>(&group)) part = QStringLiteral("Contacts");
@@ -334,7 +337,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 162u);
+    EXPECT_EQ(names.size(), 163u);
 }
 
 TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {

@@ -3,12 +3,15 @@
 
 #include "service_fixture.h"
 
+#include "data/chat_muting.h"
 #include "data/matrix/chat_list.h"
+#include "data/matrix/mutes.h"
 #include "data/matrix/push.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace tolm::test {
 namespace {
@@ -64,7 +67,7 @@ TEST_F(MutesTest, MutingAForumMutesTheSpaceAndEveryTopic) {
     ASSERT_EQ(core().topicRoomsOf(*room(kSpace)).size(), 2u) << "the forum is known";
     ChatService& contract = *service;
     // A timed mute of one topic runs; muting for good ends it.
-    wait(push().setMutedUntil(room(kTopic), clock->now().addSecs(600)));
+    wait(parts().mutes.setMutedUntil(room(kTopic), clock->now().addSecs(600)));
     const auto writesBefore = http->requestsTo("PUT", kAccountData).size();
 
     wait(contract.mutes().setMuted(kSpace, true));
@@ -127,7 +130,8 @@ TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
     const std::vector<Case> cases = {
         {"a timed mute of one chat", [&] { wait(contract.mutes().muteFor(a, 1h)); }, {a}},
         {"muting another chat for good", [&] { wait(contract.mutes().setMuted(b, true)); }, {b}},
-        {"the server's rules muting that chat", [&] { apply(rulesMutingB); }, {b}},
+        // The mute here already showed in the row when the server took it.
+        {"the server's rules muting that chat", [&] { apply(rulesMutingB); }, {}},
         {"the same rules again", [&] { apply(rulesMutingB); }, {}},
         {"muting a forum: the space and its topics", [&] { wait(contract.mutes().setMuted(kSpace, true)); },
          {kGeneral, kSpace, kTopic}},
@@ -149,6 +153,103 @@ TEST_F(MutesTest, AMuteHereRebuildsOnlyTheRowsOfItsChat) {
             EXPECT_TRUE(row->isMuted) << "the rules reached the row";
         }
     }
+}
+
+// The settings a chat's mute reads and records, as the app's settings do.
+struct Settings final : MuteSettings {
+    NotifyRules rules;
+    std::vector<std::chrono::milliseconds> remembered;
+    const NotifyRules& notifyRules() const override { return rules; }
+    void setAlwaysNotify(const QString& chatId, bool on) override { rules = rules.withAlways(chatId, on); }
+    void rememberMutePeriod(std::chrono::milliseconds period) override { remembered.insert(remembered.begin(), period); }
+};
+
+class WholeMuteTest : public MutesTest {
+protected:
+    void SetUp() override {
+        MutesTest::SetUp();
+        const json plain = json::array({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe), memberEvent(kMe)});
+        applyRooms(rooms({joinedRoom(kGroup, plain, json::array({message(QStringLiteral("$g1"), kMe, QStringLiteral("hi"))}))}));
+        feed = parts().chatList.watchChatRows();
+        listening = feed->listen([](const ChatRows&) {});
+        chatsAreKnown();
+        service->setMuteSettings([this]() -> MuteSettings* { return &settings; });
+    }
+    ChatSummaryPtr row() {
+        for (const auto& r : *parts().chatList.chats())
+            if (r->id == kGroup) return r;
+        return nullptr;
+    }
+    std::size_t ruleWrites() { return http->requestsTo("PUT", kRules).size() + http->requestsTo("DELETE", kRules).size(); }
+
+    const QString kGroup = QStringLiteral("!group:hs.test");
+    Settings settings;
+    std::shared_ptr<matrix_service::ChatList::RowsFeed> feed;
+    Subscription listening;
+};
+
+// No sync follows any step: what the row shows comes from the server's
+// acceptance alone.
+TEST_F(WholeMuteTest, TheRowShowsTheMuteOnceTheServerTookIt) {
+    using K = MuteChoice::Kind;
+    struct Case {
+        const char* name;
+        bool groupsOn;
+        MuteChoice choice;
+        bool muted;             // what the row shows afterwards
+        bool timed;             // with an end an hour from now
+        std::size_t ruleWrites; // rule requests made
+        bool always;            // the chat's always-notify exception
+        std::vector<std::chrono::milliseconds> remembered;
+    };
+    const std::vector<Case> cases = {
+        {"muted for ever", true, {K::forever}, true, false, 1, false, {}},
+        {"unmuted", true, {K::unmute}, false, false, 1, false, {}},
+        {"for an hour, remembered", true, {K::forPeriod, 1h, true}, true, true, 0, false, {1h}},
+        {"unmuted while groups are off: an exception, no rule", false, {K::unmute}, false, false, 0, true, {1h}},
+        {"muted while groups are off: the exception goes, the server is left", false, {K::forever}, false, false, 0,
+         false, {1h}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.rules = settings.rules.withType(NotifyType::groups, NotifyTypeSettings{c.groupsOn, true, true});
+        const auto writes = ruleWrites();
+        wait(service->mutes().muteChat(kGroup, c.choice, false));
+        ASSERT_NE(row(), nullptr);
+        EXPECT_EQ(row()->isMuted, c.muted);
+        EXPECT_EQ(row()->mutedUntil.has_value(), c.timed);
+        if (c.timed) {
+            EXPECT_EQ(*row()->mutedUntil, clock->now().addSecs(3600));
+        }
+        EXPECT_EQ(ruleWrites() - writes, c.ruleWrites);
+        EXPECT_EQ(settings.rules.always.count(kGroup) > 0, c.always);
+        EXPECT_EQ(settings.remembered, c.remembered);
+    }
+}
+
+TEST_F(WholeMuteTest, ARefusedMuteLeavesTheRowAndTheSettingsAsTheyWere) {
+    settings.rules = settings.rules.withAlways(kGroup, true);
+    const NotifyRules before = settings.rules;
+    const ChatSummaryPtr shown = row();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_FALSE(shown->isMuted);
+    http->onceJson("PUT", kRules, json{{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403);
+    try {
+        wait(service->mutes().muteChat(kGroup, MuteChoice{MuteChoice::Kind::forever}, false));
+        FAIL() << "the refusal reaches the caller";
+    } catch (const ChatException&) {
+    }
+    EXPECT_FALSE(row()->isMuted);
+    EXPECT_EQ(row(), shown) << "the row was not built again";
+    EXPECT_EQ(settings.rules, before) << "the exception stays";
+    EXPECT_FALSE(parts().push.ruleMuted(*room(kGroup))) << "the client's rules are the server's";
+
+    // The refusal of a timed mute writes no rule and no setting either.
+    http->onceJson("PUT", kAccountData, json{{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403);
+    EXPECT_THROW(wait(service->mutes().muteChat(kGroup, MuteChoice{MuteChoice::Kind::forPeriod, 1h, true}, false)),
+                 ChatException);
+    EXPECT_FALSE(row()->mutedUntil.has_value());
+    EXPECT_TRUE(settings.remembered.empty());
 }
 
 } // namespace

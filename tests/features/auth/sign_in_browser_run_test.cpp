@@ -29,10 +29,13 @@ namespace {
 // What a fake program was given and whether it still runs.
 struct FakeProgram {
     QString program;
+    QByteArray preparation;
     QByteArray input;
     BrowserProcess::Events events;
+    bool prestarted = false;
     bool started = false;
     bool running = false;
+    int made = 0;  // processes made for it
 
     QString nonce() const {
         const QJsonObject request = QJsonDocument::fromJson(input).object();
@@ -53,6 +56,13 @@ class FakeProcess final : public BrowserProcess {
 public:
     explicit FakeProcess(std::shared_ptr<FakeProgram> program) : program_(std::move(program)) {}
     ~FakeProcess() override { program_->running = false; }
+    void prestart(const QString& program, const QByteArray& preparation) override {
+        program_->program = program;
+        program_->preparation = preparation;
+        program_->prestarted = true;
+        program_->running = true;
+    }
+    bool prestarted() const override { return program_->prestarted; }
     void start(const QString& program, const QByteArray& input, Events events) override {
         program_->program = program;
         program_->input = input;
@@ -71,7 +81,10 @@ struct Rig {
 
     VantorGoogleSignIn flow() {
         SignInPlatform p = SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), QStringLiteral("id.example.org"),
-                                                   [program = program] { return std::make_unique<FakeProcess>(program); });
+                                                   [program = program] {
+                                                       ++program->made;
+                                                       return std::make_unique<FakeProcess>(program);
+                                                   });
         p.clock = clock;
         return VantorGoogleSignIn(std::move(p));
     }
@@ -112,6 +125,55 @@ TEST(SignInBrowserRunTest, TheLinkThatComesBackSignsInAndTheProgramEnds) {
     rig.program->say(link.mid(10));
     EXPECT_EQ(test::run(std::move(task)), QStringLiteral("tok+x"));
     EXPECT_FALSE(rig.program->running) << "the program ends with the attempt";
+}
+
+TEST(SignInBrowserRunTest, TheBrowserStartsAheadAndTheTapOnlyGivesItTheAddress) {
+    Rig rig;
+    auto flow = rig.flow();
+    Subscription ready = flow.prepare();
+    ASSERT_TRUE(rig.program->running) << "started ahead";
+    EXPECT_EQ(rig.program->program, signInBrowserProgram());
+    // Ahead it learns only the scheme: no address, so no nonce yet.
+    EXPECT_EQ(sb::decodePreparation(rig.program->preparation.chopped(1)), QStringLiteral("com.vantor.chat"));
+    EXPECT_FALSE(rig.program->started);
+    EXPECT_TRUE(rig.program->input.isEmpty());
+
+    auto task = flow.obtainToken();
+    EXPECT_EQ(rig.program->made, 1) << "the tap starts no second program";
+    ASSERT_TRUE(rig.program->started);
+    const auto request = sb::decodeRequest(rig.program->input);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->start, signInUri(rig.program->nonce(), QStringLiteral("id.example.org")));
+    EXPECT_FALSE(rig.program->preparation.contains(rig.program->nonce().toUtf8()));
+    // Dropping the screen's handle leaves the attempt's program running.
+    ready.cancel();
+    EXPECT_TRUE(rig.program->running);
+    rig.program->say(rig.callback(QStringLiteral("tok")));
+    EXPECT_EQ(test::run(std::move(task)), QStringLiteral("tok"));
+    EXPECT_FALSE(rig.program->running);
+}
+
+TEST(SignInBrowserRunTest, ABrowserStartedAheadEndsWithItsHandleUnlessAnAttemptTookIt) {
+    Rig rig;
+    auto flow = rig.flow();
+    {
+        Subscription ready = flow.prepare();
+        ASSERT_TRUE(rig.program->running);
+        // Asked again while one waits: the same one.
+        Subscription again = flow.prepare();
+        EXPECT_EQ(rig.program->made, 1);
+    }
+    EXPECT_FALSE(rig.program->running) << "the program outlived the login screen";
+    EXPECT_FALSE(rig.program->started);
+
+    // Without a sign-in page nothing is started.
+    SignInPlatform p = SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), QString(), [program = rig.program] {
+        ++program->made;
+        return std::make_unique<FakeProcess>(program);
+    });
+    VantorGoogleSignIn none(std::move(p));
+    Subscription ready = none.prepare();
+    EXPECT_EQ(rig.program->made, 1);
 }
 
 TEST(SignInBrowserRunTest, AProgramThatFailsEndsTheAttemptWithItsFailure) {
@@ -263,6 +325,22 @@ TEST(SignInBrowserRunTest, TheRequestGoesThereAndBackAndOnlyWithinItsLimits) {
     EXPECT_FALSE(sb::decodeRequest(QByteArray(sb::kMaxRequestBytes + 1, ' ') + sb::encodeRequest(r)));
 }
 
+TEST(SignInBrowserRunTest, ThePreparationCarriesTheSchemeAndNothingElse) {
+    const QByteArray line = sb::encodePreparation(QStringLiteral("com.vantor.chat"));
+    ASSERT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(sb::decodePreparation(line.chopped(1)), QStringLiteral("com.vantor.chat"));
+    const QByteArray refused[] = {
+        "",
+        "not json",
+        R"({"scheme":"com.vantor.chat:x"})",
+        R"({"scheme":""})",
+        // An address never travels ahead of the tap.
+        R"({"scheme":"com.vantor.chat","start":"https://id.example.org/auth/google?app_nonce=n"})",
+        QByteArray(sb::kMaxRequestBytes + 1, ' '),
+    };
+    for (const QByteArray& bad : refused) EXPECT_FALSE(sb::decodePreparation(bad)) << bad.left(80).toStdString();
+}
+
 TEST(SignInBrowserRunTest, CatchesOnlyLinksOfTheGivenScheme) {
     const QString scheme = QStringLiteral("com.vantor.chat");
     EXPECT_TRUE(sb::isCaughtLink(QUrl(QStringLiteral("com.vantor.chat://auth?state=s")), scheme));
@@ -320,6 +398,42 @@ TEST(SystemBrowserProcessTest, GivesTheRequestOnStandardInputAndReadsWhatComesBa
     EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?got=10\n"));
 }
 
+TEST(SystemBrowserProcessTest, AProgramStartedAheadGetsTheRequestLaterAndOneThatEndedIsStartedAgain) {
+    // Answers with the lengths of its two lines once the second comes.
+    Script script("read -r prep\nread -r req\nprintf 'com.vantor.chat://auth?prep=%s&req=%s\\n' \"${#prep}\" \"${#req}\"\n");
+    {
+        Seen seen;
+        auto process = systemBrowserProcess();
+        process->prestart(script.path, "012\n");
+        EXPECT_TRUE(process->prestarted());
+        process->start(script.path, "0123456\n", seen.events());
+        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        EXPECT_EQ(*seen.end, BrowserProcess::End::exited);
+        EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?prep=3&req=7\n"));
+    }
+    {
+        // It ended before the tap: the tap starts it again, with its preparation.
+        Script twice("if [ ! -e \"$(dirname \"$0\")/second\" ]; then echo $$ > \"$(dirname \"$0\")/pid\"; exit 5; fi\n"
+                     "read -r prep\nread -r req\nprintf 'com.vantor.chat://auth?prep=%s&req=%s\\n' \"${#prep}\" \"${#req}\"\n");
+        auto process = systemBrowserProcess();
+        process->prestart(twice.path, "012\n");
+        const QString pidFile = twice.dir.filePath(QStringLiteral("pid"));
+        auto firstPid = [&] {
+            QFile f(pidFile);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+        };
+        ASSERT_TRUE(test::spinUntil([&] { return firstPid() > 0 && !alive(firstPid()); }, 10000));
+        QFile second(twice.dir.filePath(QStringLiteral("second")));
+        ASSERT_TRUE(second.open(QIODevice::WriteOnly));
+        second.close();
+        Seen seen;
+        process->start(twice.path, "0123456\n", seen.events());
+        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        EXPECT_EQ(*seen.end, BrowserProcess::End::exited);
+        EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?prep=3&req=7\n"));
+    }
+}
+
 TEST(SystemBrowserProcessTest, AMissingProgramAndACrashAreToldApart) {
     {
         Seen seen;
@@ -339,17 +453,21 @@ TEST(SystemBrowserProcessTest, AMissingProgramAndACrashAreToldApart) {
 }
 
 TEST(SystemBrowserProcessTest, DroppingItEndsTheProgram) {
-    Script script("echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n");
-    Seen seen;
-    auto process = systemBrowserProcess();
-    process->start(script.path, "{}", seen.events());
-    const QString pidFile = script.dir.filePath(QStringLiteral("pid"));
-    ASSERT_TRUE(test::spinUntil([&] { return QFile(pidFile).size() > 0; }, 10000));
-    QFile f(pidFile);
-    f.open(QIODevice::ReadOnly);
-    const qint64 pid = f.readAll().trimmed().toLongLong();
-    ASSERT_TRUE(alive(pid));
-    process.reset();
-    EXPECT_FALSE(alive(pid)) << "the program outlived its run";
-    EXPECT_FALSE(seen.end.has_value()) << "no event after the end";
+    // Started for an attempt, and started ahead while nobody tapped yet.
+    for (const bool ahead : {false, true}) {
+        Script script("echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 60\n");
+        Seen seen;
+        auto process = systemBrowserProcess();
+        if (ahead) process->prestart(script.path, "{}\n");
+        else process->start(script.path, "{}", seen.events());
+        const QString pidFile = script.dir.filePath(QStringLiteral("pid"));
+        ASSERT_TRUE(test::spinUntil([&] { return QFile(pidFile).size() > 0; }, 10000));
+        QFile f(pidFile);
+        f.open(QIODevice::ReadOnly);
+        const qint64 pid = f.readAll().trimmed().toLongLong();
+        ASSERT_TRUE(alive(pid));
+        process.reset();
+        EXPECT_FALSE(alive(pid)) << "the program outlived its run, ahead: " << ahead;
+        EXPECT_FALSE(seen.end.has_value()) << "no event after the end";
+    }
 }

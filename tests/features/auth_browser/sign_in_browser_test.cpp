@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -106,7 +107,78 @@ std::vector<Child> browserChildren() {
     return out;
 }
 
+// Whether the program has its engine up: the engine's own processes run
+// under it.
+bool engineStarted(qint64 pid) {
+    const QByteArray me = QByteArray::number(pid);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() >= 2 && rest[1] == me) return true;
+    }
+    return false;
+}
+
 } // namespace
+
+TEST(SignInBrowserTest, TheProgramStartedAheadWaitsWithoutThePageAndOpensItOnTheTap) {
+    ASSERT_TRUE(kProgramReady);
+    LoopbackPage page([](const QString& nonce) {
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=ahead").arg(nonce));
+    });
+    VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+    Subscription ready = flow.prepare();
+    ASSERT_TRUE(test::spinUntil([] { return browserChildren().size() == 1; }, 10000));
+    const qint64 waiting = browserChildren().front().pid;
+    // Loaded, its engine up, and still no page asked for.
+    ASSERT_TRUE(test::spinUntil([waiting] { return engineStarted(waiting); }, 20000));
+    EXPECT_EQ(page.requests, 0);
+    auto task = flow.obtainToken();
+    // The tap gives the waiting program the address (on its standard input,
+    // never on its command line or into its environment) and starts no other.
+    const std::vector<Child> children = browserChildren();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children.front().pid, waiting);
+    EXPECT_FALSE(children.front().commandLine.contains("app_nonce"));
+    EXPECT_FALSE(children.front().environment.contains("app_nonce"));
+    EXPECT_EQ(test::run(std::move(task)), QStringLiteral("ahead"));
+    EXPECT_EQ(page.requests, 1);
+    EXPECT_TRUE(browserChildren().empty()) << "the program outlived the attempt";
+}
+
+TEST(SignInBrowserTest, AProgramWaitingAheadEndsWhenTheAppLetsGoOfIt) {
+    LoopbackPage page([](const QString& nonce) {
+        return redirectTo(QStringLiteral("com.vantor.chat://auth?state=%1&token=t").arg(nonce));
+    });
+    {
+        // The login screen goes: its handle ends the program.
+        VantorGoogleSignIn flow(SignInPlatform::desktop(std::make_shared<QueuedAppLinks>(), page.host()));
+        Subscription ready = flow.prepare();
+        ASSERT_TRUE(test::spinUntil([] { return browserChildren().size() == 1; }, 10000));
+        const qint64 waiting = browserChildren().front().pid;
+        ASSERT_TRUE(test::spinUntil([waiting] { return engineStarted(waiting); }, 20000));
+        ready.cancel();
+        EXPECT_TRUE(test::spinUntil([] { return browserChildren().empty(); }, 10000));
+    }
+    {
+        // The app goes away: the program's input ends before any request,
+        // and it ends without opening a page or writing anything.
+        QProcess program;
+        program.setProgram(QStringLiteral(TOLM_SIGN_IN_BROWSER));
+        program.start();
+        ASSERT_TRUE(program.waitForStarted(10000));
+        program.write(signinbrowser::encodePreparation(QStringLiteral("com.vantor.chat")));
+        ASSERT_TRUE(test::spinUntil([&] { return engineStarted(program.processId()); }, 20000));
+        program.closeWriteChannel();
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), signinbrowser::kBadRequest);
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    }
+    EXPECT_EQ(page.requests, 0);
+}
 
 TEST(SignInBrowserTest, TheRedirectToTheCallbackIsCaughtAndTheProgramEnds) {
     ASSERT_TRUE(kProgramReady);
@@ -207,10 +279,17 @@ TEST(SignInBrowserTest, TheProgramRefusesARequestItCannotReadWithoutOpeningAPage
     fileStart.scheme = QStringLiteral("com.vantor.chat");
     fileStart.size = QSize(480, 680);
     fileStart.background = QStringLiteral("#ffffff");
+    const QByteArray prepared = signinbrowser::encodePreparation(QStringLiteral("com.vantor.chat"));
+    signinbrowser::Request otherScheme = fileStart;
+    otherScheme.start = QUrl(QStringLiteral("https://id.example.org/auth/google"));
+    otherScheme.scheme = QStringLiteral("com.other.app");
     const Case cases[] = {
         {"not JSON", "hello"},
         {"nothing", ""},
-        {"a file to start on", signinbrowser::encodeRequest(fileStart)},
+        {"a request without its preparation", signinbrowser::encodeRequest(fileStart)},
+        {"a file to start on", prepared + signinbrowser::encodeRequest(fileStart)},
+        {"a scheme it was not prepared for", prepared + signinbrowser::encodeRequest(otherScheme)},
+        {"a preparation alone", prepared},
     };
     for (const auto& c : cases) {
         QByteArray output;

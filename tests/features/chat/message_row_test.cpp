@@ -10,9 +10,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tolm::bubble {
 namespace {
@@ -558,6 +562,57 @@ TEST(BubbleShape, OutlineByShape) {
     EXPECT_FALSE(bubblePath(size, {false, false, false, false, 17}).contains(corner));
     // Radii never exceed half the body: a tiny bubble keeps a valid outline.
     EXPECT_FALSE(bubblePath(QSizeF(10, 4), {false, true, false, false, 17}).isEmpty());
+}
+
+// A bubble of one colour is copied from a kept picture; inside a window it
+// landed twice as far from the window's corner as its widget stands.
+TEST(BubblePainting, ABubbleLandsWhereItsPainterStandsInAPictureAndInAWindow) {
+    const QColor colour(10, 200, 30);
+    const QColor ground(250, 250, 250);
+    const QSizeF size(120, 40);
+    const BubbleShape shape{false, true, false, false, 17};
+    const auto paint = [&](QPainter& p, QPointF at) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(at);
+        BubbleFill fill;
+        fill.colors = {colour};
+        paintBubble(p, size, shape, fill);
+    };
+    // The bubble's middle and a point right of it, from where it was painted.
+    const auto check = [&](const QImage& image, QPointF origin) {
+        EXPECT_EQ(image.pixelColor((origin + QPointF(60, 20)).toPoint()), colour);
+        EXPECT_EQ(image.pixelColor((origin + QPointF(140, 20)).toPoint()), ground);
+        EXPECT_EQ(image.pixelColor((origin + QPointF(60, -10)).toPoint()), ground);
+    };
+    for (const QPointF at : {QPointF(12, 14), QPointF(30.4, 12.6), QPointF(30.4, 12.6)}) {
+        SCOPED_TRACE(at.x());
+        QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(ground);
+        QPainter p(&image);
+        paint(p, at);
+        p.end();
+        check(image, at);
+    }
+    class Canvas : public QWidget {
+    public:
+        std::function<void(QPainter&)> draw;
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            draw(p);
+        }
+    };
+    QWidget window;
+    window.resize(400, 300);
+    QPalette palette;
+    palette.setColor(QPalette::Window, ground);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    auto* canvas = new Canvas;
+    canvas->setParent(&window);
+    canvas->setGeometry(70, 50, 300, 200);
+    canvas->draw = [&](QPainter& p) { paint(p, QPointF(20, 30)); };
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    check(shot, QPointF(90, 80));
 }
 
 TEST(SmallRows, DatePillUnreadLineAndSavedCard) {

@@ -47,9 +47,23 @@ struct Calls {
     }
 };
 
+// The user's whole mute of a chat as each command asked for it.
+struct WholeMute {
+    QString chatId;
+    MuteChoice choice;
+    bool direct;
+    bool operator==(const WholeMute&) const = default;
+};
+
 struct Mutes : NotBuiltMute {
     Calls& calls;
+    std::vector<WholeMute> whole;
     explicit Mutes(Calls& c) : calls(c) {}
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        whole.push_back({chatId, choice, direct});
+        auto server = MuteOps::muteChat(chatId, choice, direct);
+        co_await std::move(server);
+    }
     QCoro::Task<void> setMuted(QString chatId, bool mute) override {
         calls.note(mute ? q("mute") : q("unmute"), chatId);
         co_return;
@@ -362,6 +376,26 @@ TEST_F(ChatCommandsTest, ArchivingWithUndo) {
     EXPECT_EQ(folderOps.archives, (std::vector<std::pair<QString, bool>>{{q("a"), true}}));
     EXPECT_EQ(host.errors, (std::vector<ChatError>{ChatError::network}));
     EXPECT_EQ(host.notices.size(), notices) << "no undo after a failure";
+}
+
+// The selection bar and a swipe mute as the chat header does: through the
+// service's whole mute, with the chat's one-to-one flag.
+TEST_F(ChatCommandsTest, MutingGoesThroughTheWholeMute) {
+    using K = MuteChoice::Kind;
+    host.mute = MuteChoice{K::forever};
+    run(en.run(q("menu-mute"), {chat("a")}, false));
+    run(en.muteChats({chat("g", group)}, false));
+    run(en.run(q("menu-mute"), {chat("g", [](ChatSummary& s) { s.isDirect = false, s.isMuted = true; })}, false));
+    EXPECT_EQ(mutes.whole, (std::vector<WholeMute>{{q("a"), {K::forever}, true}, {q("g"), {K::forever}, false},
+                                                   {q("g"), {K::unmute}, false}}));
+    EXPECT_EQ(calls.list, (Ids{q("mute a"), q("mute g"), q("unmute g")}));
+
+    // A refusal is shown and tells no notice.
+    calls.failing.insert(q("x"));
+    const auto notices = host.notices.size();
+    run(en.muteChats({chat("x")}, false));
+    EXPECT_EQ(host.errors, (std::vector<ChatError>{ChatError::network}));
+    EXPECT_EQ(host.notices.size(), notices);
 }
 
 TEST_F(ChatCommandsTest, MuteReadAndUnread) {

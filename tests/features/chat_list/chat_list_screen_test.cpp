@@ -19,7 +19,7 @@
 #include "features/chat_list/selection_bar.h"
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/passcode/passcode_gate.h"
 #include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"
@@ -44,6 +44,7 @@
 #include <QTest>
 
 #include <deque>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -106,8 +107,15 @@ struct Reads : NotBuiltTimeline {
 };
 struct Mutes : NotBuiltMute {
     std::vector<std::pair<QString, bool>> calls;
+    // The user's whole mutes asked for: chat, choice, one-to-one.
+    std::vector<std::tuple<QString, MuteChoice, bool>> whole;
     bool hold = false;
     std::deque<Gate> held;
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        whole.emplace_back(chatId, choice, direct);
+        auto server = MuteOps::muteChat(chatId, choice, direct);
+        co_await std::move(server);
+    }
     QCoro::Task<void> setMuted(QString chatId, bool mute) override {
         if (hold) {
             Gate gate;
@@ -752,6 +760,19 @@ TEST_F(ChatListScreenTest, MuteAllChangesOnlyTheChatsThatDiffer) {
     s.runTabAction(q("f1"), q("tab-menu-mute"));
     QCoreApplication::processEvents();
     EXPECT_EQ(mutes.calls, (std::vector<std::pair<QString, bool>>{{q("a"), true}, {q("c"), true}}));
+}
+
+// The tab menu mutes as the chat header and the selection bar do: through
+// the service's whole mute, with each chat's one-to-one flag.
+TEST_F(ChatListScreenTest, MutingATabGoesThroughTheWholeMute) {
+    rows.feed->emit({chat("a"), chat("g", [](ChatSummary& c) { c.isDirect = false; })});
+    storeFolders({folderOf("f1", {q("a"), q("g")})});
+    auto& s = make();
+    s.runTabAction(q("f1"), q("tab-menu-mute"));
+    QCoreApplication::processEvents();
+    const MuteChoice forever{MuteChoice::Kind::forever};
+    EXPECT_EQ(mutes.whole, (std::vector<std::tuple<QString, MuteChoice, bool>>{{q("a"), forever, true},
+                                                                                {q("g"), forever, false}}));
 }
 
 // What the screen started goes on without it; nothing of it is touched.

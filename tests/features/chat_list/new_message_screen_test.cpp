@@ -8,7 +8,7 @@
 #include "data/not_built.h"
 #include "data/providers.h"
 #include "data/verified_people.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
 

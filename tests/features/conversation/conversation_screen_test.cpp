@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "features/conversation/conversation_page.h"
 
 #include "data/chat_exception.h"
 #include "data/not_built.h"
@@ -7,7 +8,7 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
 #include "features/input/composer_bar.h"
@@ -40,6 +41,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace tolm::conversation_screen_cases {
 namespace {
@@ -191,6 +194,11 @@ public:
         mutes << QStringLiteral("for %1").arg(period.count());
     }
     QCoro::Task<void> telegramMuteChat(QString, bool, std::optional<QDateTime>) override { co_return; }
+    QCoro::Task<void> muteChat(QString chatId, MuteChoice choice, bool direct) override {
+        wholeMutes.emplace_back(chatId, choice, direct);
+        auto server = MuteOps::muteChat(chatId, choice, direct);
+        co_await std::move(server);
+    }
     QCoro::Task<std::optional<UserIdentity>> resolveUser(QString username) override {
         resolved << username;
         for (const auto& known : people)
@@ -274,6 +282,8 @@ public:
         held.open();
     }
     QStringList mutes, chatDeletions;
+    // The user's whole mutes asked for: chat, choice, one-to-one.
+    std::vector<std::tuple<QString, MuteChoice, bool>> wholeMutes;
     QStringList resolved, started;
     struct Scheduled {
         QString text;
@@ -394,7 +404,7 @@ struct Rig {
         settle();
     }
     void open() {
-        screen = new ConversationScreen(scope->container(), kChat, theme);
+        screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), kChat, theme);
         theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
@@ -829,7 +839,8 @@ TEST(ConversationScreen, ReadingMarksExactlyWhatWasSeen) {
     rig.service->unread = UnreadStart{QStringLiteral("$20"), 41};
     rig.service->messages = messages;
     // A fresh screen over the chat with unread messages opens at the line.
-    auto* screen = new ConversationScreen(rig.scope->container(), kChat, rig.screen->parentWidget());
+    auto* screen = new ConversationScreen(rig.scope->container(),
+                                          conversationUsesOf(rig.scope->container()), kChat, rig.screen->parentWidget());
     rig.screen->parentWidget()->layout()->replaceWidget(rig.screen, screen);
     delete rig.screen;
     rig.screen = screen;
@@ -1293,7 +1304,8 @@ TEST(ConversationScreen, AForwardToOneChatWaitsForItsNextSend) {
     ASSERT_EQ(forwards->current().count(rig.other->id), 1u);
 
     // The picked chat opens with the forward in its strip.
-    auto* target = new ConversationScreen(rig.scope->container(), rig.other->id, rig.theme);
+    auto* target = new ConversationScreen(rig.scope->container(),
+                                          conversationUsesOf(rig.scope->container()), rig.other->id, rig.theme);
     rig.theme->layout()->addWidget(target);
     target->show();
     rig.settle();
@@ -1533,6 +1545,28 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     rig.chatMenuAnswer = QStringLiteral("chatMenuInfo");
     rig.find<QPushButton>("chat-menu")->click();
     EXPECT_EQ(infos, QStringList{kChat});
+}
+
+// The chat header mutes as the chat list does: through the service's whole
+// mute, with the chat's one-to-one flag.
+TEST(ConversationScreen, TheChatMenuMutesThroughTheWholeMute) {
+    Rig rig(MessageList{message(1)});
+    rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
+    rig.muteAnswer = MuteChoice{MuteChoice::Kind::forever};
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isMuted = true;
+        s.isDirect = false;
+    });
+    rig.settle();
+    rig.chatMenuAnswer = QStringLiteral("chatMenuUnmute");
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    const bool direct = true;  // the rig's chat starts one-to-one
+    EXPECT_EQ(rig.service->wholeMutes,
+              (std::vector<std::tuple<QString, MuteChoice, bool>>{{kChat, MuteChoice{MuteChoice::Kind::forever}, direct},
+                                                                  {kChat, MuteChoice{MuteChoice::Kind::unmute}, false}}));
 }
 
 TEST(ConversationScreen, TheSavedChatOffersNoInfo) {

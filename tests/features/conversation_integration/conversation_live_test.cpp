@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_screen.h"
+#include "features/conversation/conversation_page.h"
 #include "matrix_client/room.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
@@ -115,7 +116,8 @@ protected:
         side.scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         column->setContentsMargins(0, 0, 0, 0);
-        side.screen = new ConversationScreen(side.scope->container(), chat, theme);
+        side.screen = new ConversationScreen(side.scope->container(),
+                                             conversationUsesOf(side.scope->container()), chat, theme);
         column->addWidget(side.screen);
         ConversationScreen::Questions questions;
         questions.menu = [&side](const std::vector<MessageAction>& offered, QPoint) -> std::optional<MessageAction> {

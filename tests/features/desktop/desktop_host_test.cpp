@@ -5,7 +5,7 @@
 #include "data/settings.h"
 #include "data/settings_controller.h"
 #include "features/desktop/app_tray.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/main_menu.h"
 #include "l10n/app_localizations.h"
 #include "platform/window_manager.h"
@@ -217,7 +217,7 @@ struct Rig {
 
     explicit Rig(DesktopHostOptions options = {.macBadge = false}) {
         scope.setChild(root);
-        host = new DesktopHost(scope.container(), root, options);
+        host = new DesktopHost(scope.container(), root, DesktopHost::Uses{service}, options);
         settle();
     }
     ProviderContainer& container() { return scope.container(); }
@@ -464,7 +464,7 @@ struct WindowRig {
             desktopWindowProvider.overrideWithValue(std::shared_ptr<DesktopWindow>(window)),
             appTrayProvider.overrideWithValue(std::shared_ptr<AppTray>(tray))});
         scope->setChild(root);
-        new DesktopHost(scope->container(), root, {.macBadge = false});
+        new DesktopHost(scope->container(), root, DesktopHost::Uses{service}, {.macBadge = false});
         settle();
     }
     ProviderContainer& container() { return scope->container(); }

@@ -5,7 +5,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_home.h"
 #include "support/fake_clock.h"
 #include "widgets/snack_bar.h"
@@ -73,7 +73,7 @@ struct Rig {
                          chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
     DesktopHome* home = nullptr;
     Rig() {
-        home = new DesktopHome(scope.container());
+        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
         scope.setChild(home);
         scope.resize(1200, 700);
         scope.show();

@@ -1,8 +1,9 @@
 // A window narrower than two columns shows the list or the open chat; the
 // chat's back button and Escape lead back to the list.
 
+#include "features/conversation/conversation_page.h"
 #include "features/conversation/conversation_screen.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_home.h"
 
@@ -48,10 +49,11 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                         chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
+                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     DesktopHome* home = nullptr;
     explicit Rig(int width) {
-        home = new DesktopHome(scope.container());
+        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
         scope.setChild(home);
         scope.resize(width, 700);
         scope.show();

@@ -1,4 +1,4 @@
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"

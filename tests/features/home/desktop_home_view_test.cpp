@@ -1,5 +1,6 @@
 #include "features/chat_list/chat_list_screen.h"
-#include "features/desktop/chat_pane.h"
+#include "features/conversation/conversation_page.h"
+#include "widgets/chat_pane.h"
 #include "features/desktop/desktop_columns.h"
 #include "features/desktop/desktop_connecting.h"
 #include "features/desktop/desktop_home.h"
@@ -54,11 +55,12 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                         chatListFactoryProvider.overrideWithValue(plainChatListFactory())}};
+                         chatListFactoryProvider.overrideWithValue(plainChatListFactory()),
+                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     DesktopHome* home = nullptr;
     explicit Rig(int width, std::optional<ChatFolders> folders = ChatFolders{}) {
         service->folders->emit(folders);
-        home = new DesktopHome(scope.container());
+        home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
         scope.setChild(home);
         scope.resize(width, 700);
         scope.show();
@@ -227,9 +229,10 @@ TEST(DesktopHomeViewTest, TheOpenChatsForumFollowsTheList) {
 TEST(DesktopHomeViewTest, TheListColumnHostsTheChatListScreenWhoseRowsOpenInThePane) {
     std::shared_ptr<HomeService> service = std::make_shared<HomeService>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>())),
+                         chatScreenFactoryProvider.overrideWithValue(conversationScreenFactory())}};
     service->folders->emit(ChatFolders{});
-    auto* home = new DesktopHome(scope.container());
+    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
     scope.setChild(home);
     scope.resize(1200, 700);
     scope.show();
@@ -250,7 +253,7 @@ TEST(DesktopHomeViewTest, AHomeLeftAloneRunsNoTimerAndBlinksNoCaret) {
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>()))}};
     service->folders->emit(ChatFolders{});
-    auto* home = new DesktopHome(scope.container());
+    auto* home = new DesktopHome(scope.container(), DesktopHome::Uses{service});
     scope.setChild(home);
     scope.resize(1200, 700);
     scope.show();

@@ -119,7 +119,7 @@ struct Rig {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
                          clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
-    HomeScreen* home = new HomeScreen(scope.container());
+    HomeScreen* home = new HomeScreen(scope.container(), HomeScreen::Uses{service});
     Rig() {
         scope.setChild(home);
         scope.resize(390, 844);
@@ -215,7 +215,7 @@ TEST(PhoneHomeTest, TheChatListSearchesAndOpensTheProfileThroughItsHost) {
                                  host = &given;
                                  return new QWidget(parent);
                              })}};
-    auto* home = new HomeScreen(scope.container());
+    auto* home = new HomeScreen(scope.container(), HomeScreen::Uses{});
     scope.setChild(home);
     scope.resize(390, 844);
     scope.show();

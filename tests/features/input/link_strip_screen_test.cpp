@@ -3,6 +3,7 @@
 // preview, and a closed strip reaches the service as a send without preview.
 
 #include "features/conversation/conversation_screen.h"
+#include "features/conversation/conversation_page.h"
 #include "features/input/composer_bar.h"
 
 #include "data/chat_service.h"
@@ -83,7 +84,7 @@ struct Rig {
         scope->setChild(theme);
         auto* column = new QVBoxLayout(theme);
         column->setContentsMargins(0, 0, 0, 0);
-        screen = new ConversationScreen(scope->container(), kChat, theme);
+        screen = new ConversationScreen(scope->container(), conversationUsesOf(scope->container()), kChat, theme);
         column->addWidget(screen);
         scope->resize(600, 700);
         scope->setAttribute(Qt::WA_DontShowOnScreen);

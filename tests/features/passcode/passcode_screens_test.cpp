@@ -3,7 +3,7 @@
 #include "data/passcode/passcode_controller.h"
 #include "data/passcode/passcode_store.h"
 #include "data/providers.h"
-#include "features/desktop/chat_pane.h"
+#include "widgets/chat_pane.h"
 #include "features/passcode/passcode_entry.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"

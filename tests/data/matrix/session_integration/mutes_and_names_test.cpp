@@ -48,12 +48,12 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
 
     ASSERT_TRUE(rig.until([&] { return rig.client().room(chat) != nullptr; }));
     EXPECT_FALSE(push.isMuted(*rig.client().room(chat)));
-    mx::test::wait(push.setPushRuleState(chat, PushRuleMode::mentionsOnly));
+    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::mentionsOnly));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::mentionsOnly; }));
     EXPECT_TRUE(push.isMuted(*rig.client().room(chat)));
-    mx::test::wait(push.setPushRuleState(chat, PushRuleMode::dontNotify));
+    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::dontNotify));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::dontNotify; }));
-    mx::test::wait(push.setPushRuleState(chat, PushRuleMode::notify));
+    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::notify));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::notify; }));
     EXPECT_FALSE(push.isMuted(*rig.client().room(chat)));
 }
@@ -71,7 +71,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     auto& push = rig.parts().push;
 
     const QDateTime end = rig.clock->now().addSecs(600);
-    mx::test::wait(push.setMutedUntil(room, end));
+    mx::test::wait(rig.parts().mutes.setMutedUntil(room, end));
     push.watchMuteEnds();
     EXPECT_EQ(push.mutedUntil(*room), end) << "readers see the mute before the server's echo";
     EXPECT_TRUE(push.isMuted(*room));
@@ -87,7 +87,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
 
     // A mute of three days waits no longer than a day at a time.
     const QDateTime far = rig.clock->now().addDays(3);
-    mx::test::wait(push.setMutedUntil(room, far));
+    mx::test::wait(rig.parts().mutes.setMutedUntil(room, far));
     push.watchMuteEnds();
     rig.clock->advance(std::chrono::hours(24));
     EXPECT_EQ(push.mutedUntil(*room), far);
@@ -96,7 +96,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     EXPECT_FALSE(push.mutedUntil(*room));
 
     // Writing the end the room already holds writes nothing.
-    mx::test::wait(push.setMutedUntil(room, std::nullopt));
+    mx::test::wait(rig.parts().mutes.setMutedUntil(room, std::nullopt));
 }
 
 TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {

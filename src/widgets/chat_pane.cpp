@@ -1,12 +1,10 @@
-#include "features/desktop/chat_pane.h"
-
-#include "features/conversation/conversation_screen.h"
+#include "widgets/chat_pane.h"
 
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/providers.h"
-#include "features/chat/bubble_list_view.h"
 #include "l10n/app_localizations.h"
+#include "platform/app_places.h"
 #include "widgets/chat_wallpaper.h"
 #include "widgets/panels.h"
 
@@ -34,6 +32,8 @@ void ChatPaneActive::set(bool active, ChatPaneColumn* column) {
     if (active != state()) setState(active);
 }
 
+const Provider<bool> desktopProvider(QStringLiteral("desktopProvider"), [](Ref&) { return platformIsDesktop; });
+
 // The open chat belongs to the account: a new sign-in starts with none.
 const NotifierProvider<ChatPaneController> chatPaneProvider(QStringLiteral("chatPaneProvider"), [](Ref& ref) {
     watchLogin(ref);
@@ -46,16 +46,12 @@ const StreamProvider<std::optional<QString>> openForumIdProvider(
     QStringLiteral("openForumIdProvider"), [](Ref& ref) {
         using Source = StreamSource<std::optional<QString>>;
         const std::optional<OpenChat> open = ref.watch(chatPaneProvider);
-        std::shared_ptr<ChatService> service;
-        try {
-            service = ref.read(chatServiceProvider);
-        } catch (const UnimplementedError&) {
-        }
-        if (!open || !service) return Source([](Source::OnValue onValue, Source::OnError) {
+        if (!open) return Source([](Source::OnValue onValue, Source::OnError) {
             onValue(std::nullopt);
             return Subscription();
         });
         const QString roomId = open->roomId;
+        std::shared_ptr<ChatService> service = ref.read(chatServiceProvider);
         return Source([service, roomId](Source::OnValue onValue, Source::OnError) {
             // A failed or loading list keeps the last answer.
             auto feed = service->chatList().watchChats();
@@ -74,67 +70,15 @@ const StreamProvider<std::optional<QString>> openForumIdProvider(
         });
     });
 
-namespace {
-
-// The default conversation page: the painted message list over the chat's
-// timeline feed, rebuilt on each new list.
-class PlainChatPage : public QWidget {
-public:
-    PlainChatPage(ProviderContainer& container, const QString& roomId, QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("chat-screen"));
-        setProperty("roomId", roomId);
-        layout_ = new QVBoxLayout(this);
-        layout_->setContentsMargins(0, 0, 0, 0);
-        std::shared_ptr<ChatService> service;
-        try {
-            service = container.read(chatServiceProvider);
-        } catch (const UnimplementedError&) {
-        }
-        if (!service) return;
-        feed_ = service->timeline().watchMessages(roomId);
-        watch_ = feed_->listen([this](const MessageList& list) { fill(list); }, [](std::exception_ptr) {});
-    }
-
-private:
-    void fill(const MessageList& list) {
-        if (list_) list_->deleteLater();
-        list_ = new bubble::BubbleListView(this);
-        list_->setObjectName(QStringLiteral("chat-messages"));
-        list_->setRussian(AppLocalizations::of(this).isRussian());
-        // The feed is newest first; the list reads top down.
-        for (auto it = list.rbegin(); it != list.rend(); ++it)
-            if (*it) list_->addMessage({**it}, bubble::RunFlags{});
-        layout_->addWidget(list_);
-    }
-
-    QVBoxLayout* layout_;
-    QPointer<bubble::BubbleListView> list_;
-    std::shared_ptr<MessageListFeed> feed_;
-    Subscription watch_;
-};
-
-} // namespace
-
-ChatScreenFactory plainChatScreenFactory() {
-    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>&,
-              QWidget* parent) -> QWidget* { return new PlainChatPage(container, roomId, parent); };
-}
-
-ChatScreenFactory conversationScreenFactory() {
-    return [](ProviderContainer& container, const QString& roomId, const std::optional<QString>& title,
-              QWidget* parent) -> QWidget* {
-        auto* screen = new ConversationScreen(container, roomId, parent, title);
-        screen->setProperty("roomId", roomId);
-        // A chat that is gone closes its page; the pane forgets it then.
-        QObject::connect(screen, &ConversationScreen::closed, screen, [screen] {
-            if (!PageStack::popPageOf(screen)) screen->close();
-        });
-        return screen;
-    };
-}
-
-const Provider<ChatScreenFactory> chatScreenFactoryProvider(QStringLiteral("chatScreenFactoryProvider"),
-                                                            [](Ref&) { return conversationScreenFactory(); });
+const Provider<ChatScreenFactory> chatScreenFactoryProvider(
+    QStringLiteral("chatScreenFactoryProvider"), [](Ref&) -> ChatScreenFactory {
+        return [](ProviderContainer&, const QString& roomId, const std::optional<QString>&, QWidget* parent) {
+            auto* page = new QWidget(parent);
+            page->setObjectName(QStringLiteral("chat-screen"));
+            page->setProperty("roomId", roomId);
+            return page;
+        };
+    });
 
 // ---- PageStack
 

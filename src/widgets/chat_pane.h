@@ -34,15 +34,12 @@ public:
 
 // Makes a page (a chat screen, a section) inside parent.
 using PageBuilder = std::function<QWidget*(QWidget* parent)>;
-// Makes the conversation screen of a chat; the composition root gives the
-// real one, the default shows the plain message list.
+// Makes the page of an open chat. The composition root binds the
+// conversation screen; unbound, a chat opens as an empty page that only
+// knows its room (objectName "chat-screen", property "roomId").
 using ChatScreenFactory =
     std::function<QWidget*(ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget*)>;
 extern const Provider<ChatScreenFactory> chatScreenFactoryProvider;
-// The painted message list over the chat's timeline feed.
-ChatScreenFactory plainChatScreenFactory();
-// The conversation screen, the default.
-ChatScreenFactory conversationScreenFactory();
 
 // A stack of pages, each shown over the one below; the first page stays.
 // Pages come and go without animation. popped() names the page that left.
@@ -113,6 +110,9 @@ public:
 private:
     QPointer<ChatPaneColumn> column_;
 };
+
+// The desktop layout is in force (the desktop home rather than the phone home).
+extern const Provider<bool> desktopProvider;
 
 extern const NotifierProvider<ChatPaneController> chatPaneProvider;
 extern const NotifierProvider<ChatPaneActive> chatPaneActiveProvider;

@@ -1,0 +1,18 @@
+#pragma once
+// Deleting a chat from the chat list or its own screen, the one path both
+// take: an own-network chat or a group is left and forgotten; a bridged
+// one-to-one chat is deleted on its network (for both sides when agreed),
+// then left and forgotten.
+
+#include "data/models.h"
+
+#include <QCoroTask>
+
+namespace tolm {
+
+class ChatService;
+
+// Fails with the service's ChatException.
+QCoro::Task<void> deleteChatAsAgreed(ChatService& service, ChatSummaryPtr chat, bool forBoth);
+
+} // namespace tolm

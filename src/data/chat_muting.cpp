@@ -1,0 +1,60 @@
+#include "data/chat_muting.h"
+
+#include "base/async_errors.h"
+#include "data/chat_service.h"
+
+namespace tolm {
+
+namespace {
+
+// Telegram's own mute follows the one here; whatever it fails with goes to
+// the error log, since the mute here stands either way.
+QCoro::Task<void> loggedMute(CancelToken token, QCoro::Task<void> task) {
+    try {
+        co_await token.run(std::move(task));
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        reportUncaughtError(std::current_exception());
+    }
+}
+
+} // namespace
+
+// A service that answers only the server's mute: no settings, no Telegram.
+QCoro::Task<void> MuteOps::muteChat(QString chatId, MuteChoice choice, bool direct) {
+    ChatMuting muting({[this]() -> MuteOps& { return *this; }, {}, {}, {}, {}});
+    auto mute = muting.mute(std::move(chatId), choice, direct);
+    co_await std::move(mute);
+}
+
+ChatMuting::ChatMuting(Links links) : links_(std::move(links)) {}
+
+MuteSettings* ChatMuting::settings() const { return links_.settings ? links_.settings() : nullptr; }
+
+QCoro::Task<void> ChatMuting::mute(QString chatId, MuteChoice choice, bool direct) {
+    if (choice.kind == MuteChoice::Kind::forPeriod) {
+        const QDateTime now = links_.now ? links_.now() : QDateTime::currentDateTimeUtc();
+        auto timed = tasks_.run(links_.server().muteFor(chatId, choice.period));
+        co_await std::move(timed);
+        muteOnTelegram(chatId, true, now.addMSecs(choice.period.count()));
+        if (MuteSettings* s = settings(); s && choice.remember) s->rememberMutePeriod(choice.period);
+        co_return;
+    }
+    const bool muted = choice.kind == MuteChoice::Kind::forever;
+    const bool channel = !direct && links_.isChannel && links_.isChannel(chatId);
+    const MuteSettings* before = settings();
+    const bool kindOn = !before || before->notifyRules().of(channel, direct).enabled;
+    auto mute = tasks_.run(links_.server().setMuted(chatId, muted && kindOn));
+    co_await std::move(mute);
+    if (MuteSettings* s = settings()) s->setAlwaysNotify(chatId, !muted && !kindOn);
+    muteOnTelegram(chatId, muted, std::nullopt);
+}
+
+void ChatMuting::muteOnTelegram(const QString& chatId, bool muted, std::optional<QDateTime> until) {
+    TelegramGroupOps* telegram = links_.telegram ? links_.telegram() : nullptr;
+    if (!telegram) return;
+    tasks_.spawn(loggedMute(tasks_.token(), telegram->telegramMuteChat(chatId, muted, std::move(until))));
+}
+
+} // namespace tolm

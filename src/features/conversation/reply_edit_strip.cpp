@@ -1,0 +1,88 @@
+#include "features/conversation/reply_edit_strip.h"
+
+#include "features/conversation/conversation_chrome.h"
+#include "l10n/app_localizations.h"
+#include "widgets/texts/forward_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tolm {
+
+ComposerView composerViewFor(ComposerView view, const ComposeTarget& target, bool sendByCtrlEnter) {
+    const ChatMessagePtr& editing = target.editing;
+    const ChatMessagePtr& replyTo = target.replyTo;
+    view.stripAbove = true;
+    view.editing = editing ? std::optional<QString>(editing->id) : std::nullopt;
+    view.editText = editing ? editing->text : QString();
+    // A draft's reply target not loaded yet stays in the draft.
+    view.replyTo = replyTo ? std::optional<QString>(replyTo->id) : editing ? std::nullopt : target.draftReply;
+    view.replyText = replyTo ? replyTo->text : QString();
+    view.sendByCtrlEnter = sendByCtrlEnter;
+    view.forwarding = target.forward.has_value() && !editing;
+    return view;
+}
+
+ChatMessagePtr newestEditable(const std::vector<ChatMessagePtr>& messages) {
+    ChatMessagePtr last;
+    for (const auto& m : messages)
+        if (m && m->isMine && m->kind == MessageKind::text &&
+            (m->status == MessageStatus::sent || m->status == MessageStatus::read) && (!last || m->time > last->time))
+            last = m;
+    return last;
+}
+
+ReplyEditStrip::ReplyEditStrip(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("compose-strip"));
+    setAutoFillBackground(true);
+    auto* stripRow = new QHBoxLayout(this);
+    stripRow->setContentsMargins(16, 4, 8, 4);
+    auto* stripText = new QVBoxLayout;
+    stripText->setSpacing(0);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("compose-strip-title"));
+    text_ = new QLabel(this);
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_->setObjectName(QStringLiteral("compose-strip-text"));
+    stripText->addWidget(title_);
+    stripText->addWidget(text_);
+    stripRow->addLayout(stripText, 1);
+    auto* cancel = chromeIconButton(this, "compose-strip-cancel", Glyph::close);
+    stripRow->addWidget(cancel);
+    connect(cancel, &QPushButton::clicked, this, &ReplyEditStrip::cancelClicked);
+}
+
+void ReplyEditStrip::showTarget(const ComposeTarget& target, bool selecting) {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ChatMessagePtr& m = target.editing ? target.editing : target.replyTo;
+    // With no reply and no edit the strip shows a waiting forward.
+    if (!m && target.forward && !target.forward->messages.empty()) {
+        std::vector<ChatMessagePtr> waiting;
+        for (const ChatMessage& f : target.forward->messages) waiting.push_back(std::make_shared<ChatMessage>(f));
+        const bool desktop = Theme::of(this).desktop;
+        setVisible(!selecting);
+        title_->setText(forwardStripTitle(l10n, waiting, desktop));
+        text_->setText(forwardStripText(l10n, waiting, desktop));
+        return;
+    }
+    setVisible(m != nullptr && !selecting);
+    if (!m) return;
+    title_->setText(target.editing ? l10n.text("msgActionEdit") : m->senderName);
+    text_->setText(m->text.left(200).simplified());
+}
+
+void ReplyEditStrip::restyle() {
+    const Theme& theme = Theme::of(this);
+    paintChromeBar(this, theme, false);
+    QPalette secondary = text_->palette();
+    secondary.setColor(QPalette::WindowText, theme.colors.headerSubtext);
+    text_->setPalette(secondary);
+    QPalette accent = title_->palette();
+    accent.setColor(QPalette::WindowText, theme.colors.accentText);
+    title_->setPalette(accent);
+}
+
+} // namespace tolm

@@ -1,0 +1,97 @@
+// The chat pane's shared part: opening a chat or a section, in the desktop
+// home's pane or as a page of the nearest stack.
+#include "widgets/chat_pane.h"
+
+#include "widgets/provider_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+namespace tolm::chat_pane_cases {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A page that knows the chat it was made for.
+ChatScreenFactory namedPages() {
+    return [](ProviderContainer&, const QString& roomId, const std::optional<QString>& title, QWidget* parent) {
+        auto* page = new QWidget(parent);
+        page->setObjectName(QStringLiteral("page ") + roomId + QLatin1Char(' ') + title.value_or(QString()));
+        return page;
+    };
+}
+
+TEST(ChatPane, UnboundAChatOpensAsAnEmptyPageThatKnowsItsRoom) {
+    ProviderScope scope{{}};
+    auto* stack = new PageStack;
+    scope.setChild(stack);
+    auto* from = new QWidget;
+    stack->push(from);
+    openChat(from, scope.container(), QStringLiteral("!a:x"), QStringLiteral("Ann"));
+    ASSERT_EQ(stack->count(), 2);
+    EXPECT_EQ(stack->top()->objectName(), QStringLiteral("chat-screen"));
+    EXPECT_EQ(stack->top()->property("roomId").toString(), QStringLiteral("!a:x"));
+    EXPECT_EQ(stack->nameAt(1), QStringLiteral("chat"));
+    EXPECT_EQ(stack->argumentAt(1), QStringLiteral("!a:x"));
+}
+
+TEST(ChatPane, WhileAHomeIsMountedAChatFillsItsPaneAndReplacesTheOpenOne) {
+    ProviderScope scope{{chatScreenFactoryProvider.overrideWithValue(namedPages())}};
+    auto* column = new ChatPaneColumn(scope.container());
+    scope.setChild(column);
+    scope.container().notifier(chatPaneActiveProvider)->set(true, column);
+    auto* section = new QWidget;
+    openSection(column, scope.container(), [section](QWidget* parent) {
+        section->setParent(parent);
+        return section;
+    });
+    ASSERT_EQ(column->pages()->count(), 2);
+    EXPECT_EQ(column->pages()->top(), section);
+    openChat(column, scope.container(), QStringLiteral("!a:x"), QStringLiteral("Ann"));
+    settle();
+    ASSERT_EQ(column->pages()->count(), 2);
+    EXPECT_EQ(column->pages()->top()->objectName(), QStringLiteral("page !a:x Ann"));
+    ASSERT_TRUE(scope.container().read(chatPaneProvider));
+    EXPECT_EQ(scope.container().read(chatPaneProvider)->roomId, QStringLiteral("!a:x"));
+    openChat(column, scope.container(), QStringLiteral("!b:x"));
+    settle();
+    EXPECT_EQ(column->pages()->count(), 2);
+    EXPECT_EQ(column->pages()->top()->objectName(), QStringLiteral("page !b:x "));
+    // Closing the chat leaves the placeholder.
+    scope.container().notifier(chatPaneProvider)->close();
+    settle();
+    EXPECT_EQ(column->pages()->count(), 1);
+    EXPECT_EQ(column->pages()->top()->objectName(), QStringLiteral("no-chat"));
+}
+
+TEST(PageStack, TheFirstPageStaysAndPopsSayWhichPageLeft) {
+    PageStack stack;
+    auto* first = new QWidget;
+    stack.push(first, QStringLiteral("home"));
+    EXPECT_FALSE(stack.pop());
+    QSignalSpy popped(&stack, &PageStack::popped);
+    auto* chat = new QWidget;
+    stack.push(chat, QStringLiteral("chat"), QStringLiteral("!a:x"));
+    auto* section = new QWidget;
+    stack.push(section, QStringLiteral("section"));
+    EXPECT_EQ(PageStack::of(section), &stack);
+    // Only the top page pops itself.
+    EXPECT_FALSE(PageStack::popPageOf(chat));
+    EXPECT_TRUE(PageStack::popPageOf(section));
+    ASSERT_EQ(popped.count(), 1);
+    EXPECT_EQ(popped.front().at(0).toString(), QStringLiteral("section"));
+    EXPECT_EQ(popped.front().at(1).toInt(), 2);
+    stack.popToFirst();
+    EXPECT_EQ(stack.count(), 1);
+    EXPECT_EQ(stack.top(), first);
+}
+
+} // namespace
+} // namespace tolm::chat_pane_cases
