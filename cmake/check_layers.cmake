@@ -32,10 +32,17 @@ foreach(file ${files})
   file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
-    # A path next to the including file wins, as the compiler looks there first.
-    if(EXISTS ${SOURCE_DIR}/${dir}/${target})
-      get_filename_component(target ${SOURCE_DIR}/${dir}/${target} ABSOLUTE)
-      file(RELATIVE_PATH target ${SOURCE_DIR} ${target})
+    # The path as the compiler reads it: next to the including file if there
+    # is one there (it looks there first), else from the root; "." and ".."
+    # are resolved, so "./app/x.h" and "base/../app/x.h" name app/x.h. A path
+    # that climbs out of the root ("../app/x.h" from a layer's top folder)
+    # can only mean the one next to the including file.
+    cmake_path(SET beside NORMALIZE "${dir}/${target}")
+    cmake_path(SET from_root NORMALIZE "${target}")
+    if(EXISTS ${SOURCE_DIR}/${dir}/${target} OR from_root MATCHES "^\\.\\./")
+      set(target ${beside})
+    else()
+      set(target ${from_root})
     endif()
     string(REGEX MATCH "^[^/]+" to_folder "${target}")
     if(NOT DEFINED layer_of_${to_folder})

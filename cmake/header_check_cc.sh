@@ -51,6 +51,8 @@ while [ "$1" != END ]; do
 done
 shift  # END
 if [ "$header" = 1 ]; then
+  # clang would take an old one beside the header it is given for its own.
+  [ -z "$out" ] || rm -f "$out"
   exec clang++ -fpch-instantiate-templates "$@"
 fi
 clang++ "$@" -fsyntax-only || exit

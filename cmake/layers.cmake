@@ -1,8 +1,10 @@
 # The layers of src/, lowest first: the folders under src/ each one holds and
 # the layers below it that it uses directly. A file may include only files of
-# its own layer and of the layers its layer uses, directly or through another;
-# the CTest test "layers" (cmake/check_layers.cmake) fails on any other include,
-# and src/CMakeLists.txt refuses a layer that uses one above it.
+# its own layer and of the layers its layer uses, directly or through another.
+# The compiler holds each layer to that (tolm_layer_root, below); the CTest
+# test "layers" (cmake/check_layers.cmake) also fails on any other include,
+# relative ones among them, and src/CMakeLists.txt refuses a layer that uses
+# one above it.
 set(TOLM_LAYERS base platform matrix_client content chat widgets features app)
 
 set(TOLM_LAYER_base_FOLDERS base)                    # feeds, clock, errors, registry
@@ -43,10 +45,49 @@ function(tolm_layer_closure layer out)
   set(${out} ${done} PARENT_SCOPE)
 endfunction()
 
-# Links target to the objects of a layer and every layer it stands on, for
-# programs that do without App (a program linking App must not call this).
+# Makes the include root of a layer, a folder of the build tree that holds a
+# link to every header of the layer and of the layers it stands on, under the
+# path it has in src, and nothing else; sets out to it. A layer's library
+# compiles against its own root only, so a file that includes a header of a
+# layer above its own finds no such file. Each header is linked on its own,
+# in real folders: through a link to a folder, ".." would lead back into src
+# and so to every layer. Links of headers that are gone are removed.
+set(TOLM_LAYER_ROOTS ${CMAKE_BINARY_DIR}/layer_roots)
+function(tolm_layer_root layer src out)
+  set(root ${TOLM_LAYER_ROOTS}/${layer})
+  tolm_layer_closure(${layer} layers)
+  set(wanted)
+  foreach(used ${layers})
+    foreach(folder ${TOLM_LAYER_${used}_FOLDERS})
+      file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${src} ${src}/${folder}/*.h)
+      list(APPEND wanted ${headers})
+    endforeach()
+  endforeach()
+  foreach(header ${wanted})
+    set(wanted_${header} ON)
+  endforeach()
+  file(GLOB_RECURSE present LIST_DIRECTORIES false RELATIVE ${root} ${root}/*)
+  foreach(header ${present})
+    if(NOT wanted_${header})
+      file(REMOVE ${root}/${header})
+    endif()
+  endforeach()
+  foreach(header ${wanted})
+    if(NOT IS_SYMLINK ${root}/${header})
+      get_filename_component(folder ${root}/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${src}/${header} ${root}/${header} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# Links target to the objects of a layer and every layer it stands on, and
+# compiles it against that layer's include root, for programs that do
+# without App (a program linking App must not call this).
 function(tolm_use_layer target layer)
   tolm_layer_closure(${layer} layers)
   list(TRANSFORM layers PREPEND tolm_)
   target_link_libraries(${target} PRIVATE ${layers})
+  target_include_directories(${target} PRIVATE ${TOLM_LAYER_ROOTS}/${layer})
 endfunction()

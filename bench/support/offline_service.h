@@ -3,7 +3,7 @@
 // network: benchmarks feed it sync answers through the client's applySync.
 
 #include "data/matrix/matrix_chat_service.h"
-#include "data/matrix/service_settings.h"
+#include "data/service_settings.h"
 #include "matrix_client/client.h"
 
 #include <QTemporaryDir>

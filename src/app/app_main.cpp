@@ -82,7 +82,7 @@ QCoro::Task<void> appMain(QStringList arguments, Host host) {
 }
 
 QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions options) {
-    // 1.-2. The error log first, so everything after it is noted.
+    // The error log first, so that whatever fails after it is noted.
     auto log = co_await openErrorLog();
     errorLogSlot() = log;
     log->install();
@@ -99,13 +99,14 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
         for (const QString& problem : problems) log->note(problem, QString(), QStringLiteral("hosts"));
     }
 
-    // 3. Stalled send queues are noted too (the chat service is given the hook).
+    // Stalled send queues are noted too (the chat service is given the hook).
     auto noteStall = [log](std::exception_ptr error, const QString& stack) {
         log->note(error, stack, QStringLiteral("send queue"));
     };
 
-    // 4.-5. The video backend and the desktop fonts. A font that cannot be
-    // read is noted; the app goes on with the system's fonts.
+    // The video backend and the desktop fonts, before any screen measures
+    // text. A font that cannot be read is noted; the app goes on with the
+    // system's fonts.
     registerVideoBackend({{QStringLiteral("platforms"), QStringList{QStringLiteral("windows"), QStringLiteral("macos")}}});
     try {
         co_await loadDesktopFonts();
@@ -113,7 +114,7 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
         log->note(std::current_exception(), QString(), QStringLiteral("start-up"));
     }
 
-    // 6.-7. The window, at its saved place.
+    // The window, at the place it had when the last run ended.
     const AppSettings saved = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
     // The run's language before the first window, so nothing is built in another.
     applyAppLocale(localeForSetting(saved, QLocale::system().uiLanguages()));
@@ -128,13 +129,15 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
         co_await WindowManagerDesktopWindow::start(DesktopWindowPlatform::fromHost(host), rect, maximized);
     desktopWindowSlot() = window;  // kept for the whole run
 
-    // 8. The run watch; every orderly quit then writes its clean-exit mark.
+    // The run watch, so that a run that ends without its clean-exit mark is
+    // known next time; every orderly quit writes the mark.
     std::shared_ptr<RunWatch> runWatch;
     if (auto support = AppPlaces::supportFolder(); support && options.startRunWatch)
         runWatch = co_await options.startRunWatch(*support);
     if (runWatch && window) window->setQuitHook([runWatch] { return runWatch->ending(); });
 
-    // 9. The composition root; its view goes into the window.
+    // The composition root makes the stores and services; its view goes into
+    // the window.
     StartEnvironment environment{log, window, runWatch, options.preferences};
     if (host.plugins) environment.trayFacility = host.plugins->find<TrayFacility>();
     const std::shared_ptr<TrayFacility> environmentTray = environment.trayFacility;
@@ -151,7 +154,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
     auto view = co_await root.startUp(noteStartUpFailure);
     setRootView(host.window, std::move(view));
 
-    // 10. The window shows once the view is laid out, unless it starts hidden.
+    // The window shows once the view is laid out, so its first frame is
+    // whole, unless it starts hidden.
     if (window) {
         const AppSettings settings = (co_await SharedPrefsSettingsStore::open(options.preferences))->initial();
         if (!staysHidden(arguments, settings, environmentTray.get())) {
@@ -165,8 +169,8 @@ QCoro::Task<void> runApp(QStringList arguments, Host host, AppMainOptions option
             }
         }
     }
-    // 11. The font families are scanned on a pool thread once the first
-    // frame is on its way, never before it.
+    // The font families are scanned on a pool thread once the first frame is
+    // on its way, never before it: the scan is slow.
     QTimer::singleShot(0, [] { warmAppFontsInBackground(); });
 }
 

@@ -206,14 +206,17 @@ void CompositionRoot::watchStoreDamage(QWidget& root, std::shared_ptr<const Star
 QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<const StartEnvironment> env) {
     const PreferenceSource& prefs = env->preferences;
 
-    // 1. The first stores, one after the other.
+    // The stores the chat service's set-up reads (the settings) and those the
+    // screens keep their texts and lists in, opened in turn over the one
+    // preference source.
     auto settingsStore = co_await SharedPrefsSettingsStore::open(prefs);
     auto composerStore = co_await SharedPrefsComposerStore::open(prefs);
     auto verifiedStore = co_await SharedPrefsVerifiedStore::open(prefs);
     auto adminStore = co_await SharedPrefsAdminStore::open(prefs);
     auto draftStore = co_await SharedPrefsDraftStore::open(prefs);
 
-    // 2. The network monitor, primed with the kind of the network now.
+    // The network monitor, primed with the kind of the network now, so that
+    // entry routing starts from the network the device is on.
     std::shared_ptr<NetworkMonitor> networkMonitor =
         env->networkMonitor ? env->networkMonitor() : std::make_shared<AssumedNetwork>();
     if (auto* device = dynamic_cast<DeviceNetworkMonitor*>(networkMonitor.get())) {
@@ -221,34 +224,38 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         co_await std::move(priming);
     }
 
-    // 3.-5. Entry routing. The entry store, the latency probe and the routed
-    // HTTP client factory come with the entry routing.
+    // Entry routing (its store, latency probe and routed HTTP clients), started
+    // before the chat service, whose requests ask it whether they go direct.
     auto entryRouter = std::make_shared<EntryRouter>();
     auto vless = std::make_shared<VlessController>(entryRouter);
     co_await vless->start();
     if (auto kind = networkMonitor->lastKind()) entryRouter->networkChanged(*kind);
 
-    // 6. The later stores.
+    // The stores only screens read; nothing made below needs them.
     auto hiddenPinsStore = co_await SharedPrefsHiddenPinsStore::open(prefs);
     auto botChatStore = co_await SharedPrefsBotChatStore::open(prefs);
     std::shared_ptr<AgentMediaStore> agentMediaStore = std::make_shared<MemoryAgentMediaStore>();
     auto telegramFoldersStore = co_await SharedPrefsTelegramFoldersStore::open(prefs);
     auto telegramStoriesStore = co_await SharedPrefsTelegramStoriesStore::open(prefs);
 
-    // 7. The app folders; the outbox holds files of unsent messages.
+    // The app folders; the outbox, which holds the files of unsent messages,
+    // must exist before the chat service can queue one.
     const AppPlaces places = co_await AppPlaces::find();
     if (!makeFolder(places.outbox, FileAccess::owner)) throw std::runtime_error("cannot make the outbox folder");
 
-    // 8.-9. Notification memory and the push registration record.
+    // What notifications already showed and the push registration, read
+    // before the screens so they start from what an earlier run left.
     std::shared_ptr<NotificationMemory> notificationMemory = std::make_shared<NoNotificationMemory>();
     auto snapshot = co_await notificationMemory->load();
     std::shared_ptr<PushRecordStore> pushRecordStore = std::make_shared<NoPushRecordStore>();
     auto pushRecord = co_await pushRecordStore->read();
 
-    // 10. The local database; a file that cannot be used stops the start.
+    // The local database; a file that cannot be used stops the start here,
+    // before any service holds it.
     auto database = SqliteDatabase::open(places.databasePath);
 
-    // 11.-12. The chat service.
+    // The chat service, over the database, the settings and the entry routing;
+    // a notification's click shows the window through it.
     const ClientInfo info = clientInfo();
     const AppSettings& settings = settingsStore->initial();
     auto windowShows = std::make_shared<WindowShows>(env->desktopWindow);
@@ -268,7 +275,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
                                    }};
     ChatBackEnd backEnd = env->chatBackEnd(inputs);
 
-    // 13. Its start; a failure ends the service before it goes on.
+    // Its start and its notifier's; a failure ends the service before the
+    // error goes on, so no half-started service keeps running.
     std::exception_ptr startFailure;
     try {
         if (backEnd.start) co_await backEnd.start();
@@ -284,11 +292,12 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         std::rethrow_exception(startFailure);
     }
 
-    // 14. The tray, with a window: over the host program's tray facility.
+    // The tray, only with a window: over the host program's tray facility.
     std::shared_ptr<AppTray> tray;
     if (env->desktopWindow) tray = std::make_shared<MacAppTray>(env->trayFacility);
 
-    // 15. The overrides, in their order.
+    // Everything made above reaches the screens as the registry's overrides,
+    // the passcode's first.
     std::vector<Override> overrides = co_await securityOverrides(prefs);
     overrides.push_back(chatServiceProvider.overrideWithValue(backEnd.service));
     overrides.push_back(

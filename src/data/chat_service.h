@@ -23,7 +23,7 @@
 #include "content/stickers.h"
 #include "data/admin.h"
 #include "data/agent_command.h"
-#include "data/bridges/bridge_status.h"
+#include "data/bridge_logins.h"
 #include "data/chat_folders.h"
 #include "data/chat_service_types.h"
 #include "data/directory.h"

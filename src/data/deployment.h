@@ -8,7 +8,7 @@
 // (data/host_settings.h).
 
 #include "data/host_settings.h"
-#include "data/matrix/service_settings.h"
+#include "data/service_settings.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "data/directory_client.h"
 
+#include "base/completion.h"
 #include "base/json_read.h"
 #include "data/own_group_links.h"
-#include "matrix_client/async.h"
 
 #include <algorithm>
 
@@ -57,7 +57,7 @@ struct DirectoryClient::State {
     };
     std::map<QString, Known> known;
     std::map<QString, QDateTime> missed;
-    std::map<QString, mx::Completion<void>> asking;
+    std::map<QString, Completion<void>> asking;
     std::optional<Known> own;
 };
 
@@ -137,7 +137,7 @@ QCoro::Task<std::map<QString, UserIdentity>> DirectoryClient::users(std::vector<
     const QDateTime at = now();
     std::set<QString> wanted(userIds.begin(), userIds.end());
     std::vector<QString> toFetch;
-    std::vector<mx::Completion<void>> shared;
+    std::vector<Completion<void>> shared;
     for (const auto& id : wanted) {
         if (auto k = state->known.find(id); k != state->known.end() && k->second.at.msecsTo(at) < freshFor) continue;
         if (auto m = state->missed.find(id); m != state->missed.end() && m->second.msecsTo(at) < freshFor) continue;
@@ -150,7 +150,7 @@ QCoro::Task<std::map<QString, UserIdentity>> DirectoryClient::users(std::vector<
     for (std::size_t from = 0; from < toFetch.size(); from += batch) {
         std::vector<QString> chunk(toFetch.begin() + std::ptrdiff_t(from),
                                    toFetch.begin() + std::ptrdiff_t(std::min(toFetch.size(), from + batch)));
-        mx::Completion<void> done;
+        Completion<void> done;
         for (const auto& id : chunk) state->asking[id] = done;
         std::exception_ptr failure;
         try {

@@ -1,6 +1,6 @@
 #include "data/media_still.h"
 
-#include "matrix_client/async.h"
+#include "base/completion.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -55,7 +55,7 @@ struct Reading {
     QMediaPlayer player;
     QVideoSink sink;
     QTimer limit;
-    mx::Completion<VideoFacts> done;
+    Completion<VideoFacts> done;
 
     void fail(Why why, const QString& text) {
         if (done.done()) return;

@@ -1,6 +1,7 @@
 #include "matrix_client/client.h"
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "matrix_client/async.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"

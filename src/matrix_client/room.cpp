@@ -1,6 +1,7 @@
 #include "matrix_client/room.h"
 
 #include "base/clock.h"
+#include "base/completion.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/json_fields.h"

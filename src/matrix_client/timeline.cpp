@@ -1,5 +1,6 @@
 #include "matrix_client/timeline.h"
 
+#include "base/completion.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"

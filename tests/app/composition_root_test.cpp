@@ -5,6 +5,7 @@
 #include "app/signed_out_chat_service.h"
 #include "app/startup_failed.h"
 #include "app/vantor_chat_app.h"
+#include "base/completion.h"
 #include "data/chat_exception.h"
 #include "data/not_built.h"
 #include "data/preference_stores.h"
@@ -18,11 +19,11 @@
 #include "features/diagnostics/run_watch.h"
 #include "features/media/media_slots.h"
 #include "features/passcode/passcode_store.h"
-#include "matrix_client/async.h"
 #include "matrix_client/matrix_error.h"
 #include "platform/app_places.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "support/posted_events.h"
 #include "support/temp_home.h"
 #include "vantor_net/vless_controller.h"
 #include "widgets/provider_scope.h"
@@ -346,7 +347,7 @@ public:
     int disposed = 0;
     int ended = 0;
     // When set, the end waits for it.
-    std::optional<mx::Completion<void>> hold;
+    std::optional<Completion<void>> hold;
 };
 
 class DamageService final : public ChatService {
@@ -397,7 +398,7 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     layout->addWidget(view.release());
     host.show();
     ASSERT_EQ(made.size(), 1u);
-    QTest::qWait(10);
+    test::deliverPosted();
     EXPECT_EQ(host.findChild<StartupFailed*>(), nullptr) << "no damage, no failure screen";
 
     made[0]->ops.damage.emit(damaged());
@@ -445,7 +446,7 @@ TEST_F(CompositionRootTest, AServiceEndThatOutlastsTheDamagedViewStillEnds) {
 
     made->ops.damage.emit(damaged());
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
-    QTest::qWait(10);  // the view's deferred deletion
+    test::deliverPosted();  // the view's deferred deletion
     EXPECT_EQ(made->ops.disposed, 1);
     EXPECT_EQ(made->ops.ended, 0);
     made->ops.hold->complete();
@@ -488,7 +489,7 @@ TEST_F(CompositionRootTest, TheBackEndShowsTheWindowOnlyWhileTheRootViewLasts) {
         ASSERT_TRUE(showWindow);
         if (c.viewGone) scope.reset();
         showWindow();
-        QTest::qWait(10);
+        test::deliverPosted();
         EXPECT_EQ(shown->shown, c.shown);
         // Once the window went too, a show asked for meets nothing.
         std::weak_ptr<ShownWindow> weak = shown;
@@ -496,7 +497,7 @@ TEST_F(CompositionRootTest, TheBackEndShowsTheWindowOnlyWhileTheRootViewLasts) {
         scope.reset();
         EXPECT_TRUE(weak.expired());
         showWindow();
-        QTest::qWait(10);
+        test::deliverPosted();
     }
 }
 

@@ -5,9 +5,9 @@
 #include "wait.h"
 
 #include "base/async_errors.h"
+#include "base/completion.h"
 #include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
-#include "matrix_client/async.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,13 @@ using mx::test::wait;
 
 // Each request waits until the test answers it.
 struct ScriptedBridge {
-    std::deque<mx::Completion<BridgeStatus>> open;
+    std::deque<Completion<BridgeStatus>> open;
     int asked = 0;
 
     BridgeController::StatusRequest request() {
         return [this]() -> QCoro::Task<BridgeStatus> {
             ++asked;
-            mx::Completion<BridgeStatus> answer;
+            Completion<BridgeStatus> answer;
             open.push_back(answer);
             auto w = answer.wait();
             co_return co_await std::move(w);

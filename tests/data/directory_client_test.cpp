@@ -8,6 +8,7 @@
 #include "data/admin_client.h"
 #include "data/directory_client.h"
 #include "data/matrix/forwarders.h"
+#include "support/failure_of.h"
 #include "support/fake_clock.h"
 
 #include <QUrlQuery>
@@ -38,16 +39,6 @@ protected:
     DirectoryClient directory{[this] { return token; }, http, kApi, &clock};
     AdminClient admin{[this] { return token; }, http, kApi};
 
-    template <class T>
-    ChatException failureOf(QCoro::Task<T> task) {
-        try {
-            wait(std::move(task));
-        } catch (const ChatException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "did not fail";
-        return ChatException(ChatError::unknown);
-    }
 };
 
 TEST_F(DirectoryClientTest, AnAnswerAfterTheClientWentEndsCancelledWithoutTouchingIt) {

@@ -280,7 +280,7 @@ TEST(ModelRoutinesTest, ReactionsGivingWayKeepsTheNewestTwo) {
     EXPECT_EQ(reactionsGivingWay(keys({"a", "b", "c", "d"})), keys({"a", "b"}));
 }
 
-TEST(ModelValuesTest, UploadProgressPrintsLikeItsSpecifiedForm) {
+TEST(ModelValuesTest, UploadProgressPrintsItsFractionOfTheTotalOrNull) {
     EXPECT_EQ(UploadProgress({0, std::nullopt}).toString(), QStringLiteral("UploadProgress(0.0 of null)"));
     EXPECT_EQ(UploadProgress({0.25, 4096}).toString(), QStringLiteral("UploadProgress(0.25 of 4096)"));
     EXPECT_EQ(UploadProgress({1, 10}).toString(), QStringLiteral("UploadProgress(1.0 of 10)"));

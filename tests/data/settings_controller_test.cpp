@@ -4,6 +4,7 @@
 // what stays when the service fails.
 
 #include "base/async_errors.h"
+#include "base/completion.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
@@ -11,7 +12,6 @@
 #include "data/preference_stores.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
-#include "matrix_client/async.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
@@ -45,7 +45,7 @@ struct Mutes final : NotBuiltMute {
     std::vector<std::pair<QString, std::chrono::milliseconds>> timed;
     std::optional<QString> failFor;
     // Set: every mute waits until it is completed.
-    std::optional<mx::Completion<void>> gate;
+    std::optional<Completion<void>> gate;
     QCoro::Task<void> setMuted(QString chatId, bool muted) override {
         if (failFor == chatId) throw ChatException(ChatError::network);
         set.emplace_back(chatId, muted);
@@ -76,7 +76,7 @@ struct Presence final : NotBuiltProfile {
 // Saves that end only when the test lets them.
 struct HeldSaving final : SettingsStore {
     AppSettings first;
-    mx::Completion<void> gate;
+    Completion<void> gate;
     std::vector<AppSettings> written;
     const AppSettings& initial() const override { return first; }
     QCoro::Task<void> save(AppSettings document) override {
@@ -91,7 +91,7 @@ struct HeldPresence final : NotBuiltProfile {
     std::vector<bool> asked;
     int ended = 0;
     std::optional<ChatError> refuse;
-    mx::Completion<void> gate;
+    Completion<void> gate;
     QCoro::Task<void> setPresenceSharing(bool share) override {
         asked.push_back(share);
         auto held = gate.wait();
@@ -130,7 +130,7 @@ struct TelegramMutes final : NotBuiltTelegramGroup {
     };
     std::vector<Call> calls;
     std::optional<ChatError> fail;
-    std::optional<mx::Completion<void>> gate;
+    std::optional<Completion<void>> gate;
     QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override {
         calls.push_back({chatId, muted, until});
         if (gate) {

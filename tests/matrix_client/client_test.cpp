@@ -1,7 +1,7 @@
 #include "client_harness.h"
 
 #include "base/async_errors.h"
-#include "matrix_client/async.h"
+#include "base/completion.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/secret_store.h"
 #include "matrix_client/store_worker.h"
@@ -676,7 +676,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override { co_await inner_->write(key, value); }
     QCoro::Task<> remove(QString key) override { co_await inner_->remove(key); }
 
-    Completion<void> gate;
+    tolm::Completion<void> gate;
     int reads = 0;
 
 private:

@@ -1,9 +1,9 @@
 #include "data/bridges/bridge_status.h"
 
+#include "base/completion.h"
 #include "base/json_read.h"
 #include "base/pause.h"
 #include "data/bridges/bridge_http.h"
-#include "matrix_client/async.h"
 
 #include <QCoroTimer>
 
@@ -14,7 +14,7 @@ namespace tolm {
 
 // One request in flight and the callers waiting for its end.
 struct BridgeController::Shared {
-    mx::Completion<void> done;
+    Completion<void> done;
 };
 
 BridgeController::BridgeController(StatusRequest request, Feed<bool>& loggedIn, Feed<bool>& connected)

@@ -6,6 +6,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/bridge_logins.h"
 #include "data/chat_exception.h"
 
 #include <nlohmann/json.hpp>
@@ -19,20 +20,6 @@
 #include <vector>
 
 namespace tolm {
-
-struct BridgeLogin {
-    QString id;  // the bridge's login id (a chat's receiver)
-    QString name;
-
-    bool operator==(const BridgeLogin&) const = default;
-};
-
-struct BridgeStatus {
-    bool reachable = false;
-    std::vector<BridgeLogin> logins;  // the current one first
-
-    bool operator==(const BridgeStatus&) const = default;
-};
 
 class BridgeHttp;
 

@@ -15,6 +15,7 @@
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
 #include "data/telegram/content_readers.h"
+#include "base/completion.h"
 #include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
@@ -67,7 +68,7 @@ namespace {
 
 // One find-or-create of the saved-messages chat that every caller waits for.
 struct SavedFlight {
-    mx::Completion<void> done;
+    Completion<void> done;
     QString id;
     std::exception_ptr error;
 };
@@ -961,7 +962,7 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
         // an edit or a join: the page before it holds the message, once.
         // A first sync of many such rooms asks a few pages at a time.
         if (historyPages_ >= kHistoryPagesAtOnce) {
-            mx::Completion<void> turn;
+            Completion<void> turn;
             historyTurns_.push_back(turn);
             co_await core.tasks().run(turn.wait());
         }
@@ -978,7 +979,7 @@ QCoro::Task<void> ChatList::lookUpStandIn(mx::RoomPtr room, QString eventId) {
         }
         --historyPages_;
         if (!historyTurns_.empty()) {
-            mx::Completion<void> next = historyTurns_.front();
+            Completion<void> next = historyTurns_.front();
             historyTurns_.pop_front();
             next.complete();
         }

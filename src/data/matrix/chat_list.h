@@ -5,6 +5,7 @@
 // delivery mark, unread counts with the recount of muted chats, forum rows,
 // the saved-messages chat, direct chats and the people search.
 
+#include "base/completion.h"
 #include "base/feed.h"
 #include "base/row_changes.h"
 #include "data/bridges/bridge_room.h"
@@ -13,7 +14,6 @@
 #include "data/matrix/part.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
-#include "matrix_client/async.h"
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 
@@ -279,7 +279,7 @@ private:
     std::map<QString, StandIn> standIns_;
     // History pages asked for substitutes now, and the look-ups waiting.
     int historyPages_ = 0;
-    std::deque<mx::Completion<void>> historyTurns_;
+    std::deque<Completion<void>> historyTurns_;
     std::set<QString> recounting_;
     bool lookingForSaved_ = false;
     std::optional<QDateTime> savedLookAfter_;

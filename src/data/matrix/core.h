@@ -22,7 +22,7 @@
 #include "data/matrix/books.h"
 #include "data/matrix/error_guard.h"
 #include "data/matrix/service_lines.h"
-#include "data/matrix/service_settings.h"
+#include "data/service_settings.h"
 #include "data/matrix/versions.h"
 #include "data/models.h"
 #include "data/service_auth.h"

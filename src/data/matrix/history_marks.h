@@ -8,10 +8,10 @@
 // first (no route: not cleared), the unread mark and ad clicks are told
 // without waiting, and a mirror route the bridge lacks is not asked again.
 
+#include "base/completion.h"
 #include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "matrix_client/async.h"
 
 #include <QString>
 
@@ -65,7 +65,7 @@ private:
     QCoro::Task<bool> clear(QString chatId, bool forEveryone);
     QCoro::Task<void> mark(QString chatId, bool unread);
     // One running preview request, which later askers of the same address wait on.
-    using Fetch = mx::Completion<std::optional<LinkPreview>>;
+    using Fetch = Completion<std::optional<LinkPreview>>;
     QCoro::Task<void> fetchPreview(QString url, Fetch fetch);
     void cachePreview(const QString& url, const std::optional<LinkPreview>& preview);
 

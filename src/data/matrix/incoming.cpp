@@ -149,9 +149,9 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
     notified_.clear();
     if (!laters.empty() || announceTail_) {
         // Behind the history still being read, and behind earlier such waits.
-        std::optional<mx::Completion<void>> previous;
+        std::optional<Completion<void>> previous;
         if (announceTail_) previous = announceTail_->second;
-        mx::Completion<void> mine;
+        Completion<void> mine;
         const int turn = ++announceTurns_;
         announceTail_.emplace(turn, mine);
         core.tasks().spawn(
@@ -172,7 +172,7 @@ void Incoming::announceAll(std::vector<mx::EventPtr> found, std::vector<mx::Even
 
 QCoro::Task<void> Incoming::announceInTurn(std::vector<mx::EventPtr> found, std::vector<Later> laters,
                                            std::vector<mx::EventPtr> rest, QString uid, int turn,
-                                           std::optional<mx::Completion<void>> previous, mx::Completion<void> mine) {
+                                           std::optional<Completion<void>> previous, Completion<void> mine) {
     try {
         if (previous) {
             auto before = previous->wait();
@@ -263,9 +263,9 @@ std::vector<mx::EventPtr> Incoming::followJoin(const mx::SyncRoomUpdate& update,
 
 QCoro::Task<void> Incoming::catchUpLater(mx::RoomPtr room, QString uid, std::vector<mx::EventPtr> between,
                                          std::vector<mx::EventPtr> left, std::optional<Later> later) {
-    mx::Completion<std::optional<std::vector<mx::EventPtr>>> back;
+    Completion<std::optional<std::vector<mx::EventPtr>>> back;
     auto reading = [](Incoming* self, mx::RoomPtr r, QString u,
-                      mx::Completion<std::optional<std::vector<mx::EventPtr>>> done) -> QCoro::Task<void> {
+                      Completion<std::optional<std::vector<mx::EventPtr>>> done) -> QCoro::Task<void> {
         auto read = self->readBack(std::move(r), std::move(u));
         auto got = co_await std::move(read);
         done.complete(std::move(got));

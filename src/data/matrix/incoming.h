@@ -6,10 +6,10 @@
 // the messages sent while the user was only invited to a room joined in this
 // answer, which the server counts no notification for.
 
+#include "base/completion.h"
 #include "base/feed.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
-#include "matrix_client/async.h"
 #include "matrix_client/event.h"
 #include "matrix_client/text_keys.h"
 
@@ -109,7 +109,7 @@ public:
     bool notifies(const mx::Room& room, const mx::Event& event);
 
 private:
-    using Later = mx::Completion<std::vector<mx::EventPtr>>;
+    using Later = Completion<std::vector<mx::EventPtr>>;
     struct Picked {
         std::vector<QString> ids;
         std::vector<mx::EventPtr> messages;
@@ -125,7 +125,7 @@ private:
     // Announces once the earlier announcements and every later list are in.
     QCoro::Task<void> announceInTurn(std::vector<mx::EventPtr> found, std::vector<Later> laters,
                                      std::vector<mx::EventPtr> rest, QString uid, int turn,
-                                     std::optional<mx::Completion<void>> previous, mx::Completion<void> mine);
+                                     std::optional<Completion<void>> previous, Completion<void> mine);
     std::optional<Picked> catchUp(const mx::SyncRoomUpdate& update, const QString& uid, bool quiet);
     std::vector<mx::EventPtr> followJoin(const mx::SyncRoomUpdate& update, const QString& uid);
     const JoinCount* count(const mx::Room& room, const std::vector<mx::EventPtr>& events, const SinceInvite& inv,
@@ -155,7 +155,7 @@ private:
     std::deque<mx::RoomPtr> lookQueue_;
     bool looking_ = false;
     // The last announcement still waiting for history, by its turn number.
-    std::optional<std::pair<int, mx::Completion<void>>> announceTail_;
+    std::optional<std::pair<int, Completion<void>>> announceTail_;
     int announceTurns_ = 0;
     Subscription notes_;
     Subscription syncs_;

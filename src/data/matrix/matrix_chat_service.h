@@ -7,7 +7,7 @@
 
 #include "data/chat_service.h"
 #include "data/client_info.h"
-#include "data/matrix/service_settings.h"
+#include "data/service_settings.h"
 
 #include <QString>
 

@@ -122,7 +122,7 @@ struct Slots::State {
     int limit;
     int running = 0;
     int peak = 0;
-    std::deque<mx::Completion<void>> waiters;
+    std::deque<Completion<void>> waiters;
 };
 
 namespace {
@@ -156,7 +156,7 @@ QCoro::Task<Slots::Hold> Slots::take() {
         Hold hold = std::make_shared<Release>(state);
         co_return hold;
     }
-    mx::Completion<void> turn;
+    Completion<void> turn;
     state->waiters.push_back(turn);
     // The slot is handed over as it is freed: the count does not move.
     co_await turn.wait();
@@ -328,7 +328,7 @@ QCoro::Task<void> Media::shared(QString target, Fetch fetch) {
         co_await core.tasks().run(std::move(wait));
         co_return;
     }
-    mx::Completion<void> done;
+    Completion<void> done;
     downloads_.emplace(target, done);
     // The folders are the user's alone; the file is written beside its place.
     ensureFolder(core.mediaDir);

@@ -10,10 +10,10 @@
 // chose is reduced to a safe base name. The folders are private to the user
 // (0700). A cached file's modification time is its last use.
 
+#include "base/completion.h"
 #include "base/task_scope.h"
 #include "data/matrix/part.h"
 #include "data/not_built.h"
-#include "matrix_client/async.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -190,7 +190,7 @@ private:
     std::deque<std::coroutine_handle<>> waitingTurn_;
     bool resumeScheduled_ = false;
     std::set<QString> privateFolders_;
-    std::map<QString, mx::Completion<void>> downloads_;
+    std::map<QString, Completion<void>> downloads_;
     std::map<QString, std::shared_ptr<mx::HttpAbort>> cancels_;
     media::Slots thumbnails_{thumbnailsAtOnce};
     // The turns' waits and their resumes end with this part.

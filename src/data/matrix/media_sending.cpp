@@ -9,7 +9,7 @@
 #include "data/matrix/send_queue.h"
 #include "data/part_uploader.h"
 #include "matrix_client/api.h"
-#include "matrix_client/async.h"
+#include "base/completion.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
@@ -615,7 +615,7 @@ QCoro::Task<std::optional<bool>> MediaSending::mediaThere(QString address) {
     QNetworkRequest request(
         api.urlFor(mx::ApiPath("/_matrix/client/v1/media/download") / mxc->serverName / mxc->mediaId));
     request.setRawHeader("Authorization", "Bearer " + api.accessToken()->toUtf8());
-    mx::Completion<std::optional<bool>> outcome;
+    Completion<std::optional<bool>> outcome;
     QPointer<QNetworkReply> reply = net().get(request);
     auto answer = [outcome, reply]() mutable {
         if (outcome.done() || !reply) return;

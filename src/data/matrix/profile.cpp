@@ -185,7 +185,7 @@ QCoro::Task<void> Profile::refreshOwnProfile() {
         co_await std::move(running);
         co_return;
     }
-    mx::Completion<void> done;
+    Completion<void> done;
     refreshing_ = done;
     auto client = client_;
     try {

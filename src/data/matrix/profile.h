@@ -4,11 +4,11 @@
 // signed-in user's own profile as a live feed re-read after every change,
 // the account's devices, and online presence.
 
+#include "base/completion.h"
 #include "base/task_scope.h"
 #include "data/chat_service.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
-#include "matrix_client/async.h"
 #include "matrix_client/presence.h"
 #include "matrix_client/profile.h"
 
@@ -104,7 +104,7 @@ private:
     Names& names_;
     std::optional<UserProfile> own_;
     EventStream<UserProfile> ownChanges_;
-    std::optional<mx::Completion<void>> refreshing_;
+    std::optional<Completion<void>> refreshing_;
     bool again_ = false;
     bool sharing_ = true;
     bool inFront_ = true;

@@ -8,7 +8,7 @@
 #include "data/matrix/room_helpers.h"
 #include "data/identity.h"
 #include "matrix_client/api.h"
-#include "matrix_client/async.h"
+#include "base/completion.h"
 #include "matrix_client/http_client.h"
 #include "matrix_client/client.h"
 #include "matrix_client/pushers.h"
@@ -373,9 +373,9 @@ QCoro::Task<void> Push::removePusherBeforeLogout() {
     if (pushkey_) {
         // Sign-out must not hang on a server that does not answer.
         auto abort = std::make_shared<mx::HttpAbort>();
-        mx::Completion<void> done;
+        Completion<void> done;
         auto drop = [](std::shared_ptr<mx::Client> client, QString pushkey, std::shared_ptr<mx::HttpAbort> stop,
-                       mx::Completion<void> ended) -> QCoro::Task<> {
+                       Completion<void> ended) -> QCoro::Task<> {
             try {
                 mx::RequestOptions options;
                 options.abort = std::move(stop);

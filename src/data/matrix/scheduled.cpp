@@ -10,7 +10,7 @@
 #include "data/matrix/send_queue.h"
 #include "data/matrix/telegram_portal.h"
 #include "matrix_client/api.h"
-#include "matrix_client/async.h"
+#include "base/completion.h"
 #include "matrix_client/client.h"
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/media.h"
@@ -120,7 +120,7 @@ std::vector<std::int64_t> numbersOf(const std::vector<QString>& ids) {
 
 // Resumes after the wait on the service's clock.
 QCoro::Task<void> pause(Clock& clock, std::chrono::milliseconds wait) {
-    mx::Completion<void> done;
+    Completion<void> done;
     auto timer = clock.startTimer(wait, [done]() mutable { done.complete(); });
     auto waited = done.wait();
     co_await std::move(waited);

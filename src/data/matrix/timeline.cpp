@@ -487,7 +487,7 @@ QCoro::Task<OlderMessages> Timeline::loadOlder(QString chatId) {
         auto running = it->second;
         co_return co_await running.wait();
     }
-    mx::Completion<OlderMessages> done;
+    Completion<OlderMessages> done;
     olderRequests_.emplace(chatId, done);
     // requestOlder never throws; the waiters learn the result even when the
     // service went away meanwhile.

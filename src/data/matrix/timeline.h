@@ -8,6 +8,7 @@
 // sends, timeline_actions.cpp reactions, deletion and hiding, and
 // timeline_reading.cpp read marks, readers and typing.
 
+#include "base/completion.h"
 #include "base/feed.h"
 #include "base/row_changes.h"
 #include "data/agent_command.h"
@@ -15,7 +16,6 @@
 #include "data/matrix/books.h"
 #include "data/matrix/part.h"
 #include "data/models.h"
-#include "matrix_client/async.h"
 #include "matrix_client/text_keys.h"
 
 #include <QCoroTask>
@@ -306,7 +306,7 @@ private:
 
     QCoro::Task<OlderMessages> requestOlder(std::shared_ptr<mx::Timeline> timeline);
 
-    std::map<QString, mx::Completion<OlderMessages>> olderRequests_;
+    std::map<QString, Completion<OlderMessages>> olderRequests_;
     std::map<QString, qint64> readUpTo_;
     ChatList& chatList_;
     // chats whose message list must be rebuilt

@@ -2,12 +2,12 @@
 
 #include "data/matrix/chat_watch.h"
 
+#include "base/completion.h"
 #include "base/json_read.h"
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
 #include "data/rates.h"
 #include "matrix_client/api.h"
-#include "matrix_client/async.h"
 #include "matrix_client/client.h"
 #include "matrix_client/event.h"
 #include "matrix_client/room.h"
@@ -148,7 +148,7 @@ struct Question {
     QString roomId;
     std::optional<QString> eventId;
     std::vector<nlohmann::json> answers;
-    mx::Completion<std::optional<nlohmann::json>> answered;
+    Completion<std::optional<nlohmann::json>> answered;
 
     void match() {
         if (!eventId || answered.done()) return;

@@ -6,8 +6,8 @@ namespace tolm::matrix_service {
 
 QCoro::Task<void> WriteQueue::run(CancelToken token, std::function<QCoro::Task<void>()> write) {
     auto state = state_;
-    std::optional<mx::Completion<void>> previous = state->tail;
-    mx::Completion<void> mine;
+    std::optional<Completion<void>> previous = state->tail;
+    Completion<void> mine;
     state->tail = mine;
     if (previous) {
         try {

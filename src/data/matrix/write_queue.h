@@ -2,8 +2,8 @@
 // Writes of one account-data document run one after another, so that each
 // reads what the one before it wrote; each keeps its own outcome.
 
+#include "base/completion.h"
 #include "base/task_scope.h"
-#include "matrix_client/async.h"
 
 #include <QCoroTask>
 
@@ -22,7 +22,7 @@ public:
 
 private:
     struct State {
-        std::optional<mx::Completion<void>> tail;  // the write that runs last
+        std::optional<Completion<void>> tail;  // the write that runs last
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -12,6 +12,7 @@
 
 #include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/bridges/bridge_status.h"
 #include "data/chat_service.h"
 #include "data/chat_folders.h"
 #include "data/folder_changes.h"

@@ -1,15 +1,15 @@
 #include "features/media/attachment_downloads.h"
 
+#include "base/completion.h"
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
-#include "matrix_client/async.h"
 
 #include <algorithm>
 
 namespace tolm {
 
 struct AttachmentDownloads::Flight {
-    mx::Completion<std::optional<QString>> result;
+    Completion<std::optional<QString>> result;
 };
 
 AttachmentDownloads::AttachmentDownloads(MediaOps& media) : media_(media) {}

@@ -12,6 +12,7 @@
 #include "data/bridges/whatsapp_bridge_client.h"
 #include "matrix_client/http_client.h"
 #include "base/task_scope.h"
+#include "support/failure_of.h"
 
 #include <gtest/gtest.h>
 
@@ -32,16 +33,6 @@ protected:
     TelegramBridgeClient make(std::chrono::milliseconds timeout = TelegramBridgeClient::kTimeout) {
         return TelegramBridgeClient([this] { return token; }, [this] { return userId; },
                                     std::make_shared<mx::QtHttpClient>(), bridge.base(), timeout);
-    }
-    template <class T>
-    ChatException failureOf(QCoro::Task<T> task) {
-        try {
-            wait(std::move(task));
-        } catch (const ChatException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "did not fail";
-        return ChatException(ChatError::unknown);
     }
     json lastBody(const QString& route) {
         auto calls = service.callsTo(route);

@@ -6,6 +6,7 @@
 #include "service_fixture.h"
 
 #include "data/bridges/bridge_status.h"
+#include "support/failure_of.h"
 
 #include <QUrlQuery>
 
@@ -51,16 +52,6 @@ protected:
     static json bodyOf(const mx::HttpRequest& r) { return json::parse(r.body.toStdString()); }
     static QString loginOf(const mx::HttpRequest& r) {
         return QUrlQuery(r.url).queryItemValue(QStringLiteral("login_id"));
-    }
-    template <class T>
-    ChatException failureOf(QCoro::Task<T> task) {
-        try {
-            wait(std::move(task));
-        } catch (const ChatException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "did not fail";
-        return ChatException(ChatError::unknown);
     }
 };
 

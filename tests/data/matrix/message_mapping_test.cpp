@@ -1,7 +1,7 @@
 #include "mapping_fixture.h"
 
+#include "base/completion.h"
 #include "data/matrix/core.h"
-#include "matrix_client/async.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -352,7 +352,7 @@ TEST(MessageMapping, ReplyOutsideTheWindowIsFetchedOnce) {
 
 TEST(MessageMapping, QuotedEventsFetchInTheBackground) {
     // One pending answer per asked id; the test completes them.
-    std::map<QString, mx::Completion<mx::EventPtr>> answers;
+    std::map<QString, Completion<mx::EventPtr>> answers;
     int refreshes = 0;
     const matrix_service::EventFinder find = [&answers](QString id) { return answers[id].wait(); };
     auto quoted = matrix_service::fetchingQuotedEvents(find, [&refreshes] { ++refreshes; });

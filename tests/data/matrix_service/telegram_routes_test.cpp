@@ -12,6 +12,7 @@
 #include "data/matrix/history_marks.h"
 #include "data/matrix/names.h"
 #include "data/matrix/own_groups.h"
+#include "support/failure_of.h"
 
 #include <QUrlQuery>
 
@@ -72,16 +73,6 @@ protected:
     static json bodyOf(const mx::HttpRequest& r) { return json::parse(r.body.toStdString()); }
     static QString loginOf(const mx::HttpRequest& r) {
         return QUrlQuery(r.url).queryItemValue(QStringLiteral("login_id"));
-    }
-    template <class T>
-    ChatException failureOf(QCoro::Task<T> task) {
-        try {
-            wait(std::move(task));
-        } catch (const ChatException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "did not fail";
-        return ChatException(ChatError::unknown);
     }
     qint64 clearedOf(const QString& id) {
         auto data = room(id)->accountData(QString::fromLatin1(kClearedType));

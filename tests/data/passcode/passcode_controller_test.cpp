@@ -2,7 +2,7 @@
 #include "data/passcode/passcode_store.h"
 #include "data/preferences.h"
 #include "base/async_errors.h"
-#include "matrix_client/async.h"
+#include "base/completion.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
 
@@ -30,7 +30,7 @@ public:
         if (fail) throw PreferenceError("the held store refused the write");
         saved.push_back(std::move(record));
     }
-    mx::Completion<void> gate;
+    Completion<void> gate;
     bool fail = false;
     std::vector<Passcode> saved;
 

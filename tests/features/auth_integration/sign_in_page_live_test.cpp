@@ -2,7 +2,7 @@
 // the real home server. The in-app browser is stood in for by an HTTP client
 // that follows the page's redirect up to the app link, as a browser would.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "app/auth_gate.h"
 #include "app/vantor_chat_app.h"
@@ -63,7 +63,7 @@ class SignInPageTest : public HomeserverTest {};
 TEST_F(SignInPageTest, TheButtonThePageAndTheCallbackSignInToTheRealServer) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("page");
     const QString mallory = Homeserver::uniqueLocalpart("mallory");
     // A token the server takes, but for someone else.
@@ -135,7 +135,7 @@ TEST_F(SignInPageTest, AHomeServerThatDoesNotAnswerGivesAMessageAndTheScreenStay
     ServiceRig rig(hs());
     rig.homeserverUri = QUrl(QStringLiteral("http://127.0.0.1:9"));  // discard port: nobody answers
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
 
     auto links = std::make_shared<QueuedAppLinks>();
     int opens = 0;

@@ -2,7 +2,7 @@
 // on a real home server, talk through the screens: what one types, answers,
 // edits, reacts to or deletes shows on the other's screen. The screens are
 // driven by object names and by hit tests on their painted rows.
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/providers.h"
 #include "features/chat/message_list.h"
@@ -68,7 +68,7 @@ protected:
     std::unique_ptr<ServiceRig> start(const QString& prefix) {
         auto rig = std::make_unique<ServiceRig>(hs());
         auto& service = rig->make();
-        mx::test::wait(service.session().init());
+        run(service.session().init());
         rig->signIn(Homeserver::uniqueLocalpart(prefix));
         rig->client().setSyncSpacing(100ms);
         return rig;
@@ -77,18 +77,7 @@ protected:
     // Fake time moves with real time while the server answers.
     template <class Pred>
     bool until(Pred pred, int limitMs = 60000) {
-        QElapsedTimer total;
-        total.start();
-        QElapsedTimer step;
-        step.start();
-        while (!pred()) {
-            if (total.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
-            for (auto* rig : {ann.get(), bob.get()})
-                if (rig) rig->clock->advance(passed);
-        }
-        return true;
+        return untilAlongside(pred, {ann.get(), bob.get()}, limitMs);
     }
 
     QString chatOfBoth() {

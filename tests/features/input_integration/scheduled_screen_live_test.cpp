@@ -3,7 +3,7 @@
 // screen's sheet one is edited, one rescheduled and then sent now (it
 // arrives in the chat), and one deleted (it never arrives).
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/providers.h"
 #include "features/input/scheduled_list.h"
@@ -36,7 +36,7 @@ bool lastIs(const mx::Client& client, const QString& chat, const QString& body) 
 
 TEST_F(ScheduledScreenLive, SendNowEditRescheduleAndDeleteThroughTheScreen) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("later")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, nlohmann::json{{"name", "Later"}});

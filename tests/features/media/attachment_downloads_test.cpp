@@ -1,8 +1,9 @@
 #include "features/media/attachment_downloads.h"
 
+#include "base/completion.h"
 #include "data/chat_exception.h"
 #include "data/not_built.h"
-#include "matrix_client/async.h"
+#include "support/posted_events.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 class FakeMedia : public NotBuiltMedia {
 public:
     struct Pending {
-        mx::Completion<QString> done;
+        Completion<QString> done;
         ProgressCallback progress;
     };
     std::map<QString, std::shared_ptr<Pending>> pending;
@@ -216,7 +217,7 @@ TEST(AttachmentDownloads, WaitersEndWhenTheRegistryGoes) {
     // The late answer and its progress touch nothing.
     media.report(kPhoto, 0.5);
     media.finish(kPhoto, QStringLiteral("/p"));
-    QTest::qWait(10);
+    test::deliverPosted();
 }
 
 TEST(AttachmentDownloads, ProgressOfAnEndedDownloadLeavesTheNextOneAlone) {

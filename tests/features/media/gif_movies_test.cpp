@@ -63,8 +63,11 @@ TEST(GifMovies, AnimatedGifsPlayWhileShownAndOnlyAFewAtOnce) {
     movies.hideAll();
     EXPECT_EQ(movies.count(), 0);
     frames.clear();
-    QTest::qWait(250);
-    EXPECT_EQ(frames.count(), 0);
+    // A movie shown after them turns two frames, in which time any of theirs
+    // would have turned too: only its own come.
+    ASSERT_TRUE(movies.show(QStringLiteral("$d"), moving));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 2; }, 5000));
+    for (const auto& args : frames) EXPECT_EQ(args.at(0).toString(), QStringLiteral("$d"));
 }
 
 TEST(GifMovies, AGifOverThePixelCapDoesNotPlayAndNothingOfItIsDecoded) {

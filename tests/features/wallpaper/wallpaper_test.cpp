@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/theme/theme.h"
 
+#include "support/posted_events.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
@@ -222,7 +223,7 @@ TEST(WallpaperHost, AHostThatGoesWhileItsPhotoDecodesIsLeftAlone) {
     host->setSettings(s, false);
     const int before = changes;
     host.reset();  // waits for the decodes; their answers come after it went
-    QTest::qWait(100);
+    test::deliverPosted();  // all of them: the decoding threads have ended
     EXPECT_EQ(changes, before);
 }
 

@@ -4,7 +4,7 @@
 // service that stores the assembled file on the same server. Faults of that
 // service, a cancelled upload, reuse of an earlier upload and the local
 // copies of sent files.
-#include "data/matrix/session_integration/service_rig.h"
+#include "support/service_rig.h"
 
 #include "content/message_markup.h"
 #include "data/chat_exception.h"
@@ -106,7 +106,7 @@ protected:
         auto rig = std::make_unique<ServiceRig>(hs());
         rig->partUploadUri = parts;
         auto& made = rig->make();
-        mx::test::wait(made.session().init());
+        run(made.session().init());
         rig->signIn(Homeserver::uniqueLocalpart(prefix));
         rig->client().setSyncSpacing(100ms);
         return rig;
@@ -116,18 +116,7 @@ protected:
 
     template <class Pred>
     bool until(Pred pred, int limitMs = 90000) {
-        QElapsedTimer total;
-        total.start();
-        QElapsedTimer step;
-        step.start();
-        while (!pred()) {
-            if (total.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
-            for (auto* rig : {ann.get(), bob.get()})
-                if (rig) rig->clock->advance(passed);
-        }
-        return true;
+        return untilAlongside(pred, {ann.get(), bob.get()}, limitMs);
     }
 
     struct Outcome {
@@ -360,7 +349,7 @@ TEST_F(MediaLive, AVideoGoesWithTheStillSizeAndLengthReadFromIt) {
     const QByteArray avi = rawAvi(48, 32, 12, 10, qRgb(240, 200, 10));
     OutgoingFile clip = outgoing(putFile(dir.file(QStringLiteral("own/walk.avi")), avi), QStringLiteral("walk.avi"));
     try {
-        clip = mx::test::wait(withVideoFacts(clip));
+        clip = run(withVideoFacts(clip));
     } catch (const VideoFactsFailed& e) {
         GTEST_SKIP() << "no video decoder here: " << e.what();
     }

@@ -1,7 +1,7 @@
 // The operations the contract hands out from the built parts, called through
 // ChatService& on a signed-in service against the real home server.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/matrix/push.h"
 #include "data/not_built.h"
@@ -36,7 +36,7 @@ TEST_F(ContractLive, MutesReachThePushRulesAndTheTimedMute) {
     ServiceRig rig(hs());
     const QString me = Homeserver::uniqueLocalpart("mutes");
     ChatService& contract = rig.make();
-    mx::test::wait(contract.session().init());
+    run(contract.session().init());
     rig.signIn(me);
     const QString access = rig.accessToken();
     const QString userId = hs().userIdOf(me);
@@ -47,7 +47,7 @@ TEST_F(ContractLive, MutesReachThePushRulesAndTheTimedMute) {
     const auto localState = [&] { return push.pushRuleStateOf(*rig.client().room(chat)); };
 
     // For good: mentions only.
-    mx::test::wait(contract.mutes().setMuted(chat, true));
+    run(contract.mutes().setMuted(chat, true));
     const RawReply muted = roomRule(chat, access);
     ASSERT_TRUE(muted.ok()) << muted.describe().toStdString();
     EXPECT_EQ(muted.json()["actions"], json::array()) << "only mentions notify";
@@ -55,23 +55,23 @@ TEST_F(ContractLive, MutesReachThePushRulesAndTheTimedMute) {
 
     // For a while: the timed mute replaces the rule.
     const QDateTime end = rig.clock->now().addSecs(600);
-    mx::test::wait(contract.mutes().muteFor(chat, 600s));
+    run(contract.mutes().muteFor(chat, 600s));
     EXPECT_EQ(muteData(userId, chat, access), (json{{"until", end.toMSecsSinceEpoch()}}));
     EXPECT_EQ(roomRule(chat, access).status, 404) << "a timed mute replaces a mute for good";
     EXPECT_EQ(push.mutedUntil(*rig.client().room(chat)), end);
     ASSERT_TRUE(rig.until([&] { return localState() == PushRuleMode::notify; }));
 
     // Unmuted: no rule, and the timed mute is cleared.
-    mx::test::wait(contract.mutes().setMuted(chat, true));
+    run(contract.mutes().setMuted(chat, true));
     ASSERT_TRUE(rig.until([&] { return localState() == PushRuleMode::mentionsOnly; }));
-    mx::test::wait(contract.mutes().setMuted(chat, false));
+    run(contract.mutes().setMuted(chat, false));
     EXPECT_EQ(roomRule(chat, access).status, 404);
     EXPECT_EQ(muteData(userId, chat, access), json::object());
     EXPECT_FALSE(push.mutedUntil(*rig.client().room(chat)).has_value());
 
     // An unknown chat is refused as unknown, not as signed out.
     try {
-        mx::test::wait(contract.mutes().setMuted(QStringLiteral("!nowhere:") + hs().serverName(), true));
+        run(contract.mutes().setMuted(QStringLiteral("!nowhere:") + hs().serverName(), true));
         FAIL() << "an unknown chat cannot be muted";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::unknown);
@@ -89,35 +89,35 @@ TEST_F(ContractLive, ProfilesShowTheSavedNameTheAboutTextAndAnMxcPicture) {
     hs().call("PUT", profile + "/avatar_url", json{{"avatar_url", "mxc://elsewhere/pic"}}, ann.accessToken);
 
     ChatService& contract = rig.make();
-    mx::test::wait(contract.session().init());
+    run(contract.session().init());
     rig.signIn(me);
 
-    const UserProfile seen = mx::test::wait(contract.profile().getProfile(ann.userId));
+    const UserProfile seen = run(contract.profile().getProfile(ann.userId));
     EXPECT_EQ(seen.userId, ann.userId);
     EXPECT_EQ(seen.name, QStringLiteral("Ann L."));
     EXPECT_EQ(seen.about, QStringLiteral("Tea and trains"));
     EXPECT_EQ(seen.avatar, std::optional<QString>(QStringLiteral("mxc://elsewhere/pic")));
 
-    mx::test::wait(contract.contacts().setContactName(ann.userId, ContactName{QStringLiteral("Ann"), QStringLiteral("Lee")}));
-    EXPECT_EQ(mx::test::wait(contract.profile().getProfile(ann.userId)).name, QStringLiteral("Ann Lee"))
+    run(contract.contacts().setContactName(ann.userId, ContactName{QStringLiteral("Ann"), QStringLiteral("Lee")}));
+    EXPECT_EQ(run(contract.profile().getProfile(ann.userId)).name, QStringLiteral("Ann Lee"))
         << "the saved name wins over the profile's";
 
     // The own profile is changed through the same group.
-    mx::test::wait(contract.profile().setDisplayName(QStringLiteral("Me")));
-    EXPECT_EQ(mx::test::wait(contract.profile().getProfile(rig.client().userId())).name, QStringLiteral("Me"));
+    run(contract.profile().setDisplayName(QStringLiteral("Me")));
+    EXPECT_EQ(run(contract.profile().getProfile(rig.client().userId())).name, QStringLiteral("Me"));
 }
 
 TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
     ServiceRig rig(hs());
     const QString me = Homeserver::uniqueLocalpart("pushed");
     ChatService& contract = rig.make();
-    mx::test::wait(contract.session().init());
+    run(contract.session().init());
     rig.signIn(me);
     const QString access = rig.accessToken();
     const auto pushers = [&] { return hs().call("GET", "/_matrix/client/v3/pushers", std::nullopt, access)["pushers"]; };
 
     // Without a gateway address nothing is posted.
-    EXPECT_THROW(mx::test::wait(contract.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en"))),
+    EXPECT_THROW(run(contract.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en"))),
                  ChatException);
     EXPECT_TRUE(pushers().empty());
 
@@ -125,10 +125,10 @@ TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
     const QString gateway = QStringLiteral("http://127.0.0.1:9/_matrix/push/v1/notify");
     rig.pushGatewayUrl = QUrl(gateway);
     ChatService& withGateway = rig.make();
-    mx::test::wait(withGateway.session().init());
+    run(withGateway.session().init());
     ASSERT_EQ(rig.accessToken(), access) << "the sign-in was kept";
-    mx::test::wait(withGateway.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en")));
-    mx::test::wait(withGateway.pushers().registerPusher(QStringLiteral("key-1"), true, QStringLiteral("ru")));
+    run(withGateway.pushers().registerPusher(QStringLiteral("key-1"), false, QStringLiteral("en")));
+    run(withGateway.pushers().registerPusher(QStringLiteral("key-1"), true, QStringLiteral("ru")));
     json listed = pushers();
     ASSERT_EQ(listed.size(), 1u) << listed.dump();
     EXPECT_EQ(listed[0]["pushkey"], "key-1");
@@ -140,6 +140,6 @@ TEST_F(ContractLive, ThePusherIsPostedAndDeleted) {
     EXPECT_EQ(listed[0]["data"]["url"], gateway.toStdString());
     EXPECT_EQ(listed[0]["data"]["format"], "event_id_only");
 
-    mx::test::wait(withGateway.pushers().unregisterPusher(QStringLiteral("key-1")));
+    run(withGateway.pushers().unregisterPusher(QStringLiteral("key-1")));
     EXPECT_TRUE(pushers().empty());
 }

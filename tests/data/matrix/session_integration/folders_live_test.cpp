@@ -2,7 +2,7 @@
 // server: written to the account data, read back after a restart and seen
 // by a second device of the same user.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/folder_changes.h"
 #include "data/matrix/folders.h"
@@ -24,7 +24,7 @@ class FoldersLive : public HomeserverTest {};
 
 TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("pinner")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString a = hs().createRoom(me, json{{"name", "A"}});
@@ -57,7 +57,7 @@ TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
     EXPECT_TRUE(serverC["tags"]["m.lowpriority"]["com.vantor.archived_at"].is_number_integer());
 
     // A new run on the same store, signed in as before.
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.client().room(c) != nullptr; }));
     ASSERT_TRUE(rig.until([&] {
         auto ra = rig.client().room(a), rb = rig.client().room(b), rc = rig.client().room(c);
@@ -75,10 +75,10 @@ TEST_F(FoldersLive, PinsInOrderAndTheArchiveLastAcrossARestart) {
 TEST_F(FoldersLive, AFolderMadeAndEditedOnOneDeviceShowsOnTheOther) {
     const QString user = Homeserver::uniqueLocalpart(QStringLiteral("folders"));
     ServiceRig first(hs());
-    mx::test::wait(first.make().session().init());
+    run(first.make().session().init());
     first.signIn(user);
     ServiceRig second(hs());
-    mx::test::wait(second.make().session().init());
+    run(second.make().session().init());
     second.signIn(user);
     ASSERT_NE(first.client().deviceId(), second.client().deviceId());
 

@@ -1,7 +1,7 @@
 // Groups on the real home server: one user makes and changes a group, the
 // other user's service sees every change in its chat details.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "matrix_client/room.h"
 
@@ -34,9 +34,9 @@ TEST_F(GroupsLive, AGroupIsMadeAndChangedAndTheOtherMemberSeesEachChange) {
     const QString me = Homeserver::uniqueLocalpart(QStringLiteral("owner"));
     const QString other = Homeserver::uniqueLocalpart(QStringLiteral("friend"));
     const QString third = hs().loginWithJwt(Homeserver::uniqueLocalpart(QStringLiteral("third"))).userId;
-    mx::test::wait(mine.make().session().init());
+    run(mine.make().session().init());
     mine.signIn(me);
-    mx::test::wait(theirs.make().session().init());
+    run(theirs.make().session().init());
     theirs.signIn(other);
     const QString otherId = theirs.client().userId();
 
@@ -100,14 +100,14 @@ TEST_F(GroupsLive, AGroupIsMadeAndChangedAndTheOtherMemberSeesEachChange) {
 
 TEST_F(GroupsLive, AnUnreadablePictureFailsBeforeAnythingIsMade) {
     ServiceRig mine(hs());
-    mx::test::wait(mine.make().session().init());
+    run(mine.make().session().init());
     mine.signIn(Homeserver::uniqueLocalpart(QStringLiteral("nopic")));
-    const auto before = mx::test::wait(mine.client().joinedRooms()).size();
+    const auto before = run(mine.client().joinedRooms()).size();
     try {
         mine.finish(mine.service->groups().createGroup(QStringLiteral("X"), {}, OutgoingFile{mine.dir.file(QStringLiteral("missing.png"))}));
         FAIL() << "a missing picture cannot be sent";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::unknown);
     }
-    EXPECT_EQ(mx::test::wait(mine.client().joinedRooms()).size(), before);
+    EXPECT_EQ(run(mine.client().joinedRooms()).size(), before);
 }

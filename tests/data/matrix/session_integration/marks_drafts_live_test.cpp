@@ -3,7 +3,7 @@
 // the server made of a local page, and a draft that reaches the user's other
 // device.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/matrix/names.h"
 #include "matrix_client/room.h"
@@ -57,7 +57,7 @@ json roomData(const Homeserver& hs, const QString& userId, const QString& token,
 
 TEST_F(MarksLive, HistoryIsClearedAndAChatMarkedUnreadUntilRead) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("marker")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Marks"}});
@@ -80,7 +80,7 @@ TEST_F(MarksLive, HistoryIsClearedAndAChatMarkedUnreadUntilRead) {
 TEST_F(MarksLive, TheServerMakesALinkPreview) {
     PageServer page;
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("previewer")));
     const auto preview = rig.finish(rig.service->historyMarks().linkPreview(page.url()));
     ASSERT_TRUE(preview.has_value());
@@ -92,9 +92,9 @@ TEST_F(MarksLive, ADraftReachesTheUsersOtherDevice) {
     const QString user = Homeserver::uniqueLocalpart(QStringLiteral("drafter"));
     ServiceRig laptop(hs());
     ServiceRig desktop(hs());
-    mx::test::wait(laptop.make().session().init());
+    run(laptop.make().session().init());
     laptop.signIn(user);
-    mx::test::wait(desktop.make().session().init());
+    run(desktop.make().session().init());
     desktop.signIn(user);
     const HomeserverLogin me{laptop.client().userId(), laptop.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Drafts"}});

@@ -1,4 +1,4 @@
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/matrix/contacts.h"
 #include "data/matrix/names.h"
@@ -33,7 +33,7 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
     const QString chat = hs().createRoom(other);
 
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     rig.signIn(me);
     auto& push = rig.parts().push;
     const auto stateOf = [&](const QString& id) {
@@ -48,12 +48,12 @@ TEST_F(MutesTest, AChatIsMutedAndUnmutedThroughPushRules) {
 
     ASSERT_TRUE(rig.until([&] { return rig.client().room(chat) != nullptr; }));
     EXPECT_FALSE(push.isMuted(*rig.client().room(chat)));
-    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::mentionsOnly));
+    run(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::mentionsOnly));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::mentionsOnly; }));
     EXPECT_TRUE(push.isMuted(*rig.client().room(chat)));
-    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::dontNotify));
+    run(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::dontNotify));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::dontNotify; }));
-    mx::test::wait(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::notify));
+    run(rig.parts().mutes.setPushRuleState(chat, PushRuleMode::notify));
     ASSERT_TRUE(rig.until([&] { return stateOf(chat) == PushRuleMode::notify; }));
     EXPECT_FALSE(push.isMuted(*rig.client().room(chat)));
 }
@@ -62,7 +62,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     ServiceRig rig(hs());
     const QString me = Homeserver::uniqueLocalpart("timed");
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     rig.signIn(me);
     const QString access = rig.accessToken();
     const QString chat = hs().createRoom(HomeserverLogin{hs().userIdOf(me), access, {}});
@@ -71,7 +71,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     auto& push = rig.parts().push;
 
     const QDateTime end = rig.clock->now().addSecs(600);
-    mx::test::wait(rig.parts().mutes.setMutedUntil(room, end));
+    run(rig.parts().mutes.setMutedUntil(room, end));
     push.watchMuteEnds();
     EXPECT_EQ(push.mutedUntil(*room), end) << "readers see the mute before the server's echo";
     EXPECT_TRUE(push.isMuted(*room));
@@ -87,7 +87,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
 
     // A mute of three days waits no longer than a day at a time.
     const QDateTime far = rig.clock->now().addDays(3);
-    mx::test::wait(rig.parts().mutes.setMutedUntil(room, far));
+    run(rig.parts().mutes.setMutedUntil(room, far));
     push.watchMuteEnds();
     rig.clock->advance(std::chrono::hours(24));
     EXPECT_EQ(push.mutedUntil(*room), far);
@@ -96,7 +96,7 @@ TEST_F(MutesTest, ATimedMuteEndsOnTime) {
     EXPECT_FALSE(push.mutedUntil(*room));
 
     // Writing the end the room already holds writes nothing.
-    mx::test::wait(rig.parts().mutes.setMutedUntil(room, std::nullopt));
+    run(rig.parts().mutes.setMutedUntil(room, std::nullopt));
 }
 
 TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
@@ -113,7 +113,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
               json{{friendly.userId.toStdString(), {chat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     rig.signIn(me);
     auto& names = rig.core().names();
     ASSERT_TRUE(rig.until([&] {
@@ -127,7 +127,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     ASSERT_EQ(seen.size(), 1u) << "the chats are known: the current names at once";
     EXPECT_TRUE(seen.back().empty());
 
-    mx::test::wait(service.contacts().setContactName(friendly.userId, ContactName{"Best", "Friend"}));
+    run(service.contacts().setContactName(friendly.userId, ContactName{"Best", "Friend"}));
     EXPECT_EQ(names.titleOf(*rig.client().room(chat)), QStringLiteral("Best Friend")) << "at once, before the echo";
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().at(friendly.userId), (ContactName{"Best", "Friend"}));
@@ -140,7 +140,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
     json withExtra = stored;
     withExtra["x_other_client"] = true;
     hs().call("PUT", path, withExtra, other.accessToken);
-    mx::test::wait(service.contacts().setContactName(friendly.userId, std::nullopt));
+    run(service.contacts().setContactName(friendly.userId, std::nullopt));
     EXPECT_EQ(names.titleOf(*rig.client().room(chat)), QStringLiteral("Server Name"));
     const json cleared = hs().call("GET", path, std::nullopt, other.accessToken);
     EXPECT_EQ(cleared["x_other_client"], true);
@@ -152,7 +152,7 @@ TEST_F(ContactNamesTest, ContactNamesChangeChatTitles) {
               other.accessToken);
     ASSERT_TRUE(rig.until([&] { return names.titleOf(*rig.client().room(chat)) == QStringLiteral("Newer"); }));
     try {
-        mx::test::wait(service.contacts().setContactName(friendly.userId, ContactName{"Mine", ""}));
+        run(service.contacts().setContactName(friendly.userId, ContactName{"Mine", ""}));
         FAIL() << "a newer document was overwritten";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::notAllowed);

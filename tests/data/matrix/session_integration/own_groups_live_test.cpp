@@ -2,7 +2,7 @@
 // set through the power levels by one user and read back by the other, and
 // the writes a user may not make.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/matrix/own_groups.h"
 #include "matrix_client/room.h"
@@ -22,7 +22,7 @@ using M = TelegramMemberRight;
 
 void expectRefused(QCoro::Task<void> task, ChatError error, const char* what) {
     try {
-        mx::test::wait(std::move(task));
+        run(std::move(task));
         ADD_FAILURE() << what << ": went through";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), error) << what;
@@ -34,9 +34,9 @@ void expectRefused(QCoro::Task<void> task, ChatError error, const char* what) {
 TEST_F(OwnGroupsLive, RightsAreSetAndReadBackThroughThePowerLevels) {
     ServiceRig mine(hs());
     ServiceRig theirs(hs());
-    mx::test::wait(mine.make().session().init());
+    run(mine.make().session().init());
     mine.signIn(Homeserver::uniqueLocalpart(QStringLiteral("boss")));
-    mx::test::wait(theirs.make().session().init());
+    run(theirs.make().session().init());
     theirs.signIn(Homeserver::uniqueLocalpart(QStringLiteral("aide")));
     const QString meId = mine.client().userId();
     const QString aide = theirs.client().userId();

@@ -1,6 +1,6 @@
 // A message pinned and listed on the real home server.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "matrix_client/room.h"
 
@@ -18,7 +18,7 @@ class PinnedLive : public HomeserverTest {};
 
 TEST_F(PinnedLive, AMessageIsPinnedListedAndUnpinned) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("pins")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Pins"}});

@@ -2,7 +2,7 @@
 // photo that the other user sees, a blocked user whose messages stop
 // arriving, and the group-invite setting kept in the account data.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "matrix_client/room.h"
 
@@ -30,9 +30,9 @@ bool holds(const mx::Client& client, const QString& chat, const QString& body) {
 TEST_F(ProfileLive, TheNameAndPhotoChangeAndTheOtherUserSeesThem) {
     ServiceRig mine(hs());
     ServiceRig theirs(hs());
-    mx::test::wait(mine.make().session().init());
+    run(mine.make().session().init());
     mine.signIn(Homeserver::uniqueLocalpart(QStringLiteral("poser")));
-    mx::test::wait(theirs.make().session().init());
+    run(theirs.make().session().init());
     theirs.signIn(Homeserver::uniqueLocalpart(QStringLiteral("viewer")));
     const QString me = mine.client().userId();
     ProfileOps& profile = mine.service->profile();
@@ -80,7 +80,7 @@ TEST_F(ProfileLive, TheNameAndPhotoChangeAndTheOtherUserSeesThem) {
 
 TEST_F(BlockingLive, ABlockedUsersMessagesStopArriving) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("blocker")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const auto pest = hs().loginWithJwt(Homeserver::uniqueLocalpart(QStringLiteral("pest")));
@@ -101,7 +101,7 @@ TEST_F(BlockingLive, ABlockedUsersMessagesStopArriving) {
     hs().sendText(pest, chat, QStringLiteral("after the block"));
     hs().sendText(friendly, chat, QStringLiteral("a friend speaks"));
     ASSERT_TRUE(rig.until([&] { return holds(rig.client(), chat, QStringLiteral("a friend speaks")); }));
-    auto events = mx::test::wait(rig.client().room(chat)->storedEvents());
+    auto events = run(rig.client().room(chat)->storedEvents());
     for (const auto& e : events) EXPECT_NE(e->body(), QStringLiteral("after the block"));
 
     rig.finish(rig.service->blocking().setBlocked(pest.userId, false));
@@ -112,7 +112,7 @@ TEST_F(BlockingLive, ABlockedUsersMessagesStopArriving) {
 
 TEST_F(BlockingLive, TheGroupInviteSettingIsKeptInTheAccountData) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("private")));
     std::vector<GroupInvites> seen;
     auto feed = rig.service->privacy().watchGroupInvites();

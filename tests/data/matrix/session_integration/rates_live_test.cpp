@@ -1,7 +1,7 @@
 // The rates bot's state followed and its answer to a history question
 // matched, with the bot played by a second account on the real home server.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "base/task_scope.h"
 #include "matrix_client/room.h"
@@ -41,7 +41,7 @@ QString sendEvent(const Homeserver& hs, const HomeserverLogin& who, const QStrin
 TEST_F(RatesLive, TheBotsRatesAreFollowedAndItsAnswerMatched) {
     const HomeserverLogin bot = hs().loginWithJwt(QStringLiteral("vantor=rates"));
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("rates")));
     const QString user = rig.client().userId();
     const QString chat = hs().createRoom(bot, json{{"name", "Rates"}, {"invite", {user.toStdString()}}});

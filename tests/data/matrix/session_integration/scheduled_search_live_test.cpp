@@ -2,7 +2,7 @@
 // message posted by the server at its time, edited, sent now and deleted;
 // messages found by text, by sender and by date.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "matrix_client/room.h"
 
@@ -28,7 +28,7 @@ bool arrived(const mx::Client& client, const QString& chat, const QString& body)
 
 TEST_F(ScheduledLive, AScheduledMessageIsPostedAtItsTimeEditedSentNowAndDeleted) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("sched")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Later"}});
@@ -84,7 +84,7 @@ TEST_F(ScheduledLive, AScheduledMessageIsPostedAtItsTimeEditedSentNowAndDeleted)
 
 TEST_F(SearchLive, MessagesAreFoundByTextBySenderAndByDate) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("finder")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const auto other = hs().loginWithJwt(Homeserver::uniqueLocalpart(QStringLiteral("speaker")));

@@ -1,4 +1,4 @@
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/connection_monitor.h"
 #include "data/matrix/session.h"
@@ -51,7 +51,7 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
     touch(rig.outbox() + "/txn1");
     auto& service = rig.make();
     rig.countSyncs();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     ASSERT_TRUE(service.session().loggedIn().value());
     EXPECT_FALSE(*service.session().loggedIn().value());
     EXPECT_FALSE(QFile::exists(rig.cache() + "/tones"));
@@ -63,7 +63,7 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
     auto sub = service.session().loggedIn().listen([&](const bool& v) { states.push_back(v); });
     const QString me = Homeserver::uniqueLocalpart("session");
     const QByteArray token = hs().mintJwt(me);
-    mx::test::wait(service.session().loginWithToken(QString::fromLatin1(token)));
+    run(service.session().loginWithToken(QString::fromLatin1(token)));
     EXPECT_EQ(states, (std::vector<bool>{false, true}));
     ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.syncs >= 1; }));
     ASSERT_TRUE(rig.until([&] { return *service.session().connectionStatus().value() == ConnectionStatus::connected; }));
@@ -95,12 +95,12 @@ TEST_F(SessionTest, SignsInWithALoginTokenAndKeepsItsUpkeep) {
 TEST_F(SessionTest, ARefusedTokenIsSignInRejectedWithoutTheToken) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     // Signed for another server: the home server refuses it.
     const QByteArray forged =
         Homeserver::hs256Jwt("not-the-secret", json{{"sub", "mallory"}, {"exp", QDateTime::currentSecsSinceEpoch() + 600}});
     try {
-        mx::test::wait(service.session().loginWithToken(QString::fromLatin1(forged)));
+        run(service.session().loginWithToken(QString::fromLatin1(forged)));
         FAIL() << "the forged token was accepted";
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::signInRejected) << e.toString().toStdString();
@@ -115,7 +115,7 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     const QString me = Homeserver::uniqueLocalpart("restart");
     {
         auto& service = rig.make();
-        mx::test::wait(service.session().init());
+        run(service.session().init());
         rig.signIn(me);
         const QString room = hs().createRoom(HomeserverLogin{hs().userIdOf(me), rig.accessToken(), {}});
         ASSERT_TRUE(rig.until([&] { return rig.client().room(room) != nullptr; }));
@@ -127,7 +127,7 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     auto& service = rig.make();
     rig.syncs = 0;
     rig.countSyncs();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     EXPECT_TRUE(*service.session().loggedIn().value());
     EXPECT_TRUE(rig.client().isSyncing()) << "the sync loop runs";
     EXPECT_EQ(rig.syncs, 0) << "init did not wait for a sync answer";
@@ -145,7 +145,7 @@ TEST_F(SessionTest, ConnectionStatusFollowsTheSyncAndTheNetwork) {
     ServiceRig rig(hs());
     auto& service = rig.make();
     rig.countSyncs();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     rig.signIn(Homeserver::uniqueLocalpart("status"));
     ASSERT_TRUE(rig.until([&] { return *service.session().connectionStatus().value() == ConnectionStatus::connected; }));
 
@@ -181,7 +181,7 @@ TEST_F(SessionTest, ConnectionStatusFollowsTheSyncAndTheNetwork) {
 TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("leaver");
     rig.signIn(me);
     const QString access = rig.accessToken();
@@ -190,7 +190,7 @@ TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
     touch(rig.media() + "/picture");
     touch(rig.outbox() + "/unsent");
 
-    mx::test::wait(service.session().logout());
+    run(service.session().logout());
     EXPECT_FALSE(*service.session().loggedIn().value());
     EXPECT_FALSE(rig.client().hasAccessToken());
     EXPECT_TRUE(rig.client().rooms().empty());
@@ -201,7 +201,7 @@ TEST_F(SessionTest, SignOutEndsTheLoginAndWipesLocalData) {
 
     // A new run starts signed out.
     auto& again = rig.make();
-    mx::test::wait(again.session().init());
+    run(again.session().init());
     EXPECT_FALSE(*again.session().loggedIn().value());
 }
 
@@ -220,7 +220,7 @@ TEST_F(SessionTest, InvitesAreJoinedOrDeclinedByTheirRules) {
               json{{friendly.userId.toStdString(), {friendChat.toStdString()}}}, other.accessToken);
 
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     rig.signIn(me);
 
     const auto invite = [&](const HomeserverLogin& from, json body) {

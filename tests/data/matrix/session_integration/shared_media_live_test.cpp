@@ -1,6 +1,6 @@
 // A chat's shared media and links paged from the real home server's history.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "matrix_client/room.h"
 
@@ -26,7 +26,7 @@ QString sendEvent(const Homeserver& hs, const HomeserverLogin& who, const QStrin
 
 TEST_F(SharedMediaLive, MediaAndLinksArePagedFromTheServer) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("shared")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Shared"}});

@@ -1,4 +1,4 @@
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "app/auth_gate.h"
 #include "app/vantor_chat_app.h"
@@ -28,7 +28,7 @@ class SignInScreenTest : public HomeserverTest {};
 TEST_F(SignInScreenTest, TheCallbackOfTheSignInPageSignsInAndOpensTheHome) {
     ServiceRig rig(hs());
     auto& service = rig.make();
-    mx::test::wait(service.session().init());
+    run(service.session().init());
     const QString me = Homeserver::uniqueLocalpart("screen");
 
     auto links = std::make_shared<QueuedAppLinks>();

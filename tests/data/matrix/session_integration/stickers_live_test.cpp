@@ -1,7 +1,7 @@
 // A sticker sent and the sticker shelf kept across a restart, on the real
 // home server.
 
-#include "service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/matrix/stickers.h"
 #include "matrix_client/room.h"
@@ -31,7 +31,7 @@ json newestEvents(const Homeserver& hs, const HomeserverLogin& who, const QStrin
 
 TEST_F(StickersLive, AStickerIsSentAndTheShelfIsKept) {
     ServiceRig rig(hs());
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     rig.signIn(Homeserver::uniqueLocalpart(QStringLiteral("stickers")));
     const HomeserverLogin me{rig.client().userId(), rig.accessToken(), {}};
     const QString chat = hs().createRoom(me, json{{"name", "Stickers"}});
@@ -64,7 +64,7 @@ TEST_F(StickersLive, AStickerIsSentAndTheShelfIsKept) {
     EXPECT_EQ(rig.finish(rig.service->stickers().stickerShelf()), shelf) << "read back at once";
 
     // A new run on the same store reads it from the account data.
-    mx::test::wait(rig.make().session().init());
+    run(rig.make().session().init());
     ASSERT_TRUE(rig.until([&] { return rig.chatsKnown() && rig.client().accountData(QStringLiteral("com.vantor.stickers")); }));
     const StickerShelf back = rig.finish(rig.service->stickers().stickerShelf());
     EXPECT_EQ(back, shelf);

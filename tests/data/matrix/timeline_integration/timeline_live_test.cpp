@@ -1,7 +1,7 @@
 // Two users' message lists on a real home server, each user a whole chat
 // service: what one sends, replies, edits, forwards, reacts, deletes, hides
 // or reads shows in the other's list with the right kind, text and status.
-#include "data/matrix/session_integration/service_rig.h"
+#include "support/service_rig.h"
 
 #include "data/chat_exception.h"
 #include "data/matrix/core.h"
@@ -81,7 +81,7 @@ protected:
     std::unique_ptr<ServiceRig> start(const QString& prefix) {
         auto rig = std::make_unique<ServiceRig>(hs());
         auto& service = rig->make();
-        mx::test::wait(service.session().init());
+        run(service.session().init());
         rig->signIn(Homeserver::uniqueLocalpart(prefix));
         rig->client().setSyncSpacing(100ms);
         return rig;
@@ -96,18 +96,7 @@ protected:
     // server answers, however slowly a loaded machine lets it.
     template <class Pred>
     bool until(Pred pred, int limitMs = 60000) {
-        QElapsedTimer total;
-        total.start();
-        QElapsedTimer step;
-        step.start();
-        while (!pred()) {
-            if (total.elapsed() > limitMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
-            for (auto* rig : {ann.get(), bob.get()})
-                if (rig) rig->clock->advance(passed);
-        }
-        return true;
+        return untilAlongside(pred, {ann.get(), bob.get()}, limitMs);
     }
 
     // Runs a task to its end while time passes; its failure is rethrown.

@@ -1,6 +1,6 @@
-#include "matrix_client/async.h"
+#include "base/completion.h"
 
-#include "wait.h"
+#include "support/run_task.h"
 
 #include <QString>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-using namespace tolm::mx;
+using namespace tolm;
 
 namespace {
 

@@ -11,15 +11,18 @@
 #include "data/telegram/telegram_contacts.h"
 #include "matrix_client/client.h"
 #include "matrix_client/secret_store.h"
-#include "matrix_client/wait.h"
 #include "support/fake_clock.h"
 #include "support/homeserver.h"
+#include "support/run_task.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -95,7 +98,7 @@ struct ServiceRig {
     // Signs in as localpart with a fresh login token and waits until the
     // chats of the first sync are known.
     void signIn(const QString& localpart) {
-        mx::test::wait(service->session().loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
+        run(service->session().loginWithToken(QString::fromLatin1(hs.mintJwt(localpart))));
         ASSERT_TRUE(until([&] { return chatsKnown(); })) << "the first sync never came";
     }
 
@@ -164,5 +167,26 @@ struct ServiceRig {
     Subscription watch;
     TaskScope tasks;  // the operations finish() waits for
 };
+
+// Lets the event loop run until pred holds or the real limit passes, while
+// the fake time of every rig given (none stand for rigs not made) moves with
+// real time, four times as fast and at most 200 ms a turn: the services'
+// timers fire while the server answers, however slowly a loaded machine
+// lets it.
+template <class Pred>
+bool untilAlongside(Pred pred, std::initializer_list<ServiceRig*> rigs, int limitMs) {
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer step;
+    step.start();
+    while (!pred()) {
+        if (total.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
+        for (auto* rig : rigs)
+            if (rig) rig->clock->advance(passed);
+    }
+    return true;
+}
 
 } // namespace tolm::test
