@@ -19,6 +19,8 @@ bool sameLocal(const EventPtr& e, const QString& id) {
     return e->eventId() == id || (!e->transactionId().isEmpty() && e->transactionId() == id);
 }
 
+bool aggregated(const QString& rel) { return rel == QLatin1String("m.replace") || rel == QLatin1String("m.annotation"); }
+
 } // namespace
 
 Timeline::Timeline(std::shared_ptr<Room> room, std::function<void()> onUpdate)
@@ -40,18 +42,17 @@ QCoro::Task<> Timeline::loadInitial(int limit) {
     // Events that a sync or a send put here while the store was read stay;
     // the stored ones join them without doubles.
     for (const auto& e : loaded.unsynced) {
+        const auto local = events_.begin() + std::ptrdiff_t(localCount_);
         const bool held =
-            std::any_of(unsynced_.begin(), unsynced_.end(), [&](const EventPtr& x) { return x->eventId() == e->eventId(); })
-            || std::any_of(synced_.begin(), synced_.end(), [&](const EventPtr& x) {
+            std::any_of(events_.begin(), local, [&](const EventPtr& x) { return x->eventId() == e->eventId(); })
+            || std::any_of(local, events_.end(), [&](const EventPtr& x) {
                    return !x->transactionId().isEmpty() && x->transactionId() == e->localId();
                });
-        if (!held) unsynced_.push_back(e);
+        if (!held) events_.insert(events_.begin() + std::ptrdiff_t(localCount_++), e);
     }
-    for (const auto& e : loaded.page.events)
-        if (std::none_of(synced_.begin(), synced_.end(), [&](const EventPtr& x) { return x->eventId() == e->eventId(); }))
-            synced_.push_back(e);
+    for (const auto& e : loaded.page.events) addSynced(e);
     storeMore_ = loaded.page.more;
-    rebuild();
+    rebuildRelations();
 }
 
 EventPtr Timeline::find(const QString& idOrTxid) const {
@@ -97,7 +98,7 @@ QCoro::Task<> Timeline::requestHistory(int count, std::optional<std::chrono::mil
     const QString id = room_->id();
     auto& client = room_->client();
     auto readPage = [&]() {
-        const int offset = int(synced_.size());
+        const int offset = int(syncedCount());
         return client.tasks().run(client.store().run([id, offset, count](Store& s) { return s.page(id, offset, count); }));
     };
     StoredPage page = co_await readPage();
@@ -133,11 +134,9 @@ QCoro::Task<> Timeline::requestHistory(int count, std::optional<std::chrono::mil
         }
         page = co_await readPage();
     }
-    for (const auto& e : page.events)
-        if (std::none_of(synced_.begin(), synced_.end(), [&](const EventPtr& x) { return x->eventId() == e->eventId(); }))
-            synced_.push_back(e);
+    for (const auto& e : page.events) addSynced(e);
     storeMore_ = page.more;
-    rebuild();
+    rebuildRelations();
     refresh();
 }
 
@@ -150,38 +149,74 @@ void Timeline::cancelSubscriptions() {
     onUpdate_ = nullptr;
 }
 
+bool Timeline::isLocal(const EventPtr& e) const {
+    const auto end = events_.begin() + std::ptrdiff_t(localCount_);
+    return std::find(events_.begin(), end, e) != end;
+}
+
+void Timeline::addSynced(const EventPtr& e) {
+    if (syncedIds_.contains(e->eventId())) return;
+    syncedIds_.insert(e->eventId());
+    events_.push_back(e);
+}
+
+void Timeline::eraseLocalIf(const std::function<bool(const EventPtr&)>& gone) {
+    for (std::size_t i = 0; i < localCount_;) {
+        if (!gone(events_[i])) {
+            ++i;
+            continue;
+        }
+        forgetRelation(events_[i]);
+        events_.erase(events_.begin() + std::ptrdiff_t(i));
+        --localCount_;
+    }
+}
+
 void Timeline::applyPatch(const RoomPatch& patch) {
     if (!open_) return;
     bool changed = false;
+    bool reread = false;
     if (patch.limited) {
-        synced_.clear();
+        events_.erase(syncedBegin(), events_.end());
+        syncedIds_.clear();
         storeMore_ = false;
-        changed = true;
+        changed = reread = true;
     }
     for (const auto& e : patch.timeline) {
         const QString txid = e->transactionId();
-        std::erase_if(unsynced_, [&](const EventPtr& x) {
+        eraseLocalIf([&](const EventPtr& x) {
             return x->eventId() == e->eventId() || (!txid.isEmpty() && sameLocal(x, txid));
         });
-        std::erase_if(synced_, [&](const EventPtr& x) { return x->eventId() == e->eventId(); });
-        synced_.insert(synced_.begin(), e);
+        if (syncedIds_.contains(e->eventId())) {
+            auto held = std::find_if(syncedBegin(), events_.end(),
+                                     [&](const EventPtr& x) { return x->eventId() == e->eventId(); });
+            if (held != events_.end()) {
+                forgetRelation(*held);
+                events_.erase(held);
+            }
+        }
+        events_.insert(syncedBegin(), e);
+        syncedIds_.insert(e->eventId());
+        noteRelation(e);
         changed = true;
     }
     for (const auto& r : patch.redacted) {
-        for (auto* list : {&synced_, &unsynced_})
-            for (auto& x : *list)
-                if (x->eventId() == r->eventId()) {
-                    x = r;
-                    changed = true;
-                }
+        if (!syncedIds_.contains(r->eventId())
+            && std::none_of(events_.begin(), syncedBegin(), [&](const EventPtr& x) { return x->eventId() == r->eventId(); }))
+            continue;
+        for (auto& x : events_)
+            if (x->eventId() == r->eventId()) {
+                x = r;
+                changed = reread = true;
+            }
     }
     for (const auto& txid : patch.replacedEchoes) {
-        const auto before = unsynced_.size();
-        std::erase_if(unsynced_, [&](const EventPtr& x) { return sameLocal(x, txid); });
-        changed = changed || before != unsynced_.size();
+        const auto before = localCount_;
+        eraseLocalIf([&](const EventPtr& x) { return sameLocal(x, txid); });
+        changed = changed || before != localCount_;
     }
     if (!changed) return;
-    rebuild();
+    if (reread) rebuildRelations();
     refresh();
 }
 
@@ -189,37 +224,69 @@ void Timeline::putLocal(const EventPtr& event, const QString& oldId) {
     if (!open_) return;
     if (!oldId.isEmpty()) {
         bool found = false;
-        for (auto& x : unsynced_)
-            if (x->eventId() == oldId) {
-                x = event;
+        bool reread = false;
+        for (std::size_t i = 0; i < localCount_; ++i)
+            if (events_[i]->eventId() == oldId) {
+                const EventPtr before = events_[i];
+                events_[i] = event;
                 found = true;
+                if (!aggregated(before->relationshipType()) && !aggregated(event->relationshipType())) continue;
+                if (before->relationshipType() != event->relationshipType()
+                    || before->relationshipEventId() != event->relationshipEventId()) {
+                    reread = true;
+                    continue;
+                }
+                auto& list = relations_[event->relationshipEventId()][event->relationshipType()];
+                std::replace(list.begin(), list.end(), before, event);
             }
         if (!found) return; // the server's copy came first
+        if (reread) rebuildRelations();
     } else {
-        unsynced_.insert(unsynced_.begin(), event);
+        events_.insert(events_.begin(), event);
+        ++localCount_;
+        noteRelation(event);
     }
-    rebuild();
     refresh();
 }
 
 void Timeline::removeLocal(const QString& id) {
     if (!open_) return;
-    const auto before = unsynced_.size();
-    std::erase_if(unsynced_, [&](const EventPtr& x) { return sameLocal(x, id); });
-    if (before == unsynced_.size()) return;
-    rebuild();
+    const auto before = localCount_;
+    eraseLocalIf([&](const EventPtr& x) { return sameLocal(x, id); });
+    if (before == localCount_) return;
     refresh();
 }
 
-void Timeline::rebuild() {
-    events_.clear();
-    events_.reserve(unsynced_.size() + synced_.size());
-    events_.insert(events_.end(), unsynced_.begin(), unsynced_.end());
-    events_.insert(events_.end(), synced_.begin(), synced_.end());
+void Timeline::noteRelation(const EventPtr& e) {
+    const QString rel = e->relationshipType();
+    if (!aggregated(rel)) return;
+    const QString target = e->relationshipEventId();
+    if (target.isEmpty()) return;
+    // Kept in the window's order: local echoes first, each part newest first.
+    auto& list = relations_[target][rel];
+    auto at = list.begin();
+    if (!isLocal(e))
+        while (at != list.end() && isLocal(*at)) ++at;
+    list.insert(at, e);
+}
+
+void Timeline::forgetRelation(const EventPtr& e) {
+    const QString rel = e->relationshipType();
+    if (!aggregated(rel)) return;
+    auto t = relations_.find(e->relationshipEventId());
+    if (t == relations_.end()) return;
+    auto r = t->second.find(rel);
+    if (r == t->second.end()) return;
+    std::erase(r->second, e);
+    if (r->second.empty()) t->second.erase(r);
+    if (t->second.empty()) relations_.erase(t);
+}
+
+void Timeline::rebuildRelations() {
     relations_.clear();
     for (const auto& e : events_) {
         const QString rel = e->relationshipType();
-        if (rel != QLatin1String("m.replace") && rel != QLatin1String("m.annotation")) continue;
+        if (!aggregated(rel)) continue;
         const QString target = e->relationshipEventId();
         if (!target.isEmpty()) relations_[target][rel].push_back(e);
     }

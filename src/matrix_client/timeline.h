@@ -7,8 +7,11 @@
 #include "matrix_client/event.h"
 
 #include <QCoroTask>
+#include <QSet>
+#include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -57,14 +60,24 @@ private:
     void applyPatch(const RoomPatch& patch);
     void putLocal(const EventPtr& event, const QString& oldId);
     void removeLocal(const QString& id);
-    void rebuild();
+    std::vector<EventPtr>::iterator syncedBegin() { return events_.begin() + std::ptrdiff_t(localCount_); }
+    std::size_t syncedCount() const { return events_.size() - localCount_; }
+    bool isLocal(const EventPtr& e) const;
+    void addSynced(const EventPtr& e);
+    void eraseLocalIf(const std::function<bool(const EventPtr&)>& gone);
+    // Relations follow single inserts and removals; anything else reads them anew.
+    void noteRelation(const EventPtr& e);
+    void forgetRelation(const EventPtr& e);
+    void rebuildRelations();
 
     std::shared_ptr<Room> room_;
     std::function<void()> onUpdate_;
     bool open_ = true;
-    std::vector<EventPtr> unsynced_; // newest first
-    std::vector<EventPtr> synced_;   // newest first
+    // Newest first: local echoes (the first localCount_), then synced events,
+    // so a new event moves no other event's record.
     std::vector<EventPtr> events_;
+    std::size_t localCount_ = 0;
+    QSet<QString> syncedIds_;
     bool storeMore_ = false;
     std::map<QString, std::map<QString, std::vector<EventPtr>>> relations_;
     std::shared_ptr<bool> paging_ = std::make_shared<bool>(false);

@@ -348,6 +348,58 @@ TEST_F(SyncedClient, EditsReactionsAndRedactionsAggregateInTheTimeline) {
     EXPECT_TRUE(stored->redacted());
 }
 
+TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
+    auto t = openTimeline(kRoomA);
+    auto reaction = [](const QString& id, const QString& sender, const char* key, qint64 ts) {
+        return json{{"type", "m.reaction"}, {"event_id", id.toStdString()}, {"sender", sender.toStdString()},
+                    {"origin_server_ts", ts},
+                    {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$m1"}, {"key", key}}}}}};
+    };
+    const auto reactions = [&] { return t->aggregatedEvents(QStringLiteral("$m1"), QStringLiteral("m.annotation")); };
+    h.sync(syncAnswer(QStringLiteral("s2"), {{kRoomA.toStdString(), roomBody({reaction("$r1", kBob, "👍", 3000)})}}));
+    ASSERT_EQ(reactions().size(), 1u);
+
+    // Our own reaction shows as an echo, ahead of the synced ones.
+    h.http->hold("PUT", kSendPattern);
+    auto sent = roomA()->sendReaction(QStringLiteral("$m1"), QStringLiteral("🎉"));
+    ASSERT_TRUE(spinUntil([&] { return reactions().size() == 2u; }));
+    EXPECT_EQ(reactions()[0]->annotationKey(), QStringLiteral("🎉"));
+    EXPECT_EQ(reactions()[0]->status(), SendState::sending);
+    const QString txid = reactions()[0]->transactionId();
+
+    // A newer synced reaction goes after the echo, before the older one.
+    h.sync(syncAnswer(QStringLiteral("s3"), {{kRoomA.toStdString(), roomBody({reaction("$r2", kBob, "❤", 3100)})}}));
+    ASSERT_EQ(reactions().size(), 3u);
+    EXPECT_EQ(reactions()[0]->annotationKey(), QStringLiteral("🎉"));
+    EXPECT_EQ(reactions()[1]->eventId(), QStringLiteral("$r2"));
+    EXPECT_EQ(reactions()[2]->eventId(), QStringLiteral("$r1"));
+
+    // The server's copy of the echo replaces it in place.
+    json remote = reaction("$r3", kMe, "🎉", 3200);
+    remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
+    h.sync(syncAnswer(QStringLiteral("s4"), {{kRoomA.toStdString(), roomBody({remote})}}));
+    const auto ordered = [&](const std::vector<QString>& want) {
+        std::vector<QString> got;
+        for (const auto& e : reactions()) got.push_back(e->eventId());
+        return got == want;
+    };
+    const std::vector<QString> want{QStringLiteral("$r3"), QStringLiteral("$r2"), QStringLiteral("$r1")};
+    EXPECT_TRUE(ordered(want));
+    EXPECT_EQ(reactions()[0]->status(), SendState::synced);
+    EXPECT_EQ(t->events()[0]->eventId(), QStringLiteral("$r3"));
+
+    // An answer seen twice adds nothing.
+    h.sync(syncAnswer(QStringLiteral("s5"), {{kRoomA.toStdString(), roomBody({reaction("$r1", kBob, "👍", 3000)})}}));
+    EXPECT_TRUE(ordered(want));
+    EXPECT_EQ(std::count_if(t->events().begin(), t->events().end(),
+                            [](const EventPtr& e) { return e->eventId() == QStringLiteral("$r1"); }), 1);
+    h.http->onJson("PUT", kSendPattern, {{"event_id", "$r3"}});
+    h.http->unhold("PUT", kSendPattern);
+    h.http->release("PUT", kSendPattern);
+    EXPECT_EQ(wait(std::move(sent)), std::optional<QString>(QStringLiteral("$r3")));
+    EXPECT_EQ(reactions().size(), 3u);
+}
+
 TEST_F(SyncedClient, SendStatesFollowTheQueueInOrder) {
     auto t = openTimeline(kRoomA);
     h.http->hold("PUT", kSendPattern);
