@@ -1435,6 +1435,8 @@ struct OwnReplySeenLate {
     bool countsOutMeanwhile;  // the first asking is still out when the older events come
 };
 
+void PrintTo(const OwnReplySeenLate& c, std::ostream* os) { *os << c.name; }
+
 class OwnReplySeenLateTest : public SlidingLoopTest, public ::testing::WithParamInterface<OwnReplySeenLate> {};
 
 TEST_P(OwnReplySeenLateTest, AnOwnReplyAmongOlderEventsReadsWhatTheServerCountedBeforeIt) {
