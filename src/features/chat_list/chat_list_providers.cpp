@@ -76,16 +76,20 @@ const Provider<std::shared_ptr<FolderChanges>> folderChangesProvider(
         inputs->chatsWatch = inputs->feed->listenChanges(
             [raw = inputs.get()](const std::vector<ChatSummaryPtr>& rows, const RowChanges& told) {
                 // The inputs are read again only when a change touched what
-                // they read: a bridged row that came, went or moved (its
-                // account's order), or a row whose network, account or pin
-                // changed; a new message in a chat touches none of it.
+                // they read: a bridged row that came or went, one with an
+                // account or a pin that moved (the accounts and ties of pins
+                // go by the feed's order), or a row whose network, account or
+                // pin changed; a new message in a chat touches none of it.
                 const auto bridged = [](const ChatSummaryPtr& c) { return c->network != ChatNetwork::vantor; };
+                const auto ordered = [&](const ChatSummaryPtr& c) {
+                    return bridged(c) && (c->isPinned || (c->receiver && !c->receiver->isEmpty()));
+                };
                 const auto was = chatlist::placesBefore(told, raw->chats.size(), rows.size());
                 bool reread = !raw->chatsKnown || was.size() != rows.size();
                 if (!reread) {
                     for (std::size_t i : told.removed) reread = reread || bridged(raw->chats[i]);
                     for (std::size_t j : told.inserted) reread = reread || bridged(rows[j]);
-                    for (const auto& m : told.moved) reread = reread || bridged(raw->chats[m.from]) || bridged(rows[m.to]);
+                    for (const auto& m : told.moved) reread = reread || ordered(raw->chats[m.from]) || ordered(rows[m.to]);
                     for (std::size_t j : told.updated) reread = reread || readOf(*raw->chats[was[j]]) != readOf(*rows[j]);
                 }
                 if (raw->chatsKnown && told.removed.empty() && told.inserted.empty() && told.moved.empty()
