@@ -334,6 +334,7 @@ QCoro::Task<> Client::forgetAccount() {
     unreadRetry_.clear();
     ownReadAt_.clear();
     ++unreadEpoch_;
+    timelineHeld_.clear();
     hadServerSync_ = false;
 }
 

@@ -80,6 +80,10 @@ public:
     // The rows with what changed since the last ones: only the touched rows
     // are placed again and repainted.
     void setEntries(std::vector<RowEntry> entries, const RowChanges& changes);
+    // The same, with only the rows the changes touch given: rowAt(j) is the
+    // row at j in the new order, asked for each inserted and updated row.
+    // Rows changed in place cost only themselves.
+    void applyChanges(const RowChanges& changes, const std::function<RowEntry(std::size_t)>& rowAt);
     // One chat's new summary in place (same position).
     void updateChat(const ChatSummaryPtr& chat);
     const std::vector<RowEntry>& entries() const { return entries_; }
@@ -135,6 +139,11 @@ public:
     double swipeOffset(const QString& id) const;
     // Rows measured now (others dropped their text layouts).
     std::size_t measuredRows() const;
+    // The chats whose rows are in view now, top to bottom.
+    std::vector<QString> rowsInView() const;
+    // Scrolling, a new list or a new size is told as rowsInViewChanged once
+    // the view held still this long.
+    static constexpr std::chrono::milliseconds kViewSettle{150};
 
     // Paints the rows in view onto painter (the benchmark's frame).
     void paintRows(QPainter& painter, const QRect& area);
@@ -149,6 +158,8 @@ Q_SIGNALS:
     // row aside (the list drops it); others spring back.
     void swiped(const QString& id, tolm::chatlist::RowSwipe swipe);
     void sectionTapped(const QString& id);
+    // The rows in view once the view settled, when they differ from the last told.
+    void rowsInViewChanged(const std::vector<QString>& ids);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -165,6 +176,11 @@ private:
     TileOptions optionsOf(const RowEntry& entry) const;
     ChatTileRow& row(const RowEntry& entry);
     void setAllEntries(std::vector<RowEntry> entries);
+    // Whether changes to a list of count rows can be applied to the rows
+    // shown; applied keeps what the untouched rows hold while replace puts
+    // the new rows in.
+    bool appliable(const RowChanges& changes, std::size_t count) const;
+    void applied(const RowChanges& changes, const std::function<void()>& replace);
     void updateScroll();
     void setHovered(std::optional<QString> id);
     void cancelPress();
@@ -172,6 +188,9 @@ private:
     QImage avatarOf(const ChatSummary& chat, double size);
     void startDrag();
     void dropRowsOutOfView();
+    // The rows in view may have changed: told once the view settles.
+    void noteViewMoved();
+    void viewSettled();
     void paintBand(QPainter& painter, const RowEntry& entry, double width, double height, const Theme& theme);
     void settleSwipe(const QString& id, double to);
     // Content coordinates: a row's top, the row or header at a height.
@@ -249,6 +268,11 @@ private:
     std::unordered_map<QString, Subscription> settling_;
     // Set by a press that opened the preview: its release opens nothing.
     bool previewTap_ = false;
+    // The settling of the rows in view: a move while the timer runs only
+    // marks it, so a scroll costs nothing per step.
+    std::unique_ptr<TimerHandle> viewSettle_;
+    bool viewMoved_ = false;
+    std::vector<QString> viewTold_;
 };
 
 } // namespace tolm::chatlist
