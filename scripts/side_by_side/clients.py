@@ -16,10 +16,14 @@ import time
 import procs
 import screen
 
+# The pid file gets the process's id and the time just before it becomes
+# the client, so the client's own start is timed from its exec, without the
+# D-Bus session and the keyring the harness starts first.
 WRAPPER = """#!/bin/sh
 eval "$(printf bench | gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
-echo $$ > "$1"
+at=$(date +%s.%N)
+echo "$$ $at" > "$1"
 shift
 exec "$@"
 """
@@ -78,6 +82,8 @@ class Client:
         self.work, self.xvfb = work, xvfb
         self.session = None
         self.pid = None
+        # When the client's program was started (its exec), wall clock.
+        self.exec_at = None
         os.makedirs(work, exist_ok=True)
         self.wrapper = os.path.join(work, "run.sh")
         with open(self.wrapper, "w") as f:
@@ -94,6 +100,8 @@ class Client:
                     XDG_RUNTIME_DIR=run, QT_QPA_PLATFORM="xcb")
 
     def start(self, profile, command, env):
+        """Starts the command in its session; returns once it is the
+        process self.pid, with self.exec_at the time of its exec."""
         pid_file = os.path.join(profile, "pid")
         if os.path.exists(pid_file):
             os.remove(pid_file)
@@ -104,8 +112,12 @@ class Client:
         deadline = time.time() + 20
         while time.time() < deadline:
             if os.path.exists(pid_file) and os.path.getsize(pid_file) > 0:
-                self.pid = int(open(pid_file).read())
-                return
+                with open(pid_file) as f:
+                    written = f.read()
+                if written.endswith("\n"):
+                    pid, at = written.split()
+                    self.pid, self.exec_at = int(pid), float(at)
+                    return
             if self.session.poll() is not None:
                 break
             time.sleep(0.01)
@@ -136,7 +148,7 @@ class Client:
         except subprocess.TimeoutExpired:
             os.killpg(self.session.pid, signal.SIGKILL)
             self.session.wait()
-        self.session = self.pid = None
+        self.session = self.pid = self.exec_at = None
 
     def windows(self):
         return [w for w in xdo(self.xvfb.display, "search", "--onlyvisible", "--pid", str(self.pid), "").split() if w]

@@ -105,8 +105,12 @@ class Session:
         self.helper_peak = 0.0
         self.wait_blank()
         recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered, skip_current=True)
-        launched = time.time()
+        asked = time.time()
         c.launch(server, profile, True)
+        # Timed from the program's exec: the harness's D-Bus session and
+        # keyring before it are not the client's start.
+        launched = c.exec_at
+        self.out[f"harness_{'cold' if cold else 'warm'}"] = (launched - asked) * 1000
         if isinstance(c, clients.Ours):
             c.sign_in()
         known = {}
@@ -151,8 +155,10 @@ class Session:
         c = self.client
         self.wait_blank()
         recorder = screen.Recorder(self.xvfb.screen, c.list_box, c.covered, skip_current=True)
-        launched = time.time()
+        asked = time.time()
         c.launch(server, profile, False)
+        launched = c.exec_at
+        self.out["harness_restart"] = (launched - asked) * 1000
         self.list_until(recorder, lambda: time.time() - launched > 2, 120)
         procs.wait_quiet(c.pid, also=lambda: (c.cover(), recorder.poll()))
         recorder.poll()
@@ -163,7 +169,8 @@ class Session:
         self.out["restart"] = (painted - launched) * 1000 if painted else None
         self.out["peak_restart"] = procs.peak_mb(c.pid)
         log(f"  {self.label}: restart painted {self.out['restart'] or 0:.0f} ms after launch, "
-            f"peak {self.out['peak_restart']:.0f} MB")
+            f"peak {self.out['peak_restart']:.0f} MB (the harness took {self.out['harness_restart']:.0f} ms "
+            f"before the launch)")
 
     def idle(self, hidden):
         c = self.client
@@ -312,6 +319,7 @@ ROWS = [
     ("peak_signin", "peak RSS, first sign-in (MB)"),
     ("peak_helper", "  its largest child process's peak (MB)"),
     ("restart", "restart → first screenful (ms)"),
+    ("harness_restart", "  the harness's D-Bus and keyring before the exec (ms)"),
     ("peak_restart", "peak RSS, restart (MB)"),
     ("idle_cpu_shown", "idle, window shown (% of a core)"),
     ("idle_cs_shown", "idle, window shown (switches/s)"),

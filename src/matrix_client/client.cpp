@@ -158,7 +158,13 @@ QCoro::Task<> Client::loadStoredRooms(std::shared_ptr<void> restored) {
     const QString uid = session_.userId;
     const auto important = importantTypes_;
     try {
-        auto job = [uid, important](Store& s) { return std::make_shared<StoredStart>(s.loadStart(uid, important)); };
+        auto job = [uid, important](Store& s) {
+            auto start = std::make_shared<StoredStart>(s.loadStart(uid, important));
+            // What the first list asks of every room is read here too, while
+            // the UI thread builds the window, not after it on that thread.
+            for (auto& room : start->rooms) room.readAhead = Room::readAhead(room);
+            return start;
+        };
         // Started now (a task runs up to its first wait), awaited once the login is restored.
         auto reading = worker_->run(std::move(job));
         co_await tasks_.run(ready->wait());

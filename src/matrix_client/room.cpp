@@ -259,17 +259,19 @@ std::optional<Member> Room::member(const QString& userId) const {
     // Read out once per event: rows ask for the senders' names on every
     // build, and the member events need keep no parsed tree for it.
     auto [kept, fresh] = members_.try_emplace(userId);
-    if (fresh || kept->second.event != e) {
-        const nlohmann::json content = e->readContent();
-        Member m;
-        m.userId = userId;
-        m.displayName = jsonText(content, "displayname");
-        m.avatarUrl = jsonText(content, "avatar_url");
-        m.membership = membershipFromName(jsonText(content, "membership"));
-        m.event = e;
-        kept->second = std::move(m);
-    }
+    if (fresh || kept->second.event != e) kept->second = readMember(userId, e);
     return kept->second;
+}
+
+Member Room::readMember(const QString& userId, const EventPtr& e) {
+    const nlohmann::json content = e->readContent();
+    Member m;
+    m.userId = userId;
+    m.displayName = jsonText(content, "displayname");
+    m.avatarUrl = jsonText(content, "avatar_url");
+    m.membership = membershipFromName(jsonText(content, "membership"));
+    m.event = e;
+    return m;
 }
 
 Member Room::memberOrFallback(const QString& userId) const {
@@ -370,10 +372,49 @@ const int* entryOf(const std::vector<std::pair<std::string, int>>& entries, cons
 
 } // namespace
 
-const Room::CreateFacts* Room::createFacts() const {
-    auto create = getState(mx::event_text::roomCreate);
-    if (!create) return nullptr;
-    if (createFacts_ && createFacts_->source == create) return createFacts_.get();
+// What Room::readAhead read out of a patch's state; each part names the
+// event it was read from, so a room that holds another event reads anew.
+struct RoomReadAhead {
+    std::shared_ptr<const Room::CreateFacts> create;
+    std::shared_ptr<const Room::PowerFacts> power;
+    EventPtr nameSource;
+    QString name;
+    std::vector<Member> members;
+};
+
+std::shared_ptr<const RoomReadAhead> Room::readAhead(const RoomPatch& patch) {
+    auto ahead = std::make_shared<RoomReadAhead>();
+    // The last event of each kind in the patch is the one the room keeps.
+    EventPtr create, power;
+    std::map<QString, EventPtr> members;
+    for (const auto& e : patch.state) {
+        if (!e || !e->isState()) continue;
+        const QString& type = e->type();
+        const bool keyless = e->stateKey()->isEmpty();
+        if (type == mx::event_text::roomCreate && keyless) create = e;
+        else if (type == mx::event_text::roomPowerLevels && keyless) power = e;
+        else if (type == kNameType && keyless) ahead->nameSource = e;
+        else if (type == kMemberType) members[*e->stateKey()] = e;
+    }
+    if (create) ahead->create = readCreateFacts(create);
+    if (power) ahead->power = readPowerFacts(power);
+    if (ahead->nameSource) ahead->name = jsonText(ahead->nameSource->readContent(), "name").trimmed();
+    for (const auto& [userId, e] : members) ahead->members.push_back(readMember(userId, e));
+    // The list reads the last event's tree for its preview; made once, here.
+    if (patch.lastEvent) patch.lastEvent->content();
+    return ahead;
+}
+
+void Room::takeReadAhead(const RoomReadAhead& ahead) {
+    // Only what still matches the events the room holds.
+    if (ahead.create && getState(mx::event_text::roomCreate) == ahead.create->source) createFacts_ = ahead.create;
+    if (ahead.power && getState(mx::event_text::roomPowerLevels) == ahead.power->source) powerFacts_ = ahead.power;
+    if (ahead.nameSource && getState(kNameType) == ahead.nameSource) name_ = ahead.name;
+    for (const auto& m : ahead.members)
+        if (getState(kMemberType, m.userId) == m.event) members_[m.userId] = m;
+}
+
+std::shared_ptr<const Room::CreateFacts> Room::readCreateFacts(const EventPtr& create) {
     auto facts = std::make_shared<CreateFacts>();
     facts->source = create;
     const nlohmann::json content = create->readContent();
@@ -389,14 +430,17 @@ const Room::CreateFacts* Room::createFacts() const {
     if (auto extra = content.find("additional_creators"); facts->creatorsAbove && extra != content.end() && extra->is_array())
         for (const auto& id : *extra)
             if (id.is_string()) facts->additionalCreators.push_back(id.get<std::string>());
-    createFacts_ = std::move(facts);
+    return facts;
+}
+
+const Room::CreateFacts* Room::createFacts() const {
+    auto create = getState(mx::event_text::roomCreate);
+    if (!create) return nullptr;
+    if (!createFacts_ || createFacts_->source != create) createFacts_ = readCreateFacts(create);
     return createFacts_.get();
 }
 
-const Room::PowerFacts* Room::powerFacts() const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
-    if (!pl) return nullptr;
-    if (powerFacts_ && powerFacts_->source == pl) return powerFacts_.get();
+std::shared_ptr<const Room::PowerFacts> Room::readPowerFacts(const EventPtr& pl) {
     auto facts = std::make_shared<PowerFacts>();
     facts->source = pl;
     const nlohmann::json content = pl->readContent();
@@ -409,7 +453,13 @@ const Room::PowerFacts* Room::powerFacts() const {
     facts->invite = intOf(content, "invite", 0);
     facts->kick = intOf(content, "kick", 50);
     facts->ban = intOf(content, "ban", 50);
-    powerFacts_ = std::move(facts);
+    return facts;
+}
+
+const Room::PowerFacts* Room::powerFacts() const {
+    auto pl = getState(mx::event_text::roomPowerLevels);
+    if (!pl) return nullptr;
+    if (!powerFacts_ || powerFacts_->source != pl) powerFacts_ = readPowerFacts(pl);
     return powerFacts_.get();
 }
 
@@ -544,6 +594,7 @@ void Room::applyPatch(const RoomPatch& patch, bool fromStart) {
     if (patch.historyTokenKnown) historyToken_ = patch.prevBatch;
     for (const auto& e : patch.state)
         if (fromStart || keepsInMemory(e)) applyStateEvent(e);
+    if (patch.readAhead) takeReadAhead(*patch.readAhead);
 
     bool takeLast = fromStart || !lastEvent_ || lastEvent_->status() == SendState::synced;
     if (!takeLast && patch.lastEvent && patch.lastEvent->eventId() == lastEvent_->eventId()) takeLast = true;

@@ -30,6 +30,7 @@ namespace tolm::mx {
 class Client;
 class Timeline;
 struct RoomPatch;
+struct RoomReadAhead;
 class HttpAbort;
 
 // A file to send (or a thumbnail): the bytes are uploaded as they are, so a
@@ -75,6 +76,12 @@ struct RoomTag {
 class Room : public std::enable_shared_from_this<Room> {
 public:
     using StateMap = TextMap<std::map<QString, EventPtr>>;
+
+    // Reads out ahead what the chat list asks of every room first (the
+    // create, power-level, name and member events of the patch's state, and
+    // its last event's tree), so a start's thousand rooms are read on the
+    // store's thread, not on the UI thread. Touches no room: any thread.
+    static std::shared_ptr<const RoomReadAhead> readAhead(const RoomPatch& patch);
 
     Room(Client& client, QString id, qint64 position);
     ~Room();
@@ -278,8 +285,13 @@ private:
     // a thousand rooms keep no parsed tree. Read again when the event changes.
     struct CreateFacts;
     struct PowerFacts;
+    friend struct RoomReadAhead;
     const CreateFacts* createFacts() const;
     const PowerFacts* powerFacts() const;
+    static std::shared_ptr<const CreateFacts> readCreateFacts(const EventPtr& create);
+    static std::shared_ptr<const PowerFacts> readPowerFacts(const EventPtr& powerLevels);
+    static Member readMember(const QString& userId, const EventPtr& e);
+    void takeReadAhead(const RoomReadAhead& ahead);
 
     EventPtr makeEcho(const QString& txid, const QString& type, const nlohmann::json& content) const;
     QCoro::Task<std::optional<QString>> enqueue(std::shared_ptr<QueuedSend> send);

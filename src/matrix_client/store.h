@@ -29,6 +29,10 @@ struct StoredSession {
     QString slidingPos; // the sliding sync's position; empty before its first answer
 };
 
+// What a room reads out of its stored events, read ahead off the UI thread
+// (Room::readAhead); defined with the room.
+struct RoomReadAhead;
+
 // What a sync answer (or a stored room at start) does to one room.
 struct RoomPatch {
     QString roomId;
@@ -51,6 +55,9 @@ struct RoomPatch {
     std::vector<EventPtr> ephemeral;
     std::vector<QString> replacedEchoes; // transaction ids of local echoes the update replaced
     std::vector<QString> olderEvents;    // timeline events found older than the held ones
+    // What the room reads out of the state above, read ahead (a start's
+    // rooms on the store's thread); null: the room reads it when asked.
+    std::shared_ptr<const RoomReadAhead> readAhead;
 };
 
 struct StoredStart {

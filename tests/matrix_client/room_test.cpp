@@ -142,6 +142,60 @@ TEST_F(RoomFixture, TheListsQuestionsKeepNoTreesOfTheStateTheyRead) {
     EXPECT_FALSE(r->canRedact());
 }
 
+// A restart reads those fields out of the stored events on the store's
+// thread, before the rooms are in place: the answers are the same as read
+// on demand, the state events still keep no tree, the last event's preview
+// tree is made there, and newer events are read again, not answered from it.
+TEST_F(RoomFixture, ARestartReadsTheListsQuestionsAheadAndNewStateStillCounts) {
+    const json levels = {{"users", {{kMe.toStdString(), 50}, {kBobId.toStdString(), 90}}},
+                         {"events", {{"m.reaction", 60}}}, {"redact", 40}, {"kick", 75}};
+    json space = joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, {{"type", "m.space"}, {"org.example.on", true}}, kBobId),
+                             stateEvent(QStringLiteral("m.room.name"), {}, {{"name", " Space "}}, kBobId),
+                             stateEvent(QStringLiteral("m.room.power_levels"), {}, levels, kBobId),
+                             member(kMe, "join", "Me"), member(kBobId, "join", "Bobby")},
+                            {{"summary", {{"m.heroes", {kBobId.toStdString()}}}}});
+    space["timeline"]["events"] = {{{"type", "m.room.message"}, {"event_id", "$last"}, {"sender", kBobId.toStdString()},
+                                    {"origin_server_ts", 1000}, {"content", {{"msgtype", "m.text"}, {"body", "hi"}}}}};
+    json plain = joinedRoom({stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kMe)});
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!s:hs.test", space}, {"!p:hs.test", plain}}));
+    h.restart();
+
+    auto r = room("!s:hs.test");
+    ASSERT_TRUE(r);
+    const auto create = r->getState(QStringLiteral("m.room.create"));
+    const auto name = r->getState(QStringLiteral("m.room.name"));
+    const auto power = r->getState(QStringLiteral("m.room.power_levels"));
+    const auto bob = r->getState(QStringLiteral("m.room.member"), kBobId);
+    ASSERT_TRUE(create && name && power && bob);
+    ASSERT_TRUE(r->lastEvent());
+    EXPECT_EQ(r->lastEvent()->eventId(), QStringLiteral("$last"));
+    EXPECT_TRUE(r->lastEvent()->holdsTree());
+    EXPECT_TRUE(r->isSpace());
+    EXPECT_TRUE(r->creationFlag("org.example.on"));
+    EXPECT_EQ(r->name(), QStringLiteral("Space"));
+    EXPECT_EQ(r->ownPowerLevel(), 50);
+    EXPECT_EQ(r->powerLevelOf(kBobId), 90);
+    EXPECT_FALSE(r->canSendEvent(QStringLiteral("m.reaction")));
+    EXPECT_TRUE(r->canRedact());
+    EXPECT_FALSE(r->canKick());
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Bobby"));
+    EXPECT_FALSE(create->holdsTree() || name->holdsTree() || power->holdsTree() || bob->holdsTree());
+    EXPECT_FALSE(room("!p:hs.test")->isSpace());
+    EXPECT_EQ(room("!p:hs.test")->ownPowerLevel(), 100) << "without power levels the creator holds 100";
+
+    const json raised = {{"users", {{kMe.toStdString(), 70}}}, {"events", {{"m.reaction", 60}}}, {"redact", 80}};
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!s:hs.test", joinedRoom({
+        stateEvent(QStringLiteral("m.room.power_levels"), {}, raised, kBobId, QStringLiteral("$raise")),
+        stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Renamed"}}, kBobId, QStringLiteral("$rename")),
+        stateEvent(QStringLiteral("m.room.member"), kBobId, {{"membership", "join"}, {"displayname", "Robert"}}, kBobId,
+                   QStringLiteral("$bob2"))})}}));
+    EXPECT_EQ(r->ownPowerLevel(), 70);
+    EXPECT_TRUE(r->canSendEvent(QStringLiteral("m.reaction")));
+    EXPECT_FALSE(r->canRedact());
+    EXPECT_EQ(r->name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(r->memberDisplayName(kBobId), QStringLiteral("Robert"));
+}
+
 // The senders' names every row shows are read out of their member events
 // once; the events keep no tree, and a rename is read again.
 TEST_F(RoomFixture, MembersAreReadOutOnceAndAgainWhenTheyChange) {
