@@ -57,7 +57,7 @@ void ClientHarness::login(const QString& deviceId) {
 }
 
 void ClientHarness::deliverResponse(HttpResponse response) {
-    spinUntil([this] { return http->heldCount("GET", kSyncPath) > 0; });
+    http->waitForRequests([this] { return http->heldCount("GET", kSyncPath) > 0; });
     const auto before = settled_;
     http->once("GET", kSyncPath, [response](const HttpRequest&) { return response; });
     http->release("GET", kSyncPath);
@@ -67,7 +67,7 @@ void ClientHarness::deliverResponse(HttpResponse response) {
 void ClientHarness::deliver(const nlohmann::json& answer) { deliverResponse(FakeHttpClient::json(answer)); }
 
 void ClientHarness::deliverError(MatrixException error) {
-    spinUntil([this] { return http->heldCount("GET", kSyncPath) > 0; });
+    http->waitForRequests([this] { return http->heldCount("GET", kSyncPath) > 0; });
     const auto before = settled_;
     http->onceError("GET", kSyncPath, error);
     http->release("GET", kSyncPath);

@@ -34,6 +34,8 @@ public:
 Q_SIGNALS:
     // A photo finished loading: ask lookOf again.
     void changed();
+    // A photo's load ended: shown (after changed) or dropped as stale.
+    void loadEnded();
 
 private:
     void load(const Wallpaper& wallpaper);
@@ -64,6 +66,8 @@ public:
 
 Q_SIGNALS:
     void looksChanged();
+    // A photo's load ended, shown or dropped because another was asked for.
+    void photoLoadEnded();
 
 private:
     void refresh();
