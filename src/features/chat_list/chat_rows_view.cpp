@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QToolTip>
 
 #include <algorithm>
@@ -43,6 +44,15 @@ ChatRowsView::ChatRowsView(QWidget* parent)
 }
 
 ChatRowsView::~ChatRowsView() = default;
+
+void ChatRowsView::armNextDay() {
+    const QDateTime now = clock_->now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
+    // A second past midnight, so the rows measure against the new day.
+    const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
+    // The repaint it asks for arms the next one, while a row still shows a time.
+    nextDay_ = clock_->startTimer(delay, [this] { viewport()->update(); });
+}
 
 double ChatRowsView::rowHeight() const {
     TileContext c;
@@ -231,6 +241,7 @@ void ChatRowsView::setHighlight(QString text) {
 void ChatRowsView::setClock(std::shared_ptr<Clock> clock) {
     cancelPress();
     clock_ = std::move(clock);
+    nextDay_.reset();
 }
 
 void ChatRowsView::setLocalizations(AppLocalizations l10n) {
@@ -522,7 +533,9 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
                 p.translate(offset, 0);
                 p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
             }
-            paintTile(p, row(e), e, width, theme, hovered_ && *hovered_ == e.chat->id);
+            ChatTileRow& tile = row(e);
+            paintTile(p, tile, e, width, theme, hovered_ && *hovered_ == e.chat->id);
+            if (!tile.timeText().isEmpty() && !(nextDay_ && nextDay_->isActive())) armNextDay();
             p.restore();
         }
     };

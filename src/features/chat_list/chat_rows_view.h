@@ -168,6 +168,7 @@ private:
     void updateScroll();
     void setHovered(std::optional<QString> id);
     void cancelPress();
+    void armNextDay();
     QImage avatarOf(const ChatSummary& chat, double size);
     void startDrag();
     void dropRowsOutOfView();
@@ -209,6 +210,8 @@ private:
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;
+    // Row times read "Yesterday" once the day turns, even on a list left alone.
+    std::unique_ptr<TimerHandle> nextDay_;
     PreviewAction preview_;
     std::shared_ptr<AnimationTicker> ticker_;
     AppLocalizations l10n_;

@@ -323,6 +323,38 @@ TEST(ChatRowsView, ANewListRepaintsOnlyTheRowsThatChanged) {
     EXPECT_TRUE(paints.regions[0].boundingRect().contains(QRect(0, 0, w, 9 * h - 1)));
 }
 
+// A list left alone over midnight repaints as the day turns, so a row's
+// "23:00" becomes yesterday's time without any new message.
+TEST(ChatRowsView, AListLeftAloneRepaintsWhenTheDayTurns) {
+    RowsFixture f(true);
+    f.clock->setNow(QDateTime(QDate(2026, 1, 1), QTime(23, 59, 0)));
+    f.view->setClock(f.clock);
+    std::vector<RowEntry> rows = rowsOf(3);
+    ChatSummary late = *rows[0].chat;
+    late.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(23, 0));
+    rows[0].chat = std::make_shared<const ChatSummary>(late);
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    const double before = f.view->layoutOf(q("c0"))->rect(q("time")).width();
+    Paints paints;
+    f.view->viewport()->installEventFilter(&paints);
+
+    f.clock->advance(30s);
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.regions.empty());
+
+    f.clock->advance(60s);
+    QApplication::processEvents();
+    ASSERT_FALSE(paints.regions.empty());
+    EXPECT_NE(f.view->layoutOf(q("c0"))->rect(q("time")).width(), before);
+
+    // And again the next night.
+    paints.regions.clear();
+    f.clock->advance(24h);
+    QApplication::processEvents();
+    EXPECT_FALSE(paints.regions.empty());
+}
+
 TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
     RowsFixture f(true);
     f.view->setEntries(rowsOf(3));
