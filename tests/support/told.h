@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace tolm::test {
@@ -33,9 +34,16 @@ public:
     // Waits until n values have come in all; false when fewer came before
     // the guard passed, or more than n.
     bool waitFor(std::size_t n, int guardMs = 5000) {
+        waitUntil([&] { return this->size() >= n; }, guardMs);
+        return this->size() == n;
+    }
+    // Waits, waking at each value, until reached holds of what came; false
+    // when it did not before the guard passed.
+    template <class Pred>
+    bool waitUntil(Pred reached, int guardMs = 5000) {
         QElapsedTimer waited;
         waited.start();
-        while (this->size() < n) {
+        while (!reached()) {
             const qint64 left = guardMs - waited.elapsed();
             if (left <= 0) return false;
             QEventLoop loop;
@@ -43,11 +51,11 @@ public:
             guard.setSingleShot(true);
             QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
             guard.start(int(left));
-            loop_ = &loop;
+            QEventLoop* outer = std::exchange(loop_, &loop);
             loop.exec();
-            loop_ = nullptr;
+            loop_ = outer;
         }
-        return this->size() == n;
+        return true;
     }
     // Waits until at least one value has come.
     bool waitForAny(int guardMs = 5000) {

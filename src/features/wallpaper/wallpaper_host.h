@@ -32,10 +32,8 @@ public:
     int decodes() const { return decodes_; }
 
 Q_SIGNALS:
-    // A photo finished loading: ask lookOf again.
+    // A photo's load ended, shown or dropped as stale: ask lookOf again.
     void changed();
-    // A photo's load ended: shown (after changed) or dropped as stale.
-    void loadEnded();
 
 private:
     void load(const Wallpaper& wallpaper);
@@ -66,14 +64,13 @@ public:
 
 Q_SIGNALS:
     void looksChanged();
-    // A photo's load ended, shown or dropped because another was asked for.
-    void photoLoadEnded();
 
 private:
     void refresh();
 
     // One thread per loader, so a slow photo of one does not hold up the other.
     Worker decoder_{QStringLiteral("wallpapers"), 2};  // first: outlives the loaders
+    // The host's children, named "chat-wallpaper" and "app-background".
     PhotoWallpaperLoader chat_;
     PhotoWallpaperLoader app_;
     AppSettings settings_;

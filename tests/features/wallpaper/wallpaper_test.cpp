@@ -175,7 +175,9 @@ TEST(WallpaperHost, APhotoShowsOnceDecodedAndAMissingOneKeepsTheDefault) {
     auto photos = std::make_shared<MemoryWallpaperPhotos>();
     const QString name = photos->keepBytes(wallpaperPng({64, 48}), QStringLiteral("png"));
     WallpaperHost host(photos);
-    QSignalSpy ended(&host, &WallpaperHost::photoLoadEnded);
+    // Each load of the chat wallpaper's photo ends with its loader's change,
+    // shown or dropped.
+    QSignalSpy ended(host.findChild<PhotoWallpaperLoader*>(QStringLiteral("chat-wallpaper")), &PhotoWallpaperLoader::changed);
     AppSettings s;
     s.wallpaperDark = Wallpaper{{}, false, name, false};
     s.wallpaperLight = Wallpaper{{}, false, QStringLiteral("77.jpg"), false};  // not in the store
@@ -196,7 +198,9 @@ TEST(WallpaperHost, ALateDecodeOfAnOlderChoiceIsDropped) {
     const QString big = photos->keepBytes(wallpaperPng({3000, 2000}), QStringLiteral("png"));
     const QString small = photos->keepBytes(wallpaperPng({20, 10}), QStringLiteral("png"));
     WallpaperHost host(photos);
-    QSignalSpy ended(&host, &WallpaperHost::photoLoadEnded);
+    // Each load of the chat wallpaper's photo ends with its loader's change,
+    // shown or dropped.
+    QSignalSpy ended(host.findChild<PhotoWallpaperLoader*>(QStringLiteral("chat-wallpaper")), &PhotoWallpaperLoader::changed);
     AppSettings s;
     s.wallpaperLight = Wallpaper{{}, false, big, false};
     host.setSettings(s, false);
