@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tolm::chatlist {
 
@@ -240,6 +241,7 @@ void ChatRowsView::setHighlight(QString text) {
 
 void ChatRowsView::setClock(std::shared_ptr<Clock> clock) {
     cancelPress();
+    viewSettle_.reset();
     clock_ = std::move(clock);
     nextDay_.reset();
 }
@@ -465,6 +467,44 @@ void ChatRowsView::updateScroll() {
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
+    noteViewMoved();
+}
+
+std::vector<QString> ChatRowsView::rowsInView() const {
+    std::vector<QString> out;
+    if (entries_.empty()) return out;
+    const double h = rowHeight();
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    // Rows stand in order: the first one reaching into the view, then on
+    // until one starts below it.
+    std::size_t first = 0, last = entries_.size();
+    while (first < last) {
+        const std::size_t mid = first + (last - first) / 2;
+        if (topOf(mid) + h <= top) first = mid + 1;
+        else last = mid;
+    }
+    for (std::size_t i = first; i < entries_.size() && topOf(i) < bottom; ++i) out.push_back(entries_[i].chat->id);
+    return out;
+}
+
+void ChatRowsView::noteViewMoved() {
+    if (viewSettle_ && viewSettle_->isActive()) {
+        viewMoved_ = true;
+        return;
+    }
+    viewMoved_ = false;
+    viewSettle_ = clock_->startTimer(kViewSettle, [this] { viewSettled(); }, true);
+}
+
+void ChatRowsView::viewSettled() {
+    // Moved during the last period: not settled yet.
+    if (std::exchange(viewMoved_, false)) return;
+    viewSettle_->cancel();
+    std::vector<QString> ids = rowsInView();
+    if (ids == viewTold_) return;
+    viewTold_ = ids;
+    Q_EMIT rowsInViewChanged(viewTold_);
 }
 
 std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
@@ -658,6 +698,7 @@ void ChatRowsView::resizeEvent(QResizeEvent* event) {
 void ChatRowsView::scrollContentsBy(int, int) {
     dropRowsOutOfView();
     viewport()->update();
+    noteViewMoved();
 }
 
 void ChatRowsView::setHovered(std::optional<QString> id) {
