@@ -204,7 +204,9 @@ void BM_FirstList(benchmark::State& state) {
     state.counters["rows"] = double(r.rowCount);
 }
 BENCHMARK(BM_FirstList)
+    ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(50000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -244,7 +246,9 @@ void BM_SyncTouchingOneRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncTouchingOneRoom)
     ->Arg(500)
+    ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(50000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -341,7 +345,9 @@ void BM_PinMovesOneRow(benchmark::State& state) {
 }
 BENCHMARK(BM_PinMovesOneRow)
     ->Arg(500)
+    ->Arg(1000)
     ->Arg(5000)
+    ->Arg(10000)
     ->Arg(50000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

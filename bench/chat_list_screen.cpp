@@ -1,4 +1,4 @@
-// The chat list screen over 5,000 chats of the four networks and 30
+// The chat list screen over 1,000 to 10,000 chats of the four networks and 30
 // folders, fed by an in-memory chat service.
 // Timed: switching between two tabs (the new tab's chats worked out, its
 // rows set and its first frame painted), and one new message that moves a
@@ -138,4 +138,4 @@ void BM_NewMessageMovesAChatToTheTop(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_SwitchTabs)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NewMessageMovesAChatToTheTop)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewMessageMovesAChatToTheTop)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -401,18 +401,83 @@ void sortPins(std::vector<ChatSummaryPtr>& pinned, const FeedPlaces& places) {
     pinned = std::move(out);
 }
 
+
+// Where a row stands on a tab's page (pinned rows, then the others by
+// date), or none when the tab does not hold it.
+std::optional<std::size_t> pagePlace(const TabChats& tab, const ChatSummaryPtr& row) {
+    for (std::size_t i = 0; i < tab.pinned.size(); ++i)
+        if (tab.pinned[i].get() == row.get()) return i;
+    const Entry e = entryOf(row, 0);
+    const auto& list = tab.others;
+    auto it = std::partition_point(list.begin(), list.end(), [&](const ChatSummaryPtr& p) { return strictlyBefore(entryOf(p, 0), e); });
+    for (; it != list.end() && !strictlyBefore(e, entryOf(*it, 0)); ++it)
+        if (it->get() == row.get()) return tab.pinned.size() + static_cast<std::size_t>(it - list.begin());
+    return std::nullopt;
+}
+
+// A row a change took out of a page or put into it.
+struct Touched {
+    QString id;
+    std::size_t at = 0;
+    const ChatSummary* row = nullptr;
+};
+
+// The page's changes from the places of the rows that left and came; every
+// other row kept its order. A row that left and came again stays: it moved
+// when it changed its place among the untouched rows or among the others
+// that stayed.
+RowChanges pageChanges(std::vector<Touched> left, std::vector<Touched> came) {
+    const auto byPlace = [](const Touched& a, const Touched& b) { return a.at < b.at; };
+    std::sort(left.begin(), left.end(), byPlace);
+    std::sort(came.begin(), came.end(), byPlace);
+    RowChanges out;
+    std::unordered_map<QString, std::size_t> leftAt;
+    for (std::size_t k = 0; k < left.size(); ++k) leftAt.emplace(left[k].id, k);
+    std::vector<char> stays(left.size(), 0);
+    std::vector<RowChanges::Move> moved;
+    std::vector<std::pair<std::size_t, std::size_t>> inRank;
+    for (std::size_t k = 0; k < came.size(); ++k) {
+        const auto it = leftAt.find(came[k].id);
+        if (it == leftAt.end()) {
+            out.inserted.push_back(came[k].at);
+            continue;
+        }
+        const std::size_t i = it->second;
+        stays[i] = 1;
+        if (left[i].row != came[k].row) out.updated.push_back(came[k].at);
+        // Untouched rows before it, in the old page and in the new one.
+        if (left[i].at - i != came[k].at - k) moved.push_back({left[i].at, came[k].at});
+        else inRank.emplace_back(left[i].at, came[k].at);
+    }
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (!stays[i]) out.removed.push_back(left[i].at);
+    for (const auto& m : movedAmong(inRank)) moved.push_back(m);
+    std::sort(moved.begin(), moved.end(), [](const RowChanges::Move& a, const RowChanges::Move& b) { return a.to < b.to; });
+    out.moved = std::move(moved);
+    return out;
+}
+
 } // namespace
 
 TabContents::TabContents(ChatKindOf kind) : kind_(std::move(kind)) {}
 
-void TabContents::whole() {
+void TabContents::whole(const std::vector<ChatSummaryPtr>& chats) {
     ++wholePasses_;
-    tabs_ = allTabs(*chats_, *folders_, kind_);
+    changesKnown_ = false;
+    tabs_ = allTabs(chats, *folders_, kind_);
     patchable_ = tabs_.main.pinned.size() < static_cast<std::size_t>(kMaxFolderPins);
     for (const auto& f : tabs_.folders)
         if (f.chats.pinned.size() >= static_cast<std::size_t>(kMaxFolderPins)) patchable_ = false;
     known_.clear();
-    for (const auto& row : *chats_) known_.insert(row.get());
+    if (chats_)
+        for (const auto& row : chats) known_.insert(row.get());
+}
+
+const RowChanges* TabContents::folderChanges(const QString& id) const {
+    if (!changesKnown_) return nullptr;
+    for (std::size_t i = 0; i < tabs_.folders.size(); ++i)
+        if (tabs_.folders[i].id == id) return &changes_[i + 1];
+    return nullptr;
 }
 
 const AllTabs& TabContents::update(std::shared_ptr<const std::vector<ChatSummaryPtr>> chats, const ChatFolders& folders) {
@@ -421,7 +486,7 @@ const AllTabs& TabContents::update(std::shared_ptr<const std::vector<ChatSummary
     if (!chats_) chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>();
     if (!previous || !folders_ || *folders_ != folders || !patchable_) {
         folders_ = folders;
-        whole();
+        whole(*chats_);
         return tabs_;
     }
     std::vector<ChatSummaryPtr> added, removed;
@@ -448,12 +513,8 @@ const AllTabs& TabContents::update(std::shared_ptr<const std::vector<ChatSummary
             auto again = std::find_if(added.begin(), added.end(), [&](const ChatSummaryPtr& a) { return a->id == gone->id; });
             if (again == added.end()) inStep = false;
         }
-    if (!inStep) {
-        whole();
-        return tabs_;
-    }
-    if (!patch(added, removed)) {
-        whole();
+    if (!inStep || !patch(now, added, removed)) {
+        whole(now);
         return tabs_;
     }
     for (const auto& row : removed) known_.erase(row.get());
@@ -461,10 +522,36 @@ const AllTabs& TabContents::update(std::shared_ptr<const std::vector<ChatSummary
     return tabs_;
 }
 
-bool TabContents::patch(const std::vector<ChatSummaryPtr>& added, const std::vector<ChatSummaryPtr>& removed) {
+const AllTabs& TabContents::update(const std::vector<ChatSummaryPtr>& chats, const std::vector<ChatSummaryPtr>& added,
+                                   const std::vector<ChatSummaryPtr>& removed, const ChatFolders& folders) {
+    // The comparing update no longer knows the rows.
+    chats_.reset();
+    // Many changed rows (a first list, a new folder set) are worked out at once.
+    constexpr std::size_t kFewRows = 64;
+    if (!folders_ || *folders_ != folders || !patchable_ || added.size() > kFewRows || removed.size() > kFewRows
+        || !patch(chats, added, removed)) {
+        folders_ = folders;
+        whole(chats);
+    }
+    return tabs_;
+}
+
+bool TabContents::patch(const std::vector<ChatSummaryPtr>& chats, const std::vector<ChatSummaryPtr>& added,
+                        const std::vector<ChatSummaryPtr>& removed) {
     const ChatFolders& set = *folders_;
-    const FeedPlaces places{*chats_};
+    const FeedPlaces places{chats};
     const auto countable = [](const ChatSummary& c) { return isUnread(c) && !c.isMuted; };
+    // Each page's rows that leave, by their places before anything moves.
+    std::vector<std::vector<Touched>> left(set.folders.size() + 1), came(set.folders.size() + 1);
+    const auto note = [](std::vector<Touched>& into, const TabChats& tab, const ChatSummaryPtr& row) {
+        if (auto at = pagePlace(tab, row)) into.push_back({row->id, *at, row.get()});
+    };
+    for (const auto& row : removed) {
+        if (isTopicRow(*row)) continue;
+        if (onMainList(*row, set)) note(left[0], tabs_.main, row);
+        for (std::size_t i = 0; i < set.folders.size(); ++i)
+            if (takes(set.folders[i], *row, kind_)) note(left[i + 1], tabs_.folders[i].chats, row);
+    }
     for (const auto& row : removed) {
         if (isTopicRow(*row)) continue;
         if (onMainList(*row, set)) {
@@ -525,6 +612,16 @@ bool TabContents::patch(const std::vector<ChatSummaryPtr>& added, const std::vec
         if (tab.chats.pinned.size() >= static_cast<std::size_t>(kMaxFolderPins)) return false;
         tab.onlyMuted = tab.unread > 0 && tab.unreadUnmuted == 0;
     }
+    // Where the rows that came stand now, once all are in.
+    for (const auto& row : added) {
+        if (isTopicRow(*row)) continue;
+        if (onMainList(*row, set)) note(came[0], tabs_.main, row);
+        for (std::size_t i = 0; i < set.folders.size(); ++i)
+            if (takes(set.folders[i], *row, kind_)) note(came[i + 1], tabs_.folders[i].chats, row);
+    }
+    changes_.resize(set.folders.size() + 1);
+    for (std::size_t i = 0; i < changes_.size(); ++i) changes_[i] = pageChanges(std::move(left[i]), std::move(came[i]));
+    changesKnown_ = true;
     return true;
 }
 

@@ -6,6 +6,7 @@
 // shown folder set, recomputed on every change of either.
 
 #include "data/chat_folders.h"
+#include "base/row_changes.h"
 #include "data/models.h"
 
 #include <functional>
@@ -100,26 +101,43 @@ AllTabs allTabs(const std::vector<ChatSummaryPtr>& chats, const ChatFolders& fol
 
 // Every tab kept up to date across new lists of chats: when the folder set
 // is the same and only a few rows changed (new row objects, rows gone), only
-// those rows are taken out of and put into each tab; anything else is
-// worked out whole. The result always equals allTabs of the same input.
+// those rows are taken out of and put into each tab, and each tab's page
+// tells where they left and came; anything else is worked out whole. The
+// result always equals allTabs of the same input.
 class TabContents {
 public:
     explicit TabContents(ChatKindOf kind);
+    // A new list, compared with the one before it.
     const AllTabs& update(std::shared_ptr<const std::vector<ChatSummaryPtr>> chats, const ChatFolders& folders);
+    // A new list whose producer told what changed: the rows that left it
+    // (with the old objects of changed rows) and the rows that came (with
+    // their new objects). Only those rows are looked at.
+    const AllTabs& update(const std::vector<ChatSummaryPtr>& chats, const std::vector<ChatSummaryPtr>& added,
+                          const std::vector<ChatSummaryPtr>& removed, const ChatFolders& folders);
     const AllTabs& tabs() const { return tabs_; }
+    // What the last update changed on the main list's page and on a
+    // folder's page (pinned rows, then the others); none after a pass that
+    // worked everything out.
+    const RowChanges* mainChanges() const { return changesKnown_ ? &changes_.front() : nullptr; }
+    const RowChanges* folderChanges(const QString& id) const;
     // Passes that worked everything out (for tests and benchmarks).
     int wholePasses() const { return wholePasses_; }
 
 private:
-    void whole();
-    bool patch(const std::vector<ChatSummaryPtr>& added, const std::vector<ChatSummaryPtr>& removed);
+    void whole(const std::vector<ChatSummaryPtr>& chats);
+    bool patch(const std::vector<ChatSummaryPtr>& chats, const std::vector<ChatSummaryPtr>& added,
+               const std::vector<ChatSummaryPtr>& removed);
 
     ChatKindOf kind_;
+    // The list the comparing update saw last (none after a told change).
     std::shared_ptr<const std::vector<ChatSummaryPtr>> chats_;
     std::optional<ChatFolders> folders_;
     AllTabs tabs_;
     bool patchable_ = false;  // no tab is near its pin limit
     std::unordered_set<const ChatSummary*> known_;
+    // main, then each folder in folder order
+    std::vector<RowChanges> changes_;
+    bool changesKnown_ = false;
     int wholePasses_ = 0;
 };
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 namespace tolm {
 namespace {
 
@@ -302,6 +305,111 @@ TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
     set.showTelegramOnMain = false;
     EXPECT_EQ(kept.update(std::make_shared<const std::vector<ChatSummaryPtr>>(rows), set), allTabs(rows, set, kKind))
         << "a new folder set";
+}
+
+// The rows of a page after its changes: moved and inserted rows at their
+// places, the others in their old order, inserted and updated rows taken
+// from after. Empty when the changes do not fit.
+std::vector<ChatSummaryPtr> appliedPage(const std::vector<ChatSummaryPtr>& before, const RowChanges& changes,
+                                        const std::vector<ChatSummaryPtr>& after) {
+    if (before.size() + changes.inserted.size() != after.size() + changes.removed.size()) return {};
+    std::vector<ChatSummaryPtr> out(after.size());
+    std::vector<char> fixed(after.size(), 0), taken(before.size(), 0);
+    for (std::size_t j : changes.inserted) fixed.at(j) = 1, out[j] = after[j];
+    for (std::size_t i : changes.removed) taken.at(i) = 1;
+    for (const auto& m : changes.moved) fixed.at(m.to) = 1, taken.at(m.from) = 1, out[m.to] = before[m.from];
+    for (std::size_t i = 0, j = 0; j < out.size(); ++j) {
+        if (fixed[j]) continue;
+        while (i < before.size() && taken[i]) ++i;
+        if (i < before.size()) out[j] = before[i++];
+    }
+    for (std::size_t j : changes.updated) out.at(j) = after[j];
+    return out;
+}
+
+// The same steps told by their producer: the tabs equal tabs worked out
+// whole, and each page's changes turn its old rows into its new ones.
+TEST(FolderRules, ToldChangesKeepTheTabsAndTellEachPage) {
+    ChatFolders set = withPresets(std::nullopt, PresetInputs{{true, {}}, {true, {}}, {}});
+    ChatFolder mine = folder("f1", {FolderChatType::contacts, FolderChatType::groups}, {FolderExclusion::muted});
+    mine.pinned = {q("c4"), q("c9"), q("c21")};
+    mine.chats = {q("c4"), q("c9"), q("c21"), q("c30")};
+    set = set.withFolder(mine);
+    set.showTelegramOnMain = true;
+
+    std::uint32_t seed = 777;
+    const auto rnd = [&](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const auto make = [&](int i) -> ChatSummaryPtr {
+        Row r(("c" + std::to_string(i)).c_str());
+        if (rnd(3) == 0) r.group();
+        const auto network = rnd(4);
+        if (network) r.on(static_cast<ChatNetwork>(network), rnd(2) ? "A" : nullptr);
+        if (rnd(3) == 0) r.unread();
+        if (rnd(6) == 0) r.muted();
+        if (rnd(8) == 0) r.archived();
+        if (rnd(5) == 0) r.pinned(rnd(3) ? std::optional<double>(0.01 * rnd(50)) : std::nullopt);
+        if (rnd(10) == 0) r.topic();
+        if (rnd(7)) r.at(static_cast<int>(rnd(40)));  // ties and missing dates on purpose
+        return r;
+    };
+    const auto page = [](const TabChats& tab) { return tab.all(); };
+    std::vector<ChatSummaryPtr> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(make(i));
+    TabContents kept(kKind);
+    kept.update(rows, rows, {}, set);
+    int next = 60;
+    int told = 0;
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const std::vector<ChatSummaryPtr> before = rows;
+        const AllTabs tabsBefore = kept.tabs();
+        const auto what = rnd(10);
+        if (what < 6) {  // a chat changes and moves
+            const auto from = rnd(static_cast<std::uint32_t>(rows.size()));
+            const int id = rows[from]->id.mid(1).toInt();
+            rows.erase(rows.begin() + from);
+            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(id));
+        } else if (what < 8) {  // a chat changes in place
+            const auto at = rnd(static_cast<std::uint32_t>(rows.size()));
+            rows[at] = make(rows[at]->id.mid(1).toInt());
+        } else if (what == 8) {  // a new chat
+            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(next++));
+        } else if (rows.size() > 1) {  // a chat leaves
+            rows.erase(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size())));
+        }
+        std::vector<ChatSummaryPtr> added, removed;
+        std::map<QString, ChatSummaryPtr> old;
+        for (const auto& r : before) old[r->id] = r;
+        std::set<QString> now;
+        for (const auto& r : rows) {
+            now.insert(r->id);
+            auto was = old.find(r->id);
+            if (was != old.end() && was->second == r) continue;
+            if (was != old.end()) removed.push_back(was->second);
+            added.push_back(r);
+        }
+        for (const auto& r : before)
+            if (!now.count(r->id)) removed.push_back(r);
+        ASSERT_EQ(kept.update(rows, added, removed, set), allTabs(rows, set, kKind));
+        if (!kept.mainChanges()) continue;
+        ++told;
+        EXPECT_EQ(appliedPage(page(tabsBefore.main), *kept.mainChanges(), page(kept.tabs().main)), page(kept.tabs().main));
+        for (std::size_t f = 0; f < kept.tabs().folders.size(); ++f) {
+            const auto& tab = kept.tabs().folders[f];
+            SCOPED_TRACE(tab.id.toStdString());
+            ASSERT_TRUE(kept.folderChanges(tab.id));
+            EXPECT_EQ(appliedPage(page(tabsBefore.folders[f].chats), *kept.folderChanges(tab.id), page(tab.chats)),
+                      page(tab.chats));
+        }
+    }
+    EXPECT_GT(told, 200) << "most steps tell their pages' changes";
+    EXPECT_FALSE(kept.folderChanges(q("no-such-folder")));
+    set.showTelegramOnMain = false;
+    EXPECT_EQ(kept.update(rows, {}, {}, set), allTabs(rows, set, kKind)) << "a new folder set";
+    EXPECT_FALSE(kept.mainChanges()) << "a whole pass tells no changes";
 }
 
 TEST(ChatListPlaces, WhichPinsCount) {

@@ -100,22 +100,21 @@ constexpr std::size_t kListSlicedRows = 500;
 constexpr qint64 kListSliceMs = 2;
 
 struct ChatList::Pass {
-    // Indices into the walk of the rows to build; the spaces among them are
-    // built after the rest (a forum row reads its topics' rows).
-    std::vector<std::size_t> rows;
-    std::vector<std::size_t> spaces;
-    // rows of unchanged rooms that only show a renamed person (sorted)
-    std::vector<std::size_t> renamedOnly;
+    // The rooms whose rows to build, held while the build waits for its
+    // next turn; the spaces among them are built after the rest (a forum
+    // row reads its topics' rows).
+    std::vector<mx::RoomPtr> rows;
+    std::vector<mx::RoomPtr> spaces;
+    // unchanged rooms whose rows only show a renamed person
+    TextSet renamedOnly;
     // the next of rows, then of spaces, to build
     std::size_t next = 0;
     std::size_t nextSpace = 0;
-    std::vector<QString> changed;
+    std::vector<Changed> changed;
     std::optional<QString> savedId;
     QDateTime now;
     std::shared_ptr<const Forums> forums;
     bool orderKept = false;
-    // The walk's rooms, kept alive while the build waits for its next turn.
-    std::vector<mx::RoomPtr> keep;
 
     bool done() const { return next == rows.size() && nextSpace == spaces.size(); }
 };
@@ -381,8 +380,8 @@ void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
 }
 
 void ChatList::markRuleMutesChanged() {
-    for (const auto& entry : walk_)
-        if (entry.row && push_.ruleMuted(*entry.room) != entry.row->ruleMuted) mark(entry.id);
+    for (const auto& [id, row] : rows_)
+        if (auto room = client_->room(id); room && push_.ruleMuted(*room) != row.ruleMuted) mark(id);
 }
 
 void ChatList::noteRoomsMoved() {
@@ -401,103 +400,185 @@ void ChatList::noteSync(const mx::SyncUpdate& update) {
         for (const auto& id : directRooms(event)) mark(id);
     }
     for (const auto* list : {&update.join, &update.invite, &update.leave})
-        for (const auto& room : *list) {
-            mark(room.roomId);
-            if (!walkIndex_.count(room.roomId)) roomsMoved_ = true;
-        }
+        for (const auto& room : *list) mark(room.roomId);
+    // A room new to the client shows in its count.
     if (!update.leave.empty() || !update.invite.empty()) roomsMoved_ = true;
 }
 
 // ---------------------------------------------------------------- the list
 
 std::optional<RowChanges> ChatList::buildList(bool sliced) {
-    if (pass_ && (roomsMoved_ || core.forums() != pass_->forums || walk_.size() != client_->rooms().size()
+    if (pass_ && (roomsMoved_ || core.forums() != pass_->forums || builtRooms_ != client_->rooms().size()
                   || savedId() != pass_->savedId)) {
         // Rooms came or went while the pass waited: its rows left are marked
-        // again and the walk made anew.
-        for (std::size_t k = pass_->next; k < pass_->rows.size(); ++k) marked_.insert(walk_[pass_->rows[k]].id);
-        for (std::size_t k = pass_->nextSpace; k < pass_->spaces.size(); ++k)
-            marked_.insert(walk_[pass_->spaces[k]].id);
-        for (const auto& id : pass_->changed) marked_.insert(id);
+        // again and the list is ordered whole next.
+        for (std::size_t k = pass_->next; k < pass_->rows.size(); ++k) marked_.insert(pass_->rows[k]->id());
+        for (std::size_t k = pass_->nextSpace; k < pass_->spaces.size(); ++k) marked_.insert(pass_->spaces[k]->id());
+        for (const auto& c : pass_->changed) marked_.insert(c.id);
         pass_.reset();
         orderWhole_ = true;
     }
     if (!pass_) startPass();
     if (!buildPass(sliced)) return std::nullopt;
-    const std::vector<QString> changed = std::move(pass_->changed);
-    bool orderKept = pass_->orderKept && !std::exchange(orderWhole_, false);
+    const std::vector<Changed> changed = std::move(pass_->changed);
+    const bool whole = std::exchange(orderWhole_, false) || !lastChats_;
+    bool orderKept = pass_->orderKept && !whole;
     pass_.reset();
+    if (whole) return orderAll();
+    // Where each changed row stood.
+    std::vector<std::size_t> was(changed.size(), SIZE_MAX);
+    for (std::size_t k = 0; k < changed.size(); ++k)
+        if (changed[k].was)
+            if (auto at = listedAt(changed[k].id, *changed[k].was)) was[k] = *at;
     if (orderKept) {
         // The same chats listed with the same pins keep their places.
         std::vector<std::size_t> at;
         at.reserve(changed.size());
-        for (const auto& id : changed) {
-            auto entry = walkIndex_.find(id);
-            const std::size_t place = entry != walkIndex_.end() ? walk_[entry->second].place : SIZE_MAX;
-            auto row = rows_.find(id);
-            if (place == SIZE_MAX || row == rows_.end()
-                || row->second.summary->isPinned != (*lastChats_)[place]->isPinned) {
+        for (std::size_t k = 0; k < changed.size(); ++k) {
+            auto row = rows_.find(changed[k].id);
+            if (was[k] == SIZE_MAX || row == rows_.end() || row->second.position != listPositions_[was[k]]
+                || row->second.summary->isPinned != (*lastChats_)[was[k]]->isPinned) {
                 orderKept = false;
                 break;
             }
-            at.push_back(place);
+            at.push_back(was[k]);
         }
         if (orderKept) {
             if (at.empty()) return RowChanges{};
             lastChats_ = shared_->written(*lastChats_, at,
-                                          [&](std::size_t k) { return rows_.find(changed[k])->second.summary; });
+                                          [&](std::size_t k) { return rows_.find(changed[k].id)->second.summary; });
             return RowChanges::updatedAt(std::move(at));
         }
     }
-    // Pinned rows first, each part in the client's order; every row knows
-    // its place in the last list, so what changed needs no look-up by key.
-    Rows ordered;
-    std::vector<std::size_t> placeOf;
-    ordered.reserve(walk_.size());
-    placeOf.reserve(walk_.size());
-    for (const bool pinned : {true, false})
-        for (auto& entry : walk_) {
-            if (!entry.row) {
-                entry.place = SIZE_MAX;
-                continue;
-            }
-            if (entry.row->summary->isPinned != pinned) continue;
-            placeOf.push_back(lastChats_ ? entry.place : SIZE_MAX);
-            entry.place = ordered.size();
-            ordered.push_back(entry.row->summary);
+    // Pinned rows first, each part in the store's order: the rows that stay
+    // keep theirs, and the changed rows still listed go in among them.
+    const Rows& before = *lastChats_;
+    std::vector<char> leaving(before.size(), 0);
+    for (std::size_t i : was)
+        if (i != SIZE_MAX) leaving[i] = 1;
+    struct Coming {
+        bool pinned;
+        qint64 position;
+        ChatSummaryPtr summary;
+        std::size_t was;
+    };
+    std::vector<Coming> coming;
+    // A room made anew is named twice: its old row left, its new one comes.
+    TextMap<std::size_t> comingAt;
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+        auto row = rows_.find(changed[k].id);
+        if (row == rows_.end()) continue;
+        const bool sameRoom = was[k] != SIZE_MAX && listPositions_[was[k]] == row->second.position;
+        if (auto seen = comingAt.find(changed[k].id); seen != comingAt.end()) {
+            if (sameRoom) coming[seen->second].was = was[k];
+            continue;
         }
-    RowChanges changes =
-        lastChats_ ? changesFromPlaces(*lastChats_, ordered, placeOf) : RowChanges::everything(ordered.size());
-    if (lastChats_ && changes.empty()) return RowChanges{};
+        comingAt.emplace(changed[k].id, coming.size());
+        coming.push_back({row->second.summary->isPinned, row->second.position, row->second.summary,
+                          sameRoom ? was[k] : SIZE_MAX});
+    }
+    const auto first = [](bool pinnedA, qint64 a, bool pinnedB, qint64 b) {
+        return pinnedA != pinnedB ? pinnedA : a < b;
+    };
+    std::sort(coming.begin(), coming.end(),
+              [&](const Coming& a, const Coming& b) { return first(a.pinned, a.position, b.pinned, b.position); });
+    Rows ordered;
+    std::vector<qint64> positions;
+    std::vector<std::size_t> placeOf;
+    const std::size_t size = before.size() - static_cast<std::size_t>(std::count(leaving.begin(), leaving.end(), 1)) + coming.size();
+    ordered.reserve(size);
+    positions.reserve(size);
+    placeOf.reserve(size);
+    std::size_t i = 0, c = 0;
+    while (i < before.size() || c < coming.size()) {
+        if (i < before.size() && leaving[i]) {
+            ++i;
+            continue;
+        }
+        const bool takeOld = c == coming.size()
+                             || (i < before.size()
+                                 && first(before[i]->isPinned, listPositions_[i], coming[c].pinned, coming[c].position));
+        if (takeOld) {
+            ordered.push_back(before[i]);
+            positions.push_back(listPositions_[i]);
+            placeOf.push_back(i++);
+        } else {
+            ordered.push_back(coming[c].summary);
+            positions.push_back(coming[c].position);
+            placeOf.push_back(coming[c++].was);
+        }
+    }
+    RowChanges changes = changesFromPlaces(before, ordered, placeOf);
+    if (changes.empty()) return RowChanges{};
     lastChats_ = shared_->whole(std::move(ordered));
+    listPositions_ = std::move(positions);
     return changes;
 }
 
-void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
+RowChanges ChatList::orderAll() {
+    Rows ordered;
+    std::vector<qint64> positions;
     const auto& rooms = client_->rooms();
-    std::vector<Visit> walk(rooms.size());
-    TextMap<std::size_t> index;
-    index.reserve(rooms.size());
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-        walk[i].room = rooms[i].get();
-        walk[i].id = rooms[i]->id();
-        index.emplace(walk[i].id, i);
-        auto old = walkIndex_.find(walk[i].id);
-        if (old != walkIndex_.end()) walk[i].place = walk_[old->second].place;
-        if (old != walkIndex_.end() && walk_[old->second].room == walk[i].room) walk[i].row = walk_[old->second].row;
-        else mark(walk[i].id);
-    }
-    for (const auto& entry : walk_)
-        if (!index.count(entry.id)) {
-            noteNamesShown(entry.id, {});
-            rows_.erase(entry.id);
-            readings_.erase(entry.id);
-            timedMutes_.erase(entry.id);
-            withTimeline_.erase(entry.id);
+    std::vector<const Row*> listed;
+    listed.reserve(rooms.size());
+    for (const auto& room : rooms)
+        if (auto row = rows_.find(room->id()); row != rows_.end()) listed.push_back(&row->second);
+    ordered.reserve(listed.size());
+    positions.reserve(listed.size());
+    for (const bool pinned : {true, false})
+        for (const Row* row : listed) {
+            if (row->summary->isPinned != pinned) continue;
+            ordered.push_back(row->summary);
+            positions.push_back(row->position);
         }
+    RowChanges changes = lastChats_ ? diffRows(*lastChats_, ordered, chatRowKey) : RowChanges::everything(ordered.size());
+    if (lastChats_ && changes.empty()) return RowChanges{};
+    lastChats_ = shared_->whole(std::move(ordered));
+    listPositions_ = std::move(positions);
+    return changes;
+}
+
+std::optional<std::size_t> ChatList::listedAt(const QString& id, qint64 position) const {
+    if (!lastChats_) return std::nullopt;
+    const Rows& list = *lastChats_;
+    // Two runs in the store's order: the pinned rows, then the others.
+    const auto pinnedEnd = static_cast<std::size_t>(
+        std::partition_point(list.begin(), list.end(), [](const ChatSummaryPtr& r) { return r->isPinned; }) - list.begin());
+    for (const auto& [from, to] : {std::pair<std::size_t, std::size_t>{0, pinnedEnd}, {pinnedEnd, list.size()}}) {
+        const auto begin = listPositions_.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = listPositions_.begin() + static_cast<std::ptrdiff_t>(to);
+        const auto it = std::lower_bound(begin, end, position);
+        if (it == end || *it != position) continue;
+        const auto at = static_cast<std::size_t>(it - listPositions_.begin());
+        if (list[at]->id == id) return at;
+    }
+    return std::nullopt;
+}
+
+void ChatList::drop(const QString& id) {
+    noteNamesShown(id, {});
+    rows_.erase(id);
+    readings_.erase(id);
+    timedMutes_.erase(id);
+    withTimeline_.erase(id);
+}
+
+void ChatList::noteRoomsCameOrWent(const std::shared_ptr<const Forums>& forums, std::vector<Changed>& changed) {
+    // Rows of rooms the client no longer holds, or holds anew, go.
+    std::vector<std::pair<QString, qint64>> gone;
+    for (const auto& [id, row] : rows_)
+        if (auto room = client_->room(id); !room || room->position() != row.position) gone.emplace_back(id, row.position);
+    for (const auto& [id, position] : gone) {
+        drop(id);
+        changed.push_back({id, position});
+        mark(id);
+    }
+    // Rooms without a row are built: new rooms, and the rooms not listed.
+    for (const auto& room : client_->rooms())
+        if (!rows_.count(room->id())) mark(room->id());
     // A room that joins or leaves a forum changes its row and its space's.
-    if (walkForums_ != forums)
-        for (const Forums* known : {walkForums_.get(), forums.get()}) {
+    if (builtForums_ != forums)
+        for (const Forums* known : {builtForums_.get(), forums.get()}) {
             if (!known) continue;
             for (const auto& [topic, space] : known->forumOfTopic) {
                 mark(topic);
@@ -505,9 +586,8 @@ void ChatList::remapWalk(const std::shared_ptr<const Forums>& forums) {
             }
             for (const auto& [channel, space] : known->spaceByChannel) mark(space->id());
         }
-    walk_ = std::move(walk);
-    walkIndex_ = std::move(index);
-    walkForums_ = forums;
+    builtForums_ = forums;
+    builtRooms_ = client_->rooms().size();
     roomsMoved_ = false;
 }
 
@@ -524,8 +604,8 @@ void ChatList::startPass() {
     }
     pass->savedId = saved;
     pass->forums = core.forums();
-    if (roomsMoved_ || pass->forums != walkForums_ || walk_.size() != client_->rooms().size()) {
-        remapWalk(pass->forums);
+    if (roomsMoved_ || pass->forums != builtForums_ || builtRooms_ != client_->rooms().size()) {
+        noteRoomsCameOrWent(pass->forums, pass->changed);
         pass->orderKept = false;
     }
     const Forums& forums = *pass->forums;
@@ -549,36 +629,32 @@ void ChatList::startPass() {
         names_ = std::move(names);
     }
     if (std::exchange(rulesChanged_, false) && !allMarked_) markRuleMutesChanged();
-    std::vector<std::size_t> dirty;
-    // Rows of unchanged rooms that only show a renamed person.
-    std::vector<std::size_t> renamedOnly;
+    std::vector<mx::RoomPtr> dirty;
     if (allMarked_) {
         direct_ = client_->accountData(kDirect);
-        dirty.resize(walk_.size());
-        for (std::size_t i = 0; i < walk_.size(); ++i) dirty[i] = i;
+        dirty = client_->rooms();
     } else {
         dirty.reserve(marked_.size() + renamed_.size());
         for (const auto& id : marked_)
-            if (auto it = walkIndex_.find(id); it != walkIndex_.end()) dirty.push_back(it->second);
+            if (auto room = client_->room(id)) dirty.push_back(std::move(room));
         for (const auto& id : renamed_)
             if (!marked_.count(id))
-                if (auto it = walkIndex_.find(id); it != walkIndex_.end()) {
-                    dirty.push_back(it->second);
-                    renamedOnly.push_back(it->second);
+                if (auto room = client_->room(id)) {
+                    dirty.push_back(std::move(room));
+                    pass->renamedOnly.insert(id);
                 }
         // A forum row sums up its topics.
         for (std::size_t n = dirty.size(), k = 0; k < n; ++k)
-            if (auto space = forums.forumOf(walk_[dirty[k]].id))
-                if (auto it = walkIndex_.find(space->id()); it != walkIndex_.end()) dirty.push_back(it->second);
-        std::sort(dirty.begin(), dirty.end());
+            if (auto space = forums.forumOf(dirty[k]->id())) dirty.push_back(std::move(space));
+        // In the store's order, each room once.
+        std::sort(dirty.begin(), dirty.end(),
+                  [](const mx::RoomPtr& a, const mx::RoomPtr& b) { return a->position() < b->position(); });
         dirty.erase(std::unique(dirty.begin(), dirty.end()), dirty.end());
-        std::sort(renamedOnly.begin(), renamedOnly.end());
     }
     allMarked_ = false;
     marked_.clear();
     renamed_.clear();
     pass->rows = std::move(dirty);
-    pass->renamedOnly = std::move(renamedOnly);
     pass_ = std::move(pass);
 }
 
@@ -591,45 +667,44 @@ bool ChatList::buildPass(bool sliced) {
     slice.start();
     while (!p.done()) {
         if (p.next < p.rows.size()) {
-            const std::size_t i = p.rows[p.next++];
-            Visit& entry = walk_[i];
-            if (entry.room->isSpace()) {
-                p.spaces.push_back(i);
+            const mx::RoomPtr& room = p.rows[p.next++];
+            if (room->isSpace()) {
+                p.spaces.push_back(room);
                 continue;
             }
-            const bool onlyNames = std::binary_search(p.renamedOnly.begin(), p.renamedOnly.end(), i);
-            if (build(entry, *p.forums, p.savedId, p.now, false, onlyNames)) p.changed.push_back(entry.id);
+            build(*room, *p.forums, p.savedId, p.now, false, p.renamedOnly.count(room->id()) > 0, p.changed);
         } else {
-            Visit& entry = walk_[p.spaces[p.nextSpace++]];
-            if (build(entry, *p.forums, p.savedId, p.now, true)) p.changed.push_back(entry.id);
+            build(*p.spaces[p.nextSpace++], *p.forums, p.savedId, p.now, true, false, p.changed);
         }
-        if (mayPause && !p.done() && slice.elapsed() >= kListSliceMs) {
-            if (p.keep.empty()) p.keep = client_->rooms();
-            return false;
-        }
+        if (mayPause && !p.done() && slice.elapsed() >= kListSliceMs) return false;
     }
     return true;
 }
 
-bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId,
-                     const QDateTime& now, bool space, bool renamedOnly) {
-    const mx::Room& room = *entry.room;
-    const ChatSummaryPtr old = entry.row ? entry.row->summary : nullptr;
+bool ChatList::build(const mx::Room& room, const Forums& forums, const std::optional<QString>& savedId,
+                     const QDateTime& now, bool space, bool renamedOnly, std::vector<Changed>& changed) {
+    const QString& id = room.id();
+    auto kept = rows_.find(id);
+    // A row of a room made anew was dropped when rooms came or went.
+    const bool listed = kept != rows_.end();
+    const ChatSummaryPtr old = listed ? kept->second.summary : nullptr;
+    const std::optional<qint64> was = listed ? std::optional<qint64>(kept->second.position) : std::nullopt;
     if (renamedOnly && !space && old)
-        if (auto fresh = renamed(entry, *entry.row, forums)) {
-            entry.row->summary = fresh;
+        if (auto fresh = renamed(room, kept->second, forums)) {
+            kept->second.summary = fresh;
+            changed.push_back({id, was});
             return true;
         }
-    timedMutes_.erase(entry.id);
-    if (auto open = core.timelines().of(entry.id))
-        withTimeline_[entry.id] = open;
+    timedMutes_.erase(id);
+    if (auto open = core.timelines().of(id))
+        withTimeline_[id] = open;
     else
-        withTimeline_.erase(entry.id);
+        withTimeline_.erase(id);
     auto unlist = [&] {
-        entry.row = nullptr;
-        noteNamesShown(entry.id, {});
-        rows_.erase(entry.id);
-        readings_.erase(entry.id);
+        noteNamesShown(id, {});
+        rows_.erase(id);
+        readings_.erase(id);
+        if (old) changed.push_back({id, was});
         return old != nullptr;
     };
     if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return unlist();
@@ -639,11 +714,11 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
     core.names().noteAskedInto(&names);
     auto asked = qScopeGuard([this] { core.names().noteAskedInto(nullptr); });
     if (space) {
-        if (!forums.knowsSpace(entry.id)) return unlist();
-        for (const auto& topic : forums.topicsOf(entry.id)) {
-            auto kept = rows_.find(topic->id());
-            if (kept != rows_.end() && kept->second.summary) {
-                topics.push_back(kept->second.summary);
+        if (!forums.knowsSpace(id)) return unlist();
+        for (const auto& topic : forums.topicsOf(id)) {
+            auto topicRow = rows_.find(topic->id());
+            if (topicRow != rows_.end() && topicRow->second.summary) {
+                topics.push_back(topicRow->second.summary);
             } else {
                 ++mapped_;
                 topics.push_back(summary(*topic, savedId, &room, now));
@@ -653,28 +728,28 @@ bool ChatList::build(Visit& entry, const Forums& forums, const std::optional<QSt
         fresh = forumSummary(room, topics, now);
     } else {
         ++mapped_;
-        fresh = summary(room, savedId, forums.forumOf(entry.id).get(), now);
+        fresh = summary(room, savedId, forums.forumOf(id).get(), now);
     }
     asked.dismiss();
     core.names().noteAskedInto(nullptr);
-    if (fresh->mutedUntil) timedMutes_.insert(entry.id);
-    Row& row = rows_[entry.id];
+    if (fresh->mutedUntil) timedMutes_.insert(id);
+    Row& row = rows_[id];
     row.summary = fresh;
-    noteNamesShown(entry.id, std::move(names));
+    row.position = room.position();
+    noteNamesShown(id, std::move(names));
     row.ruleMuted = push_.ruleMuted(room);
     row.shownEvent = nullptr;
     if (!space && fresh->lastMessage)
-        if (auto read = readings_.find(entry.id); read != readings_.end() && read->second.last)
+        if (auto read = readings_.find(id); read != readings_.end() && read->second.last)
             row.shownEvent = read->second.last->event;
-    entry.row = &row;
+    if (fresh != old) changed.push_back({id, was});
     return fresh != old;
 }
 
-ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forums& forums) {
+ChatSummaryPtr ChatList::renamed(const mx::Room& room, const Row& row, const Forums& forums) {
     const ChatSummary& old = *row.summary;
     if (!old.typing.empty()) return nullptr;
     if (old.lastMessage && (old.lastMessage->kind == MessageKind::telegramService || !row.shownEvent)) return nullptr;
-    const mx::Room& room = *entry.room;
     Names& names = core.names();
     std::vector<QString> asked;
     names.noteAskedInto(&asked);
@@ -686,11 +761,11 @@ ChatSummaryPtr ChatList::renamed(const Visit& entry, const Row& row, const Forum
     if (s->lastMessage)
         s->lastMessage->senderName = names.nameOf(room.memberOrFallback(row.shownEvent->senderId()), room);
     if (s->forumId)
-        if (auto forum = forums.forumOf(entry.id)) s->forumTitle = forumTitle(*forum);
+        if (auto forum = forums.forumOf(room.id())) s->forumTitle = forumTitle(*forum);
     done.dismiss();
     names.noteAskedInto(nullptr);
     ++mapped_;
-    noteNamesShown(entry.id, std::move(asked));
+    noteNamesShown(room.id(), std::move(asked));
     return s;
 }
 

@@ -136,16 +136,15 @@ private:
         bool ruleMuted = false;
         // the event its last-message line was read from
         mx::EventPtr shownEvent;
+        // The store's place of the room it was built from: the list's order,
+        // and a room made anew (a new place) gets its row anew.
+        qint64 position = 0;
     };
-
-    // One room of the client, in its order; row is null for a room that is
-    // not listed.
-    struct Visit {
-        const mx::Room* room = nullptr;
+    // A room whose row a build made, changed or dropped, with the place its
+    // row stood at before (none when it was not listed).
+    struct Changed {
         QString id;
-        Row* row = nullptr;
-        // the index of its row in lastChats_; SIZE_MAX when not listed there
-        std::size_t place = SIZE_MAX;
+        std::optional<qint64> was;
     };
 
     // A build of many rows under way over several turns of the event loop.
@@ -169,16 +168,24 @@ private:
     // A look-up a row asks for starts once the build is over, so that what it
     // reports, even at once, is built by a list of its own.
     void startAfterBuild(std::function<void()> job);
-    // Walks the client's rooms again after rooms came or went, keeping the
-    // rows of rooms that stayed; the new ones are marked.
-    void remapWalk(const std::shared_ptr<const Forums>& forums);
+    // After rooms came or went: drops the rows of rooms the client no longer
+    // holds (into changed) and marks the rooms without a row.
+    void noteRoomsCameOrWent(const std::shared_ptr<const Forums>& forums, std::vector<Changed>& changed);
+    // Drops a room's row and what was kept for it.
+    void drop(const QString& id);
     // Builds one room's row; answers whether the row object changed.
-    bool build(Visit& entry, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
-               bool space, bool renamedOnly = false);
+    bool build(const mx::Room& room, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
+               bool space, bool renamedOnly, std::vector<Changed>& changed);
     // The row of a room that did not change, with the saved names it shows
     // read again; none when it shows names elsewhere too (a service line,
     // people typing).
-    ChatSummaryPtr renamed(const Visit& entry, const Row& row, const Forums& forums);
+    ChatSummaryPtr renamed(const mx::Room& room, const Row& row, const Forums& forums);
+    // The index in lastChats_ of the row of id listed at position; none
+    // when it is not there.
+    std::optional<std::size_t> listedAt(const QString& id, qint64 position) const;
+    // The list in the store's order (pinned rows first), read from every
+    // room: the first list, and one after a build given up.
+    RowChanges orderAll();
     void mark(const QString& id);
     // Notes whose saved names a chat's row now shows (none: the row is gone).
     void noteNamesShown(const QString& id, std::vector<QString> names);
@@ -211,11 +218,14 @@ private:
     // A pass given up (rooms came or went meanwhile) built rows the list
     // does not hold yet: the next list is ordered whole.
     bool orderWhole_ = false;
-    // Node-based: the walk points into it.
     TextMap<Row> rows_;
-    std::vector<Visit> walk_;
-    TextMap<std::size_t> walkIndex_;
-    std::shared_ptr<const Forums> walkForums_;
+    // The store's place of each row of lastChats_, in its order: where a
+    // changed row goes is found among them, not by reading every room.
+    std::vector<qint64> listPositions_;
+    // The forums and the number of the client's rooms the rows were built
+    // with: a change of either means rooms came or went.
+    std::shared_ptr<const Forums> builtForums_;
+    std::size_t builtRooms_ = 0;
     // What changed since the last build: these chats, or every chat; rooms
     // came or went.
     TextSet marked_;

@@ -4,12 +4,14 @@
 // pin order, the rows of a page, the search over all chats, where a released
 // tab slide goes and how long it takes, and the desktop shortcuts.
 
+#include "base/row_changes.h"
 #include "data/folder_rules.h"
 #include "data/settings.h"
 #include "l10n/app_localizations.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <set>
@@ -56,6 +58,17 @@ std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place
 // The same with each row's swipe from the setting (none while selecting).
 std::vector<RowEntry> pageRows(const TabChats& chats, const ChatListPlace& place, bool selecting, ChatSwipe setting,
                                const std::function<bool(const ChatSummary&)>& canArchive);
+
+// Where each row of a new list stood in the one before it (SIZE_MAX for a
+// row that came), from the changes between them: moved and inserted rows at
+// their places, the others in their old order between them. Empty when the
+// changes do not fit lists of those sizes.
+std::vector<std::size_t> placesBefore(const RowChanges& changes, std::size_t before, std::size_t after);
+
+// The row at one place of a flat page while nothing is selected: the one
+// pageRows gives there.
+RowEntry pageRow(const TabChats& chats, const ChatListPlace& place, ChatSwipe setting,
+                 const std::function<bool(const ChatSummary&)>& canArchive, std::size_t at);
 
 // Every chat that is no forum topic whose shown title holds the query
 // (case folded); an empty query lists them all.

@@ -232,7 +232,7 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
                                : key == QLatin1String("tab-menu-edit")
                                    ? (tab.id == kAllTab ? "tabMenuEditFolders" : "tabMenuEditFolder")
                                : key == QLatin1String("tab-menu-mute")
-                                   ? (tabSomeLoud(tabChatsOf(tab.id, *chats_, shownFolders_, kind_)) ? "tabMenuMuteAll"
+                                   ? (tabSomeLoud(tabChatsOf(tab.id, chats_, shownFolders_, kind_)) ? "tabMenuMuteAll"
                                                                                                      : "tabMenuUnmuteAll")
                                : key == QLatin1String("tab-menu-read") ? "tabMenuReadAll"
                                                                        : "tabMenuDelete";
@@ -351,11 +351,12 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
 
     // The feed lives as long as the screen: the service keeps only a weak hold on it.
     chatsFeed_ = service_->chatList().watchChats();
-    chatsWatch_ = chatsFeed_->listen(
-        [this](const std::vector<ChatSummaryPtr>& chats) {
+    chatsWatch_ = chatsFeed_->listenChanges(
+        [this](const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes) {
+            takeChats(chats, changes);
             loaded_ = true;
             failed_ = false;
-            takeChats(chats);
+            rebuild();
         },
         [this](std::exception_ptr error) {
             // The feed failed: the header and tabs stay usable; the log has why.
@@ -501,9 +502,37 @@ void ChatListScreen::buildHeader() {
     searchBar_->hide();
 }
 
-void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats) {
-    chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>(chats);
-    rebuild();
+void ChatListScreen::takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes) {
+    // The tabs take the rows that left (with the old objects of changed
+    // rows) and the rows that came, read from the changes alone.
+    fromFeed_ = !failed_;
+    if (changes.removed.empty() && changes.inserted.empty() && changes.moved.empty() && chats.size() == chats_.size()) {
+        for (std::size_t j : changes.updated) {
+            leftTabs_.push_back(std::exchange(chats_[j], chats[j]));
+            cameToTabs_.push_back(chats[j]);
+        }
+        return;
+    }
+    const std::vector<std::size_t> oldOf = placesBefore(changes, chats_.size(), chats.size());
+    if (oldOf.size() != chats.size()) {
+        // Changes that do not fit the rows kept: every row anew.
+        leftTabs_ = std::move(chats_);
+        cameToTabs_ = chats;
+        chats_ = chats;
+        return;
+    }
+    for (std::size_t i : changes.removed) leftTabs_.push_back(chats_[i]);
+    for (std::size_t j : changes.inserted) cameToTabs_.push_back(chats[j]);
+    // A moved row may tie with others by date: it is placed again.
+    std::vector<char> again(chats.size(), 0);
+    for (const auto& m : changes.moved) again[m.to] = 1;
+    for (std::size_t j : changes.updated) again[j] = 1;
+    for (std::size_t j = 0; j < chats.size(); ++j)
+        if (again[j] && oldOf[j] != SIZE_MAX) {
+            leftTabs_.push_back(chats_[oldOf[j]]);
+            cameToTabs_.push_back(chats[j]);
+        }
+    chats_ = chats;
 }
 
 void ChatListScreen::takeFolders(const ChatFolders& folders) {
@@ -518,31 +547,43 @@ std::vector<QString> ChatListScreen::tabIds() const {
 }
 
 const ChatSummary* ChatListScreen::chatById(const QString& id) const {
-    for (const ChatSummaryPtr& c : *chats_)
+    for (const ChatSummaryPtr& c : chats_)
         if (c->id == id) return c.get();
     return nullptr;
 }
 
 void ChatListScreen::rebuild() {
     l10n_ = AppLocalizations::of(this);
-    const AllTabs& all = contents_.update(chats_, shownFolders_);
+    const bool fromFeed = std::exchange(fromFeed_, false);
+    const auto archived = [](const std::vector<ChatSummaryPtr>& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const ChatSummaryPtr& c) { return c->isArchived; });
+    };
+    const bool archiveTouched = !fromFeed || archived(cameToTabs_) || archived(leftTabs_);
+    const AllTabs& all = contents_.update(chats_, std::exchange(cameToTabs_, {}), std::exchange(leftTabs_, {}), shownFolders_);
     // A selected folder that went away falls back to "All", silently.
-    selectedTab_ = shownTab(selectedTab_, shownFolders_);
+    const QString wasSelected = std::exchange(selectedTab_, shownTab(selectedTab_, shownFolders_));
+    // The page takes only the rows the feed's change touched while it shows
+    // the tab's rows as they stand.
+    const RowChanges* tabChanges = selectedTab_ == kAllTab ? contents_.mainChanges() : contents_.folderChanges(selectedTab_);
+    const bool plainTab = leaving_.empty() && !pendingPins_ && !telegramAccount();
+    const RowChanges* pageChanges = fromFeed && pagePlain_ && plainTab && wasSelected == selectedTab_ ? tabChanges : nullptr;
     tabList_ = tabList(l10n_, all, shownFolders_, tabOrder_);
     place_ = placeOf(selectedTab_, shownFolders_);
     TabChats tab = all.main;
     if (selectedTab_ != kAllTab)
         for (const AllTabs::Folder& f : all.folders)
             if (f.id == selectedTab_) tab = f.chats;
-    showTelegram(*chats_, tab);
+    showTelegram(chats_, tab);
     shown_ = withPinOrder(withoutLeaving(std::move(tab), leaving_), pendingPins_);
     // Selected chats that left the feed leave the selection.
     std::erase_if(selectionOrder_, [this](const QString& id) { return !chatById(id); });
     selected_ = std::set<QString>(selectionOrder_.begin(), selectionOrder_.end());
     commands_->setPlace(place_);
     commands_->setShown(shown_);
-    archive_ = place_.telegramFolder ? TabChats{}
-                                     : archiveTab(*chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
+    // The archive changes only with an archived row.
+    if (archiveTouched || !pageChanges)
+        archive_ = place_.telegramFolder ? TabChats{}
+                                         : archiveTab(chats_, false, place_.folder ? &*place_.folder : nullptr, kind_);
     showHeader();
 
     tabs_->setTabs(tabList_);
@@ -555,7 +596,10 @@ void ChatListScreen::rebuild() {
             if (auto* button = phoneBar_->findChild<QWidget*>(QLatin1String(key)))
                 button->setVisible(!ordering() && !telegramOrder_);
     tabs_->setVisible(tabList_.size() >= 2 && !searchOpen_);
+    pageChanges_ = pageChanges;
     showPage();
+    pageChanges_ = nullptr;
+    pagePlain_ = pagePlain_ && plainTab;
     if (slideTarget_) fillTarget();
 }
 
@@ -565,12 +609,13 @@ void ChatListScreen::showPage() {
     current_->setOpenChat(openChat_);
     current_->setLocalizations(l10n_);
     QString empty;
+    pagePlain_ = false;
     if (failed_ || searchOpen_) current_->setSections({});
     if (failed_) {
         empty = l10n_.text("chatListFailed");
         current_->setEntries({});
     } else if (searchOpen_) {
-        const auto found = searchChats(l10n_, *chats_, query_);
+        const auto found = searchChats(l10n_, chats_, query_);
         TabChats results;
         results.others = found;
         current_->setShowDraft(false);
@@ -579,7 +624,7 @@ void ChatListScreen::showPage() {
         // Then the messages found in all chats, each as its chat's row.
         foundRows_.clear();
         std::unordered_map<QString, ChatSummaryPtr> byId;
-        for (const ChatSummaryPtr& c : *chats_) byId.emplace(c->id, c);
+        for (const ChatSummaryPtr& c : chats_) byId.emplace(c->id, c);
         for (const auto& [chatId, message] : found_->results()) {
             const auto it = byId.find(chatId);
             if (it == byId.end() || !message) continue;
@@ -604,12 +649,18 @@ void ChatListScreen::showPage() {
             // The main list divided by network: each section under its header.
             SectionedRows sectioned = sectionedRows(shown_, *place_.sections, place_, selecting(), swipe, canArchive);
             current_->setSectioned(std::move(sectioned.rows), std::move(sectioned.heads));
+        } else if (pageChanges_ && !selecting() && current_->sections().empty()) {
+            current_->applyChanges(pinIndicesToo(*pageChanges_), [&](std::size_t j) {
+                return pageRow(shown_, place_, swipe, canArchive, j);
+            });
+            pagePlain_ = true;
         } else {
             current_->setSections({});
             current_->setEntries(pageRows(shown_, place_, selecting(), swipe, canArchive));
+            pagePlain_ = !selecting();
         }
         if (shown_.isEmpty() && loaded_)
-            empty = l10n_.text(chats_->empty() ? "chatListStartFirst" : "chatListNoChatsHere");
+            empty = l10n_.text(chats_.empty() ? "chatListStartFirst" : "chatListNoChatsHere");
     }
     const bool archiveShown = !archive_.isEmpty() && !searchOpen_ && !failed_ && !settings_.archiveHidden;
     if (archiveShown) archiveRow_->setArchive(archive_, settings_.archiveHidden);
@@ -620,6 +671,26 @@ void ChatListScreen::showPage() {
     placePages();
 }
 
+RowChanges ChatListScreen::pinIndicesToo(const RowChanges& changes) const {
+    // A pinned row's entry holds its place among the pinned rows: when
+    // pinned rows come, go or move, the pinned rows that stay change too.
+    const auto& rows = current_->entries();
+    std::size_t wasPinned = 0;
+    while (wasPinned < rows.size() && rows[wasPinned].pinned) ++wasPinned;
+    const std::size_t pinned = shown_.pinned.size();
+    bool shifted = false;
+    for (std::size_t i : changes.removed) shifted = shifted || i < wasPinned;
+    for (std::size_t j : changes.inserted) shifted = shifted || j < pinned;
+    for (const auto& m : changes.moved) shifted = shifted || m.from < wasPinned || m.to < pinned;
+    if (!shifted) return changes;
+    RowChanges out = changes;
+    for (std::size_t j = 0; j < pinned; ++j)
+        if (!std::binary_search(changes.inserted.begin(), changes.inserted.end(), j)) out.updated.push_back(j);
+    std::sort(out.updated.begin(), out.updated.end());
+    out.updated.erase(std::unique(out.updated.begin(), out.updated.end()), out.updated.end());
+    return out;
+}
+
 void ChatListScreen::fillTarget() {
     if (!slideTarget_) return;
     const QString id = shownTab(*slideTarget_, shownFolders_);
@@ -628,7 +699,7 @@ void ChatListScreen::fillTarget() {
     target_->setSelected({});
     target_->setOpenChat(openChat_);
     target_->setLocalizations(l10n_);
-    target_->setEntries(pageRows(tabChatsOf(id, *chats_, shownFolders_, kind_), place, false));
+    target_->setEntries(pageRows(tabChatsOf(id, chats_, shownFolders_, kind_), place, false));
 }
 
 void ChatListScreen::placePages() {
@@ -869,7 +940,7 @@ void ChatListScreen::openChat(const QString& id) {
     // The forum's topics have no screen yet: its general topic opens, or
     // its newest topic when it has no general one.
     const ChatSummary* topic = nullptr;
-    for (const ChatSummaryPtr& c : *chats_) {
+    for (const ChatSummaryPtr& c : chats_) {
         if (!c || c->forumId != id) continue;
         if (c->isGeneralTopic) {
             topic = c.get();
@@ -944,7 +1015,7 @@ QCoro::Task<void> ChatListScreen::writeFolders(FolderEdit edit) {
 
 std::vector<QString> ChatListScreen::tabMenu(const QString& tab) const {
     if (selecting()) return {};
-    return tabMenuEntries(tab, shownFolders_, tabChatsOf(tab, *chats_, shownFolders_, kind_));
+    return tabMenuEntries(tab, shownFolders_, tabChatsOf(tab, chats_, shownFolders_, kind_));
 }
 
 void ChatListScreen::setTabOrder(std::vector<QString> ids) {
@@ -977,7 +1048,7 @@ QCoro::Task<void> ChatListScreen::deletingFolder(QString folderId) {
 }
 
 void ChatListScreen::runTabAction(const QString& tab, const QString& key) {
-    const TabChats chats = tabChatsOf(tab, *chats_, shownFolders_, kind_);
+    const TabChats chats = tabChatsOf(tab, chats_, shownFolders_, kind_);
     if (key == QLatin1String("tab-menu-reorder")) {
         std::vector<QString> ids;
         for (const ChatFolder& f : shownFolders_.folders) ids.push_back(f.id);
@@ -1069,7 +1140,7 @@ void ChatListScreen::setArchiveHidden(bool hidden) {
     showSnack(this, text);
 }
 
-std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(*chats_, selectionOrder_); }
+std::vector<ChatSummaryPtr> ChatListScreen::chosen() const { return chosenOf(chats_, selectionOrder_); }
 
 SelectionInputs ChatListScreen::selectionInputs() const {
     SelectionInputs in;
@@ -1107,7 +1178,7 @@ void ChatListScreen::swiped(const QString& id, RowSwipe swipe) {
     const ChatSummary* found = chatById(id);
     if (!found) return;
     ChatSummaryPtr chat;
-    for (const ChatSummaryPtr& c : *chats_)
+    for (const ChatSummaryPtr& c : chats_)
         if (c->id == id) chat = c;
     ChatCommands& c = *commands_;
     switch (swipe) {
@@ -1156,7 +1227,7 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         if (!hovered_) return false;
         const ChatSummary* chat = chatById(*hovered_);
         if (chat && isUnread(*chat))
-            for (const ChatSummaryPtr& c : *chats_)
+            for (const ChatSummaryPtr& c : chats_)
                 if (c->id == *hovered_) tasks_.spawn(commands_->readChats({c}));
         return true;
     }
@@ -1168,7 +1239,7 @@ bool ChatListScreen::desktopKey(const KeyPress& press) {
         return true;
     }
     case K::saved:
-        for (const ChatSummaryPtr& c : *chats_)
+        for (const ChatSummaryPtr& c : chats_)
             if (c->isSaved) {
                 openChat(c->id);
                 break;

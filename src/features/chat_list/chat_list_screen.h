@@ -11,6 +11,7 @@
 // "header-lock", "chat-list-empty".
 
 #include "base/feed.h"
+#include "base/row_changes.h"
 #include "base/task_scope.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_service.h"
@@ -189,7 +190,9 @@ private:
     void buildHeader();
     // The passcode lock of the header row, which also leads to its page.
     void addLockButton(QBoxLayout* row, QWidget* parent);
-    void takeChats(const std::vector<ChatSummaryPtr>& chats);
+    void takeChats(const std::vector<ChatSummaryPtr>& chats, const RowChanges& changes);
+    // The page's changes with the pinned rows whose place among the pinned changed.
+    RowChanges pinIndicesToo(const RowChanges& changes) const;
     void takeFolders(const ChatFolders& folders);
     void rebuild();
     void showHeader();
@@ -230,7 +233,17 @@ private:
     AppLocalizations l10n_;
 
     // Data as received.
-    std::shared_ptr<const std::vector<ChatSummaryPtr>> chats_ = std::make_shared<const std::vector<ChatSummaryPtr>>();
+    std::vector<ChatSummaryPtr> chats_;
+    // The feed's rows the tabs have not taken yet: those that left (with
+    // the old objects of changed rows) and those that came.
+    std::vector<ChatSummaryPtr> leftTabs_;
+    std::vector<ChatSummaryPtr> cameToTabs_;
+    bool fromFeed_ = false;
+    // The page shows the selected tab's rows as they stand (no search,
+    // sections, selection, swiped rows or pending pin order), so a change
+    // of the feed is applied to it row by row; the changes while it is shown.
+    bool pagePlain_ = false;
+    const RowChanges* pageChanges_ = nullptr;
     bool loaded_ = false;
     bool failed_ = false;
     ChatFolders shownFolders_;

@@ -115,16 +115,70 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries) {
 }
 
 void ChatRowsView::setEntries(std::vector<RowEntry> entries, const RowChanges& changes) {
-    // Rows before the span and after it keep their places, their kept
-    // layouts and their pixels; sections and a drag take the whole list.
-    const TouchedSpan span = touchedSpan(changes);
-    if (!heads_.empty() || !closing_.empty() || drag_ || span.old > entries_.size() || span.fresh > entries.size()
-        || entries_.size() - span.old != entries.size() - span.fresh || index_.size() != entries_.size()) {
+    if (!appliable(changes, entries.size())) {
         setAllEntries(std::move(entries));
         return;
     }
+    applied(changes, [&] { entries_ = std::move(entries); });
+}
+
+bool ChatRowsView::appliable(const RowChanges& changes, std::size_t count) const {
+    // Rows before the span and after it keep their places, their kept
+    // layouts and their pixels; sections and a drag take the whole list.
+    const TouchedSpan span = touchedSpan(changes);
+    return heads_.empty() && closing_.empty() && !drag_ && span.old <= entries_.size() && span.fresh <= count
+           && entries_.size() - span.old == count - span.fresh && index_.size() == entries_.size();
+}
+
+void ChatRowsView::applyChanges(const RowChanges& changes, const std::function<RowEntry(std::size_t)>& rowAt) {
+    // Changes that do not fit the rows shown leave them as they are.
+    if (changes.removed.size() > entries_.size() + changes.inserted.size()) return;
+    const std::size_t count = entries_.size() + changes.inserted.size() - changes.removed.size();
+    const auto within = [&] {
+        for (std::size_t j : changes.inserted) if (j >= count) return false;
+        for (std::size_t j : changes.updated) if (j >= count) return false;
+        for (std::size_t i : changes.removed) if (i >= entries_.size()) return false;
+        for (const auto& m : changes.moved) if (m.to >= count || m.from >= entries_.size()) return false;
+        return true;
+    };
+    if (!within()) return;
+    const auto fresh = [&] {
+        // The new order: moved and inserted rows at their places, the
+        // others in their old order between them.
+        std::vector<char> fixed(count, 0), taken(entries_.size(), 0);
+        for (std::size_t j : changes.inserted) fixed[j] = 1;
+        for (const auto& m : changes.moved) fixed[m.to] = 1, taken[m.from] = 1;
+        for (std::size_t i : changes.removed) taken[i] = 1;
+        std::vector<RowEntry> out(count);
+        for (const auto& m : changes.moved) out[m.to] = entries_[m.from];
+        std::size_t i = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (fixed[j]) continue;
+            while (i < entries_.size() && taken[i]) ++i;
+            if (i < entries_.size()) out[j] = entries_[i++];
+        }
+        for (std::size_t j : changes.inserted) out[j] = rowAt(j);
+        for (std::size_t j : changes.updated) out[j] = rowAt(j);
+        return out;
+    };
+    const bool inPlace = changes.removed.empty() && changes.inserted.empty() && changes.moved.empty();
+    if (!appliable(changes, count)) {
+        setAllEntries(fresh());
+        return;
+    }
+    applied(changes, [&] {
+        if (!inPlace) {
+            entries_ = fresh();
+            return;
+        }
+        for (std::size_t j : changes.updated) entries_[j] = rowAt(j);
+    });
+}
+
+void ChatRowsView::applied(const RowChanges& changes, const std::function<void()>& replace) {
+    const TouchedSpan span = touchedSpan(changes);
     if (changes.empty()) {
-        entries_ = std::move(entries);
+        replace();
         return;
     }
     std::vector<QString> gone;
@@ -137,7 +191,7 @@ void ChatRowsView::setEntries(std::vector<RowEntry> entries, const RowChanges& c
         if (const auto it = index_.find(entries_[i].chat->id);
             it != index_.end() && it->second == entries_.size() - 1 - i)
             index_.erase(it);
-    entries_ = std::move(entries);
+    replace();
     for (std::size_t j = from; j < span.fresh; ++j)
         index_.insert_or_assign(entries_[j].chat->id, entries_.size() - 1 - j);
     if (index_.size() != entries_.size()) {  // a chat twice: placed whole

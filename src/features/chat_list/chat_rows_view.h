@@ -80,6 +80,10 @@ public:
     // The rows with what changed since the last ones: only the touched rows
     // are placed again and repainted.
     void setEntries(std::vector<RowEntry> entries, const RowChanges& changes);
+    // The same, with only the rows the changes touch given: rowAt(j) is the
+    // row at j in the new order, asked for each inserted and updated row.
+    // Rows changed in place cost only themselves.
+    void applyChanges(const RowChanges& changes, const std::function<RowEntry(std::size_t)>& rowAt);
     // One chat's new summary in place (same position).
     void updateChat(const ChatSummaryPtr& chat);
     const std::vector<RowEntry>& entries() const { return entries_; }
@@ -172,6 +176,11 @@ private:
     TileOptions optionsOf(const RowEntry& entry) const;
     ChatTileRow& row(const RowEntry& entry);
     void setAllEntries(std::vector<RowEntry> entries);
+    // Whether changes to a list of count rows can be applied to the rows
+    // shown; applied keeps what the untouched rows hold while replace puts
+    // the new rows in.
+    bool appliable(const RowChanges& changes, std::size_t count) const;
+    void applied(const RowChanges& changes, const std::function<void()>& replace);
     void updateScroll();
     void setHovered(std::optional<QString> id);
     void cancelPress();

@@ -251,6 +251,108 @@ TEST_F(ChatListScreenTest, TabsFollowTheFolderSet) {
     EXPECT_EQ(s.filterTabs()->tabs()[1].counter, 1);
 }
 
+// Each change of the feed reaches the selected tab's page: a new message
+// moves its chat to the top, an archived chat leaves the tab and the
+// archive row takes it, pins and new chats find their places; the page
+// holds the tab's rows as a page built whole would, in "All" and in a folder.
+TEST_F(ChatListScreenTest, ThePageFollowsEachChangeOfTheFeed) {
+    const auto at = [](int hour) {
+        return [hour](ChatSummary& s) { s.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(hour, 0)); };
+    };
+    std::vector<ChatSummaryPtr> list;
+    for (int n = 0; n < 8; ++n) list.push_back(chat(("c" + std::to_string(n)).c_str(), at(10 - n)));
+    const auto changed = [&](const char* id, std::function<void(ChatSummary&)> set) {
+        for (auto& row : list)
+            if (row->id == q(id)) {
+                ChatSummary next = *row;
+                set(next);
+                row = std::make_shared<const ChatSummary>(next);
+            }
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::vector<const char*> page;  // in "All"
+    };
+    const Step steps[] = {
+        {"a new message moves a chat to the top",
+         [&] { changed("c3", [](ChatSummary& s) {
+                  s.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(12, 0));
+                  s.unreadCount = 1;
+              }); },
+         {"c3", "c0", "c1", "c2", "c4", "c5", "c6", "c7"}},
+        {"a chat changes in place",
+         [&] { changed("c1", [](ChatSummary& s) { s.title = q("renamed"); }); },
+         {"c3", "c0", "c1", "c2", "c4", "c5", "c6", "c7"}},
+        {"an archived chat leaves the tab",
+         [&] { changed("c2", [](ChatSummary& s) { s.isArchived = true; }); },
+         {"c3", "c0", "c1", "c4", "c5", "c6", "c7"}},
+        {"a new chat comes",
+         [&] { list.insert(list.begin() + 4, chat("c8", at(13))); },
+         {"c8", "c3", "c0", "c1", "c4", "c5", "c6", "c7"}},
+        {"a chat is pinned", [&] { changed("c6", pinnedAt(1)); }, {"c6", "c8", "c3", "c0", "c1", "c4", "c5", "c7"}},
+        {"a second one is pinned before it",
+         [&] { changed("c7", pinnedAt(0.5)); },
+         {"c7", "c6", "c8", "c3", "c0", "c1", "c4", "c5"}},
+        {"the first is unpinned",
+         [&] { changed("c6", [](ChatSummary& s) {
+                  s.isPinned = false;
+                  s.pinOrder.reset();
+              }); },
+         {"c7", "c8", "c3", "c0", "c1", "c4", "c5", "c6"}},
+        {"a chat leaves the feed",
+         [&] { std::erase_if(list, [](const ChatSummaryPtr& c) { return c->id == q("c0"); }); },
+         {"c7", "c8", "c3", "c1", "c4", "c5", "c6"}},
+    };
+    std::vector<QString> inFolder;
+    for (const char* id : {"c1", "c2", "c3", "c6", "c7", "c8"}) inFolder.push_back(q(id));
+    const std::vector<ChatSummaryPtr> start = list;
+    rows.feed->emit(list);
+    storeFolders({folderOf("f1", inFolder)});
+    auto& s = make();
+    for (const char* tab : {"all", "f1"}) {
+        SCOPED_TRACE(tab);
+        list = start;
+        rows.feed->emit(list);
+        s.selectTab(q(tab));
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.change();
+            rows.feed->emit(list);
+            std::vector<QString> expected;
+            if (q(tab) == kAllTab) {
+                for (const char* id : step.page) expected.push_back(q(id));
+            } else {
+                // A folder keeps its archived chats: its page as worked out whole.
+                ChatFolders set;
+                set.folders = {folderOf("f1", inFolder)};
+                for (const auto& c : tabChatsOf(q(tab), list, set, kindsFor({})).all()) expected.push_back(c->id);
+            }
+            EXPECT_EQ(rowIds(s.rows()), expected);
+            // The rows hold the feed's newest summaries, pinned as a whole page would be.
+            const std::vector<RowEntry> whole = pageRows(s.shownChats(), s.place(), false);
+            ASSERT_EQ(s.rows()->entries().size(), whole.size());
+            for (std::size_t k = 0; k < whole.size(); ++k) {
+                const RowEntry& e = s.rows()->entries()[k];
+                EXPECT_EQ(e.chat, whole[k].chat) << k;
+                EXPECT_EQ(e.pinned, whole[k].pinned) << k;
+                EXPECT_EQ(e.pinIndex, whole[k].pinIndex) << k;
+                const auto inFeed = std::find(list.begin(), list.end(), e.chat);
+                EXPECT_NE(inFeed, list.end()) << "an old summary stays on the page: " << e.chat->id.toStdString();
+            }
+            if (q(tab) == kAllTab) {
+                // The archive row takes the archived chat.
+                const bool archived = std::any_of(list.begin(), list.end(), [](const ChatSummaryPtr& c) { return c->isArchived; });
+                ASSERT_EQ(s.archiveChats().length(), archived ? 1u : 0u);
+                if (archived) {
+                    EXPECT_EQ(s.archiveChats().all().front()->id, q("c2"));
+                }
+                EXPECT_EQ(s.archiveRow()->isVisible(), archived);
+            }
+        }
+    }
+}
+
 // Bridged chats are found in their network's tab, which comes first as
 // soon as the user has a chat there; the tab counts its unread chats.
 TEST_F(ChatListScreenTest, EachBridgedNetworkWithChatsGetsItsTab) {
@@ -271,6 +373,38 @@ TEST_F(ChatListScreenTest, EachBridgedNetworkWithChatsGetsItsTab) {
                      chat("i", on(ChatNetwork::instagram))});
     EXPECT_EQ(s.tabIds(), (std::vector<QString>{q("all"), q("telegram"), q("whatsapp"), q("instagram")}))
         << "a network's first chat brings its tab";
+}
+
+// The tabs read the feed's rows changed in place too: a chat that turns out
+// bridged brings its network's tab, a new message in it keeps the tabs, and
+// its network's tab goes with its last chat.
+TEST_F(ChatListScreenTest, ARowChangedInPlaceMovesTheNetworksTabs) {
+    const auto on = [](ChatNetwork network, int hour) {
+        return [network, hour](ChatSummary& c) {
+            c.network = network;
+            c.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(hour, 0));
+        };
+    };
+    rows.feed->emit({chat("a"), chat("t", on(ChatNetwork::vantor, 9))});
+    auto& s = make();
+    EXPECT_EQ(s.tabIds(), std::vector<QString>{q("all")});
+    struct Step {
+        const char* name;
+        ChatNetwork network;
+        int hour;
+        std::vector<QString> tabs;
+    };
+    const Step steps[] = {
+        {"the chat turns out bridged", ChatNetwork::telegram, 9, {q("all"), q("telegram")}},
+        {"a new message in it", ChatNetwork::telegram, 12, {q("all"), q("telegram")}},
+        {"it moves to another network", ChatNetwork::whatsapp, 12, {q("all"), q("whatsapp")}},
+        {"it is the own network's again", ChatNetwork::vantor, 13, {q("all")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        rows.feed->emit({chat("a"), chat("t", on(step.network, step.hour))});
+        EXPECT_EQ(s.tabIds(), step.tabs);
+    }
 }
 
 // Forums have no topic screen yet: a forum's row opens its general topic,

@@ -102,16 +102,31 @@ TEST(ChatRowsChanges, EndAsTheSameRowsGivenWhole) {
          }},
     };
     Rows fed;
+    // Given only the rows the changes touch.
+    Rows touched;
     std::vector<RowEntry> list;
     for (int n = 0; n < 40; ++n) list.push_back(entry(chat(n)));
     fed.view->setEntries(list);
     fed.view->setSelected({QStringLiteral("c5"), QStringLiteral("c20")});
+    touched.view->setEntries(list);
+    touched.view->setSelected({QStringLiteral("c5"), QStringLiteral("c20")});
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         std::vector<RowEntry> before = fed.view->entries();
         step.change(list);
         const RowChanges changes = diffRows(before, list, [](const RowEntry& e) { return e.chat->id; });
         fed.view->setEntries(list, changes);
+        std::set<std::size_t> asked;
+        touched.view->applyChanges(changes, [&](std::size_t j) {
+            asked.insert(j);
+            return list.at(j);
+        });
+        EXPECT_TRUE(touched.view->entries() == list);
+        std::set<std::size_t> expectedAsks(changes.inserted.begin(), changes.inserted.end());
+        expectedAsks.insert(changes.updated.begin(), changes.updated.end());
+        EXPECT_EQ(asked, expectedAsks) << "only the inserted and updated rows are asked for";
+        for (const RowEntry& e : list)
+            EXPECT_EQ(touched.view->rowTop(e.chat->id), fed.view->rowTop(e.chat->id)) << e.chat->id.toStdString();
         Rows whole;
         whole.view->setEntries(list);
         whole.view->setSelected({QStringLiteral("c5"), QStringLiteral("c20")});
@@ -127,6 +142,26 @@ TEST(ChatRowsChanges, EndAsTheSameRowsGivenWhole) {
         }
         EXPECT_FALSE(fed.view->layoutOf(QStringLiteral("c-gone")));
         EXPECT_TRUE(fed.painted() == whole.painted()) << "the painted rows differ";
+        EXPECT_TRUE(touched.painted() == whole.painted()) << "the rows given one by one paint otherwise";
+    }
+}
+
+// Changes that do not fit the rows shown (a list the view never had) leave
+// them as they are instead of reading past their end.
+TEST(ChatRowsChanges, ChangesThatDoNotFitLeaveTheRows) {
+    Rows fed;
+    std::vector<RowEntry> list;
+    for (int n = 0; n < 5; ++n) list.push_back(entry(chat(n)));
+    fed.view->setEntries(list);
+    RowChanges tooMany;
+    tooMany.removed = {0, 1, 2, 3, 4, 5, 6};
+    RowChanges pastTheEnd;
+    pastTheEnd.updated = {9};
+    RowChanges movedFromNowhere;
+    movedFromNowhere.moved = {{12, 0}};
+    for (const RowChanges* changes : {&tooMany, &pastTheEnd, &movedFromNowhere}) {
+        fed.view->applyChanges(*changes, [&](std::size_t) { return entry(chat(77)); });
+        EXPECT_TRUE(fed.view->entries() == list);
     }
 }
 
