@@ -13,6 +13,7 @@
 #include "support/fake_clock.h"
 #include "widgets/memory_host.h"
 #include "widgets/provider_scope.h"
+#include "support/idle_loop.h"
 
 #include <QCoreApplication>
 #include <QPixmapCache>
@@ -48,9 +49,7 @@ public:
     EventStream<bool> stream;
 };
 
-void settleHosts() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+void settleHosts() { EXPECT_TRUE(test::runUntilIdle()); }
 
 struct HostsRig {
     std::shared_ptr<HostService> service = std::make_shared<HostService>();

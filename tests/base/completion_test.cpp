@@ -35,7 +35,8 @@ TEST(CompletionTest, EveryWaiterGetsItsOwnCopyOfTheValue) {
     done.complete(QStringLiteral("value"));
     done.complete(QStringLiteral("second value is ignored"));
     auto c = collect(done, got);
-    ASSERT_TRUE(tolm::test::spinUntil([&] { return got.size() == 3; }));
+    for (auto* waiter : {&a, &b, &c}) ASSERT_TRUE(tolm::test::runGuarded(std::move(*waiter)));
+    ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got, (std::vector<QString>(3, QStringLiteral("value"))));
     EXPECT_EQ(tolm::test::run(done.wait()), QStringLiteral("value"));
 }
@@ -47,7 +48,8 @@ TEST(CompletionTest, AFailureReachesEveryWaiter) {
     auto b = collectError(done, got);
     done.fail(std::make_exception_ptr(std::runtime_error("gone")));
     done.complete(QStringLiteral("too late"));
-    ASSERT_TRUE(tolm::test::spinUntil([&] { return got.size() == 2; }));
+    for (auto* waiter : {&a, &b}) ASSERT_TRUE(tolm::test::runGuarded(std::move(*waiter)));
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got, (std::vector<QString>(2, QStringLiteral("gone"))));
     EXPECT_THROW(tolm::test::run(done.wait()), std::runtime_error);
 }
@@ -62,7 +64,8 @@ TEST(CompletionTest, WaitersResumeOnALaterTurnNotInsideComplete) {
     auto a = waiter(done, resumed);
     done.complete();
     EXPECT_EQ(resumed, 0);
-    ASSERT_TRUE(tolm::test::spinUntil([&] { return resumed == 1; }));
+    ASSERT_TRUE(tolm::test::runGuarded(std::move(a)));
+    EXPECT_EQ(resumed, 1);
 }
 
 } // namespace

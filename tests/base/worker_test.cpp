@@ -111,15 +111,21 @@ TEST(WorkerPoolTest, DrainWaitsForSlowJobsOnEveryThreadAndTheEndRunsTheRest) {
     auto done = std::make_shared<std::atomic<int>>(0);
     {
         Worker pool(QStringLiteral("test-pool"), 4);
-        // A slow job first: the others overtake it on the other threads, and
-        // drain must still wait for it.
-        pool.post([done] {
-            QThread::msleep(50);
+        // A slow job first, held until the others have overtaken it on the
+        // other threads: drain must still wait for it.
+        auto overtaken = std::make_shared<QSemaphore>();
+        auto heldUntilOvertaken = std::make_shared<std::atomic<bool>>(false);
+        pool.post([done, overtaken, heldUntilOvertaken] {
+            *heldUntilOvertaken = overtaken->tryAcquire(1, 20000);
             ++*done;
         });
-        for (int i = 0; i < 20; ++i) pool.post([done] { ++*done; });
+        for (int i = 0; i < 20; ++i)
+            pool.post([done, overtaken] {
+                if (++*done == 20) overtaken->release();
+            });
         pool.drain();
         EXPECT_EQ(done->load(), 21);
+        EXPECT_TRUE(heldUntilOvertaken->load()) << "the other jobs did not overtake the slow one";
         for (int i = 0; i < 40; ++i)
             pool.post([done] {
                 QThread::usleep(200);

@@ -3,6 +3,7 @@
 // connection comes back, and failures kept apart from the last status.
 
 #include "wait.h"
+#include "support/told.h"
 
 #include "base/async_errors.h"
 #include "base/completion.h"
@@ -54,19 +55,19 @@ protected:
     BridgeStatusTest() : loggedIn(true), connected(true) {}
     void SetUp() override {
         controller = std::make_unique<BridgeController>(bridge.request(), loggedIn, connected);
-        sub = controller->changes().listen([this](const BridgeView& v) { told.push_back(v); });
+        sub = controller->changes().listen(told.listener());
         // The refresh the controller schedules for itself.
         ASSERT_TRUE(spinUntil([&] { return bridge.open.size() == 1; }));
         bridge.answer(reachableWith("first"));
-        ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+        ASSERT_TRUE(told.waitFor(1));
     }
-    void settle() { spinUntil([] { return false; }, 30); }
+    void settle() { EXPECT_TRUE(runUntilIdle()); }
 
     ScriptedBridge bridge;
     Feed<bool> loggedIn;
     Feed<bool> connected;
     std::unique_ptr<BridgeController> controller;
-    std::vector<BridgeView> told;
+    Told<BridgeView> told;
     Subscription sub;
 };
 

@@ -190,8 +190,8 @@ TEST_F(DirectoryClientTest, LookupsOfOneIdInFlightShareARequest) {
     };
     auto a = runOne(&directory, &one);
     auto b = runOne(&directory, &two);
-    ASSERT_TRUE(mx::test::spinUntil([&] { return http->heldCount() >= 1; }));
-    mx::test::spinUntil([&] { return false; }, 50);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() >= 1; }));
+    EXPECT_TRUE(runUntilIdle());
     http->release();
     wait(std::move(a));
     wait(std::move(b));

@@ -7,6 +7,7 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 #include "support/fake_clock.h"
+#include "support/run_task.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -362,16 +363,9 @@ TEST_F(PartUploaderTest, TheLargestSizeIsAskedOnceWithoutRetries) {
         service.setMaxSize(c.max);
         if (c.status) service.inject(Route::config, Fault::status, *c.status);
         const int before = service.requests();
-        std::optional<qint64> got;
-        bool done = false;
-        auto task = [&]() -> QCoro::Task<void> {
-            got = co_await uploader.maxSize();
-            done = true;
-        };
-        auto running = task();
-        for (int i = 0; i < 100 && !done; ++i) QCoreApplication::processEvents();
-        ASSERT_TRUE(done);
-        EXPECT_EQ(got, c.expected);
+        const auto got = runGuarded(uploader.maxSize());
+        ASSERT_TRUE(got.has_value()) << "the size was never told";
+        EXPECT_EQ(*got, c.expected);
         EXPECT_EQ(service.requests() - before, 1);
     }
 }

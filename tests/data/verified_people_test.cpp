@@ -5,6 +5,7 @@
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
+#include "support/idle_loop.h"
 
 #include <QCoroSignal>
 #include <QCoreApplication>
@@ -75,9 +76,7 @@ private:
     People stored_;
 };
 
-void settle() {
-    for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(test::runUntilIdle()); }
 
 const QString kAnn = QStringLiteral("@ann:vantor.chat");
 const QString kBob = QStringLiteral("@bob:vantor.chat");

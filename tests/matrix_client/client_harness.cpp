@@ -29,8 +29,8 @@ ClientOptions ClientHarness::options() {
 void ClientHarness::attach() {
     subs_.clear();
     subs_.push_back(client->syncStatus().listen([this](const SyncStatusUpdate& s) {
-        statuses.push_back(s);
         if (s.status == SyncStatus::finished || s.status == SyncStatus::error) ++settled_;
+        statuses.tell(s);
     }));
     subs_.push_back(client->syncs().listen([this](const SyncUpdatePtr& u) { updates.push_back(u); }));
 }
@@ -57,21 +57,21 @@ void ClientHarness::login(const QString& deviceId) {
 }
 
 void ClientHarness::deliverResponse(HttpResponse response) {
-    spinUntil([this] { return http->heldCount("GET", kSyncPath) > 0; });
+    http->waitForRequests([this] { return http->heldCount("GET", kSyncPath) > 0; });
     const auto before = settled_;
     http->once("GET", kSyncPath, [response](const HttpRequest&) { return response; });
     http->release("GET", kSyncPath);
-    spinUntil([&] { return settled_ > before; });
+    statuses.waitUntil([&] { return settled_ > before; });  // the loop told the answer handled
 }
 
 void ClientHarness::deliver(const nlohmann::json& answer) { deliverResponse(FakeHttpClient::json(answer)); }
 
 void ClientHarness::deliverError(MatrixException error) {
-    spinUntil([this] { return http->heldCount("GET", kSyncPath) > 0; });
+    http->waitForRequests([this] { return http->heldCount("GET", kSyncPath) > 0; });
     const auto before = settled_;
     http->onceError("GET", kSyncPath, error);
     http->release("GET", kSyncPath);
-    spinUntil([&] { return settled_ > before; });
+    statuses.waitUntil([&] { return settled_ > before; });  // the loop told the answer handled
 }
 
 std::chrono::milliseconds ClientHarness::awaitNextRequest(std::chrono::milliseconds step,

@@ -9,6 +9,7 @@
 #include "matrix_client/secret_store.h"
 #include "support/fake_clock.h"
 #include "support/temp_home.h"
+#include "support/told.h"
 
 #include <QDateTime>
 
@@ -52,7 +53,7 @@ public:
     std::shared_ptr<tolm::test::FakeClock> clock = std::make_shared<tolm::test::FakeClock>();
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     std::unique_ptr<Client> client;
-    std::vector<SyncStatusUpdate> statuses;
+    tolm::test::Told<SyncStatusUpdate> statuses;
     std::vector<SyncUpdatePtr> updates;
     std::vector<QDateTime> syncTimes;
 

@@ -143,7 +143,7 @@ const QString kSendPattern = QStringLiteral("/_matrix/client/v3/rooms/*");
 TEST_F(SyncedClient, RestartRestoresSessionKeepsSinceAndSendsWhatWasQueued) {
     h.http->hold("PUT", kSendPattern);
     auto pending = roomA()->sendTextEvent(QStringLiteral("left behind"));
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
     auto echo = roomA()->lastEvent();
     ASSERT_TRUE(echo);
     EXPECT_EQ(echo->status(), SendState::sending);
@@ -277,7 +277,7 @@ TEST_F(SyncedClient, SoftLogoutIsReportedAndKeepsTheCache) {
     EXPECT_EQ(h.client->rooms().size(), 2u);
     const auto count = h.syncRequests().size();
     h.clock->advance(std::chrono::minutes(5));
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(h.syncRequests().size(), count);
     // A restart does not pretend to be signed in, but the rooms are still there.
     h.restart();
@@ -405,8 +405,8 @@ TEST_F(SyncedClient, SendStatesFollowTheQueueInOrder) {
     h.http->hold("PUT", kSendPattern);
     auto first = roomA()->sendTextEvent(QStringLiteral("one"));
     auto second = roomA()->sendTextEvent(QStringLiteral("two"));
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
-    spinUntil([] { return false; }, 30);
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
+    EXPECT_TRUE(runUntilIdle());
     // One send at a time per room; both echoes show at once, newest first.
     EXPECT_EQ(h.http->requestsTo("PUT", kSendPattern).size(), 1u);
     ASSERT_GE(t->events().size(), 2u);
@@ -462,13 +462,13 @@ TEST_F(SyncedClient, AClientDestroyedWhileItsRequestsWaitEndsThemQuietly) {
     h.http->hold("GET", roomsPattern);
     auto room = roomA();  // the room outlives its client here
     auto members = room->requestParticipants({Membership::join}, true);
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("GET", roomsPattern) == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("GET", roomsPattern) == 1; }));
     h.client.reset();
     h.http->release();
     // The waiting caller learns of the cancel; nothing touches the dead client.
     EXPECT_THROW(wait(std::move(members)), tolm::TaskCancelled);
     // The sync loop, waiting too, ends without a report.
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_TRUE(reported.empty()) << reported.front().toStdString();
     tolm::setUncaughtErrorHandler(previous);
 }
@@ -479,7 +479,7 @@ TEST_F(SyncedClient, CancellingAndReleasingQueuedSends) {
     auto stuck = roomA()->sendTextEvent(QStringLiteral("stuck"));
     auto waiting = roomA()->sendTextEvent(QStringLiteral("waiting"));
     auto dropped = roomA()->sendTextEvent(QStringLiteral("dropped"));
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("PUT", kSendPattern) == 1; }));
     const auto queue = roomA()->sendQueueIds();
     ASSERT_EQ(queue.size(), 3u);
 
@@ -495,7 +495,7 @@ TEST_F(SyncedClient, CancellingAndReleasingQueuedSends) {
     EXPECT_TRUE(roomA()->releaseSendQueueHead());
     EXPECT_NE(roomA()->sendQueueHead(), head);
     EXPECT_EQ(wait(std::move(stuck)), std::nullopt);
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("PUT", kSendPattern) == 2; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("PUT", kSendPattern) == 2; }));
     h.http->onJson("PUT", kSendPattern, {{"event_id", "$w"}});
     h.http->unhold("PUT", kSendPattern);
     h.http->release("PUT", kSendPattern);
@@ -512,8 +512,8 @@ TEST_F(SyncedClient, ASendCancelledWhileWaitingToTryAgainIsNotSentAgain) {
     });
     h.http->onJson("PUT", kSendPattern, {{"event_id", "$late"}});
     auto sending = roomA()->sendTextEvent(QStringLiteral("later"));
-    ASSERT_TRUE(spinUntil([&] { return h.http->requestsTo("PUT", kSendPattern).size() == 1; }));
-    spinUntil([] { return false; }, 30);
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->requestsTo("PUT", kSendPattern).size() == 1; }));
+    EXPECT_TRUE(runUntilIdle());
     const auto queue = roomA()->sendQueueIds();
     ASSERT_EQ(queue.size(), 1u);
 
@@ -535,7 +535,7 @@ TEST_F(SyncedClient, FileSendsKeepTheFileInTheOutboxUntilSent) {
     file.msgtype = QStringLiteral("m.image");
     file.info = {{"w", 10}, {"h", 20}};
     auto sending = roomA()->sendFileEvent(file, {{"com.vantor.album", {{"id", "x"}}}});
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("POST", uploadPath) == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("POST", uploadPath) == 1; }));
     const auto upload = h.http->requestsTo("POST", uploadPath).front();
     // The very buffer goes out, so a wrapping client can count its progress.
     EXPECT_EQ(upload.body.constData(), file.bytes.constData());
@@ -574,12 +574,12 @@ TEST_F(SyncedClient, AFileLeftUnsentIsUploadedFromTheOutboxAfterARestart) {
     file.name = QStringLiteral("notes.txt");
     file.mimeType = QStringLiteral("text/plain");
     auto sending = roomA()->sendFileEvent(file);
-    ASSERT_TRUE(spinUntil([&] { return h.http->heldCount("POST", uploadPath) == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->heldCount("POST", uploadPath) == 1; }));
     h.http->unhold("POST", uploadPath);
     h.http->onJson("POST", uploadPath, {{"content_uri", "mxc://hs.test/doc"}});
     h.http->onJson("PUT", kSendPattern, {{"event_id", "$doc"}});
     h.restart();
-    ASSERT_TRUE(spinUntil([&] { return h.http->requestsTo("PUT", kSendPattern).size() == 1; }));
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->requestsTo("PUT", kSendPattern).size() == 1; }));
     const auto uploads = h.http->requestsTo("POST", uploadPath);
     ASSERT_EQ(uploads.size(), 2u);
     EXPECT_EQ(uploads[1].body, QByteArray("document body"));
@@ -696,7 +696,13 @@ TEST_F(SyncedClient, StoredRoomsWaitForTheRestoredLogin) {
     h.client = std::make_unique<Client>(o);
     auto init = h.client->init();
     ASSERT_TRUE(spinUntil([&] { return gated->reads == 1; }));
-    EXPECT_FALSE(spinUntil([&] { return h.client->areRoomsLoaded(); }, 200));
+    // What the client asked of its store, and what the answers asked in
+    // turn, has all run: the rooms still wait for the login.
+    for (int round = 0; round < 2; ++round) {
+        h.client->store().drain();
+        EXPECT_TRUE(runUntilIdle());
+    }
+    EXPECT_FALSE(h.client->areRoomsLoaded());
     EXPECT_TRUE(h.client->rooms().empty());
     EXPECT_FALSE(h.client->isLogged());
 

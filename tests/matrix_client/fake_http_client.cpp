@@ -7,7 +7,10 @@
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QObject>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <utility>
 
 namespace tolm::mx::test {
 
@@ -121,6 +124,24 @@ HttpResponse FakeHttpClient::answer(const HttpRequest& request) {
     return json({{"errcode", "M_UNRECOGNIZED"}, {"error", "No fake route"}}, 404);
 }
 
+bool FakeHttpClient::waitForRequests(const std::function<bool()>& reached, int guardMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!reached()) {
+        const qint64 left = guardMs - waited.elapsed();
+        if (left <= 0) return false;
+        QEventLoop loop;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
+        guard.start(int(left));
+        QEventLoop* outer = std::exchange(waiting_, &loop);
+        loop.exec();
+        waiting_ = outer;
+    }
+    return true;
+}
+
 QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     requests.push_back(request);
     ++inFlight_;
@@ -136,6 +157,7 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
     if (isHeld) {
         auto gate = std::make_shared<Gate>();
         held_.push_back({request.method, path, gate});
+        if (waiting_) waiting_->quit();
         if (request.abort) {
             // As the real client: an abort ends a request that waits.
             std::weak_ptr<QObject> weak = gate;
@@ -148,6 +170,7 @@ QCoro::Task<HttpResponse> FakeHttpClient::send(HttpRequest request) {
         }
         co_await qCoro(gate.get(), &Gate::opened);
     } else {
+        if (waiting_) waiting_->quit();
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(0);

@@ -7,6 +7,7 @@
 #include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
+#include <QEventLoop>
 #include <QString>
 
 #include <deque>
@@ -60,6 +61,10 @@ public:
     // True when every request sent has had its answer: counting requests
     // alone races with answers still on their way.
     bool idle() const { return inFlight_ == 0; }
+    // Waits until reached holds, waking as each request is sent (and held,
+    // if it is): for counts of requests and of held ones. Real time only
+    // guards against a request that never comes.
+    bool waitForRequests(const std::function<bool()>& reached, int guardMs = 5000);
 
     static HttpResponse json(nlohmann::json body, int status = 200);
     static bool matches(const QString& pattern, const QString& path);
@@ -82,6 +87,7 @@ private:
     };
     std::vector<Held> held_;
     int inFlight_ = 0;
+    QEventLoop* waiting_ = nullptr;  // a waitForRequests, woken by each request
 };
 
 } // namespace tolm::mx::test

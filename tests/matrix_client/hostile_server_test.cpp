@@ -106,10 +106,10 @@ TEST_F(HostileServer, HugeRetryDelaysAreHeldToAnHour) {
     });
     h.http->onJson("PUT", QStringLiteral("/_matrix/client/v3/rooms/*"), {{"event_id", "$sent"}});
     auto sending = h.client->room(kGood)->sendTextEvent(QStringLiteral("later"));
-    ASSERT_TRUE(spinUntil([&] { return h.http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/rooms/*")).size() == 1; }));
-    spinUntil([] { return false; }, 30);
+    ASSERT_TRUE(h.http->waitForRequests([&] { return h.http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/rooms/*")).size() == 1; }));
+    EXPECT_TRUE(runUntilIdle());
     h.clock->advance(59min);
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(h.http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/rooms/*")).size(), 1u);
     h.clock->advance(1min);
     EXPECT_EQ(wait(std::move(sending)), std::optional<QString>(QStringLiteral("$sent")));
@@ -122,7 +122,7 @@ TEST(SystemClockTest, ATimerPastTheIntRangeStillRuns) {
     bool fired = false;
     auto timer = clock.startTimer(std::chrono::milliseconds(1ll << 40), [&] { fired = true; });
     EXPECT_TRUE(timer->isActive());
-    spinUntil([] { return false; }, 20);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_FALSE(fired);
 }
 
@@ -242,10 +242,10 @@ TEST_F(HostileServer, ADamagedStoreIsToldAndNotSyncedInto) {
     EXPECT_TRUE(h.client->rooms().empty());
     ASSERT_FALSE(h.statuses.empty());
     EXPECT_TRUE(h.statuses.back().error);
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     const auto requests = h.syncRequests().size();
     h.clock->advance(1min);
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(h.syncRequests().size(), requests) << "nothing syncs into a damaged store";
 
     const std::pair<const char*, qint64> atOnce[] = {{"session pages", tableOffset(path, "session")}, {"header", 0}};

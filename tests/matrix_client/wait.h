@@ -1,6 +1,7 @@
 #pragma once
 // The client layer's tests say wait() for run().
 
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 namespace tolm::mx::test {
@@ -10,6 +11,7 @@ T wait(QCoro::Task<T> task) {
     return tolm::test::run(std::move(task));
 }
 
+using tolm::test::runUntilIdle;
 using tolm::test::spinUntil;
 
 } // namespace tolm::mx::test

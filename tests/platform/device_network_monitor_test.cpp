@@ -1,6 +1,7 @@
 #include "platform/device_network_monitor.h"
 
 #include "support/gate.h"
+#include "support/idle_loop.h"
 
 #include <QCoreApplication>
 
@@ -39,9 +40,8 @@ public:
     EventStream<Links> stream;
 };
 
-void turn() {
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-}
+// Lets what the monitor set going run out.
+void turn() { EXPECT_TRUE(test::runUntilIdle()); }
 
 TEST(DeviceNetworkMonitorTest, KindOfLinks) {
     struct Case {

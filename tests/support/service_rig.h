@@ -173,11 +173,11 @@ struct ServiceRig {
 
 // Lets the event loop run until pred holds or the real limit passes, while
 // the fake time of every rig given (none stand for rigs not made) moves with
-// real time, four times as fast and at most 200 ms a turn: the services'
-// timers fire while the server answers, however slowly a loaded machine
-// lets it.
+// real time, pace times as fast (four unless told) and at most 200 ms a turn:
+// the services' timers fire while the server answers, however slowly a
+// loaded machine lets it.
 template <class Pred>
-bool untilAlongside(Pred pred, std::initializer_list<ServiceRig*> rigs, int limitMs) {
+bool untilAlongside(Pred pred, std::initializer_list<ServiceRig*> rigs, int limitMs, int pace = 4) {
     QElapsedTimer total;
     total.start();
     QElapsedTimer step;
@@ -185,7 +185,7 @@ bool untilAlongside(Pred pred, std::initializer_list<ServiceRig*> rigs, int limi
     while (!pred()) {
         if (total.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * 4, 1, 200));
+        const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * pace, 1, 200));
         for (auto* rig : rigs)
             if (rig) rig->clock->advance(passed);
     }

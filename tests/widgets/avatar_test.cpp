@@ -4,6 +4,7 @@
 
 #include "platform/picture_limits.h"
 #include "fixtures/picture_samples.h"
+#include "support/told.h"
 
 #include <gtest/gtest.h>
 
@@ -150,13 +151,13 @@ TEST(AvatarCacheTest, DecodesOffTheCallingThreadAndSharesOneDecodePerKey) {
     AvatarCache cache;
     cache.put("mxc://a/1", png(QSize(200, 200), Qt::red));
     EXPECT_FALSE(cache.decoded("mxc://a/1", 80).has_value());
-    std::vector<QImage> got;
-    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.push_back(image.value_or(QImage())); });
-    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.push_back(image.value_or(QImage())); });
+    test::Told<QImage> got;
+    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.tell(image.value_or(QImage())); });
+    cache.decode("mxc://a/1", 80, [&](std::optional<QImage> image) { got.tell(image.value_or(QImage())); });
     // Nothing is decoded while the caller waits.
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(cache.decodesInFlight(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    ASSERT_TRUE(got.waitFor(2));
     EXPECT_EQ(got[0].size(), QSize(80, 80));
     EXPECT_EQ(QColor(got[1].pixel(40, 40)), QColor(Qt::red));
     // Then the hit is ready at once.
@@ -168,12 +169,12 @@ TEST(AvatarCacheTest, DecodesOffTheCallingThreadAndSharesOneDecodePerKey) {
 
 TEST(AvatarCacheTest, AsyncDecodeOfMissingOrBrokenBytesGivesNone) {
     AvatarCache cache;
-    std::vector<bool> got;
-    cache.decode("mxc://a/missing", 40, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    test::Told<bool> got;
+    cache.decode("mxc://a/missing", 40, [&](std::optional<QImage> image) { got.tell(image.has_value()); });
     EXPECT_EQ(got, std::vector<bool>{false});
     cache.put("mxc://a/bad", QByteArray("not a picture"));
-    cache.decode("mxc://a/bad", 40, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return got.size() == 2; }, 5000));
+    cache.decode("mxc://a/bad", 40, [&](std::optional<QImage> image) { got.tell(image.has_value()); });
+    ASSERT_TRUE(got.waitFor(2));
     EXPECT_FALSE(got[1]);
     EXPECT_EQ(cache.decodesInFlight(), 0u);
 }
@@ -181,14 +182,11 @@ TEST(AvatarCacheTest, AsyncDecodeOfMissingOrBrokenBytesGivesNone) {
 TEST(AvatarCacheTest, BytesReplacedDuringADecodeAreDecodedBeforeAnyoneIsTold) {
     AvatarCache cache;
     cache.put("mxc://a/1", png(QSize(20, 20), Qt::red));
-    std::optional<QImage> got;
-    bool told = false;
-    cache.decode("mxc://a/1", 16, [&](std::optional<QImage> image) {
-        got = std::move(image);
-        told = true;
-    });
+    test::Told<std::optional<QImage>> told;
+    cache.decode("mxc://a/1", 16, told.listener());
     cache.put("mxc://a/1", png(QSize(20, 20), Qt::blue));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told; }, 5000));
+    ASSERT_TRUE(told.waitFor(1));
+    const std::optional<QImage>& got = told[0];
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(QColor(got->pixel(8, 8)), QColor(Qt::blue));
     EXPECT_EQ(QColor(cache.decoded("mxc://a/1", 16)->pixel(8, 8)), QColor(Qt::blue));
@@ -243,15 +241,15 @@ TEST(AvatarCacheTest, LargePicturesDecodeInALineOfTheirOwn) {
     AvatarCache cache;
     cache.put("mxc://a/large", test::jpegClaiming(QSize(4000, 3000)));
     cache.put("mxc://a/small", png(QSize(64, 64), Qt::red));
-    int told = 0;
-    cache.decode("mxc://a/large", 40, [&](std::optional<QImage>) { ++told; });
+    test::Told<bool> told;
+    cache.decode("mxc://a/large", 40, [&](std::optional<QImage>) { told.tell(true); });
     cache.decode("mxc://a/small", 40, [&](std::optional<QImage> image) {
-        ++told;
         EXPECT_TRUE(image.has_value());
+        told.tell(true);
     });
     EXPECT_EQ(cache.decodesStarted(Line::large), 1);
     EXPECT_EQ(cache.decodesStarted(Line::small), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return told == 2; }, 10000));
+    ASSERT_TRUE(told.waitFor(2, 10000));
 }
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "widgets/formatted_text.h"
 #include "widgets/formatted_text_view.h"
+#include "data/providers.h"
+#include "support/fake_clock.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/provider_scope.h"
 
 #include "content/mentions.h"
 #include "content/text_entities.h"
@@ -8,11 +12,11 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 namespace tolm {
 namespace {
@@ -416,13 +420,21 @@ TEST_F(FormattedTextViewTest, ADragSelectsAcrossEntitiesAndDoesNotOpenTheLinkItS
 }
 
 TEST_F(FormattedTextViewTest, ATapOnASpoilerRevealsItForEveryViewOfTheMessage) {
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<test::FakeClock>();
+    std::vector<Override> overrides;
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
+    ProviderScope scope(std::move(overrides));
+    view.setParent(&scope);
+    const auto leave = qScopeGuard([&] { view.setParent(nullptr); });  // the fixture owns the view
     EXPECT_FALSE(view.revealed());
     click(at(QStringLiteral("secret")));
     EXPECT_TRUE(view.rippleRunning());
     click(at(QStringLiteral("secret")));  // a second tap while it opens does nothing
-    QElapsedTimer waited;
-    waited.start();
-    while (view.rippleRunning() && waited.elapsed() < 3000) QTest::qWait(20);
+    // The ripple runs on the frame ticker of the view's scope: fake time
+    // steps it, frame by frame, for up to three seconds.
+    for (auto stepped = 0ms; view.rippleRunning() && stepped < 3s; stepped += AnimationTicker::kFrame)
+        clock->advance(AnimationTicker::kFrame);
     EXPECT_TRUE(view.revealed());
     EXPECT_TRUE(reveals.contains(QStringLiteral("$event")));
     FormattedTextView other;

@@ -3,11 +3,14 @@
 #include "base/pause.h"
 #include "data/chat_service.h"
 #include "support/not_built.h"
+#include "support/posted_events.h"
 
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -56,12 +59,6 @@ public:
     HeldTranslations stickers;
 };
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    QTest::qWait(5);
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
 struct Rig {
     QWidget screen;
     TranslatingService service;
@@ -69,6 +66,16 @@ struct Rig {
     std::vector<Translation> told;
     bool closed = false;
     TaskScope showing;
+
+    // Lets a released answer come and what it sets going run.
+    void settle() {
+        QTimer& gate = service.stickers.gate;
+        if (gate.isActive()) {
+            QSignalSpy came(&gate, &QTimer::timeout);
+            EXPECT_TRUE(came.wait(5000)) << "the answer never came";
+        }
+        test::deliverPosted();
+    }
 
     explicit Rig(QString text = QStringLiteral("Hola"), QLocale locale = QLocale(QLocale::English)) {
         screen.setLocale(locale);
@@ -104,7 +111,7 @@ TEST(TranslationSheetTest, AsksOnceShowsWaitingThenTheTranslationAndTellsTheCall
     EXPECT_EQ(rig.find<QLabel>("translation-languages")->text(), QStringLiteral("English"));
 
     rig.service.stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), QStringLiteral("es")});
-    settle();
+    rig.settle();
     EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::translated);
     auto* text = rig.find<QLabel>("translation-text");
     ASSERT_NE(text, nullptr);
@@ -118,7 +125,7 @@ TEST(TranslationSheetTest, AsksOnceShowsWaitingThenTheTranslationAndTellsTheCall
     EXPECT_EQ(rig.service.stickers.asked.size(), 1u) << "one request per sheet";
 
     QTest::mouseClick(rig.find<QPushButton>("translation-close"), Qt::LeftButton);
-    settle();
+    rig.settle();
     EXPECT_TRUE(rig.closed);
 }
 
@@ -139,7 +146,7 @@ TEST(TranslationSheetTest, FailuresAreShownAndNotTold) {
         SCOPED_TRACE(c.name);
         Rig rig;
         rig.service.stickers.release(c.error);
-        settle();
+        rig.settle();
         EXPECT_EQ(rig.sheet()->state(), TranslationSheet::State::failed);
         auto* error = rig.find<QLabel>("translation-error");
         ASSERT_NE(error, nullptr);
@@ -153,10 +160,10 @@ TEST(TranslationSheetTest, FailuresAreShownAndNotTold) {
 TEST(TranslationSheetTest, ATranslationThatComesAfterClosingStillReachesTheCaller) {
     Rig rig;
     QTest::mouseClick(rig.find<QPushButton>("translation-close"), Qt::LeftButton);
-    settle();
+    rig.settle();
     EXPECT_TRUE(rig.closed);
     rig.service.stickers.release(Translation{QStringLiteral("Hello"), QStringLiteral("en"), {}});
-    settle();
+    rig.settle();
     ASSERT_EQ(rig.told.size(), 1u);
     EXPECT_EQ(rig.told[0].text, QStringLiteral("Hello"));
 }

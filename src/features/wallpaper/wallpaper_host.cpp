@@ -46,14 +46,17 @@ QCoro::Task<> PhotoWallpaperLoader::showDecoded(Wallpaper wallpaper, QCoro::Task
     } catch (...) {
         image.reset();  // shown as a broken photo: the theme's default
     }
-    if (requested_ != wallpaper) co_return;  // stale: dropped
-    shownName_ = *wallpaper.photo;
-    shown_ = image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
+    if (requested_ == wallpaper) {  // else stale: dropped, and the look stays
+        shownName_ = *wallpaper.photo;
+        shown_ = image ? std::make_shared<const QImage>(std::move(*image)) : nullptr;
+    }
     Q_EMIT changed();
 }
 
 WallpaperHost::WallpaperHost(std::shared_ptr<WallpaperPhotos> photos, QObject* parent)
-    : QObject(parent), chat_(photos, decoder_), app_(photos, decoder_) {
+    : QObject(parent), chat_(photos, decoder_, this), app_(photos, decoder_, this) {
+    chat_.setObjectName(QStringLiteral("chat-wallpaper"));
+    app_.setObjectName(QStringLiteral("app-background"));
     connect(&chat_, &PhotoWallpaperLoader::changed, this, &WallpaperHost::refresh);
     connect(&app_, &PhotoWallpaperLoader::changed, this, &WallpaperHost::refresh);
 }

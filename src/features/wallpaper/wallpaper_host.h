@@ -32,7 +32,7 @@ public:
     int decodes() const { return decodes_; }
 
 Q_SIGNALS:
-    // A photo finished loading: ask lookOf again.
+    // A photo's load ended, shown or dropped as stale: ask lookOf again.
     void changed();
 
 private:
@@ -70,6 +70,7 @@ private:
 
     // One thread per loader, so a slow photo of one does not hold up the other.
     Worker decoder_{QStringLiteral("wallpapers"), 2};  // first: outlives the loaders
+    // The host's children, named "chat-wallpaper" and "app-background".
     PhotoWallpaperLoader chat_;
     PhotoWallpaperLoader app_;
     AppSettings settings_;

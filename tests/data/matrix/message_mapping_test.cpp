@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "data/matrix/core.h"
+#include "support/idle_loop.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -356,9 +357,7 @@ TEST(MessageMapping, QuotedEventsFetchInTheBackground) {
     int refreshes = 0;
     const matrix_service::EventFinder find = [&answers](QString id) { return answers[id].wait(); };
     auto quoted = matrix_service::fetchingQuotedEvents(find, [&refreshes] { ++refreshes; });
-    auto settle = [] {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    };
+    auto settle = [] { EXPECT_TRUE(test::runUntilIdle()); };
 
     quoted->request(QStringLiteral("$found"));
     quoted->request(QStringLiteral("$none"));

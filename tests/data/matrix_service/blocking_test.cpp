@@ -3,6 +3,7 @@
 // is sent, the feeds and their wait for the chats.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "data/matrix/blocking.h"
 
@@ -116,7 +117,7 @@ TEST_F(BlockingTest, WritesRunOneAfterAnother) {
     });
     auto one = service->blocking().setBlocked(kAnn, true);
     auto two = service->blocking().setBlocked(QStringLiteral("@bob:hs.test"), true);
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", kIgnored) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", kIgnored) == 1; }));
     http->release();
     wait(std::move(one));
     wait(std::move(two));
@@ -124,12 +125,12 @@ TEST_F(BlockingTest, WritesRunOneAfterAnother) {
 }
 
 TEST_F(BlockingTest, TheBlockedFeedWaitsForTheChatsThenShowsLocalChangesAtOnce) {
-    std::vector<std::set<QString>> seen;
+    Told<std::set<QString>> seen;
     auto feed = service->blocking().watchBlockedUsers();
-    auto sub = feed->listen([&](const std::set<QString>& s) { seen.push_back(s); });
+    auto sub = feed->listen(seen.listener());
     EXPECT_TRUE(seen.empty());
     sync(syncAnswer(json::object(), {{"account_data", {{"events", {{{"type", "m.ignored_user_list"}, {"content", {{"ignored_users", {{"@b:hs.test", json::object()}}}}}}}}}}}));
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::set<QString>{QStringLiteral("@b:hs.test")});
     sync(syncAnswer());
@@ -172,12 +173,12 @@ TEST_F(BlockingTest, GroupInvitesAreWrittenWithTheVersionAndOtherKeys) {
 }
 
 TEST_F(BlockingTest, TheGroupInvitesFeedEmitsOnlyChanges) {
-    std::vector<GroupInvites> seen;
+    Told<GroupInvites> seen;
     auto feed = service->privacy().watchGroupInvites();
-    auto sub = feed->listen([&](const GroupInvites& v) { seen.push_back(v); });
+    auto sub = feed->listen(seen.listener());
     EXPECT_TRUE(seen.empty()) << "nothing before the chats are known";
     sync(syncAnswer());
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     ASSERT_EQ(seen, std::vector<GroupInvites>{GroupInvites::everybody});
     sync(syncAnswer(json::object(), {{"account_data", {{"events", {{{"type", "com.vantor.privacy"}, {"content", {{"group_invites", "friends"}}}}}}}}}));
     EXPECT_EQ(seen.size(), 1u) << "an unknown choice is still everybody";

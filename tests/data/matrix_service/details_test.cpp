@@ -3,6 +3,7 @@
 // power levels of any shape, and bursts and no-op changes.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "data/matrix/details_watch.h"
 
@@ -40,11 +41,11 @@ protected:
     // Listens to the chat's details and keeps every value emitted.
     void watch(const QString& chatId = kRoom) {
         feed = service->groups().watchChatDetails(chatId);
-        sub = feed->listen([this](const std::optional<ChatDetails>& d) { seen.push_back(d); });
+        sub = feed->listen(seen.listener());
     }
     // Lets queued rebuilds run.
     void settle() {
-        for (int i = 0; i < 5; ++i) spinUntil([] { return false; }, 10);
+        EXPECT_TRUE(runUntilIdle());
     }
     const ChatDetails& last() {
         EXPECT_FALSE(seen.empty());
@@ -59,7 +60,7 @@ protected:
 
     FeedPtr<std::optional<ChatDetails>> feed;
     Subscription sub;
-    std::vector<std::optional<ChatDetails>> seen;
+    Told<std::optional<ChatDetails>> seen;
 };
 
 TEST_F(DetailsTest, AnUnknownChatGivesOneNoneThenTheRecordWhenJoined) {
@@ -69,7 +70,7 @@ TEST_F(DetailsTest, AnUnknownChatGivesOneNoneThenTheRecordWhenJoined) {
     EXPECT_FALSE(seen[0].has_value());
 
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kMe), stateEvent(QStringLiteral("m.room.name"), {}, {{"name", "Team"}})}))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(last().title, QStringLiteral("Team"));
     EXPECT_EQ(last().ownUserId, kMe);
     EXPECT_TRUE(core().isHeld(kRoom)) << "the room is held while the feed lives";
@@ -89,10 +90,10 @@ TEST_F(DetailsTest, AnInviteOnlyChatGivesNone) {
 TEST_F(DetailsTest, LeavingElsewhereGivesOneNone) {
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kMe)}))}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     ASSERT_TRUE(seen.back().has_value());
     applyRooms({{"leave", {{kRoom.toStdString(), json::object()}}}});
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_FALSE(seen.back().has_value());
     settle();
     EXPECT_EQ(seen.size(), 2u) << "none is emitted once";
@@ -115,7 +116,7 @@ TEST_F(DetailsTest, MembersAreShownByRoleAndNameWithoutServiceAccounts) {
         state.push_back(e);
     applyRooms(rooms({joinedRoom(kRoom, state)}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     EXPECT_EQ(memberIds(), (std::vector<QString>{kMe, kVera, kBoris, kAnna}));
     EXPECT_TRUE(last().members[2].invited);
     EXPECT_FALSE(last().members[3].invited);
@@ -149,7 +150,7 @@ TEST_F(DetailsTest, RightsFollowPowerLevelsOfAnyShape) {
         applyRooms(rooms({joinedRoom(id, state)}));
         seen.clear();
         watch(id);
-        ASSERT_TRUE(spinUntil([&] { return !seen.empty(); })) << c.name;
+        ASSERT_TRUE(seen.waitForAny()) << c.name;
         ASSERT_TRUE(seen.back().has_value()) << c.name;
         EXPECT_EQ(last().kickLevel, c.kick) << c.name;
         EXPECT_EQ(last().canRename, c.canRename) << c.name;
@@ -164,10 +165,10 @@ TEST_F(DetailsTest, AFunctionalMembersChangeRebuildsTheMembers) {
     state.push_back(memberEvent(kBot));
     applyRooms(rooms({joinedRoom(kRoom, state)}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     EXPECT_EQ(last().members.size(), 2u);
     applyRooms(rooms({joinedRoom(kRoom, json::array({stateEvent(QStringLiteral("io.element.functional_members"), {}, {{"service_members", {kBot.toStdString()}}})}))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(memberIds(), std::vector<QString>{kMe});
 }
 
@@ -176,7 +177,7 @@ TEST_F(DetailsTest, ASameNameChangeEmitsNothingAndARealOneIsPlaced) {
                                                      memberEvent(kAnna, QStringLiteral("join"), named(QStringLiteral("Anna"))),
                                                      memberEvent(kBoris, QStringLiteral("join"), named(QStringLiteral("Boris")))}))}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     EXPECT_EQ(memberIds(), (std::vector<QString>{kAnna, kBoris, kMe}));
 
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kAnna, QStringLiteral("join"), named(QStringLiteral("Anna")))}))}));
@@ -184,7 +185,7 @@ TEST_F(DetailsTest, ASameNameChangeEmitsNothingAndARealOneIsPlaced) {
     EXPECT_EQ(seen.size(), 1u) << "the same name again changes nothing";
 
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kAnna, QStringLiteral("join"), named(QStringLiteral("Zoya")))}))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(memberIds(), (std::vector<QString>{kBoris, kMe, kAnna}));
     EXPECT_EQ(last().members[2].name, QStringLiteral("Zoya"));
 }
@@ -192,13 +193,13 @@ TEST_F(DetailsTest, ASameNameChangeEmitsNothingAndARealOneIsPlaced) {
 TEST_F(DetailsTest, ABurstOfStateChangesCostsOneRebuildAndManyChangesSortAsAWhole) {
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kMe)}))}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     json burst = json::array();
     for (int i = 0; i < 40; ++i)
         burst.push_back(memberEvent(QStringLiteral("@u%1:hs.test").arg(i), QStringLiteral("join"),
                                     named(QStringLiteral("user %1").arg(39 - i, 2, 10, QLatin1Char('0')))));
     applyRooms(rooms({joinedRoom(kRoom, burst)}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     settle();
     EXPECT_EQ(seen.size(), 2u) << "forty state events, one record";
     const auto& members = last().members;
@@ -210,7 +211,7 @@ TEST_F(DetailsTest, DroppingTheFeedWhileMembersLoadEmitsNothingMore) {
     http->hold("GET", QStringLiteral("/_matrix/client/v3/rooms/*"));
     applyRooms(rooms({joinedRoom(kRoom, json::array({memberEvent(kMe)}))}));
     watch();
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount() > 0; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() > 0; }));
     sub.cancel();
     feed.reset();
     EXPECT_FALSE(core().isHeld(kRoom));

@@ -3,6 +3,7 @@
 // cache and the server that has none, and the sponsored seen report.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "data/matrix/history_marks.h"
 #include "data/matrix/names.h"
@@ -192,16 +193,16 @@ TEST_F(HistoryMarksTest, AskersOfOneAddressShareOneRequest) {
     http->hold("GET", kPreview);
     http->onJson("GET", kPreview, {{"og:title", "Shared"}});
     const QString url = QStringLiteral("https://example.org/shared");
-    std::vector<std::optional<LinkPreview>> got;
+    Told<std::optional<LinkPreview>> got;
     auto ask = [&]() -> QCoro::Task<void> {
         auto preview = co_await marks().linkPreview(url);
-        got.push_back(preview);
+        got.tell(preview);
     };
     auto one = ask();
     auto two = ask();
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", kPreview) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", kPreview) == 1; }));
     http->release();
-    ASSERT_TRUE(spinUntil([&] { return got.size() == 2; }));
+    ASSERT_TRUE(got.waitFor(2));
     EXPECT_TRUE(got[0].has_value());
     EXPECT_EQ(got[0], got[1]);
     EXPECT_EQ(http->requestsTo("GET", kPreview).size(), 1u);

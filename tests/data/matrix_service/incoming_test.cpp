@@ -272,7 +272,7 @@ TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
             if (!c.serverAnswers) clock->advance(500ms);
             return told.size() >= c.told.size();
         })) << c.what;
-        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(runUntilIdle());
         EXPECT_EQ(toldIds(), c.told) << c.what << ": the newest three of the wait";
         for (const auto& m : told) EXPECT_FALSE(m.expectsPush) << c.what;
         EXPECT_GE(http->requestsTo("GET", messagesPath).size(), 1u) << c.what;

@@ -41,8 +41,8 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     login();
     http->hold("POST", kJoin);
     sync(invites(40));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("POST", kJoin) == 3; }));
-    spinUntil([] { return false; }, 30);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("POST", kJoin) == 3; }));
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(joins(), 3u) << "at most three answers at once";
 
     // The next sync goes out while the answers are still under way.
@@ -56,12 +56,12 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     });
     http->release("POST", kJoin);
     ASSERT_TRUE(spinUntil([&] { return joins() == 40u && answered(); }));
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(joins(), 40u);
 
     // The server still lists them: none is tried again before its wait is over.
     sync(invites(40));
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(joins(), 40u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
@@ -69,7 +69,7 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     // After a second failure the wait has doubled.
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
-    spinUntil([] { return false; }, 30);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(joins(), 80u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));

@@ -2,6 +2,7 @@
 // restart, and the small bookkeeping of uploads and feeds.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "data/connection_monitor.h"
 #include "data/directory_client.h"
@@ -31,31 +32,31 @@ protected:
         });
         http->onJson("GET", QStringLiteral("/_matrix/client/versions"), {{"versions", {"v1.11"}}});
         core().leaving().watchGoneChats();
-        sub = service->leaving().goneChats().listen([this](const QString& id) { gone.push_back(id); });
+        sub = service->leaving().goneChats().listen(gone.listener());
     }
     std::size_t looks() const { return http->requestsTo("GET", kJoined).size(); }
 
     std::vector<QString> serverJoined{kA, kB};
     Subscription sub;
-    std::vector<QString> gone;
+    Told<QString> gone;
 };
 
 TEST_F(GoneLookTest, LooksOncePerGenerationAndTwiceMoreAfterLeftRooms) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}), joinedRoom(kB, {memberEvent(kMe)})})));
-    ASSERT_TRUE(spinUntil([&] { return looks() == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return looks() == 1; }));
     sync(syncAnswer());
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(looks(), 1u) << "this generation's look succeeded";
 
     // A sync that reports a left room: that sync and the next look again.
     const QString c = QStringLiteral("!c:hs.test");
     nlohmann::json left = {{"leave", {{c.toStdString(), nlohmann::json::object()}}}};
     sync(syncAnswer(left));
-    ASSERT_TRUE(spinUntil([&] { return looks() == 2; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return looks() == 2; }));
     sync(syncAnswer());
-    ASSERT_TRUE(spinUntil([&] { return looks() == 3; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return looks() == 3; }));
     sync(syncAnswer());
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(looks(), 3u);
     EXPECT_TRUE(gone.empty());
 }
@@ -71,12 +72,12 @@ TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
     clock->advance(500ms);
     ASSERT_EQ(connection.shown(), ConnectionStatus::waitingForNetwork);
     sync(syncAnswer());
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(looks(), 1u) << "no look while waiting for the network";
     EXPECT_TRUE(room(kB));
 
     connection.networkChanged(true);
-    ASSERT_TRUE(spinUntil([&] { return !gone.empty(); }));
+    ASSERT_TRUE(gone.waitForAny());
     EXPECT_EQ(gone, std::vector<QString>{kB});
     EXPECT_FALSE(room(kB));
     EXPECT_TRUE(room(kA));
@@ -84,13 +85,13 @@ TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
 
 TEST_F(GoneLookTest, ClosingEndsTheLookAndTheStream) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)})})));
-    ASSERT_TRUE(spinUntil([&] { return looks() == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return looks() == 1; }));
     core().leaving().closeGoneChats();
     serverJoined.clear();
     nlohmann::json left = {{"leave", {{"!x:hs.test", nlohmann::json::object()}}}};
     sync(syncAnswer(left));
     sync(syncAnswer());
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(looks(), 1u);
     // A gone check still drops the chat but announces nothing any more.
     EXPECT_TRUE(wait(core().leaving().isGone(kA)));
@@ -112,13 +113,13 @@ TEST_F(RestartTest, AMessageLeftSendingIsSentOnceAfterARestart) {
     auto pending = queue().send(r, txid, [r, txid]() {
         return r->sendEvent({{"msgtype", "m.text"}, {"body", "later"}}, QStringLiteral("m.room.message"), txid);
     });
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", sendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", sendPattern) == 1; }));
 
     restart();
     ASSERT_TRUE(client->isLogged());
     wait(queue().sendLeftovers());
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", sendPattern) >= 1; }));
-    spinUntil([] { return false; }, 100);
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", sendPattern) >= 1; }));
+    EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(http->heldCount("PUT", sendPattern), 1u) << "sent again once, not twice";
     http->onJson("PUT", sendPattern, {{"event_id", "$later"}});
     http->unhold("PUT", sendPattern);

@@ -147,7 +147,7 @@ TEST_F(MediaCacheTest, TwoAsksForOneFileShareOneDownloadIntoAPrivateFolder) {
     std::vector<double> progress;
     auto first = service->media().downloadAttachment(kRoom, QStringLiteral("$file"), [&](double f) { progress.push_back(f); });
     auto second = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
-    spinUntil([&] { return http->heldCount("GET", kDownload) == 1; }, 2000);
+    http->waitForRequests([&] { return http->heldCount("GET", kDownload) == 1; }, 2000);
     http->release("GET", kDownload);
     const QString a = wait(std::move(first));
     const QString b = wait(std::move(second));
@@ -179,7 +179,7 @@ TEST_F(MediaCacheTest, ACancelledDownloadLeavesNoFileAndALaterOneStartsAnew) {
     http->on("GET", kDownload, [](const mx::HttpRequest&) { return bytes("hello world"); });
     http->hold("GET", kDownload);
     auto running = service->media().downloadAttachment(kRoom, QStringLiteral("$file"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", kDownload) == 1; }, 2000));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", kDownload) == 1; }, 2000));
     service->media().cancelDownload(QStringLiteral("$file"));
     http->unhold("GET", kDownload);
     http->release("GET", kDownload);
@@ -284,7 +284,7 @@ TEST_F(MediaCacheTest, ThumbnailsAreFetchedAFewAtATime) {
     std::vector<QCoro::Task<std::optional<QByteArray>>> asks;
     for (int i = 0; i < 12; ++i) asks.push_back(service->media().loadImage(kRoom, QStringLiteral("$img%1").arg(i)));
     spinUntil([&] { return media().thumbnailSlots().waiting() == 12 - Media::thumbnailsAtOnce; }, 2000);
-    spinUntil([&] { return http->heldCount("GET", kThumbnail) == std::size_t(Media::thumbnailsAtOnce); }, 2000);
+    http->waitForRequests([&] { return http->heldCount("GET", kThumbnail) == std::size_t(Media::thumbnailsAtOnce); }, 2000);
     EXPECT_EQ(http->heldCount("GET", kThumbnail), std::size_t(Media::thumbnailsAtOnce));
     EXPECT_EQ(media().thumbnailSlots().waiting(), 12 - Media::thumbnailsAtOnce);
     http->unhold("GET", kThumbnail);

@@ -5,6 +5,7 @@
 
 #include "content/message_content.h"
 #include "matrix_client/matrix_error.h"
+#include "support/run_task.h"
 
 #include <QCoreApplication>
 
@@ -61,11 +62,9 @@ public:
 
 template <class T>
 T done(QCoro::Task<T> task) {
-    std::optional<T> out;
-    auto run = [&]() -> QCoro::Task<void> { out = co_await std::move(task); };
-    auto running = run();
-    for (int i = 0; i < 100 && !out; ++i) QCoreApplication::processEvents();
-    return *out;
+    std::optional<T> out = test::runGuarded(std::move(task));
+    EXPECT_TRUE(out.has_value()) << "the task never ended";
+    return out ? std::move(*out) : T{};
 }
 
 TEST(UploadProgressClientTest, OnlyRegisteredMediaUploadsAreCountedOrStopped) {

@@ -111,8 +111,8 @@ TEST_F(MappingBindingTest, AFailedFetchIsNotRepeated) {
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
                    {{"errcode", "M_NOT_FOUND"}, {"error", "Event not found"}}, 404);
     EXPECT_FALSE(mapper.message(first, &view, quoted.get())->replyTo);
-    ASSERT_TRUE(spinUntil([&] { return http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*")).size() == 1; }));
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(http->waitForRequests([&] { return http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*")).size() == 1; }));
+    ASSERT_TRUE(runUntilIdle());  // the failed fetch was handled
     EXPECT_FALSE(mapper.message(first, &view, quoted.get())->replyTo);
     EXPECT_EQ(http->requestsTo("GET", QStringLiteral("/_matrix/client/v3/rooms/*")).size(), 1u);
     EXPECT_EQ(refreshes, 0);

@@ -3,6 +3,7 @@
 // device list, ending a device, and presence reports and watches.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "data/matrix/profile.h"
 #include "matrix_client/matrix_error.h"
@@ -174,12 +175,12 @@ TEST_F(ProfileTest, AnAboutOfBlanksDeletesTheFieldEvenWhenItIsGone) {
 
 TEST_F(ProfileTest, TheOwnProfileFeedShowsTheLocalNameFirstThenTheServersAndEachChange) {
     http->onceJson("GET", kProfile, {{"displayname", "Server Me"}, {"com.vantor.about", "hi"}});
-    std::vector<UserProfile> seen;
+    Told<UserProfile> seen;
     auto feed = profile().watchOwnProfile();
-    auto sub = feed->listen([&](const UserProfile& p) { seen.push_back(p); });
+    auto sub = feed->listen(seen.listener());
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen[0].name, QStringLiteral("me"));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen[1].name, QStringLiteral("Server Me"));
     EXPECT_EQ(seen[1].about, QStringLiteral("hi"));
 
@@ -191,10 +192,10 @@ TEST_F(ProfileTest, TheOwnProfileFeedShowsTheLocalNameFirstThenTheServersAndEach
 
 TEST_F(ProfileTest, AFailedRefreshKeepsTheStoredProfile) {
     http->onceJson("GET", kProfile, {{"displayname", "Kept"}});
-    std::vector<UserProfile> seen;
+    Told<UserProfile> seen;
     auto feed = profile().watchOwnProfile();
-    auto sub = feed->listen([&](const UserProfile& p) { seen.push_back(p); });
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    auto sub = feed->listen(seen.listener());
+    ASSERT_TRUE(seen.waitFor(2));
     http->onceJson("GET", kProfile, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 500);
     http->onceJson("GET", kProfile, {{"errcode", "M_UNKNOWN"}, {"error", "down"}}, 500);
     wait(profile().setDisplayName(QStringLiteral("x")));
@@ -262,7 +263,7 @@ TEST_F(ProfileTest, AGhostOrSharingOffIsWatchedAsOneNull) {
         std::vector<std::optional<UserPresence>> seen;
         auto feed = profile().watchPresence(id);
         auto sub = feed->listen([&](const std::optional<UserPresence>& p) { seen.push_back(p); });
-        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(runUntilIdle());
         return seen;
     };
     const auto ghost = watch(QStringLiteral("@telegram=_12345:hs.test"));
@@ -279,10 +280,10 @@ TEST_F(ProfileTest, AGhostOrSharingOffIsWatchedAsOneNull) {
 TEST_F(ProfileTest, APresenceIsReadThenFollowedThroughTheSyncs) {
     const QString ann = QStringLiteral("@ann:hs.test");
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/presence/%40ann%3Ahs.test/status"), {{"presence", "offline"}, {"last_active_ago", 1000}});
-    std::vector<std::optional<UserPresence>> seen;
+    Told<std::optional<UserPresence>> seen;
     auto feed = profile().watchPresence(ann);
-    auto sub = feed->listen([&](const std::optional<UserPresence>& p) { seen.push_back(p); });
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    auto sub = feed->listen(seen.listener());
+    ASSERT_TRUE(seen.waitForAny());
     ASSERT_TRUE(seen[0].has_value());
     EXPECT_FALSE(seen[0]->online);
     sync(syncAnswer(json::object(), {{"presence", {{"events", {{{"type", "m.presence"}, {"sender", "@bob:hs.test"}, {"content", {{"presence", "online"}}}},

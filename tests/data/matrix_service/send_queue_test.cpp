@@ -63,7 +63,7 @@ TEST_F(SendQueueTest, ASecondSendOfATransactionInFlightDoesNothing) {
     http->hold("PUT", kSendPattern);
     http->onJson("PUT", kSendPattern, {{"event_id", "$sent"}});
     auto first = sendText(QStringLiteral("t1"), QStringLiteral("hi"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     bool ran = false;
     auto r = room(kRoom);
     const auto second = wait(queue().send(r, QStringLiteral("t1"), [&ran]() -> QCoro::Task<std::optional<QString>> {
@@ -85,7 +85,7 @@ TEST_F(SendQueueTest, AMessageDeletedWhileItsSendRunsIsRedactedOnceSent) {
     http->onJson("PUT", kSendPattern, {{"event_id", "$sent"}});
     http->onJson("PUT", kRedactPattern, {{"event_id", "$redaction"}});
     auto send = sendText(QStringLiteral("t1"), QStringLiteral("oops"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     auto echo = timeline->find(QStringLiteral("t1"));
     ASSERT_TRUE(echo);
 
@@ -108,7 +108,7 @@ TEST_F(SendQueueTest, AFailedRedactionShowsTheMessageAgainAndFails) {
     http->onJson("PUT", kRedactPattern, {{"errcode", "M_FORBIDDEN"}, {"error", "no"}}, 403);
     auto timeline = wait(room(kRoom)->getTimeline());
     auto send = sendText(QStringLiteral("t1"), QStringLiteral("oops"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     auto echo = timeline->find(QStringLiteral("t1"));
     ASSERT_TRUE(echo);
     wait(queue().drop(echo));
@@ -150,7 +150,7 @@ TEST_F(SendQueueTest, TheWatchdogLetsGoOfAHeadThatStoodStillForThreeMinutes) {
     http->hold("PUT", kSendPattern);
     auto stuck = sendText(QStringLiteral("t1"), QStringLiteral("stuck"));
     auto next = sendText(QStringLiteral("t2"), QStringLiteral("next"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
 
     // The first tick (30 s) notes the head; it is let go on the first tick
     // 180 s or more after that (210 s).
@@ -165,7 +165,7 @@ TEST_F(SendQueueTest, TheWatchdogLetsGoOfAHeadThatStoodStillForThreeMinutes) {
     EXPECT_EQ(wait(std::move(stuck)), std::nullopt);
 
     // The next send now runs; it is not timed from the old head's start.
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 2; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 2; }));
     clock->advance(std::chrono::seconds(30));
     EXPECT_EQ(stalls.size(), 1u);
     http->onJson("PUT", kSendPattern, {{"event_id", "$n"}});
@@ -185,7 +185,7 @@ TEST_F(SendQueueTest, AHeadThatKeepsMovingIsNeverLetGo) {
     std::vector<QCoro::Task<std::optional<QString>>> sends;
     for (int i = 0; i < 8; ++i) sends.push_back(sendText(QStringLiteral("m%1").arg(i), QStringLiteral("x")));
     for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) >= 1; }));
+        ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) >= 1; }));
         clock->advance(std::chrono::seconds(100));
         http->release("PUT", kSendPattern);
         EXPECT_EQ(wait(std::move(sends[size_t(i)])), std::optional<QString>(QStringLiteral("$e")));
@@ -197,7 +197,7 @@ TEST_F(SendQueueTest, UnstickingWithoutAHookOnlyCounts) {
     queue().setStallHook(nullptr);
     http->hold("PUT", kSendPattern);
     auto stuck = sendText(QStringLiteral("t1"), QStringLiteral("stuck"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     EXPECT_EQ(service->unstickSendQueues(), 0);
     clock->setNow(clock->now().addSecs(200));
     EXPECT_EQ(service->unstickSendQueues(), 1);
@@ -213,7 +213,7 @@ TEST_F(SendQueueTest, ALeftoverThatFailsIsShownAsFailedAndTheNextStillGoes) {
     http->hold("PUT", kSendPattern);
     auto a = sendText(QStringLiteral("a1"), QStringLiteral("first"));
     auto b = sendText(QStringLiteral("b2"), QStringLiteral("second"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendPattern) == 1; }));
     const auto echoes = std::vector<mx::EventPtr>{timeline->find(QStringLiteral("a1")),
                                                  timeline->find(QStringLiteral("b2"))};
     ASSERT_TRUE(echoes[0] && echoes[1]);

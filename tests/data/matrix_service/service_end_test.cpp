@@ -276,12 +276,12 @@ TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
         }
         end = true;
     }(c.start(*this), ended, cancelled, failed);
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount(c.held.method, c.held.path) == 1; }, 3000))
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount(c.held.method, c.held.path) == 1; }, 3000))
         << "the work never reached the held answer";
     if (c.reached) {
         ASSERT_TRUE(spinUntil([&] { return c.reached(*http); }, 3000)) << "the work never got that far";
         // The last answer is handled on a later turn.
-        spinUntil([] { return false; }, 50);
+        EXPECT_TRUE(runUntilIdle());
     }
     EXPECT_FALSE(ended);
 
@@ -292,7 +292,7 @@ TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
     // Time passes for whatever waits on the clock.
     for (int i = 0; i < 30; ++i) {
         clock->advance(std::chrono::milliseconds(100));
-        spinUntil([] { return false; }, 5);
+        EXPECT_TRUE(runUntilIdle());
     }
     EXPECT_EQ(http->requestsTo(c.held.method, c.held.path).size(), 1u);
     for (const auto& [route, times] : c.asked)

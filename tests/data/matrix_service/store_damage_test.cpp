@@ -2,6 +2,7 @@
 // and nothing syncs into the store after it.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "matrix_client/matrix_error.h"
 #include "matrix_client/sqlite.h"
@@ -59,8 +60,8 @@ class StoreDamageTest : public ServiceFixture {};
 TEST_F(StoreDamageTest, DamageMetWhileRunningIsToldThroughTheSession) {
     start();
     login();
-    std::vector<std::exception_ptr> told;
-    Subscription watch = service->session().storeDamage().listen([&](const std::exception_ptr& e) { told.push_back(e); });
+    Told<std::exception_ptr> told;
+    Subscription watch = service->session().storeDamage().listen(told.listener());
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}, {message(QStringLiteral("$1"), kMe, QStringLiteral("one"))})})));
     ASSERT_TRUE(room(kA));
     ASSERT_EQ(told.size(), 1u);
@@ -68,7 +69,7 @@ TEST_F(StoreDamageTest, DamageMetWhileRunningIsToldThroughTheSession) {
 
     breakRoomTables(dir.file(QStringLiteral("matrix.sqlite")));
     sync(syncAnswer(rooms({joinedRoom(kA, {}, {message(QStringLiteral("$2"), kMe, QStringLiteral("two"), 2000)})})));
-    ASSERT_TRUE(spinUntil([&] { return told.size() == 2; }));
+    ASSERT_TRUE(told.waitFor(2));
     ASSERT_TRUE(told[1]);
     try {
         std::rethrow_exception(told[1]);
@@ -81,7 +82,7 @@ TEST_F(StoreDamageTest, DamageMetWhileRunningIsToldThroughTheSession) {
     const auto requests = http->requestsTo("GET", kSyncPath).size();
     for (int i = 0; i < 10; ++i) {
         clock->advance(1min);
-        spinUntil([] { return false; }, 5);
+        EXPECT_TRUE(runUntilIdle());
     }
     EXPECT_EQ(http->requestsTo("GET", kSyncPath).size(), requests);
     EXPECT_EQ(told.size(), 2u);

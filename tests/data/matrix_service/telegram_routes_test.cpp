@@ -79,9 +79,10 @@ protected:
         return data ? clearedTsOf(data->content()) : 0;
     }
     // Lets the mirrors started without waiting reach the bridge: until the
-    // route was asked count times, or a short while when none is expected.
+    // route was asked count times, or until nothing is left in flight when
+    // none is expected.
     void settle(const QString& route = {}, std::size_t count = 0) {
-        if (route.isEmpty()) spinUntil([] { return false; }, 100);
+        if (route.isEmpty()) EXPECT_TRUE(runUntilIdle());
         else spinUntil([&] { return asked(route).size() >= count; }, 2000);
     }
 };

@@ -48,7 +48,7 @@ protected:
                 return true;
         return false;
     }
-    void settle() { spinUntil([] { return false; }, 100); }
+    void settle() { EXPECT_TRUE(runUntilIdle()); }
 };
 
 TEST_F(UnarchiveTest, OnlyANewMessageFromSomebodyElseTakesAChatBack) {

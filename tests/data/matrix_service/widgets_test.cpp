@@ -3,6 +3,7 @@
 // against a scripted server on fake time.
 
 #include "service_fixture.h"
+#include "support/told.h"
 
 #include "base/task_scope.h"
 #include "data/matrix/widgets.h"
@@ -92,14 +93,12 @@ protected:
         applyRooms(rooms({joinedRoom(kRoom, std::move(state))}));
     }
     // Collects what the feed hands out.
-    std::vector<std::optional<RatesWidget>> seen;
+    Told<std::optional<RatesWidget>> seen;
     Subscription watch() {
         feed_ = contract().widgets().watchRatesWidget(kRoom);
-        return feed_->listen([this](const std::optional<RatesWidget>& w) { seen.push_back(w); });
+        return feed_->listen(seen.listener());
     }
-    void settle() {
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(runUntilIdle()); }
     TaskScope asks;  // questions a test asked without waiting
 
 private:
@@ -109,7 +108,7 @@ private:
 TEST_F(WidgetsTest, TheRatesComeOnlyFromTheBotAndOnlyWhenTheyChange) {
     joinWith(json::array({ratesState(rates("btc", 1))}));
     auto sub = watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     ASSERT_TRUE(seen.back().has_value());
     EXPECT_EQ(seen.back()->coins.size(), 1u);
     // Something else in the room, the rates unchanged: nothing new.
@@ -118,19 +117,19 @@ TEST_F(WidgetsTest, TheRatesComeOnlyFromTheBotAndOnlyWhenTheyChange) {
     settle();
     EXPECT_EQ(seen.size(), 1u);
     applyRooms(rooms({joinedRoom(kRoom, json::array({ratesState(rates("btc", 2))}))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     // Someone else overwrites the state: no rates.
     applyRooms(rooms({joinedRoom(kRoom, json::array({ratesState(rates("btc", 3), QStringLiteral("@mallory:hs.test"))}))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 3; }));
+    ASSERT_TRUE(seen.waitFor(3));
     EXPECT_FALSE(seen.back().has_value());
 }
 
 TEST_F(WidgetsTest, AChatNotYetSyncedShowsNoneThenItsRates) {
     auto sub = watch();
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(seen.waitForAny());
     EXPECT_FALSE(seen.back().has_value());
     joinWith(json::array({ratesState(rates("eth", 1))}));
-    ASSERT_TRUE(spinUntil([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(seen.waitFor(2));
     EXPECT_TRUE(seen.back().has_value());
 }
 
@@ -205,7 +204,7 @@ TEST_F(WidgetsTest, NoAnswerIsANetworkFailureAndABadOneUnknown) {
                 *err = e.error();
             }
         }(contract().widgets().rateHistory(kRoom, QStringLiteral("btc"), RateRange::all), error));
-        ASSERT_TRUE(spinUntil([&] { return http->requestsTo("PUT", kSend).size() > sends; })) << c.name;
+        ASSERT_TRUE(http->waitForRequests([&] { return http->requestsTo("PUT", kSend).size() > sends; })) << c.name;
         settle();
         if (c.answer) {
             applyRooms(rooms({joinedRoom(kRoom, json::array(), json::array({answerEvent(QStringLiteral("$ans"), QStringLiteral("$q"), *c.answer)}))}));

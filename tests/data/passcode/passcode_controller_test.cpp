@@ -4,6 +4,7 @@
 #include "base/async_errors.h"
 #include "base/completion.h"
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
 #include "support/temp_home.h"
 
 #include <QCoreApplication>
@@ -45,16 +46,16 @@ protected:
         auto store = SharedPrefsPasscodeStore::openNow(preferencesIn(dir.path()));
         return std::make_unique<PasscodeController>(store, clock, atEveryStart, kFastRounds);
     }
-    // Saves are started, not awaited; let them reach the file.
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    // Saves are started, not awaited: they reach the file's writer, which
+    // puts them on disk, and its answers come back.
+    void settle() {
+        EXPECT_TRUE(test::runUntilIdle());
+        PreferenceStore::obtainIn(dir.path())->flush();
+        EXPECT_TRUE(test::runUntilIdle());
     }
     // Saves still on their way land in this test's folder before it goes;
     // they would fail in a later test otherwise.
-    void TearDown() override {
-        PreferenceStore::obtainIn(dir.path())->flush();
-        settle();
-    }
+    void TearDown() override { settle(); }
     Passcode stored() { return SharedPrefsPasscodeStore::readFreshNow(preferencesIn(dir.path())); }
     std::int64_t nowMs() const { return clock->now().toMSecsSinceEpoch(); }
 

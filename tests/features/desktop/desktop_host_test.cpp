@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "widgets/provider_scope.h"
+#include "support/idle_loop.h"
 
 #include <QApplication>
 #include <QTest>
@@ -199,9 +200,7 @@ public:
     std::shared_ptr<ChatRowsFeed> chats = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
 };
 
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(test::runUntilIdle()); }
 
 struct Rig {
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>();

@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
+#include "support/idle_loop.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -131,7 +132,7 @@ TEST(PhoneHomeTest, TabsAreBuiltOnePerFrameAfterTheFirst) {
     Rig rig;
     EXPECT_EQ(rig.home->built(), std::set<HomeTab>{HomeTab::chats}) << "right after start only the chats page exists";
     EXPECT_NE(rig.home->page(HomeTab::chats), nullptr);
-    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    ASSERT_TRUE(test::runUntilIdle());  // the frames that build the other tabs
     EXPECT_EQ(rig.home->built().size(), 4u);
     EXPECT_EQ(rig.home->current(), HomeTab::chats) << "without a visible change";
     EXPECT_TRUE(rig.home->page(HomeTab::chats)->isVisible());

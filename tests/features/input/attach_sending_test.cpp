@@ -9,17 +9,20 @@
 #include "data/chat_service.h"
 #include "support/not_built.h"
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
+#include "support/run_task.h"
 #include "widgets/snack_bar.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <type_traits>
 
 namespace tolm::test::attach_sending_cases {
 namespace {
@@ -106,28 +109,15 @@ GalleryItem photo(const QString& id) {
     return item;
 }
 
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
+void settle() { EXPECT_TRUE(runUntilIdle()); }
 
+// Pool work answers on the event loop a little later: the wait ends with the task.
 template <class T>
 void finish(QCoro::Task<T> task) {
-    bool done = false;
-    std::exception_ptr error;
-    auto run = [](QCoro::Task<T> t, bool& d, std::exception_ptr& e) -> QCoro::Task<> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
-    }(std::move(task), done, error);
-    // Pool work answers on the event loop a little later.
-    QElapsedTimer waited;
-    waited.start();
-    while (!done && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_TRUE(done);
-    if (error) std::rethrow_exception(error);
+    if constexpr (std::is_void_v<T>)
+        ASSERT_TRUE(runGuarded(std::move(task), 10000));
+    else
+        ASSERT_TRUE(runGuarded(std::move(task), 10000).has_value());
 }
 
 TEST(AttachSending, ElevenItemsGoAsAnAlbumOfTenAndOneSingleWithTheCaptionFirst) {

@@ -10,6 +10,7 @@
 #include "support/gate.h"
 #include "support/run_task.h"
 #include "widgets/theme/theme.h"
+#include "support/idle_loop.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -125,9 +126,7 @@ struct Rig {
         sheet->show();
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
     AttachGrid* grid() const { return sheet->grid(); }
     void tapGrid(QPointF contentPoint) {
         const QPoint at = (contentPoint - QPointF(0, grid()->verticalScrollBar()->value())).toPoint();
@@ -408,9 +407,7 @@ struct PreviewRig {
         preview->show();
         settle();
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
     template <class W>
     W* find(const QString& key) const {
         return preview->findChild<W*>(key);

@@ -16,6 +16,7 @@
 #include "support/gate.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "support/idle_loop.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -370,9 +371,7 @@ struct LinkRig {
     QString stripLine(const char* part) const {
         return bar->findChild<QLabel*>(QStringLiteral("link-strip-") + QLatin1String(part))->text();
     }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     ServiceWithTimeline service;

@@ -11,6 +11,7 @@
 #include "data/providers.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "support/idle_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,7 @@ struct Rig {
         settle();
     }
     ~Rig() { delete box; }
-    void settle() {
-        for (int i = 0; i < 6; ++i) QApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
     template <class T>
     T* find(const char* key) {
         return box->findChild<T*>(QLatin1String(key));

@@ -12,6 +12,7 @@
 #include "support/fake_clock.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
+#include "support/idle_loop.h"
 
 #include <QApplication>
 #include <QTest>
@@ -93,9 +94,7 @@ struct Rig {
         bar = screen->findChild<ComposerBar*>();
         field = bar->findChild<QTextEdit*>(QStringLiteral("message-field"));
     }
-    void settle() {
-        for (int i = 0; i < 6; ++i) QApplication::processEvents();
-    }
+    void settle() { EXPECT_TRUE(test::runUntilIdle()); }
     bool stripShown() const { return bar->findChild<QWidget*>(QStringLiteral("link-strip"))->isVisibleTo(bar); }
     void typeAndWait(const QString& text) {
         QTest::keyClicks(field, text);

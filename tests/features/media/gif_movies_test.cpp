@@ -1,6 +1,7 @@
 #include "features/media/gif_movies.h"
 
 #include "support/gif_sample.h"
+#include "support/posted_events.h"
 #include "fixtures/picture_samples.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ TEST(GifMovies, AGifOverThePixelCapDoesNotPlayAndNothingOfItIsDecoded) {
     GifMovies movies;
     EXPECT_FALSE(movies.show(QStringLiteral("$huge"), huge));
     EXPECT_FALSE(movies.playing(QStringLiteral("$huge")));
-    QTest::qWait(50);
+    test::deliverPosted();  // refused at once: no movie was started to decode later
     EXPECT_EQ(movies.framesDecoded(), 0);
 }
 

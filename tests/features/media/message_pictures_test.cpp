@@ -2,6 +2,8 @@
 
 #include "data/chat_exception.h"
 #include "support/not_built.h"
+#include "support/posted_events.h"
+#include "support/signalled.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +102,7 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
     EXPECT_EQ(changed.count(), 0);
     // Back in view, it is decoded again and drawn.
     EXPECT_FALSE(pictures.picture(QStringLiteral("$a"), size));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return changed.count() == 1; }, 5000));
+    ASSERT_TRUE(test::signalled(changed, 1));
     const auto image = pictures.picture(QStringLiteral("$a"), size);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), size);
@@ -111,7 +113,7 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
         MessagePictures gone(media, cache, QStringLiteral("!room"), [] { return MediaPolicy{}; });
         gone.picture(QStringLiteral("$a"), QSize(64, 48));
     }
-    QTest::qWait(10);
+    test::deliverPosted();  // its decoding thread has ended: the answer is in the queue, if any
 }
 
 } // namespace

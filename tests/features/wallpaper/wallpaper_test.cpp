@@ -7,16 +7,17 @@
 #include "widgets/theme/theme.h"
 
 #include "support/posted_events.h"
+#include "support/signalled.h"
 #include "support/temp_home.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace tolm {
@@ -169,27 +170,25 @@ TEST(WallpaperSettings, ApplyingChangesOnlyTheThemeInForce) {
     EXPECT_TRUE(cleared.appBackgroundDark.isVantor());
 }
 
-void waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) QTest::qWait(10);
-}
 
 TEST(WallpaperHost, APhotoShowsOnceDecodedAndAMissingOneKeepsTheDefault) {
     auto photos = std::make_shared<MemoryWallpaperPhotos>();
     const QString name = photos->keepBytes(wallpaperPng({64, 48}), QStringLiteral("png"));
     WallpaperHost host(photos);
+    // Each load of the chat wallpaper's photo ends with its loader's change,
+    // shown or dropped.
+    QSignalSpy ended(host.findChild<PhotoWallpaperLoader*>(QStringLiteral("chat-wallpaper")), &PhotoWallpaperLoader::changed);
     AppSettings s;
     s.wallpaperDark = Wallpaper{{}, false, name, false};
     s.wallpaperLight = Wallpaper{{}, false, QStringLiteral("77.jpg"), false};  // not in the store
     host.setSettings(s, true);
     EXPECT_FALSE(host.chatLook());  // the default until decoded
-    waitFor([&] { return host.chatLook().has_value(); });
+    ASSERT_TRUE(test::signalled(ended, 1));
     ASSERT_TRUE(host.chatLook());
     ASSERT_TRUE(host.chatLook()->photo);
     EXPECT_EQ(host.chatLook()->photo->size(), QSize(64, 48));
     host.setSettings(s, false);  // light: a photo that is gone
-    QTest::qWait(50);
+    ASSERT_TRUE(test::signalled(ended, 2));  // its answer came: still nothing to show
     EXPECT_FALSE(host.chatLook());
     EXPECT_FALSE(host.appBackgroundOn());
 }
@@ -199,13 +198,16 @@ TEST(WallpaperHost, ALateDecodeOfAnOlderChoiceIsDropped) {
     const QString big = photos->keepBytes(wallpaperPng({3000, 2000}), QStringLiteral("png"));
     const QString small = photos->keepBytes(wallpaperPng({20, 10}), QStringLiteral("png"));
     WallpaperHost host(photos);
+    // Each load of the chat wallpaper's photo ends with its loader's change,
+    // shown or dropped.
+    QSignalSpy ended(host.findChild<PhotoWallpaperLoader*>(QStringLiteral("chat-wallpaper")), &PhotoWallpaperLoader::changed);
     AppSettings s;
     s.wallpaperLight = Wallpaper{{}, false, big, false};
     host.setSettings(s, false);
     s.wallpaperLight = Wallpaper{{}, false, small, false};
     host.setSettings(s, false);
-    waitFor([&] { return host.chatLook() && host.chatLook()->photo; });
-    QTest::qWait(300);  // the big one finishes later and must not win
+    // Both loads end, the big one most likely later; it must not win.
+    ASSERT_TRUE(test::signalled(ended, 2));
     ASSERT_TRUE(host.chatLook() && host.chatLook()->photo);
     EXPECT_EQ(host.chatLook()->photo->size(), QSize(20, 10));
 }

@@ -6,7 +6,6 @@
 #include "base/task_scope.h"
 #include "matrix_client/room.h"
 
-#include <QThread>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -78,16 +77,10 @@ TEST_F(RatesLive, TheBotsRatesAreFollowedAndItsAnswerMatched) {
     }(rig.service->widgets().rateHistory(chat, QStringLiteral("bitcoin"), RateRange::month), result, failed));
     // The bot reads the question and answers it, naming the question's event id.
     // The server takes no reals in events (canonical JSON), so the prices are whole.
-    // Fake time moves slowly against real time: the sync loop's spacing runs
-    // on it, and so does the ten-second wait for the answer.
-    auto slowly = [&](const std::function<bool()>& pred) {
-        return rig.until(
-            [&] {
-                QThread::msleep(15);
-                return pred();
-            },
-            std::chrono::milliseconds(20), 30000);
-    };
+    // Fake time moves as real time does: the sync loop's spacing runs on it,
+    // and so does the ten-second wait for the answer, which the server must
+    // beat.
+    auto slowly = [&](const std::function<bool()>& pred) { return untilAlongside(pred, {&rig}, 30000, 1); };
     QString asked;
     ASSERT_TRUE(slowly(
         [&] {
