@@ -79,11 +79,14 @@ private:
     void addSynced(const EventPtr& e);
     void indexSynced(const EventPtr& e);
     void unindexSynced(const EventPtr& e);
-    void came(const EventPtr& e) {
-        if (!changes_.anew) changes_.came.push_back(e);
-    }
-    void went(const EventPtr& e) {
-        if (!changes_.anew) changes_.went.push_back(e);
+    // Past this many told events nobody took, the window is told read anew.
+    static constexpr std::size_t kToldLimit = 4096;
+    void came(const EventPtr& e) { tell(changes_.came, e); }
+    void went(const EventPtr& e) { tell(changes_.went, e); }
+    void tell(std::vector<EventPtr>& list, const EventPtr& e) {
+        if (changes_.anew) return;
+        if (changes_.came.size() + changes_.went.size() >= kToldLimit) changes_ = Changes{};
+        else list.push_back(e);
     }
     void eraseLocalIf(const std::function<bool(const EventPtr&)>& gone);
     // Relations follow single inserts and removals; anything else reads them anew.

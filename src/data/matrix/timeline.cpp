@@ -621,8 +621,11 @@ bool updateRows(const mx::Timeline& timeline, const RowMaker& make, const Messag
     if (readFrom != rows.readFrom) {
         std::size_t before = events.size();
         if (rows.readFrom) {
-            if (!inWindow(timeline, rows.readFrom)) return false;
-            before = placeIn(events, rows.readFrom);
+            // (The event may have been replaced, redacted, since: its copy holds the place.)
+            const QString& id = rows.readFrom->eventId();
+            const mx::EventPtr now = id.isEmpty() ? nullptr : timeline.find(id);
+            if (!now) return false;
+            before = placeIn(events, now);
         }
         readLo = std::min(before, firstRead);
         readHi = std::max(before, firstRead);
