@@ -111,7 +111,10 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, openSavedMessages, (), QCoro::Task<QString>) \
     /* The room id of the direct chat with the user of that directory name. */ \
     OP(fails, startDirectChat, (QString username), QCoro::Task<QString>) \
-    OP(fails, searchPeople, (QString query), QCoro::Task<std::vector<Person>>)
+    OP(fails, searchPeople, (QString query), QCoro::Task<std::vector<Person>>) \
+    /* The chats whose rows the user sees now, in order; each call replaces */ \
+    /* the last. Their last messages are kept at hand, so they open at once. */ \
+    OP(empty, chatsInView, (std::vector<QString> chatIds), void)
 
 // Folders, pinned chats and the archive.
 #define TOLM_FOLDER_OPS(OP) \

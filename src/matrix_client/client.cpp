@@ -328,6 +328,7 @@ QCoro::Task<> Client::forgetAccount() {
     unreadRetry_.clear();
     ownReadAt_.clear();
     ++unreadEpoch_;
+    timelineHeld_.clear();
     hadServerSync_ = false;
 }
 

@@ -134,6 +134,13 @@ public:
     // none before its first answer.
     std::optional<int> slidingRoomCount() const { return slidingCount_; }
     bool allRoomsKnown() const { return slidingComplete_; }
+    // The rooms whose rows the user sees now, in order (each report replaces
+    // the last): the sliding sync follows them with their last events
+    // (slidingViewTimeline), so they open from the store, unless the store
+    // holds those already; rooms no longer in view are followed no more.
+    void setRowsInView(std::vector<QString> roomIds);
+    // At most this many rows in view are followed at once.
+    static constexpr std::size_t kMaxRowsInView = 40;
     // The store turned out damaged (at loading or at a sync): its rooms are
     // not shown as if they were all, and nothing syncs into it any more.
     // The error is the store's; null while it reads fine.
@@ -257,8 +264,9 @@ private:
                                                              std::map<QString, qint64> readUpTo);
     // The time of each room's newest own event known (of wanted, or all when empty).
     std::map<QString, qint64> ownReadTimes(const std::set<QString>& wanted) const;
-    // Notes the time of the newest own event among events.
-    void noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events);
+    // Notes the time of the newest own event among events; true when it is
+    // newer than the one known before.
+    bool noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events);
     // Puts counts into the store and memory as an update of the app's own.
     QCoro::Task<> applyUnread(std::map<QString, UnreadCounts> counts);
     // Memory takes the stored answers in the order the store took them: a
@@ -280,6 +288,11 @@ private:
     // The rooms of the first screenful: the joined rooms with the newest
     // last events.
     std::vector<QString> newestRooms(std::size_t count) const;
+    // The rows in view to follow next: those followed already stay, others
+    // only where the store lacks their last events.
+    std::vector<QString> viewRooms() const;
+    // Notes which rooms of an answer now have their last events stored.
+    void noteTimelinesHeld(const SlidingAnswer& answer);
     void noteStoreDamage(std::exception_ptr error);
     // After a failed sync request: the wait before the next one, or none when
     // the loop must stop (a damaged store, a token the server no longer knows).
@@ -308,8 +321,14 @@ private:
     bool slidingComplete_ = false;
     std::map<QString, UnreadCounts> slidingUnread_;
     bool slidingCountsKnown_ = false;
-    // The rows of the first screenful, followed with their last events.
+    // The rows in view followed with their last events: the first
+    // screenful until the list reports its rows (slidingViewKnown_).
     std::vector<QString> slidingView_;
+    bool slidingViewKnown_ = false;
+    std::optional<std::vector<QString>> rowsInView_;
+    // Rooms whose last events (a screenful, or all there are) the store
+    // holds unbroken, as this run's answers brought them.
+    std::set<QString> timelineHeld_;
     // The long poll in flight and the open rooms it follows; set while one
     // is out.
     std::shared_ptr<HttpAbort> pollAbort_;

@@ -86,8 +86,10 @@ QCoro::Task<> Client::slidingLoop(int generation) {
     // A resumed connection asks at once for as many rooms as are known.
     if (!slidingPos_.isEmpty()) window.resumeAt(int(rooms_.size()));
     const std::size_t screenful = std::size_t(std::max(1, options_.slidingFirstPage));
-    // A new connection learns its first screenful from its first answer.
+    // A new connection learns its first screenful from its first answer,
+    // unless the list told its rows in view already.
     slidingView_ = slidingPos_.isEmpty() ? std::vector<QString>{} : newestRooms(screenful);
+    slidingViewKnown_ = !slidingPos_.isEmpty() || rowsInView_.has_value();
 
     // Asks for the window from pos (after wait): a long poll once the window is steady.
     auto ask = [this, still](const SlidingWindow& w, bool steady, const QString& pos, SlidingRequest& shape,
@@ -101,9 +103,10 @@ QCoro::Task<> Client::slidingLoop(int generation) {
         shape.subscriptionTimelineLimit = options_.timelineLimit;
         for (const auto& room : rooms_)
             if (!room->openTimelines().empty()) shape.subscriptions.push_back(room->id());
-        // The rows of the first screenful with their last events, apart from
-        // the list: its timeline stays one event, as the server would send
-        // every room again for a longer one.
+        // The rows in view with their last events, apart from the list: its
+        // timeline stays one event, as the server would send every room
+        // again for a longer one.
+        if (rowsInView_) slidingView_ = viewRooms();
         shape.viewSubscriptions = slidingView_;
         shape.viewTimelineLimit = options_.slidingViewTimeline;
         // The list asks for what rows show; followed rooms for all the app keeps.
@@ -195,8 +198,9 @@ QCoro::Task<> Client::slidingLoop(int generation) {
             std::shared_ptr<SlidingAnswer> answer = co_await tasks_.run(worker_->run(std::move(read)));
             if (!still()) break;
             dropUnknownRooms(*answer);
-            if (slidingView_.empty()) {
+            if (!slidingViewKnown_) {
                 // The first answer of a connection is the first screenful.
+                slidingViewKnown_ = true;
                 for (const auto& r : answer->update->join) {
                     if (slidingView_.size() >= screenful) break;
                     slidingView_.push_back(r.roomId);
@@ -226,6 +230,7 @@ QCoro::Task<> Client::slidingLoop(int generation) {
                 break;
             }
             window.answered(shape.rangeEnd, result->listCount);
+            noteTimelinesHeld(*answer);
             slidingCount_ = window.count();
             // Told with this answer: its listeners find every room known.
             slidingComplete_ = window.complete();
@@ -301,6 +306,48 @@ void Client::noteTimelineOpened(const QString& roomId) {
     if (pollAbort_ && !pollFollows_.contains(roomId)) pollAbort_->abort();
 }
 
+void Client::setRowsInView(std::vector<QString> roomIds) {
+    if (roomIds.size() > kMaxRowsInView) roomIds.resize(kMaxRowsInView);
+    rowsInView_ = std::move(roomIds);
+    // A long poll that does not follow a row now in view ends, so the next
+    // request asks for its last events; rows gone from view wait for it.
+    if (!pollAbort_) return;
+    for (const auto& id : viewRooms())
+        if (!pollFollows_.contains(id)) {
+            pollAbort_->abort();
+            return;
+        }
+}
+
+std::vector<QString> Client::viewRooms() const {
+    if (!rowsInView_) return slidingView_;
+    std::vector<QString> out;
+    std::set<QString> seen;
+    for (const auto& id : *rowsInView_) {
+        if (out.size() >= kMaxRowsInView) break;
+        if (!seen.insert(id).second) continue;
+        // Followed already: it stays so while in view, as dropping it would
+        // make its next news a gap.
+        const bool followed = std::find(slidingView_.begin(), slidingView_.end(), id) != slidingView_.end();
+        if (!followed && timelineHeld_.contains(id)) continue;
+        const auto known = room(id);
+        if (!known || known->membership() != Membership::join) continue;
+        out.push_back(id);
+    }
+    return out;
+}
+
+void Client::noteTimelinesHeld(const SlidingAnswer& answer) {
+    const std::size_t enough = std::size_t(std::max(1, options_.slidingViewTimeline));
+    for (const auto& r : answer.update->join) {
+        const std::size_t events = r.history.size() + r.timeline.size();
+        // A room sent whole for the first time, with nothing before it, is held whole.
+        if (events >= enough || (!r.limited && answer.initialRooms.contains(r.roomId))) timelineHeld_.insert(r.roomId);
+        else if (r.limited) timelineHeld_.erase(r.roomId);
+    }
+    for (const auto& r : answer.update->leave) timelineHeld_.erase(r.roomId);
+}
+
 std::vector<QString> Client::newestRooms(std::size_t count) const {
     std::vector<std::pair<qint64, QString>> byTime;
     byTime.reserve(rooms_.size());
@@ -323,12 +370,15 @@ void Client::dropUnknownRooms(SlidingAnswer& answer) const {
     });
 }
 
-void Client::noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events) {
+bool Client::noteOwnEvents(const QString& roomId, const std::vector<EventPtr>& events) {
+    bool newer = false;
     for (const auto& e : events) {
         if (e->senderId() != session_.userId) continue;
         auto [it, made] = ownReadAt_.try_emplace(roomId, e->originServerTs());
+        if (made || e->originServerTs() > it->second) newer = true;
         if (!made) it->second = std::max(it->second, e->originServerTs());
     }
+    return newer;
 }
 
 std::map<QString, qint64> Client::ownReadTimes(const std::set<QString>& wanted) const {
@@ -356,9 +406,21 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
     std::map<QString, UnreadCounts> counted;
     const PushRuleEvaluator* rules = pushRules().empty() ? nullptr : &pushEvaluator();
     for (const auto& r : update->join) {
-        noteOwnEvents(r.roomId, r.history);
-        noteOwnEvents(r.roomId, r.timeline);
-        if (answer.initialRooms.contains(r.roomId)) continue;
+        const bool ownBefore = noteOwnEvents(r.roomId, r.history);
+        const bool ownIn = noteOwnEvents(r.roomId, r.timeline);
+        const bool initial = answer.initialRooms.contains(r.roomId);
+        // An own event older than the news, first seen now (the room's older
+        // events, or the room sent whole): a count the server gave before
+        // holds what it read, so the server is asked again. An asking still
+        // out sees the newer own event when it ends (refreshUnread).
+        if ((ownBefore || (initial && ownIn)) && slidingCountsKnown_ && slidingUnread_.contains(r.roomId) &&
+            !unreadAskedAt_.contains(r.roomId)) {
+            unreadChangedAt_[r.roomId] = next;
+            asked.insert(r.roomId);
+            if (!r.timeline.empty() && !initial) pending.insert(r.roomId);
+            continue;
+        }
+        if (initial) continue;
         auto known = room(r.roomId);
         // Kept from before: the newest event held may be an own one.
         if (known && known->lastEvent()) noteOwnEvents(r.roomId, {known->lastEvent()});
@@ -453,8 +515,11 @@ QCoro::Task<> Client::refreshUnread(std::set<QString> wanted, int turn, int epoc
             }
         return out;
     };
+    // The own events known as the asking begins: the list's notifications
+    // up to them are read.
+    std::map<QString, qint64> readUpTo = ownReadTimes(wanted);
     try {
-        found = co_await fetchUnread(wanted, ownReadTimes(wanted));
+        found = co_await fetchUnread(wanted, readUpTo);
     } catch (const TaskCancelled&) {
         throw;
     } catch (...) {
@@ -475,11 +540,22 @@ QCoro::Task<> Client::refreshUnread(std::set<QString> wanted, int turn, int epoc
         unreadFullRunning_ = false;
     }
     std::map<QString, UnreadCounts> shown;
+    // Rooms where an own event newer than the asking's became known while it
+    // was out: the list read them short of it, so they are asked again.
+    std::set<QString> again;
+    const std::map<QString, qint64> readNow = ownReadTimes(scope);
     for (const auto& id : scope) {
         // Changed by an answer after this asking began, or already holding a
         // newer asking's count: this one is stale for the room.
         if (auto c = unreadChangedAt_.find(id); c != unreadChangedAt_.end() && c->second > turn) continue;
         if (auto a = unreadAppliedAt_.find(id); a != unreadAppliedAt_.end() && a->second > turn) continue;
+        if (auto now = readNow.find(id); now != readNow.end()) {
+            const auto then = readUpTo.find(id);
+            if ((then == readUpTo.end() || then->second < now->second) && found.contains(id)) {
+                again.insert(id);
+                continue;
+            }
+        }
         unreadAppliedAt_[id] = turn;
         auto it = found.find(id);
         const UnreadCounts counts = it == found.end() ? UnreadCounts{} : it->second;
@@ -495,6 +571,11 @@ QCoro::Task<> Client::refreshUnread(std::set<QString> wanted, int turn, int epoc
         if (known->membership() != Membership::join) continue;
         if (!full || known->notificationCount() != counts.notifications || known->highlightCount() != counts.highlights)
             shown[id] = counts;
+    }
+    if (!again.empty()) {
+        const int next = ++unreadTurn_;
+        for (const auto& id : again) unreadAskedAt_[id] = next;
+        tasks_.spawn(refreshUnread(again, next, epoch));
     }
     if (shown.empty()) co_return;
     try {

@@ -1338,5 +1338,151 @@ TEST_F(SlidingLoopTest, OpeningAChatEndsTheLongPollSoItIsFollowedAtOnce) {
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), SyncStatus::error), errorsBefore);
 }
 
+// Rows scrolled into view opened with a request for their history: the
+// loop followed only the first screenful.
+TEST_F(SlidingLoopTest, RowsScrolledIntoViewAreFollowedWithTheirLastEventsUnlessTheStoreHoldsThem) {
+    const auto id = [](int n) { return QStringLiteral("!r%1:hs.test").arg(n); };
+    // A room of the list with more events than it sent; with twenty of
+    // them; sent whole.
+    const auto room = [](int n, int events, bool limited) {
+        Json timeline = Json::array();
+        for (int i = events; i >= 1; --i)
+            timeline.push_back(message(QStringLiteral("$e%1x%2").arg(n).arg(i), QStringLiteral("@b:hs.test"),
+                                       QStringLiteral("m"), 100 * n - i));
+        return Json{{"initial", true}, {"limited", limited}, {"required_state", {ownMember("join")}},
+                    {"timeline", timeline}};
+    };
+    const auto answerOf = [&](const char* pos, std::vector<std::pair<int, Json>> rooms) {
+        Json a = {{"pos", pos}, {"lists", {{"all", {{"count", 6}}}}}, {"rooms", Json::object()}};
+        for (auto& [n, r] : rooms) a["rooms"][id(n).toStdString()] = std::move(r);
+        return FakeHttpClient::json(a);
+    };
+    start();
+    h->login();
+    answer(answerOf("p1", {{1, room(1, 1, true)}, {2, room(2, 1, true)}}));
+    // The first screenful comes with its last twenty events; of the
+    // further rooms !r5 comes with twenty too and !r6 whole.
+    Json r1 = room(1, 20, true);
+    r1.erase("initial");
+    r1["unstable_expanded_timeline"] = true;
+    r1["num_live"] = 0;
+    answer(answerOf("p2", {{1, r1}, {3, room(3, 1, true)}, {4, room(4, 1, true)}}));
+    answer(answerOf("p3", {{5, room(5, 20, true)}, {6, room(6, 1, false)}}));
+    ASSERT_TRUE(h->client->allRoomsKnown());
+
+    const auto polls = [this] { return h->http->requestsTo("POST", kSlidingPath).size(); };
+    const auto pollOut = [&] {
+        for (int i = 0; i < 100 && h->http->heldCount("POST", kSlidingPath) == 0; ++i) {
+            h->clock->advance(std::chrono::milliseconds(100));
+            spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; }, 50);
+        }
+        ASSERT_EQ(h->http->heldCount("POST", kSlidingPath), 1u);
+    };
+    const auto followed = [&] {
+        const Json body = Json::parse(h->http->requestsTo("POST", kSlidingPath).back().body.toStdString());
+        EXPECT_EQ(body["lists"]["all"]["timeline_limit"], 1);
+        std::map<QString, int> out;
+        if (body.contains("room_subscriptions"))
+            for (const auto& [roomId, sub] : body["room_subscriptions"].items())
+                out[QString::fromStdString(roomId)] = sub["timeline_limit"].get<int>();
+        return out;
+    };
+    pollOut();
+    EXPECT_EQ(followed(), (std::map<QString, int>{{id(1), 20}, {id(2), 20}}));
+
+    struct Step {
+        const char* name;
+        std::vector<QString> inView;
+        std::map<QString, int> followed;  // by the next request; none: the poll goes on
+    };
+    const std::vector<Step> steps = {
+        {"scrolled down: the rows without their events are followed, those out of view no more",
+         {id(3), id(4), id(5), id(6)}, {{id(3), 20}, {id(4), 20}}},
+        {"rows whose events are stored end no poll", {id(4), id(5), id(6)}, {}},
+        {"scrolled back: a row the store holds is not asked again", {id(1), id(2), id(3)}, {{id(2), 20}, {id(3), 20}}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = polls();
+        h->client->setRowsInView(step.inView);
+        if (step.followed.empty()) {
+            spinUntil([] { return false; }, 20);
+            EXPECT_EQ(polls(), before);
+            continue;
+        }
+        spinUntil([&] { return polls() > before; });
+        ASSERT_EQ(polls(), before + 1);
+        EXPECT_EQ(followed(), step.followed);
+        pollOut();
+    }
+
+    // A gap in a held row in view: its last events are asked for again.
+    const auto before = polls();
+    Json gap = {{"limited", true},
+                {"timeline", {message(QStringLiteral("$late"), QStringLiteral("@b:hs.test"), QStringLiteral("late"), 500)}}};
+    answer(answerOf("p4", {{1, gap}}));
+    pollOut();
+    ASSERT_GT(polls(), before);
+    EXPECT_EQ(followed(), (std::map<QString, int>{{id(1), 20}, {id(2), 20}, {id(3), 20}}));
+}
+
+// The demo's chat with Boris showed 1 unread: his message, the user's reply
+// and his reaction to it. The first screenful carries one event per room
+// (the reaction), so the notification list was read without the reply; the
+// reply came later with the room's older events and read nothing.
+struct OwnReplySeenLate {
+    const char* name;
+    bool countsOutMeanwhile;  // the first asking is still out when the older events come
+};
+
+void PrintTo(const OwnReplySeenLate& c, std::ostream* os) { *os << c.name; }
+
+class OwnReplySeenLateTest : public SlidingLoopTest, public ::testing::WithParamInterface<OwnReplySeenLate> {};
+
+TEST_P(OwnReplySeenLateTest, AnOwnReplyAmongOlderEventsReadsWhatTheServerCountedBeforeIt) {
+    const QString boris = QStringLiteral("@boris:hs.test");
+    Json hisMessage = notification(2, false);
+    hisMessage["event"] = {{"type", "m.room.message"}, {"origin_server_ts", 10}};
+    notifications = {hisMessage};
+    const Json reaction = {{"type", "m.reaction"},
+                           {"event_id", "$react"},
+                           {"sender", boris.toStdString()},
+                           {"origin_server_ts", 12},
+                           {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$mine"}, {"key", "x"}}}}}};
+    start();
+    h->login();
+    if (GetParam().countsOutMeanwhile) h->http->hold("GET", kNotificationsPath);
+    Json first = page("p1", 2, {1, 2});
+    first["rooms"]["!r2:hs.test"]["limited"] = true;
+    first["rooms"]["!r2:hs.test"]["timeline"] = {reaction};
+    answer(FakeHttpClient::json(first));
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r2);
+    if (!GetParam().countsOutMeanwhile) {
+        settleCounts();
+        ASSERT_EQ(r2->notificationCount(), 1) << "the reply is not known yet";
+    }
+    // The room followed with its last events: the reply is among the older ones.
+    Json older = {{"unstable_expanded_timeline", true}, {"num_live", 0}, {"limited", false},
+                  {"timeline", {message(QStringLiteral("$his"), boris, QStringLiteral("Saturday?"), 10),
+                                message(QStringLiteral("$mine"), kMe, QStringLiteral("Yes"), 11), reaction}}};
+    answer(FakeHttpClient::json({{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}}, {"rooms", {{"!r2:hs.test", older}}}}));
+    if (GetParam().countsOutMeanwhile) {
+        h->http->release("GET", kNotificationsPath);
+        h->http->unhold("GET", kNotificationsPath);
+    }
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 0);
+    EXPECT_EQ(r2->highlightCount(), 0);
+    EXPECT_EQ(notificationReads, 2) << "asked once more, for that room";
+}
+
+INSTANTIATE_TEST_SUITE_P(Timing, OwnReplySeenLateTest,
+                         ::testing::Values(OwnReplySeenLate{"after the first counts", false},
+                                           OwnReplySeenLate{"while they are read", true}),
+                         [](const ::testing::TestParamInfo<OwnReplySeenLate>& param) {
+                             return std::string(param.param.countsOutMeanwhile ? "CountsOut" : "CountsIn");
+                         });
+
 } // namespace
 } // namespace tolm::mx::test

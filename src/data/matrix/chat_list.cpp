@@ -1418,6 +1418,11 @@ QCoro::Task<QString> ChatList::startDirectChat(QString username) {
     });
 }
 
+void ChatList::chatsInView(std::vector<QString> chatIds) {
+    // A chat's id is its room's.
+    client_->setRowsInView(std::move(chatIds));
+}
+
 QCoro::Task<std::vector<Person>> ChatList::searchPeople(QString query) {
     return core.guard<std::vector<Person>>([this, query]() -> QCoro::Task<std::vector<Person>> {
         const QString term = query.trimmed();

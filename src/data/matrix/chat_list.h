@@ -114,6 +114,7 @@ public:
     void forgetSaved() { savedFound_.reset(); }
     QCoro::Task<QString> startDirectChat(QString username) override;
     QCoro::Task<std::vector<Person>> searchPeople(QString query) override;
+    void chatsInView(std::vector<QString> chatIds) override;
 
     // Forgets what belongs to one login (stand-ins and muted counts).
     void forgetLogin();

@@ -286,6 +286,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
         connect(view, &ChatRowsView::reordered, this,
                 [this](const std::vector<QString>& ids) { reorderPins(ids); });
         connect(view, &ChatRowsView::swiped, this, &ChatListScreen::swiped);
+        // The page shown tells the service which chats the user sees.
+        connect(view, &ChatRowsView::rowsInViewChanged, this, [this, view](const std::vector<QString>& ids) {
+            if (view == current_) service_->chatList().chatsInView(ids);
+        });
         // Headers fold only while nothing is selected.
         connect(view, &ChatRowsView::sectionTapped, this, [this](const QString& id) {
             if (!selecting()) toggleSection(id);

@@ -17,10 +17,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace tolm::chatlist {
 
@@ -43,6 +45,15 @@ ChatRowsView::ChatRowsView(QWidget* parent)
 }
 
 ChatRowsView::~ChatRowsView() = default;
+
+void ChatRowsView::armNextDay() {
+    const QDateTime now = clock_->now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
+    // A second past midnight, so the rows measure against the new day.
+    const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
+    // The repaint it asks for arms the next one, while a row still shows a time.
+    nextDay_ = clock_->startTimer(delay, [this] { viewport()->update(); });
+}
 
 double ChatRowsView::rowHeight() const {
     TileContext c;
@@ -230,7 +241,9 @@ void ChatRowsView::setHighlight(QString text) {
 
 void ChatRowsView::setClock(std::shared_ptr<Clock> clock) {
     cancelPress();
+    viewSettle_.reset();
     clock_ = std::move(clock);
+    nextDay_.reset();
 }
 
 void ChatRowsView::setLocalizations(AppLocalizations l10n) {
@@ -454,6 +467,44 @@ void ChatRowsView::updateScroll() {
     verticalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(content)) - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(static_cast<int>(rowHeight()));
+    noteViewMoved();
+}
+
+std::vector<QString> ChatRowsView::rowsInView() const {
+    std::vector<QString> out;
+    if (entries_.empty()) return out;
+    const double h = rowHeight();
+    const double top = verticalScrollBar()->value();
+    const double bottom = top + viewport()->height();
+    // Rows stand in order: the first one reaching into the view, then on
+    // until one starts below it.
+    std::size_t first = 0, last = entries_.size();
+    while (first < last) {
+        const std::size_t mid = first + (last - first) / 2;
+        if (topOf(mid) + h <= top) first = mid + 1;
+        else last = mid;
+    }
+    for (std::size_t i = first; i < entries_.size() && topOf(i) < bottom; ++i) out.push_back(entries_[i].chat->id);
+    return out;
+}
+
+void ChatRowsView::noteViewMoved() {
+    if (viewSettle_ && viewSettle_->isActive()) {
+        viewMoved_ = true;
+        return;
+    }
+    viewMoved_ = false;
+    viewSettle_ = clock_->startTimer(kViewSettle, [this] { viewSettled(); }, true);
+}
+
+void ChatRowsView::viewSettled() {
+    // Moved during the last period: not settled yet.
+    if (std::exchange(viewMoved_, false)) return;
+    viewSettle_->cancel();
+    std::vector<QString> ids = rowsInView();
+    if (ids == viewTold_) return;
+    viewTold_ = ids;
+    Q_EMIT rowsInViewChanged(viewTold_);
 }
 
 std::optional<std::size_t> ChatRowsView::rowAt(QPointF point) const {
@@ -522,7 +573,9 @@ void ChatRowsView::paintRows(QPainter& p, const QRect& area) {
                 p.translate(offset, 0);
                 p.fillRect(QRectF(0, 0, width, h), theme.colors.background);
             }
-            paintTile(p, row(e), e, width, theme, hovered_ && *hovered_ == e.chat->id);
+            ChatTileRow& tile = row(e);
+            paintTile(p, tile, e, width, theme, hovered_ && *hovered_ == e.chat->id);
+            if (!tile.timeText().isEmpty() && !(nextDay_ && nextDay_->isActive())) armNextDay();
             p.restore();
         }
     };
@@ -645,6 +698,7 @@ void ChatRowsView::resizeEvent(QResizeEvent* event) {
 void ChatRowsView::scrollContentsBy(int, int) {
     dropRowsOutOfView();
     viewport()->update();
+    noteViewMoved();
 }
 
 void ChatRowsView::setHovered(std::optional<QString> id) {

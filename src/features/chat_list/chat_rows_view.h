@@ -135,6 +135,11 @@ public:
     double swipeOffset(const QString& id) const;
     // Rows measured now (others dropped their text layouts).
     std::size_t measuredRows() const;
+    // The chats whose rows are in view now, top to bottom.
+    std::vector<QString> rowsInView() const;
+    // Scrolling, a new list or a new size is told as rowsInViewChanged once
+    // the view held still this long.
+    static constexpr std::chrono::milliseconds kViewSettle{150};
 
     // Paints the rows in view onto painter (the benchmark's frame).
     void paintRows(QPainter& painter, const QRect& area);
@@ -149,6 +154,8 @@ Q_SIGNALS:
     // row aside (the list drops it); others spring back.
     void swiped(const QString& id, tolm::chatlist::RowSwipe swipe);
     void sectionTapped(const QString& id);
+    // The rows in view once the view settled, when they differ from the last told.
+    void rowsInViewChanged(const std::vector<QString>& ids);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -168,9 +175,13 @@ private:
     void updateScroll();
     void setHovered(std::optional<QString> id);
     void cancelPress();
+    void armNextDay();
     QImage avatarOf(const ChatSummary& chat, double size);
     void startDrag();
     void dropRowsOutOfView();
+    // The rows in view may have changed: told once the view settles.
+    void noteViewMoved();
+    void viewSettled();
     void paintBand(QPainter& painter, const RowEntry& entry, double width, double height, const Theme& theme);
     void settleSwipe(const QString& id, double to);
     // Content coordinates: a row's top, the row or header at a height.
@@ -209,6 +220,8 @@ private:
     bool showDraft_ = true;
     QString highlight_;
     std::shared_ptr<Clock> clock_;
+    // Row times read "Yesterday" once the day turns, even on a list left alone.
+    std::unique_ptr<TimerHandle> nextDay_;
     PreviewAction preview_;
     std::shared_ptr<AnimationTicker> ticker_;
     AppLocalizations l10n_;
@@ -246,6 +259,11 @@ private:
     std::unordered_map<QString, Subscription> settling_;
     // Set by a press that opened the preview: its release opens nothing.
     bool previewTap_ = false;
+    // The settling of the rows in view: a move while the timer runs only
+    // marks it, so a scroll costs nothing per step.
+    std::unique_ptr<TimerHandle> viewSettle_;
+    bool viewMoved_ = false;
+    std::vector<QString> viewTold_;
 };
 
 } // namespace tolm::chatlist

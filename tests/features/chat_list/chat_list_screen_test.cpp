@@ -78,6 +78,9 @@ struct Rows : NotBuiltChatList {
     std::shared_ptr<ChatRowsFeed> feed =
         std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
     std::vector<Subscription> forwards;
+    // What the screen told of the rows in view, in order.
+    std::vector<std::vector<QString>> inView;
+    void chatsInView(std::vector<QString> chatIds) override { inView.push_back(std::move(chatIds)); }
     std::shared_ptr<ChatRowsFeed> watchChats() override {
         auto own = std::make_shared<ChatRowsFeed>([](const ChatSummaryPtr& c) { return c->id; });
         std::weak_ptr<ChatRowsFeed> weak = own;
@@ -204,6 +207,34 @@ protected:
     PageStack* stack = nullptr;
     ChatListScreen* screen = nullptr;
 };
+
+// The service learns which chats the user sees once the list is shown and
+// each time scrolling settles, so it can keep their messages at hand.
+TEST_F(ChatListScreenTest, ScrollingTellsTheServiceTheChatsInViewOnceItSettles) {
+    std::vector<ChatSummaryPtr> list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("c" + std::to_string(i));
+    for (int i = 0; i < 200; ++i)
+        list.push_back(chat(names[std::size_t(i)].c_str(), [i](ChatSummary& s) { s.lastActivity = s.lastActivity->addSecs(-i); }));
+    rows.feed->emit(list);
+    auto& s = make();
+    run(1s);
+    ASSERT_EQ(rows.inView.size(), 1u);
+    ASSERT_FALSE(rows.inView.back().empty());
+    EXPECT_EQ(rows.inView.back().front(), q("c0"));
+    EXPECT_EQ(rows.inView.back(), s.rows()->rowsInView());
+
+    const int h = static_cast<int>(s.rows()->rowHeight());
+    for (int step = 1; step <= 10; ++step) {
+        s.rows()->verticalScrollBar()->setValue(step * 5 * h);
+        run(30ms);
+    }
+    EXPECT_EQ(rows.inView.size(), 1u) << "nothing while it scrolls";
+    run(1s);
+    ASSERT_EQ(rows.inView.size(), 2u);
+    EXPECT_EQ(rows.inView.back().front(), q("c50"));
+    EXPECT_EQ(rows.inView.back(), s.rows()->rowsInView());
+}
 
 TEST_F(ChatListScreenTest, TabsFollowTheFolderSet) {
     rows.feed->emit({chat("a"), chat("b", pinnedAt(1)), chat("c", [](ChatSummary& s) { s.unreadCount = 2; })});

@@ -155,6 +155,8 @@ TEST(ChatRowsView, DesktopHoldOnTheAvatarOpensThePreviewAndSwallowsTheTap) {
 TEST(ChatRowsView, WithoutAPreviewTheGesturesAreTaps) {
     RowsFixture f(true);
     f.view->setEntries(rowsOf(3));
+    // The rows in view told first: the timer left is the hold's alone.
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
     QSignalSpy taps(f.view, &ChatRowsView::tapped);
     QTest::mousePress(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 200));
     QTest::mouseRelease(f.view->viewport(), Qt::LeftButton, Qt::AltModifier, f.rowPoint(0, 200));
@@ -240,6 +242,57 @@ TEST(ChatRowsView, RowsWithoutHandleNeverDrag) {
     EXPECT_EQ(orders.size(), 0);
 }
 
+// The rows in view are told once scrolling settles, not on every step, and
+// only when they changed.
+TEST(ChatRowsView, TellsTheRowsInViewOnceScrollingSettles) {
+    RowsFixture f(true);
+    QSignalSpy told(f.view, &ChatRowsView::rowsInViewChanged);
+    const auto ids = [](int from, int to) {
+        std::vector<QString> out;
+        for (int i = from; i <= to; ++i) out.push_back(q("c") + QString::number(i));
+        return out;
+    };
+    const auto last = [&] { return told.last().at(0).value<std::vector<QString>>(); };
+    const int h = static_cast<int>(f.view->rowHeight());
+    const int shown = 600 / h;  // the last row in view at the top, partly
+    f.view->setEntries(rowsOf(300));
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
+    ASSERT_EQ(told.count(), 1);
+    EXPECT_EQ(last(), ids(0, shown));
+
+    // A scroll step every 50 ms: nothing is told while it goes on.
+    for (int step = 1; step <= 20; ++step) {
+        f.view->verticalScrollBar()->setValue(step * h * 5);
+        f.clock->advance(50ms);
+    }
+    EXPECT_EQ(told.count(), 1);
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
+    ASSERT_EQ(told.count(), 2);
+    EXPECT_EQ(last(), ids(100, 100 + shown));
+    EXPECT_EQ(f.view->rowsInView(), last());
+
+    // Half a row further: one more row reaches into the view.
+    f.view->verticalScrollBar()->setValue(100 * h + h / 2);
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
+    ASSERT_EQ(told.count(), 3);
+    EXPECT_EQ(last(), ids(100, 101 + shown));
+
+    // The same rows again, or a change inside a row: nothing new to tell.
+    auto entries = f.view->entries();
+    ChatSummary changed = *entries[101].chat;
+    changed.unreadCount = 3;
+    entries[101].chat = std::make_shared<const ChatSummary>(changed);
+    f.view->setEntries(entries);
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
+    EXPECT_EQ(told.count(), 3);
+    // A row coming in at the top of the list moves the rows in view.
+    entries.insert(entries.begin(), rowsOf(301).back());
+    f.view->setEntries(entries);
+    f.clock->advance(2 * ChatRowsView::kViewSettle);
+    ASSERT_EQ(told.count(), 4);
+    EXPECT_EQ(last().front(), q("c99"));
+}
+
 TEST(ChatRowsView, KeepsRowsByIdAndMeasuresOnlyWhatIsInView) {
     RowsFixture f(true);
     f.view->setEntries(rowsOf(1000));
@@ -321,6 +374,38 @@ TEST(ChatRowsView, ANewListRepaintsOnlyTheRowsThatChanged) {
     QApplication::processEvents();
     ASSERT_EQ(paints.regions.size(), 1u);
     EXPECT_TRUE(paints.regions[0].boundingRect().contains(QRect(0, 0, w, 9 * h - 1)));
+}
+
+// A list left alone over midnight repaints as the day turns, so a row's
+// "23:00" becomes yesterday's time without any new message.
+TEST(ChatRowsView, AListLeftAloneRepaintsWhenTheDayTurns) {
+    RowsFixture f(true);
+    f.clock->setNow(QDateTime(QDate(2026, 1, 1), QTime(23, 59, 0)));
+    f.view->setClock(f.clock);
+    std::vector<RowEntry> rows = rowsOf(3);
+    ChatSummary late = *rows[0].chat;
+    late.lastActivity = QDateTime(QDate(2026, 1, 1), QTime(23, 0));
+    rows[0].chat = std::make_shared<const ChatSummary>(late);
+    f.view->setEntries(rows);
+    QApplication::processEvents();
+    const double before = f.view->layoutOf(q("c0"))->rect(q("time")).width();
+    Paints paints;
+    f.view->viewport()->installEventFilter(&paints);
+
+    f.clock->advance(30s);
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.regions.empty());
+
+    f.clock->advance(60s);
+    QApplication::processEvents();
+    ASSERT_FALSE(paints.regions.empty());
+    EXPECT_NE(f.view->layoutOf(q("c0"))->rect(q("time")).width(), before);
+
+    // And again the next night.
+    paints.regions.clear();
+    f.clock->advance(24h);
+    QApplication::processEvents();
+    EXPECT_FALSE(paints.regions.empty());
 }
 
 TEST(ChatRowsView, HoverFollowsThePointerAndClearsOnLeave) {
