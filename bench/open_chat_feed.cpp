@@ -2,8 +2,11 @@
 // painted change, over chats of 100, 1,000 and 10,000 messages: the sync
 // applied, the chat's list built with what it changed, handed through the
 // list feed to the message list, which builds, measures and lays out the
-// touched rows and paints one frame (900 × 800). Counters split the time:
+// touched rows, and the window's repaint of them (900 × 800). Counters split the time:
 // sync_ms, list_ms (the list build) and view_ms (the view and the frame).
+// The sync's wall time includes the hand-off to the store thread, which
+// writes the event to disk while the main thread waits; sync_cpu_ms is the
+// main thread's own work of it (and total_cpu_ms that of the whole path).
 
 #include "support/offline_service.h"
 
@@ -17,16 +20,27 @@
 #include "matrix_client/timeline.h"
 #include "widgets/theme/theme.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
 
+#include <ctime>
+
 using namespace tolm;
 using nlohmann::json;
 
 namespace {
+
+// The calling thread's processor time so far, in nanoseconds.
+double threadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
 
 struct Chat : bench::OfflineRoom {
     explicit Chat(int count) : OfflineRoom("!open:hs.test") {
@@ -47,11 +61,20 @@ struct Chat : bench::OfflineRoom {
     }
 };
 
+// Counts the paint events a widget gets.
+struct PaintCount final : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
 void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     const int count = int(state.range(0));
     Chat chat(count);
     matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
+    matrix_service::TimelineRows rows;
     MessageListFeed feed(messageKey);
 
     ThemeScope scope{Theme::light(true)};
@@ -67,34 +90,53 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
         QPainter p(&frame);
         list->viewport()->render(&p);
     };
-    auto watch = feed.listenChanges([&](const MessageList& rows, const RowChanges& changes) {
-        list->setMessages(rows, changes, QDateTime::currentDateTime());
+    // The window's own repaint of what changed, as the event loop runs it.
+    // (Left pending, it would run inside the next sync's wait and be counted
+    // as the sync's.)
+    PaintCount painted;
+    list->viewport()->installEventFilter(&painted);
+    const auto repaint = [&] {
+        const int before = painted.count;
+        QCoreApplication::sendPostedEvents();
+        return painted.count > before;
+    };
+    auto watch = feed.listenChanges([&](const MessageList& messages, const RowChanges& changes) {
+        list->setMessages(messages, changes, QDateTime::currentDateTime());
     });
-    feed.emit(chat.part().messages(chat.timeline, quoted, kept));
+    feed.emit(chat.part().messages(chat.timeline, quoted, rows));
     paint();
+    repaint();
     if (list->shown().size() < std::size_t(count)) state.SkipWithError("the list is short");
 
-    double sync = 0, build = 0, view = 0;
+    double sync = 0, build = 0, view = 0, syncCpu = 0, totalCpu = 0;
     QElapsedTimer timer;
     for (auto _ : state) {
+        const double cpu0 = threadCpuNs();
         timer.start();
         chat.addMessage();
         const double afterSync = double(timer.nsecsElapsed());
-        const MessageList rows = chat.part().messages(chat.timeline, quoted, kept);
+        const double cpuSync = threadCpuNs();
+        const MessageList& built = chat.part().messages(chat.timeline, quoted, rows);
         const double afterBuild = double(timer.nsecsElapsed());
-        if (kept.changes()) feed.emit(rows, *kept.changes());
-        else feed.emit(rows);
-        paint();
+        if (rows.changes) feed.emit(built, *rows.changes);
+        else feed.emit(built);
+        if (!repaint()) state.SkipWithError("the change was not painted");
         const double total = double(timer.nsecsElapsed());
+        const double cpuEnd = threadCpuNs();
         state.SetIterationTime(total / 1e9);
         sync += afterSync;
         build += afterBuild - afterSync;
         view += total - afterBuild;
+        syncCpu += cpuSync - cpu0;
+        totalCpu += cpuEnd - cpu0;
     }
     const double n = double(state.iterations()) * 1e6;
     state.counters["sync_ms"] = sync / n;
+    state.counters["sync_cpu_ms"] = syncCpu / n;
     state.counters["list_ms"] = build / n;
     state.counters["view_ms"] = view / n;
+    state.counters["total_cpu_ms"] = totalCpu / n;
+    state.counters["after_sync_ms"] = (build + view) / n;
 }
 BENCHMARK(BM_NewMessageFromSyncToPaintedChange)
     ->Arg(100)

@@ -70,19 +70,19 @@ template <class Add>
 void rebuildAfter(benchmark::State& state, Add add) {
     Group group;
     matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
-    auto list = group.part().messages(group.timeline, quoted, kept);
+    matrix_service::TimelineRows rows;
+    const MessageList* list = &group.part().messages(group.timeline, quoted, rows);
     std::size_t lines = 0;
-    for (const auto& m : list) lines += m->asLine ? 1 : 0;
+    for (const auto& m : *list) lines += m->asLine ? 1 : 0;
     if (lines < 100) state.SkipWithError("no own-group lines: the room is not an own group");
     for (auto _ : state) {
         state.PauseTiming();
         add(group);
         state.ResumeTiming();
-        list = group.part().messages(group.timeline, quoted, kept);
-        benchmark::DoNotOptimize(list.data());
+        list = &group.part().messages(group.timeline, quoted, rows);
+        benchmark::DoNotOptimize(list->data());
     }
-    state.counters["messages"] = static_cast<double>(list.size());
+    state.counters["messages"] = static_cast<double>(list->size());
     state.counters["lines"] = static_cast<double>(lines);
 }
 

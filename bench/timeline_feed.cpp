@@ -1,7 +1,7 @@
 // The message list of an open chat with 2,000 messages (30 % with reactions,
 // 10 % edited, 20 % replies): a rebuild after one new event, which should
-// reuse every unchanged message and tell what it changed, and a first build
-// with nothing kept.
+// map only the touched events and tell what it changed, and a first build
+// of the whole list.
 
 #include "support/offline_service.h"
 
@@ -83,21 +83,21 @@ template <class Change>
 void rebuildAfter(benchmark::State& state, Change change) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
-    auto list = chat.part().messages(chat.timeline, quoted, kept);
-    if (list.size() < kMessages) state.SkipWithError("timeline too short");
+    matrix_service::TimelineRows rows;
+    const MessageList* list = &chat.part().messages(chat.timeline, quoted, rows);
+    if (list->size() < kMessages) state.SkipWithError("timeline too short");
     std::size_t changed = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         change(chat, round++);
         state.ResumeTiming();
-        list = chat.part().messages(chat.timeline, quoted, kept);
-        benchmark::DoNotOptimize(list.data());
-        if (!kept.changes()) state.SkipWithError("the rebuild told no changes");
-        else changed += kept.changes()->inserted.size() + kept.changes()->updated.size();
+        list = &chat.part().messages(chat.timeline, quoted, rows);
+        benchmark::DoNotOptimize(list->data());
+        if (!rows.changes) state.SkipWithError("the rebuild told no changes");
+        else changed += rows.changes->inserted.size() + rows.changes->updated.size();
     }
-    state.counters["messages"] = static_cast<double>(list.size());
+    state.counters["messages"] = static_cast<double>(list->size());
     state.counters["changed_rows"] = benchmark::Counter(double(changed), benchmark::Counter::kAvgIterations);
 }
 
@@ -107,14 +107,14 @@ template <class Change>
 void changesByKeyAfter(benchmark::State& state, Change change) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
-    matrix_service::KeptMessages kept;
-    auto list = chat.part().messages(chat.timeline, quoted, kept);
+    matrix_service::TimelineRows rows;
+    MessageList list = chat.part().messages(chat.timeline, quoted, rows);
     std::size_t changed = 0;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         change(chat, round++);
-        auto next = chat.part().messages(chat.timeline, quoted, kept);
+        MessageList next = chat.part().messages(chat.timeline, quoted, rows);
         state.ResumeTiming();
         const auto changes = diffRows(list, next, messageKey);
         changed += changes.inserted.size() + changes.updated.size() + changes.moved.size() + changes.removed.size();
@@ -141,8 +141,8 @@ void BM_FirstBuild(benchmark::State& state) {
     Chat chat;
     matrix_service::QuotedEvents quoted;
     for (auto _ : state) {
-        matrix_service::KeptMessages kept;
-        auto list = chat.part().messages(chat.timeline, quoted, kept);
+        matrix_service::TimelineRows rows;
+        const MessageList& list = chat.part().messages(chat.timeline, quoted, rows);
         benchmark::DoNotOptimize(list.data());
     }
 }

@@ -169,11 +169,14 @@ public:
 
     // The producer knows what changed since the current list.
     void emit(const Rows& rows, const RowChanges& changes) {
-        // Rows changed in place only: the current list takes just those, where
-        // a copy of the whole would touch every row of a long list.
-        if (this->value() && this->value()->size() == rows.size() && changes.removed.empty()
-            && changes.inserted.empty() && changes.moved.empty())
+        // A few rows changed, none moved: the current list takes just those,
+        // where a copy of the whole would touch every row of a long list.
+        if (this->value() && changes.moved.empty() && changes.removed.size() + changes.inserted.size() <= kFewRows
+            && this->value()->size() + changes.inserted.size() == rows.size() + changes.removed.size())
             this->emitInPlace([&](Rows& current) {
+                for (auto it = changes.removed.rbegin(); it != changes.removed.rend(); ++it)
+                    current.erase(current.begin() + std::ptrdiff_t(*it));
+                for (std::size_t i : changes.inserted) current.insert(current.begin() + std::ptrdiff_t(i), rows[i]);
                 for (std::size_t i : changes.updated) current[i] = rows[i];
             });
         else
@@ -197,6 +200,8 @@ public:
     }
 
 private:
+    // Each removal or insertion in place shifts the rows behind it.
+    static constexpr std::size_t kFewRows = 8;
     struct Update {
         const Rows* rows;
         const RowChanges* changes;

@@ -53,12 +53,36 @@ QCoro::Task<> Timeline::loadInitial(int limit) {
     for (const auto& e : loaded.page.events) addSynced(e);
     storeMore_ = loaded.page.more;
     rebuildRelations();
+    changes_ = Changes{};
 }
 
 EventPtr Timeline::find(const QString& idOrTxid) const {
-    for (const auto& e : events_)
-        if (sameLocal(e, idOrTxid)) return e;
+    for (std::size_t i = 0; i < localCount_; ++i)
+        if (sameLocal(events_[i], idOrTxid)) return events_[i];
+    if (idOrTxid.isEmpty()) return nullptr;
+    if (auto it = syncedById_.constFind(idOrTxid); it != syncedById_.constEnd()) return *it;
+    if (auto it = syncedByTxid_.constFind(idOrTxid); it != syncedByTxid_.constEnd()) return *it;
     return nullptr;
+}
+
+Timeline::Changes Timeline::takeChanges() {
+    Changes out = std::move(changes_);
+    changes_ = Changes{};
+    changes_.anew = false;
+    return out;
+}
+
+void Timeline::indexSynced(const EventPtr& e) {
+    syncedById_.insert(e->eventId(), e);
+    if (const QString txid = e->transactionId(); !txid.isEmpty()) syncedByTxid_.insert(txid, e);
+}
+
+void Timeline::unindexSynced(const EventPtr& e) {
+    syncedById_.remove(e->eventId());
+    if (const QString txid = e->transactionId(); !txid.isEmpty()) {
+        auto it = syncedByTxid_.find(txid);
+        if (it != syncedByTxid_.end() && *it == e) syncedByTxid_.erase(it);
+    }
 }
 
 std::vector<EventPtr> Timeline::aggregatedEvents(const QString& eventId, const QString& relType) const {
@@ -155,9 +179,10 @@ bool Timeline::isLocal(const EventPtr& e) const {
 }
 
 void Timeline::addSynced(const EventPtr& e) {
-    if (syncedIds_.contains(e->eventId())) return;
-    syncedIds_.insert(e->eventId());
+    if (syncedById_.contains(e->eventId())) return;
+    indexSynced(e);
     events_.push_back(e);
+    came(e);
 }
 
 void Timeline::eraseLocalIf(const std::function<bool(const EventPtr&)>& gone) {
@@ -167,6 +192,7 @@ void Timeline::eraseLocalIf(const std::function<bool(const EventPtr&)>& gone) {
             continue;
         }
         forgetRelation(events_[i]);
+        went(events_[i]);
         events_.erase(events_.begin() + std::ptrdiff_t(i));
         --localCount_;
     }
@@ -178,37 +204,49 @@ void Timeline::applyPatch(const RoomPatch& patch) {
     bool reread = false;
     if (patch.limited) {
         events_.erase(syncedBegin(), events_.end());
-        syncedIds_.clear();
+        syncedById_.clear();
+        syncedByTxid_.clear();
         storeMore_ = false;
         changed = reread = true;
+        changes_ = Changes{};
     }
     for (const auto& e : patch.timeline) {
         const QString txid = e->transactionId();
         eraseLocalIf([&](const EventPtr& x) {
             return x->eventId() == e->eventId() || (!txid.isEmpty() && sameLocal(x, txid));
         });
-        if (syncedIds_.contains(e->eventId())) {
+        if (syncedById_.contains(e->eventId())) {
             auto held = std::find_if(syncedBegin(), events_.end(),
                                      [&](const EventPtr& x) { return x->eventId() == e->eventId(); });
             if (held != events_.end()) {
                 forgetRelation(*held);
+                unindexSynced(*held);
+                went(*held);
                 events_.erase(held);
             }
         }
         events_.insert(syncedBegin(), e);
-        syncedIds_.insert(e->eventId());
+        indexSynced(e);
+        came(e);
         noteRelation(e);
         changed = true;
     }
     for (const auto& r : patch.redacted) {
-        if (!syncedIds_.contains(r->eventId())
+        if (!syncedById_.contains(r->eventId())
             && std::none_of(events_.begin(), syncedBegin(), [&](const EventPtr& x) { return x->eventId() == r->eventId(); }))
             continue;
-        for (auto& x : events_)
-            if (x->eventId() == r->eventId()) {
-                x = r;
-                changed = reread = true;
+        for (std::size_t i = 0; i < events_.size(); ++i) {
+            EventPtr& x = events_[i];
+            if (x->eventId() != r->eventId()) continue;
+            went(x);
+            if (i >= localCount_) {
+                unindexSynced(x);
+                indexSynced(r);
             }
+            x = r;
+            came(r);
+            changed = reread = true;
+        }
     }
     for (const auto& txid : patch.replacedEchoes) {
         const auto before = localCount_;
@@ -229,6 +267,8 @@ void Timeline::putLocal(const EventPtr& event, const QString& oldId) {
             if (events_[i]->eventId() == oldId) {
                 const EventPtr before = events_[i];
                 events_[i] = event;
+                went(before);
+                came(event);
                 found = true;
                 if (!aggregated(before->relationshipType()) && !aggregated(event->relationshipType())) continue;
                 if (before->relationshipType() != event->relationshipType()
@@ -244,6 +284,7 @@ void Timeline::putLocal(const EventPtr& event, const QString& oldId) {
     } else {
         events_.insert(events_.begin(), event);
         ++localCount_;
+        came(event);
         noteRelation(event);
     }
     refresh();

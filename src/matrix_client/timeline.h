@@ -7,7 +7,7 @@
 #include "matrix_client/event.h"
 
 #include <QCoroTask>
-#include <QSet>
+#include <QHash>
 #include <QString>
 
 #include <chrono>
@@ -31,8 +31,21 @@ public:
     const std::shared_ptr<Room>& room() const { return room_; }
     // Newest first.
     const std::vector<EventPtr>& events() const { return events_; }
-    // The event with this id or transaction id, or null.
+    // The first local echoes (events()'s first localCount() events).
+    std::size_t localCount() const { return localCount_; }
+    // The event with this id or transaction id, or null (the local echoes
+    // first, then the synced events by index).
     EventPtr find(const QString& idOrTxid) const;
+
+    // What changed in the window since the last call: the events that came
+    // into it and those that left (an event replaced in place, redacted or
+    // an echo's new copy, is both). A window read anew (first opened, or a
+    // gap in the sync) says so instead of listing them.
+    struct Changes {
+        bool anew = true;
+        std::vector<EventPtr> came, went;
+    };
+    Changes takeChanges();
     // Events of this window that relate to eventId with relType
     // ("m.replace", "m.annotation"), newest first.
     std::vector<EventPtr> aggregatedEvents(const QString& eventId, const QString& relType) const;
@@ -64,6 +77,17 @@ private:
     std::size_t syncedCount() const { return events_.size() - localCount_; }
     bool isLocal(const EventPtr& e) const;
     void addSynced(const EventPtr& e);
+    void indexSynced(const EventPtr& e);
+    void unindexSynced(const EventPtr& e);
+    // Past this many told events nobody took, the window is told read anew.
+    static constexpr std::size_t kToldLimit = 4096;
+    void came(const EventPtr& e) { tell(changes_.came, e); }
+    void went(const EventPtr& e) { tell(changes_.went, e); }
+    void tell(std::vector<EventPtr>& list, const EventPtr& e) {
+        if (changes_.anew) return;
+        if (changes_.came.size() + changes_.went.size() >= kToldLimit) changes_ = Changes{};
+        else list.push_back(e);
+    }
     void eraseLocalIf(const std::function<bool(const EventPtr&)>& gone);
     // Relations follow single inserts and removals; anything else reads them anew.
     void noteRelation(const EventPtr& e);
@@ -77,7 +101,9 @@ private:
     // so a new event moves no other event's record.
     std::vector<EventPtr> events_;
     std::size_t localCount_ = 0;
-    QSet<QString> syncedIds_;
+    // The synced events by event id and by transaction id.
+    QHash<QString, EventPtr> syncedById_, syncedByTxid_;
+    Changes changes_;
     bool storeMore_ = false;
     std::map<QString, std::map<QString, std::vector<EventPtr>>> relations_;
     std::shared_ptr<bool> paging_ = std::make_shared<bool>(false);

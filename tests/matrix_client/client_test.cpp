@@ -348,6 +348,67 @@ TEST_F(SyncedClient, EditsReactionsAndRedactionsAggregateInTheTimeline) {
     EXPECT_TRUE(stored->redacted());
 }
 
+TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
+    auto t = openTimeline(kRoomA);
+    // A window just opened is read whole.
+    EXPECT_TRUE(t->takeChanges().anew);
+    const auto idsOf = [](const std::vector<EventPtr>& events) {
+        std::vector<QString> out;
+        for (const auto& e : events) out.push_back(e->eventId().isEmpty() ? e->transactionId() : e->eventId());
+        return out;
+    };
+    const auto room = kRoomA.toStdString();
+
+    // A synced message only came; nothing else is told again.
+    h.sync(syncAnswer(QStringLiteral("s2"), {{room, roomBody({message("$m3", kBob, "new", 3000)})}}));
+    auto changes = t->takeChanges();
+    EXPECT_FALSE(changes.anew);
+    EXPECT_EQ(idsOf(changes.came), (std::vector<QString>{QStringLiteral("$m3")}));
+    EXPECT_TRUE(changes.went.empty());
+    EXPECT_TRUE(t->takeChanges().came.empty());
+
+    // An echo that comes and is replaced by the server's copy: both told.
+    h.http->hold("PUT", kSendPattern);
+    auto sent = roomA()->sendTextEvent(QStringLiteral("mine"));
+    ASSERT_TRUE(spinUntil([&] { return t->localCount() == 1u; }));
+    const EventPtr echo = t->events().front();
+    const QString txid = echo->transactionId();
+    changes = t->takeChanges();
+    ASSERT_EQ(changes.came.size(), 1u);
+    EXPECT_EQ(changes.came.front(), echo);
+    EXPECT_EQ(t->find(txid), echo);
+    json remote = message("$m4", kMe, "mine", 3100);
+    remote["unsigned"] = {{"transaction_id", txid.toStdString()}};
+    h.sync(syncAnswer(QStringLiteral("s3"), {{room, roomBody({remote})}}));
+    changes = t->takeChanges();
+    EXPECT_EQ(changes.went, std::vector<EventPtr>{echo});
+    EXPECT_EQ(idsOf(changes.came), (std::vector<QString>{QStringLiteral("$m4")}));
+    // The server's copy is found by its event id and by the transaction id.
+    EXPECT_EQ(t->find(QStringLiteral("$m4")), changes.came.front());
+    EXPECT_EQ(t->find(txid), changes.came.front());
+    EXPECT_EQ(t->localCount(), 0u);
+
+    // A redaction replaces the event: the old object went, the new one came.
+    const EventPtr before = t->find(QStringLiteral("$m1"));
+    json redaction = {{"type", "m.room.redaction"}, {"event_id", "$x1"}, {"sender", kMe.toStdString()},
+                      {"origin_server_ts", 3200}, {"redacts", "$m1"}, {"content", json::object()}};
+    h.sync(syncAnswer(QStringLiteral("s4"), {{room, roomBody({redaction})}}));
+    changes = t->takeChanges();
+    EXPECT_EQ(changes.went, std::vector<EventPtr>{before});
+    ASSERT_FALSE(changes.came.empty());
+    EXPECT_EQ(changes.came.back(), t->find(QStringLiteral("$m1")));
+    EXPECT_TRUE(changes.came.back()->redacted());
+
+    // A gap in the sync reads the window anew.
+    json gap = roomBody({message("$m9", kBob, "after a gap", 9000)});
+    gap["timeline"]["limited"] = true;
+    h.sync(syncAnswer(QStringLiteral("s5"), {{room, gap}}));
+    EXPECT_TRUE(t->takeChanges().anew);
+    EXPECT_FALSE(t->find(QStringLiteral("$m3")));
+    EXPECT_TRUE(t->find(QStringLiteral("$m9")));
+    h.http->release("PUT", kSendPattern);
+}
+
 TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
     auto t = openTimeline(kRoomA);
     auto reaction = [](const QString& id, const QString& sender, const char* key, qint64 ts) {

@@ -218,7 +218,10 @@ const mx::EventPtr* QuotedEvents::entry(const QString& eventId) const {
     return it == entries_.constEnd() ? nullptr : &*it;
 }
 
-void QuotedEvents::put(const QString& eventId, mx::EventPtr event) { entries_.insert(eventId, std::move(event)); }
+void QuotedEvents::put(const QString& eventId, mx::EventPtr event) {
+    if (event) arrived_.push_back(eventId);
+    entries_.insert(eventId, std::move(event));
+}
 
 void QuotedEvents::request(const QString& eventId) {
     if (entries_.contains(eventId)) return;

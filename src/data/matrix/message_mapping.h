@@ -103,12 +103,16 @@ public:
     // The entry of an id; null when there is none.
     const mx::EventPtr* entry(const QString& eventId) const;
     void put(const QString& eventId, mx::EventPtr event);
+    // The ids of the events put since the last call, so that a list build
+    // rebuilds just the replies quoting them.
+    std::vector<QString> takeArrived() { return std::exchange(arrived_, {}); }
     // Puts an empty entry and starts the fetch, unless the id has an entry.
     void request(const QString& eventId);
     std::size_t size() const { return std::size_t(entries_.size()); }
 
 private:
     QHash<QString, mx::EventPtr> entries_;
+    std::vector<QString> arrived_;
     std::function<void(const QString&)> fetch_;
 };
 

@@ -55,223 +55,6 @@ MessageKind preparingKind(const Preparing& p) {
 
 } // namespace
 
-// ---- KeptMessages
-
-void KeptMessages::begin() {
-    ++build_;
-    seenNow_ = 0;
-    usedFacts_ = 0;
-}
-
-void KeptMessages::end() {
-    // A message not reused by this build is forgotten.
-    for (EventFacts* f : windowFacts_)
-        if (f->message && f->messageBuild != build_) {
-            f->message.reset();
-            f->shown = {};
-        }
-    // Forget event objects the timeline dropped, once they outnumber the live
-    // ones. The window's own are all seen by this build, so they stay.
-    if (facts_.size() > 2 * seenNow_ + 64) {
-        std::erase_if(facts_, [this](const auto& f) { return f.second.seen != build_; });
-        // A new record may take an old one's address.
-        for (auto& [event, f] : facts_) f.relatesToFacts = f.replyToFacts = nullptr;
-    }
-    people_.clear();
-    events_.clear();
-    everything_ = false;
-    states_ = false;
-}
-
-bool KeptMessages::eventMarked(const EventFacts& facts) const {
-    if (events_.empty()) return false;
-    const mx::Event& e = *facts.event;
-    return (facts.hasId && events_.count(e.eventId())) || (!facts.replyTo.isEmpty() && events_.count(facts.replyTo));
-}
-
-void KeptMessages::useDropped(const std::set<QString>& dropped) {
-    if (dropped == dropped_) return;
-    std::set<QString> changed;
-    std::set_symmetric_difference(dropped.begin(), dropped.end(), dropped_.begin(), dropped_.end(),
-                                  std::inserter(changed, changed.end()));
-    dropped_ = dropped;
-    // An edit or reaction taken back changes the message it relates to; a
-    // replied event taken back changes the replies.
-    for (EventFacts* f : windowFacts_)
-        if (changed.count(f->event->localId())) {
-            markEvent(f->relatesTo);
-            markEvent(f->event->eventId());
-        }
-}
-
-void KeptMessages::cameOrWent(EventFacts& f) {
-    // An event back in the window after a while may have an outdated message.
-    f.message.reset();
-    f.shown = {};
-    markEvent(f.relatesTo);
-    states_ = states_ || f.state;
-}
-
-void KeptMessages::useRoomInputs(RoomInputs inputs) {
-    if (room_ && *room_ == inputs) return;
-    if (room_) everything_ = true;
-    room_ = std::move(inputs);
-}
-
-const std::vector<EventFacts*>& KeptMessages::facts(const std::vector<mx::EventPtr>& events) {
-    // New events mostly arrive in front: find where the last window's first event went.
-    std::size_t shift = events.size();
-    if (!windowEvents_.empty())
-        for (std::size_t i = 0; i < events.size() && i < 64; ++i)
-            if (events[i].get() == windowEvents_.front()) {
-                shift = i;
-                break;
-            }
-    std::vector<EventFacts*> out(events.size());
-    // Events at their old place (shifted) stayed; the others came, went or moved.
-    std::vector<char> stayed(windowEvents_.size(), 0);
-    std::vector<std::size_t> elsewhere;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const mx::Event* e = events[i].get();
-        EventFacts* f = nullptr;
-        if (i >= shift && i - shift < windowEvents_.size() && windowEvents_[i - shift] == e) {
-            f = windowFacts_[i - shift];
-            stayed[i - shift] = 1;
-            if (f->seen != build_) {
-                f->seen = build_;
-                ++seenNow_;
-            }
-        } else {
-            const bool known = facts_.count(e) != 0;
-            f = &facts(events[i]);
-            elsewhere.push_back(i);
-            // A member event that came since changes how its person shows;
-            // older history paged in does not (the room's state is newer).
-            if (!known && i < shift && f->state && e->type() == kMemberType) markPerson(*e->stateKey());
-        }
-        out[i] = f;
-    }
-    // (A first window only came: it has no messages yet to tell.)
-    if (windowEvents_.empty()) states_ = states_ || !events.empty();
-    else if (!elsewhere.empty() || std::find(stayed.begin(), stayed.end(), 0) != stayed.end()) {
-        std::unordered_set<const mx::Event*> now, before;
-        for (std::size_t i : elsewhere) now.insert(events[i].get());
-        for (std::size_t j = 0; j < windowEvents_.size(); ++j) {
-            if (stayed[j]) continue;
-            before.insert(windowEvents_[j]);
-            if (!now.count(windowEvents_[j])) cameOrWent(*windowFacts_[j]);
-            else states_ = states_ || windowFacts_[j]->state;  // moved: the lines follow the order
-        }
-        for (std::size_t i : elsewhere)
-            if (!before.count(events[i].get())) cameOrWent(*out[i]);
-    }
-    windowEvents_.resize(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) windowEvents_[i] = events[i].get();
-    windowFacts_ = std::move(out);
-    return windowFacts_;
-}
-
-EventFacts& KeptMessages::facts(const mx::EventPtr& event) {
-    auto [it, added] = facts_.try_emplace(event.get());
-    EventFacts& f = it->second;
-    if (added) {
-        f.event = event;
-        f.status = int(event->status());
-        f.hasId = !event->eventId().isEmpty();
-        f.listed = isShownEvent(*event);
-        f.redacted = event->redacted();
-        f.call = event->type().startsWith(QLatin1String(mx::event_type::callPrefix));
-        f.state = event->isState();
-        f.transactionId = event->transactionId();
-        f.replyTo = event->inReplyTo();
-        const QString relType = event->relationshipType();
-        if (relType == kReplace || relType == kAnnotation) {
-            f.relatesTo = event->relationshipEventId();
-            if (!f.relatesTo.isEmpty())
-                f.relation = relType == kReplace ? EventFacts::Relation::edit : EventFacts::Relation::reaction;
-        }
-        f.idHash = TextHash{}(event->eventId());
-        f.transactionHash = TextHash{}(f.transactionId);
-        f.replyHash = TextHash{}(f.replyTo);
-        f.relatesHash = TextHash{}(f.relatesTo);
-    }
-    if (f.seen != build_) {
-        f.seen = build_;
-        ++seenNow_;
-    }
-    return f;
-}
-
-ChatMessagePtr KeptMessages::same(EventFacts& facts, const RowMarks& marks) {
-    if (everything_ || !facts.message || facts.messageBuild + 1 < build_ || !facts.shown.same(marks)
-        || eventMarked(facts))
-        return nullptr;
-    if (facts.messageBuild != build_) {
-        facts.messageBuild = build_;
-        ++usedFacts_;
-    }
-    return facts.message;
-}
-
-void KeptMessages::put(EventFacts& facts, ChatMessagePtr message, RowMarks marks) {
-    if (!facts.message || facts.messageBuild != build_) ++usedFacts_;
-    facts.message = std::move(message);
-    facts.shown = std::move(marks);
-    facts.messageBuild = build_;
-}
-
-void KeptMessages::tell(const MessageList& rows, const std::vector<EventFacts*>& rowFacts) {
-    std::vector<std::size_t> placeOf(rows.size(), SIZE_MAX);
-    if (rows_) {
-        MessageList& before = *rows_;
-        std::vector<char> placed(before.size(), 0);
-        std::vector<std::size_t> open;
-        for (std::size_t j = 0; j < rows.size(); ++j) {
-            EventFacts* f = rowFacts[j];
-            if (f && f->rowBuild == rowsBuild_ && f->row < before.size() && !placed[f->row]
-                && (rows[j] == before[f->row] || messageKey(rows[j]) == messageKey(before[f->row]))) {
-                placeOf[j] = f->row;
-                placed[f->row] = 1;
-            } else {
-                open.push_back(j);
-            }
-        }
-        // A row of a new event object or of none may still be an old row:
-        // an echo taking its server event's place, an event the library
-        // replaced (redacted), an upload's row. Looked up among the rows
-        // that lost their event, which are few unless the window jumped.
-        if (!open.empty()) {
-            TextMap<std::size_t> left;
-            for (std::size_t i = 0; i < before.size(); ++i)
-                if (!placed[i]) left.emplace(messageKey(before[i]), i);
-            if (!left.empty())
-                for (std::size_t j : open)
-                    if (auto it = left.find(messageKey(rows[j])); it != left.end() && !placed[it->second]) {
-                        placeOf[j] = it->second;
-                        placed[it->second] = 1;
-                    }
-        }
-        changes_ = changesFromPlaces(before, rows, placeOf);
-    } else {
-        changes_.reset();
-        rows_.emplace();
-    }
-    // The kept list takes the new one, moving the rows it already holds
-    // (most of them), so that only new rows are counted in.
-    MessageList next(rows.size());
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        const std::size_t i = placeOf[j];
-        if (i != SIZE_MAX && (*rows_)[i] == rows[j]) next[j] = std::move((*rows_)[i]);
-        else next[j] = rows[j];
-        if (EventFacts* f = rowFacts[j]) {
-            f->row = j;
-            f->rowBuild = build_;
-        }
-    }
-    *rows_ = std::move(next);
-    rowsBuild_ = build_;
-}
-
 // ---- one watch of a chat
 
 struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
@@ -284,7 +67,7 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
     std::shared_ptr<mx::Timeline> timeline;
     // Replied-to events outside the timeline; made when the timeline opens.
     std::shared_ptr<QuotedEvents> quoted;
-    KeptMessages kept;
+    TimelineRows rows;
     Subscription syncWatch;
     Subscription refreshWatch;
     Subscription stateWatch;
@@ -299,14 +82,14 @@ struct Timeline::Watch : std::enable_shared_from_this<Timeline::Watch> {
         auto f = feed.lock();
         if (!f) return;
         Spans::shared().count(QStringLiteral("messages"));
-        const MessageList rows = owner->messages(timeline, *quoted, kept);
-        if (const auto& changes = kept.changes(); changes && f->value()) {
-            f->emit(rows, *changes);
+        const MessageList& list = owner->messages(timeline, *quoted, rows);
+        if (rows.changes && f->value()) {
+            f->emit(list, *rows.changes);
         } else {
             // A first list, against what the feed holds (nothing, or the
             // empty list of a chat not known yet): worked out by key.
             Spans::shared().count(QStringLiteral("messages.diffed"));
-            f->emit(rows);
+            f->emit(list);
         }
     }
 
@@ -413,15 +196,16 @@ QCoro::Task<void> startWatch(std::shared_ptr<Timeline::Watch> w) {
     w->stateWatch = client->roomStates().listen([weak, chatId](const mx::RoomStateUpdate& update) {
         auto s = weak.lock();
         if (!s || update.roomId != chatId || !update.event || update.event->type() != kMemberType
-            || !update.event->stateKey() || s->kept.knows(*update.event))
+            || !update.event->stateKey()
+            || (s->timeline && s->timeline->find(update.event->eventId()) == update.event))
             return;
-        s->kept.markPerson(*update.event->stateKey());
+        s->rows.markPerson(*update.event->stateKey());
         s->pushSoon();
     });
     // Saved names show in every message.
     w->namesWatch = core->names().changes().listen([weak](const std::monostate&) {
         if (auto s = weak.lock()) {
-            s->kept.markEverything();
+            s->rows.markEverything();
             s->push();
         }
     });
@@ -576,38 +360,6 @@ std::map<QString, TelegramService> Timeline::ownLines(const mx::Room& room, cons
     return out;
 }
 
-const std::map<QString, std::shared_ptr<const TelegramService>>& Timeline::ownLinesKept(
-    const mx::Room& room, const std::vector<EventFacts*>& facts, const std::function<QString(const QString&)>& nameOf,
-    KeptMessages& kept) const {
-    auto& memo = kept.ownLines;
-    if (!chatList_.ownGroup(room.id())) {
-        memo = {};
-        return memo.lines;
-    }
-    // The lines change with the window's state events, the room's creation
-    // and join rule, and the names of the people they show.
-    mx::EventPtr create = room.getState(kCreateType), joinRules = room.getState(kJoinRulesType);
-    const bool same = memo.made && !kept.everythingMarked() && !kept.anyPersonMarked() && !kept.statesChanged()
-                      && create == memo.create && joinRules == memo.joinRules;
-    if (same) return memo.lines;
-
-    std::vector<mx::EventPtr> events;
-    for (const EventFacts* f : facts)
-        if (f->state) events.push_back(f->event);
-    std::map<QString, std::shared_ptr<const TelegramService>> lines;
-    for (auto& [eventId, line] : ownLines(room, events, nameOf)) {
-        // An unchanged line stays the same object, so that its message is kept.
-        auto old = memo.lines.find(eventId);
-        if (old != memo.lines.end() && *old->second == line) lines.emplace(eventId, old->second);
-        else lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
-    }
-    memo.made = true;
-    memo.create = std::move(create);
-    memo.joinRules = std::move(joinRules);
-    memo.lines = std::move(lines);
-    return memo.lines;
-}
-
 ChatMessagePtr Timeline::lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,
                                      const QString& ownId) {
     auto m = std::make_shared<ChatMessage>();
@@ -623,12 +375,12 @@ ChatMessagePtr Timeline::lineMessage(const mx::Event& event, const TelegramServi
     return m;
 }
 
-void Timeline::noteSponsored(const QString& chatId, const std::vector<EventFacts*>& facts, const Veil& veil) {
+void Timeline::noteSponsored(const QString& chatId, const std::vector<mx::EventPtr>& events, const Veil& veil) {
     if (!veil.adSender) return;
     std::optional<TelegramSponsored> found;
-    for (const EventFacts* f : facts) {
-        if (f->redacted || f->state) continue;
-        const mx::Event& e = *f->event;
+    for (const auto& event : events) {
+        if (event->redacted() || event->isState()) continue;
+        const mx::Event& e = *event;
         if (e.senderId() != *veil.adSender || e.type() != QLatin1String(mx::event_type::roomMessage)) continue;
         if (!isTelegramSponsored(e.content()) || veil.before(e)) continue;
         found = telegramSponsoredOf(e.eventId(), e.content());
@@ -660,257 +412,73 @@ void lookUpOncePerBuild(MappingContext& context) {
     readOnce(context.savedName);
 }
 
-// Events of one build by a hash of an id, found in window order (newest
-// first). Open addressing over precomputed hashes: building it reads no
-// texts, and a look-up reads only the texts whose hash matches.
-class FlatIndex {
-public:
-    explicit FlatIndex(std::size_t count) {
-        std::size_t capacity = 16;
-        while (2 * capacity < 3 * count) capacity <<= 1;  // at most two thirds full
-        slots_.resize(capacity);
-        mask_ = capacity - 1;
-    }
-
-    void add(std::size_t hash, EventFacts* facts) {
-        std::size_t i = hash & mask_;
-        while (slots_[i].facts) i = (i + 1) & mask_;
-        slots_[i] = {hash, facts};
-    }
-
-    // Calls visit for each entry of that hash in the order added, until it returns false.
-    template <class Visit>
-    void each(std::size_t hash, Visit&& visit) const {
-        for (std::size_t i = hash & mask_; slots_[i].facts; i = (i + 1) & mask_)
-            if (slots_[i].hash == hash && !visit(*slots_[i].facts)) return;
-    }
-
-private:
-    struct Slot {
-        std::size_t hash = 0;
-        EventFacts* facts = nullptr;
-    };
-    std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
-};
-
-// The window of one build: its events by id, and its edits and reactions
-// by target (as the timeline aggregates them: by event id, newest first).
-class Window {
-public:
-    Window(const std::vector<EventFacts*>& facts, std::uint64_t build)
-        : build_(build), byId_(count(facts, true)), byEventId_(facts.size()), orphans_(count(facts, false)) {
-        for (EventFacts* f : facts) {
-            if (f->hasId) {
-                byId_.add(f->idHash, f);
-                byEventId_.add(f->idHash, f);
-            }
-            if (!f->transactionId.isEmpty()) byId_.add(f->transactionHash, f);
-        }
-        for (EventFacts* f : facts) {
-            if (f->relation == EventFacts::Relation::none) continue;
-            bool attached = false;
-            byEventId_.each(f->relatesHash, [&](EventFacts& target) {
-                if (&target != f->relatesToFacts && target.event->eventId() != f->relatesTo) return true;
-                f->relatesToFacts = &target;
-                relationsOf(target, f->relation).push_back(f);
-                attached = true;
-                return true;
-            });
-            if (!attached) orphans_.add(f->relatesHash, f);
-        }
-    }
-
-    // The newest event with that event id or transaction id; known, when
-    // given, is an event found for that id before.
-    EventFacts* find(const QString& id, std::size_t hash, const EventFacts* known = nullptr) const {
-        EventFacts* found = nullptr;
-        byId_.each(hash, [&](EventFacts& f) {
-            if (&f != known && f.event->eventId() != id && f.transactionId != id) return true;
-            found = &f;
-            return false;
-        });
-        return found;
-    }
-
-    // The edits or reactions of an event, newest first.
-    const std::vector<EventFacts*>& related(EventFacts& target, EventFacts::Relation relation) {
-        if (target.relationsBuild == build_) return relation == EventFacts::Relation::edit ? target.edits : target.reactions;
-        // Not in the window, or without relations there: relations may still point at its id.
-        scratch_.clear();
-        const QString& id = target.event->eventId();
-        if (!id.isEmpty())
-            orphans_.each(target.idHash, [&](EventFacts& f) {
-                if (f.relation == relation && f.relatesTo == id) scratch_.push_back(&f);
-                return true;
-            });
-        return scratch_;
-    }
-
-private:
-    // The number of ids (event and transaction ids), or of relations.
-    static std::size_t count(const std::vector<EventFacts*>& facts, bool ids) {
-        std::size_t n = 0;
-        for (const EventFacts* f : facts)
-            n += ids ? std::size_t(f->hasId) + std::size_t(!f->transactionId.isEmpty())
-                     : std::size_t(f->relation != EventFacts::Relation::none);
-        return n;
-    }
-
-    std::vector<EventFacts*>& relationsOf(EventFacts& target, EventFacts::Relation relation) {
-        if (target.relationsBuild != build_) {
-            target.relationsBuild = build_;
-            target.edits.clear();
-            target.reactions.clear();
-        }
-        return relation == EventFacts::Relation::edit ? target.edits : target.reactions;
-    }
-
-    std::uint64_t build_;
-    FlatIndex byId_, byEventId_, orphans_;
-    std::vector<EventFacts*> scratch_;
-};
-
-// What the messages of one build show besides their own events.
-class Shown {
-public:
-    Shown(KeptMessages& kept, Window& window, const QuotedEvents& quoted)
-        : kept_(kept), window_(window), quoted_(quoted) {}
-
-    // Whether the message shows a person told changed: its sender, the
-    // people who reacted, or the sender of the message it replies to.
-    bool showsChangedPerson(EventFacts& facts) {
-        if (!kept_.anyPersonMarked()) return false;
-        if (kept_.marked(facts.event->senderId())) return true;
-        for (const EventFacts* f : window_.related(facts, EventFacts::Relation::reaction))
-            if (kept_.marked(f->event->senderId())) return true;
-        if (!facts.replyTo.isEmpty())
-            if (EventFacts* replied = repliedTo(facts); replied && kept_.marked(replied->event->senderId()))
-                return true;
-        return false;
-    }
-
-    // The replied-to event: in the window, else among the quoted events.
-    EventFacts* repliedTo(EventFacts& facts) {
-        if (EventFacts* found = window_.find(facts.replyTo, facts.replyHash, facts.replyToFacts)) {
-            facts.replyToFacts = found;
-            return found;
-        }
-        if (const mx::EventPtr* entry = quoted_.entry(facts.replyTo); entry && *entry) return &kept_.facts(*entry);
-        return nullptr;
-    }
-
-private:
-    KeptMessages& kept_;
-    Window& window_;
-    const QuotedEvents& quoted_;
-};
-
 std::int64_t msOf(const QDateTime& time) {
     return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
 }
 
+bool isCall(const mx::Event& e) { return e.type().startsWith(QLatin1String(mx::event_type::callPrefix)); }
+
+// The event id an edit or reaction relates to; empty for other events.
+QString relatedId(const mx::Event& e) {
+    const QString rel = e.relationshipType();
+    return rel == kReplace || rel == kAnnotation ? e.relationshipEventId() : QString();
+}
+
 } // namespace
 
-MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted,
-                               KeptMessages& kept) {
-    const mx::RoomPtr room = timeline->room();
-    const auto& events = timeline->events();
-    const QString me = client_->userId();
-    kept.begin();
+// What the window changed since the last build, read off the library's report.
+struct WindowChanges {
+    std::vector<mx::EventPtr> came, went;
+    std::vector<QString> quotedArrived;
+    // Ids (event or transaction ids) whose message shows anew: taken back or
+    // hidden since, or no longer; own-group lines that changed.
+    std::vector<QString> touched;
+};
 
-    const std::vector<EventFacts*>& facts = kept.facts(events);
-    // Call lines age with what happened to each call, paged history included.
-    for (const EventFacts* f : facts)
-        if (f->call) core.noteCall(*f->event);
-    Window window(facts, kept.build());
-    const OpenTimelineView view(timeline, [&window](const QString& id) {
-        EventFacts* f = window.find(id, TextHash{}(id));
-        return f ? f->event : mx::EventPtr();
-    });
+namespace {
 
-    MappingContext context = mappingContextFor(core, room);
-    lookUpOncePerBuild(context);
-    const auto bridge = context.bridgeRoom;
-    const MessageMapper mapper(std::move(context));
-    KeptMessages::RoomInputs roomInputs;
-    roomInputs.contacts = core.names().contactNamesShared();
-    roomInputs.ownId = me;
-    if (bridge) {
-        roomInputs.network = int(bridge->network);
-        roomInputs.portalId = bridge->portalId;
-        roomInputs.receiver = bridge->receiver.value_or(QString());
-    }
-    kept.useRoomInputs(std::move(roomInputs));
-    kept.useDropped(core.sendQueue().dropped());
-    Shown shown(kept, window, quoted);
+// Whether an event the list would show is kept from it (taken back, hidden, cleared).
+using RowMakerFilter = std::function<bool(const mx::Event&)>;
 
-    const std::size_t firstRead = firstReadIndex(*timeline, bridge);
-    const Veil veil = veilOf(*room);
-    const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
-    noteSponsored(room->id(), facts, veil);
-    const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
-    const auto& lines = ownLinesKept(*room, facts, nameOf, kept);
-    const auto& keptDeliveries = core.deliveries();
-    DeliveryWalk deliveries(bridge ? deliveriesIn(events, bridge->bridge.botUserId) : std::map<QString, TelegramDelivery>{},
-                            [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
-                            msOf(core.loginRun().start()), me, bridge.has_value());
+// What one build maps events with.
+struct RowMaker {
+    const std::shared_ptr<mx::Timeline>& timeline;
+    QuotedEvents& quoted;
+    const MessageMapper& mapper;
+    const OpenTimelineView& view;
+    const RowMakerFilter& filter;
+    std::size_t firstRead = 0;
+    const std::map<QString, std::shared_ptr<const TelegramService>>& lines;
+    const std::unordered_map<const mx::Event*, TelegramDelivery>& deliveries;
+    QString me;
 
-    MessageList out;
-    out.reserve(events.size());
-    std::vector<EventFacts*> rowFacts;
-    rowFacts.reserve(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        EventFacts& f = *facts[i];
-        const mx::EventPtr& event = f.event;
-        if (f.state && !lines.empty()) {
+    // The event's message at index i of the window; null when it shows none.
+    ChatMessagePtr operator()(const mx::EventPtr& event, std::size_t i) const {
+        if (event->isState() && !lines.empty()) {
             if (auto line = lines.find(event->eventId()); line != lines.end()) {
-                if (veils && veil.hides(*event)) continue;
+                if (filter(*event)) return nullptr;
                 // A state event is never a message itself: its row shows its line.
-                RowMarks marks;
-                marks.line = line->second;
-                ChatMessagePtr m = kept.marked(event->senderId()) ? nullptr : kept.same(f, marks);
-                if (!m) {
-                    m = lineMessage(*event, *line->second, mapper.nameOf(event->senderId()), me);
-                    kept.put(f, m, std::move(marks));
-                }
-                out.push_back(std::move(m));
-                rowFacts.push_back(&f);
-                continue;
+                return Timeline::lineMessage(*event, *line->second, mapper.nameOf(event->senderId()), me);
             }
         }
-        if (!f.listed) continue;
-        if ((!core.sendQueue().dropped().empty() && mapper.takenBack(*event)) || (veils && veil.hides(*event))) continue;
+        if (!isShownEvent(*event) || filter(*event)) return nullptr;
         MessageOptions options;
-        options.delivery = deliveries.next(*event);
+        if (auto d = deliveries.find(event.get()); d != deliveries.end()) options.delivery = d->second;
         options.read = i >= firstRead;
-        ChatMessagePtr m;
-        // Messages still being sent and call lines change without their
-        // event changing: built every time.
-        const bool keep = f.status != int(mx::SendState::sending) && !f.call;
-        RowMarks marks;
-        if (keep) {
-            marks.read = options.read;
-            marks.delivery = options.delivery ? static_cast<int>(*options.delivery) + 1 : 0;
-            if (!f.replyTo.isEmpty())
-                if (EventFacts* replied = shown.repliedTo(f)) marks.reply = replied->event;
-            if (!shown.showsChangedPerson(f)) m = kept.same(f, marks);
-        }
-        if (!m) {
-            m = mapper.message(event, &view, &quoted, options);
-            if (keep) kept.put(f, m, std::move(marks));
-        }
-        out.push_back(std::move(m));
-        rowFacts.push_back(&f);
+        return mapper.message(event, &view, &quoted, options);
     }
-    kept.end();
+};
 
-    const QString chatId = room->id();
-    MessageList front;
-    const auto known = [&window](const QString& id) { return window.find(id, TextHash{}(id)) != nullptr; };
+} // namespace
+
+void Timeline::frontRows(const mx::Timeline& timeline, const MessageMapper& mapper, const OpenTimelineView& view,
+                         QuotedEvents& quoted, MessageList& out) const {
+    const QString chatId = timeline.room()->id();
+    const QString me = client_->userId();
+    const auto known = [&timeline](const QString& id) { return timeline.find(id) != nullptr; };
     if (const auto& echoes = core.sendQueue().localEchoesOf(chatId); !echoes.empty())
         for (auto it = echoes.rbegin(); it != echoes.rend(); ++it)
-            if (!known((*it)->eventId())) front.push_back(mapper.message(*it, &view, &quoted));
+            if (!known((*it)->eventId())) out.push_back(mapper.message(*it, &view, &quoted));
     if (const auto& prep = core.sendQueue().preparingIn(chatId); !prep.empty()) {
         for (auto it = prep.rbegin(); it != prep.rend(); ++it) {
             if (known(it->txid)) continue;
@@ -933,15 +501,369 @@ MessageList Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, Qu
             file.duration = it->file.duration;
             m->attachment = std::move(file);
             m->album = it->file.album;
-            front.push_back(std::move(m));
+            out.push_back(std::move(m));
         }
     }
-    if (!front.empty()) {
-        out.insert(out.begin(), front.begin(), front.end());
-        rowFacts.insert(rowFacts.begin(), front.size(), nullptr);
+}
+
+namespace {
+
+// The deliveries of own portal messages, walked newest first over the
+// messages the list shows.
+std::unordered_map<const mx::Event*, TelegramDelivery> deliveriesOf(const std::vector<mx::EventPtr>& events,
+                                                                    DeliveryWalk& walk, const RowMakerFilter& filter) {
+    std::unordered_map<const mx::Event*, TelegramDelivery> out;
+    for (const auto& e : events) {
+        if (!isShownEvent(*e) || filter(*e)) continue;
+        if (auto d = walk.next(*e)) out.emplace(e.get(), *d);
     }
-    kept.tell(out, rowFacts);
     return out;
+}
+
+
+// Whether the event is (still) in the window.
+bool inWindow(const mx::Timeline& timeline, const mx::EventPtr& e) {
+    const QString& id = e->eventId().isEmpty() ? e->transactionId() : e->eventId();
+    return !id.isEmpty() && timeline.find(id) == e;
+}
+
+// The event's place in the window, looked for from the newest.
+std::size_t placeIn(const std::vector<mx::EventPtr>& events, const mx::EventPtr& e) {
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i] == e) return i;
+    return events.size();
+}
+
+// Rebuilds only the rows the window's changes touch: it walks the list from
+// the newest row to the oldest one touched, so a new message costs the same
+// in a long chat as in a short one. False when the rows do not line up with
+// the window (the whole list is built instead).
+bool updateRows(const mx::Timeline& timeline, const RowMaker& make, const MessageList& front, TimelineRows& rows,
+                const WindowChanges& changes,
+                const std::unordered_map<const mx::Event*, TelegramDelivery>& deliveries) {
+    const auto& events = timeline.events();
+    std::unordered_set<const mx::Event*> dirty, came, went;
+    const auto touch = [&](const mx::EventPtr& e) {
+        if (e && inWindow(timeline, e)) dirty.insert(e.get());
+    };
+    // The event of that id and the replies quoting it.
+    const auto touchId = [&](const QString& id) {
+        if (id.isEmpty()) return;
+        if (mx::EventPtr e = timeline.find(id); e && e->eventId() == id) touch(e);
+        if (auto r = rows.replies.find(id); r != rows.replies.end())
+            for (const auto& reply : r->second) touch(reply);
+    };
+    bool calls = changes.came.empty() && changes.went.empty();
+    for (const auto& e : changes.went) {
+        if (inWindow(timeline, e)) continue;
+        went.insert(e.get());
+        touchId(relatedId(*e));
+        touchId(e->eventId());
+        if (const QString replied = e->inReplyTo(); !replied.isEmpty())
+            if (auto r = rows.replies.find(replied); r != rows.replies.end()) {
+                std::erase(r->second, e);
+                if (r->second.empty()) rows.replies.erase(r);
+            }
+        if (isCall(*e)) {
+            std::erase(rows.calls, e);
+            calls = true;
+        }
+    }
+    for (const auto& e : changes.came) {
+        if (!inWindow(timeline, e)) continue;
+        came.insert(e.get());
+        dirty.insert(e.get());
+        touchId(relatedId(*e));
+        touchId(e->eventId());
+        if (const QString replied = e->inReplyTo(); !replied.isEmpty()) {
+            auto& list = rows.replies[replied];
+            if (std::find(list.begin(), list.end(), e) == list.end()) list.push_back(e);
+        }
+        if (isCall(*e)) {
+            if (std::find(rows.calls.begin(), rows.calls.end(), e) == rows.calls.end()) rows.calls.push_back(e);
+            calls = true;
+        }
+    }
+    for (const QString& id : changes.quotedArrived) touchId(id);
+    for (const QString& id : changes.touched)
+        if (mx::EventPtr e = timeline.find(id)) {
+            touch(e);
+            touchId(relatedId(*e));
+            touchId(e->eventId());
+        }
+    // Rows that show a person whose name changed: as sender, as a reactor,
+    // or as the sender of the message they reply to.
+    if (!rows.people.empty()) {
+        const auto shows = [&](const mx::EventPtr& e) {
+            if (!e) return false;
+            if (rows.people.count(e->senderId())) return true;
+            if (!e->eventId().isEmpty())
+                for (const auto& r : timeline.aggregatedEvents(e->eventId(), kAnnotation))
+                    if (rows.people.count(r->senderId())) return true;
+            if (const QString replied = e->inReplyTo(); !replied.isEmpty()) {
+                mx::EventPtr quotedEvent = timeline.find(replied);
+                if (!quotedEvent)
+                    if (const mx::EventPtr* entry = make.quoted.entry(replied)) quotedEvent = *entry;
+                if (quotedEvent && rows.people.count(quotedEvent->senderId())) return true;
+            }
+            return false;
+        };
+        for (const auto& e : rows.events)
+            if (shows(e)) touch(e);
+    }
+    if (calls)
+        for (const auto& e : rows.calls) touch(e);
+
+    // Rows whose read mark or delivery moved.
+    const std::size_t firstRead = make.firstRead;
+    const mx::EventPtr readFrom = firstRead < events.size() ? events[firstRead] : nullptr;
+    std::size_t readLo = 0, readHi = 0;
+    if (readFrom != rows.readFrom) {
+        std::size_t before = events.size();
+        if (rows.readFrom) {
+            // (The event may have been replaced, redacted, since: its copy holds the place.)
+            const QString& id = rows.readFrom->eventId();
+            const mx::EventPtr now = id.isEmpty() ? nullptr : timeline.find(id);
+            if (!now) return false;
+            before = placeIn(events, now);
+        }
+        readLo = std::min(before, firstRead);
+        readHi = std::max(before, firstRead);
+    }
+    TextMap<int> shownDeliveries;
+    for (const auto& [e, d] : deliveries) {
+        const int mark = int(d) + 1;
+        if (auto it = rows.deliveries.find(e->eventId()); it == rows.deliveries.end() || it->second != mark)
+            dirty.insert(e);
+        shownDeliveries.emplace(e->eventId(), mark);
+    }
+    for (const auto& [id, mark] : rows.deliveries)
+        if (!shownDeliveries.count(id)) touchId(id);
+
+    // Walk the window and the old rows side by side, newest first, until
+    // every touched event and every row that went is passed.
+    const std::size_t locals = timeline.localCount();
+    std::size_t wentRows = 0;
+    for (const auto& e : changes.went)
+        if (went.count(e.get()) && (isShownEvent(*e) || e->isState())) ++wentRows;
+    std::size_t oldFront = 0;
+    while (oldFront < rows.events.size() && !rows.events[oldFront]) ++oldFront;
+    MessageList next = front;
+    std::vector<mx::EventPtr> nextEvents(front.size());
+    std::vector<std::size_t> placeOf(front.size(), SIZE_MAX);
+    std::size_t i = 0, j = oldFront;
+    std::size_t pending = dirty.size();
+    while (pending > 0 || wentRows > 0 || i < readHi || i < locals) {
+        const mx::EventPtr* old = j < rows.events.size() ? &rows.events[j] : nullptr;
+        if (old && went.count(old->get())) {
+            ++j;
+            if (wentRows > 0) --wentRows;
+            continue;
+        }
+        if (i >= events.size()) {
+            if (old) return false;
+            break;
+        }
+        const mx::EventPtr& e = events[i];
+        const bool touched = dirty.count(e.get()) != 0;
+        if (touched) --pending;
+        // (A state event's line shows no read mark.)
+        const bool remake = touched || (i >= readLo && i < readHi && !e->isState()) || i < locals;
+        if (old && *old == e) {
+            ChatMessagePtr m = remake ? make(e, i) : rows.messages[j];
+            if (m) {
+                next.push_back(std::move(m));
+                nextEvents.push_back(e);
+                placeOf.push_back(j);
+            }
+            ++i;
+            ++j;
+            continue;
+        }
+        // An event with no row before: new, or one the list does not show.
+        if (remake || came.count(e.get()))
+            if (ChatMessagePtr m = make(e, i)) {
+                next.push_back(std::move(m));
+                nextEvents.push_back(e);
+                placeOf.push_back(SIZE_MAX);
+            }
+        ++i;
+    }
+    // Rows with no old row of their event may still be old rows by key: an
+    // echo taking its server event's place, a redacted event, a front row.
+    {
+        std::vector<char> placed(j, 0);
+        for (std::size_t k : placeOf)
+            if (k != SIZE_MAX) placed[k] = 1;
+        TextMap<std::size_t> left;
+        for (std::size_t k = 0; k < j; ++k)
+            if (!placed[k]) left.emplace(messageKey(rows.messages[k]), k);
+        if (!left.empty())
+            for (std::size_t n = 0; n < next.size(); ++n)
+                if (placeOf[n] == SIZE_MAX)
+                    if (auto it = left.find(messageKey(next[n])); it != left.end() && !placed[it->second]) {
+                        placeOf[n] = it->second;
+                        placed[it->second] = 1;
+                    }
+    }
+    const MessageList before(rows.messages.begin(), rows.messages.begin() + std::ptrdiff_t(j));
+    rows.changes = changesFromPlaces(before, next, placeOf);
+    // The rows past the walk stay as they are; the walked ones are replaced.
+    const auto replace = [j](auto& list, auto& with) {
+        const std::size_t common = std::min(j, with.size());
+        std::move(with.begin(), with.begin() + std::ptrdiff_t(common), list.begin());
+        if (with.size() > j)
+            list.insert(list.begin() + std::ptrdiff_t(j), std::make_move_iterator(with.begin() + std::ptrdiff_t(j)),
+                        std::make_move_iterator(with.end()));
+        else
+            list.erase(list.begin() + std::ptrdiff_t(common), list.begin() + std::ptrdiff_t(j));
+    };
+    replace(rows.messages, next);
+    replace(rows.events, nextEvents);
+    rows.readFrom = readFrom;
+    rows.deliveries = std::move(shownDeliveries);
+    return true;
+}
+
+} // namespace
+
+const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted,
+                                      TimelineRows& rows) {
+    const mx::RoomPtr room = timeline->room();
+    const auto& events = timeline->events();
+    const QString me = client_->userId();
+    mx::Timeline::Changes told = timeline->takeChanges();
+    WindowChanges changes;
+    changes.came = std::move(told.came);
+    changes.went = std::move(told.went);
+    changes.quotedArrived = quoted.takeArrived();
+
+    MappingContext context = mappingContextFor(core, room);
+    lookUpOncePerBuild(context);
+    const auto bridge = context.bridgeRoom;
+    const MessageMapper mapper(std::move(context));
+    const OpenTimelineView view(timeline, [&timeline](const QString& id) { return timeline->find(id); });
+
+    TimelineRows::RoomInputs inputs;
+    inputs.contacts = core.names().contactNamesShared();
+    inputs.ownId = me;
+    if (bridge) {
+        inputs.network = int(bridge->network);
+        inputs.portalId = bridge->portalId;
+        inputs.receiver = bridge->receiver.value_or(QString());
+    }
+    const Veil veil = veilOf(*room);
+    inputs.clearedTs = veil.clearedTs;
+    inputs.adSender = veil.adSender;
+    inputs.ownGroup = chatList_.ownGroup(room->id()) != nullptr;
+    if (inputs.ownGroup) {
+        inputs.create = room->getState(kCreateType);
+        inputs.joinRules = room->getState(kJoinRulesType);
+    }
+    const std::set<QString>& dropped = core.sendQueue().dropped();
+    const bool anew = told.anew || !rows.built || rows.everything || !(inputs == rows.room);
+    rows.everything = false;
+    const TextSet people = std::exchange(rows.people, {});
+    // Sends taken back and messages hidden since the last build, or no longer.
+    const auto note = [&changes](const std::set<QString>& now, std::set<QString>& before) {
+        if (now == before) return;
+        std::set_symmetric_difference(now.begin(), now.end(), before.begin(), before.end(),
+                                      std::back_inserter(changes.touched));
+        before = now;
+    };
+    note(dropped, rows.dropped);
+    note(veil.hidden, rows.hidden);
+    rows.room = std::move(inputs);
+
+    noteSponsored(room->id(), events, veil);
+    const std::size_t firstRead = firstReadIndex(*timeline, bridge);
+    const auto nameOf = [&mapper](const QString& userId) { return mapper.nameOf(userId); };
+    const bool veils = !veil.hidden.empty() || veil.clearedTs > 0 || veil.adSender;
+    const RowMakerFilter filter = [&](const mx::Event& e) {
+        return (!dropped.empty() && mapper.takenBack(e)) || (veils && veil.hides(e));
+    };
+    std::unordered_map<const mx::Event*, TelegramDelivery> deliveries;
+    if (bridge) {
+        const auto& keptDeliveries = core.deliveries();
+        DeliveryWalk walk(deliveriesIn(events, bridge->bridge.botUserId),
+                          [&keptDeliveries](const QString& eventId) { return keptDeliveries.of(eventId); },
+                          msOf(core.loginRun().start()), me, true);
+        deliveries = deliveriesOf(events, walk, filter);
+    }
+
+    const bool whole = anew;
+    // A member event that came changes how its person shows.
+    rows.people = people;
+    bool states = false;
+    for (const auto* list : {&changes.came, &changes.went})
+        for (const auto& e : *list) {
+            if (!e->isState()) continue;
+            states = true;
+            if (list == &changes.came && e->type() == kMemberType && e->stateKey()) rows.people.insert(*e->stateKey());
+        }
+    // An own group's lines follow the window's state events in order and
+    // name people: worked out again when those change, and the lines that
+    // came out different are rebuilt (an unchanged line stays the same object).
+    if (!rows.room.ownGroup) {
+        rows.lines.clear();
+    } else if (whole || states || !rows.people.empty()) {
+        std::vector<mx::EventPtr> stateEvents;
+        for (const auto& e : events)
+            if (e->isState()) stateEvents.push_back(e);
+        std::map<QString, std::shared_ptr<const TelegramService>> lines;
+        for (auto& [eventId, line] : ownLines(*room, stateEvents, nameOf)) {
+            auto old = rows.lines.find(eventId);
+            if (old != rows.lines.end() && *old->second == line) {
+                lines.emplace(eventId, old->second);
+                continue;
+            }
+            lines.emplace(eventId, std::make_shared<const TelegramService>(std::move(line)));
+            changes.touched.push_back(eventId);
+        }
+        for (const auto& [eventId, line] : rows.lines)
+            if (!lines.count(eventId)) changes.touched.push_back(eventId);
+        rows.lines = std::move(lines);
+    }
+    const RowMaker make{timeline, quoted, mapper, view, filter, firstRead, rows.lines, deliveries, me};
+    MessageList front;
+    frontRows(*timeline, mapper, view, quoted, front);
+
+    // Call lines age with what happened to each call, paged history included.
+    if (!whole) {
+        for (const auto& e : changes.came)
+            if (isCall(*e)) core.noteCall(*e);
+        const bool done = updateRows(*timeline, make, front, rows, changes, deliveries);
+        rows.people.clear();
+        if (done) return rows.messages;
+    }
+    rows.people.clear();
+    for (const auto& e : events)
+        if (isCall(*e)) core.noteCall(*e);
+
+    // The whole list anew.
+    MessageList out = std::move(front);
+    out.reserve(out.size() + events.size());
+    std::vector<mx::EventPtr> outEvents(out.size());
+    rows.replies.clear();
+    rows.calls.clear();
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const mx::EventPtr& e = events[i];
+        if (const QString replied = e->inReplyTo(); !replied.isEmpty()) rows.replies[replied].push_back(e);
+        if (isCall(*e)) rows.calls.push_back(e);
+        if (ChatMessagePtr m = make(e, i)) {
+            out.push_back(std::move(m));
+            outEvents.push_back(e);
+        }
+    }
+    rows.readFrom = firstRead < events.size() ? events[firstRead] : nullptr;
+    rows.deliveries.clear();
+    for (const auto& [e, d] : deliveries) rows.deliveries.emplace(e->eventId(), int(d) + 1);
+    if (rows.built) rows.changes = diffRows(rows.messages, out, messageKey);
+    else rows.changes.reset();
+    rows.built = true;
+    rows.messages = std::move(out);
+    rows.events = std::move(outEvents);
+    return rows.messages;
 }
 
 } // namespace tolm::matrix_service

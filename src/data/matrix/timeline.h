@@ -55,150 +55,57 @@ inline const QString kHiddenType = QStringLiteral("com.vantor.hidden_messages");
 enum class TelegramDelivery;
 struct MappingContext;
 class QuotedEvents;
+class MessageMapper;
+class OpenTimelineView;
 
-// What a message shows besides its own event, compared row by row
-// (the objects are held, so that their addresses are not reused meanwhile).
-struct RowMarks {
-    bool read = false;
-    int delivery = 0;  // the Telegram delivery mark plus one; 0 for none
-    mx::EventPtr reply;
-    std::shared_ptr<const TelegramService> line;
+// The message list of an open chat as last built, with each row's event, so
+// that the next build maps only the events the window reports changed and
+// the rows they show in (the message an edit, reaction or redaction relates
+// to, the replies quoting it, rows whose read mark or delivery moved), and
+// tells which rows those were. What the window cannot tell (names, people,
+// hidden messages, the room's bridge) rebuilds the whole list.
+struct TimelineRows {
+    MessageList messages;
+    // Each row's event; null for the send queue's rows in front (echoes the
+    // window does not hold yet, uploads being prepared).
+    std::vector<mx::EventPtr> events;
+    // What the last build changed; none for a first list.
+    std::optional<RowChanges> changes;
 
-    bool same(const RowMarks& o) const {
-        return read == o.read && delivery == o.delivery && reply == o.reply && line == o.line;
-    }
-};
+    // Changes from outside the window, for the next build.
+    void markPerson(const QString& userId) { people.insert(userId); }
+    void markEverything() { everything = true; }
 
-// What a list build reads of one event object. Events never change once
-// made, so this is read once per object and kept while builds still see it.
-struct EventFacts {
-    enum class Relation : std::uint8_t { none, edit, reaction };
-
-    mx::EventPtr event;  // held, so that its address is not reused meanwhile
-    int status = 0;      // its send state
-    bool hasId = false;  // it has an event id (local echoes may not)
-    bool listed = false; // a message or a call invite
-    bool redacted = false;
-    bool call = false;   // its type starts with "m.call."
-    bool state = false;  // a state event (it has a state key)
-    Relation relation = Relation::none;
-    QString transactionId;
-    QString replyTo;    // the event id it replies to
-    QString relatesTo;  // the event id an edit or reaction relates to
-    std::size_t idHash = 0, transactionHash = 0, replyHash = 0, relatesHash = 0;
-    std::uint64_t seen = 0;         // the last build that saw the event
-    // Its edits and reactions in the window of the build `relationsBuild`, newest first.
-    std::vector<EventFacts*> edits, reactions;
-    std::uint64_t relationsBuild = 0;
-    // Events this one was last found to point at by id (ids never change).
-    const EventFacts* relatesToFacts = nullptr;
-    const EventFacts* replyToFacts = nullptr;
-
-    // Its message of the last build, and what that showed besides the event.
-    ChatMessagePtr message;
-    RowMarks shown;
-    std::uint64_t messageBuild = 0;  // the last build that used or made it
-    // The index of its row in the list of build rowBuild.
-    std::size_t row = 0;
-    std::uint64_t rowBuild = 0;
-};
-
-// The messages of the previous build, so that a rebuild hands out the very
-// same objects for unchanged messages. What changed is told, not found by
-// comparing inputs: the window's events that came or went (with the events
-// they relate to), the people whose member state changed, or something
-// every message shows (saved names, the bridge), which rebuilds them all.
-// A message is keyed by its event object, which never changes.
-class KeptMessages {
-public:
-    void begin();
-    void end();
-    // The messages the last build kept.
-    std::size_t size() const { return usedFacts_; }
-
-    // The kept message of an event whose facts the running build read, when
-    // nothing it shows was told changed and its marks are the same.
-    ChatMessagePtr same(EventFacts& facts, const RowMarks& marks);
-    void put(EventFacts& facts, ChatMessagePtr message, RowMarks marks);
-
-    // The facts of an event of the running build.
-    EventFacts& facts(const mx::EventPtr& event);
-    // The facts of a window's events, in its order; mostly the same objects
-    // as in the last build, shifted by the events that came since. Events
-    // that came or went mark the event they relate to; a member event new at
-    // the front marks its person changed.
-    const std::vector<EventFacts*>& facts(const std::vector<mx::EventPtr>& events);
-    std::uint64_t build() const { return build_; }
-    // Whether a build saw the event object (and is still keeping its facts).
-    bool knows(const mx::Event& event) const { return facts_.count(&event) != 0; }
-
-    // Changes for the next build (or the running one), forgotten once it ends.
-    void markPerson(const QString& userId) { people_.insert(userId); }
-    void markEverything() { everything_ = true; }
-    // The message of that event id, and the messages replying to it.
-    void markEvent(const QString& eventId) {
-        if (!eventId.isEmpty()) events_.insert(eventId);
-    }
-    bool marked(const QString& userId) const { return people_.count(userId) != 0; }
-    bool anyPersonMarked() const { return !people_.empty(); }
-    bool everythingMarked() const { return everything_; }
-    // Whether the message of the event was told changed, or the one it replies to.
-    bool eventMarked(const EventFacts& facts) const;
-    // Marks the events whose taken-back state changed since the last build.
-    void useDropped(const std::set<QString>& dropped);
-
-    // What every message of the room is built with; a build that finds it
-    // changed rebuilds every message.
+    // ---- what the builds read (internal)
+    bool built = false;
+    bool everything = false;
+    // People whose name or picture changed: the rows that show them are rebuilt.
+    TextSet people;
+    // The window's events by the event id they reply to.
+    TextMap<std::vector<mx::EventPtr>> replies;
+    // The window's call events, whose lines age with the rest of the call.
+    std::vector<mx::EventPtr> calls;
+    // The first event counted read; null when none is.
+    mx::EventPtr readFrom;
+    // The deliveries own portal messages showed (the mark plus one), by event id.
+    TextMap<int> deliveries;
+    // What every message of the room is built with.
     struct RoomInputs {
         std::shared_ptr<const void> contacts;  // the saved names, held so that the address stays unique
         QString ownId;
         int network = -1;
         QString portalId, receiver;
+        qint64 clearedTs = 0;
+        std::optional<QString> adSender;
+        bool ownGroup = false;
+        mx::EventPtr create, joinRules;
         bool operator==(const RoomInputs&) const = default;
     };
-    void useRoomInputs(RoomInputs inputs);
-
-    // Whether a state event came into the window or left it since the last build.
-    bool statesChanged() const { return states_; }
-
-    // Ends a build with its list, rowFacts naming each row's event (null for
-    // rows of no window event), and works out what it changed against the
-    // last list: rows found by their events' places, the few others by key.
-    void tell(const MessageList& rows, const std::vector<EventFacts*>& rowFacts);
-    // What the last list changed; none for a first list.
-    const std::optional<RowChanges>& changes() const { return changes_; }
-
-    // The own-group lines of an earlier build, so that a rebuild without
-    // state or name changes reuses them, with the room's create and
-    // join-rules events they were made with.
-    struct OwnLines {
-        bool made = false;
-        mx::EventPtr create, joinRules;
-        std::map<QString, std::shared_ptr<const TelegramService>> lines;  // by event id
-    };
-    OwnLines ownLines;
-
-private:
-    // An event came into the window or left it: its message and the one it
-    // relates to are built again.
-    void cameOrWent(EventFacts& facts);
-
-    std::size_t usedFacts_ = 0;
-    std::vector<const mx::Event*> windowEvents_;
-    std::vector<EventFacts*> windowFacts_;
-    std::unordered_map<const mx::Event*, EventFacts> facts_;
-    std::uint64_t build_ = 0;
-    std::size_t seenNow_ = 0;
-    TextSet people_;
-    TextSet events_;
-    bool everything_ = false;
-    bool states_ = false;
-    std::optional<RoomInputs> room_;
-    std::set<QString> dropped_;
-    // The last list told, and the build that made it.
-    std::optional<MessageList> rows_;
-    std::uint64_t rowsBuild_ = 0;
-    std::optional<RowChanges> changes_;
+    RoomInputs room;
+    // The local ids taken back while being sent, and the ids hidden in the room.
+    std::set<QString> dropped, hidden;
+    // The own-group lines of the state events, by event id.
+    std::map<QString, std::shared_ptr<const TelegramService>> lines;
 };
 
 // The message list of an open chat with what each new list changed, keyed
@@ -239,12 +146,17 @@ public:
     QCoro::Task<void> setTyping(QString chatId, bool typing) override;
 
     // ---- the list build (public for the benchmark and the tests)
-    // One build of an open timeline's list; quoted holds the replied-to
-    // events found outside the timeline.
-    MessageList messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted, KeptMessages& kept);
+    // One build of an open timeline's list, from what the window changed
+    // since rows were built; quoted holds the replied-to events found
+    // outside the timeline. Returns rows.messages.
+    const MessageList& messages(const std::shared_ptr<mx::Timeline>& timeline, QuotedEvents& quoted, TimelineRows& rows);
     // Index of the newest event another member has read (or written after),
     // into the timeline's events; their number when none.
     std::size_t firstReadIndex(const mx::Timeline& timeline, const std::optional<BridgeRoom>& bridge) const;
+
+    // The row of an own group's service line.
+    static ChatMessagePtr lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,
+                                      const QString& ownId);
 
     // The ids the user hid in a room, oldest first.
     static std::vector<QString> hiddenIn(const mx::Room& room);
@@ -293,14 +205,11 @@ private:
     // events, which are newest first), by event id; none for other rooms.
     std::map<QString, TelegramService> ownLines(const mx::Room& room, const std::vector<mx::EventPtr>& events,
                                                 const std::function<QString(const QString&)>& nameOf) const;
-    // The same, reused from the memo while the state events and names are unchanged.
-    const std::map<QString, std::shared_ptr<const TelegramService>>& ownLinesKept(
-        const mx::Room& room, const std::vector<EventFacts*>& facts,
-        const std::function<QString(const QString&)>& nameOf, KeptMessages& kept) const;
-    static ChatMessagePtr lineMessage(const mx::Event& event, const TelegramService& line, const QString& senderName,
-                                      const QString& ownId);
     // Keeps the newest sponsored message of a Telegram portal and tells when it changed.
-    void noteSponsored(const QString& chatId, const std::vector<EventFacts*>& facts, const Veil& veil);
+    void noteSponsored(const QString& chatId, const std::vector<mx::EventPtr>& events, const Veil& veil);
+    // The send queue's rows in front: echoes the window does not hold yet, uploads being prepared.
+    void frontRows(const mx::Timeline& timeline, const MessageMapper& mapper, const OpenTimelineView& view,
+                   QuotedEvents& quoted, MessageList& out) const;
     std::shared_ptr<mx::Timeline> openTimeline(const QString& chatId) const;
     QCoro::Task<void> setReadMarkers(mx::RoomPtr room, QString eventId);
 

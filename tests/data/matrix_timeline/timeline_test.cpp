@@ -765,6 +765,60 @@ TEST_F(TimelineTest, OnlyTelegramPortalsNoteSponsoredMessages) {
 
 using Indices = std::vector<std::size_t>;
 
+// A change to an old message rebuilds its row and the replies quoting it;
+// every other row keeps its object, however far the change lies back.
+TEST_F(TimelineTest, AChangeFarBackRebuildsOnlyTheRowsItTouches) {
+    json events = json::array();
+    for (int i = 0; i < 40; ++i)
+        events.push_back(message(QStringLiteral("$m%1").arg(i), kBob, QStringLiteral("n%1").arg(i), 1000 + 10 * i));
+    events.push_back(reply(QStringLiteral("$q"), kBob, QStringLiteral("$m3"), QStringLiteral("quoting"), 2000));
+    events.push_back(message(QStringLiteral("$new"), kBob, QStringLiteral("newest"), 2010));
+    open(events);
+    ASSERT_TRUE(spinUntil([&] { return latest.size() == 42u; }));
+
+    struct Case {
+        const char* what;
+        json event;
+        std::function<bool()> done;
+        std::set<QString> rebuilt;  // rows with a new object
+        std::set<QString> gone;     // rows no longer listed
+    };
+    const std::vector<Case> cases = {
+        {"an edit of a quoted message", edit(QStringLiteral("$e"), kBob, QStringLiteral("$m3"), QStringLiteral("fixed"), 3000),
+         [&] { return byId(QStringLiteral("$m3"))->text == QStringLiteral("fixed"); },
+         {QStringLiteral("$m3"), QStringLiteral("$q")}, {}},
+        {"a reaction on an old message", reaction(QStringLiteral("$r"), kBob, QStringLiteral("$m10"), QStringLiteral("👍"), 3100),
+         [&] { return !byId(QStringLiteral("$m10"))->reactions.empty(); }, {QStringLiteral("$m10")}, {}},
+        {"an old message redacted",
+         {{"type", "m.room.redaction"}, {"event_id", "$x"}, {"sender", kBob.toStdString()}, {"origin_server_ts", 3200},
+          {"redacts", "$m20"}, {"content", json::object()}},
+         [&] { return byId(QStringLiteral("$m20")) == nullptr; }, {}, {QStringLiteral("$m20")}},
+        {"the reaction taken back",
+         {{"type", "m.room.redaction"}, {"event_id", "$x2"}, {"sender", kBob.toStdString()}, {"origin_server_ts", 3300},
+          {"redacts", "$r"}, {"content", json::object()}},
+         [&] { return byId(QStringLiteral("$m10"))->reactions.empty(); }, {QStringLiteral("$m10")}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MessageList before = latest;
+        apply({c.event});
+        ASSERT_TRUE(spinUntil(c.done));
+        EXPECT_EQ(latest.size(), before.size() - c.gone.size());
+        for (const auto& m : before) {
+            const auto now = byId(m->id);
+            if (c.gone.count(m->id)) {
+                EXPECT_FALSE(now) << m->id.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(now) << m->id.toStdString();
+            if (c.rebuilt.count(m->id)) EXPECT_NE(now, m) << m->id.toStdString() << " is rebuilt";
+            else EXPECT_EQ(now, m) << m->id.toStdString() << " keeps its object";
+        }
+    }
+    ASSERT_TRUE(byId(QStringLiteral("$q"))->replyTo);
+    EXPECT_EQ(byId(QStringLiteral("$q"))->replyTo->text, QStringLiteral("fixed"));
+}
+
 TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
     apply({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
            message(QStringLiteral("$2"), kBob, QStringLiteral("two"), 2000)},
