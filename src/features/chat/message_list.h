@@ -134,6 +134,8 @@ public:
     const std::vector<ChatItem>& shown() const { return ghosted_ ? ghostShown_ : items_.items(); }
     const std::optional<RowKey>& seenMark() const { return seenMark_; }
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
+    // The day its day rows ("Today", "Yesterday") were named on.
+    QDate labelsDay() const { return labelsDay_; }
     double slideShiftNow() const;
     double ghostOpacity(const RowKey& key) const;
     // The row the flight is landing in (laid out, not painted).

@@ -57,6 +57,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 #include <QClipboard>
@@ -693,6 +694,18 @@ void ConversationScreen::messagesFailed(std::exception_ptr error) {
     list_->setFailed(true);
 }
 
+void ConversationScreen::armNextDay() {
+    const QDateTime now = clock_->now();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
+    const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
+    nextDay_ = clock_->startTimer(delay, [this] {
+        // The same messages on the new day; the next night is armed from
+        // the event loop, not inside this timer's own call.
+        list_->setMessages(messages_, RowChanges{}, clock_->now());
+        QMetaObject::invokeMethod(this, [this] { armNextDay(); }, Qt::QueuedConnection);
+    });
+}
+
 void ConversationScreen::setMessages(const MessageList& messages, const RowChanges& changes) {
     list_->setFailed(false);
     // A message of the user's that could not be sent shows its mark; the
@@ -714,6 +727,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
         if (move.to < messages.size()) noteFailure(messages[move.to]);
     messages_ = messages;
     list_->setMessages(messages_, changes, clock_->now());
+    if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
     // A message being answered or edited that went away takes its strip with it.

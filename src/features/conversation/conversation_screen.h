@@ -64,6 +64,7 @@ class ChatHeader;
 class ChatJumps;
 class ChatService;
 class Clock;
+class TimerHandle;
 class ReplyEditStrip;
 class ComposerBar;
 class ComposerMemoryController;
@@ -349,6 +350,9 @@ private:
     std::optional<QString> title_;
     std::shared_ptr<ChatService> service_;
     std::shared_ptr<Clock> clock_;
+    // The day rows read "Today" and "Yesterday": named again as the day turns.
+    std::unique_ptr<TimerHandle> nextDay_;
+    void armNextDay();
     std::shared_ptr<ChatJumps> jumps_;
     std::shared_ptr<LinkOpener> linkOpener_;
     std::shared_ptr<DraftsController> drafts_;

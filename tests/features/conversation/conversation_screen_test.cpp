@@ -1250,6 +1250,24 @@ TEST(ConversationScreen, ADownloadOnItsWayIsCancelledFromTheMenu) {
     EXPECT_EQ(std::find(after.begin(), after.end(), MessageAction::cancelDownload), after.end());
 }
 
+// An open chat left alone over midnight names its day rows anew: "Today"
+// becomes "Yesterday" without a new message.
+TEST(ConversationScreen, TheDayRowsAreNamedAgainWhenTheDayTurns) {
+    Rig rig(MessageList{message(2), message(1)});
+    MessageListView* list = rig.screen->list();
+    EXPECT_EQ(list->labelsDay(), QDate(2026, 3, 5));
+    rig.clock->advance(std::chrono::hours(5));
+    rig.settle();
+    EXPECT_EQ(list->labelsDay(), QDate(2026, 3, 5));
+    rig.clock->advance(std::chrono::hours(2));
+    rig.settle();
+    EXPECT_EQ(list->labelsDay(), QDate(2026, 3, 6));
+    // And the night after.
+    rig.clock->advance(std::chrono::hours(24));
+    rig.settle();
+    EXPECT_EQ(list->labelsDay(), QDate(2026, 3, 7));
+}
+
 // A link under the pointer is offered to copy in place of the text.
 TEST(ConversationScreen, ALinkUnderThePointerIsCopied) {
     auto m = std::make_shared<ChatMessage>(*message(1));
