@@ -10,6 +10,7 @@
 #include "widgets/power_saving.h"
 #include "widgets/chat_avatar.h"
 #include "widgets/texts/chat_text.h"
+#include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QTimeZone>
 #include <QToolTip>
 
 #include <algorithm>
@@ -47,12 +47,8 @@ ChatRowsView::ChatRowsView(QWidget* parent)
 ChatRowsView::~ChatRowsView() = default;
 
 void ChatRowsView::armNextDay() {
-    const QDateTime now = clock_->now();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
-    // A second past midnight, so the rows measure against the new day.
-    const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
     // The repaint it asks for arms the next one, while a row still shows a time.
-    nextDay_ = clock_->startTimer(delay, [this] { viewport()->update(); });
+    nextDay_ = clock_->startTimer(untilNextDay(clock_->now()), [this] { viewport()->update(); });
 }
 
 double ChatRowsView::rowHeight() const {

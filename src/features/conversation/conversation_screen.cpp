@@ -39,6 +39,7 @@
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
+#include "widgets/texts/time_format.h"
 #include "widgets/translation_sheet.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -57,7 +58,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTimeZone>
 #include <QTimer>
 #include <QToolButton>
 #include <QClipboard>
@@ -695,10 +695,7 @@ void ConversationScreen::messagesFailed(std::exception_ptr error) {
 }
 
 void ConversationScreen::armNextDay() {
-    const QDateTime now = clock_->now();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), now.timeZone());
-    const auto delay = std::chrono::milliseconds(std::max<qint64>(now.msecsTo(midnight), 0) + 1000);
-    nextDay_ = clock_->startTimer(delay, [this] {
+    nextDay_ = clock_->startTimer(untilNextDay(clock_->now()), [this] {
         // The same messages on the new day; the next night is armed from
         // the event loop, not inside this timer's own call.
         list_->setMessages(messages_, RowChanges{}, clock_->now());

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolm {
@@ -11,6 +12,12 @@ namespace tolm {
 QDateTime dayOf(const QDateTime& t) {
     const QDateTime local = t.toLocalTime();
     return QDateTime(local.date(), QTime(0, 0));
+}
+
+std::chrono::milliseconds untilNextDay(const QDateTime& now) {
+    const QDateTime local = now.toLocalTime();
+    const QDateTime midnight(local.date().addDays(1), QTime(0, 0));
+    return std::chrono::milliseconds(std::max<qint64>(local.msecsTo(midnight), 0) + 1000);
 }
 
 int daysAgo(const QDateTime& t, const QDateTime& now) {

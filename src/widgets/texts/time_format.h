@@ -5,12 +5,17 @@
 #include <QDateTime>
 #include <QString>
 
+#include <chrono>
+
 namespace tolm {
 
 class AppLocalizations;
 
 // Midnight of the local day of t.
 QDateTime dayOf(const QDateTime& t);
+// From now to a second past the next local midnight, when the words of
+// day ("Today", a row's time) change.
+std::chrono::milliseconds untilNextDay(const QDateTime& now);
 // Whole calendar days from t to now: 0 the same day, 1 yesterday, negative
 // for a later day; a 23- or 25-hour day still counts as one.
 int daysAgo(const QDateTime& t, const QDateTime& now);
