@@ -248,24 +248,17 @@ TEST(FolderRules, AllTabsAgreeWithEachTab) {
     }
 }
 
-// A feed that changes one step at a time, as syncs change it: kept tabs must
-// equal tabs worked out whole after every step.
-TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
-    ChatFolders set = withPresets(std::nullopt, PresetInputs{{true, {}}, {true, {}}, {}});
-    ChatFolder mine = folder("f1", {FolderChatType::contacts, FolderChatType::groups}, {FolderExclusion::muted});
-    mine.pinned = {q("c4"), q("c9"), q("c21")};
-    mine.chats = {q("c4"), q("c9"), q("c21"), q("c30")};
-    mine.excludedChats = {q("c5")};
-    set = set.withFolder(mine);
-    set.showTelegramOnMain = true;
-    set.mainChats = {q("c7")};
+// A feed that changes at random, the same way for a seed: rows change in
+// place or move, come and leave, with ties and missing dates on purpose.
+struct RandomFeed {
+    std::uint32_t seed;
+    int next = 60;
 
-    std::uint32_t seed = 12345;
-    const auto rnd = [&](std::uint32_t n) {
+    std::uint32_t rnd(std::uint32_t n) {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 16) % n;
-    };
-    const auto make = [&](int i) -> ChatSummaryPtr {
+    }
+    ChatSummaryPtr make(int i) {
         Row r(("c" + std::to_string(i)).c_str());
         if (rnd(3) == 0) r.group();
         const auto network = rnd(4);
@@ -275,15 +268,15 @@ TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
         if (rnd(8) == 0) r.archived();
         if (rnd(5) == 0) r.pinned(rnd(3) ? std::optional<double>(0.01 * rnd(50)) : std::nullopt);
         if (rnd(10) == 0) r.topic();
-        if (rnd(7)) r.at(static_cast<int>(rnd(40)));  // ties and missing dates on purpose
+        if (rnd(7)) r.at(static_cast<int>(rnd(40)));
         return r;
-    };
-    std::vector<ChatSummaryPtr> rows;
-    for (int i = 0; i < 60; ++i) rows.push_back(make(i));
-    TabContents kept(kKind);
-    int next = 60;
-    for (int step = 0; step < 400; ++step) {
-        SCOPED_TRACE(step);
+    }
+    std::vector<ChatSummaryPtr> first() {
+        std::vector<ChatSummaryPtr> rows;
+        for (int i = 0; i < next; ++i) rows.push_back(make(i));
+        return rows;
+    }
+    void step(std::vector<ChatSummaryPtr>& rows) {
         const auto what = rnd(10);
         if (what < 6) {  // a chat changes and moves
             const auto from = rnd(static_cast<std::uint32_t>(rows.size()));
@@ -298,6 +291,27 @@ TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
         } else if (rows.size() > 1) {  // a chat leaves
             rows.erase(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size())));
         }
+    }
+};
+
+// A feed that changes one step at a time, as syncs change it: kept tabs must
+// equal tabs worked out whole after every step.
+TEST(FolderRules, KeptTabsFollowEveryChangeOfTheFeed) {
+    ChatFolders set = withPresets(std::nullopt, PresetInputs{{true, {}}, {true, {}}, {}});
+    ChatFolder mine = folder("f1", {FolderChatType::contacts, FolderChatType::groups}, {FolderExclusion::muted});
+    mine.pinned = {q("c4"), q("c9"), q("c21")};
+    mine.chats = {q("c4"), q("c9"), q("c21"), q("c30")};
+    mine.excludedChats = {q("c5")};
+    set = set.withFolder(mine);
+    set.showTelegramOnMain = true;
+    set.mainChats = {q("c7")};
+
+    RandomFeed steps{12345u};
+    std::vector<ChatSummaryPtr> rows = steps.first();
+    TabContents kept(kKind);
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        steps.step(rows);
         const auto feed = std::make_shared<const std::vector<ChatSummaryPtr>>(rows);
         ASSERT_EQ(kept.update(feed, set), allTabs(rows, set, kKind));
     }
@@ -337,49 +351,17 @@ TEST(FolderRules, ToldChangesKeepTheTabsAndTellEachPage) {
     set = set.withFolder(mine);
     set.showTelegramOnMain = true;
 
-    std::uint32_t seed = 777;
-    const auto rnd = [&](std::uint32_t n) {
-        seed = seed * 1103515245u + 12345u;
-        return (seed >> 16) % n;
-    };
-    const auto make = [&](int i) -> ChatSummaryPtr {
-        Row r(("c" + std::to_string(i)).c_str());
-        if (rnd(3) == 0) r.group();
-        const auto network = rnd(4);
-        if (network) r.on(static_cast<ChatNetwork>(network), rnd(2) ? "A" : nullptr);
-        if (rnd(3) == 0) r.unread();
-        if (rnd(6) == 0) r.muted();
-        if (rnd(8) == 0) r.archived();
-        if (rnd(5) == 0) r.pinned(rnd(3) ? std::optional<double>(0.01 * rnd(50)) : std::nullopt);
-        if (rnd(10) == 0) r.topic();
-        if (rnd(7)) r.at(static_cast<int>(rnd(40)));  // ties and missing dates on purpose
-        return r;
-    };
+    RandomFeed steps{777u};
     const auto page = [](const TabChats& tab) { return tab.all(); };
-    std::vector<ChatSummaryPtr> rows;
-    for (int i = 0; i < 60; ++i) rows.push_back(make(i));
+    std::vector<ChatSummaryPtr> rows = steps.first();
     TabContents kept(kKind);
     kept.update(rows, rows, {}, set);
-    int next = 60;
     int told = 0;
     for (int step = 0; step < 300; ++step) {
         SCOPED_TRACE(step);
         const std::vector<ChatSummaryPtr> before = rows;
         const AllTabs tabsBefore = kept.tabs();
-        const auto what = rnd(10);
-        if (what < 6) {  // a chat changes and moves
-            const auto from = rnd(static_cast<std::uint32_t>(rows.size()));
-            const int id = rows[from]->id.mid(1).toInt();
-            rows.erase(rows.begin() + from);
-            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(id));
-        } else if (what < 8) {  // a chat changes in place
-            const auto at = rnd(static_cast<std::uint32_t>(rows.size()));
-            rows[at] = make(rows[at]->id.mid(1).toInt());
-        } else if (what == 8) {  // a new chat
-            rows.insert(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size() + 1)), make(next++));
-        } else if (rows.size() > 1) {  // a chat leaves
-            rows.erase(rows.begin() + rnd(static_cast<std::uint32_t>(rows.size())));
-        }
+        steps.step(rows);
         std::vector<ChatSummaryPtr> added, removed;
         std::map<QString, ChatSummaryPtr> old;
         for (const auto& r : before) old[r->id] = r;
