@@ -130,30 +130,12 @@ void ChatRowsView::applyChanges(const RowChanges& changes, const std::function<R
     // Changes that do not fit the rows shown leave them as they are.
     if (changes.removed.size() > entries_.size() + changes.inserted.size()) return;
     const std::size_t count = entries_.size() + changes.inserted.size() - changes.removed.size();
-    const auto within = [&] {
-        for (std::size_t j : changes.inserted) if (j >= count) return false;
-        for (std::size_t j : changes.updated) if (j >= count) return false;
-        for (std::size_t i : changes.removed) if (i >= entries_.size()) return false;
-        for (const auto& m : changes.moved) if (m.to >= count || m.from >= entries_.size()) return false;
-        return true;
-    };
-    if (!within()) return;
+    const std::vector<std::size_t> was = placesBefore(changes, entries_.size(), count);
+    if (was.size() != count) return;
     const auto fresh = [&] {
-        // The new order: moved and inserted rows at their places, the
-        // others in their old order between them.
-        std::vector<char> fixed(count, 0), taken(entries_.size(), 0);
-        for (std::size_t j : changes.inserted) fixed[j] = 1;
-        for (const auto& m : changes.moved) fixed[m.to] = 1, taken[m.from] = 1;
-        for (std::size_t i : changes.removed) taken[i] = 1;
-        std::vector<RowEntry> out(count);
-        for (const auto& m : changes.moved) out[m.to] = entries_[m.from];
-        std::size_t i = 0;
-        for (std::size_t j = 0; j < count; ++j) {
-            if (fixed[j]) continue;
-            while (i < entries_.size() && taken[i]) ++i;
-            if (i < entries_.size()) out[j] = entries_[i++];
-        }
-        for (std::size_t j : changes.inserted) out[j] = rowAt(j);
+        std::vector<RowEntry> out;
+        out.reserve(count);
+        for (std::size_t j = 0; j < count; ++j) out.push_back(was[j] == SIZE_MAX ? rowAt(j) : entries_[was[j]]);
         for (std::size_t j : changes.updated) out[j] = rowAt(j);
         return out;
     };
