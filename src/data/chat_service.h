@@ -262,6 +262,29 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, telegramFolders, (QString account), QCoro::Task<TelegramFolders>) \
     OP(fails, telegramPullFolder, (QString folderId, QString account), QCoro::Task<TelegramFolderPull>)
 
+// Connecting an account of a bridged network and ending it. A login runs
+// step by step: start (reconnect: the id of an ended login to take up
+// again), then each step's answer, until a step of kind done; cancel drops
+// a login under way. Refusals come as ChatException of the network's kinds.
+#define TOLM_NETWORK_LOGIN_OPS(OP) \
+    OP(fails, telegramStart, (std::optional<QString> reconnectId), QCoro::Task<TelegramStep>) \
+    OP(fails, telegramSubmit, (TelegramStep step, QString value), QCoro::Task<TelegramStep>) \
+    OP(fails, telegramCancel, (TelegramStep step), QCoro::Task<void>) \
+    OP(fails, telegramDisconnect, (QString loginId), QCoro::Task<void>) \
+    OP(fails, whatsappStart, (std::optional<QString> reconnectId), QCoro::Task<WhatsAppStep>) \
+    OP(fails, whatsappSubmitPhone, (WhatsAppStep step, QString phone), QCoro::Task<WhatsAppStep>) \
+    /* The next step once the code was entered on the phone; none: the */ \
+    /* bridge is still waiting (ask again). */ \
+    OP(fails, whatsappWaitForCode, (WhatsAppStep step), QCoro::Task<std::optional<WhatsAppStep>>) \
+    OP(fails, whatsappCancel, (WhatsAppStep step), QCoro::Task<void>) \
+    OP(fails, whatsappDisconnect, (QString loginId), QCoro::Task<void>) \
+    OP(fails, instagramStart, (std::optional<QString> reconnectId), QCoro::Task<InstagramStep>) \
+    OP(fails, instagramSubmit, (InstagramStep step, InstagramSession session), QCoro::Task<InstagramStep>) \
+    OP(fails, instagramCancel, (InstagramStep step), QCoro::Task<void>) \
+    OP(fails, instagramDisconnect, (QString loginId), QCoro::Task<void>) \
+    /* The loopback proxy for the web login; the caller closes it. */ \
+    OP(fails, instagramProxy, (), QCoro::Task<std::unique_ptr<InstagramProxy>>)
+
 // The names the user gave people; none removes the name.
 #define TOLM_CONTACT_OPS(OP) \
     OP(fails, setContactName, (QString userId, std::optional<ContactName> name), QCoro::Task<void>) \
@@ -447,6 +470,7 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     GROUP(OwnGroup, ownGroups, TOLM_OWN_GROUP_OPS) \
     GROUP(TelegramGroup, telegramGroups, TOLM_TELEGRAM_GROUP_OPS) \
     GROUP(TelegramFolder, telegramFolderLists, TOLM_TELEGRAM_FOLDER_OPS) \
+    GROUP(NetworkLogin, networkLogins, TOLM_NETWORK_LOGIN_OPS) \
     GROUP(Contact, contacts, TOLM_CONTACT_OPS) \
     GROUP(Blocking, blocking, TOLM_BLOCKING_OPS) \
     GROUP(Privacy, privacy, TOLM_PRIVACY_OPS) \

@@ -3,6 +3,7 @@
 // that ended, a bot's reply keyboard under the field, and the buttons and
 // colours its bars share.
 
+#include "data/bridge_logins.h"
 #include "data/models.h"
 #include "features/conversation/keyboard_room.h"
 #include "widgets/glyphs.h"
@@ -24,9 +25,6 @@ QPushButton* chromeIconButton(QWidget* parent, const char* key, Glyph glyph);
 // A bar of the frame in the theme's background; a header's icons take the
 // header icon colour, other bars' buttons the text colour.
 void paintChromeBar(QWidget* bar, const Theme& theme, bool header);
-
-// How a bridged network's login stands, as its bridge reports it.
-enum class BridgeLoginState { active, ended, phoneOffline, confirm };
 
 // Keys: "chat-banner" (the holder), "telegram-ended-banner" (the tap area).
 // 40 high under the header, a glass pill with one centred, elided line.

@@ -1646,7 +1646,8 @@ void ConversationScreen::refreshBanner() {
     if (!banner_) return;
     // The banner's tap leads to the account screen: no banner without one.
     const bool shown = onAccount && summary_ && summary_->network != ChatNetwork::vantor && login_ &&
-                       *login_ != BridgeLoginState::active;
+                       (*login_ == BridgeLoginState::ended || *login_ == BridgeLoginState::phoneOffline ||
+                        *login_ == BridgeLoginState::confirm);
     if (shown) banner_->setLogin(summary_->network, *login_);
     banner_->setVisible(shown);
 }

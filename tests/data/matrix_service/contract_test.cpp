@@ -169,6 +169,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("ownGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramFolderLists"), QString()},
+        {QStringLiteral("networkLogins"), QString()},
         {QStringLiteral("contacts"), QStringLiteral("Contacts")},
         {QStringLiteral("blocking"), QStringLiteral("Blocking")},
         {QStringLiteral("privacy"), QStringLiteral("Privacy")},
@@ -251,7 +252,7 @@ TEST_F(ServiceContract, EveryOperationIsListedOnce) {
         EXPECT_TRUE(names.insert(QString::fromLatin1(op.name)).second) << op.name;
         EXPECT_TRUE(groupNamed(defaults, op.group).has_value()) << op.name;
     }
-    EXPECT_EQ(names.size(), 164u);
+    EXPECT_EQ(names.size(), 178u);
 }
 
 // A group nobody said a part answers, or that a part answers unknown to

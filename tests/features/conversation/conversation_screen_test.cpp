@@ -1769,7 +1769,7 @@ TEST(ConversationScreen, TheEndedBannerShowsForABridgedLoginThatEnded) {
     EXPECT_EQ(banner->text(), QStringLiteral("Open WhatsApp on your phone, or the link will end"));
     QTest::mouseClick(rig.find<QWidget>("telegram-ended-banner"), Qt::LeftButton);
     EXPECT_EQ(accounts, std::vector<ChatNetwork>{ChatNetwork::whatsapp});
-    rig.screen->setLoginState(BridgeLoginState::active);
+    rig.screen->setLoginState(BridgeLoginState::connected);
     EXPECT_FALSE(banner->isVisible());
 }
 
