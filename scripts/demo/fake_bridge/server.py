@@ -252,6 +252,8 @@ def handler_class(fake):
                 data = reply.raw if isinstance(reply.raw, bytes) else reply.raw.encode()
             else:
                 data = json.dumps(reply.body).encode()
+            if reply.status in (204, 304):  # answers that carry no body
+                data = b""
             self.send_response(reply.status)
             self.send_header("Content-Type", reply.content_type)
             self.send_header("Content-Length", str(len(data)))
