@@ -307,7 +307,8 @@ def seed(base, jwt_secret):
         ghost.name(ghost_name)
         bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
                   "protocol": {"id": network, "displayname": label},
-                  "channel": {"id": portal_id, "displayname": ghost_name},
+                  "channel": {"id": portal_id, "displayname": ghost_name,
+                              "fi.mau.receiver": SEEDED_LOGINS[network]["id"]},
                   "com.beeper.room_type": "dm"}
         room = bot.create(preset="private_chat", name=ghost_name, invite=[me.user_id, ghost.user_id],
                           initial_state=[{"type": "m.bridge", "state_key": network, "content": bridge}],
@@ -351,8 +352,8 @@ def seed_bridge_logins(state_path):
 
 
 def seed_receivers(base, jwt_secret):
-    """Gives the seeded portals their account as receiver (demos seeded
-    before had none)."""
+    """Gives the seeded portals of a demo seeded before they had an account
+    that account as receiver."""
     for network, login in SEEDED_LOGINS.items():
         bot = Client(base, jwt_secret, f"{network}bot")
         for room in bot.call("GET", "/_matrix/client/v3/joined_rooms").get("joined_rooms", []):
@@ -518,7 +519,8 @@ def run():
             time.sleep(0.3)
 
     jwt_secret = keys["jwt"].encode()
-    if not os.path.exists(os.path.join(data, "seeded")):
+    seeded_before = os.path.exists(os.path.join(data, "seeded"))
+    if not seeded_before:
         print("seeding the demo chats...", file=sys.stderr)
         try:
             seed(base, jwt_secret)
@@ -527,7 +529,8 @@ def run():
             raise
         write_private(os.path.join(data, "seeded"), "1\n")
     if not logins_seeded:
-        seed_receivers(base, jwt_secret)
+        if seeded_before:
+            seed_receivers(base, jwt_secret)
         write_private(os.path.join(data, "seeded-logins"), "1\n")
 
     port_file = os.path.join(data, "signin.port")

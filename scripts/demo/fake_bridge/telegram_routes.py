@@ -3,9 +3,60 @@ canned answers of the shapes the client reads. Every one of them acts for a
 login of the user (the query's login_id, else the user's first login): a
 user without one, or an unknown login id, gets 404 M_NOT_FOUND. A route not
 listed here is missing (404 M_UNRECOGNIZED), as on a bridge without it."""
+import re
+import struct
 import time
+import zlib
 
 from . import common
+
+
+def png(w, h, rgb):
+    """A small picture for the media routes."""
+    row = b"\x00" + bytes(rgb) * w
+    raw = row * h
+
+    def chunk(tag, body):
+        return struct.pack(">I", len(body)) + tag + body + struct.pack(">I", zlib.crc32(tag + body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+PICTURE = png(64, 64, (40, 120, 200))
+THUMB = png(16, 16, (200, 120, 40))
+RANGE = re.compile(r"^bytes=(\d*)-(\d*)$")
+
+
+def media(req, data):
+    """The bytes, or the part a Range header asks for."""
+    wanted = req.headers.get("Range")
+    m = RANGE.match(wanted.strip()) if wanted else None
+    if not m or (not m.group(1) and not m.group(2)):
+        return common.reply(200, raw=data, content_type="image/png", headers={"Accept-Ranges": "bytes"})
+    if m.group(1):
+        first = int(m.group(1))
+        last = min(int(m.group(2)), len(data) - 1) if m.group(2) else len(data) - 1
+    else:
+        first, last = max(0, len(data) - int(m.group(2))), len(data) - 1
+    if first >= len(data) or first > last:
+        return common.reply(416, raw=b"", content_type="image/png", headers={"Content-Range": f"bytes */{len(data)}"})
+    return common.reply(206, raw=data[first:last + 1], content_type="image/png",
+                        headers={"Content-Range": f"bytes {first}-{last}/{len(data)}", "Accept-Ranges": "bytes"})
+
+
+def media_route(req, route):
+    """GET stories/{peer}/{id}, its thumb, inline result thumbs, bot photos."""
+    digits = re.compile(r"^-?\d{1,20}$")
+    if len(route) == 3 and route[0] == "stories" and digits.match(route[1]) and route[2].isdigit():
+        return media(req, PICTURE)
+    if len(route) == 4 and route[0] == "stories" and digits.match(route[1]) and route[3] == "thumb":
+        return media(req, THUMB)
+    if len(route) == 5 and route[:2] == ["bots", "inline"] and route[4] == "thumb" and route[2] and route[3]:
+        return media(req, THUMB)
+    if len(route) == 3 and route[0] == "bots" and route[1].isdigit() and route[2] == "description_photo":
+        return media(req, PICTURE)
+    return None
 
 
 def needs_room(body):
@@ -90,6 +141,8 @@ ROUTES = {
 
 
 def handle(fake, req, route):
+    if req.method == "GET":
+        return media_route(req, route)
     key = tuple(route)
     if len(route) == 3 and route[0] == "folders" and route[2] == "pull" and req.method == "POST":
         entry = (False, lambda f, r, b: {"named": 1, "missing": 0, "started": 1})
