@@ -98,9 +98,10 @@ def step(run, kind, step_id, action, **parts):
 
 
 def complete(fake, req, run, login_id, name, phone="", username=""):
-    """Ends the run with the login made (or renewed) and starts its portals."""
-    if run.reconnect is not None and run.reconnect != login_id:
-        return error(400, "VANTOR.OTHER_ACCOUNT", "The login reconnects another account")
+    """Ends the run with the login made (or renewed) and starts its portals.
+    A reconnect renews the login it names, whatever account signed in."""
+    if run.reconnect is not None:
+        login_id = run.reconnect
     holder = fake.store.owner_of(req.network, login_id, req.user_id)
     if holder is not None:
         return error(409, f"VANTOR.{req.network.upper()}_CONNECTED_ELSEWHERE",

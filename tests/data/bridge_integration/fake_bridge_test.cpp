@@ -387,5 +387,40 @@ TEST_F(FakeBridgeLive, ACancelledRunIsGoneAndAnUnknownRunIsNotFound) {
     EXPECT_EQ(ask("POST", QStringLiteral("/api/telegram/v3/login/cancel/") + run, json::object()).status, 404);
 }
 
+TEST_F(FakeBridgeLive, AReconnectRenewsItsLoginAndAnAccountOfAnotherUserIsRefused) {
+    fake->configure({{"portals", false}, {"max_logins", 2}});
+    fake->setLogins(QStringLiteral("instagram"), user.userId,
+                    json::array({{{"id", "5"}, {"name", "old"}, {"state_event", "BAD_CREDENTIALS"}}}), true);
+    fake->setLogins(QStringLiteral("instagram"), other.userId, json::array({{{"id", "77"}}}), true);
+    const json cookies = {{"sessionid", "s"}, {"csrftoken", "c"}, {"ds_user_id", "9000"}};
+
+    QUrlQuery reconnect;
+    reconnect.addQueryItem(QStringLiteral("login_id"), QStringLiteral("5"));
+    json step = ask("POST", QStringLiteral("/api/instagram/v3/login/start/instagram"), json::object(), reconnect).json();
+    json done = submit(QStringLiteral("instagram"), step, QStringLiteral("cookies"), cookies).json();
+    EXPECT_EQ(done["complete"]["user_login_id"], "5");
+    json logins = fake->logins(QStringLiteral("instagram"), user.userId)["logins"];
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0]["state"]["state_event"], "CONNECTED");
+
+    QUrlQuery nobody;
+    nobody.addQueryItem(QStringLiteral("login_id"), QStringLiteral("6"));
+    EXPECT_EQ(ask("POST", QStringLiteral("/api/instagram/v3/login/start/instagram"), json::object(), nobody).status, 404);
+
+    step = ask("POST", QStringLiteral("/api/instagram/v3/login/start/instagram"), json::object()).json();
+    json theirs = cookies;
+    theirs["ds_user_id"] = "77";
+    const RawReply r = submit(QStringLiteral("instagram"), step, QStringLiteral("cookies"), theirs);
+    EXPECT_EQ(r.status, 409);
+    EXPECT_EQ(errcodeOf(r), "VANTOR.INSTAGRAM_CONNECTED_ELSEWHERE");
+    done = submit(QStringLiteral("instagram"), step, QStringLiteral("cookies"), cookies).json();
+    EXPECT_EQ(done["complete"]["user_login_id"], "9000");
+
+    // Two logins is the limit set: a third run does not start.
+    const RawReply full = ask("POST", QStringLiteral("/api/instagram/v3/login/start/instagram"), json::object());
+    EXPECT_EQ(full.status, 403);
+    EXPECT_EQ(errcodeOf(full), "FI.MAU.BRIDGE.TOO_MANY_LOGINS");
+}
+
 } // namespace
 } // namespace tolm::test
