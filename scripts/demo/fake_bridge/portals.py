@@ -95,11 +95,13 @@ class Portals:
         bot = self.session(f"{network}bot", f"{label} bridge bot")
         user = TokenSession(self.hs, user_id, device_token) if device_token else None
         for index, (kind, form, title, people, lines) in enumerate(CHATS[network]):
+            chat = str(1000000000 + number_of(f"{network}/{login_id}/{index}/chat", 9))
             ghosts = [self.session(f"{network}=_{ghost_id(network, login_id, i + (index if kind == 'dm' else 0))}",
                                    name)
                       for i, name in enumerate(people)]
+            if kind == "channel":  # a channel posts as itself
+                ghosts = [self.session(f"{network}=_channel-{chat}", title)]
             first_ghost = ghosts[0].user_id.split("=_", 1)[1].split(":", 1)[0] if ghosts else ""
-            chat = str(1000000000 + number_of(f"{network}/{login_id}/{index}/chat", 9))
             portal_id = form.format(g0=first_ghost, c=chat)
             name = title or people[0]
             content = {"bridgebot": bot.user_id, "creator": bot.user_id,
