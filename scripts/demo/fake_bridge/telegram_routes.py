@@ -105,6 +105,23 @@ def chat_link(fake, req, body):
     return {"link": "https://t.me/+fakebridgeinvite"}
 
 
+def positive_ids(body):
+    ids = body.get("ids")
+    return {"ids": [i for i in ids if isinstance(i, int) and not isinstance(i, bool) and i > 0]
+            if isinstance(ids, list) else []}
+
+
+def bot_start(fake, req, body):
+    answer = {"peer": "6100000001"}
+    if isinstance(body.get("room_id"), str):
+        answer["room"] = body["room_id"]
+    return answer
+
+
+def muted(fake, req, body):
+    return {"muted": bool(body.get("muted", False))}
+
+
 # (route under vantor) -> (needs a room, answer of the body)
 ROUTES = {
     ("chat", "unread"): (True, lambda f, r, b: {}),
@@ -137,6 +154,16 @@ ROUTES = {
     ("links", "join"): (False, lambda f, r, b: {"requested": False}),
     ("stories", "can_send"): (False, lambda f, r, b: {"can": True, "remains": 3}),
     ("contacts",): (False, contacts),
+    ("chats", "create"): (False, lambda f, r, b: {"id": "-1001234567890", "missed": []}),
+    ("stories", "delete"): (False, lambda f, r, b: positive_ids(b)),
+    ("stories", "toggle_pinned"): (False, lambda f, r, b: positive_ids(b)),
+    ("stories", "notify"): (False, muted),
+    ("comments", "join"): (True, lambda f, r, b: {}),
+    ("comments", "read"): (True, lambda f, r, b: {}),
+    ("bots", "open"): (False, bot_start),
+    ("bots", "start"): (False, bot_start),
+    ("bots", "block"): (True, lambda f, r, b: {}),
+    ("bots", "share_contact"): (True, lambda f, r, b: {}),
 }
 
 

@@ -422,5 +422,43 @@ TEST_F(FakeBridgeLive, AReconnectRenewsItsLoginAndAnAccountOfAnotherUserIsRefuse
     EXPECT_EQ(errcodeOf(full), "FI.MAU.BRIDGE.TOO_MANY_LOGINS");
 }
 
+TEST_F(FakeBridgeLive, TelegramsOwnRoutesActForALoginOfTheUserAndServeMediaInRanges) {
+    const json room = {{"room_id", "!portal:localhost"}, {"unread", true}};
+    RawReply r = ask("POST", QStringLiteral("/api/telegram/v3/vantor/chat/unread"), room);
+    EXPECT_EQ(r.status, 404) << "no login yet";
+    EXPECT_EQ(errcodeOf(r), "M_NOT_FOUND");
+
+    fake->setLogins(QStringLiteral("telegram"), user.userId, json::array({{{"id", "31"}}, {{"id", "32"}}}));
+    EXPECT_EQ(ask("POST", QStringLiteral("/api/telegram/v3/vantor/chat/unread"), room).status, 200);
+    QUrlQuery login;
+    login.addQueryItem(QStringLiteral("login_id"), QStringLiteral("32"));
+    EXPECT_EQ(ask("POST", QStringLiteral("/api/telegram/v3/vantor/chat/unread"), room, login).status, 200);
+    QUrlQuery stranger;
+    stranger.addQueryItem(QStringLiteral("login_id"), QStringLiteral("33"));
+    EXPECT_EQ(ask("POST", QStringLiteral("/api/telegram/v3/vantor/chat/unread"), room, stranger).status, 404);
+    r = ask("POST", QStringLiteral("/api/telegram/v3/vantor/chat/info"), json{{"room_id", 5}});
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(errcodeOf(r), "M_BAD_JSON");
+    const json deleted =
+        ask("POST", QStringLiteral("/api/telegram/v3/vantor/stories/delete"), json{{"ids", {3, -1, "x", 9}}}).json();
+    EXPECT_EQ(deleted, json({{"ids", {3, 9}}}));
+
+    // A story's bytes, whole and in parts.
+    const QString story = QStringLiteral("/api/telegram/v3/vantor/stories/-1001234/7");
+    QUrl url = fake->base();
+    url.setPath(story);
+    url.setQuery(asUser(user.userId));
+    const QByteArray bearer = "Bearer " + user.login.accessToken.toUtf8();
+    const RawReply whole = plainRequest(url, "GET", std::nullopt, {{"Authorization", bearer}});
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body.startsWith("\x89PNG"));
+    const RawReply part = plainRequest(url, "GET", std::nullopt, {{"Authorization", bearer}, {"Range", "bytes=4-11"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, whole.body.mid(4, 8));
+    const RawReply past =
+        plainRequest(url, "GET", std::nullopt, {{"Authorization", bearer}, {"Range", "bytes=999999-"}});
+    EXPECT_EQ(past.status, 416);
+}
+
 } // namespace
 } // namespace tolm::test
