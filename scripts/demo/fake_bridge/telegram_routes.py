@@ -155,6 +155,7 @@ ROUTES = {
     ("stories", "can_send"): (False, lambda f, r, b: {"can": True, "remains": 3}),
     ("contacts",): (False, contacts),
     ("chats", "create"): (False, lambda f, r, b: {"id": "-1001234567890", "missed": []}),
+    ("stories", "send"): (False, lambda f, r, b: {"id": ms_now() % 1000000 + 1}),
     ("stories", "delete"): (False, lambda f, r, b: positive_ids(b)),
     ("stories", "toggle_pinned"): (False, lambda f, r, b: positive_ids(b)),
     ("stories", "notify"): (False, muted),
