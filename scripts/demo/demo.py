@@ -493,8 +493,9 @@ def run():
     # The fake bridges start beside the home server: they ask it only when
     # a request comes.
     bridge_port_file = os.path.join(data, "bridge.port")
-    if os.path.exists(bridge_port_file):
-        os.remove(bridge_port_file)
+    for old in (bridge_port_file, os.path.join(data, "instagram-site", "fingerprint")):
+        if os.path.exists(old):
+            os.remove(old)
     bridge_env = dict(os.environ, TOLM_FAKE_BRIDGE_JWT_SECRET=keys["jwt"])
     bridge_env.pop("TOLM_FAKE_BRIDGE_CONTROL_TOKEN", None)
     bridge_state = os.path.join(data, "bridge-logins.json")
@@ -504,7 +505,8 @@ def run():
         seed_bridge_logins(bridge_state)
     bridge = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_bridge"), "--homeserver", base,
                                "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
-                               "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2"],
+                               "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
+                               "--instagram-site", os.path.join(data, "instagram-site")],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
     deadline = time.time() + 120
@@ -554,12 +556,19 @@ def run():
         time.sleep(0.05)
     with open(bridge_port_file) as f:
         bridge_base = f"http://127.0.0.1:{int(f.read().strip())}"
+    # The app's web login trusts the stand-in of Instagram's site by this
+    # certificate only.
+    site_cert = ""
+    fingerprint_file = os.path.join(data, "instagram-site", "fingerprint")
+    if os.path.exists(fingerprint_file):
+        with open(fingerprint_file) as f:
+            site_cert = f"TOLM_INSTAGRAM_TEST_CERT={f.read().strip()}\n"
 
     threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
     for network in BRIDGED:
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
-                              f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n")
+                              f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n" + site_cert)
     print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}",
           file=sys.stderr)
     while not stop.is_set():

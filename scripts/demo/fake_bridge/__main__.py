@@ -3,7 +3,8 @@ the live tests.
 
     python3 scripts/demo/fake_bridge --homeserver URL --server-name NAME
             [--port N] [--port-file F] [--state F] [--no-portals]
-            [--whatsapp-hold-ms MS] [--tunnel HOST=ADDR:PORT ...]
+            [--whatsapp-hold-ms MS] [--tunnel HOST:PORT=ADDR:PORT ...]
+            [--instagram-site FOLDER]
 
 Listens on 127.0.0.1 (port N, else a free one, written to F with mode 0600
 once it listens). Secrets come from the environment, never the command
@@ -43,17 +44,28 @@ def main():
     parser.add_argument("--whatsapp-hold-ms", type=int, default=0,
                         help="how long a WhatsApp code wait holds before it answers")
     parser.add_argument("--whatsapp-holds", type=int, default=1)
-    parser.add_argument("--tunnel", action="append", default=[], metavar="HOST=ADDR:PORT",
-                        help="where the Instagram byte tunnel takes a host")
+    parser.add_argument("--tunnel", action="append", default=[], metavar="HOST:PORT=ADDR:PORT",
+                        help="where the Instagram byte tunnel takes a host and port")
+    parser.add_argument("--instagram-site", metavar="FOLDER",
+                        help="serve a loopback stand-in of Instagram's web login through the tunnel; its "
+                             "certificate's SHA-256 goes to FOLDER/fingerprint")
     args = parser.parse_args()
 
     targets = {}
     for item in args.tunnel:
-        host, _, target = item.partition("=")
+        name, _, target = item.partition("=")
         addr, _, port = target.rpartition(":")
-        if not host or not addr or not port.isdigit():
-            sys.exit(f"--tunnel {item}: HOST=ADDR:PORT please")
-        targets[host.lower()] = (addr, int(port))
+        if ":" not in name or not addr or not port.isdigit():
+            sys.exit(f"--tunnel {item}: HOST:PORT=ADDR:PORT please")
+        targets[name.lower()] = (addr, int(port))
+    if args.instagram_site:
+        from fake_bridge.server import tunnel
+        if tunnel is not None and hasattr(tunnel, "FakeInstagramSite"):
+            os.makedirs(args.instagram_site, mode=0o700, exist_ok=True)
+            site = tunnel.FakeInstagramSite(args.instagram_site)
+            _, fingerprint = site.start()
+            targets.update(site.targets())
+            write_private(os.path.join(args.instagram_site, "fingerprint"), fingerprint + "\n")
 
     jwt_secret = os.environ.get("TOLM_FAKE_BRIDGE_JWT_SECRET", "").encode()
     control = os.environ.get("TOLM_FAKE_BRIDGE_CONTROL_TOKEN", "")

@@ -335,9 +335,9 @@ def handler_class(fake):
                     return
 
             if is_tunnel:
-                if tunnel is None:
+                if tunnel is None or not hasattr(tunnel, "handle_tunnel"):
                     return self.send_reply(unrecognized(), entry)
-                return tunnel.handle(self, user, fake)
+                return tunnel.handle_tunnel(self, fake.tunnel_targets)
 
             req = Request(self.command, network, under, query[1:], self.headers, body, user)
             try:
