@@ -128,11 +128,11 @@ class Store:
     def save(self):
         if not self.path:
             return
-        with self.lock:
+        with self.lock:  # one writer at a time: they share the temporary name
             data = {n: {u: list(a.logins.values()) for u, a in users.items() if a.logins}
                     for n, users in self.accounts.items()}
-        tmp = self.path + ".tmp"
-        fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
-        with os.fdopen(fd, "w") as f:
-            json.dump(data, f, indent=1)
-        os.replace(tmp, self.path)
+            tmp = self.path + ".tmp"
+            fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+            with os.fdopen(fd, "w") as f:
+                json.dump(data, f, indent=1)
+            os.replace(tmp, self.path)
