@@ -342,7 +342,14 @@ def seed_bridge_logins(state_path):
         with open(state_path) as f:
             state = json.load(f)
     for network, login in SEEDED_LOGINS.items():
-        logins = state.setdefault(network, {}).setdefault(me_id, [])
+        # The bridges have had the demo user's device since the seeded
+        # accounts were made: a login needs no new one (the home server
+        # hands out one login token a minute).
+        entry = state.setdefault(network, {}).setdefault(me_id, {"logins": []})
+        if isinstance(entry, list):
+            entry = state[network][me_id] = {"logins": entry}
+        entry["double_puppet"] = True
+        logins = entry["logins"]
         if not any(isinstance(x, dict) and x.get("id") == login["id"] for x in logins):
             logins.append({"id": login["id"], "name": login["name"],
                            "profile": {"name": login["name"], "phone": login["phone"],
@@ -506,7 +513,7 @@ def run():
     bridge = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_bridge"), "--homeserver", base,
                                "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
                                "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
-                               "--instagram-site", os.path.join(data, "instagram-site")],
+                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user"],
                               env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
     children.append(bridge)
     deadline = time.time() + 120

@@ -2,7 +2,7 @@
 the live tests.
 
     python3 scripts/demo/fake_bridge --homeserver URL --server-name NAME
-            [--port N] [--port-file F] [--state F] [--no-portals]
+            [--port N] [--port-file F] [--state F] [--no-portals] [--join-as-user]
             [--whatsapp-hold-ms MS] [--tunnel HOST:PORT=ADDR:PORT ...]
             [--instagram-site FOLDER]
 
@@ -41,6 +41,8 @@ def main():
     parser.add_argument("--port-file")
     parser.add_argument("--state", help="a file that keeps the logins across runs")
     parser.add_argument("--no-portals", action="store_true", help="make no portal rooms")
+    parser.add_argument("--join-as-user", action="store_true",
+                        help="without the bridge's device of the user, join the user to new portals by JWT")
     parser.add_argument("--whatsapp-hold-ms", type=int, default=0,
                         help="how long a WhatsApp code wait holds before it answers")
     parser.add_argument("--whatsapp-holds", type=int, default=1)
@@ -70,7 +72,7 @@ def main():
     jwt_secret = os.environ.get("TOLM_FAKE_BRIDGE_JWT_SECRET", "").encode()
     control = os.environ.get("TOLM_FAKE_BRIDGE_CONTROL_TOKEN", "")
     fake = make_fake(args.homeserver, args.server_name, jwt_secret, control, args.state,
-                     not args.no_portals, targets)
+                     not args.no_portals, targets, args.join_as_user)
     fake.config["whatsapp_hold_ms"] = args.whatsapp_hold_ms
     fake.config["whatsapp_holds"] = args.whatsapp_holds
     server = make_server(args.port, fake)

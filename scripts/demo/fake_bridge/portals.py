@@ -46,9 +46,13 @@ def ghost_id(network, login_id, index):
 
 
 class Portals:
-    def __init__(self, hs, store):
+    def __init__(self, hs, store, join_as_user=False):
         self.hs = hs
         self.store = store
+        # Without the device of the user, join the user by the bridge's
+        # secret (a JWT session of the user), as a bridge with a double
+        # puppeting secret does. The demo's choice; tests leave it off.
+        self.join_as_user = join_as_user
         self.lock = threading.Lock()
         self.made = []        # what was made, for the control API
         self.failures = []
@@ -94,6 +98,8 @@ class Portals:
         label = LABELS[network]
         bot = self.session(f"{network}bot", f"{label} bridge bot")
         user = TokenSession(self.hs, user_id, device_token) if device_token else None
+        if user is None and self.join_as_user and user_id.endswith(":" + self.hs.server_name):
+            user = self.session(user_id[1:].split(":", 1)[0])
         for index, (kind, form, title, people, lines) in enumerate(CHATS[network]):
             chat = str(1000000000 + number_of(f"{network}/{login_id}/{index}/chat", 9))
             ghosts = [self.session(f"{network}=_{ghost_id(network, login_id, i + (index if kind == 'dm' else 0))}",

@@ -109,7 +109,7 @@ class Injection:
 
 
 class Fake:
-    def __init__(self, hs, store, control_token, portals_on=True, tunnel_targets=None):
+    def __init__(self, hs, store, control_token, portals_on=True, tunnel_targets=None, join_as_user=False):
         self.hs = hs
         self.store = store
         self.control_token = control_token
@@ -118,7 +118,7 @@ class Fake:
         self.seq = 0
         self.injections = []
         self.injection_seq = 0
-        self.portals = Portals(hs, store) if hs.jwt_secret else None
+        self.portals = Portals(hs, store, join_as_user) if hs.jwt_secret else None
         self.portals_on = portals_on and self.portals is not None
         self.tunnel_targets = tunnel_targets or {}
         self.config = {
@@ -477,6 +477,7 @@ def make_server(port, fake):
     return Server(("127.0.0.1", port), handler_class(fake))
 
 
-def make_fake(homeserver, server_name, jwt_secret, control_token, state_path=None, portals=True, tunnel_targets=None):
+def make_fake(homeserver, server_name, jwt_secret, control_token, state_path=None, portals=True, tunnel_targets=None,
+              join_as_user=False):
     hs = Homeserver(homeserver, server_name, jwt_secret)
-    return Fake(hs, Store(state_path), control_token, portals, tunnel_targets)
+    return Fake(hs, Store(state_path), control_token, portals, tunnel_targets, join_as_user)

@@ -1,8 +1,8 @@
 """What the fake bridges know: per network and Matrix user, the logins (the
 accounts connected), whether the bridge has the user's device (double
-puppeting), and the login runs in progress. Logins can be kept in a file
-(mode 0600) so a restarted demo still knows its accounts; devices and runs
-are never written."""
+puppeting), and the login runs in progress. Logins and whether the bridge has
+the device can be kept in a file (mode 0600) so a restarted demo still knows
+them; the device's token and the runs are never written."""
 import json
 import os
 import secrets
@@ -117,10 +117,14 @@ class Store:
             users = data.get(network)
             if not isinstance(users, dict):
                 continue
-            for user, logins in users.items():
+            for user, entry in users.items():
+                # A user's logins, or {"logins": [...], "double_puppet": bool}.
+                logins = entry.get("logins") if isinstance(entry, dict) else entry
                 if not isinstance(logins, list):
                     continue
                 account = self.account(network, user)
+                if isinstance(entry, dict):
+                    account.double_puppet = entry.get("double_puppet") is True
                 for login in logins:
                     if isinstance(login, dict) and isinstance(login.get("id"), str) and login["id"]:
                         account.logins[login["id"]] = login
@@ -129,7 +133,8 @@ class Store:
         if not self.path:
             return
         with self.lock:  # one writer at a time: they share the temporary name
-            data = {n: {u: list(a.logins.values()) for u, a in users.items() if a.logins}
+            data = {n: {u: {"logins": list(a.logins.values()), "double_puppet": a.double_puppet}
+                        for u, a in users.items() if a.logins or a.double_puppet}
                     for n, users in self.accounts.items()}
             tmp = self.path + ".tmp"
             fd = os.open(tmp, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
