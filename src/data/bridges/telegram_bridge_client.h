@@ -1,12 +1,13 @@
 #pragma once
 // Client of the Telegram bridge's provisioning API (/api/telegram/v3 on the
-// chat host) and of the routes the bridge adds under "vantor": marks mirrored
-// from this app (unread, cleared history, drafts), sponsored messages,
-// scheduled messages, contacts and the management of Telegram chats. Every
-// route but whoami is a POST with the chat's Telegram login as "login_id"
-// (the bridge's default login when none). A bridge without a route answers 404 (without an
-// errcode, or M_UNRECOGNIZED), 405 or 501; a client without an address has no
-// routes at all.
+// chat host): connecting an account (bridge_login_routes.h), and the routes
+// the bridge adds under "vantor": marks mirrored from this app (unread,
+// cleared history, drafts), sponsored messages, scheduled messages, contacts
+// and the management of Telegram chats. Every "vantor" route is a POST with
+// the chat's Telegram login as "login_id" (the bridge's default login when
+// none). A bridge without a route answers 404 (without an errcode, or
+// M_UNRECOGNIZED), 405 or 501; a client without an address has no routes at
+// all. Refusals are read by the tables of bridge_errors.h.
 
 #include "content/shared_contact.h"
 #include "data/bridges/bridge_errors.h"
