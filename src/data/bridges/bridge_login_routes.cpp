@@ -142,6 +142,9 @@ QCoro::Task<void> BridgeLoginRoutes::ensureDevice(LoginTokenSource tokens) const
         } catch (const BridgeRefused& e) {
             refused = e;
         }
+        // A bridge without the route cannot make the device: no expired login.
+        if (isMissingRoute(*refused))
+            throw ChatException(http_.unavailable(), refusalText(*refused, http_.name()));
         if (refused->errcode != kBadLoginToken) throwRefusal(*refused, refusals_, http_.name());
     }
     throw ChatException(http_.unavailable(), http_.name() + QStringLiteral(": the bridge refused the login token twice"));

@@ -53,7 +53,7 @@ public:
     // the bridge refuses (VANTOR.BAD_LOGIN_TOKEN) is replaced once, then the
     // unavailable kind, "<bridge>: the bridge refused the login token twice".
     // The token's own failures: rateLimited passes, anything else is the
-    // unavailable kind.
+    // unavailable kind; so is a bridge without the route.
     QCoro::Task<void> ensureDevice(LoginTokenSource tokens) const;
 
 private:

@@ -214,6 +214,17 @@ TEST_F(BridgeLoginsTest, ARefusedLoginTokenIsReplacedOnce) {
     EXPECT_EQ(failureOf(client.ensureBridgeDevice(tokens())).error(), ChatError::signInRejected);
     EXPECT_EQ(posts(route).size(), 5u);
 
+    // A bridge without the route: unavailable, never an expired login.
+    for (int status : {404, 405, 501}) {
+        http->onceJson("POST", route, json::object(), status);
+        const ChatException missing = failureOf(client.ensureBridgeDevice(tokens()));
+        EXPECT_EQ(missing.error(), ChatError::whatsappUnavailable) << status;
+        EXPECT_EQ(missing.message(), std::optional<QString>(QStringLiteral("whatsapp: HTTP %1 ").arg(status)));
+    }
+    http->onceJson("POST", route, {{"errcode", "M_NOT_FOUND"}}, 404);
+    EXPECT_EQ(failureOf(client.ensureBridgeDevice(tokens())).error(), ChatError::whatsappLoginExpired)
+        << "the bridge's own 404 keeps its meaning";
+
     // The same on the other two bridges, in their words.
     auto telegram = make<TelegramBridgeClient>("telegram");
     http->onJson("POST", kTg + QStringLiteral("vantor/double_puppet"), bad, 400);
