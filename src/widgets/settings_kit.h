@@ -14,18 +14,22 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QRectF>
 #include <QScrollArea>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-class QLabel;
+class QPainter;
 class QToolButton;
 class QVBoxLayout;
 
