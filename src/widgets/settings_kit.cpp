@@ -641,6 +641,16 @@ void InfoRow::setCaption(std::optional<QString> caption) {
     relayout();
 }
 
+void InfoRow::setValueColor(std::optional<QColor> color) {
+    valueColor_ = std::move(color);
+    update();
+}
+
+QColor InfoRow::valueColor() const {
+    const Theme& theme = Theme::of(this);
+    return valueColor_.value_or(theme.text.rowTitle.colorOr(theme.colors.text));
+}
+
 void InfoRow::setMaxLines(int lines) {
     maxLines_ = std::max(1, lines);
     relayout();
@@ -757,8 +767,7 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const double x = textStart();
     const double w = textWidth(width());
     for (const QString& line : values) {
-        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueStyle.colorOr(theme.colors.text),
-                   Qt::AlignLeft);
+        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueColor(), Qt::AlignLeft);
         y += valueStyle.lineHeight();
     }
     if (caption_) {
