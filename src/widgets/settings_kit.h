@@ -504,6 +504,8 @@ private:
     QWidget* avatar_;
     QAbstractButton* camera_ = nullptr;
     QWidget* titleLine_;
+    QWidget* name_;
+    QWidget* verified_ = nullptr;
     QWidget* subtitleLine_ = nullptr;
 };
 
