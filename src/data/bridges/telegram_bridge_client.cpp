@@ -1,6 +1,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 
 #include "base/json_read.h"
+#include "data/telegram/sponsored_reader.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QRegularExpression>
@@ -359,19 +360,7 @@ QCoro::Task<std::optional<SponsoredReport>> TelegramBridgeClient::sponsoredRepor
         if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return std::nullopt;
         throwManageFailure(*refused);
     }
-    SponsoredReport report;
-    if (answer.is_object()) {
-        report.done = json::boolean(answer, "done").value_or(false);
-        if (!report.done)
-            if (const auto* options = json::member(answer, "options"); options && options->is_array())
-                for (const auto& entry : *options) {
-                    if (!entry.is_object()) continue;
-                    auto key = json::text(entry, "option");
-                    auto text = json::text(entry, "text");
-                    if (key && text) report.options.push_back({*key, *text});
-                }
-    }
-    co_return report;
+    co_return sponsoredReportOf(answer);
 }
 
 // ---- scheduled messages and contacts
