@@ -444,20 +444,28 @@ Json TelegramStoryPeer::toJson() const {
     return o;
 }
 
+std::vector<TelegramStoryPeer> TelegramStories::storyPeers() const {
+    std::vector<TelegramStoryPeer> out;
+    std::set<std::int64_t> seen;
+    for (const Json& e : peers)
+        if (auto p = TelegramStoryPeer::tryParse(e); p && seen.insert(p->peer).second) out.push_back(std::move(*p));
+    return out;
+}
+
 std::optional<TelegramStoryPeer> TelegramStories::peer(std::int64_t id) const {
-    for (const auto& p : peers)
-        if (p.peer == id) return p;
+    for (auto& p : storyPeers())
+        if (p.peer == id) return std::move(p);
     return std::nullopt;
 }
 
-TelegramStories TelegramStories::shown(const QDateTime& t) const {
+std::vector<TelegramStoryPeer> TelegramStories::shown(const QDateTime& t) const {
     struct Entry {
         TelegramStoryPeer peer;
         bool unread;
         std::int64_t newest;
     };
     std::vector<Entry> live;
-    for (const auto& p : peers) {
+    for (const auto& p : storyPeers()) {
         std::vector<TelegramStory> kept;
         for (const auto& s : p.stories)
             if (s.expiry.isValid() && s.expiry > t) kept.push_back(s);
@@ -474,33 +482,42 @@ TelegramStories TelegramStories::shown(const QDateTime& t) const {
         if (a.peer.premium != b.peer.premium) return a.peer.premium;
         return a.newest > b.newest;
     });
-    TelegramStories out;
-    out.peers.reserve(live.size());
-    for (auto& e : live) out.peers.push_back(std::move(e.peer));
+    std::vector<TelegramStoryPeer> out;
+    out.reserve(live.size());
+    for (auto& e : live) out.push_back(std::move(e.peer));
     return out;
 }
 
 TelegramStories TelegramStories::fromJson(const Json& value) {
     TelegramStories out;
-    if (const Json* list = json::member(value, "peers"); list && list->is_array()) {
-        std::set<std::int64_t> seen;
+    if (const Json* list = json::member(value, "peers"); list && list->is_array())
         for (const Json& e : *list)
-            if (auto p = TelegramStoryPeer::tryParse(e); p && seen.insert(p->peer).second) out.peers.push_back(std::move(*p));
-    }
+            if (TelegramStoryPeer::tryParse(e)) out.peers.push_back(e);
+    return out;
+}
+
+TelegramStories TelegramStories::of(const std::vector<TelegramStoryPeer>& list) {
+    TelegramStories out;
+    for (const auto& p : list) out.peers.push_back(p.toJson());
     return out;
 }
 
 TelegramStories decodeTelegramStories(const std::optional<QString>& text) {
-    if (!text) return {};
+    TelegramStories stories;
+    if (!text) return stories;
     const auto doc = json::parse(*text);
-    if (!doc || !doc->is_object()) return {};
-    return TelegramStories::fromJson(*doc);
+    if (!doc || !doc->is_object()) return stories;
+    // Every stored object is kept as it was written.
+    if (const Json* list = json::member(*doc, "peers"); list && list->is_array())
+        for (const Json& e : *list)
+            if (e.is_object()) stories.peers.push_back(e);
+    return stories;
 }
 
 QString encodeTelegramStories(const TelegramStories& stories) {
-    Json list = Json::array();
-    for (const auto& p : stories.peers) list.push_back(p.toJson());
-    return QString::fromStdString(Json{{"peers", list}}.dump());
+    Json doc;
+    doc["peers"] = stories.peers;
+    return QString::fromStdString(doc.dump());
 }
 
 // ---- profile pages

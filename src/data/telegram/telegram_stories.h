@@ -226,18 +226,24 @@ struct TelegramStoryPeer {
     nlohmann::json toJson() const;
 };
 
-// The story strip.
+// The story strip. Peers are kept as the objects the bridge delivered, so a
+// stored strip keeps keys this build does not read; the typed peers are read
+// from them.
 struct TelegramStories {
-    std::vector<TelegramStoryPeer> peers;
+    std::vector<nlohmann::json> peers;
 
     bool operator==(const TelegramStories&) const = default;
     bool isEmpty() const { return peers.empty(); }
+    // The readable peers in order; a peer id given twice counts once.
+    std::vector<TelegramStoryPeer> storyPeers() const;
     std::optional<TelegramStoryPeer> peer(std::int64_t id) const;
     // The live stories at t: expired ones and peers left without any dropped;
     // peers with an unread story first, then premium ones, then by the newest story.
-    TelegramStories shown(const QDateTime& t) const;
-    // {"peers": [peer, ...]}; anything else is the empty strip.
+    std::vector<TelegramStoryPeer> shown(const QDateTime& t) const;
+    // {"peers": [peer, ...]}, keeping the entries that read as peers;
+    // anything else is the empty strip.
     static TelegramStories fromJson(const nlohmann::json& value);
+    static TelegramStories of(const std::vector<TelegramStoryPeer>& peers);
 };
 
 // An absent text, text that is not JSON or JSON that is not an object gives the

@@ -216,12 +216,14 @@ TEST(TelegramStories, ShownKeepsLiveStoriesUnreadFirstThenPremiumThenNewest) {
            {{"peer", 5}, {"stories", {story(1, 300, 2000), story(2, 800, 999)}}},                   // unread, live 300
            {{"peer", 2}, {"stories", {story(9, 9, 9)}}},                                            // a repeated peer
            "junk"}}});
-    ASSERT_EQ(strip.peers.size(), 5u);
+    ASSERT_EQ(strip.peers.size(), 6u);  // the repeated peer is stored, read once
+    ASSERT_EQ(strip.storyPeers().size(), 5u);
     const auto shown = strip.shown(at(1000));
     std::vector<std::int64_t> order;
-    for (const auto& p : shown.peers) order.push_back(p.peer);
+    for (const auto& p : shown) order.push_back(p.peer);
     EXPECT_EQ(order, (std::vector<std::int64_t>{5, 2, 3, 1}));
-    EXPECT_EQ(shown.peers[0].stories.size(), 1u);
+    EXPECT_EQ(shown[0].stories.size(), 1u);
+    EXPECT_EQ(strip.peer(2)->stories.front().id, 1);  // the first of a repeated id
     EXPECT_TRUE(strip.peer(4));
     EXPECT_FALSE(strip.peer(6));
     EXPECT_TRUE(TelegramStories::fromJson(json::array()).isEmpty());
@@ -252,8 +254,11 @@ TEST(TelegramStories, StoredStripRoundTripsAndBadTextIsEmpty) {
                {"privacy", {{"kind", "contacts"}, {"users", {1, -2, "x", 3}}}},
                {"views", {{"views", 7}, {"recent", {{{"peer", 8}, {"name", "B"}}}}}}}}}}}}});
     ASSERT_EQ(strip.peers.size(), 1u);
-    EXPECT_EQ(strip.peers[0].stories[0].privacy->users, (std::vector<std::int64_t>{1, 3}));
+    const auto peers = strip.storyPeers();
+    EXPECT_EQ(peers[0].stories[0].privacy->users, (std::vector<std::int64_t>{1, 3}));
     EXPECT_EQ(decodeTelegramStories(encodeTelegramStories(strip)), strip);
+    // The typed peers written back read the same.
+    EXPECT_EQ(TelegramStories::of(peers).storyPeers(), peers);
     EXPECT_TRUE(decodeTelegramStories(std::nullopt).isEmpty());
     EXPECT_TRUE(decodeTelegramStories(QStringLiteral("not json")).isEmpty());
     EXPECT_TRUE(decodeTelegramStories(QStringLiteral("[1,2]")).isEmpty());
