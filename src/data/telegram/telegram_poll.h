@@ -1,6 +1,8 @@
 #pragma once
 // A Telegram poll carried by a message ("com.vantor.tg_poll").
 
+#include "base/feed.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -72,5 +75,25 @@ struct PollAnswerVotes {
 // answers above 0 with the largest cut-off fractions (ties: the smaller
 // percent first).
 std::map<QString, int> pollPercents(const std::vector<PollAnswerVotes>& answers, std::int64_t total);
+
+// The chats whose bridge has shown it cannot make polls there; it starts
+// empty and only grows. Watchers hear a new set each time a chat is added.
+class TelegramPollsOff {
+public:
+    TelegramPollsOff() : feed_(std::set<QString>{}) {}
+    const std::set<QString>& value() const { return *feed_.value(); }
+    bool has(const QString& chatId) const { return value().count(chatId) > 0; }
+    // Puts the chat in (a new set for the watchers); nothing when it is there.
+    void add(const QString& chatId) {
+        if (has(chatId)) return;
+        std::set<QString> next = value();
+        next.insert(chatId);
+        feed_.emit(next);
+    }
+    Feed<std::set<QString>>& feed() { return feed_; }
+
+private:
+    Feed<std::set<QString>> feed_;
+};
 
 } // namespace tolm

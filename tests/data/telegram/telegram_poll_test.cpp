@@ -117,3 +117,19 @@ TEST(TelegramVoters, SkipsVotersWithoutAPeerAndKeepsOnlySafeAddresses) {
     EXPECT_FALSE(TelegramOptionVoters::tryParse(json{{"voters", json::array()}}));
     EXPECT_TRUE(TelegramOptionVoters::tryParse(json{{"option", "x"}, {"voters", "none"}})->voters.empty());
 }
+
+TEST(TelegramPollsOff, StartsEmptyAndTellsOnlyNewChats) {
+    TelegramPollsOff off;
+    std::vector<std::set<QString>> heard;
+    auto watch = off.feed().listen([&](const std::set<QString>& chats) { heard.push_back(chats); });
+    ASSERT_EQ(heard.size(), 1u);  // the current, empty set
+    EXPECT_TRUE(heard[0].empty());
+    off.add(QStringLiteral("!a:s"));
+    off.add(QStringLiteral("!a:s"));
+    off.add(QStringLiteral("!b:s"));
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[1], (std::set<QString>{QStringLiteral("!a:s")}));
+    EXPECT_EQ(heard[2], (std::set<QString>{QStringLiteral("!a:s"), QStringLiteral("!b:s")}));
+    EXPECT_TRUE(off.has(QStringLiteral("!b:s")));
+    EXPECT_FALSE(off.has(QStringLiteral("!c:s")));
+}
