@@ -1,0 +1,30 @@
+#include "features/accounts/account_pages.h"
+
+#include "widgets/chat_pane.h"
+
+namespace tolm {
+
+AccountPageMaker accountPageOf(ChatNetwork network) {
+    switch (network) {
+    case ChatNetwork::telegram:
+        break;
+    // The WhatsApp and Instagram pages join here once they exist.
+    case ChatNetwork::whatsapp:
+    case ChatNetwork::instagram:
+    case ChatNetwork::vantor: break;
+    }
+    return {};
+}
+
+bool openAccountPage(QWidget* from, ProviderContainer& container, ChatNetwork network) {
+    const AccountPageMaker maker = accountPageOf(network);
+    if (!maker) return false;
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(maker(container, stack), QStringLiteral("account"), chatNetworkName(network));
+        return true;
+    }
+    openSection(from, container, [maker, &container](QWidget* parent) { return maker(container, parent); });
+    return true;
+}
+
+} // namespace tolm
