@@ -1,5 +1,6 @@
 #include "features/accounts/account_pages.h"
 
+#include "data/bridges/bridge_status.h"
 #include "widgets/chat_pane.h"
 
 namespace tolm {
@@ -25,6 +26,12 @@ bool openAccountPage(QWidget* from, ProviderContainer& container, ChatNetwork ne
     }
     openSection(from, container, [maker, &container](QWidget* parent) { return maker(container, parent); });
     return true;
+}
+
+std::optional<BridgeLoginState> chatLoginState(const BridgeView& view, const std::optional<QString>& receiver) {
+    if (!view.status) return std::nullopt;
+    const BridgeLogin* login = receiver ? view.status->loginOf(*receiver) : view.status->current();
+    return login ? std::optional<BridgeLoginState>(login->state) : std::nullopt;
 }
 
 } // namespace tolm

@@ -5,12 +5,16 @@
 
 #include "base/registry/registry.h"
 #include "content/model_enums.h"
+#include "data/bridge_logins.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tolm {
+
+struct BridgeView;
 
 using AccountPageMaker = std::function<QWidget*(ProviderContainer& container, QWidget* parent)>;
 
@@ -22,5 +26,10 @@ AccountPageMaker accountPageOf(ChatNetwork network);
 // (a section of its own where there is none). False when the network has
 // no page.
 bool openAccountPage(QWidget* from, ProviderContainer& container, ChatNetwork network);
+
+// The state of the bridge login a chat belongs to (its receiver; without
+// one the current login), as the bridge last reported it; none while
+// unknown or when the bridge no longer has that login.
+std::optional<BridgeLoginState> chatLoginState(const BridgeView& view, const std::optional<QString>& receiver);
 
 } // namespace tolm

@@ -41,13 +41,7 @@ private:
         show();
     }
     void show() {
-        const BridgeView view = controller_ ? controller_->view() : BridgeView{};
-        std::optional<BridgeLoginState> state;
-        if (view.status) {
-            const BridgeLogin* login = receiver_ ? view.status->loginOf(*receiver_) : view.status->current();
-            if (login) state = login->state;
-        }
-        screen_->setLoginState(state);
+        screen_->setLoginState(controller_ ? chatLoginState(controller_->view(), receiver_) : std::nullopt);
     }
 
     ProviderContainer& container_;
