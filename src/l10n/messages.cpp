@@ -1231,6 +1231,18 @@ constexpr Message kMessages[] = {
     {"settingsTelegram", u"Telegram", u"Telegram"},
     {"settingsWhatsapp", u"WhatsApp", u"WhatsApp"},
     {"settingsInstagram", u"Instagram", u"Instagram"},
+    // Settings page elements
+    {"kitBack", u"Back", u"Назад"},
+    {"kitChangePhoto", u"Change photo", u"Изменить фото"},
+    // Phone login elements
+    {"loginYourPhone", u"Your Phone", u"Ваш телефон"},
+    {"loginPhoneSubtitle", u"Please confirm your country code and enter your phone number.", u"Проверьте код страны и введите свой номер телефона."},
+    {"loginCountry", u"Country", u"Страна"},
+    {"loginInvalidCountryCode", u"Invalid country code", u"Некорректный код страны"},
+    {"loginChooseCountry", u"Choose a country", u"Выберите страну"},
+    {"loginPhoneNumber", u"Phone number", u"Номер телефона"},
+    {"countrySearch", u"Search", u"Поиск"},
+    {"countryNothingFound", u"Nothing found", u"Ничего не найдено"},
 };
 
 }  // namespace
