@@ -636,6 +636,11 @@ void InfoRow::setValue(const QString& value) {
     relayout();
 }
 
+void InfoRow::setValueColor(std::optional<QColor> color) {
+    valueColor_ = std::move(color);
+    update();
+}
+
 void InfoRow::setCaption(std::optional<QString> caption) {
     caption_ = std::move(caption);
     relayout();
@@ -757,8 +762,8 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const double x = textStart();
     const double w = textWidth(width());
     for (const QString& line : values) {
-        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueStyle.colorOr(theme.colors.text),
-                   Qt::AlignLeft);
+        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle,
+                   valueColor_.value_or(valueStyle.colorOr(theme.colors.text)), Qt::AlignLeft);
         y += valueStyle.lineHeight();
     }
     if (caption_) {

@@ -320,6 +320,9 @@ public:
     void setValue(const QString& value);
     const QString& valueText() const { return valueText_; }
     void setCaption(std::optional<QString> caption);
+    // Replaces the value style's colour (a state drawn green or red).
+    void setValueColor(std::optional<QColor> color);
+    const std::optional<QColor>& valueColor() const { return valueColor_; }
     void setMaxLines(int lines);
     void setCaptionMaxLines(int lines);
     void setLeading(QWidget* leading);
@@ -348,6 +351,7 @@ private:
     void relayout();
     QString valueText_;
     std::optional<QString> caption_;
+    std::optional<QColor> valueColor_;
     int maxLines_ = 1;
     int captionMaxLines_ = 3;
     QWidget* leading_ = nullptr;

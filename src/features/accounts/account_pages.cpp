@@ -1,5 +1,7 @@
 #include "features/accounts/account_pages.h"
 
+#include "features/accounts/telegram_screen.h"
+
 #include "data/bridges/bridge_status.h"
 #include "widgets/chat_pane.h"
 
@@ -8,7 +10,9 @@ namespace tolm {
 AccountPageMaker accountPageOf(ChatNetwork network) {
     switch (network) {
     case ChatNetwork::telegram:
-        break;
+        return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new TelegramScreen(container, parent);
+        };
     // The WhatsApp and Instagram pages join here once they exist.
     case ChatNetwork::whatsapp:
     case ChatNetwork::instagram:
