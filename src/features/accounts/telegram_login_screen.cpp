@@ -1,6 +1,9 @@
 #include "features/accounts/telegram_login_screen.h"
 
 #include "data/chat_service.h"
+#include "features/accounts/country_screen.h"
+#include "features/accounts/login_elements.h"
+#include "features/accounts/phone_view.h"
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
@@ -35,52 +38,9 @@ void colour(QWidget* widget, QPalette::ColorRole role, const QColor& color) {
     widget->setPalette(p);
 }
 
-// The page's title and its subtitle, whose **marked** parts are drawn in medium weight.
-QWidget* loginHeader(const QString& title, const QString& subtitle, QWidget* parent) {
-    const Theme& theme = Theme::of(parent);
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 24, 24, 16);
-    column->setSpacing(8);
-    auto* head = new QLabel(title, box);
-    head->setAlignment(Qt::AlignCenter);
-    head->setWordWrap(true);
-    head->setFont(theme.text.loginTitle.font());
-    colour(head, QPalette::WindowText, theme.text.loginTitle.colorOr(theme.colors.text));
-    column->addWidget(head);
-    QString rich;
-    const QStringList pieces = subtitle.split(QStringLiteral("**"));
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        if (pieces[i].isEmpty()) continue;
-        const QString text = pieces[i].toHtmlEscaped();
-        rich += (i % 2 == 1) ? QStringLiteral("<span style=\"font-weight:500\">%1</span>").arg(text) : text;
-    }
-    auto* sub = new QLabel(rich, box);
-    sub->setTextFormat(Qt::RichText);
-    sub->setAlignment(Qt::AlignCenter);
-    sub->setWordWrap(true);
-    sub->setFont(theme.text.body.font());
-    colour(sub, QPalette::WindowText, theme.colors.textSecondary);
-    column->addWidget(sub);
-    return box;
-}
-
-// The refusal under the field: centred, small, in the danger colour.
-QLabel* loginError(QWidget* parent) {
-    const Theme& theme = Theme::of(parent);
-    auto* label = new QLabel(parent);
-    label->setObjectName(QStringLiteral("telegram-login-error"));
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setFont(theme.text.rowSubtitle.font());
-    colour(label, QPalette::WindowText, theme.colors.danger);
-    label->hide();
-    return label;
-}
-
-void showError(QLabel* label, const QString& text) {
-    label->setText(text);
-    label->setVisible(!text.isEmpty());
+void showError(accounts::LoginError* line, const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
 }
 
 // A text button of the page (accent label, no frame).
@@ -95,18 +55,14 @@ QPushButton* textButton(const QString& label, const QString& key, QWidget* paren
     return button;
 }
 
-// An outlined field of the login pages: rounded 8, the outline colour, the
-// accent while focused, the danger colour when refused.
-void dressField(QLineEdit* field, bool refused) {
+// A field without a frame of its own, inside a LoginFieldFrame.
+void bareField(QLineEdit* field) {
     const Theme& theme = Theme::of(field);
-    const QColor border = refused ? theme.colors.danger : theme.colors.fieldLine;
-    const QColor focused = refused ? theme.colors.danger : theme.colors.accent;
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 8px; padding: 12px; "
-                                        "background: transparent; color: %3; lineedit-password-character: 8226; } "
-                                        "QLineEdit:focus { border: 2px solid %2; }")
-                             .arg(border.name(QColor::HexArgb), focused.name(QColor::HexArgb),
-                                  theme.colors.text.name(QColor::HexArgb)));
+    field->setFrame(false);
     field->setFont(theme.text.fieldText.font());
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; "
+                                        "lineedit-password-character: 8226; }")
+                             .arg(theme.colors.text.name(QColor::HexArgb)));
 }
 
 // The round action button at the bottom end corner.
@@ -204,7 +160,7 @@ TelegramCodeView::TelegramCodeView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(loginHeader(l10n.text("telegramCodeTitle"), l10n.text("telegramCodeSubtitle"), this));
+    column->addWidget(new accounts::LoginHeader(l10n.text("telegramCodeTitle"), l10n.text("telegramCodeSubtitle"), this));
 
     // The boxes show what the invisible field holds.
     field_ = new QLineEdit(this);
@@ -230,9 +186,11 @@ TelegramCodeView::TelegramCodeView(QWidget* parent) : QWidget(parent) {
     }
     boxes->addStretch();
     row->installEventFilter(this);
-    column->addWidget(row);
+    shake_ = new accounts::Shake(0, row, this);
+    column->addWidget(shake_);
 
-    error_ = loginError(this);
+    error_ = new accounts::LoginError(QString(), this);
+    error_->hide();
     column->addWidget(error_);
     busy_ = new BusyRing(24, 2.5, std::nullopt, this);
     busy_->hide();
@@ -254,6 +212,7 @@ void TelegramCodeView::show(const TelegramLoginState& state, const QString& erro
         boxes_[std::size_t(i)]->show(i < typed ? QString(state.code[i]) : QString(), border);
     }
     showError(error_, errorText);
+    shake_->setShakeCount(state.shakes);
     busy_->setVisible(state.busy);
 }
 
@@ -283,22 +242,28 @@ TelegramPasswordView::TelegramPasswordView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(loginHeader(l10n.text("telegramPasswordTitle"), l10n.text("telegramPasswordSubtitle"), this));
-    field_ = new QLineEdit(this);
+    column->addWidget(
+        new accounts::LoginHeader(l10n.text("telegramPasswordTitle"), l10n.text("telegramPasswordSubtitle"), this));
+    frame_ = new accounts::LoginFieldFrame(l10n.text("telegramPasswordLabel"));
+    auto* inner = new QHBoxLayout(frame_->content());
+    inner->setContentsMargins(0, 0, 0, 0);
+    field_ = new QLineEdit(frame_->content());
+    inner->addWidget(field_);
     field_->setObjectName(QStringLiteral("telegram-password"));
     field_->setEchoMode(QLineEdit::Password);
-    field_->setPlaceholderText(l10n.text("telegramPasswordLabel"));
     field_->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase |
                                 Qt::ImhHiddenText);
-    dressField(field_, false);
+    bareField(field_);
     connect(field_, &QLineEdit::textEdited, this, &TelegramPasswordView::passwordEdited);
     connect(field_, &QLineEdit::returnPressed, this, &TelegramPasswordView::submitted);
+    shake_ = new accounts::Shake(0, frame_, this);
     auto* fieldRow = new QWidget(this);
     auto* fieldLayout = new QHBoxLayout(fieldRow);
     fieldLayout->setContentsMargins(24, 0, 24, 0);
-    fieldLayout->addWidget(field_);
+    fieldLayout->addWidget(shake_);
     column->addWidget(fieldRow);
-    error_ = loginError(this);
+    error_ = new accounts::LoginError(QString(), this);
+    error_->hide();
     column->addWidget(error_);
     auto* forgot = textButton(l10n.text("telegramForgotPassword"), QStringLiteral("telegram-forgot-password"), this);
     connect(forgot, &QPushButton::clicked, this, &TelegramPasswordView::forgotPassword);
@@ -312,7 +277,8 @@ TelegramPasswordView::TelegramPasswordView(QWidget* parent) : QWidget(parent) {
 
 void TelegramPasswordView::show(const TelegramLoginState& state, const QString& errorText) {
     if (field_->text() != state.password) field_->setText(state.password);
-    dressField(field_, !errorText.isEmpty());
+    frame_->setRefused(!errorText.isEmpty());
+    shake_->setShakeCount(state.shakes);
     showError(error_, errorText);
 }
 
@@ -321,62 +287,11 @@ void TelegramPasswordView::showEvent(QShowEvent* event) {
     field_->setFocus(Qt::OtherFocusReason);
 }
 
-// ---- phone page
-
-TelegramPhoneFields::TelegramPhoneFields(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("telegram-phone-page"));
-    const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    column->addWidget(loginHeader(l10n.text("telegramPhoneTitle"), l10n.text("telegramPhoneSubtitle"), this));
-    auto* row = new QWidget(this);
-    auto* fields = new QHBoxLayout(row);
-    fields->setContentsMargins(24, 0, 24, 0);
-    fields->setSpacing(8);
-    auto* plus = new QLabel(QStringLiteral("+"), row);
-    plus->setFont(Theme::of(this).text.fieldText.font());
-    fields->addWidget(plus);
-    code_ = new QLineEdit(row);
-    code_->setObjectName(QStringLiteral("telegram-code"));
-    code_->setMaxLength(4);
-    code_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), code_));
-    code_->setFixedWidth(72);
-    dressField(code_, false);
-    connect(code_, &QLineEdit::textEdited, this, &TelegramPhoneFields::codeEdited);
-    fields->addWidget(code_);
-    number_ = new QLineEdit(row);
-    number_->setObjectName(QStringLiteral("telegram-phone"));
-    number_->setPlaceholderText(l10n.text("telegramPhoneLabel"));
-    number_->setInputMethodHints(Qt::ImhDialableCharactersOnly);
-    dressField(number_, false);
-    connect(number_, &QLineEdit::textEdited, this, &TelegramPhoneFields::numberEdited);
-    connect(number_, &QLineEdit::returnPressed, this, &TelegramPhoneFields::submitted);
-    fields->addWidget(number_, 1);
-    column->addWidget(row);
-    error_ = loginError(this);
-    column->addWidget(error_);
-    column->addStretch();
-}
-
-void TelegramPhoneFields::show(const TelegramLoginState& state, const QString& errorText) {
-    if (code_->text() != state.callingCode) code_->setText(state.callingCode);
-    if (number_->text() != state.national) number_->setText(state.national);
-    dressField(number_, !errorText.isEmpty());
-    showError(error_, errorText);
-}
-
-void TelegramPhoneFields::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    number_->setFocus(Qt::OtherFocusReason);
-}
-
 // ---- the screen
 
 TelegramLoginScreen::TelegramLoginScreen(ProviderContainer& container, std::shared_ptr<ChatService> service,
                                          TelegramStep step, QString phone, QWidget* parent)
-    : QWidget(parent), service_(std::move(service)), phone_(std::move(phone)) {
-    (void)container;
+    : QWidget(parent), container_(&container), service_(std::move(service)), phone_(std::move(phone)) {
     setObjectName(QStringLiteral("telegram-login"));
     setAutoFillBackground(true);
     colour(this, QPalette::Window, Theme::of(this).colors.background);
@@ -408,6 +323,61 @@ TelegramLoginScreen::TelegramLoginScreen(ProviderContainer& container, std::shar
     flow_->onChanged = [this] { changed(); };
     flow_->onClosed = [this](bool done) { leave(done); };
     changed();
+    countriesWatch_ = container.listen<AsyncValue<Countries>>(
+        countriesProvider,
+        [this](const AsyncValue<Countries>& value) {
+            countries_ = value.valueOr({});
+            prefill();
+        },
+        true);
+}
+
+std::optional<Country> TelegramLoginScreen::country() const {
+    const QString& code = flow_->state().callingCode;
+    if (picked_ && picked_->code == code) return picked_;
+    return countryForCode(countries_, code);
+}
+
+void TelegramLoginScreen::prefill() {
+    if (flow_->state().prefilled || countries_.empty()) return;
+    std::optional<Country> found;
+    QString digits;
+    if (!phone_.isEmpty()) {
+        auto [c, national] = splitPhone(countries_, phone_);
+        found = c;
+        digits = national;
+    } else {
+        found = defaultCountry(countries_);
+    }
+    flow_->prefill(found ? std::optional<QString>(found->code) : std::nullopt,
+                   formatNational(digits, found ? found->pattern : QString()));
+}
+
+void TelegramLoginScreen::codeChanged(const QString& code) {
+    if (code == flow_->state().callingCode) return;
+    flow_->setCallingCode(code);
+    regroupNational();
+}
+
+void TelegramLoginScreen::regroupNational() {
+    const auto c = country();
+    flow_->setNational(formatNational(phoneDigits(flow_->state().national), c ? c->pattern : QString()));
+    changed();
+}
+
+void TelegramLoginScreen::pickCountry() {
+    PageStack* stack = PageStack::of(this);
+    if (!stack || !container_) return;
+    auto* picker = new accounts::TelegramCountryScreen(*container_, stack);
+    QPointer<TelegramLoginScreen> self = this;
+    picker->setOnClosed([self, picker](std::optional<Country> chosen) {
+        if (!PageStack::popPageOf(picker)) picker->deleteLater();
+        if (!self || !chosen) return;
+        self->picked_ = chosen;
+        self->flow_->setCallingCode(chosen->code);
+        self->regroupNational();
+    });
+    stack->push(picker, QStringLiteral("telegram-country"));
 }
 
 TelegramLoginScreen::~TelegramLoginScreen() {
@@ -421,7 +391,13 @@ void TelegramLoginScreen::changed() {
     const QString error = s.refusal ? telegramRefusalText(AppLocalizations::of(this), *s.refusal) : QString();
     if (auto* code = qobject_cast<TelegramCodeView*>(page_)) code->show(s, error);
     if (auto* password = qobject_cast<TelegramPasswordView*>(page_)) password->show(s, error);
-    if (auto* phone = qobject_cast<TelegramPhoneFields*>(page_)) phone->show(s, error);
+    if (auto* phone = qobject_cast<accounts::TelegramPhoneView*>(page_)) {
+        if (phone->codeField()->text() != s.callingCode) phone->codeField()->setText(s.callingCode);
+        if (phone->phoneField()->text() != s.national) phone->phoneField()->setText(s.national);
+        phone->setCountry(country(), !s.callingCode.isEmpty());
+        phone->setShakeCount(s.shakes);
+        phone->setErrorText(error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+    }
     static_cast<NextButton*>(next_)->setBusy(s.busy);
     // The code page submits itself.
     next_->setVisible(s.page != TelegramLoginPage::code);
@@ -430,22 +406,27 @@ void TelegramLoginScreen::changed() {
 
 void TelegramLoginScreen::buildPage() {
     const TelegramLoginState& s = flow_->state();
-    if (page_) {
-        body_->removeWidget(page_);
-        page_->deleteLater();
+    if (pageRow_) {
+        body_->removeWidget(pageRow_);
+        pageRow_->deleteLater();
+        pageRow_ = nullptr;
         page_ = nullptr;
     }
     shownPage_ = s.page;
     switch (s.page) {
     case TelegramLoginPage::phone: {
-        auto* view = new TelegramPhoneFields(this);
-        connect(view, &TelegramPhoneFields::codeEdited, this, [this](const QString& code) {
-            flow_->setCallingCode(code);
-        });
-        connect(view, &TelegramPhoneFields::numberEdited, this, [this](const QString& number) {
+        accounts::TelegramPhoneView::Uses uses;
+        uses.patternOf = [this] {
+            const auto c = country();
+            return c ? c->pattern : QString();
+        };
+        uses.onCodeChanged = [this](const QString& code) { codeChanged(code); };
+        uses.onPickCountry = [this] { pickCountry(); };
+        uses.onSubmit = [this] { flow_->submitPhone(); };
+        auto* view = new accounts::TelegramPhoneView(std::move(uses), this);
+        connect(view->phoneField(), &QLineEdit::textChanged, this, [this](const QString& number) {
             flow_->setNational(number);
         });
-        connect(view, &TelegramPhoneFields::submitted, this, [this] { flow_->submitPhone(); });
         page_ = view;
         break;
     }
@@ -471,7 +452,17 @@ void TelegramLoginScreen::buildPage() {
         break;
     }
     }
-    body_->addWidget(page_);
+    // A form column on a wide pane.
+    const ThemeMetrics& m = Theme::of(this).metrics;
+    page_->setMaximumWidth(int(m.formColumnMaxWidth + 2 * m.formColumnInset));
+    auto* row = new QWidget(this);
+    auto* centre = new QHBoxLayout(row);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(page_, 100);
+    centre->addStretch(1);
+    body_->addWidget(row);
+    pageRow_ = row;
     page_->show();
 }
 

@@ -11,7 +11,9 @@
 // "telegram-forgot-password", "telegram-login-error" (with the phone page's
 // keys of the shared phone elements).
 
+#include "base/feed.h"
 #include "base/task_scope.h"
+#include "data/countries.h"
 #include "data/bridge_logins.h"
 #include "features/accounts/telegram_login_flow.h"
 
@@ -32,6 +34,12 @@ namespace tolm {
 class ChatService;
 class ProviderContainer;
 class BusyRing;
+
+namespace accounts {
+class LoginError;
+class LoginFieldFrame;
+class Shake;
+} // namespace accounts
 
 // One of the five boxes of the code page.
 class CodeBox final : public QWidget {
@@ -78,9 +86,9 @@ private:
     void focusField();
     QLineEdit* field_;
     std::array<CodeBox*, 5> boxes_{};
-    QLabel* error_;
+    accounts::Shake* shake_ = nullptr;
+    accounts::LoginError* error_;
     BusyRing* busy_;
-    bool refused_ = false;
 };
 
 // The cloud password page.
@@ -101,30 +109,9 @@ protected:
 
 private:
     QLineEdit* field_;
-    QLabel* error_;
-};
-
-// The phone page's number fields: "+", the calling code, the national number.
-class TelegramPhoneFields final : public QWidget {
-    Q_OBJECT
-public:
-    explicit TelegramPhoneFields(QWidget* parent = nullptr);
-    void show(const TelegramLoginState& state, const QString& errorText);
-    QLineEdit* codeField() const { return code_; }
-    QLineEdit* numberField() const { return number_; }
-
-Q_SIGNALS:
-    void codeEdited(const QString& code);
-    void numberEdited(const QString& number);
-    void submitted();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QLineEdit* code_;
-    QLineEdit* number_;
-    QLabel* error_;
+    accounts::LoginFieldFrame* frame_ = nullptr;
+    accounts::Shake* shake_ = nullptr;
+    accounts::LoginError* error_;
 };
 
 class TelegramLoginScreen : public QWidget {
@@ -159,14 +146,25 @@ private:
     void buildPage();
     void placeNext();
     void leave(bool done);
+    // The country of the calling code: the one picked while its code stands, else the code's main country.
+    std::optional<Country> country() const;
+    void prefill();
+    void codeChanged(const QString& code);
+    void regroupNational();
+    void pickCountry();
 
+    ProviderContainer* container_;
     std::shared_ptr<ChatService> service_;
     QString phone_;
     std::unique_ptr<TelegramLoginFlow> flow_;
     QVBoxLayout* body_ = nullptr;
     QWidget* page_ = nullptr;
+    QWidget* pageRow_ = nullptr;  // the page centred in its row
     std::optional<TelegramLoginPage> shownPage_;
     QAbstractButton* next_ = nullptr;
+    Countries countries_;
+    std::optional<Country> picked_;
+    Subscription countriesWatch_;
     bool leaving_ = false;
     TaskScope tasks_;  // last: cancelled first
 };

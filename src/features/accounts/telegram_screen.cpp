@@ -5,6 +5,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/chat_folders.h"
 #include "data/chat_service.h"
+#include "data/countries.h"
 #include "data/folder_changes.h"
 #include "data/host_settings.h"
 #include "data/providers.h"
@@ -142,6 +143,13 @@ TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
     model_ = std::make_unique<TelegramAccountModel>(std::move(uses));
     // A change often comes from a tap on a row of the body a rebuild replaces: on the next turn.
     model_->onChanged = [this] { scheduleRebuild(); };
+    countriesWatch_ = container.listen<AsyncValue<Countries>>(
+        countriesProvider,
+        [this](const AsyncValue<Countries>& value) {
+            countries_ = value.valueOr({});
+            if (model_) scheduleRebuild();
+        },
+        true);
     rebuild();
 }
 
@@ -239,7 +247,9 @@ QWidget* TelegramScreen::intro() {
 
 QString TelegramScreen::phoneLine(const QString& phone) const {
     if (phone.isEmpty()) return {};
-    return phone;
+    const auto [country, national] = splitPhone(countries_, phone);
+    if (!country) return phone;
+    return QStringLiteral("+") + country->code + QLatin1Char(' ') + formatNational(national, country->pattern);
 }
 
 QWidget* TelegramScreen::stateRow(const BridgeLogin& login, bool keyed) {

@@ -12,6 +12,7 @@
 // "telegram-source".
 
 #include "base/feed.h"
+#include "data/countries.h"
 #include "features/accounts/telegram_account_model.h"
 
 #include <QWidget>
@@ -48,6 +49,8 @@ private:
     ProviderContainer& container_;
     GroupedScaffold* scaffold_ = nullptr;
     std::unique_ptr<TelegramAccountModel> model_;
+    Countries countries_;
+    Subscription countriesWatch_;
     bool rebuildPending_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include "data/bridges/bridge_providers.h"
+#include "data/countries.h"
 #include "data/providers.h"
 #include "features/accounts/account_pages.h"
 #include "features/settings/settings_networks.h"
@@ -55,6 +56,13 @@ SettingsScreen::SettingsScreen(ProviderContainer& container, QWidget* parent)
         bridges_.push_back(controller);
         bridgeWatches_.push_back(controller->changes().listen([this](const BridgeView&) { rebuild(); }));
     }
+    countriesWatch_ = container.listen<AsyncValue<Countries>>(
+        countriesProvider,
+        [this](const AsyncValue<Countries>& value) {
+            countries_ = value.valueOr({});
+            if (scaffold_) rebuild();
+        },
+        true);
     rebuild();
 }
 
@@ -89,7 +97,9 @@ void SettingsScreen::rebuild() {
         auto* item = card->add(new SettingsRow(l10n.text(row.title)));
         item->setObjectName(QString::fromLatin1(row.key));
         item->setLeading(new IconSquare(row.glyph, row.slot));
-        item->setValue(settingsNetworkValue(l10n, controller->view(), [](const QString& phone) { return phone; }));
+        const Countries& countries = countries_;
+        item->setValue(settingsNetworkValue(l10n, controller->view(),
+                                            [&countries](const QString& phone) { return maskedPhone(phone, countries); }));
         const ChatNetwork network = row.network;
         item->setOnTap([this, network] { openAccountPage(this, container_, network); });
     }

@@ -7,6 +7,7 @@
 
 #include "base/feed.h"
 #include "data/chat_service.h"
+#include "data/countries.h"
 
 #include <QWidget>
 
@@ -39,6 +40,8 @@ private:
     Subscription profileWatch_;
     std::vector<std::shared_ptr<BridgeController>> bridges_;
     std::vector<Subscription> bridgeWatches_;
+    Countries countries_;
+    Subscription countriesWatch_;
 };
 
 } // namespace tolm

@@ -1,6 +1,10 @@
 #include "features/accounts/telegram_login_screen.h"
 
 #include "features/accounts/fake_network_logins.h"
+#include "features/accounts/login_elements.h"
+#include "features/accounts/phone_view.h"
+#include "data/countries.h"
+#include "support/run_task.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 
@@ -44,12 +48,14 @@ struct Rig {
     }
     test::FakeNetworkLogins& ops() { return service->logins; }
     template <class W = QWidget>
-    W* find(const QString& key) const {
+    W* find(const QString& key = {}) const {
         return screen ? screen->findChild<W*>(key) : nullptr;
     }
     QString error() const {
-        auto* label = find<QLabel>(QStringLiteral("telegram-login-error"));
-        return label && label->isVisible() ? label->text() : QString();
+        if (!screen) return {};
+        for (auto* line : screen->findChildren<accounts::LoginError*>(QStringLiteral("telegram-login-error")))
+            if (line->isVisible()) return line->text();
+        return {};
     }
     void typePhone(const QString& code, const QString& number) {
         auto* codeField = find<QLineEdit>(QStringLiteral("telegram-code"));
@@ -74,7 +80,7 @@ TEST(TelegramLoginScreenTest, TheWholeRoadThroughThePages) {
     Rig rig;
     rig.ops().answers = {tgStep(Kind::code, "code"), tgStep(Kind::codeWrong, "code"), tgStep(Kind::password, "pw"),
                          tgStep(Kind::passwordWrong, "pw"), tgStep(Kind::done)};
-    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-page")), nullptr);
+    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-view")), nullptr);
     auto* next = rig.find<QAbstractButton>(QStringLiteral("telegram-login-next"));
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->isVisible());
@@ -133,7 +139,7 @@ TEST(TelegramLoginScreenTest, ARefusalShowsUnderTheFieldAndTheExpiredCodeReturns
     Rig rig(tgStep(Kind::code));
     rig.ops().answers = {ChatException(ChatError::telegramCodeExpired, QStringLiteral("telegram: HTTP 400 X"))};
     rig.typeCode(QStringLiteral("12345"));
-    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-page")), nullptr);
+    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-view")), nullptr);
     EXPECT_EQ(rig.error(), QStringLiteral("Code expired, please retry login."));
 }
 
@@ -171,13 +177,49 @@ TEST(TelegramLoginScreenTest, BackFromTheCodePageCancelsAndBackAgainLeaves) {
     settle();
     ASSERT_EQ(rig.ops().cancels.size(), 1u);
     EXPECT_EQ(rig.ops().cancels[0].stepId, QStringLiteral("c1"));
-    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-page")), nullptr);
+    ASSERT_NE(rig.find(QStringLiteral("telegram-phone-view")), nullptr);
     EXPECT_EQ(rig.finished->count(), 0);
     QTest::mouseClick(rig.find<QAbstractButton>(QStringLiteral("telegram-login-back")), Qt::LeftButton);
     settle();
     ASSERT_EQ(rig.finished->count(), 1);
     EXPECT_EQ(rig.finished->at(0).at(0).toBool(), false);
     EXPECT_EQ(rig.ops().cancels.size(), 1u) << "no login was under way any more";
+}
+
+TEST(TelegramLoginScreenTest, APhoneToPrefillFillsTheCodeAndTheNumberOnceTheCountriesAreIn) {
+    Rig rig(tgStep(Kind::phone), QStringLiteral("+79123456789"));
+    ASSERT_TRUE(test::spinUntil([&] { return rig.screen->state().prefilled; }));
+    settle();
+    auto* code = rig.find<QLineEdit>(QStringLiteral("telegram-code"));
+    auto* number = rig.find<QLineEdit>(QStringLiteral("telegram-phone"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text(), QStringLiteral("7"));
+    EXPECT_EQ(phoneDigits(number->text()), QStringLiteral("9123456789"));
+    EXPECT_NE(number->text(), QStringLiteral("9123456789")) << "grouped by the country's pattern";
+    auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
+    EXPECT_FALSE(view->countryText().isEmpty());
+}
+
+TEST(TelegramLoginScreenTest, AnUnknownCallingCodeReadsInvalidAndIsSentAsTyped) {
+    Rig rig;
+    rig.ops().answers = {tgStep(Kind::code)};
+    rig.typePhone(QStringLiteral("999"), QStringLiteral("123456"));
+    auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
+    EXPECT_EQ(view->countryText(), QStringLiteral("Invalid country code"));
+    QTest::keyClick(rig.find(QStringLiteral("telegram-phone")), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(rig.ops().submits.size(), 1u);
+    EXPECT_EQ(rig.ops().submits[0].second, QStringLiteral("+999123456"));
+}
+
+TEST(TelegramLoginScreenTest, AWrongCodeShakesTheBoxes) {
+    Rig rig(tgStep(Kind::code));
+    rig.ops().answers = {tgStep(Kind::codeWrong)};
+    auto* shake = rig.find<accounts::Shake>();
+    ASSERT_NE(shake, nullptr);
+    const int before = shake->shakeCount();
+    rig.typeCode(QStringLiteral("11111"));
+    EXPECT_EQ(rig.find<accounts::Shake>()->shakeCount(), before + 1);
 }
 
 } // namespace tolm::telegram_login_screen_test
