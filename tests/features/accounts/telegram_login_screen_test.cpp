@@ -1,12 +1,14 @@
 #include "features/accounts/telegram_login_screen.h"
 
 #include "features/accounts/fake_network_logins.h"
+#include "features/accounts/country_screen.h"
 #include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"
 #include "data/countries.h"
 #include "support/run_task.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
+#include "widgets/search_pill.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -33,10 +35,11 @@ struct Rig {
     std::shared_ptr<test::LoginService> service = std::make_shared<test::LoginService>();
     ProviderScope scope{{}};
     QPointer<TelegramLoginScreen> screen;
+    PageStack* stack = nullptr;
     std::unique_ptr<QSignalSpy> finished;
     explicit Rig(TelegramStep first = tgStep(Kind::phone), QString phone = {}) {
         // On a page stack, as the account page pushes it.
-        auto* stack = new PageStack;
+        stack = new PageStack;
         stack->push(new QWidget, QStringLiteral("first"));
         scope.setChild(stack);
         screen = new TelegramLoginScreen(scope.container(), service, std::move(first), std::move(phone));
@@ -220,6 +223,29 @@ TEST(TelegramLoginScreenTest, AWrongCodeShakesTheBoxes) {
     const int before = shake->shakeCount();
     rig.typeCode(QStringLiteral("11111"));
     EXPECT_EQ(rig.find<accounts::Shake>()->shakeCount(), before + 1);
+}
+
+TEST(TelegramLoginScreenTest, TheCountryPickedInThePickerSetsTheCodeAndGroupsTheNumber) {
+    Rig rig;
+    ASSERT_TRUE(test::spinUntil([&] { return rig.screen->state().prefilled; }));
+    settle();
+    auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(rig.find(QStringLiteral("telegram-phone")), QStringLiteral("7700900123"));
+    settle();
+    QTest::mouseClick(view->countryRow(), Qt::LeftButton);
+    settle();
+    auto* picker = qobject_cast<accounts::TelegramCountryScreen*>(rig.stack->top());
+    ASSERT_NE(picker, nullptr) << "the picker is pushed over the login";
+    picker->setQuery(QStringLiteral("United Kingdom"));
+    QTest::keyClick(picker->search()->field(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(rig.stack->top(), rig.screen.data()) << "the picker went";
+    EXPECT_EQ(rig.find<QLineEdit>(QStringLiteral("telegram-code"))->text(), QStringLiteral("44"));
+    EXPECT_EQ(rig.find<QLineEdit>(QStringLiteral("telegram-phone"))->text(), QStringLiteral("7700 900123"))
+        << "grouped by the picked country's pattern";
+    EXPECT_EQ(rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"))->countryText(),
+              QStringLiteral("United Kingdom"));
 }
 
 } // namespace tolm::telegram_login_screen_test
