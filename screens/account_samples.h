@@ -13,6 +13,7 @@
 #include "support/not_built.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <deque>
 #include <memory>
@@ -118,7 +119,9 @@ inline QWidget* telegramLoginSample(AccountSample& sample, TelegramStepKind kind
         screen->flow().setPassword(QStringLiteral("guess"));
         screen->flow().submitPassword();
     } else if (kind == TelegramStepKind::phone) {
-        screen->flow().prefill(QStringLiteral("7"), QStringLiteral("912 345-67-89"));
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();  // the country list is in
+        if (auto* number = screen->findChild<QLineEdit*>(QStringLiteral("telegram-phone")))
+            number->setText(QStringLiteral("9123456789"));
     }
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     return screen;

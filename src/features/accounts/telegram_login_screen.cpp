@@ -309,6 +309,8 @@ TelegramLoginScreen::TelegramLoginScreen(ProviderContainer& container, std::shar
     body_ = new QVBoxLayout(content);
     // Room at the bottom for the action button.
     body_->setContentsMargins(0, 0, 0, 88);
+    // The page stands at the top; the room below it stays empty.
+    body_->addStretch(1);
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
 
@@ -461,7 +463,7 @@ void TelegramLoginScreen::buildPage() {
     centre->addStretch(1);
     centre->addWidget(page_, 100);
     centre->addStretch(1);
-    body_->addWidget(row);
+    body_->insertWidget(0, row);
     pageRow_ = row;
     page_->show();
 }
