@@ -147,7 +147,8 @@ TEST(TelegramScreenTest, APhoneOfflineAccountReadsConnectedWithoutTheGreen) {
     auto* state = rig.find<InfoRow>(QStringLiteral("telegram-state"));
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->valueText(), QStringLiteral("Connected"));
-    EXPECT_EQ(state->valueColor(), std::nullopt) << "the row's usual colour";
+    const Theme& theme = Theme::of(state);
+    EXPECT_EQ(state->valueColor(), theme.text.rowTitle.colorOr(theme.colors.text)) << "the row's usual colour";
     EXPECT_EQ(rig.find(QStringLiteral("telegram-reconnect")), nullptr);
 }
 
