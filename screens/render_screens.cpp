@@ -3,6 +3,7 @@
 //   render_screens OUT_DIR          writes the pictures
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
+#include "account_samples.h"
 #include "bubble_samples.h"
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
@@ -76,7 +77,10 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
                                       "folder-edit",  "folder-chats", "main-menu", "archive-settings",
-                                      "archive-help", "passcode-settings"};
+                                      "archive-help", "passcode-settings", "settings", "telegram-intro",
+                                      "telegram-account", "telegram-accounts", "telegram-ended",
+                                      "telegram-login-phone", "telegram-login-code", "telegram-login-code-wrong",
+                                      "telegram-login-password", "telegram-login-password-wrong"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -217,8 +221,34 @@ int main(int argc, char** argv) {
     ProviderContainer conversations(screens::conversationOverrides());
     ProviderContainer scheduled(screens::scheduledOverrides());
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
+    // The network account pages and the Telegram login.
+    screens::AccountSample noAccount({});
+    screens::AccountSample oneAccount(screens::oneTelegramLogin());
+    screens::AccountSample twoAccounts(screens::twoTelegramLogins());
+    screens::AccountSample endedAccount(screens::oneTelegramLogin(BridgeLoginState::ended));
+    using Step = TelegramStepKind;
     // Screens under a theme scope that paints the theme's background.
     const std::pair<QString, std::function<QWidget*(QWidget* parent, bool desktopLook)>> themed[] = {
+        {QStringLiteral("settings"),
+         [&](QWidget* parent, bool) { return new SettingsScreen(*twoAccounts.container, parent); }},
+        {QStringLiteral("telegram-intro"),
+         [&](QWidget* parent, bool) { return new TelegramScreen(*noAccount.container, parent); }},
+        {QStringLiteral("telegram-account"),
+         [&](QWidget* parent, bool) { return new TelegramScreen(*oneAccount.container, parent); }},
+        {QStringLiteral("telegram-accounts"),
+         [&](QWidget* parent, bool) { return new TelegramScreen(*twoAccounts.container, parent); }},
+        {QStringLiteral("telegram-ended"),
+         [&](QWidget* parent, bool) { return new TelegramScreen(*endedAccount.container, parent); }},
+        {QStringLiteral("telegram-login-phone"),
+         [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::phone, false, parent); }},
+        {QStringLiteral("telegram-login-code"),
+         [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::code, false, parent); }},
+        {QStringLiteral("telegram-login-code-wrong"),
+         [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::code, true, parent); }},
+        {QStringLiteral("telegram-login-password"),
+         [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::password, false, parent); }},
+        {QStringLiteral("telegram-login-password-wrong"),
+         [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::password, true, parent); }},
         {QStringLiteral("login"),
          [&](QWidget* parent, bool) { return new LoginScreen(container, LoginScreen::Uses{}, parent); }},
         {QStringLiteral("passcode-lock"),

@@ -10,12 +10,14 @@
 namespace tolm {
 
 namespace {
-constexpr double kStroke = 3;
 constexpr int kSpanDegrees = 270;
 } // namespace
 
-BusyRing::BusyRing(QWidget* parent) : QWidget(parent) {
-    setFixedSize(kSide, kSide);
+BusyRing::BusyRing(QWidget* parent) : BusyRing(kSide, 3, std::nullopt, parent) {}
+
+BusyRing::BusyRing(int side, double stroke, std::optional<QColor> color, QWidget* parent)
+    : QWidget(parent), stroke_(stroke), color_(std::move(color)) {
+    setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
@@ -32,8 +34,9 @@ void BusyRing::hideEvent(QHideEvent*) { frames_.cancel(); }
 void BusyRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Theme::of(this).colors.accent, kStroke, Qt::SolidLine, Qt::RoundCap));
-    const QRectF box = QRectF(rect()).adjusted(kStroke, kStroke, -kStroke, -kStroke);
+    p.setPen(QPen(color_.value_or(Theme::of(this).colors.accent), stroke_, Qt::SolidLine, Qt::RoundCap));
+    const double inset = stroke_;
+    const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     // Qt counts angles counter-clockwise in sixteenths of a degree.
     p.drawArc(box, int(-angle_ * 16), kSpanDegrees * 16);
 }

@@ -4,7 +4,10 @@
 
 #include "base/feed.h"
 
+#include <QColor>
 #include <QWidget>
+
+#include <optional>
 
 namespace tolm {
 
@@ -14,6 +17,9 @@ public:
     static constexpr double kTurnMs = 1000;  // one whole turn
 
     explicit BusyRing(QWidget* parent = nullptr);
+    // A ring of another side and stroke (the small ones of buttons and rows),
+    // in colour rather than the accent when given.
+    BusyRing(int side, double stroke, std::optional<QColor> color = std::nullopt, QWidget* parent = nullptr);
 
     // Where the arc starts, in degrees.
     double angle() const { return angle_; }
@@ -25,6 +31,8 @@ protected:
 
 private:
     double angle_ = 0;
+    double stroke_ = 3;
+    std::optional<QColor> color_;
     Subscription frames_;  // while shown
 };
 

@@ -1,12 +1,57 @@
 #include "features/conversation/conversation_page.h"
 
+#include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
+#include "features/accounts/account_pages.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_providers.h"
 #include "features/media/media_slots.h"
 
 namespace tolm {
+
+namespace {
+
+// Follows the login of the chat's bridge account as its bridge reports it,
+// for the ended-login banner; it lives as long as the screen.
+class LoginStateWatch final : public QObject {
+public:
+    LoginStateWatch(ProviderContainer& container, ConversationScreen* screen)
+        : QObject(screen), container_(container), screen_(screen) {
+        connect(screen, &ConversationScreen::summaryChanged, this, &LoginStateWatch::follow);
+    }
+
+private:
+    void follow() {
+        const ChatSummaryPtr& summary = screen_->summary();
+        const auto* provider = summary ? bridgeProviderOf(summary->network) : nullptr;
+        // No banner for a network whose account page does not exist: its tap would lead nowhere.
+        if (!provider || !accountPageOf(summary->network)) {
+            controller_.reset();
+            watch_ = {};
+            screen_->setLoginState(std::nullopt);
+            return;
+        }
+        receiver_ = summary->receiver;
+        auto controller = container_.read(*provider);
+        if (controller != controller_) {
+            controller_ = controller;
+            watch_ = controller_ ? controller_->changes().listen([this](const BridgeView&) { show(); }) : Subscription{};
+        }
+        show();
+    }
+    void show() {
+        screen_->setLoginState(controller_ ? chatLoginState(controller_->view(), receiver_) : std::nullopt);
+    }
+
+    ProviderContainer& container_;
+    ConversationScreen* screen_;
+    std::optional<QString> receiver_;
+    std::shared_ptr<BridgeController> controller_;
+    Subscription watch_;
+};
+
+} // namespace
 
 ConversationUses conversationUsesOf(ProviderContainer& container) {
     ConversationUses uses;
@@ -30,6 +75,11 @@ ChatScreenFactory conversationScreenFactory() {
               QWidget* parent) -> QWidget* {
         auto* screen = new ConversationScreen(container, conversationUsesOf(container), roomId, parent, title);
         screen->setProperty("roomId", roomId);
+        // The banner of an ended login leads to the network's account page.
+        screen->onAccount = [screen, &container](ChatNetwork network) {
+            openAccountPage(screen, container, network);
+        };
+        new LoginStateWatch(container, screen);
         // A chat that is gone closes its page; the pane forgets it then.
         QObject::connect(screen, &ConversationScreen::closed, screen, [screen] {
             if (!PageStack::popPageOf(screen)) screen->close();

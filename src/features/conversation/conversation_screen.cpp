@@ -628,6 +628,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshBanner();
         refreshBottom();
         refreshKeyboard();
+        Q_EMIT summaryChanged();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {

@@ -265,9 +265,14 @@ public:
     std::function<void(const QString& chatId)> onInfo;
     std::function<void(ChatNetwork network)> onAccount;
 
+    // The chat's row as the chat list last gave it; none until it came.
+    const ChatSummaryPtr& summary() const { return summary_; }
+
 Q_SIGNALS:
     // The chat is gone; the owner closes the screen.
     void closed();
+    // The chat's row changed (its network and bridge account among others).
+    void summaryChanged();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "data/providers.h"
 #include "data/settings.h"
 #include "data/settings_controller.h"
+#include "features/settings/settings_screen.h"
 #include "widgets/chat_pane.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
@@ -60,6 +61,10 @@ void paintGlyph(QPainter& p, MainMenuItem::Glyph glyph, const QRectF& box, const
         path.lineTo(6, 21);
         path.closeSubpath();
         break;
+    case MainMenuItem::Glyph::settings:  // the outlined gear
+        p.restore();
+        paintSettingsGlyph(p, box, false, color);
+        return;
     case MainMenuItem::Glyph::night: {  // crescent moon
         QPainterPath disc;
         disc.addEllipse(QPointF(12, 12), 8.5, 8.5);
@@ -175,6 +180,12 @@ MainMenu::MainMenu(ProviderContainer& container, std::shared_ptr<ChatService> se
     connect(saved, &MainMenuItem::clicked, this, [this] { openSaved(); });
     if (service_) addItem(saved);
     else saved->hide();
+    if (service_) {
+        auto* settings = new MainMenuItem(QStringLiteral("menu-settings"), MainMenuItem::Glyph::settings,
+                                          l10n.text("mainMenuSettings"), panel_);
+        connect(settings, &MainMenuItem::clicked, this, [this] { openSettings(); });
+        addItem(settings);
+    }
     night_ = new MainMenuItem(QStringLiteral("menu-night"), MainMenuItem::Glyph::night, l10n.text("mainMenuNight"),
                               panel_);
     night_->setSwitch(Theme::of(over).isDark());
@@ -325,6 +336,14 @@ void MainMenu::openSaved() {
     savedPending_ = true;
     dismiss();
     tasks_.spawn(openingSaved());
+}
+
+void MainMenu::openSettings() {
+    if (!opener_) return;
+    QPointer<QWidget> from = opener_;
+    ProviderContainer& container = container_;
+    dismiss();
+    openSection(from, container, [&container](QWidget* parent) { return new SettingsScreen(container, parent); });
 }
 
 QCoro::Task<void> MainMenu::openingSaved() {

@@ -104,9 +104,10 @@ TEST(MainMenuTest, TheMenuButtonOpensThePanelWithTheBuiltEntries) {
     EXPECT_EQ(menu->geometry(), rig.scope.rect()) << "over the whole window";
     rig.slide();
     EXPECT_EQ(menu->panel()->geometry(), QRect(0, 0, MainMenu::kWidth, 700)) << "slid in from the left edge";
-    // Profile, groups, contacts and settings are not built: not offered.
+    // Profile, groups and contacts are not built: not offered.
     // No host binds quitting here: no quit entry.
-    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-saved", "menu-night", "menu-log-out"}));
+    EXPECT_EQ(menu->itemKeys(), (std::vector<QString>{"menu-saved", "menu-settings", "menu-night", "menu-log-out"}));
+    EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-settings")->label(), QStringLiteral("Settings"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-saved")->label(), QStringLiteral("Saved Messages"));
     EXPECT_EQ(menu->findChild<MainMenuItem*>("menu-night")->label(), QStringLiteral("Night Mode"));
 }
@@ -165,6 +166,20 @@ TEST(MainMenuTest, SavedMessagesFailureClosesTheMenuAndOpensNothing) {
     SnackHost* snack = SnackHost::of(rig.home);
     ASSERT_TRUE(snack->current()) << "the failure is said";
     EXPECT_FALSE(snack->current()->isEmpty());
+}
+
+TEST(MainMenuTest, SettingsClosesTheMenuAndOpensTheSettingsSectionInThePane) {
+    Rig rig;
+    QPointer<MainMenu> menu = rig.open();
+    rig.slide();
+    QTest::mouseClick(menu->findChild<MainMenuItem*>("menu-settings"), Qt::LeftButton);
+    rig.slide();
+    EXPECT_TRUE(menu.isNull());
+    auto* pane = rig.home->findChild<ChatPaneColumn*>();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->pages()->top(), nullptr);
+    EXPECT_EQ(pane->pages()->top()->objectName(), QStringLiteral("settings-screen"));
+    EXPECT_EQ(pane->pages()->nameAt(pane->pages()->count() - 1), QStringLiteral("section"));
 }
 
 TEST(MainMenuTest, NightModeSwitchesTheThemeAndStaysOpen) {

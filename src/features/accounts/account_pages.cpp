@@ -1,0 +1,41 @@
+#include "features/accounts/account_pages.h"
+
+#include "features/accounts/telegram_screen.h"
+
+#include "data/bridges/bridge_status.h"
+#include "widgets/chat_pane.h"
+
+namespace tolm {
+
+AccountPageMaker accountPageOf(ChatNetwork network) {
+    switch (network) {
+    case ChatNetwork::telegram:
+        return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new TelegramScreen(container, parent);
+        };
+    // The WhatsApp and Instagram pages join here once they exist.
+    case ChatNetwork::whatsapp:
+    case ChatNetwork::instagram:
+    case ChatNetwork::vantor: break;
+    }
+    return {};
+}
+
+bool openAccountPage(QWidget* from, ProviderContainer& container, ChatNetwork network) {
+    const AccountPageMaker maker = accountPageOf(network);
+    if (!maker) return false;
+    if (PageStack* stack = PageStack::of(from)) {
+        stack->push(maker(container, stack), QStringLiteral("account"), chatNetworkName(network));
+        return true;
+    }
+    openSection(from, container, [maker, &container](QWidget* parent) { return maker(container, parent); });
+    return true;
+}
+
+std::optional<BridgeLoginState> chatLoginState(const BridgeView& view, const std::optional<QString>& receiver) {
+    if (!view.status) return std::nullopt;
+    const BridgeLogin* login = receiver ? view.status->loginOf(*receiver) : view.status->current();
+    return login ? std::optional<BridgeLoginState>(login->state) : std::nullopt;
+}
+
+} // namespace tolm

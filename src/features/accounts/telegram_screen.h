@@ -1,0 +1,57 @@
+#pragma once
+// The Telegram account page: the introduction with the connect button while
+// no account is linked, else the linked accounts with their states, a
+// second account, reconnecting an account whose session ended and
+// disconnecting; the source note last. It reads the bridge's status through
+// telegramProvider and starts logins through the chat service; a login runs
+// on TelegramLoginScreen, pushed over this page.
+// Element keys: "telegram-screen", "telegram-connect", "telegram-connect-error",
+// "telegram-username", "telegram-state", "telegram-reconnect",
+// "telegram-add-account", "telegram-disconnect", "telegram-disconnect-confirm",
+// "telegram-account-" / "telegram-reconnect-" / "telegram-disconnect-" + login id,
+// "telegram-source".
+
+#include "base/feed.h"
+#include "data/countries.h"
+#include "features/accounts/telegram_account_model.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace tolm {
+
+class GroupedScaffold;
+class ProviderContainer;
+
+class TelegramScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit TelegramScreen(ProviderContainer& container, QWidget* parent = nullptr);
+    ~TelegramScreen() override;
+
+    TelegramAccountModel& model() { return *model_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+    void scheduleRebuild();
+    QWidget* intro();
+    QWidget* account(const BridgeStatus& status);
+    QWidget* otherAccount(const BridgeLogin& login);
+    QWidget* stateRow(const BridgeLogin& login, bool keyed);
+    QWidget* errorLine(bool centred);
+    QString phoneLine(const QString& phone) const;
+    QCoro::Task<void> openLogin(TelegramStep step, QString phone);
+
+    ProviderContainer& container_;
+    GroupedScaffold* scaffold_ = nullptr;
+    std::unique_ptr<TelegramAccountModel> model_;
+    Countries countries_;
+    Subscription countriesWatch_;
+    bool rebuildPending_ = false;
+};
+
+} // namespace tolm
