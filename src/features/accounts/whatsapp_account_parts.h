@@ -8,6 +8,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QAbstractButton>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 

@@ -5,6 +5,7 @@
 // once the code expired the boxes turn grey and a tap does nothing.
 // Element keys: "whatsapp-code" (the row), "whatsapp-code-box-<i>".
 
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QWidget>
