@@ -1245,6 +1245,18 @@ constexpr Message kMessages[] = {
     {"instagramStateOffline", u"No connection to Instagram", u"Нет соединения с Instagram"},
     {"instagramStateEnded", u"Session ended in Instagram", u"Сеанс завершён в Instagram"},
     {"instagramStateDisconnecting", u"Disconnecting…", u"Отключение…"},
+    // Settings page elements
+    {"kitBack", u"Back", u"Назад"},
+    {"kitChangePhoto", u"Change photo", u"Изменить фото"},
+    // Phone login elements
+    {"loginYourPhone", u"Your Phone", u"Ваш телефон"},
+    {"loginPhoneSubtitle", u"Please confirm your country code and enter your phone number.", u"Проверьте код страны и введите свой номер телефона."},
+    {"loginCountry", u"Country", u"Страна"},
+    {"loginInvalidCountryCode", u"Invalid country code", u"Некорректный код страны"},
+    {"loginChooseCountry", u"Choose a country", u"Выберите страну"},
+    {"loginPhoneNumber", u"Phone number", u"Номер телефона"},
+    {"countrySearch", u"Search", u"Поиск"},
+    {"countryNothingFound", u"Nothing found", u"Ничего не найдено"},
 };
 
 }  // namespace
