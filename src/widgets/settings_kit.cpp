@@ -743,6 +743,16 @@ void InfoRow::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
+void InfoRow::setValueTint(Tint tint) {
+    valueTint_ = tint;
+    update();
+}
+
+QColor InfoRow::valueColor() const {
+    const Theme& theme = Theme::of(this);
+    return valueTint_ ? valueTint_(theme) : theme.text.rowTitle.colorOr(theme.colors.text);
+}
+
 void InfoRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (isDown()) paintRowFeedback(p, this);
@@ -757,8 +767,7 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const double x = textStart();
     const double w = textWidth(width());
     for (const QString& line : values) {
-        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueStyle.colorOr(theme.colors.text),
-                   Qt::AlignLeft);
+        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueColor(), Qt::AlignLeft);
         y += valueStyle.lineHeight();
     }
     if (caption_) {
