@@ -98,7 +98,17 @@ QCoro::Task<void> NetworkLogins::whatsappDisconnect(QString loginId) {
     co_await run<void>(std::move(action));
 }
 
+QCoro::Task<void> NetworkLogins::whatsappEnsureBridgeDevice() {
+    auto action = [this]() { return core.whatsapp().ensureBridgeDevice(loginTokens(client_)); };
+    co_await run<void>(std::move(action));
+}
+
 // ---- Instagram
+
+QCoro::Task<void> NetworkLogins::instagramEnsureBridgeDevice() {
+    auto action = [this]() { return core.instagram().ensureBridgeDevice(loginTokens(client_)); };
+    co_await run<void>(std::move(action));
+}
 
 QCoro::Task<InstagramStep> NetworkLogins::instagramStart(std::optional<QString> reconnectId) {
     auto action = [this, reconnectId]() { return core.instagram().start(reconnectId, loginTokens(client_)); };

@@ -39,6 +39,8 @@ public:
     QCoro::Task<InstagramStep> instagramSubmit(InstagramStep step, InstagramSession session) override;
     QCoro::Task<void> instagramCancel(InstagramStep step) override;
     QCoro::Task<void> instagramDisconnect(QString loginId) override;
+    QCoro::Task<void> whatsappEnsureBridgeDevice() override;
+    QCoro::Task<void> instagramEnsureBridgeDevice() override;
     // Fails with instagramUnavailable until a proxy maker is given.
     QCoro::Task<std::unique_ptr<InstagramProxy>> instagramProxy() override;
 

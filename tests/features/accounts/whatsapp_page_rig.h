@@ -1,9 +1,10 @@
 #pragma once
 // An account page on a page stack over scripted bridge answers, a fake
-// clock and a web login that answers none.
+// clock, a fixed country list and a web login that answers none.
 
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_providers.h"
+#include "data/countries.h"
 #include "data/providers.h"
 #include "features/accounts/instagram_account_web_login.h"
 #include "features/accounts/scripted_logins.h"
@@ -37,6 +38,25 @@ inline BridgeStatus noLogin() {
     return s;
 }
 
+inline Countries sampleCountries() {
+    Country ru;
+    ru.iso = QStringLiteral("RU");
+    ru.code = QStringLiteral("7");
+    ru.en = QStringLiteral("Russia");
+    ru.ru = QStringLiteral("Россия");
+    ru.pattern = QStringLiteral("XXX XXX XX XX");
+    ru.main = true;
+    Country gb;
+    gb.iso = QStringLiteral("GB");
+    gb.code = QStringLiteral("44");
+    gb.en = QStringLiteral("United Kingdom");
+    gb.ru = QStringLiteral("Великобритания");
+    gb.pattern = QStringLiteral("XXXX XXXXXX");
+    return {ru, gb};
+}
+
+inline QCoro::Task<Countries> countriesNow(Countries countries) { co_return countries; }
+
 struct WebLogin final : InstagramWebLogin {
     int asked = 0;
     QCoro::Task<std::optional<InstagramSession>> signIn(QWidget*, InstagramStep, InstagramProxy&) override {
@@ -59,6 +79,7 @@ struct Rig {
             chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(&service, [](ChatService*) {})),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             provider.overrideWithValue(bridge.controller),
+            countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
             instagramWebLoginProvider.overrideWithValue(
                 webLogin ? std::shared_ptr<InstagramWebLogin>(web) : std::shared_ptr<InstagramWebLogin>()),
         });
