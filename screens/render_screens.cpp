@@ -9,6 +9,7 @@
 #include "forward_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
+#include "whatsapp_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -76,7 +77,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-list",    "attach-sheet", "scheduled-messages", "chat-list-networks",
                                       "chat-list-telegram",     "new-message",  "conversation-ended", "folders",
                                       "folder-edit",  "folder-chats", "main-menu", "archive-settings",
-                                      "archive-help", "passcode-settings"};
+                                      "archive-help", "passcode-settings", "whatsapp-intro", "whatsapp-account",
+                                      "whatsapp-ended", "whatsapp-login-phone", "whatsapp-login-code",
+                                      "whatsapp-login-expired", "instagram-intro", "instagram-account"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -278,6 +281,36 @@ int main(int argc, char** argv) {
              auto* sheet = new chatlist::ArchiveHelpSheet(screens::chatListContainer().read(folderChangesProvider), parent);
              sheet->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
              return sheet;
+         }},
+        {QStringLiteral("whatsapp-intro"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, std::nullopt), parent);
+         }},
+        {QStringLiteral("whatsapp-account"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(
+                 screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::connected), parent);
+         }},
+        {QStringLiteral("whatsapp-ended"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::ended),
+                                                 parent);
+         }},
+        {QStringLiteral("whatsapp-login-phone"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::samplePhoneStep(), QString(),
+                                                      std::nullopt, parent);
+         }},
+        {QStringLiteral("whatsapp-login-code"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::sampleCodeStep(), QString(),
+                                                      std::nullopt, parent);
+         }},
+        {QStringLiteral("whatsapp-login-expired"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(true), screens::sampleCodeStep(),
+                                                      QString(), std::nullopt, parent);
+         }},
+        {QStringLiteral("instagram-intro"), [](QWidget* parent, bool) {
+             return new accounts::InstagramScreen(screens::accountContainer(ChatNetwork::instagram, std::nullopt), parent);
+         }},
+        {QStringLiteral("instagram-account"), [](QWidget* parent, bool) {
+             return new accounts::InstagramScreen(
+                 screens::accountContainer(ChatNetwork::instagram, BridgeLoginState::confirm), parent);
          }},
         {QStringLiteral("passcode-settings"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(container, desktopLook, parent); }},

@@ -77,8 +77,10 @@ WhatsAppCodeView::WhatsAppCodeView(Shown shown, Actions actions, QWidget* parent
         line->setSpacing(10);
         line->addStretch(1);
         line->addWidget(new SmallSpinner(16, 2));
-        line->addWidget(pageText(l10n.text("whatsappWaiting"), theme.text.body, theme.colors.textSecondary, false,
-                                 QMargins(), row));
+        QLabel* waitingText =
+            pageText(l10n.text("whatsappWaiting"), theme.text.body, theme.colors.textSecondary, false, QMargins(), row);
+        waitingText->setWordWrap(false);
+        line->addWidget(waitingText);
         line->addStretch(1);
         waiting_ = row;
         column->addWidget(row);
