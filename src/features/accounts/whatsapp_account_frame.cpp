@@ -5,6 +5,7 @@
 #include "base/registry/registry.h"
 #include "data/bridges/bridge.h"
 #include "data/chat_service.h"
+#include "data/host_settings.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "features/accounts/whatsapp_account_parts.h"
@@ -35,12 +36,6 @@ QWidget* gap(int height, QWidget* parent) {
     auto* g = new QWidget(parent);
     g->setFixedHeight(height);
     return g;
-}
-
-// The own user's server, for the ghost ids that name avatars.
-QString serverOf(const QString& userId) {
-    const auto colon = userId.indexOf(QLatin1Char(':'));
-    return colon < 0 ? QString() : userId.mid(colon + 1);
 }
 
 } // namespace
@@ -85,7 +80,9 @@ AccountScreen::Shown AccountScreen::shown() const {
     s.disconnecting = model_->disconnecting();
     s.error = model_->error();
     if (s.body == AccountBody::loadFailed) s.loadError = model_->view().error;
-    s.canConnect = canConnect();
+    // Controls of a login group the back end does not answer are not offered.
+    s.logins = service_->offers(ChatGroup::networkLogins);
+    s.canConnect = s.logins && canConnect();
     s.extra = extraVersion();
     return s;
 }
@@ -166,11 +163,7 @@ QWidget* AccountScreen::intro() {
 
 QString AccountScreen::identityOf(const BridgeLogin& login) const {
     // The ghost of the login names the placeholder's colour.
-    QString server;
-    if (const auto& profile = service_->profile().watchOwnProfile(); profile && profile->value())
-        server = serverOf(profile->value()->userId);
-    if (server.isEmpty()) return login.id;
-    const BridgeTable table(server);
+    const BridgeTable table(activeHosts().serverName);
     const auto row = table.of(look_.network);
     return row ? row->ghostOf(login.id) : login.id;
 }
@@ -199,12 +192,12 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     if (line.tone == StateTone::success) stateRow->setValueTint([](const Theme& t) { return t.colors.success; });
     else if (line.tone == StateTone::danger) stateRow->setValueTint([](const Theme& t) { return t.colors.danger; });
     if (disconnecting) stateRow->setTrailing(new SmallSpinner(kStateSpinner, kStateSpinnerStroke));
-    if (login.state == BridgeLoginState::ended && !disconnecting) {
+    if (login.state == BridgeLoginState::ended && !disconnecting && last_->canConnect) {
         auto* reconnect = state->add(new SettingsRow(l10n.text(look_.reconnect)));
         reconnect->setObjectName(look_.prefix + QStringLiteral("-reconnect"));
         reconnect->setTitleColor(theme.colors.accent);
-        if (!last_->connecting && last_->canConnect) reconnect->setOnTap([this, login] { model_->connect(login); });
-        reconnect->setEnabled(!last_->connecting && last_->canConnect);
+        if (!last_->connecting) reconnect->setOnTap([this, login] { model_->connect(login); });
+        reconnect->setEnabled(!last_->connecting);
     }
     list->add(state);
     if (stateNoteShown(login.state) && !disconnecting) {
@@ -224,7 +217,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     list->add(notifyCard);
     list->add(new SectionNote(l10n.text(look_.doubleNote)));
 
-    if (!disconnecting) {
+    if (!disconnecting && last_->logins) {
         auto* card = new SectionCard(64);
         auto* row = card->add(new SettingsRow(l10n.text(look_.disconnect)));
         row->setObjectName(look_.prefix + QStringLiteral("-disconnect"));

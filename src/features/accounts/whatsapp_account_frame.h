@@ -85,6 +85,7 @@ private:
         bool disconnecting = false;
         std::optional<ChatError> error;
         std::optional<ChatError> loadError;
+        bool logins = true;
         bool canConnect = true;
         int extra = 0;
         bool operator==(const Shown&) const = default;

@@ -213,7 +213,6 @@ void WhatsAppLoginScreen::render() {
 void WhatsAppLoginScreen::close(bool linked) {
     if (result_) return;
     result_ = linked;
-    Q_EMIT finished(linked);
     // Off the model's own call: the page is deleted on a later turn.
     QPointer<WhatsAppLoginScreen> self = this;
     QTimer::singleShot(0, this, [self] {

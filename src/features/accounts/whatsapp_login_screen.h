@@ -53,9 +53,6 @@ public:
     // The last result the page closed with (none while open).
     std::optional<bool> result() const { return result_; }
 
-Q_SIGNALS:
-    void finished(bool linked);
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

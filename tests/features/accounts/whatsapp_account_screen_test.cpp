@@ -193,5 +193,26 @@ TEST(WhatsAppScreen, ALoadFailureShowsOnlyItsNote) {
     EXPECT_TRUE(found);
 }
 
+TEST(WhatsAppScreen, WithoutTheLoginGroupNothingConnectsOrDisconnects) {
+    for (const BridgeStatus& status : {noLogin(), withLogin(BridgeLoginState::ended)}) {
+        NotBuiltChatService service({ChatGroup::networkLogins});
+        scripted::Bridge bridge;
+        bridge.then(status);
+        auto clock = std::make_shared<FakeClock>();
+        ProviderContainer container({
+            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(&service, [](ChatService*) {})),
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+            whatsappProvider.overrideWithValue(bridge.controller),
+            countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
+        });
+        WhatsAppScreen page(container);
+        clock->advance(std::chrono::milliseconds(0));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("whatsapp-connect")));
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("whatsapp-reconnect")));
+        EXPECT_FALSE(page.findChild<QWidget*>(QStringLiteral("whatsapp-disconnect")));
+    }
+}
+
 } // namespace
 } // namespace tolm::test::account_pages
