@@ -753,16 +753,6 @@ void InfoRow::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void InfoRow::setValueTint(Tint tint) {
-    valueTint_ = tint;
-    update();
-}
-
-QColor InfoRow::valueColor() const {
-    const Theme& theme = Theme::of(this);
-    return valueTint_ ? valueTint_(theme) : theme.text.rowTitle.colorOr(theme.colors.text);
-}
-
 void InfoRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (isDown()) paintRowFeedback(p, this);

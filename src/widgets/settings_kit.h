@@ -335,11 +335,6 @@ public:
     void setOnTap(std::function<void()> onTap);
     void setOnLongPress(std::function<void()> onLongPress);
     bool hasLongPress() const { return longPress_ != nullptr; }
-    // The value's colour role instead of the primary text (a state line in
-    // the success or danger colour); none: the usual one.
-    using Tint = QColor (*)(const Theme& theme);
-    void setValueTint(Tint tint);
-    QColor valueColor() const;
 
     // The value's and the caption's lines as drawn at width.
     QStringList valueLines(double width) const;
@@ -368,7 +363,6 @@ private:
     QWidget* trailing_ = nullptr;
     std::function<void()> onTap_;
     LongPress* longPress_ = nullptr;
-    Tint valueTint_ = nullptr;
 };
 
 // The lines of text at width in font, no more than maxLines, the last one

@@ -189,8 +189,8 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
     stateRow->setMaxLines(1);
     stateRow->setCaptionMaxLines(3);
     stateRow->setProperty("tone", static_cast<int>(line.tone));
-    if (line.tone == StateTone::success) stateRow->setValueTint([](const Theme& t) { return t.colors.success; });
-    else if (line.tone == StateTone::danger) stateRow->setValueTint([](const Theme& t) { return t.colors.danger; });
+    if (line.tone == StateTone::success) stateRow->setValueColor(theme.colors.success);
+    else if (line.tone == StateTone::danger) stateRow->setValueColor(theme.colors.danger);
     if (disconnecting) stateRow->setTrailing(new SmallSpinner(kStateSpinner, kStateSpinnerStroke));
     if (login.state == BridgeLoginState::ended && !disconnecting && last_->canConnect) {
         auto* reconnect = state->add(new SettingsRow(l10n.text(look_.reconnect)));
