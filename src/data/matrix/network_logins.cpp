@@ -130,6 +130,11 @@ QCoro::Task<void> NetworkLogins::instagramDisconnect(QString loginId) {
     co_await run<void>(std::move(action));
 }
 
+QCoro::Task<void> NetworkLogins::instagramEnsureBridgeDevice() {
+    auto action = [this]() { return core.instagram().ensureBridgeDevice(loginTokens(client_)); };
+    co_await run<void>(std::move(action));
+}
+
 QCoro::Task<std::unique_ptr<InstagramProxy>> NetworkLogins::instagramProxy() {
     if (!proxyMaker_)
         throw ChatException(ChatError::instagramUnavailable,
