@@ -105,11 +105,6 @@ QCoro::Task<void> NetworkLogins::whatsappEnsureBridgeDevice() {
 
 // ---- Instagram
 
-QCoro::Task<void> NetworkLogins::instagramEnsureBridgeDevice() {
-    auto action = [this]() { return core.instagram().ensureBridgeDevice(loginTokens(client_)); };
-    co_await run<void>(std::move(action));
-}
-
 QCoro::Task<InstagramStep> NetworkLogins::instagramStart(std::optional<QString> reconnectId) {
     auto action = [this, reconnectId]() { return core.instagram().start(reconnectId, loginTokens(client_)); };
     co_return co_await run<InstagramStep>(std::move(action));
