@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The local demo's servers: a Synapse with its own data folder, seeded once
 with a demo account and its chats, the loopback sign-in page, a companion
-user who answers what the demo account writes to it, and bridge bots that
-report each message sent to a bridged chat as delivered.
+user who answers what the demo account writes to it, bridge bots that
+report each message sent to a bridged chat as delivered, and the loopback
+fake bridges (fake_bridge/) that the app's chat host points at, so Telegram,
+WhatsApp and Instagram accounts can be connected; the seeded bridged chats
+belong to one seeded account per network.
 
     demo.py --data DIR --venv VENV --ready FILE
 
@@ -304,7 +307,8 @@ def seed(base, jwt_secret):
         ghost.name(ghost_name)
         bridge = {"bridgebot": bot.user_id, "creator": bot.user_id,
                   "protocol": {"id": network, "displayname": label},
-                  "channel": {"id": portal_id, "displayname": ghost_name},
+                  "channel": {"id": portal_id, "displayname": ghost_name,
+                              "fi.mau.receiver": SEEDED_LOGINS[network]["id"]},
                   "com.beeper.room_type": "dm"}
         room = bot.create(preset="private_chat", name=ghost_name, invite=[me.user_id, ghost.user_id],
                           initial_state=[{"type": "m.bridge", "state_key": network, "content": bridge}],
@@ -318,6 +322,56 @@ def seed(base, jwt_secret):
         me.react(room, last, "👌")
         if network == "instagram":
             ghost.picture(room, "the beach", (240, 200, 90))
+
+
+# The account of each network that the seeded bridged chats belong to (the
+# receiver of their portals), as the fake bridges report it.
+SEEDED_LOGINS = {
+    "telegram": {"id": "100200300", "name": "Demo User", "phone": "+15550100200", "username": "demo_user"},
+    "whatsapp": {"id": "15550100200", "name": "Demo User", "phone": "+15550100200", "username": ""},
+    "instagram": {"id": "4200420042", "name": "demo.user", "phone": "", "username": "demo.user"},
+}
+
+
+def seed_bridge_logins(state_path):
+    """Tells the fake bridges of the seeded accounts (before they start:
+    they read the file when they start)."""
+    me_id = f"@{DEMO_USER}:{SERVER_NAME}"
+    state = {}
+    if os.path.exists(state_path):
+        with open(state_path) as f:
+            state = json.load(f)
+    for network, login in SEEDED_LOGINS.items():
+        # The bridges have had the demo user's device since the seeded
+        # accounts were made: a login needs no new one (the home server
+        # hands out one login token a minute).
+        entry = state.setdefault(network, {}).setdefault(me_id, {"logins": []})
+        if isinstance(entry, list):
+            entry = state[network][me_id] = {"logins": entry}
+        entry["double_puppet"] = True
+        logins = entry["logins"]
+        if not any(isinstance(x, dict) and x.get("id") == login["id"] for x in logins):
+            logins.append({"id": login["id"], "name": login["name"],
+                           "profile": {"name": login["name"], "phone": login["phone"],
+                                       "username": login["username"]},
+                           "state": {"state_event": "CONNECTED"}})
+    write_private(state_path, json.dumps(state, indent=1))
+
+
+def seed_receivers(base, jwt_secret):
+    """Gives the seeded portals of a demo seeded before they had an account
+    that account as receiver."""
+    for network, login in SEEDED_LOGINS.items():
+        bot = Client(base, jwt_secret, f"{network}bot")
+        for room in bot.call("GET", "/_matrix/client/v3/joined_rooms").get("joined_rooms", []):
+            try:
+                content = bot.call("GET", f"/_matrix/client/v3/rooms/{bot.q(room)}/state/m.bridge/{network}")
+            except RuntimeError:
+                continue
+            channel = content.get("channel")
+            if isinstance(channel, dict) and not channel.get("fi.mau.receiver"):
+                channel["fi.mau.receiver"] = login["id"]
+                bot.state(room, "m.bridge", network, content)
 
 
 def followed(client, stop, on_invite=None):
@@ -442,6 +496,26 @@ def run():
     children.append(subprocess.Popen([py, "-m", "synapse.app.homeserver", "-c", config],
                                      stdin=subprocess.DEVNULL, stdout=errors, stderr=errors))
     base = f"http://127.0.0.1:{port}"
+
+    # The fake bridges start beside the home server: they ask it only when
+    # a request comes.
+    bridge_port_file = os.path.join(data, "bridge.port")
+    for old in (bridge_port_file, os.path.join(data, "instagram-site", "fingerprint")):
+        if os.path.exists(old):
+            os.remove(old)
+    bridge_env = dict(os.environ, TOLM_FAKE_BRIDGE_JWT_SECRET=keys["jwt"])
+    bridge_env.pop("TOLM_FAKE_BRIDGE_CONTROL_TOKEN", None)
+    bridge_state = os.path.join(data, "bridge-logins.json")
+    # Once per demo: a seeded account the user disconnects stays gone.
+    logins_seeded = os.path.exists(os.path.join(data, "seeded-logins"))
+    if not logins_seeded:
+        seed_bridge_logins(bridge_state)
+    bridge = subprocess.Popen([sys.executable, os.path.join(HERE, "fake_bridge"), "--homeserver", base,
+                               "--server-name", SERVER_NAME, "--port-file", bridge_port_file,
+                               "--state", bridge_state, "--whatsapp-hold-ms", "3000", "--whatsapp-holds", "2",
+                               "--instagram-site", os.path.join(data, "instagram-site"), "--join-as-user"],
+                              env=bridge_env, stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
+    children.append(bridge)
     deadline = time.time() + 120
     while True:
         try:
@@ -454,7 +528,8 @@ def run():
             time.sleep(0.3)
 
     jwt_secret = keys["jwt"].encode()
-    if not os.path.exists(os.path.join(data, "seeded")):
+    seeded_before = os.path.exists(os.path.join(data, "seeded"))
+    if not seeded_before:
         print("seeding the demo chats...", file=sys.stderr)
         try:
             seed(base, jwt_secret)
@@ -462,6 +537,10 @@ def run():
             print("seeding failed; start again with --reset-demo", file=sys.stderr)
             raise
         write_private(os.path.join(data, "seeded"), "1\n")
+    if not logins_seeded:
+        if seeded_before:
+            seed_receivers(base, jwt_secret)
+        write_private(os.path.join(data, "seeded-logins"), "1\n")
 
     port_file = os.path.join(data, "signin.port")
     if os.path.exists(port_file):
@@ -477,13 +556,28 @@ def run():
         time.sleep(0.1)
     with open(port_file) as f:
         page_port = int(f.read().strip())
+    while not os.path.exists(bridge_port_file):
+        if bridge.poll() is not None:
+            print("the fake bridges did not start; see " + data + "/stderr.log", file=sys.stderr)
+            finish()
+        time.sleep(0.05)
+    with open(bridge_port_file) as f:
+        bridge_base = f"http://127.0.0.1:{int(f.read().strip())}"
+    # The app's web login trusts the stand-in of Instagram's site by this
+    # certificate only.
+    site_cert = ""
+    fingerprint_file = os.path.join(data, "instagram-site", "fingerprint")
+    if os.path.exists(fingerprint_file):
+        with open(fingerprint_file) as f:
+            site_cert = f"TOLM_INSTAGRAM_TEST_CERT={f.read().strip()}\n"
 
     threading.Thread(target=companion, args=(base, jwt_secret, stop), daemon=True).start()
     for network in BRIDGED:
         threading.Thread(target=bridge_bot, args=(base, jwt_secret, network, stop), daemon=True).start()
     write_private(args.ready, f"TOLM_HOMESERVER_URI={base}\nTOLM_SERVER_NAME={SERVER_NAME}\n"
-                              f"TOLM_CHAT_HOST={base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n")
-    print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}", file=sys.stderr)
+                              f"TOLM_CHAT_HOST={bridge_base}\nTOLM_SIGN_IN_HOST=127.0.0.1:{page_port}\n" + site_cert)
+    print(f"demo home server on {base}, sign-in page on 127.0.0.1:{page_port}, bridges on {bridge_base}",
+          file=sys.stderr)
     while not stop.is_set():
         if any(child.poll() is not None for child in children):
             print("a demo server stopped; see " + data, file=sys.stderr)

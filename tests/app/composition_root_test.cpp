@@ -23,6 +23,7 @@
 #include "platform/app_places.h"
 #include "platform/error_log.h"
 #include "platform/files.h"
+#include "support/idle_loop.h"
 #include "support/posted_events.h"
 #include "support/temp_home.h"
 #include "vantor_net/vless_controller.h"
@@ -231,7 +232,7 @@ TEST_F(CompositionRootTest, CloseWithoutATrayQuits) {
     ASSERT_TRUE(scope);
     EXPECT_EQ(quitWindow->title, QStringLiteral("Tolm by Vantor"));
     quitWindow->close.emit(CloseRequest{});
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    ASSERT_TRUE(test::runUntilIdle());
     EXPECT_TRUE(quitWindow->quitted);
     EXPECT_FALSE(quitWindow->hidden);
 }

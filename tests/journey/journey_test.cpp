@@ -723,6 +723,90 @@ TEST_F(Journey, NarrowsTheWindowAndComesBack) {
     WAIT_FOR(listScreen() && shown(QStringLiteral("chat-pane")), 10s, "both columns in the wide window");
 }
 
+// A Telegram account connected from the settings through its login pages
+// (the demo's bridge takes any number, the code 12345 and the password
+// "demo") brings its chats, which the bridge's bot makes: they show on a tab
+// of the new account and open like any chat.
+TEST_F(Journey, ConnectsATelegramAccountAndOpensOneOfItsNewChats) {
+    needHome();
+    std::set<QString> tabsBefore;
+    for (const chatlist::FolderTab& t : listScreen()->filterTabs()->tabs()) tabsBefore.insert(t.id);
+
+    ASSERT_NE(shown(QStringLiteral("desktop-menu")), nullptr) << failureContext(QStringLiteral("menu"));
+    click(shown(QStringLiteral("desktop-menu")));
+    WAIT_FOR(shown(QStringLiteral("main-menu")), 10s, "the main menu");
+    // A build without the account pages has no way to them from the menu.
+    if (!until([] { return shown(QStringLiteral("menu-settings")) != nullptr; }, 2s)) {
+        QTest::keyClick(shown(QStringLiteral("main-menu")), Qt::Key_Escape);
+        until([] { return !shown(QStringLiteral("main-menu")); }, 5s);
+        GTEST_SKIP() << "no settings in the main menu of this build";
+    }
+    click(shown(QStringLiteral("menu-settings")));
+    WAIT_FOR(shown(QStringLiteral("settings-telegram")), 20s, "the Telegram row of the settings");
+    click(shown(QStringLiteral("settings-telegram")));
+    // The seeded account is connected: a second one is added beside it.
+    WAIT_FOR(shown(QStringLiteral("telegram-add-account")), 20s, "the Telegram page with its account");
+    click(shown(QStringLiteral("telegram-add-account")));
+
+    WAIT_FOR(shown(QStringLiteral("telegram-phone")), 20s, "the phone page");
+    auto* country = shownAs<QLineEdit>(QStringLiteral("telegram-code"));
+    auto* number = shownAs<QLineEdit>(QStringLiteral("telegram-phone"));
+    ASSERT_TRUE(country && number) << failureContext(QStringLiteral("phone-fields"));
+    country->clear();
+    typeInto(country, QStringLiteral("1"));
+    number->clear();
+    typeInto(number, QStringLiteral("2015550123"));
+    WAIT_FOR(shown(QStringLiteral("telegram-login-next")) && shown(QStringLiteral("telegram-login-next"))->isEnabled(),
+             10s, "the phone page's next button");
+    click(shown(QStringLiteral("telegram-login-next")));
+
+    WAIT_FOR(shown(QStringLiteral("telegram-code-input")), 20s, "the code page");
+    typeInto(shown(QStringLiteral("telegram-code-input")), QStringLiteral("12345"));
+    // A full code goes by itself; the next button takes it otherwise.
+    until([] { return shown(QStringLiteral("telegram-password")) != nullptr; }, 3s);
+    if (!shown(QStringLiteral("telegram-password")) && shown(QStringLiteral("telegram-login-next")))
+        click(shown(QStringLiteral("telegram-login-next")));
+    WAIT_FOR(shown(QStringLiteral("telegram-password")), 20s, "the password page");
+    typeInto(shown(QStringLiteral("telegram-password")), QStringLiteral("demo"));
+    WAIT_FOR(shown(QStringLiteral("telegram-login-next")) && shown(QStringLiteral("telegram-login-next"))->isEnabled(),
+             10s, "the password page's next button");
+    click(shown(QStringLiteral("telegram-login-next")));
+    WAIT_FOR(!shown(QStringLiteral("telegram-login")), 30s, "the login pages closing once connected");
+    EXPECT_EQ(shown(QStringLiteral("telegram-login-error")), nullptr)
+        << textOf(shown(QStringLiteral("telegram-login-error"))).toStdString();
+
+    // Back to the list where the pages cover it: their back button, or Escape.
+    for (int back = 0; back < 5 && !(listScreen() && rowsInView()); ++back) {
+        if (QWidget* button = shown(QStringLiteral("page-back"))) {
+            click(button);
+        } else {
+            QWidget* window = walk->app->window();
+            QTest::keyClick(window->focusWidget() ? window->focusWidget() : window, Qt::Key_Escape);
+        }
+        until([] { return listScreen() && rowsInView(); }, 2s);
+    }
+    WAIT_FOR(listScreen() && rowsInView(), 10s, "the chat list after the account pages");
+    // The new account's tab, with the chats its bot made.
+    const QString newChat = QStringLiteral("Mikhail Orlov");
+    bool found = false;
+    const bool arrived = until([&] {
+        auto* screen = listScreen();
+        if (!screen || !screen->filterTabs()) return false;
+        for (const chatlist::FolderTab& t : screen->filterTabs()->tabs()) {
+            if (tabsBefore.count(t.id)) continue;
+            if (screen->filterTabs()->selected() != t.id) tapTab(screen->filterTabs(), t.id);
+            if (paintedRow(rowsInView(), newChat)) return found = true;
+        }
+        return false;
+    }, 60s);
+    ASSERT_TRUE(arrived && found) << failureContext(QStringLiteral("new-account-tab"));
+    ASSERT_TRUE(openChat(newChat)) << failureContext(QStringLiteral("open-new-chat"));
+    WAIT_FOR(bubbleWith(QStringLiteral("Call me when you are free")).has_value(), 20s, "the new chat's messages");
+    const auto row = paintedRow(rowsInView(), newChat);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->network, ChatNetwork::telegram);
+}
+
 // The close button quits when there is no tray to go to.
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();

@@ -1,5 +1,7 @@
 #include "client_harness.h"
 
+#include "matrix_client/store_worker.h"
+
 #include <QUrlQuery>
 
 namespace tolm::mx::test {
@@ -74,18 +76,23 @@ void ClientHarness::deliverError(MatrixException error) {
     statuses.waitUntil([&] { return settled_ > before; });  // the loop told the answer handled
 }
 
+bool ClientHarness::settle() {
+    // A store job done posts its caller's resumption to this loop.
+    return runUntilIdleWith([this] {
+        if (client) client->store().drain();
+    });
+}
+
 std::chrono::milliseconds ClientHarness::awaitNextRequest(std::chrono::milliseconds step,
                                                           std::chrono::milliseconds limit) {
     std::chrono::milliseconds moved{0};
     auto held = [this] { return http->heldCount("GET", kSyncPath) > 0; };
-    // The loop is either asking (held) or asleep on the fake clock; anything
-    // in between is work in progress that real time finishes.
-    auto settled = [&] { return held() || clock->pendingTimers() > 0; };
-    spinUntil(settled);
+    // The loop is either asking (held) or asleep on the fake clock.
+    settle();
     while (!held() && moved < limit) {
         clock->advance(step);
         moved += step;
-        spinUntil(settled);
+        settle();
     }
     return moved;
 }

@@ -42,6 +42,10 @@ public:
     // Answers how far the clock moved.
     std::chrono::milliseconds awaitNextRequest(std::chrono::milliseconds step = std::chrono::milliseconds(100),
                                                std::chrono::milliseconds limit = std::chrono::minutes(5));
+    // Runs the event loop and the store's thread until neither has anything
+    // left: with a scripted server and a fake clock nothing more happens
+    // until the test acts. False when the loop keeps itself busy.
+    bool settle();
     // deliver() after awaitNextRequest() when no request is held yet.
     void sync(const nlohmann::json& answer);
 

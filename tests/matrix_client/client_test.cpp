@@ -167,7 +167,8 @@ TEST_F(SyncedClient, RestartRestoresSessionKeepsSinceAndSendsWhatWasQueued) {
     EXPECT_EQ(roomA()->tags().count(QStringLiteral("m.favourite")), 1u);
 
     // The queued event goes again under the same transaction id.
-    ASSERT_TRUE(spinUntil([&] { return roomA()->lastEvent() && roomA()->lastEvent()->status() == SendState::sent; }));
+    ASSERT_TRUE(h.settle());
+    ASSERT_TRUE(roomA()->lastEvent() && roomA()->lastEvent()->status() == SendState::sent);
     const auto puts = h.http->requestsTo("PUT", kSendPattern);
     ASSERT_EQ(puts.size(), 2u);
     EXPECT_TRUE(puts[1].url.path().endsWith(QStringLiteral("/send/m.room.message/") + txid));
@@ -288,8 +289,8 @@ TEST_F(SyncedClient, SoftLogoutIsReportedAndKeepsTheCache) {
 TEST_F(SyncedClient, UnknownTokenWithoutSoftLogoutSignsOutAndWipes) {
     h.awaitNextRequest();
     h.deliverResponse(rawAnswer(401, R"({"errcode":"M_UNKNOWN_TOKEN","error":"gone"})"));
-    ASSERT_TRUE(spinUntil([&] { return h.client->loginState() == LoginState::loggedOut; }));
-    spinUntil([&] { return h.client->rooms().empty(); });
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(h.client->loginState(), LoginState::loggedOut);
     EXPECT_TRUE(h.client->rooms().empty());
     h.restart();
     EXPECT_FALSE(h.client->isLogged());
@@ -370,7 +371,8 @@ TEST_F(SyncedClient, TheTimelineTellsWhichEventsCameAndWent) {
     // An echo that comes and is replaced by the server's copy: both told.
     h.http->hold("PUT", kSendPattern);
     auto sent = roomA()->sendTextEvent(QStringLiteral("mine"));
-    ASSERT_TRUE(spinUntil([&] { return t->localCount() == 1u; }));
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(t->localCount(), 1u);
     const EventPtr echo = t->events().front();
     const QString txid = echo->transactionId();
     changes = t->takeChanges();
@@ -423,7 +425,8 @@ TEST_F(SyncedClient, ReactionEchoesAndRedeliveredEventsKeepOneEntryEach) {
     // Our own reaction shows as an echo, ahead of the synced ones.
     h.http->hold("PUT", kSendPattern);
     auto sent = roomA()->sendReaction(QStringLiteral("$m1"), QStringLiteral("🎉"));
-    ASSERT_TRUE(spinUntil([&] { return reactions().size() == 2u; }));
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(reactions().size(), 2u);
     EXPECT_EQ(reactions()[0]->annotationKey(), QStringLiteral("🎉"));
     EXPECT_EQ(reactions()[0]->status(), SendState::sending);
     const QString txid = reactions()[0]->transactionId();

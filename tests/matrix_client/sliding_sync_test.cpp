@@ -418,26 +418,17 @@ protected:
     HttpRequest answer(HttpResponse response) {
         // The loop is either asking (held) or asleep on the fake clock.
         auto held = [this] { return h->http->heldCount("POST", kSlidingPath) > 0; };
-        auto settled = [&] { return held() || h->clock->pendingTimers() > 0; };
-        spinUntil(settled);
+        h->settle();
         for (int i = 0; i < 3000 && !held(); ++i) {
             h->clock->advance(std::chrono::milliseconds(100));
-            spinUntil(settled);
+            h->settle();
         }
         const auto asked = h->http->requestsTo("POST", kSlidingPath).back();
-        const auto before = statuses.size();
         h->http->once("POST", kSlidingPath, [response](const HttpRequest&) { return response; });
         h->http->release("POST", kSlidingPath);
         // An answer being stored is waited for even when the next request
         // already left.
-        spinUntil([&] {
-            const auto from = statuses.begin() + long(before);
-            if (std::any_of(from, statuses.end(),
-                            [](SyncStatus s) { return s == SyncStatus::finished || s == SyncStatus::error; }))
-                return true;
-            if (std::find(from, statuses.end(), SyncStatus::processing) != statuses.end()) return false;
-            return h->http->heldCount("GET", kSyncPath) > 0 || h->http->heldCount("POST", kSlidingPath) > 0;
-        });
+        EXPECT_TRUE(h->settle());
         return asked;
     }
     static Json page(const char* pos, int count, std::vector<int> roomNumbers) {
@@ -455,8 +446,7 @@ protected:
     // The counts are asked apart from the answers: waits until the asking
     // is answered and what it found is applied.
     void settleCounts() {
-        spinUntil([this] { return notificationsAsked() == std::size_t(notificationReads); });
-        spinUntil([] { return false; }, 100);
+        EXPECT_TRUE(h->settle());
     }
     std::size_t notificationsAsked() const { return h->http->requestsTo("GET", kNotificationsPath).size(); }
     static Json rangeOf(const HttpRequest& r) { return Json::parse(r.body.toStdString())["lists"]["all"]["ranges"]; }
@@ -501,7 +491,7 @@ TEST_F(SlidingLoopTest, FirstScreenfulThenWiderUntilEveryRoomThenResumesAfterARe
     // the answer's own counts are placeholders. They come after the rooms.
     auto room = h->client->room(QStringLiteral("!r4:hs.test"));
     ASSERT_TRUE(room);
-    spinUntil([&] { return room->notificationCount() == 2; });
+    ASSERT_TRUE(h->settle());
     EXPECT_EQ(room->notificationCount(), 2);
     EXPECT_EQ(room->highlightCount(), 1);
     EXPECT_EQ(h->client->room(QStringLiteral("!r2:hs.test"))->notificationCount(), 0);
@@ -559,9 +549,9 @@ TEST_F(SlidingLoopTest, WhileWideningTheNextRequestLeavesBeforeTheAnswerIsStored
     wait(h->client->clearSession());
     h->http->once("POST", kSlidingPath, [](const HttpRequest&) { return FakeHttpClient::json(page("p3", 7, {5, 6})); });
     h->http->release("POST", kSlidingPath);
-    spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) == 0; });
-    // Time for a loop that still took it to store it.
-    spinUntil([] { return false; }, 200);
+    h->http->waitForRequests([this] { return h->http->heldCount("POST", kSlidingPath) == 0; });
+    // A loop that still took it would have stored it by now.
+    ASSERT_TRUE(h->settle());
     EXPECT_FALSE(h->client->room(QStringLiteral("!r5:hs.test")));
     EXPECT_NE(h->client->prevBatch(), QStringLiteral("p3"));
 }
@@ -656,7 +646,7 @@ TEST_F(SlidingLoopTest, AServerWithoutItIsSyncedThroughSync) {
         start();
         h->login();
         answer(FakeHttpClient::json(c.body, c.status));
-        spinUntil([this] { return h->http->heldCount("GET", kSyncPath) > 0; });
+        h->http->waitForRequests([this] { return h->http->heldCount("GET", kSyncPath) > 0; });
         EXPECT_FALSE(h->client->isSlidingSync());
         EXPECT_EQ(std::count(statuses.begin(), statuses.end(), SyncStatus::error), 0);
         const auto before = statuses.size();
@@ -664,7 +654,8 @@ TEST_F(SlidingLoopTest, AServerWithoutItIsSyncedThroughSync) {
             return FakeHttpClient::json(syncAnswer(QStringLiteral("s1"), {{"!a:hs.test", {{"timeline", {{"events", Json::array()}}}}}}));
         });
         h->http->release("GET", kSyncPath);
-        spinUntil([&] { return std::count(statuses.begin() + long(before), statuses.end(), SyncStatus::finished) > 0; });
+        ASSERT_TRUE(h->settle());
+        EXPECT_GT(std::count(statuses.begin() + long(before), statuses.end(), SyncStatus::finished), 0);
         EXPECT_TRUE(h->client->room(QStringLiteral("!a:hs.test")));
         EXPECT_EQ(h->client->prevBatch(), QStringLiteral("s1"));
         h->http->abandon();
@@ -681,7 +672,7 @@ TEST_F(SlidingLoopTest, AForgottenPositionStartsANewConnectionAndOtherErrorsBack
     auto retried = answer(FakeHttpClient::json({{"errcode", "M_UNKNOWN_POS"}, {"error", "Unknown position"}}, 400));
     EXPECT_EQ(query(retried, "pos"), QStringLiteral("p1"));
     // Not an error for the status: the loop asks at once anew, without a position.
-    spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; });
+    h->http->waitForRequests([this] { return h->http->heldCount("POST", kSlidingPath) > 0; });
     auto anew = h->http->requestsTo("POST", kSlidingPath).back();
     EXPECT_FALSE(QUrlQuery(anew.url).hasQueryItem(QStringLiteral("pos")));
     EXPECT_EQ(rangeOf(anew), Json::parse("[[0, 1]]"));
@@ -756,7 +747,7 @@ TEST_F(SlidingLoopTest, WideningIsPacedAndEndsInLongPollsWhenTheCountKeepsGrowin
         timeouts.push_back(query(asked, "timeout"));
         // The next request waits for its turn on the clock: none went out
         // while the answer was taken.
-        spinUntil([] { return false; }, 5);
+        ASSERT_TRUE(h->settle());
         EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), std::size_t(n + 1));
     }
     const auto widening = std::count(timeouts.begin(), timeouts.end(), QStringLiteral("0"));
@@ -815,14 +806,14 @@ TEST_F(SlidingLoopTest, TheFirstAnswerReachesMemoryBeforeTheUnreadCountsAreRead)
     }
     // Nor does the loop wait: the next request leaves at its turn.
     h->clock->advance(std::chrono::milliseconds(200));
-    spinUntil([this] { return h->http->requestsTo("POST", kSlidingPath).size() == 2; });
+    h->http->waitForRequests([this] { return h->http->requestsTo("POST", kSlidingPath).size() == 2; });
     EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), 2u);
     auto r1 = h->client->room(QStringLiteral("!r1:hs.test"));
     EXPECT_EQ(r1->notificationCount(), 0);
     // The counts come after and reach the rows as an update of their own.
     const auto told = updates.size();
     h->http->release("GET", kNotificationsPath);
-    spinUntil([&] { return r1->notificationCount() == 2; });
+    ASSERT_TRUE(h->settle());
     EXPECT_EQ(r1->notificationCount(), 2);
     EXPECT_EQ(r1->highlightCount(), 1);
     ASSERT_GT(updates.size(), told);
@@ -863,7 +854,7 @@ TEST_F(SlidingLoopTest, AStaleCountNeverOverwritesANewerOne) {
     // The newer asking is answered first (three unread) ...
     notifications = {notification(2, false), notification(2, false), notification(2, false)};
     h->http->releaseNewest("GET", kNotificationsPath);
-    spinUntil([&] { return r2->notificationCount() == 3; });
+    ASSERT_TRUE(h->settle());
     ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
     EXPECT_EQ(r2->notificationCount(), 3);
     // ... then the older one, which saw two: it changes nothing.
@@ -906,7 +897,8 @@ TEST_F(SlidingLoopTest, AChatReadToItsNewestMessageShowsNothingUnreadAtOnce) {
     // The reading after the receipt finds it read ...
     notifications = {notification(2, true)};
     h->http->releaseNewest("GET", kNotificationsPath);
-    spinUntil([&] { return notificationReads == readsBefore + 1; });
+    ASSERT_TRUE(h->settle());
+    EXPECT_EQ(notificationReads, readsBefore + 1);
     // ... the one begun before it found two unread: stale, not shown.
     notifications = {notification(2, false), notification(2, false)};
     h->http->release("GET", kNotificationsPath);
@@ -1317,7 +1309,7 @@ TEST_F(SlidingLoopTest, OpeningAChatEndsTheLongPollSoItIsFollowedAtOnce) {
     // The long poll is out (after its spacing on the clock).
     for (int i = 0; i < 100 && h->http->heldCount("POST", kSlidingPath) == 0; ++i) {
         h->clock->advance(std::chrono::milliseconds(100));
-        spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; }, 50);
+        h->settle();
     }
     ASSERT_EQ(h->http->heldCount("POST", kSlidingPath), 1u);
     const auto sent = h->http->requestsTo("POST", kSlidingPath).size();
@@ -1325,11 +1317,11 @@ TEST_F(SlidingLoopTest, OpeningAChatEndsTheLongPollSoItIsFollowedAtOnce) {
     const auto errorsBefore = std::count(statuses.begin(), statuses.end(), SyncStatus::error);
     // A room of the first screenful is followed already: the poll goes on.
     auto inView = wait(h->client->room(QStringLiteral("!r1:hs.test"))->getTimeline());
-    spinUntil([] { return false; }, 20);
+    ASSERT_TRUE(h->settle());
     EXPECT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), sent);
     // Another one ends it, and the next request follows it.
     auto other = wait(h->client->room(QStringLiteral("!r3:hs.test"))->getTimeline());
-    spinUntil([&] { return h->http->requestsTo("POST", kSlidingPath).size() > sent; });
+    h->http->waitForRequests([&] { return h->http->requestsTo("POST", kSlidingPath).size() > sent; });
     ASSERT_EQ(h->http->requestsTo("POST", kSlidingPath).size(), sent + 1);
     const auto again = h->http->requestsTo("POST", kSlidingPath).back();
     EXPECT_EQ(query(again, "pos"), QStringLiteral("p2"));
@@ -1374,7 +1366,7 @@ TEST_F(SlidingLoopTest, RowsScrolledIntoViewAreFollowedWithTheirLastEventsUnless
     const auto pollOut = [&] {
         for (int i = 0; i < 100 && h->http->heldCount("POST", kSlidingPath) == 0; ++i) {
             h->clock->advance(std::chrono::milliseconds(100));
-            spinUntil([this] { return h->http->heldCount("POST", kSlidingPath) > 0; }, 50);
+            h->settle();
         }
         ASSERT_EQ(h->http->heldCount("POST", kSlidingPath), 1u);
     };
@@ -1406,11 +1398,11 @@ TEST_F(SlidingLoopTest, RowsScrolledIntoViewAreFollowedWithTheirLastEventsUnless
         const auto before = polls();
         h->client->setRowsInView(step.inView);
         if (step.followed.empty()) {
-            spinUntil([] { return false; }, 20);
+            ASSERT_TRUE(h->settle());
             EXPECT_EQ(polls(), before);
             continue;
         }
-        spinUntil([&] { return polls() > before; });
+        h->http->waitForRequests([&] { return polls() > before; });
         ASSERT_EQ(polls(), before + 1);
         EXPECT_EQ(followed(), step.followed);
         pollOut();

@@ -12,6 +12,7 @@ T wait(QCoro::Task<T> task) {
 }
 
 using tolm::test::runUntilIdle;
+using tolm::test::runUntilIdleWith;
 using tolm::test::spinUntil;
 
 } // namespace tolm::mx::test

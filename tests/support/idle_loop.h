@@ -12,13 +12,17 @@
 namespace tolm::test {
 
 // Delivers posted events, zero-delay and due timers, deferred deletions and
-// what their delivery sets going, until a round delivers nothing. False when
-// the loop is still busy after limit rounds: something keeps itself going.
-inline bool runUntilIdle(int limit = 10000) {
+// what their delivery sets going, until a round delivers nothing; each round
+// first lets drain finish the jobs given to other threads (what they post
+// back is then seen). False when the loop is still busy after limit rounds:
+// something keeps itself going.
+template <class Drain>
+bool runUntilIdleWith(Drain drain, int limit = 10000) {
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher) return false;
     int quiet = 0;
     for (int round = 0; round < limit; ++round) {
+        drain();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (dispatcher->processEvents(QEventLoop::AllEvents)) {
             quiet = 0;
@@ -27,6 +31,10 @@ inline bool runUntilIdle(int limit = 10000) {
         }
     }
     return false;
+}
+
+inline bool runUntilIdle(int limit = 10000) {
+    return runUntilIdleWith([] {}, limit);
 }
 
 } // namespace tolm::test

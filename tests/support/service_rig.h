@@ -78,7 +78,7 @@ struct ServiceRig {
         ServiceSettings settings;
         settings.homeserverUri = homeserverUri.isEmpty() ? hs.baseUrl() : homeserverUri;
         settings.serverName = hs.serverName();
-        settings.chatHost = hs.baseUrl();
+        settings.chatHost = chatHost.isEmpty() ? hs.baseUrl() : chatHost;
         settings.partUploadUri = partUploadUri;
         settings.pushGatewayUrl = pushGatewayUrl;
         auto assembly = std::make_unique<matrix_service::Assembly>(
@@ -166,6 +166,8 @@ struct ServiceRig {
     // empty: the test server's, and no gateway.
     QUrl homeserverUri;
     QUrl pushGatewayUrl;
+    // The chat host the next make() uses (the fake bridges'); empty: the test server.
+    QUrl chatHost;
     int syncs = 0;
     Subscription watch;
     TaskScope tasks;  // the operations finish() waits for

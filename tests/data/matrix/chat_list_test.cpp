@@ -15,6 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/replay_changes.h"
 #include "support/temp_home.h"
+#include "support/told.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -653,15 +654,13 @@ TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
         << "the first start's rows";
 
     restart();
-    std::optional<ChatRows> first;
+    Told<ChatRows> told;
     auto feed = f.service->chatList().watchChats();
-    auto sub = feed->listen([&](const ChatRows& rows) {
-        if (!first) first = rows;
-    });
+    auto sub = feed->listen(told.listener());
     // The session starts as the program's does: the stored login, the stored rooms.
     wait(f.service->session().init());
-    ASSERT_TRUE(spinUntil([&] { return first.has_value(); }));
-    const auto shown = settled(*first);
+    ASSERT_TRUE(told.waitForAny());
+    const auto shown = settled(told.front());
     for (const auto& [id, line] : right) {
         SCOPED_TRACE(id.toStdString());
         ASSERT_TRUE(shown.count(id));

@@ -268,10 +268,13 @@ TEST_F(IncomingTest, AJoinBeyondALimitedAnswerReadsTheWaitBack) {
         room["join"][c.room.toStdString()]["timeline"]["prev_batch"] = "p1";
         sync(withRules(syncAnswer(counted(room, c.room, 0))));
         // For the failing server fake time passes: it is retried, and the read has a time limit.
-        ASSERT_TRUE(spinUntil([&] {
-            if (!c.serverAnswers) clock->advance(500ms);
-            return told.size() >= c.told.size();
-        })) << c.what;
+        const auto reached = [&] { return told.size() >= c.told.size(); };
+        ASSERT_TRUE(settle());
+        for (int i = 0; i < 1000 && !c.serverAnswers && !reached(); ++i) {
+            clock->advance(500ms);
+            ASSERT_TRUE(settle());
+        }
+        ASSERT_TRUE(reached()) << c.what;
         EXPECT_TRUE(runUntilIdle());
         EXPECT_EQ(toldIds(), c.told) << c.what << ": the newest three of the wait";
         for (const auto& m : told) EXPECT_FALSE(m.expectsPush) << c.what;
@@ -304,10 +307,12 @@ TEST_F(IncomingTest, AfterARestartTheStoredHistoryGivesTheCountBack) {
     restart();
     parts().incoming.watch();
     auto& incoming = parts().incoming;
-    ASSERT_TRUE(spinUntil([&] { return room(kInvited) != nullptr; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(room(kInvited) != nullptr);
     EXPECT_FALSE(incoming.joinCountOf(kInvited));
     EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 0) << "the look starts";
-    ASSERT_TRUE(spinUntil([&] { return incoming.joinCountOf(kInvited) != nullptr; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(incoming.joinCountOf(kInvited) != nullptr);
     EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 2);
 }
 

@@ -55,7 +55,8 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
         return FakeHttpClient::json({{"errcode", "M_UNKNOWN"}, {"error", "no"}}, 500);
     });
     http->release("POST", kJoin);
-    ASSERT_TRUE(spinUntil([&] { return joins() == 40u && answered(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(joins() == 40u && answered());
     EXPECT_TRUE(runUntilIdle());
     EXPECT_EQ(joins(), 40u);
 
@@ -65,7 +66,8 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     EXPECT_EQ(joins(), 40u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
-    ASSERT_TRUE(spinUntil([&] { return joins() == 80u && answered(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(joins() == 80u && answered());
     // After a second failure the wait has doubled.
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
@@ -73,5 +75,6 @@ TEST_F(InviteFloodTest, InvitesAreAnsweredAFewAtATimeAndFailuresWait) {
     EXPECT_EQ(joins(), 80u);
     clock->advance(matrix_service::Session::inviteRetryStep);
     sync(invites(40));
-    ASSERT_TRUE(spinUntil([&] { return joins() == 120u && answered(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(joins() == 120u && answered());
 }

@@ -2,6 +2,7 @@
 
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
+#include "matrix_client/store_worker.h"
 
 namespace tolm::test {
 
@@ -62,17 +63,27 @@ void ServiceFixture::login() {
 }
 
 void ServiceFixture::sync(const nlohmann::json& answer) {
+    // The loop is either asking (held) or asleep on the fake clock.
     auto held = [this] { return http->heldCount("GET", kSyncPath) > 0; };
-    spinUntil(held, 50);
+    ASSERT_TRUE(settle());
     for (int i = 0; i < 600 && !held(); ++i) {
         clock->advance(std::chrono::milliseconds(100));
-        spinUntil(held, 20);
+        ASSERT_TRUE(settle());
     }
     ASSERT_TRUE(held()) << "no sync request";
     const auto before = settled_;
     http->once("GET", kSyncPath, [answer](const mx::HttpRequest&) { return FakeHttpClient::json(answer); });
     http->release("GET", kSyncPath);
-    ASSERT_TRUE(spinUntil([&] { return settled_ > before; }));
+    ASSERT_TRUE(settle());
+    ASSERT_GT(settled_, before) << "the answer was not applied";
+}
+
+bool ServiceFixture::settle() {
+    return runUntilIdleWith([this] {
+        // A store or file job done posts its caller's resumption to this loop.
+        if (client) client->store().drain();
+        if (insides_) core().files().drain();
+    });
 }
 
 void ServiceFixture::apply(nlohmann::json answer) {

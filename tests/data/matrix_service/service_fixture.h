@@ -52,6 +52,11 @@ protected:
     // apply() of an answer with only these rooms ({"join": ...}).
     void applyRooms(nlohmann::json rooms) { apply({{"rooms", std::move(rooms)}}); }
 
+    // Runs the event loop and the store's thread until neither has anything
+    // left: with a scripted server and a fake clock nothing more happens
+    // until the test acts. False when the loop keeps itself busy.
+    bool settle();
+
     // Marks the chats known and every chat changed, as after the first sync.
     void chatsAreKnown() { parts().session.chatsAreKnown(); }
 

@@ -98,7 +98,7 @@ protected:
         feed_ = contract().widgets().watchRatesWidget(kRoom);
         return feed_->listen(seen.listener());
     }
-    void settle() { EXPECT_TRUE(runUntilIdle()); }
+    void settle() { EXPECT_TRUE(ServiceFixture::settle()); }
     TaskScope asks;  // questions a test asked without waiting
 
 private:
@@ -161,7 +161,8 @@ TEST_F(WidgetsTest, AnAnswerThatCameBeforeTheSendReturnedIsMatched) {
             *err = e.error();
         }
     }(std::move(task), result, failure));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSend) == 1 || failure->has_value(); }));
+    ASSERT_TRUE(ServiceFixture::settle());
+    ASSERT_TRUE(http->heldCount("PUT", kSend) == 1 || failure->has_value());
     ASSERT_FALSE(failure->has_value()) << chatErrorName(**failure).toStdString();
     // Answers to other questions, from others, then the right one, all before the event id is known.
     applyRooms(rooms({joinedRoom(kRoom, json::array(),
@@ -170,7 +171,8 @@ TEST_F(WidgetsTest, AnAnswerThatCameBeforeTheSendReturnedIsMatched) {
                                                           QStringLiteral("@mallory:hs.test")),
                                               answerEvent(QStringLiteral("$a3"), QStringLiteral("$q"), goodHistory())}))}));
     http->release("PUT", kSend);
-    ASSERT_TRUE(spinUntil([&] { return result->has_value() || failure->has_value(); }));
+    ASSERT_TRUE(ServiceFixture::settle());
+    ASSERT_TRUE(result->has_value() || failure->has_value());
     ASSERT_TRUE(result->has_value());
     EXPECT_EQ((*result)->prices, (std::vector<double>{1.5, 2, 3.25}));
     const auto sent = http->requestsTo("PUT", kSend);
@@ -214,7 +216,8 @@ TEST_F(WidgetsTest, NoAnswerIsANetworkFailureAndABadOneUnknown) {
             EXPECT_FALSE(error->has_value()) << c.name << ": not before ten seconds";
             clock->advance(200ms);
         }
-        ASSERT_TRUE(spinUntil([&] { return error->has_value(); })) << c.name;
+        ASSERT_TRUE(ServiceFixture::settle());
+        ASSERT_TRUE(error->has_value()) << c.name;
         EXPECT_EQ(**error, c.error) << c.name;
         EXPECT_EQ(client->syncs().listenerCount(), listeners) << c.name << ": the sync subscription is gone";
     }

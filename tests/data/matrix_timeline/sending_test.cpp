@@ -6,8 +6,12 @@
 #include "data/chat_exception.h"
 #include "data/matrix/timeline.h"
 #include "matrix_client/timeline.h"
+#include "support/run_task.h"
+#include "support/told.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace tolm::test {
 namespace {
@@ -51,8 +55,11 @@ protected:
 
         apply({message(QStringLiteral("$hello"), kBob, QStringLiteral("hello"), 1000)}, {memberEvent(kMe), memberEvent(kBob)});
         feed = service->timeline().watchMessages(kRoom);
-        sub = feed->listen([this](const MessageList& list) { latest = list; });
-        ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && !latest.empty(); }));
+        sub = feed->listen([this](const MessageList& list) {
+            latest = list;
+            listed.tell(list);
+        });
+        ASSERT_TRUE(listed.waitUntil([&] { return core().timelines().isOpen(kRoom) && !latest.empty(); }));
     }
 
     void TearDown() override {
@@ -68,30 +75,26 @@ protected:
 
     // Runs a task to its end while fake time passes.
     void finish(QCoro::Task<void> task) {
-        auto done = std::make_shared<bool>(false);
-        auto error = std::make_shared<std::exception_ptr>();
-        [](QCoro::Task<void> t, std::shared_ptr<bool> d, std::shared_ptr<std::exception_ptr> e) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (...) {
-                *e = std::current_exception();
-            }
-            *d = true;
-        }(std::move(task), done, error);
-        ASSERT_TRUE(spinUntil([&] {
-            clock->advance(20ms);
-            return *done;
-        }, 20000)) << "the task never ended";
-        if (*error) std::rethrow_exception(*error);
+        auto ending = std::make_shared<detail::Ending>();
+        auto telling = detail::tellEnd(std::move(task), ending);
+        const bool ended = until([&] { return ending->done; });
+        if (!ended) {
+            new QCoro::Task<void>(std::move(telling));  // never ended: left to the end of the program
+            FAIL() << "the task never ended";
+        }
+        if (ending->error) std::rethrow_exception(ending->error);
     }
 
-    // Spins while fake time passes (the list stands still during an echo's hold).
+    // Lets fake time pass in steps, everything settling after each, until
+    // pred holds (the list stands still during an echo's hold).
     template <class Pred>
     bool until(Pred pred) {
-        return spinUntil([&] {
+        for (int step = 0; step < 15000; ++step) {
+            if (!settle()) return false;
+            if (pred()) return true;
             clock->advance(20ms);
-            return pred();
-        }, 20000);
+        }
+        return false;
     }
 
     ChatMessagePtr withText(const QString& body) const {
@@ -106,6 +109,7 @@ protected:
     FeedPtr<MessageList> feed;
     Subscription sub;
     MessageList latest;
+    Told<MessageList> listed;  // every list the watch told: a wait wakes at each
     int sent = 0;
 };
 
@@ -147,7 +151,7 @@ TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
     // The retry waits behind a text on the wire, then both go through.
     http->hold("PUT", kSendText);
     auto second = service->timeline().sendText(kRoom, QStringLiteral("second"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendText) == 1; }));
     auto retry = service->timeline().retrySend(kRoom, txid);
     auto again = service->timeline().retrySend(kRoom, txid);
     http->unhold("PUT", kSendText);
@@ -164,7 +168,7 @@ TEST_F(SendingTest, ASendThatRanOutOfTriesIsSentAgainWhileAnotherWaits) {
 TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     http->hold("PUT", kSendText);
     auto sending = service->timeline().sendText(kRoom, QStringLiteral("oops"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendText) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendText) == 1; }));
     ASSERT_TRUE(withText(QStringLiteral("oops")));
     const QString txid = withText(QStringLiteral("oops"))->id;
 
@@ -172,7 +176,7 @@ TEST_F(SendingTest, ATextDeletedWhileOnTheWireIsRedactedOnceSent) {
     http->unhold("PUT", kSendText);
     http->release("PUT", kSendText);
     finish(std::move(sending));
-    ASSERT_TRUE(spinUntil([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
     EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$text1"));
     EXPECT_TRUE(until([&] { return !withText(QStringLiteral("oops")); }));
 
@@ -206,7 +210,7 @@ TEST_F(SendingTest, ATextDeletedBeforeTheLibraryHasItIsNeverSent) {
     const auto puts = http->requestsTo("PUT", kSendText);
     if (!puts.empty()) {
         // The redaction follows the send's answer on its own turn of the loop.
-        ASSERT_TRUE(spinUntil([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
+        ASSERT_TRUE(http->waitForRequests([&] { return http->requestsTo("PUT", kRedact).size() == 1; }));
         EXPECT_EQ(segment(http->requestsTo("PUT", kRedact)[0], 1), QStringLiteral("$text1"));
     }
     EXPECT_TRUE(client->room(kRoom)->sendQueueEmpty());
@@ -233,7 +237,7 @@ TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
     json redaction = {{"type", "m.room.redaction"}, {"event_id", "$redaction"}, {"sender", kMe.toStdString()},
                       {"origin_server_ts", 3100}, {"redacts", "$reaction1"}, {"content", json::object()}};
     apply({remote, redaction});
-    ASSERT_TRUE(spinUntil([&] { return latest.back()->reactions.empty(); }));
+    ASSERT_TRUE(listed.waitUntil([&] { return latest.back()->reactions.empty(); }));
     finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     EXPECT_EQ(http->requestsTo("PUT", kSendReaction).size(), 2u);
     finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
@@ -244,7 +248,7 @@ TEST_F(SendingTest, AReactionTakenBackRightAfterItsSendIsRedacted) {
 TEST_F(SendingTest, ATapWhileTheReactionIsStillSentLeavesItAndTheNextTapTakesItBack) {
     http->hold("PUT", kSendReaction);
     auto first = service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍"));
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("PUT", kSendReaction) == 1; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("PUT", kSendReaction) == 1; }));
     finish(service->timeline().toggleReaction(kRoom, QStringLiteral("$hello"), QStringLiteral("👍")));
     http->unhold("PUT", kSendReaction);
     http->release("PUT", kSendReaction);

@@ -10,6 +10,7 @@
 #include "data/matrix/timeline.h"
 #include "matrix_client/timeline.h"
 #include "support/replay_changes.h"
+#include "support/told.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,9 @@ protected:
         subs.push_back(feed->listen([this](const MessageList& list) {
             latest = list;
             ++builds;
+            listed.tell(list);
         }));
-        ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && builds > 0; }));
+        ASSERT_TRUE(untilListed([&] { return core().timelines().isOpen(kRoom) && builds > 0; }));
     }
 
     json receipt(const QString& user, const QString& eventId, qint64 ts) {
@@ -115,7 +117,14 @@ protected:
 
     matrix_service::Timeline& part() { return parts().timeline; }
 
+    // Waits, waking at each list a watch tells, until reached holds.
+    template <class Pred>
+    bool untilListed(Pred reached) {
+        return listed.waitUntil(reached);
+    }
+
     FeedPtr<MessageList> feed;
+    Told<MessageList> listed;  // every list the watches told
     std::vector<Subscription> subs;
     MessageList latest;
     int builds = 0;
@@ -133,14 +142,14 @@ TEST_F(TimelineTest, UnchangedMessagesStayTheSameObjectsAndReceiptsMarkOwnMessag
     // Bob read $2: $2 and $1 are read, $3 is not; $1's object is rebuilt
     // (its read flag changed) while nothing else changes later.
     apply(json::array(), json::array({receipt(kBob, QStringLiteral("$2"), 2500)}));
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::read; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::read; }));
     EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::read);
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
     const auto three = byId(QStringLiteral("$3"));
 
     // A message of bob newer than own ones marks them all read.
     apply(json::array({message(QStringLiteral("$4"), kBob, QStringLiteral("four"), 4000)}));
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$4")) != nullptr; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$4")) != nullptr; }));
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::read);
     EXPECT_NE(byId(QStringLiteral("$3")), three);
     const auto kept = byId(QStringLiteral("$1"));
@@ -173,10 +182,10 @@ TEST_F(TimelineTest, LocalEchoShowsAtOnceAndHoldsTheListStillFor450ms) {
     const int before = builds;
     core().refreshTimeline(kRoom);
     clock->advance(300ms); // the first hold would have ended here
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(runUntilIdle());
     EXPECT_EQ(builds, before);
     clock->advance(200ms);
-    ASSERT_TRUE(spinUntil([&] { return builds == before + 1; })) << "one rebuild when the hold ends";
+    ASSERT_TRUE(untilListed([&] { return builds == before + 1; })) << "one rebuild when the hold ends";
 
     http->unhold("PUT", kSend);
     http->release("PUT", kSend);
@@ -281,7 +290,7 @@ TEST_F(TimelineTest, HidingKeepsTheNewest2000IdsAndMovesARepeatToTheEnd) {
     ASSERT_EQ(stored.size(), 2000u);
     EXPECT_EQ(stored.front(), QStringLiteral("$h1")) << "the oldest id gives way";
     EXPECT_EQ(stored.back(), QStringLiteral("$keep"));
-    ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$keep")); })) << "open lists drop the hidden message";
+    ASSERT_TRUE(untilListed([&] { return !byId(QStringLiteral("$keep")); })) << "open lists drop the hidden message";
     const auto sent = http->requestsTo("PUT", kHidden);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(json::parse(sent.back().body.toStdString())["ids"].size(), 2000u);
@@ -301,7 +310,7 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
     const auto other = byId(QStringLiteral("$3"));
 
     apply({edit(QStringLiteral("$e2"), kBob, QStringLiteral("$1"), QStringLiteral("third"), 1400)});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$1"))->text == QStringLiteral("third"); }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$1"))->text == QStringLiteral("third"); }));
     ASSERT_TRUE(byId(QStringLiteral("$2"))->replyTo);
     EXPECT_EQ(byId(QStringLiteral("$2"))->replyTo->text, QStringLiteral("third")) << "the reply's preview follows the edit";
     EXPECT_EQ(byId(QStringLiteral("$3")), other);
@@ -309,7 +318,7 @@ TEST_F(TimelineTest, AnEditShowsInItsMessageAndInRepliesAndANewerEditRebuildsBot
     // An edit by someone else never changes the message.
     const int before = builds;
     apply({edit(QStringLiteral("$e3"), kMe, QStringLiteral("$1"), QStringLiteral("forged"), 1500)});
-    ASSERT_TRUE(spinUntil([&] { return builds > before; }));
+    ASSERT_TRUE(untilListed([&] { return builds > before; }));
     EXPECT_EQ(byId(QStringLiteral("$1"))->text, QStringLiteral("third"));
     EXPECT_EQ(latest.size(), 3u);
 }
@@ -338,7 +347,7 @@ TEST_F(TimelineTest, AnEditThatGoesAwayRestoresItsMessageAndTheRepliesToIt) {
                              message(otherId, kBob, QStringLiteral("x"), 1300 + 1000 * n)};
         if (n == 1) open(events);
         else apply(events);
-        ASSERT_TRUE(spinUntil([&] { return byId(otherId) && byId(target)->text == QStringLiteral("fixed"); }));
+        ASSERT_TRUE(untilListed([&] { return byId(otherId) && byId(target)->text == QStringLiteral("fixed"); }));
         ASSERT_TRUE(byId(replyId)->replyTo);
         ASSERT_EQ(byId(replyId)->replyTo->text, QStringLiteral("fixed"));
         const auto other = byId(otherId);
@@ -351,7 +360,7 @@ TEST_F(TimelineTest, AnEditThatGoesAwayRestoresItsMessageAndTheRepliesToIt) {
             queue().markDropped(txid);
             core().refreshTimeline(kRoom);
         }
-        ASSERT_TRUE(spinUntil([&] { return byId(target)->text == QStringLiteral("typo"); }));
+        ASSERT_TRUE(untilListed([&] { return byId(target)->text == QStringLiteral("typo"); }));
         ASSERT_TRUE(byId(replyId)->replyTo);
         EXPECT_EQ(byId(replyId)->replyTo->text, QStringLiteral("typo"));
         EXPECT_EQ(byId(otherId), other);
@@ -369,7 +378,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
     EXPECT_TRUE(before->reactions.empty());
 
     apply({reaction(QStringLiteral("$r1"), carol, QStringLiteral("$m"), QStringLiteral("👍"), 1200)});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
     const auto reacted = byId(QStringLiteral("$m"));
     EXPECT_NE(reacted, before);
     EXPECT_EQ(reacted->reactions[0].count, 1);
@@ -378,7 +387,7 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
 
     // The reactor takes a name: the reaction's people show it, though the message itself is unchanged.
     apply({namedMember(carol, QStringLiteral("Caroline"), QStringLiteral("$n1"), 1300)});
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(untilListed([&] {
         const auto m = byId(QStringLiteral("$m"));
         return m && !m->reactions.empty() && m->reactions[0].people[0].name == QStringLiteral("Caroline");
     }));
@@ -386,11 +395,11 @@ TEST_F(TimelineTest, AKeptMessageIsRebuiltWhenItsReactionsOrItsReactorsChange) {
 
     // A withdrawn reaction leaves the message without it.
     apply({reaction(QStringLiteral("$r2"), kMe, QStringLiteral("$m"), QStringLiteral("🔥"), 1400)});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 2u; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$m"))->reactions.size() == 2u; }));
     EXPECT_TRUE(byId(QStringLiteral("$m"))->reactions[1].mine);
     apply({{{"type", "m.room.redaction"}, {"event_id", "$red"}, {"sender", kMe.toStdString()},
             {"origin_server_ts", 1500}, {"redacts", "$r2"}, {"content", {{"redacts", "$r2"}}}}});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$m"))->reactions.size() == 1u; }));
 }
 
 // A person's new name reaches the messages that show them (as sender, as a
@@ -420,7 +429,7 @@ TEST_F(TimelineTest, APersonsNewNameRebuildsOnlyTheMessagesThatShowThem) {
         const json renamed = namedMember(carol, name, QStringLiteral("$n%1").arg(n), 2000 + n);
         if (c.inTimeline) apply({renamed});
         else apply(json::array(), json::array(), json::array({renamed}));
-        ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$carol"))->senderName == name; }));
+        ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$carol"))->senderName == name; }));
         const auto reacted = byId(QStringLiteral("$bob"));
         ASSERT_EQ(reacted->reactions.size(), 1u);
         EXPECT_EQ(reacted->reactions[0].people.at(0).name, name);
@@ -438,13 +447,13 @@ TEST_F(TimelineTest, AReactorLoadedAfterTheFirstListShowsByName) {
     open({message(QStringLiteral("$b"), kBob, QStringLiteral("hi"), 1000),
           reaction(QStringLiteral("$r"), dave, QStringLiteral("$b"), QStringLiteral("👍"), 1100),
           message(QStringLiteral("$x"), kBob, QStringLiteral("x"), 1200)});
-    ASSERT_TRUE(spinUntil([&] { return http->heldCount("GET", memberPath) > 0; }));
+    ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount("GET", memberPath) > 0; }));
     const auto reactorName = [&] { return byId(QStringLiteral("$b"))->reactions.at(0).people.at(0).name; };
     EXPECT_NE(reactorName(), QStringLiteral("David Dee"));
     const auto untouched = byId(QStringLiteral("$x"));
     http->unhold("GET", memberPath);
     http->release("GET", memberPath);
-    ASSERT_TRUE(spinUntil([&] { return reactorName() == QStringLiteral("David Dee"); }))
+    ASSERT_TRUE(untilListed([&] { return reactorName() == QStringLiteral("David Dee"); }))
         << "the member's arrival alone rebuilds the list";
     EXPECT_EQ(byId(QStringLiteral("$x")), untouched);
 }
@@ -458,14 +467,14 @@ TEST_F(TimelineTest, ANewTelegramContactBookNamesTheSendersItKnows) {
     ASSERT_NE(byId(QStringLiteral("$g"))->senderName, QStringLiteral("Ann Lee"));
     TelegramContactBook book({{QStringLiteral("11"), {{ghost, {QStringLiteral("Ann"), QStringLiteral("Lee")}}}}});
     wait(core().names().useTelegramBook(std::move(book)));
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$g"))->senderName == QStringLiteral("Ann Lee"); }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$g"))->senderName == QStringLiteral("Ann Lee"); }));
 }
 
 TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched) {
     http->onceJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"),
                    message(QStringLiteral("$old"), kBob, QStringLiteral("the question"), 500));
     open({reply(QStringLiteral("$r"), kMe, QStringLiteral("$old"), QStringLiteral("the answer"), 1000)});
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(untilListed([&] {
         const auto m = byId(QStringLiteral("$r"));
         return m && m->replyTo.has_value();
     })) << "the fetched event rebuilds the list";
@@ -479,7 +488,7 @@ TEST_F(TimelineTest, AReplyToAnEventOutsideTheTimelineShowsOnceTheEventIsFetched
 TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     open({message(QStringLiteral("$1"), kBob, QStringLiteral("hi"), 1000)});
     queue().prepare(kRoom, matrix_service::Preparing{QStringLiteral("tx-upload")});
-    ASSERT_TRUE(spinUntil([&] { return latest.size() == 2u; }));
+    ASSERT_TRUE(untilListed([&] { return latest.size() == 2u; }));
     EXPECT_EQ(latest[0]->id, QStringLiteral("tx-upload"));
     EXPECT_EQ(latest[0]->status, MessageStatus::sending);
     EXPECT_TRUE(latest[0]->isMine);
@@ -488,7 +497,7 @@ TEST_F(TimelineTest, AnUploadBeingPreparedShowsInFrontUntilItsEventArrives) {
     json sent = message(QStringLiteral("$up"), kMe, QStringLiteral("photo.jpg"), 2000);
     sent["unsigned"] = {{"transaction_id", "tx-upload"}};
     apply({sent});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$up")) != nullptr; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$up")) != nullptr; }));
     EXPECT_EQ(latest.size(), 2u);
     EXPECT_FALSE(byId(QStringLiteral("tx-upload")));
 }
@@ -500,12 +509,12 @@ TEST_F(TimelineTest, ClearedHistoryAndDeletedSendsAreNotListed) {
     ASSERT_EQ(latest.size(), 3u);
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 1500}});
     part().refreshMessages(kRoom);
-    ASSERT_TRUE(spinUntil([&] { return latest.size() == 1u; }));
+    ASSERT_TRUE(untilListed([&] { return latest.size() == 1u; }));
     EXPECT_TRUE(byId(QStringLiteral("$3")));
 
     queue().markDropped(QStringLiteral("$3"));
     core().refreshTimeline(kRoom);
-    ASSERT_TRUE(spinUntil([&] { return latest.empty(); }));
+    ASSERT_TRUE(untilListed([&] { return latest.empty(); }));
 }
 
 class PortalTimelineTest : public TimelineTest {
@@ -542,14 +551,14 @@ TEST_F(PortalTimelineTest, OwnMessagesShowWhatTheBridgeReportedAboutTheirDeliver
 
     apply({status(QStringLiteral("$s1"), QStringLiteral("$1"), "FAIL_PERMANENT", now() + 40),
            status(QStringLiteral("$s2"), QStringLiteral("$2"), "SUCCESS", now() + 50)});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::sent; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$2"))->status == MessageStatus::sent; }));
     EXPECT_EQ(byId(QStringLiteral("$1"))->status, MessageStatus::failed) << "its own report wins over newer ones";
 
     // A newer report of the same message replaces the failure; unreported older messages count delivered.
     apply({status(QStringLiteral("$s3"), QStringLiteral("$1"), "SUCCESS", now() + 60),
            message(QStringLiteral("$3"), kMe, QStringLiteral("three"), now() + 70),
            status(QStringLiteral("$s4"), QStringLiteral("$3"), "SUCCESS", now() + 80)});
-    ASSERT_TRUE(spinUntil([&] { return byId(QStringLiteral("$1"))->status == MessageStatus::sent; }));
+    ASSERT_TRUE(untilListed([&] { return byId(QStringLiteral("$1"))->status == MessageStatus::sent; }));
     EXPECT_EQ(byId(QStringLiteral("$3"))->status, MessageStatus::sent);
 }
 
@@ -658,14 +667,14 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
 
     const int before = builds;
     apply({message(QStringLiteral("$later"), kBob, QStringLiteral("later"), 30000)});
-    ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$later")); }));
+    ASSERT_TRUE(untilListed([&] { return builds > before && byId(QStringLiteral("$later")); }));
     EXPECT_EQ(byId(QStringLiteral("$photo")), photo) << "unchanged line, same object";
     EXPECT_EQ(byId(QStringLiteral("$name1")), renamed);
 
     // Bob's new name shows in the lines that name him.
     apply({stateAt("$bobRenamed", "m.room.member", kBob, kBob, 31000, {{"membership", "join"}, {"displayname", "Robert"}},
                    json{{"membership", "join"}, {"displayname", "Bob"}})});
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(untilListed([&] {
         auto m = byId(QStringLiteral("$photo"));
         return m && m->service && m->service->actor && m->service->actor->name == QStringLiteral("Robert");
     }));
@@ -676,7 +685,7 @@ TEST_F(OwnGroupTimelineTest, LinesAreKeptAcrossRebuildsUntilTheirInputsChangeAnd
     // A hidden line is not listed.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.hidden_messages"), {{"ids", {"$photo"}}});
     part().refreshMessages(kRoom);
-    ASSERT_TRUE(spinUntil([&] { return !byId(QStringLiteral("$photo")); }));
+    ASSERT_TRUE(untilListed([&] { return !byId(QStringLiteral("$photo")); }));
     EXPECT_TRUE(byId(QStringLiteral("$name1")));
 }
 
@@ -689,7 +698,7 @@ TEST_F(OwnGroupTimelineTest, ASavedContactNameShowsInTheLines) {
                    {"account_data", {{"events", {{{"type", "com.vantor.contacts"}, {"content", contacts}}}}}}};
     wait(client->applySync(std::move(answer)));
     part().refreshMessages(kRoom);
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(untilListed([&] {
         auto m = byId(QStringLiteral("$inviteBob"));
         return m && m != invited;
     }));
@@ -717,8 +726,8 @@ json sponsored(const char* id, const QString& sender, qint64 ts, json ad) {
 }
 
 TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhenItsIdChanges) {
-    std::vector<QString> changes;
-    subs.push_back(part().sponsoredChanges().listen([&](const QString& id) { changes.push_back(id); }));
+    Told<QString> changes;
+    subs.push_back(part().sponsoredChanges().listen(changes.listener()));
     openPortal({message(QStringLiteral("$1"), kBob, QStringLiteral("one"), 1000),
                 sponsored("$ad1", kBot, 1100, {{"title", "Shop"}, {"url", "https://shop.example"}})});
     ASSERT_TRUE(part().knowsSponsored(kRoom));
@@ -734,19 +743,19 @@ TEST_F(PortalTimelineTest, TheNewestSponsoredMessageIsNotedOnceAndAChangeOnlyWhe
     apply({message(QStringLiteral("$2"), kBob, QStringLiteral("two"), 1200),
            sponsored("$bad", kBot, 1300, {{"url", "https://x.example"}}),
            sponsored("$fake", kBob, 1400, {{"title", "Not an ad"}})});
-    ASSERT_TRUE(spinUntil([&] { return builds > before && byId(QStringLiteral("$2")); }));
+    ASSERT_TRUE(untilListed([&] { return builds > before && byId(QStringLiteral("$2")); }));
     part().refreshMessages(kRoom);
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad1"));
 
     apply({sponsored("$ad2", kBot, 1500, {{"content", "Another"}})});
-    ASSERT_TRUE(spinUntil([&] { return changes.size() == 2u; }));
+    ASSERT_TRUE(changes.waitFor(2));
     EXPECT_EQ(part().sponsoredOf(kRoom)->eventId, QStringLiteral("$ad2"));
 
     // Clearing the history past the ad leaves none, announced once.
     client->room(kRoom)->setAccountDataLocally(QStringLiteral("com.vantor.cleared"), {{"ts", 2000}});
     part().refreshMessages(kRoom);
-    ASSERT_TRUE(spinUntil([&] { return changes.size() == 3u; }));
+    ASSERT_TRUE(changes.waitFor(3));
     EXPECT_TRUE(part().knowsSponsored(kRoom));
     EXPECT_FALSE(part().sponsoredOf(kRoom));
     part().refreshMessages(kRoom);
@@ -774,7 +783,7 @@ TEST_F(TimelineTest, AChangeFarBackRebuildsOnlyTheRowsItTouches) {
     events.push_back(reply(QStringLiteral("$q"), kBob, QStringLiteral("$m3"), QStringLiteral("quoting"), 2000));
     events.push_back(message(QStringLiteral("$new"), kBob, QStringLiteral("newest"), 2010));
     open(events);
-    ASSERT_TRUE(spinUntil([&] { return latest.size() == 42u; }));
+    ASSERT_TRUE(untilListed([&] { return latest.size() == 42u; }));
 
     struct Case {
         const char* what;
@@ -802,7 +811,7 @@ TEST_F(TimelineTest, AChangeFarBackRebuildsOnlyTheRowsItTouches) {
         SCOPED_TRACE(c.what);
         const MessageList before = latest;
         apply({c.event});
-        ASSERT_TRUE(spinUntil(c.done));
+        ASSERT_TRUE(untilListed(c.done));
         EXPECT_EQ(latest.size(), before.size() - c.gone.size());
         for (const auto& m : before) {
             const auto now = byId(m->id);
@@ -829,8 +838,9 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
     subs.push_back(rows->listenChanges([&](const MessageList& list, const RowChanges& changes) {
         latest = list;
         told.emplace_back(list, changes);
+        listed.tell(list);
     }));
-    ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && !told.empty(); }));
+    ASSERT_TRUE(untilListed([&] { return core().timelines().isOpen(kRoom) && !told.empty(); }));
     ASSERT_EQ(latest.size(), 2u);
 
     // The changes of one step: the lists it emitted, folded into what
@@ -841,7 +851,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
         const auto before = latest;
         const std::size_t from = told.size();
         act();
-        ASSERT_TRUE(spinUntil(done));
+        ASSERT_TRUE(untilListed(done));
         ASSERT_GT(told.size(), from);
         // Each list's changes are against the list before it; a step that
         // emitted several shows one that changed and the rest unchanged.
@@ -877,7 +887,7 @@ TEST_F(TimelineTest, EachListNamesTheMessagesItChanged) {
     // same transaction takes its row.
     http->hold("PUT", kSend);
     auto sending = service->timeline().sendText(kRoom, QStringLiteral("mine"));
-    ASSERT_TRUE(spinUntil([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
+    ASSERT_TRUE(untilListed([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
     const QString key = messageKey(latest[0]);
     clock->advance(500ms);
     http->unhold("PUT", kSend);
@@ -919,8 +929,9 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
             EXPECT_EQ(test::replayChanges(last, list, changes), list) << "played on the old list they give the new";
         }
         last = latest = list;
+        listed.tell(list);
     }));
-    ASSERT_TRUE(spinUntil([&] { return core().timelines().isOpen(kRoom) && latest.size() == 4u; }));
+    ASSERT_TRUE(untilListed([&] { return core().timelines().isOpen(kRoom) && latest.size() == 4u; }));
     const auto diffed = [] { return Spans::shared().countOf(QStringLiteral("messages.diffed")); };
     const auto textOf = [&](const QString& id) { return byId(id) ? byId(id)->text : QString(); };
 
@@ -951,7 +962,7 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
         {"an own text's echo", [&] {
              http->hold("PUT", kSend);
              auto sending = service->timeline().sendText(kRoom, QStringLiteral("mine"));
-             ASSERT_TRUE(spinUntil([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
+             ASSERT_TRUE(untilListed([&] { return !latest.empty() && latest[0]->text == QStringLiteral("mine"); }));
              echo = messageKey(latest[0]);
              clock->advance(500ms);
              http->unhold("PUT", kSend);
@@ -996,7 +1007,7 @@ TEST_F(TimelineTest, TheChangesABuildTellsAreTheListsDifference) {
         const int from = lists;
         const auto before = diffed();
         step.act();
-        ASSERT_TRUE(spinUntil(step.done));
+        ASSERT_TRUE(untilListed(step.done));
         EXPECT_GT(lists, from);
         EXPECT_EQ(diffed(), before) << "the build told its changes";
     }

@@ -1,0 +1,53 @@
+"""The Instagram bridge: the web login. Its one step names the page where the
+login starts, the address pattern that ends it and the session cookies the
+bridge wants; the cookies complete the login (the account is the one of
+"ds_user_id")."""
+import hashlib
+
+from . import common
+
+COOKIES = "fi.mau.meta.cookies"
+LOGIN_URL = "https://www.instagram.com/accounts/login/"
+DONE_PATTERN = r"^https://www\.instagram\.com/(?:\?.*)?$"
+FIELDS = ("sessionid", "csrftoken", "ds_user_id", "mid", "ig_did")
+NEEDED = ("sessionid", "csrftoken", "ds_user_id")
+NAMES = ["nora.lind", "kim.travels", "demo.photos", "city.walks"]
+
+
+def cookies_step(run):
+    return common.step(run, "cookies", COOKIES, "cookies",
+                       instructions="Log in to Instagram in the window that opens",
+                       cookies={"url": LOGIN_URL, "wait_for_url_pattern": DONE_PATTERN,
+                                "fields": [{"id": f, "type": "cookie", "name": f,
+                                            "required": f in NEEDED} for f in FIELDS]})
+
+
+def submit(fake, req, run):
+    body = req.body if isinstance(req.body, dict) else None
+    if body is None:
+        return common.error(400, "M_NOT_JSON", "The body is not a JSON object")
+    missing = [f for f in NEEDED if not isinstance(body.get(f), str) or not body.get(f)]
+    if missing:
+        return common.error(400, "FI.MAU.META_MISSING_COOKIES", "Missing cookies: " + ", ".join(missing))
+    unknown = [k for k in body if k not in FIELDS]
+    if unknown:
+        return common.error(400, "M_BAD_JSON", "Cookies the step did not ask for: " + ", ".join(sorted(unknown)))
+    user = body["ds_user_id"]
+    if not user.isdigit():
+        user = str(int(hashlib.sha256(user.encode()).hexdigest(), 16) % 10 ** 10)
+    username = NAMES[int(user) % len(NAMES)]
+    return common.complete(fake, req, run, user, username, "", username)
+
+
+def handle(fake, req):
+    shared = common.shared_routes(fake, req)
+    if shared is not None:
+        return shared
+    s, m = req.segments, req.method
+    if len(s) == 3 and s[:2] == ["login", "start"] and m == "POST":
+        run, refused = common.start(fake, req, s[2])
+        return refused or cookies_step(run)
+    if len(s) == 5 and s[:2] == ["login", "step"] and m == "POST":
+        run, refused = common.run_of(fake, req, s[2], s[3], s[4])
+        return refused or submit(fake, req, run)
+    return None

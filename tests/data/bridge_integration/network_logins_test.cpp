@@ -1,0 +1,124 @@
+// Connecting network accounts through the chat service, as the account
+// screens do, against the loopback fake bridges on the real home server: the
+// service's Matrix client gives the bridge its device, the login runs step
+// by step, and the new account's chats arrive through real syncs.
+
+#include "data/chat_service.h"
+#include "support/fake_bridge.h"
+#include "support/homeserver.h"
+#include "support/run_task.h"
+#include "support/service_rig.h"
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace tolm::test {
+namespace {
+
+class NetworkLoginsLive : public HomeserverTest {
+protected:
+    void SetUp() override {
+        HomeserverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fake = FakeBridge::start(hs());
+        rig = std::make_unique<ServiceRig>(hs());
+        rig->chatHost = fake->base();
+        run(rig->make().session().init());
+        localpart = Homeserver::uniqueLocalpart(QStringLiteral("nl"));
+        rig->signIn(localpart);
+        userId = hs().userIdOf(localpart);
+        feed = rig->service->chatList().watchChats();
+        watch = feed->listen([this](const ChatRows& rows) { last = rows; });
+    }
+    void TearDown() override {
+        watch.cancel();
+        feed.reset();
+        rig.reset();
+    }
+
+    NetworkLoginOps& logins() { return rig->service->networkLogins(); }
+
+    // The rows of the list that belong to the account.
+    std::vector<ChatSummaryPtr> chatsOf(ChatNetwork network, const QString& loginId) const {
+        std::vector<ChatSummaryPtr> out;
+        for (const auto& r : last)
+            if (r->network == network && r->receiver == loginId) out.push_back(r);
+        return out;
+    }
+
+    std::unique_ptr<FakeBridge> fake;
+    std::unique_ptr<ServiceRig> rig;
+    QString localpart;
+    QString userId;
+    std::shared_ptr<Feed<ChatRows>> feed;
+    ChatRows last;
+    Subscription watch;
+};
+
+TEST_F(NetworkLoginsLive, ATelegramAccountConnectedStepByStepBringsItsChats) {
+    ASSERT_TRUE(rig->service->offers(ChatGroup::networkLogins));
+    TelegramStep step = rig->finish(logins().telegramStart(std::nullopt));
+    EXPECT_EQ(step.kind, TelegramStepKind::phone);
+    // The bridge has the user's device now, made from the service's own session.
+    EXPECT_TRUE(fake->logins(QStringLiteral("telegram"), userId)["double_puppet"].get<bool>());
+
+    for (const char* value : {"+49 151 2345678", "12345", "demo"}) step = rig->finish(logins().telegramSubmit(step, QString::fromUtf8(value)));
+    ASSERT_EQ(step.kind, TelegramStepKind::done);
+    const QString account = step.userLoginId;
+
+    const json portals = fake->portalsOf(userId);
+    ASSERT_EQ(portals.size(), 3u);
+    ASSERT_TRUE(rig->until([&] { return chatsOf(ChatNetwork::telegram, account).size() == 3; }))
+        << "the new account's chats never arrived";
+    std::set<QString> titles;
+    for (const auto& chat : chatsOf(ChatNetwork::telegram, account)) titles.insert(chat->title);
+    EXPECT_EQ(titles, (std::set<QString>{QStringLiteral("Mikhail Orlov"), QStringLiteral("Book club"),
+                                         QStringLiteral("Tech Digest")}));
+
+    // Disconnecting ends the account at the bridge; its chats stay.
+    rig->finish(logins().telegramDisconnect(account));
+    EXPECT_TRUE(fake->logins(QStringLiteral("telegram"), userId)["logins"].empty());
+    EXPECT_EQ(chatsOf(ChatNetwork::telegram, account).size(), 3u);
+}
+
+TEST_F(NetworkLoginsLive, WhatsAppAndInstagramAccountsConnectToo) {
+    fake->configure({{"whatsapp_holds", 1}});
+    WhatsAppStep wa = rig->finish(logins().whatsappStart(std::nullopt));
+    wa = rig->finish(logins().whatsappSubmitPhone(wa, QStringLiteral("+447700900555")));
+    ASSERT_EQ(wa.kind, WhatsAppStepKind::code);
+    EXPECT_FALSE(wa.code.isEmpty());
+    std::optional<WhatsAppStep> done = rig->finish(logins().whatsappWaitForCode(wa));
+    EXPECT_FALSE(done) << "the first wait holds";
+    done = rig->finish(logins().whatsappWaitForCode(wa));
+    ASSERT_TRUE(done);
+    EXPECT_EQ(done->kind, WhatsAppStepKind::done);
+
+    // The home server hands out one login token a minute: a second bridge
+    // without the user's device cannot make one at once.
+    try {
+        rig->finish(logins().instagramStart(std::nullopt));
+        ADD_FAILURE() << "a second login token within the minute";
+    } catch (const ChatException& e) {
+        EXPECT_EQ(e.error(), ChatError::rateLimited) << e.toString().toStdString();
+    }
+    // With the device there already, the start needs none.
+    fake->setLogins(QStringLiteral("instagram"), userId, json::array(), true);
+    const InstagramStep ig = rig->finish(logins().instagramStart(std::nullopt));
+    ASSERT_EQ(ig.kind, InstagramStepKind::cookies);
+    InstagramSession session;
+    session.userAgent = QStringLiteral("TolmTest/1");
+    session.cookies = {{QStringLiteral("sessionid"), QStringLiteral("s")},
+                       {QStringLiteral("csrftoken"), QStringLiteral("c")},
+                       {QStringLiteral("ds_user_id"), QStringLiteral("31337")}};
+    const InstagramStep finished = rig->finish(logins().instagramSubmit(ig, session));
+    EXPECT_EQ(finished.userLoginId, QStringLiteral("31337"));
+
+    ASSERT_TRUE(rig->until([&] {
+        return chatsOf(ChatNetwork::whatsapp, QStringLiteral("447700900555")).size() == 2 &&
+               chatsOf(ChatNetwork::instagram, QStringLiteral("31337")).size() == 2;
+    })) << "the new accounts' chats never arrived";
+}
+
+} // namespace
+} // namespace tolm::test
