@@ -10,6 +10,7 @@
 #include "forward_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
+#include "whatsapp_samples.h"
 
 #include "app/startup_failed.h"
 #include "base/registry/registry.h"
@@ -80,7 +81,10 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "archive-help", "passcode-settings", "settings", "telegram-intro",
                                       "telegram-account", "telegram-accounts", "telegram-ended",
                                       "telegram-login-phone", "telegram-login-code", "telegram-login-code-wrong",
-                                      "telegram-login-password", "telegram-login-password-wrong"};
+                                      "telegram-login-password", "telegram-login-password-wrong",
+                                      "whatsapp-intro", "whatsapp-account",
+                                      "whatsapp-ended", "whatsapp-login-phone", "whatsapp-login-code",
+                                      "whatsapp-login-expired", "instagram-intro", "instagram-account"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -308,6 +312,36 @@ int main(int argc, char** argv) {
              auto* sheet = new chatlist::ArchiveHelpSheet(screens::chatListContainer().read(folderChangesProvider), parent);
              sheet->setWindowFlags(Qt::Widget);  // drawn in the picture, not as a window of its own
              return sheet;
+         }},
+        {QStringLiteral("whatsapp-intro"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, std::nullopt), parent);
+         }},
+        {QStringLiteral("whatsapp-account"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(
+                 screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::connected), parent);
+         }},
+        {QStringLiteral("whatsapp-ended"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppScreen(screens::accountContainer(ChatNetwork::whatsapp, BridgeLoginState::ended),
+                                                 parent);
+         }},
+        {QStringLiteral("whatsapp-login-phone"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::samplePhoneStep(), QString(),
+                                                      std::nullopt, parent);
+         }},
+        {QStringLiteral("whatsapp-login-code"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(), screens::sampleCodeStep(), QString(),
+                                                      std::nullopt, parent);
+         }},
+        {QStringLiteral("whatsapp-login-expired"), [](QWidget* parent, bool) {
+             return new accounts::WhatsAppLoginScreen(screens::loginContainer(true), screens::sampleCodeStep(),
+                                                      QString(), std::nullopt, parent);
+         }},
+        {QStringLiteral("instagram-intro"), [](QWidget* parent, bool) {
+             return new accounts::InstagramScreen(screens::accountContainer(ChatNetwork::instagram, std::nullopt), parent);
+         }},
+        {QStringLiteral("instagram-account"), [](QWidget* parent, bool) {
+             return new accounts::InstagramScreen(
+                 screens::accountContainer(ChatNetwork::instagram, BridgeLoginState::confirm), parent);
          }},
         {QStringLiteral("passcode-settings"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(container, desktopLook, parent); }},
