@@ -1162,6 +1162,12 @@ constexpr Message kMessages[] = {
     {"folderPickChats", u"Chats", u"Чаты"},
     {"inputTranslateHint", u"Hold to translate to ", u"Удерживайте, чтобы перевести на "},
     {"mentionEveryone", u"Everyone", u"Все участники"},
+    // ---- Instagram web login
+    {"instagramWebTitle", u"Log in to Instagram", u"Вход в Instagram"},
+    {"instagramWebFailed", u"Couldn't open Instagram's page. Check your internet connection and try again.",
+     u"Не удалось открыть страницу Instagram. Проверьте подключение к интернету и попробуйте ещё раз."},
+    {"instagramWebRetry", u"Retry", u"Повторить"},
+    {"instagramWebClose", u"Close", u"Закрыть"},
 };
 
 }  // namespace
