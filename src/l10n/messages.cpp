@@ -1162,6 +1162,18 @@ constexpr Message kMessages[] = {
     {"folderPickChats", u"Chats", u"Чаты"},
     {"inputTranslateHint", u"Hold to translate to ", u"Удерживайте, чтобы перевести на "},
     {"mentionEveryone", u"Everyone", u"Все участники"},
+    // Settings page elements
+    {"kitBack", u"Back", u"Назад"},
+    {"kitChangePhoto", u"Change photo", u"Изменить фото"},
+    // Phone login elements
+    {"loginYourPhone", u"Your Phone", u"Ваш телефон"},
+    {"loginPhoneSubtitle", u"Please confirm your country code and enter your phone number.", u"Проверьте код страны и введите свой номер телефона."},
+    {"loginCountry", u"Country", u"Страна"},
+    {"loginInvalidCountryCode", u"Invalid country code", u"Некорректный код страны"},
+    {"loginChooseCountry", u"Choose a country", u"Выберите страну"},
+    {"loginPhoneNumber", u"Phone number", u"Номер телефона"},
+    {"countrySearch", u"Search", u"Поиск"},
+    {"countryNothingFound", u"Nothing found", u"Ничего не найдено"},
     // ---- Instagram web login
     {"instagramWebTitle", u"Log in to Instagram", u"Вход в Instagram"},
     {"instagramWebFailed", u"Couldn't open Instagram's page. Check your internet connection and try again.",

@@ -4,6 +4,7 @@
 
 #include "widgets/glyphs.h"
 #include "widgets/power_saving.h"
+#include "widgets/settings_kit.h"
 #include "platform/window_compositing.h"
 
 #include <QToolButton>
@@ -191,40 +192,35 @@ void SwitchRow::setIcon(std::function<void(QPainter&, const QRectF&, const QColo
     update();
 }
 
-QSize SwitchRow::sizeHint() const { return {320, subtitle_ ? 64 : 48}; }
+QSize SwitchRow::sizeHint() const { return {320, subtitle_ ? 60 : 50}; }
+
+RowFrameLayout SwitchRow::frameLayout() const {
+    return layoutRowFrame(width(), subtitle_.has_value(), static_cast<bool>(glyph_), QSizeF(48, 48), 14.5,
+                          Theme::of(this));
+}
 
 void SwitchRow::resizeEvent(QResizeEvent*) {
-    switch_->move(width() - 48 - static_cast<int>(14.5 - 5.5), (height() - 48) / 2);
+    const QRectF at = frameLayout().trailing;
+    switch_->move(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())));
 }
 
 void SwitchRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Theme& theme = Theme::of(this);
     p.setOpacity(onChanged_ ? 1.0 : 0.38);
-    double x = 16;
-    if (glyph_) {
-        paintIconSquare(p, QPointF(x, (height() - 28) / 2.0), iconIndex_, theme, glyph_);
-        x += 28 + 16;
-    }
-    const double textRight = width() - 48 - 14.5;
+    const RowFrameLayout l = frameLayout();
+    if (glyph_) paintIconSquare(p, QPointF(l.leadingSlot.x(), (height() - 28) / 2.0), iconIndex_, theme, glyph_);
     const TextStyle& titleStyle = theme.text.rowTitle;
     p.setFont(titleStyle.font());
     p.setPen(titleStyle.colorOr(theme.colors.text));
-    const QFontMetricsF tm(titleStyle.font());
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetricsF(titleStyle.font()).elidedText(title_, Qt::ElideRight, l.title.width()));
     if (subtitle_) {
         const TextStyle& subStyle = theme.text.rowSubtitle;
-        const QFontMetricsF sm(subStyle.font());
-        const double block = titleStyle.lineHeight() + subStyle.lineHeight() + 2;
-        const double top = (height() - block) / 2;
-        p.drawText(QRectF(x, top, textRight - x, titleStyle.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                   tm.elidedText(title_, Qt::ElideRight, textRight - x));
         p.setFont(subStyle.font());
         p.setPen(subStyle.colorOr(theme.colors.textSecondary));
-        p.drawText(QRectF(x, top + titleStyle.lineHeight() + 2, textRight - x, subStyle.lineHeight()),
-                   Qt::AlignLeft | Qt::AlignVCenter, sm.elidedText(*subtitle_, Qt::ElideRight, textRight - x));
-    } else {
-        p.drawText(QRectF(x, 0, textRight - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   tm.elidedText(title_, Qt::ElideRight, textRight - x));
+        p.drawText(l.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetricsF(subStyle.font()).elidedText(*subtitle_, Qt::ElideRight, l.subtitle.width()));
     }
 }
 

@@ -125,9 +125,11 @@ private:
     Subscription frames_;  // while moving
 };
 
-// A settings row: title, optional subtitle and icon, a switch at the end. A
-// tap anywhere toggles; without onChanged the row is drawn at 0.38 opacity
-// and ignores taps.
+struct RowFrameLayout;
+
+// A settings row in the shared row frame (50 high, 60 with a subtitle): title,
+// optional subtitle and icon tile, a switch 14.5 from the end. A tap anywhere
+// toggles; without onChanged the row is drawn at 0.38 opacity and ignores taps.
 class SwitchRow : public QWidget {
     Q_OBJECT
 public:
@@ -139,6 +141,7 @@ public:
     // The icon tile: a glyph painter and a colour slot.
     void setIcon(std::function<void(QPainter&, const QRectF&, const QColor&)> glyph, int index);
     VantorSwitch* switchWidget() const { return switch_; }
+    RowFrameLayout frameLayout() const;
     QSize sizeHint() const override;
 
 protected:

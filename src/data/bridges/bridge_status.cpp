@@ -3,6 +3,7 @@
 #include "base/completion.h"
 #include "base/json_read.h"
 #include "base/pause.h"
+#include "data/bridges/bridge_errors.h"
 #include "data/bridges/bridge_http.h"
 
 #include <QCoroTimer>
@@ -118,27 +119,55 @@ bool loginBefore(const BridgeLogin& a, const BridgeLogin& b) {
 
 } // namespace
 
+BridgeLoginState loginStateOf(const nlohmann::json& state) {
+    using S = BridgeLoginState;
+    if (!state.is_object()) return S::connected;
+    const QString error = json::text(state, "error").value_or(QString());
+    if (error == QLatin1String("wa-phone-offline")) return S::phoneOffline;
+    for (const char* confirm : {"ig-challenge-required", "fb-checkpoint-required", "ig-consent-required"})
+        if (error == QLatin1String(confirm)) return S::confirm;
+    for (const char* ended : {"ig-account-suspended", "meta-not-logged-in", "meta-redirected-to-login",
+                              "meta-cookie-removed"})
+        if (error == QLatin1String(ended)) return S::ended;
+    const QString event = json::text(state, "state_event").value_or(QString());
+    if (event == QLatin1String("CONNECTED") || event == QLatin1String("BACKFILLING")) return S::connected;
+    if (event == QLatin1String("TRANSIENT_DISCONNECT") || event == QLatin1String("BRIDGE_UNREACHABLE")) return S::offline;
+    if (event == QLatin1String("BAD_CREDENTIALS") || event == QLatin1String("LOGGED_OUT")) return S::ended;
+    if (event == QLatin1String("UNKNOWN_ERROR")) return S::error;
+    return S::connecting;
+}
+
 BridgeStatus bridgeStatusOf(const nlohmann::json& answer) {
     BridgeStatus status;
     status.reachable = true;
     if (!answer.is_object()) return status;
+    status.doublePuppet = json::boolean(answer, "vantor_double_puppet").value_or(false);
+    status.exportAvailable = json::boolean(answer, "vantor_export").value_or(false);
     const auto* logins = json::member(answer, "logins");
     if (!logins || !logins->is_array()) return status;
     for (const auto& entry : *logins) {
         if (!entry.is_object()) continue;
         auto id = json::text(entry, "id");
         if (!id || id->isEmpty()) continue;
-        BridgeLogin login{*id, json::text(entry, "name").value_or(QString())};
-        if (login.name.isEmpty())
-            if (const auto* profile = json::member(entry, "profile"); profile && profile->is_object())
-                login.name = json::text(*profile, "name").value_or(QString());
+        BridgeLogin login;
+        login.id = *id;
+        login.name = json::text(entry, "name").value_or(QString());
+        if (const auto* profile = json::member(entry, "profile"); profile && profile->is_object()) {
+            if (login.name.isEmpty()) login.name = json::text(*profile, "name").value_or(QString());
+            login.phone = json::text(*profile, "phone").value_or(QString());
+            login.username = json::text(*profile, "username").value_or(QString());
+            if (auto avatar = json::text(*profile, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
+                login.avatar = *avatar;
+        }
+        const auto* state = json::member(entry, "state");
+        login.state = loginStateOf(state ? *state : nlohmann::json());
         status.logins.push_back(std::move(login));
     }
     std::stable_sort(status.logins.begin(), status.logins.end(), loginBefore);
     return status;
 }
 
-QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, ChatError notAllowed, ChatError unavailable) {
+QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, const RefusalTable& refusals) {
     nlohmann::json answer;
     std::optional<BridgeRefused> refused;
     try {
@@ -150,13 +179,7 @@ QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, ChatError notAllowed
     if (!refused) co_return bridgeStatusOf(answer);
     const int code = refused->status;
     if (code == 404 || (code == 403 && refused->errcode == QLatin1String("M_FORBIDDEN"))) co_return BridgeStatus{};
-    const QString text = QStringLiteral("%1: HTTP %2 %3").arg(http.name()).arg(code).arg(refused->errcode);
-    ChatError kind = ChatError::unknown;
-    if (code == 401) kind = ChatError::signInRejected;
-    else if (code == 403) kind = notAllowed;
-    else if (code == 429) kind = ChatError::rateLimited;
-    else if (code >= 500) kind = unavailable;
-    throw ChatException(kind, text);
+    throwRefusal(*refused, refusals, http.name());
 }
 
 } // namespace tolm

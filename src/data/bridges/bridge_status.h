@@ -22,20 +22,27 @@
 namespace tolm {
 
 class BridgeHttp;
+struct RefusalTable;
 
-// The whoami answer of a bridge: "logins", each with a text "id" (entries
-// without one are skipped) and a "name" (else its "profile"'s "name", else
-// ""). Ids are sorted in number order when both are digits, else as text,
-// so login "9" stays before "10". Any answer makes it reachable; one that
-// is not an object has no logins.
+// The whoami answer of a bridge. "logins": each an object with a text "id"
+// (entries without one are skipped), its own "name" (else its "profile"'s
+// "name", else ""), the profile's "phone", "username" and "avatar" (an mxc
+// address only), and its "state" {"state_event", "error"} read by
+// loginStateOf. Ids are sorted in number order when both are digits, else
+// as text, so login "9" stays before "10"; the first is the current one.
+// "vantor_double_puppet" true: the bridge acts on the user's own device;
+// "vantor_export" true: the bridge can export chats. Any answer makes it
+// reachable; one that is not an object has nothing else.
 BridgeStatus bridgeStatusOf(const nlohmann::json& answer);
+// A login's state: its error first (the phone offline, a confirmation the
+// network asks for, an ended session), then its state event. A login
+// without any state object is connected: the bridge reported nothing amiss.
+BridgeLoginState loginStateOf(const nlohmann::json& state);
 
 // GET whoami under the bridge's base, the same route on all three bridges.
 // 404, or 403 M_FORBIDDEN: the empty status (the user has no logins there).
-// Other refusals: 401 signInRejected, 403 notAllowed, 429 rateLimited, 500
-// and above the bridge's unavailable kind, else unknown; each with the text
-// "<bridge>: HTTP <status> <errcode>".
-QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, ChatError notAllowed, ChatError unavailable);
+// Other refusals by the table (the bridge's who-am-I table).
+QCoro::Task<BridgeStatus> askWhoami(const BridgeHttp& http, const RefusalTable& refusals);
 
 // The last status, and the kind of the last failed refresh; both none at first.
 struct BridgeView {

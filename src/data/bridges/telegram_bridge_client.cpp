@@ -1,6 +1,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 
 #include "base/json_read.h"
+#include "data/bridges/login_steps.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QRegularExpression>
@@ -13,10 +14,6 @@ namespace tolm {
 namespace {
 
 using Json = nlohmann::json;
-
-QString refusalText(const BridgeRefused& refused) {
-    return QStringLiteral("telegram: HTTP %1 %2").arg(refused.status).arg(refused.errcode);
-}
 
 std::string str(const QString& text) {
     return text.toStdString();
@@ -36,56 +33,12 @@ Json idsJson(const std::vector<std::int64_t>& ids) {
 
 } // namespace
 
-TelegramRefusal::TelegramRefusal(QString code, QString message)
-    : ChatException(ChatError::telegramRefused, std::move(message)), code_(std::move(code)) {}
-
-bool isMissingRoute(const BridgeRefused& refused) {
-    if (refused.status == 405 || refused.status == 501) return true;
-    return refused.status == 404 && (refused.errcode.isEmpty() || refused.errcode == QLatin1String("M_UNRECOGNIZED"));
-}
-
-namespace {
-
-ChatException manageFailure(const BridgeRefused& refused) {
-    const QString text = refusalText(refused);
-    const QString& code = refused.errcode;
-    if (isMissingRoute(refused)) return ChatException(ChatError::telegramNoRoute, text);
-    if (refused.status == 404 &&
-        (code == QLatin1String("VANTOR.NOT_A_CHAT") || code == QLatin1String("VANTOR.NOT_A_POLL")))
-        return ChatException(ChatError::telegramNoRoute, text);
-    if (code == QLatin1String("VANTOR.TG_REFUSED")) {
-        const QString tgError = json::text(refused.body, "tg_error").value_or(QString());
-        if (tgError == QLatin1String("USERNAME_OCCUPIED") || tgError == QLatin1String("USERNAME_PURCHASE_AVAILABLE"))
-            return ChatException(ChatError::telegramUsernameTaken, text);
-        if (tgError == QLatin1String("USERNAME_INVALID"))
-            return ChatException(ChatError::telegramUsernameInvalid, text);
-        throw TelegramRefusal(tgError, text + QLatin1Char(' ') + tgError);
-    }
-    if (refused.status == 429) {
-        std::optional<std::chrono::milliseconds> retry;
-        if (auto ms = json::integer(refused.body, "retry_after_ms"); ms && *ms > 0) retry = std::chrono::milliseconds(*ms);
-        return ChatException(ChatError::telegramFlood, text, retry);
-    }
-    if (refused.status == 401) return ChatException(ChatError::signInRejected, text);
-    if (refused.status == 403)
-        return ChatException(code == QLatin1String("VANTOR.NO_RIGHT") ? ChatError::telegramNoRight : ChatError::notAllowed,
-                             text);
-    if (refused.status == 404) return ChatException(ChatError::telegramNoAccount, text);
-    if (refused.status >= 500) return ChatException(ChatError::telegramUnavailable, text);
-    return ChatException(ChatError::unknown, text);
-}
-
-} // namespace
-
 void throwManageFailure(const BridgeRefused& refused) {
-    throw manageFailure(refused);
+    throwRefusal(refused, refusals::telegramManage, QStringLiteral("telegram"));
 }
 
 void throwScheduledFailure(const BridgeRefused& refused) {
-    if (refused.status == 404 && refused.errcode == QLatin1String("VANTOR.NOT_SCHEDULED"))
-        throw ChatException(ChatError::scheduledGone, refusalText(refused));
-    if (refused.status == 413) throw ChatException(ChatError::fileTooLarge, refusalText(refused));
-    throwManageFailure(refused);
+    throwRefusal(refused, refusals::telegramScheduled, QStringLiteral("telegram"));
 }
 
 namespace {
@@ -211,7 +164,8 @@ TelegramBridgeClient::TelegramBridgeClient(AccessTokenSource token, UserIdSource
                                            std::chrono::milliseconds timeout)
     : BridgeClient(token, userId),
       http_(QStringLiteral("telegram"), std::move(base), token, userId, ChatError::telegramUnavailable, timeout,
-            std::move(http)) {}
+            std::move(http)),
+      logins_(http_, refusals::telegramWhoami, refusals::telegram) {}
 
 TelegramBridgeClient::~TelegramBridgeClient() = default;
 
@@ -219,10 +173,48 @@ bool TelegramBridgeClient::hasRoutes() const {
     return http_.reachable();
 }
 
-QCoro::Task<BridgeStatus> TelegramBridgeClient::status() {
+void TelegramBridgeClient::checkOpen() const {
     if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
-    auto asked = askWhoami(http_, ChatError::telegramNotAllowed, ChatError::telegramUnavailable);
+}
+
+QCoro::Task<BridgeStatus> TelegramBridgeClient::status() {
+    checkOpen();
+    auto asked = logins_.status();
     co_return co_await std::move(asked);
+}
+
+// ---- logins
+
+QCoro::Task<TelegramStep> TelegramBridgeClient::start(std::optional<QString> reconnectId, LoginTokenSource tokens) {
+    checkOpen();
+    auto asked = logins_.start(QStringLiteral("phone"), std::move(reconnectId), std::move(tokens));
+    co_return telegramStepOf(co_await std::move(asked));
+}
+
+QCoro::Task<TelegramStep> TelegramBridgeClient::submit(TelegramStep step, QString value) {
+    checkOpen();
+    Json body = Json::object();
+    body[str(telegramFieldId(step.kind))] = str(value);
+    auto asked = logins_.step(step.loginId, step.stepId, QStringLiteral("user_input"), step.txnId, std::move(body));
+    co_return telegramStepOf(co_await std::move(asked));
+}
+
+QCoro::Task<void> TelegramBridgeClient::cancel(TelegramStep step) {
+    checkOpen();
+    auto asked = logins_.cancel(step.loginId, ChatError::telegramLoginExpired);
+    co_await std::move(asked);
+}
+
+QCoro::Task<void> TelegramBridgeClient::disconnect(QString loginId) {
+    checkOpen();
+    auto asked = logins_.logout(std::move(loginId));
+    co_await std::move(asked);
+}
+
+QCoro::Task<void> TelegramBridgeClient::ensureBridgeDevice(LoginTokenSource tokens) {
+    checkOpen();
+    auto asked = logins_.ensureDevice(std::move(tokens));
+    co_await std::move(asked);
 }
 
 QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {
@@ -270,7 +262,7 @@ QCoro::Task<bool> TelegramBridgeClient::mirror(QStringList route, std::optional<
     } catch (const BridgeRefused& e) {
         refused = e;
     }
-    if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return false;
+    if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return false;
     throwManageFailure(*refused);
 }
 
@@ -336,7 +328,7 @@ QCoro::Task<bool> TelegramBridgeClient::sponsoredClick(QString roomId, QString e
         refused = e;
     }
     if (refused->errcode == QLatin1String("VANTOR.NOT_AN_AD")) throw SponsoredGone();
-    if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return false;
+    if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return false;
     throwManageFailure(*refused);
 }
 
@@ -356,7 +348,7 @@ QCoro::Task<std::optional<SponsoredReport>> TelegramBridgeClient::sponsoredRepor
     if (refused) {
         if (refused->errcode == QLatin1String("VANTOR.NOT_AN_AD")) throw SponsoredGone();
         if (refused->status == 403) co_return SponsoredReport{false, true, {}};
-        if (refused->status == 404 || refused->status == 405 || refused->status == 501) co_return std::nullopt;
+        if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return std::nullopt;
         throwManageFailure(*refused);
     }
     SponsoredReport report;

@@ -1,15 +1,18 @@
 #pragma once
 // Client of the Telegram bridge's provisioning API (/api/telegram/v3 on the
-// chat host) and of the routes the bridge adds under "vantor": marks mirrored
-// from this app (unread, cleared history, drafts), sponsored messages,
-// scheduled messages, contacts and the management of Telegram chats. Every
-// route but whoami is a POST with the chat's Telegram login as "login_id"
-// (the bridge's default login when none). A bridge without a route answers 404 (without an
-// errcode, or M_UNRECOGNIZED), 405 or 501; a client without an address has no
-// routes at all.
+// chat host): connecting an account (bridge_login_routes.h), and the routes
+// the bridge adds under "vantor": marks mirrored from this app (unread,
+// cleared history, drafts), sponsored messages, scheduled messages, contacts
+// and the management of Telegram chats. Every "vantor" route is a POST with
+// the chat's Telegram login as "login_id" (the bridge's default login when
+// none). A bridge without a route answers 404 (without an errcode, or
+// M_UNRECOGNIZED), 405 or 501; a client without an address has no routes at
+// all. Refusals are read by the tables of bridge_errors.h.
 
 #include "content/shared_contact.h"
+#include "data/bridges/bridge_errors.h"
 #include "data/bridges/bridge_http.h"
+#include "data/bridges/bridge_login_routes.h"
 #include "data/bridges/bridge_status.h"
 #include "data/chat_exception.h"
 #include "data/scheduled.h"
@@ -37,16 +40,6 @@ namespace mx {
 class HttpClient;
 }
 
-// Telegram refused the request; code is its RPC error ("TOPIC_NOT_MODIFIED"), maybe empty.
-class TelegramRefusal final : public ChatException {
-public:
-    TelegramRefusal(QString code, QString message);
-    const QString& code() const { return code_; }
-
-private:
-    QString code_;
-};
-
 // The message is no longer a sponsored message for the bridge.
 struct SponsoredGone : std::exception {
     const char* what() const noexcept override { return "sponsored message gone"; }
@@ -72,8 +65,6 @@ TelegramScheduledList parseScheduledList(const nlohmann::json& answer);
 // The routes of scheduled messages and contacts add 404 VANTOR.NOT_SCHEDULED
 // (scheduledGone) and 413 (fileTooLarge).
 [[noreturn]] void throwScheduledFailure(const BridgeRefused& refused);
-// 404 without an errcode or with M_UNRECOGNIZED, 405, 501.
-bool isMissingRoute(const BridgeRefused& refused);
 
 // One member of the bridge's member page; none without a non-empty "peer".
 // Keys: peer, mxid, name, username, avatar, role, rank, bot, status,
@@ -101,6 +92,17 @@ public:
     // ---- who the bridge knows the user as (GET whoami). 404, or 403
     // M_FORBIDDEN: the empty status.
     QCoro::Task<BridgeStatus> status();
+
+    // ---- connecting a Telegram account: phone number, code, cloud password
+    // (bridge_login_routes.h). start: login/start/phone; reconnectId: an
+    // ended login taken up again.
+    QCoro::Task<TelegramStep> start(std::optional<QString> reconnectId, LoginTokenSource tokens);
+    // The step's value under its field id (login/step/.../user_input).
+    QCoro::Task<TelegramStep> submit(TelegramStep step, QString value);
+    // Drops a login under way; one the bridge already forgot is no failure.
+    QCoro::Task<void> cancel(TelegramStep step);
+    QCoro::Task<void> disconnect(QString loginId);
+    QCoro::Task<void> ensureBridgeDevice(LoginTokenSource tokens);
 
     // ---- marks mirrored from this app; false (or none): the bridge has no route
     QCoro::Task<bool> markDialogUnread(QString roomId, std::optional<QString> loginId, bool unread);
@@ -179,7 +181,11 @@ private:
     // true / false: accepted / no route; other refusals as throwManageFailure.
     QCoro::Task<bool> mirror(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
 
+    // Fails with network when the client has ended.
+    void checkOpen() const;
+
     BridgeHttp http_;
+    BridgeLoginRoutes logins_;
 };
 
 } // namespace tolm

@@ -49,7 +49,7 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       sending(core, client), media(core, client, sending, std::move(goesDirect)), stickers(core, client),
       sharedMedia(core, client), widgets(core, client), directory(core, client), admin(core, client),
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
-      scheduled(core, client, &sending), search(core, client) {
+      scheduled(core, client, &sending), search(core, client), networkLogins(core, client) {
     core.sendChangesTo(&chatList);
 }
 
@@ -117,6 +117,7 @@ MatrixChatService::MatrixChatService(std::shared_ptr<mx::Client> client, std::un
     answers.widgets = &parts.widgets;
     answers.directory = &parts.directory;
     answers.admin = &parts.admin;
+    answers.networkLogins = &parts.networkLogins;
     answerWith(answers);
 }
 

@@ -18,6 +18,7 @@
 #include "data/matrix/media_cache.h"
 #include "data/matrix/media_sending.h"
 #include "data/matrix/mutes.h"
+#include "data/matrix/network_logins.h"
 #include "data/matrix/own_groups.h"
 #include "data/matrix/pinned.h"
 #include "data/matrix/profile.h"
@@ -72,6 +73,7 @@ struct Parts {
     Privacy privacy;
     Scheduled scheduled;
     Search search;
+    NetworkLogins networkLogins;
 };
 
 // The core and the parts one service is assembled from. A service owns its

@@ -548,6 +548,10 @@ void ConversationScreen::changeEvent(QEvent* event) {
 void ConversationScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     followColumns();
+    // On the desktop a chat opened from the list is typed into at once:
+    // the keys would otherwise go to the list's search.
+    if (columns_ && input_ && input_->isVisibleTo(this) && !isAncestorOf(QApplication::focusWidget()))
+        input_->focusField();
 }
 
 void ConversationScreen::followColumns() {

@@ -154,6 +154,11 @@
     X(iconSquareRimTop, 0x4DFFFFFFu, 0x00000000u) \
     X(iconSquareRimBottom, 0x1AFFFFFFu, 0x00000000u) \
     X(searchPillFill, 0xFF2A394Bu, 0xFFFFFFFFu) \
+    X(card, 0xFF1E2632u, 0xFFFFFFFFu) \
+    X(outline, 0xFF4E5A6Cu, 0xFFC9CED3u) \
+    X(cameraButton, 0xFF4A98E8u, 0xFF229AF0u) \
+    X(cameraButtonSplash, 0x33FFFFFFu, 0x33FFFFFFu) \
+    X(onCameraButton, 0xFFFFFFFFu, 0xFFFFFFFFu) \
     X(telegramBadge, 0xFF229ED9u, 0xFF229ED9u) \
     X(onTelegramBadge, 0xFFFFFFFFu, 0xFFFFFFFFu) \
     X(whatsappBadge, 0xFF1DAA61u, 0xFF1DAA61u) \

@@ -169,7 +169,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("ownGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramFolderLists"), QString()},
-        {QStringLiteral("networkLogins"), QString()},
+        {QStringLiteral("networkLogins"), QStringLiteral("NetworkLogins")},
         {QStringLiteral("contacts"), QStringLiteral("Contacts")},
         {QStringLiteral("blocking"), QStringLiteral("Blocking")},
         {QStringLiteral("privacy"), QStringLiteral("Privacy")},
@@ -226,6 +226,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Privacy*>(&group)) part = QStringLiteral("Privacy");
     else if (dynamic_cast<matrix_service::Scheduled*>(&group)) part = QStringLiteral("Scheduled");
     else if (dynamic_cast<matrix_service::Search*>(&group)) part = QStringLiteral("Search");
+    else if (dynamic_cast<matrix_service::NetworkLogins*>(&group)) part = QStringLiteral("NetworkLogins");
     return {&group, part};
 }
 

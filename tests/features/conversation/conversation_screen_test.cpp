@@ -15,6 +15,7 @@
 #include "features/input/mention_panel.h"
 #include "features/input/record_panel.h"
 #include "features/media/desktop_file_actions.h"
+#include "widgets/desktop_column_scope.h"
 #include "features/media/media_slots.h"
 #include "platform/error_log.h"
 #include "support/temp_home.h"
@@ -39,6 +40,7 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -2315,6 +2317,40 @@ TEST(ConversationMentions, NoPanelInADirectChatNorBeforeTheDetailsAreKnown) {
     group.service->details->emit(groupDetails());
     EXPECT_TRUE(group.panelShown()) << "the members arriving fill the open query";
     EXPECT_EQ(rowIds(*group.screen), (QStringList{QStringLiteral("@ann:vantor.chat")}));
+}
+
+// On the desktop the keys typed after opening a chat go to its composer,
+// not to whatever held the focus before (the list's search).
+TEST(ConversationFocus, AChatOpenedOnTheDesktopTakesTheKeysInItsComposer) {
+    Rig rig(MessageList{message(2), message(1, true)});
+    auto* elsewhere = new QLineEdit(rig.theme);
+    rig.theme->layout()->addWidget(elsewhere);
+    elsewhere->show();
+    elsewhere->setFocus();
+    rig.settle();
+    auto* columns = new DesktopColumnScope(rig.theme);
+    rig.theme->layout()->addWidget(columns);
+    auto* layout = new QVBoxLayout(columns);
+    auto* target = new ConversationScreen(rig.scope->container(), conversationUsesOf(rig.scope->container()),
+                                          rig.other->id, columns);
+    layout->addWidget(target);
+    columns->show();
+    rig.settle();
+    auto* field = target->findChild<QTextEdit*>(QStringLiteral("message-field"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("hi"));
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("hi"));
+    EXPECT_TRUE(elsewhere->text().isEmpty());
+
+    // A screen without the desktop's columns leaves the focus where it is.
+    elsewhere->setFocus();
+    auto* plain = new ConversationScreen(rig.scope->container(), conversationUsesOf(rig.scope->container()),
+                                         rig.other->id, rig.theme);
+    rig.theme->layout()->addWidget(plain);
+    plain->show();
+    rig.settle();
+    EXPECT_TRUE(elsewhere->hasFocus());
 }
 
 } // namespace

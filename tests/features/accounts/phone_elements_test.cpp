@@ -1,0 +1,339 @@
+#include "features/accounts/country_screen.h"
+#include "features/accounts/login_elements.h"
+#include "features/accounts/phone_view.h"
+
+#include "widgets/search_pill.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <stdexcept>
+
+using namespace tolm;
+using namespace tolm::accounts;
+
+namespace {
+
+void showAt(QWidget& w, int width, int height) {
+    w.setAttribute(Qt::WA_DontShowOnScreen);
+    w.resize(width, height);
+    w.show();
+    QApplication::processEvents();
+}
+
+TEST(BoldMarkedTest, OddPiecesAreMedium) {
+    using P = std::vector<MarkedPiece>;
+    EXPECT_EQ(boldMarked(QStringLiteral("No marks here.")), (P{{QStringLiteral("No marks here."), false}}));
+    EXPECT_EQ(boldMarked(QStringLiteral("We've sent the code to the **Telegram** app.")),
+              (P{{QStringLiteral("We've sent the code to the "), false},
+                 {QStringLiteral("Telegram"), true},
+                 {QStringLiteral(" app."), false}}));
+    // A single unclosed mark: the rest is medium.
+    EXPECT_EQ(boldMarked(QStringLiteral("Before **after")),
+              (P{{QStringLiteral("Before "), false}, {QStringLiteral("after"), true}}));
+    // Empty pieces are dropped, but still count for the positions.
+    EXPECT_EQ(boldMarked(QStringLiteral("**Bold** plain")),
+              (P{{QStringLiteral("Bold"), true}, {QStringLiteral(" plain"), false}}));
+    EXPECT_EQ(boldMarked(QStringLiteral("a****b")), (P{{QStringLiteral("a"), false}, {QStringLiteral("b"), false}}));
+    EXPECT_TRUE(boldMarked(QString()).empty());
+}
+
+TEST(ShakeTest, ShakesOnlyWhenTheCounterChanges) {
+    auto* field = new QWidget;
+    Shake shake(3, field);
+    showAt(shake, 300, 60);
+    EXPECT_FALSE(shake.running());  // never on first display
+    EXPECT_EQ(field->x(), 0);
+    shake.setShakeCount(3);
+    EXPECT_FALSE(shake.running());
+
+    shake.setShakeCount(2);  // down counts too
+    EXPECT_TRUE(shake.running());
+    shake.advance(100);
+    EXPECT_NEAR(shake.offset(), 10 * std::sin(6 * std::numbers::pi * 0.25) * 0.75, 1e-9);
+    EXPECT_EQ(field->x(), static_cast<int>(std::round(shake.offset())));
+    EXPECT_NE(field->x(), 0);
+    EXPECT_EQ(field->width(), 300);
+    shake.advance(300);
+    EXPECT_FALSE(shake.running());
+    EXPECT_EQ(shake.offset(), 0);
+    EXPECT_EQ(field->x(), 0);
+}
+
+TEST(ShakeTest, ANewShakeStartsOverWhileOneRuns) {
+    Shake shake(0, new QWidget);
+    shake.setShakeCount(1);
+    shake.advance(350);
+    shake.setShakeCount(2);
+    EXPECT_TRUE(shake.running());
+    shake.advance(100);
+    EXPECT_NEAR(shake.offset(), Shake::offsetAt(0.25), 1e-9);
+}
+
+TEST(ShakeTest, OffsetCurve) {
+    EXPECT_EQ(Shake::offsetAt(0), 0);
+    EXPECT_EQ(Shake::offsetAt(1), 0);
+    EXPECT_NEAR(Shake::offsetAt(1.0 / 12), 10 * (1 - 1.0 / 12), 1e-9);  // the first swing's peak
+    EXPECT_NEAR(Shake::offsetAt(0.5), 0, 1e-9);
+    // It dies out: each peak is lower than the one before.
+    EXPECT_GT(std::abs(Shake::offsetAt(1.0 / 12)), std::abs(Shake::offsetAt(3.0 / 12)));
+    EXPECT_GT(std::abs(Shake::offsetAt(3.0 / 12)), std::abs(Shake::offsetAt(5.0 / 12)));
+}
+
+TEST(LoginFieldDecorationTest, BorderAndLabelColours) {
+    const Theme& t = Theme::light(false);
+    struct Case {
+        bool focused;
+        bool refused;
+        LoginFieldLook look;
+    };
+    const Case cases[] = {
+        {false, false, {1, t.colors.outline, t.colors.textSecondary}},
+        {true, false, {2, t.colors.accent, t.colors.accent}},
+        {false, true, {1, t.colors.danger, t.colors.danger}},
+        {true, true, {2, t.colors.danger, t.colors.danger}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.focused << c.refused);
+        EXPECT_EQ(loginFieldDecoration(t, c.focused, c.refused), c.look);
+    }
+}
+
+struct PhoneRig {
+    QString pattern = QStringLiteral("XXX XXX XX XX");
+    QStringList codes;
+    int picks = 0;
+    int submits = 0;
+    std::unique_ptr<TelegramPhoneView> view;
+
+    PhoneRig() {
+        TelegramPhoneView::Uses uses;
+        uses.patternOf = [this] { return pattern; };
+        uses.onCodeChanged = [this](const QString& code) { codes << code; };
+        uses.onPickCountry = [this] { ++picks; };
+        uses.onSubmit = [this] { ++submits; };
+        view = std::make_unique<TelegramPhoneView>(std::move(uses));
+        showAt(*view, 390, 400);
+        QApplication::setActiveWindow(view.get());
+    }
+};
+
+TEST(TelegramPhoneViewTest, TheCountryRowReadsWhatIsChosen) {
+    PhoneRig rig;
+    EXPECT_EQ(rig.view->countryText(), QStringLiteral("Choose a country"));
+    rig.view->setCountry(std::nullopt, true);
+    EXPECT_EQ(rig.view->countryText(), QStringLiteral("Invalid country code"));
+    const Country ru{QStringLiteral("RU"), QStringLiteral("7"), QStringLiteral("Россия"), QStringLiteral("Russia"),
+                     QStringLiteral("XXX XXX XX XX"), true};
+    rig.view->setCountry(ru, true);
+    EXPECT_EQ(rig.view->countryText(), QStringLiteral("Russia"));
+    QTest::mouseClick(rig.view->countryRow(), Qt::LeftButton, {}, QPoint(40, 30));
+    EXPECT_EQ(rig.picks, 1);
+    EXPECT_EQ(rig.view->countryRow()->objectName(), QStringLiteral("telegram-country"));
+}
+
+TEST(TelegramPhoneViewTest, TheRussianTableNamesTheCountryInRussian) {
+    TelegramPhoneView view({});
+    view.setLocale(QLocale(QLocale::Russian));
+    const Country ru{QStringLiteral("RU"), QStringLiteral("7"), QStringLiteral("Россия"), QStringLiteral("Russia"),
+                     QString(), true};
+    view.setCountry(ru, true);
+    EXPECT_EQ(view.countryText(), QStringLiteral("Россия"));
+    view.setCountry(std::nullopt, false);
+    EXPECT_EQ(view.countryText(), QStringLiteral("Выберите страну"));
+}
+
+TEST(TelegramPhoneViewTest, TheCodeFieldTakesFourDigitsAtMost) {
+    PhoneRig rig;
+    QLineEdit* code = rig.view->codeField();
+    EXPECT_EQ(code->objectName(), QStringLiteral("telegram-code"));
+    EXPECT_EQ(code->width(), 52);
+    code->setFocus();
+    QTest::keyClicks(code, QStringLiteral("7a12+34"));
+    EXPECT_EQ(code->text(), QStringLiteral("7123"));  // the fifth digit and the others are refused
+    EXPECT_EQ(rig.codes, (QStringList{"7", "71", "712", "7123"}));
+}
+
+TEST(TelegramPhoneViewTest, TheNumberIsGroupedAsTypedAndTheCaretFollowsTheDigit) {
+    PhoneRig rig;
+    QLineEdit* phone = rig.view->phoneField();
+    EXPECT_EQ(phone->objectName(), QStringLiteral("telegram-phone"));
+    // Focused when the page opens.
+    EXPECT_EQ(QApplication::focusWidget(), phone);
+    QTest::keyClicks(phone, QStringLiteral("9123456789"));
+    EXPECT_EQ(phone->text(), QStringLiteral("912 345 67 89"));
+    // A digit typed in the middle keeps the caret right after it.
+    phone->setCursorPosition(2);  // after "91"
+    QTest::keyClicks(phone, QStringLiteral("0"));
+    EXPECT_EQ(phone->text(), QStringLiteral("910 234 56 789"));
+    EXPECT_EQ(phone->cursorPosition(), 3);
+    QTest::keyClicks(phone, QStringLiteral("x"));  // letters are dropped
+    EXPECT_EQ(phone->text(), QStringLiteral("910 234 56 789"));
+    QTest::keyClick(phone, Qt::Key_Return);
+    EXPECT_EQ(rig.submits, 1);
+}
+
+TEST(TelegramPhoneViewTest, ChoosingACountryRegroupsTheNumber) {
+    PhoneRig rig;
+    rig.pattern.clear();
+    rig.view->phoneField()->setText(QStringLiteral("2125550100"));
+    EXPECT_EQ(rig.view->phoneField()->text(), QStringLiteral("2125550100"));
+    rig.pattern = QStringLiteral("XXX XXX XXXX");
+    rig.view->setCountry(Country{QStringLiteral("US"), QStringLiteral("1"), QString(), QStringLiteral("United States"),
+                                 rig.pattern, true},
+                         true);
+    EXPECT_EQ(rig.view->phoneField()->text(), QStringLiteral("212 555 0100"));
+}
+
+TEST(TelegramPhoneViewTest, ARefusalRedrawsTheFrameAndShowsTheLineUnderIt) {
+    PhoneRig rig;
+    EXPECT_TRUE(rig.view->errorLine()->isHidden());
+    EXPECT_FALSE(rig.view->phoneFrame()->refused());
+    rig.view->setErrorText(QStringLiteral("Invalid phone number."));
+    EXPECT_FALSE(rig.view->errorLine()->isHidden());
+    EXPECT_EQ(rig.view->errorLine()->objectName(), QStringLiteral("telegram-login-error"));
+    EXPECT_EQ(rig.view->errorLine()->text(), QStringLiteral("Invalid phone number."));
+    EXPECT_TRUE(rig.view->phoneFrame()->refused());
+    EXPECT_EQ(rig.view->phoneFrame()->look().border, Theme::of(rig.view.get()).colors.danger);
+    // Below the field frame.
+    EXPECT_GT(rig.view->errorLine()->y(), rig.view->shake()->geometry().bottom());
+    rig.view->setShakeCount(1);
+    EXPECT_TRUE(rig.view->shake()->running());
+    rig.view->setErrorText(std::nullopt);
+    EXPECT_TRUE(rig.view->errorLine()->isHidden());
+    EXPECT_FALSE(rig.view->phoneFrame()->refused());
+}
+
+TEST(TelegramPhoneViewTest, TheFrameLooksFocusedWhileEitherFieldHasFocus) {
+    PhoneRig rig;
+    const Theme& theme = Theme::of(rig.view.get());
+    rig.view->phoneField()->setFocus();
+    EXPECT_TRUE(rig.view->phoneFrame()->focusInside());
+    EXPECT_EQ(rig.view->phoneFrame()->look().border, theme.colors.accent);
+    rig.view->codeField()->setFocus();
+    EXPECT_TRUE(rig.view->phoneFrame()->focusInside());
+    rig.view->countryRow()->setFocus();
+    EXPECT_FALSE(rig.view->phoneFrame()->focusInside());
+    EXPECT_EQ(rig.view->phoneFrame()->look().border, theme.colors.outline);
+}
+
+TEST(TelegramPhoneViewTest, TheSubtitleDefaultsToThePrompt) {
+    TelegramPhoneView view({});
+    EXPECT_EQ(view.header()->title(), QStringLiteral("Your Phone"));
+    EXPECT_EQ(view.header()->subtitle(), QStringLiteral("Please confirm your country code and enter your phone number."));
+    view.setSubtitle(QStringLiteral("Enter the number of your **WhatsApp** account."));
+    EXPECT_EQ(view.header()->subtitle(), QStringLiteral("Enter the number of your **WhatsApp** account."));
+    view.setSubtitle(std::nullopt);
+    EXPECT_EQ(view.header()->subtitle(), QStringLiteral("Please confirm your country code and enter your phone number."));
+}
+
+const char* const kList = R"([
+    {"iso": "US", "code": "1", "ru": "США", "en": "United States", "pattern": "XXX XXX XXXX", "main": true},
+    {"iso": "BS", "code": "1242", "ru": "Багамы", "en": "Bahamas", "pattern": "XXX XXXX"},
+    {"iso": "RU", "code": "7", "ru": "Россия", "en": "Russia", "pattern": "XXX XXX XX XX", "main": true},
+    {"iso": "GB", "code": "44", "ru": "Великобритания", "en": "United Kingdom", "pattern": "XXXX XXXXXX"}
+])";
+
+struct PickerRig {
+    explicit PickerRig(const FutureProvider<Countries>::Create& load)
+        : container({countriesProvider.overrideWith(load)}) {
+        screen = std::make_unique<TelegramCountryScreen>(container);
+        screen->setOnClosed([this](std::optional<Country> c) {
+            ++closes;
+            chosen = std::move(c);
+        });
+        showAt(*screen, 390, 700);
+    }
+    ProviderContainer container;
+    std::unique_ptr<TelegramCountryScreen> screen;
+    int closes = 0;
+    std::optional<Country> chosen;
+};
+
+QCoro::Task<Countries> listed() { co_return parseCountries(QString::fromUtf8(kList)); }
+
+QStringList keys(const CountryList& list) {
+    QStringList out;
+    for (const Country& c : list.countries()) out << CountryList::keyOf(c);
+    return out;
+}
+
+TEST(TelegramCountryScreenTest, ListsByNameAndSearchesByCode) {
+    PickerRig rig([](Ref&) { return listed(); });
+    EXPECT_FALSE(rig.screen->showsNothingFound());
+    EXPECT_EQ(keys(*rig.screen->list()), (QStringList{"country-BS", "country-RU", "country-GB", "country-US"}));
+    const auto row = rig.screen->list()->rowRect(QStringLiteral("country-RU"));
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->height(), 50);
+    EXPECT_EQ(row->top(), 50);
+
+    rig.screen->search()->field()->setFocus();
+    QTest::keyClicks(rig.screen->search()->field(), QStringLiteral("+1"));
+    EXPECT_EQ(rig.screen->query(), QStringLiteral("+1"));
+    EXPECT_EQ(keys(*rig.screen->list()), (QStringList{"country-BS", "country-US"}));
+    QTest::keyClicks(rig.screen->search()->field(), QStringLiteral("9"));
+    EXPECT_TRUE(rig.screen->showsNothingFound());
+    EXPECT_EQ(rig.closes, 0);
+}
+
+TEST(TelegramCountryScreenTest, ATapClosesWithTheCountryAndBackWithNone) {
+    PickerRig rig([](Ref&) { return listed(); });
+    const QRect row = *rig.screen->list()->rowRect(QStringLiteral("country-GB"));
+    EXPECT_EQ(rig.screen->list()->keyAt(row.center()), QStringLiteral("country-GB"));
+    QTest::mouseClick(rig.screen->list()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(rig.closes, 1);
+    ASSERT_TRUE(rig.chosen.has_value());
+    EXPECT_EQ(rig.chosen->iso, QStringLiteral("GB"));
+
+    PickerRig back([](Ref&) { return listed(); });
+    QTest::mouseClick(back.screen->backButton(), Qt::LeftButton);
+    EXPECT_EQ(back.closes, 1);
+    EXPECT_FALSE(back.chosen.has_value());
+    QTest::keyClick(back.screen.get(), Qt::Key_Escape);
+    EXPECT_EQ(back.closes, 1);  // closes once
+}
+
+TEST(TelegramCountryScreenTest, TheKeyboardPicksACountry) {
+    PickerRig rig([](Ref&) { return listed(); });
+    QApplication::setActiveWindow(rig.screen.get());
+    rig.screen->search()->field()->setFocus();
+    QTest::keyClick(rig.screen->search()->field(), Qt::Key_Down);
+    EXPECT_TRUE(rig.screen->list()->hasFocus());
+    EXPECT_EQ(rig.screen->list()->current(), 0);
+    QTest::keyClick(rig.screen->list(), Qt::Key_Down);
+    QTest::keyClick(rig.screen->list(), Qt::Key_Return);
+    ASSERT_TRUE(rig.chosen.has_value());
+    EXPECT_EQ(rig.chosen->iso, QStringLiteral("RU"));
+}
+
+TEST(TelegramCountryScreenTest, ShowsNothingFoundWhileTheListLoadsOrAfterItFailed) {
+    PickerRig failed([](Ref&) -> QCoro::Task<Countries> {
+        return []() -> QCoro::Task<Countries> {
+            throw std::runtime_error("missing");
+            co_return Countries{};
+        }();
+    });
+    EXPECT_TRUE(failed.screen->showsNothingFound());
+    EXPECT_TRUE(failed.screen->list()->countries().empty());
+}
+
+TEST(TelegramCountryScreenTest, TheRussianTableSortsAndSearchesRussianNames) {
+    ProviderContainer container({countriesProvider.overrideWith([](Ref&) { return listed(); })});
+    QWidget host;
+    host.setLocale(QLocale(QLocale::Russian));
+    auto* screen = new TelegramCountryScreen(container, &host);
+    EXPECT_EQ(keys(*screen->list()), (QStringList{"country-BS", "country-GB", "country-RU", "country-US"}));
+    screen->setQuery(QStringLiteral("рос"));
+    EXPECT_EQ(keys(*screen->list()), (QStringList{"country-RU"}));
+}
+
+} // namespace
