@@ -6,6 +6,9 @@
 
 #include "support/failure_of.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
+
 namespace tolm::test {
 namespace network_logins {
 
@@ -98,8 +101,15 @@ TEST_F(NetworkLoginsTest, EachNetworksStepsGoToItsBridge) {
     EXPECT_EQ(odd.error(), ChatError::unknown);
     EXPECT_EQ(odd.message(), std::optional<QString>(QStringLiteral("telegram: not a step")));
 
-    // The web login's proxy is not in place yet: a clear failure.
-    EXPECT_EQ(failureOf(logins.instagramProxy()).error(), ChatError::instagramUnavailable);
+    // The web login's proxy: a loopback port with its own credential, until closed.
+    const std::unique_ptr<InstagramProxy> proxy = wait(logins.instagramProxy());
+    ASSERT_TRUE(proxy);
+    EXPECT_NE(proxy->port(), 0);
+    EXPECT_FALSE(proxy->password().isEmpty());
+    proxy->close();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, proxy->port());
+    EXPECT_FALSE(late.waitForConnected(1000));
 }
 
 } // namespace network_logins
