@@ -120,6 +120,16 @@ TEST(InstagramTunnelTest, AChatHostThatClosesOrIsAbsentIsANetworkFailure) {
     EXPECT_EQ(test::failureOf(tunnel->open(QStringLiteral("www.instagram.com"), 443)).error(), ChatError::network);
 }
 
+TEST(InstagramTunnelTest, AChatHostWhoseCertificateFailsIsNeverSentTheToken) {
+    // A TLS server with a certificate of an authority the system does not
+    // trust (and for other names): the handshake fails before any request.
+    LoopbackTlsSite untrusted;
+    auto tunnel = tunnelTo(QStringLiteral("https://127.0.0.1:%1/api/instagram/tunnel/v1").arg(untrusted.port()));
+    const ChatException e = test::failureOf(tunnel->open(QStringLiteral("www.instagram.com"), 443));
+    EXPECT_EQ(e.error(), ChatError::network);
+    EXPECT_FALSE(e.toString().contains(kToken));
+}
+
 TEST(InstagramTunnelTest, AChatHostThatNeverAnswersTimesOut) {
     LoopbackTlsSite site;
     FakeTunnelHost host(site.port());
