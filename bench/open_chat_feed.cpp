@@ -3,7 +3,9 @@
 // applied, the chat's list built with what it changed, handed through the
 // list feed to the message list, which builds, measures and lays out the
 // touched rows, and the window's repaint of them (900 × 800). Counters split the time:
-// sync_ms, list_ms (the list build) and view_ms (the view and the frame).
+// sync_ms, list_ms (the list build) and view_ms (the view and the frame),
+// of it frame_ms (the window's repaint alone); painted_share is the part of
+// the viewport painted anew per message (the rest moved on the screen).
 // The sync's wall time includes the hand-off to the store thread, which
 // writes the event to disk while the main thread waits; sync_cpu_ms is the
 // main thread's own work of it (and total_cpu_ms that of the whole path).
@@ -18,10 +20,12 @@
 #include "features/chat/message_list.h"
 #include "matrix_client/client.h"
 #include "matrix_client/timeline.h"
+#include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QImage>
@@ -61,11 +65,15 @@ struct Chat : bench::OfflineRoom {
     }
 };
 
-// Counts the paint events a widget gets.
+// Counts the paint events a widget gets and the pixels they paint.
 struct PaintCount final : QObject {
     int count = 0;
+    double pixels = 0;
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++count;
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += double(r.width()) * r.height();
+        }
         return false;
     }
 };
@@ -77,6 +85,8 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     matrix_service::TimelineRows rows;
     MessageListFeed feed(messageKey);
 
+    // The program's own look (its style paints the scroll bar).
+    applyAppLook(Theme::light(true));
     ThemeScope scope{Theme::light(true)};
     auto* list = new MessageListView(&scope);
     scope.resize(900, 800);
@@ -108,7 +118,8 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     repaint();
     if (list->shown().size() < std::size_t(count)) state.SkipWithError("the list is short");
 
-    double sync = 0, build = 0, view = 0, syncCpu = 0, totalCpu = 0;
+    double sync = 0, build = 0, view = 0, frames = 0, syncCpu = 0, totalCpu = 0;
+    const double pixelsBefore = painted.pixels;
     QElapsedTimer timer;
     for (auto _ : state) {
         const double cpu0 = threadCpuNs();
@@ -120,6 +131,7 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
         const double afterBuild = double(timer.nsecsElapsed());
         if (rows.changes) feed.emit(built, *rows.changes);
         else feed.emit(built);
+        const double afterRows = double(timer.nsecsElapsed());
         if (!repaint()) state.SkipWithError("the change was not painted");
         const double total = double(timer.nsecsElapsed());
         const double cpuEnd = threadCpuNs();
@@ -127,6 +139,7 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
         sync += afterSync;
         build += afterBuild - afterSync;
         view += total - afterBuild;
+        frames += total - afterRows;
         syncCpu += cpuSync - cpu0;
         totalCpu += cpuEnd - cpu0;
     }
@@ -135,8 +148,11 @@ void BM_NewMessageFromSyncToPaintedChange(benchmark::State& state) {
     state.counters["sync_cpu_ms"] = syncCpu / n;
     state.counters["list_ms"] = build / n;
     state.counters["view_ms"] = view / n;
+    state.counters["frame_ms"] = frames / n;
     state.counters["total_cpu_ms"] = totalCpu / n;
     state.counters["after_sync_ms"] = (build + view) / n;
+    // The share of the viewport the window painted anew per message.
+    state.counters["painted_share"] = (painted.pixels - pixelsBefore) / double(state.iterations()) / (900.0 * 800.0);
 }
 BENCHMARK(BM_NewMessageFromSyncToPaintedChange)
     ->Arg(100)

@@ -577,7 +577,7 @@ std::unique_ptr<QWidget> menus(const Theme& theme) {
 } // namespace
 
 const std::vector<GalleryEntry>& elementGallery() {
-    static const std::vector<GalleryEntry> entries{
+    static std::vector<GalleryEntry> entries{
         {QStringLiteral("colours"), colours},
         {QStringLiteral("text-styles"), textStyles},
         {QStringLiteral("avatars"), avatars},
@@ -594,6 +594,11 @@ const std::vector<GalleryEntry>& elementGallery() {
         {QStringLiteral("texts-ru"), [](const Theme& t) { return texts(t, true); }},
         {QStringLiteral("composer"), composer},
     };
+    static const bool withKit = [] {
+        for (GalleryEntry& entry : kitGallery()) entries.push_back(std::move(entry));
+        return true;
+    }();
+    (void)withKit;
     return entries;
 }
 

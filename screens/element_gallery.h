@@ -20,6 +20,8 @@ struct GalleryEntry {
 };
 
 const std::vector<GalleryEntry>& elementGallery();
+// The settings page and phone login elements (kit_gallery.cpp), part of the above.
+std::vector<GalleryEntry> kitGallery();
 
 // The file names the gallery writes: element-<name>-<light|night>.png.
 std::vector<QString> elementGalleryFiles();

@@ -641,6 +641,16 @@ void InfoRow::setCaption(std::optional<QString> caption) {
     relayout();
 }
 
+void InfoRow::setValueColor(std::optional<QColor> color) {
+    valueColor_ = std::move(color);
+    update();
+}
+
+QColor InfoRow::valueColor() const {
+    const Theme& theme = Theme::of(this);
+    return valueColor_.value_or(theme.text.rowTitle.colorOr(theme.colors.text));
+}
+
 void InfoRow::setMaxLines(int lines) {
     maxLines_ = std::max(1, lines);
     relayout();
@@ -757,8 +767,7 @@ void InfoRow::paintEvent(QPaintEvent*) {
     const double x = textStart();
     const double w = textWidth(width());
     for (const QString& line : values) {
-        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueStyle.colorOr(theme.colors.text),
-                   Qt::AlignLeft);
+        drawElided(p, QRectF(x, y, w, valueStyle.lineHeight()), line, valueStyle, valueColor(), Qt::AlignLeft);
         y += valueStyle.lineHeight();
     }
     if (caption_) {
@@ -1010,10 +1019,12 @@ ProfileHeader::ProfileHeader(QWidget* avatar, Options options, QWidget* parent)
     titleTarget->setAccessibleName(options_.title);
     auto* name = new HeaderText(options_.title, true, false, titleTop(s), titleTarget);
     name->setObjectName(QStringLiteral("profile-title"));
+    name_ = name;
     if (options_.verifiedLabel) {
         auto* badge = new VerifiedBadge(20, *options_.verifiedLabel, titleTarget);
         badge->setObjectName(QStringLiteral("profile-verified"));
         badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        verified_ = badge;
     }
     if (options_.subtitle && !options_.subtitle->isEmpty()) {
         auto* sub = new HeaderText(*options_.subtitle, false, options_.subtitleActive, subtitleTop(s), this);
@@ -1032,8 +1043,8 @@ void ProfileHeader::layoutParts() {
     const double s = options_.avatarSize;
     avatarArea_->move((width() - avatarArea_->width()) / 2, 11);
     const int lineWidth = std::max(0, width() - 48);
-    auto* name = titleLine_->findChild<HeaderText*>(QStringLiteral("profile-title"));
-    auto* badge = titleLine_->findChild<QWidget*>(QStringLiteral("profile-verified"));
+    auto* name = static_cast<HeaderText*>(name_);
+    QWidget* badge = verified_;
     const double lineHeight = name->style().lineHeight();
     titleLine_->setGeometry(24, static_cast<int>(std::floor(titleTop(s))), lineWidth, ceilPx(lineHeight + 1));
     if (badge) {

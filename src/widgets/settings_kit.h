@@ -14,18 +14,22 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QPainterPath>
 #include <QRectF>
 #include <QScrollArea>
+#include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
-class QLabel;
+class QPainter;
 class QToolButton;
 class QVBoxLayout;
 
@@ -320,6 +324,10 @@ public:
     void setValue(const QString& value);
     const QString& valueText() const { return valueText_; }
     void setCaption(std::optional<QString> caption);
+    // Replaces the value style's colour (a state shown in the success or
+    // danger colour, an action in the accent colour).
+    void setValueColor(std::optional<QColor> color);
+    QColor valueColor() const;
     void setMaxLines(int lines);
     void setCaptionMaxLines(int lines);
     void setLeading(QWidget* leading);
@@ -348,6 +356,7 @@ private:
     void relayout();
     QString valueText_;
     std::optional<QString> caption_;
+    std::optional<QColor> valueColor_;
     int maxLines_ = 1;
     int captionMaxLines_ = 3;
     QWidget* leading_ = nullptr;
@@ -495,6 +504,8 @@ private:
     QWidget* avatar_;
     QAbstractButton* camera_ = nullptr;
     QWidget* titleLine_;
+    QWidget* name_;
+    QWidget* verified_ = nullptr;
     QWidget* subtitleLine_ = nullptr;
 };
 

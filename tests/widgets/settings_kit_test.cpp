@@ -177,6 +177,16 @@ TEST(InfoRowTest, GrowsToItsLineLimitPlusPadding) {
     EXPECT_EQ(shortCaptioned.heightForWidth(300), 60);
 }
 
+TEST(InfoRowTest, TheValueMayTakeAColourOfItsOwn) {
+    InfoRow state(QStringLiteral("Connected"));
+    const Theme& theme = Theme::of(&state);
+    EXPECT_EQ(state.valueColor(), theme.text.rowTitle.colorOr(theme.colors.text));
+    state.setValueColor(theme.colors.success);
+    EXPECT_EQ(state.valueColor(), theme.colors.success);
+    state.setValueColor(std::nullopt);
+    EXPECT_EQ(state.valueColor(), theme.text.rowTitle.colorOr(theme.colors.text));
+}
+
 TEST(InfoRowTest, LongPressIsAttachedOnlyWithAnAction) {
     InfoRow r(QStringLiteral("+7 912 345 67 89"), QStringLiteral("Phone"));
     EXPECT_FALSE(r.hasLongPress());

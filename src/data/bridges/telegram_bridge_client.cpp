@@ -2,6 +2,7 @@
 
 #include "base/json_read.h"
 #include "data/bridges/login_steps.h"
+#include "data/telegram/sponsored_reader.h"
 #include "data/telegram/telegram_chat_info.h"
 
 #include <QRegularExpression>
@@ -351,19 +352,7 @@ QCoro::Task<std::optional<SponsoredReport>> TelegramBridgeClient::sponsoredRepor
         if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return std::nullopt;
         throwManageFailure(*refused);
     }
-    SponsoredReport report;
-    if (answer.is_object()) {
-        report.done = json::boolean(answer, "done").value_or(false);
-        if (!report.done)
-            if (const auto* options = json::member(answer, "options"); options && options->is_array())
-                for (const auto& entry : *options) {
-                    if (!entry.is_object()) continue;
-                    auto key = json::text(entry, "option");
-                    auto text = json::text(entry, "text");
-                    if (key && text) report.options.push_back({*key, *text});
-                }
-    }
-    co_return report;
+    co_return sponsoredReportOf(answer);
 }
 
 // ---- scheduled messages and contacts

@@ -10,6 +10,7 @@
 #include "data/matrix/names.h"
 #include "data/matrix/room_helpers.h"
 #include "data/matrix/send_queue.h"
+#include "data/telegram/bot_markup_reader.h"
 #include "data/telegram/content_readers.h"
 #include "data/telegram/service_line_readers.h"
 #include "matrix_client/client.h"
@@ -89,7 +90,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
     MessageFieldReaders r;
     r.update = [](const QString&, const Json&) -> std::optional<UpdateAnnouncement> { return std::nullopt; };
     r.buttons = [](const QString&, const QString&, const Json&) { return std::vector<std::vector<MessageButton>>{}; };
-    r.markup = [](const Json&) -> std::optional<TelegramMarkup> { return std::nullopt; };
+    r.markup = [](const Json& content) { return telegramMarkupOf(content); };
     r.quote = [](const Json& content) -> std::optional<TelegramQuote> {
         const Json* v = json::member(content, "com.vantor.tg_quote");
         if (!v || !v->is_object()) return std::nullopt;

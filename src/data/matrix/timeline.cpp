@@ -843,7 +843,7 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     // The whole list anew.
     MessageList out = std::move(front);
     out.reserve(out.size() + events.size());
-    std::vector<mx::EventPtr> outEvents(out.size());
+    std::deque<mx::EventPtr> outEvents(out.size());
     rows.replies.clear();
     rows.calls.clear();
     for (std::size_t i = 0; i < events.size(); ++i) {

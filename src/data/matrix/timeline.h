@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <unordered_map>
@@ -67,8 +68,9 @@ class OpenTimelineView;
 struct TimelineRows {
     MessageList messages;
     // Each row's event; null for the send queue's rows in front (echoes the
-    // window does not hold yet, uploads being prepared).
-    std::vector<mx::EventPtr> events;
+    // window does not hold yet, uploads being prepared). A new row at the
+    // newest end goes in front without moving the others.
+    std::deque<mx::EventPtr> events;
     // What the last build changed; none for a first list.
     std::optional<RowChanges> changes;
 

@@ -77,8 +77,13 @@ std::optional<TelegramPoll> TelegramPoll::of(const Json& content) {
     const Json* v = json::member(content, "com.vantor.tg_poll");
     if (!v || !v->is_object()) return std::nullopt;
     TelegramPoll poll;
+    // A numeric id becomes its digits; a real is refused, as a double cannot
+    // hold every 20-digit id.
     if (auto id = json::text(*v, "id")) poll.id = *id;
-    else if (auto n = json::integer(*v, "id")) poll.id = QString::number(*n);
+    else if (const Json* n = json::member(*v, "id"); n && n->is_number_unsigned())
+        poll.id = QString::number(n->get<std::uint64_t>());
+    else if (n && n->is_number_integer())
+        poll.id = QString::number(n->get<std::int64_t>());
     const auto question = json::text(*v, "question");
     if (poll.id.isEmpty() || !question || trimmedText(*question).isEmpty()) return std::nullopt;
     poll.question = *question;
@@ -91,7 +96,8 @@ std::optional<TelegramPoll> TelegramPoll::of(const Json& content) {
         if (!options.insert(*option).second) return std::nullopt;  // two answers under one option id
         poll.answers.push_back({*option, json::text(a, "text").value_or(QString())});
     }
-    if (poll.answers.size() < 2 || poll.answers.size() > 65) return std::nullopt;
+    // Both readers of polls must accept it: 2 to 32 answers (see NOTES.md).
+    if (poll.answers.size() < 2 || poll.answers.size() > 32) return std::nullopt;
     poll.multiple = isTrue(*v, "multiple");
     poll.quiz = isTrue(*v, "quiz");
     poll.isPublic = isTrue(*v, "public");

@@ -18,4 +18,16 @@ namespace tolm {
 // with a host is left out, so that a click never opens anything else.
 std::optional<TelegramSponsored> telegramSponsoredOf(const QString& eventId, const nlohmann::json& content);
 
+// The bridge's answer to reporting a sponsored message: done when "done" is
+// true; else the choices of "options" ({option, text}, a blank text skipped)
+// with the trimmed "title"; none when neither. (A 403 is the refused answer,
+// which the bridge client makes.)
+std::optional<SponsoredReport> sponsoredReportOf(const nlohmann::json& answer);
+
+// The state of a chat export: "state" running, done, stopped or failed (else
+// none), "name" (text), and the counts "messages", "files", "bytes" and
+// "skipped" (0 unless a whole number of 1 or more; huge numbers that do not
+// fit are 0 too). None when the answer is not an object.
+std::optional<TelegramExport> telegramExportOf(const nlohmann::json& answer);
+
 } // namespace tolm

@@ -1,6 +1,5 @@
 #include "base/json_read.h"
 #include "data/telegram/telegram_folders.h"
-#include "data/telegram/telegram_stories.h"
 
 namespace tolm {
 
@@ -22,18 +21,6 @@ std::vector<nlohmann::json> objectsIn(const json::Json& doc, const char* key) {
 }
 
 } // namespace
-
-TelegramStories decodeTelegramStories(const std::optional<QString>& text) {
-    TelegramStories stories;
-    if (auto doc = objectOf(text)) stories.peers = objectsIn(*doc, "peers");
-    return stories;
-}
-
-QString encodeTelegramStories(const TelegramStories& stories) {
-    nlohmann::json doc;
-    doc["peers"] = stories.peers;
-    return QString::fromStdString(doc.dump());
-}
 
 TelegramFolders decodeTelegramFolders(const std::optional<QString>& text) {
     TelegramFolders folders;

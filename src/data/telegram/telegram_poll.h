@@ -1,12 +1,17 @@
 #pragma once
 // A Telegram poll carried by a message ("com.vantor.tg_poll").
 
+#include "base/feed.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -21,7 +26,7 @@ struct TelegramPollAnswer {
 struct TelegramPoll {
     QString id;
     QString question;
-    std::vector<TelegramPollAnswer> answers;  // 2 to 65
+    std::vector<TelegramPollAnswer> answers;  // 2 to 32, distinct option ids
     bool multiple = false;
     bool quiz = false;
     bool isPublic = false;  // voters visible; otherwise anonymous
@@ -32,6 +37,63 @@ struct TelegramPoll {
 
     // The poll of a message content ("com.vantor.tg_poll"), or none.
     static std::optional<TelegramPoll> of(const nlohmann::json& content);
+};
+
+// One voter of a public poll, as the bridge lists them.
+struct TelegramVoter {
+    QString peer;                   // never empty
+    QString name;                   // empty when the bridge gave none
+    std::optional<QString> avatar;  // mxc address only
+    std::optional<QString> mxid;    // begins with "@"
+
+    bool operator==(const TelegramVoter&) const = default;
+};
+
+// The voters of one answer: {"option": id, "voters": [{peer, name, avatar,
+// mxid}, ...]}. None without a non-empty option text; voters without a peer
+// are skipped. A numeric peer becomes its digits.
+struct TelegramOptionVoters {
+    QString option;
+    std::vector<TelegramVoter> voters;
+
+    bool operator==(const TelegramOptionVoters&) const = default;
+    static std::optional<TelegramOptionVoters> tryParse(const nlohmann::json& value);
+};
+std::optional<TelegramVoter> telegramVoterOf(const nlohmann::json& value);
+
+// The votes an answer received.
+struct PollAnswerVotes {
+    QString option;
+    std::int64_t voters = 0;
+
+    bool operator==(const PollAnswerVotes&) const = default;
+};
+
+// Whole percents per option id. A total of 0 or less leaves every answer at
+// 0; otherwise each gets its share rounded down and, only when the non-zero
+// percents are not all equal, the points missing to 100 go one each to the
+// answers above 0 with the largest cut-off fractions (ties: the smaller
+// percent first).
+std::map<QString, int> pollPercents(const std::vector<PollAnswerVotes>& answers, std::int64_t total);
+
+// The chats whose bridge has shown it cannot make polls there; it starts
+// empty and only grows. Watchers hear a new set each time a chat is added.
+class TelegramPollsOff {
+public:
+    TelegramPollsOff() : feed_(std::set<QString>{}) {}
+    const std::set<QString>& value() const { return *feed_.value(); }
+    bool has(const QString& chatId) const { return value().count(chatId) > 0; }
+    // Puts the chat in (a new set for the watchers); nothing when it is there.
+    void add(const QString& chatId) {
+        if (has(chatId)) return;
+        std::set<QString> next = value();
+        next.insert(chatId);
+        feed_.emit(next);
+    }
+    Feed<std::set<QString>>& feed() { return feed_; }
+
+private:
+    Feed<std::set<QString>> feed_;
 };
 
 } // namespace tolm

@@ -123,9 +123,9 @@ QLineEdit* bareField(const QString& key, QWidget* parent) {
     field->setFrame(false);
     const Theme& theme = Theme::of(parent);
     field->setFont(theme.text.fieldText.font());
+    // Only the ground is the field's own: the text colour follows the theme in force.
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, theme.text.fieldText.colorOr(theme.colors.text));
     field->setPalette(palette);
     return field;
 }

@@ -5,15 +5,61 @@
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QDateTime>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolTip>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tolm::bubble {
+namespace {
+
+// A scroll bar that paints only when what it shows changed: a longer list
+// whose thumb stands where it stood (a long chat at its newest end) costs no
+// paint.
+class SteadyScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override {
+        if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
+            return;
+        shown_.reset();
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override {
+        shown_ = lookNow();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect thumb;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look lookNow() const {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+    std::optional<Look> shown_;
+};
+
+} // namespace
 
 BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), clock_(SystemClock::shared()) {
     setObjectName(QStringLiteral("message-list"));
+    setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, this));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
@@ -235,6 +281,7 @@ void BubbleListView::measure(double width) {
     measuredHeight_ = viewport()->height();
     measuredWidth_ = width;
     measuredTheme_ = ctx.theme;
+    ++layoutRound_;  // every row may stand elsewhere now
     tops_.assign(entries_.size() + 1, 0);
     smallLayouts_.assign(entries_.size(), RowLayout{});
     // Any row may hold its layouts until the next paint sorts them out.
@@ -293,6 +340,7 @@ void BubbleListView::entriesChanged(std::size_t first) {
         return;
     }
     const std::size_t count = entries_.size();
+    changedFrom_ = std::min(changedFrom_, first);
     // Animations placed on rows that moved are placed again.
     stickerViews_.erase(stickerViews_.lower_bound(first), stickerViews_.end());
     tops_.resize(count + 1);
@@ -486,13 +534,107 @@ void BubbleListView::hideTooltip() {
     }
 }
 
-void BubbleListView::paintEvent(QPaintEvent*) {
+void BubbleListView::holdRepaints(bool hold) {
+    repaintsHeld_ = hold;
+    if (!hold && std::exchange(repaintAsked_, false))
+        repaintRows();
+}
+
+bool BubbleListView::mayMoveOnScreen() const {
+    const QWidget* view = viewport();
+    if (!view->isVisible() || view->testAttribute(Qt::WA_WState_InPaintEvent) || !plainRows())
+        return false;
+    // Moved pixels land on whole pixels only at a whole pixel ratio.
+    if (const double ratio = view->devicePixelRatioF(); ratio != std::floor(ratio))
+        return false;
+    // Widgets over the rows (stickers, GIFs, the loading ring) would move with the pixels.
+    for (const QObject* child : view->children())
+        if (const auto* widget = qobject_cast<const QWidget*>(child); widget && !widget->isHidden())
+            return false;
+    return true;
+}
+
+void BubbleListView::repaintRows() {
+    if (repaintsHeld_) {
+        repaintAsked_ = true;
+        return;
+    }
+    QWidget* view = viewport();
+    const auto whole = [&] {
+        painted_.reset();
+        view->update();
+    };
+    const Theme* theme = &Theme::of(this);
+    if (!painted_ || !mayMoveOnScreen() || painted_->layout != layoutRound_ || painted_->size != view->size()
+        || painted_->theme != theme || measuredWidth_ != view->width() || measuredHeight_ != view->height()
+        || measuredTheme_ != theme)
+        return whole();
+    const double shifted = verticalScrollBar()->value() - paintShift();
+    if (shifted != std::floor(shifted))
+        return whole();
+    const int scroll = int(shifted);
+    const int dy = painted_->scroll - scroll;
+    const int width = view->width();
+    const int height = view->height();
+    if (std::abs(dy) >= height)
+        return whole();
+    // What is painted anew, where it stands once the rest moved: the rows
+    // replaced since the last paint and all below them, the rows that paint
+    // by their place (when they moved) and the rows still animating.
+    QRegion fresh;
+    const std::size_t count = entries_.size();
+    if (changedFrom_ != SIZE_MAX) {
+        const double top = std::max(0.0, std::floor(tops_[std::min(changedFrom_, count)] - scroll));
+        if (top < height)
+            fresh += QRect(0, int(top), width, height - int(top));
+    }
+    const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1,
+                                             double(scroll));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (auto i = std::size_t(firstBelow - (tops_.begin() + 1)); i < count && tops_[i] <= scroll + height; ++i) {
+        const MessageRow* row = messageRowAt(i);
+        if (!row || !((dy != 0 && row->paintsByPlace(*theme)) || row->animating(now)))
+            continue;
+        const double top = std::floor(tops_[i] - scroll);
+        fresh += QRect(0, int(top), width, int(std::ceil(tops_[i + 1] - scroll - top)) + 1);
+    }
+    changedFrom_ = SIZE_MAX;
+    painted_->scroll = scroll;
+    if (dy != 0)
+        view->scroll(0, dy, view->rect());
+    if (!fresh.isEmpty())
+        view->update(fresh);
+}
+
+void BubbleListView::repaintLayers() {
+    // The last paint showed no layer (it was plain), and none is to come.
+    if (painted_ && plainRows())
+        return;
+    viewport()->update();
+}
+
+void BubbleListView::paintEvent(QPaintEvent* event) {
     measure();
     const RowContext ctx = context();
     const Theme& theme = *ctx.theme;
     QPainter p(viewport());
     p.fillRect(viewport()->rect(), theme.colors.chatBackground);
     const double scroll = verticalScrollBar()->value() - paintShift();
+    // What the screen holds now, when this paint goes to it (not a
+    // rendering elsewhere): the plain rows at this scroll, where the paint
+    // covered the view or the rest still stands at this scroll.
+    QBackingStore* store = viewport()->backingStore();
+    if (store && p.paintEngine() && p.paintEngine()->paintDevice() == store->paintDevice()) {
+        const bool wholeView = QRegion(viewport()->rect()).subtracted(event->region()).isEmpty();
+        const bool stands = painted_ && painted_->scroll == scroll && painted_->layout == layoutRound_
+                            && painted_->size == viewport()->size() && painted_->theme == ctx.theme;
+        if (plainRows() && scroll == std::floor(scroll) && (wholeView || stands))
+            painted_ = Painted{int(scroll), viewport()->size(), ctx.theme, layoutRound_};
+        else
+            painted_.reset();
+        if (wholeView)
+            changedFrom_ = SIZE_MAX;
+    }
     const double bottom = scroll + viewport()->height();
     const QDateTime now = QDateTime::currentDateTime();
     // Only the rows in view are painted; rows that went far out of view
@@ -503,6 +645,14 @@ void BubbleListView::paintEvent(QPaintEvent*) {
     const std::size_t first = std::size_t(firstAbove - (tops_.begin() + 1));
     std::size_t last = first;
     while (last < count && tops_[last] <= bottom) ++last;
+    // Of those, the rows near what the paint asks for (the rest of the view
+    // stands); a row's shadow may reach a little past its bounds.
+    constexpr double kBleed = 8;
+    const QRect asked = event->region().boundingRect();
+    std::size_t paintFrom = first;
+    while (paintFrom < last && tops_[paintFrom + 1] + kBleed < scroll + asked.top()) ++paintFrom;
+    std::size_t paintTo = last;
+    while (paintTo > paintFrom && tops_[paintTo - 1] - kBleed > scroll + asked.bottom() + 1) --paintTo;
     const double far = 2.0 * viewport()->height();
     auto release = [&](std::size_t i) {
         if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
@@ -517,7 +667,7 @@ void BubbleListView::paintEvent(QPaintEvent*) {
     while (heldTo_ > std::max(last, heldFrom_) && tops_[heldTo_ - 1] > bottom + far) release(--heldTo_);
     heldFrom_ = std::min(heldFrom_, first);
     heldTo_ = std::max(heldTo_, last);
-    for (std::size_t i = first; i < last; ++i) {
+    for (std::size_t i = paintFrom; i < paintTo; ++i) {
         auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i]);
         if (tops_[i + 1] < scroll || tops_[i] > bottom)
             continue;
@@ -550,8 +700,9 @@ void BubbleListView::resizeEvent(QResizeEvent* event) {
     placeAnimations();
 }
 
-void BubbleListView::scrollContentsBy(int dx, int dy) {
-    QAbstractScrollArea::scrollContentsBy(dx, dy);
+void BubbleListView::scrollContentsBy(int, int) {
+    // The rows painted move with the scroll; only what comes into view is painted.
+    repaintRows();
     placeAnimations();
 }
 

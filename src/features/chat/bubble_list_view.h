@@ -12,8 +12,10 @@
 #include <QPainterPath>
 #include <QPointer>
 
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include <memory>
@@ -150,6 +152,23 @@ protected:
     virtual void measured() {}
     // The scroll range is being set after measuring (not a scroll by the user).
     bool measuring() const { return measuring_; }
+    // Shows what moved or changed since the last paint: the rows that were
+    // painted and still stand as they were, only higher or lower, are moved
+    // on the screen (QWidget::scroll), and only the rows changed since
+    // (entriesChanged) or painted by their place are painted again. Anything
+    // the list cannot vouch for repaints the whole view.
+    void repaintRows();
+    // While held, repaintRows only notes that it was asked; the release runs it once.
+    void holdRepaints(bool hold);
+    // What the rows' hooks and paintOver add is none (no layer over the
+    // rows, no row faded, moved aside or shifted by a fraction of a pixel):
+    // painted rows may then be moved on the screen. Subclasses say.
+    virtual bool plainRows() const { return true; }
+    // A layer over the rows (paintOver) may have changed: repainted unless
+    // none was painted and none is to be.
+    void repaintLayers();
+    // The last paint is not the rows' picture (the view painted something else).
+    void forgetPainted() { painted_.reset(); }
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -177,7 +196,21 @@ private:
     void placeGifs();
     void placeAnimations();
 
+    // What the screen holds from the last paint of the rows (see repaintRows).
+    struct Painted {
+        int scroll = 0;  // the content's y at the viewport's top
+        QSize size;
+        const Theme* theme = nullptr;
+        std::uint64_t layout = 0;
+    };
+    bool mayMoveOnScreen() const;
+
     std::vector<Entry> entries_;
+    std::optional<Painted> painted_;
+    std::uint64_t layoutRound_ = 0;       // one more at every whole measure
+    std::size_t changedFrom_ = SIZE_MAX;  // the first row replaced since the last paint
+    bool repaintsHeld_ = false;
+    bool repaintAsked_ = false;
     std::vector<double> tops_;
     std::vector<RowLayout> smallLayouts_;
     double measuredWidth_ = -1;

@@ -197,7 +197,11 @@ void MessageListView::showHistoryState() {
                     int(topInset_ + (band - busy_->height()) / 2));
     }
     busy_->setVisible(loading);
-    viewport()->update();
+    // The pill of an empty or failed history is painted over the view; rows
+    // shown before and after need nothing here.
+    const HistoryShown state = historyShown();
+    if (state != HistoryShown::rows || historyPainted_ != state) viewport()->update();
+    historyPainted_ = state;
 }
 
 void MessageListView::setSelected(std::optional<std::set<QString>> selected) {
@@ -261,6 +265,8 @@ void MessageListView::applyRows(const QDateTime& now) {
     const std::optional<RowKey> lineBefore = lineKey_;
     everSet_ = true;
     now_ = now;
+    // One repaint for the whole change, once the view stands where it will.
+    holdRepaints(true);
 
     holdAnchor();
 
@@ -338,6 +344,7 @@ void MessageListView::applyRows(const QDateTime& now) {
     QTimer::singleShot(0, this, [this] { fillCheck(); });
     scheduleVisibility();
     showHistoryState();
+    holdRepaints(false);
 }
 
 void MessageListView::open() {
@@ -519,7 +526,7 @@ void MessageListView::patch(const RowChanges& changes) {
     }
     entriesChanged(firstEntry);
     ensureMeasured();
-    viewport()->update();
+    repaintRows();
 }
 
 void MessageListView::placeAtLine() {
@@ -620,7 +627,7 @@ void MessageListView::setOffset(double offset) {
     adjusting_ = true;
     verticalScrollBar()->setValue(int(std::lround(maxOffset() - offset_)));
     adjusting_ = false;
-    viewport()->update();
+    repaintRows();
 }
 
 void MessageListView::measured() { keepPlace(); }
@@ -681,7 +688,7 @@ void MessageListView::afterScroll(double travel, bool byUser) {
     }
     if (maxOffset() > 0 && offset_ >= maxOffset() - kPagingReach) loadOlder();
     scheduleVisibility();
-    viewport()->update();
+    repaintRows();
 }
 
 void MessageListView::scrollBy(double delta) {
@@ -788,7 +795,8 @@ void MessageListView::visibilityPass() {
         if (const auto* date = std::get_if<DateItem>(&item)) {
             laid.push_back({top, bottom, date->day, true});
         } else if (const MessageItem* m = messageItem(item); m && m->message) {
-            laid.push_back({top, bottom, m->message->time.toLocalTime().date(), false});
+            // The day pill reads the highest row's day only (a local day costs a time zone look-up).
+            laid.push_back({top, bottom, laid.empty() ? m->message->time.toLocalTime().date() : QDate(), false});
             if (top < bottomLine && bottom > newestBottom) {
                 newestBottom = bottom;
                 newestTime = m->message->time;
@@ -803,7 +811,7 @@ void MessageListView::visibilityPass() {
     }
     stickyDay_ = stickyDayOf(laid, topLine);
     noteSeen(newestSeen);
-    viewport()->update();
+    repaintLayers();  // the day pill and the down buttons' counters
 }
 
 void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
@@ -828,7 +836,7 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
     if (!report && atEndReported_ && *atEndReported_ == atEnd) return;
     atEndReported_ = atEnd;
     if (callbacks_.reading) callbacks_.reading(atEnd ? nullptr : report, atEnd);
-    viewport()->update();
+    repaintLayers();
 }
 
 // ---- motion
@@ -989,7 +997,15 @@ double MessageListView::slideShiftNow() const {
     return slides.empty() ? 0 : slideShift(slides, offset_);
 }
 
-double MessageListView::paintShift() const { return slideShiftNow(); }
+// On whole pixels, so that a frame of the slide moves the painted rows.
+double MessageListView::paintShift() const { return std::round(slideShiftNow()); }
+
+bool MessageListView::plainRows() const {
+    if (!opened_ || placing_ || shown().empty() || ghosted_ || !ghosts_.empty()) return false;
+    if (selected_ || swipe_ || highlightKey_ || downShown() || stickyShown()) return false;
+    return std::none_of(batches_.begin(), batches_.end(),
+                        [](const Batch& b) { return b.hiddenKey || !b.leaving.empty(); });
+}
 
 double MessageListView::ghostOpacity(const RowKey& key) const {
     for (const Batch& b : batches_)
@@ -1074,7 +1090,7 @@ void MessageListView::frame(double dt) {
         swipe_->offset = swipe_->from * (1 - decelerate(t));
         if (t >= 1) swipe_.reset();
     }
-    viewport()->update();
+    repaintRows();
     animate();
 }
 
@@ -1176,6 +1192,7 @@ void MessageListView::resizeEvent(QResizeEvent* event) {
 void MessageListView::paintEvent(QPaintEvent* event) {
     if (!opened_ || placing_) {
         // Invisible until the opening place is settled.
+        forgetPainted();
         QPainter p(viewport());
         p.fillRect(viewport()->rect(), Theme::of(this).colors.chatBackground);
         if (historyShown() == HistoryShown::failed) paintNoRows(p);

@@ -166,6 +166,7 @@ Q_SIGNALS:
 
 protected:
     double paintShift() const override;
+    bool plainRows() const override;
     double rowOpacity(std::size_t entry) const override;
     double rowOffsetX(std::size_t entry) const override;
     void paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) override;
@@ -309,6 +310,7 @@ private:
     bool historyFailed_ = false;  // the last load failed
     bool failed_ = false;         // the owner's messages failed
     BusyRing* busy_ = nullptr;
+    std::optional<HistoryShown> historyPainted_;
     int fills_ = 0;
     bool exhausted_ = false;
     int fillCount_ = -1;

@@ -308,6 +308,12 @@ bool MessageRow::animating(const QDateTime& now) const {
     return status_.frameAt(now).running || (fadingFrom_ && double(fadeStart_.msecsTo(now)) < kMorphMs);
 }
 
+bool MessageRow::paintsByPlace(const Theme& theme) const {
+    // A row not laid out yet counts as a bubble.
+    return message().isMine && !layout_.bubbleless && layout_.rect(QStringLiteral("service-pill")).isNull()
+           && theme.colors.bubbleOutGradient.size() > 1;
+}
+
 void MessageRow::releaseHeavy() {
     text_.reset();
     released_ = true;  // the height stays known; the layout is built again on return

@@ -137,6 +137,9 @@ public:
     // Drops what is cheap to rebuild (text layouts) when the row leaves view.
     void releaseHeavy();
     bool animating(const QDateTime& now) const;
+    // Whether the row's pixels depend on where it stands in the view: an own
+    // bubble shows its slice of a gradient that spans the view.
+    bool paintsByPlace(const Theme& theme) const;
     const StatusMotion& statusMotion() const { return status_; }
 
 private:

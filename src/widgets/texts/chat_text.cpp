@@ -11,55 +11,9 @@
 namespace tolm {
 namespace {
 
-// Latin look-alikes of other scripts, folded before the comparison.
-char16_t foldConfusable(char16_t c) {
-    switch (c) {
-    case u'а': return u'a';
-    case u'в': return u'b';
-    case u'е': return u'e';
-    case u'к': return u'k';
-    case u'м': return u'm';
-    case u'н': return u'h';
-    case u'о': return u'o';
-    case u'р': return u'p';
-    case u'с': return u'c';
-    case u'т': return u't';
-    case u'у': return u'y';
-    case u'х': return u'x';
-    case u'ν': return u'v';
-    case u'α': return u'a';
-    case u'ο': return u'o';
-    case u'τ': return u't';
-    case u'ρ': return u'p';
-    default: return c;
-    }
-}
-
-QString foldedLetters(const QString& name, bool confusables) {
-    // Compatibility decomposition folds full-width, circled and mathematical
-    // letters to plain ones and splits marks off their letters.
-    const QString decomposed = name.normalized(QString::NormalizationForm_KD).toLower();
-    QString out;
-    for (QChar c : decomposed) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0300 && u <= 0x036F) continue;
-        const char16_t folded = confusables ? foldConfusable(u) : u;
-        if (QChar(folded).isLetter()) out.append(QChar(folded));
-    }
-    return out;
-}
-
-
 bool isLineKind(const LastMessage& last) { return last.service && last.service->isLine(); }
 
 } // namespace
-
-bool looksLikeVantor(const QString& name) {
-    // The Latin name with look-alike letters folded, and the Cyrillic
-    // spelling as written.
-    return foldedLetters(name, true).startsWith(QLatin1String("vantor")) ||
-           foldedLetters(name, false).startsWith(QStringLiteral("вантор"));
-}
 
 std::optional<QString> networkLabel(ChatNetwork network) {
     switch (network) {

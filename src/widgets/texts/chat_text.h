@@ -6,6 +6,7 @@
 
 #include "data/bridges/bridge.h"
 #include "data/models.h"
+#include "data/telegram/telegram_text.h"  // the impersonation guard the titles apply
 
 #include <QDateTime>
 #include <QString>
@@ -15,12 +16,6 @@
 namespace tolm {
 
 class AppLocalizations;
-
-// The impersonation guard: true when a display name, folded to plain lower
-// case letters (marks, digits, blanks and punctuation dropped; full-width,
-// circled and look-alike letters folded), starts with the maker's name.
-// An empty name never matches.
-bool looksLikeVantor(const QString& name);
 
 QString chatTitle(const AppLocalizations& l10n, const ChatSummary& summary);
 // ⟨name⟩ · ⟨network⟩ for a bridged network; the own network's name unchanged.

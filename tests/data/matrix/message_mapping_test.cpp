@@ -549,6 +549,31 @@ TEST(MessageMapping, BridgeKeysCountOnlyInTheirNetworksPortals) {
         content("https://x.org", {{"com.vantor.no_preview", true}})))->previewUrl);
 }
 
+TEST(MessageMapping, BotKeyboardsComeFromTheBridgeSideOfTelegramPortals) {
+    const json keyboard = {
+        {"inline", false},
+        {"one_time", true},
+        {"rows", json::array({json::array({{{"text", "Yes"}}, {{"text", "No"}}}), json::array({{{"text", "Later"}}})})}};
+    const json keys = {{"com.vantor.tg_markup", keyboard}};
+    Room telegram;
+    telegram.portal(ChatNetwork::telegram);
+    const auto fromBot = telegram.map(message(QStringLiteral("$1"), kTelegramUser, 1, content("Pick one", keys)));
+    ASSERT_TRUE(fromBot->markup);
+    EXPECT_FALSE(fromBot->markup->inlineKeyboard);
+    EXPECT_TRUE(fromBot->markup->oneTime);
+    ASSERT_EQ(fromBot->markup->rows.size(), 2u);
+    EXPECT_EQ(fromBot->markup->rows[1][0].text, QStringLiteral("Later"));
+    // Not from the bridge's side, or not in a Telegram portal: no keyboard.
+    EXPECT_FALSE(telegram.map(message(QStringLiteral("$2"), kMe, 1, content("Pick one", keys)))->markup);
+    Room own;
+    EXPECT_FALSE(own.map(message(QStringLiteral("$3"), kTelegramUser, 1, content("Pick one", keys)))->markup);
+    // A malformed keyboard leaves the message as it is.
+    const auto broken = telegram.map(
+        message(QStringLiteral("$4"), kTelegramUser, 1, content("Pick one", {{"com.vantor.tg_markup", "rows"}})));
+    EXPECT_FALSE(broken->markup);
+    EXPECT_EQ(broken->text, QStringLiteral("Pick one"));
+}
+
 TEST(MessageMapping, PortalOwnPuppetStoriesPollsAndReels) {
     Room telegram;
     telegram.portal(ChatNetwork::telegram);

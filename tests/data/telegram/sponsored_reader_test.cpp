@@ -82,3 +82,77 @@ TEST(SponsoredReaderTest, KeepsOnlyWebAddressesWithAHostAndIgnoresWrongTypes) {
     ASSERT_TRUE(huge);
     EXPECT_FALSE(huge->color) << "a colour out of range is left out";
 }
+
+TEST(SponsoredReaderTest, PhotosAreMxcAddressesWithAServer) {
+    struct Case {
+        json photo;
+        std::optional<const char*> kept;
+    };
+    const Case cases[] = {
+        {"mxc://s/p", "mxc://s/p"}, {"mxc:///p", std::nullopt}, {"mxc://", std::nullopt},
+        {"https://s/p.png", std::nullopt}, {5, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto ad = telegramSponsoredOf(QStringLiteral("$1"), withAd({{"title", "t"}, {"photo", c.photo}}));
+        ASSERT_TRUE(ad);
+        EXPECT_EQ(ad->photo, c.kept ? std::optional<QString>(QString::fromLatin1(*c.kept)) : std::nullopt) << c.photo.dump();
+    }
+}
+
+TEST(SponsoredReportOf, DoneChoicesOrNone) {
+    using Opt = SponsoredReportOption;
+    struct Case {
+        json answer;
+        std::optional<SponsoredReport> report;
+    };
+    const Case cases[] = {
+        {{{"done", true}, {"options", {{{"option", "a"}, {"text", "A"}}}}}, SponsoredReport{true, false, {}, std::nullopt}},
+        {{{"done", false},
+          {"title", "  Why?  "},
+          {"options", {{{"option", "a"}, {"text", "Spam"}}, {{"option", "b"}, {"text", "   "}}, {{"option", 3}, {"text", "x"}}, "c"}}},
+         SponsoredReport{false, false, {Opt{QStringLiteral("a"), QStringLiteral("Spam")}}, QStringLiteral("Why?")}},
+        {{{"title", "   "}, {"options", {{{"option", "a"}, {"text", "Spam"}}}}},
+         SponsoredReport{false, false, {Opt{QStringLiteral("a"), QStringLiteral("Spam")}}, std::nullopt}},
+        {{{"done", "true"}}, std::nullopt},
+        {{{"done", false}}, std::nullopt},
+        {{{"options", {{{"option", "a"}, {"text", ""}}}}}, std::nullopt},
+        {{{"options", "a,b"}}, std::nullopt},
+        {json::array(), std::nullopt},
+        {"done", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sponsoredReportOf(c.answer), c.report) << c.answer.dump();
+}
+
+TEST(TelegramExportOf, StatesNamesAndCounts) {
+    const auto running = telegramExportOf({{"state", "running"}, {"name", "chat.zip"}, {"messages", 1200},
+                                           {"files", 0}, {"bytes", 9007199254740993LL}, {"skipped", -4}});
+    ASSERT_TRUE(running);
+    EXPECT_EQ(running->state, TelegramExportState::running);
+    EXPECT_EQ(running->name, QStringLiteral("chat.zip"));
+    EXPECT_EQ(running->messages, 1200);
+    EXPECT_EQ(running->files, 0);
+    EXPECT_EQ(running->bytes, 9007199254740993LL);  // exact, never through a double
+    EXPECT_EQ(running->skipped, 0);
+
+    struct Case {
+        json state;
+        TelegramExportState read;
+    };
+    const Case cases[] = {
+        {"done", TelegramExportState::done},     {"stopped", TelegramExportState::stopped},
+        {"failed", TelegramExportState::failed}, {"Running", TelegramExportState::none},
+        {"paused", TelegramExportState::none},   {1, TelegramExportState::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(telegramExportOf({{"state", c.state}})->state, c.read) << c.state.dump();
+
+    const auto odd = telegramExportOf({{"name", 5}, {"messages", 1.5}, {"files", "3"}, {"bytes", 18446744073709551615ULL},
+                                       {"skipped", 2.0}});
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(odd->name, QString());
+    EXPECT_EQ(odd->messages, 0);
+    EXPECT_EQ(odd->files, 0);
+    EXPECT_EQ(odd->bytes, 0);    // too large to hold
+    EXPECT_EQ(odd->skipped, 0);  // a real is no count
+    EXPECT_FALSE(telegramExportOf(json::array()));
+    EXPECT_FALSE(telegramExportOf("done"));
+}

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QWheelEvent>
@@ -646,6 +648,121 @@ TEST(MessageListView, BrokenTimelinesShowWithoutCrashingAndNeverReadBackwards) {
             last = i;
         }
     }
+}
+
+// ---- what reaches the screen
+
+// Counts the pixels a widget is asked to paint.
+struct PaintedPixels final : QObject {
+    double pixels = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) pixels += double(r.width()) * r.height();
+        return false;
+    }
+};
+
+// What the window holds where the viewport stands, and a fresh paint of the
+// whole viewport as it is now.
+QImage onScreen(Rig& rig) {
+    QWidget* view = rig.list->viewport();
+    const QPoint at = view->mapTo(&rig.scope, QPoint(0, 0));
+    return rig.scope.screen()->grabWindow(rig.scope.winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage paintedWhole(Rig& rig) { return rig.list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+// The window shown on the (offscreen) screen, so that it has pixels to read.
+void showOnScreen(Rig& rig) {
+    rig.scope.show();
+    rig.settle();
+}
+
+TEST(MessageListView, ARowArrivingMovesThePaintedRowsAndPaintsOnlyWhatIsNew) {
+    // Own bubbles show a slice of a gradient over the view: they are painted
+    // again wherever they move; the others' rows are only moved.
+    MessageList messages;
+    for (int n = 40; n >= 1; --n) messages.push_back(msg(n, n % 7 == 0));
+    Rig rig(messages, std::nullopt, false);
+    showOnScreen(rig);
+    rig.step(400ms);
+    ASSERT_EQ(onScreen(rig), paintedWhole(rig));
+    PaintedPixels painted;
+    rig.list->viewport()->installEventFilter(&painted);
+    const double viewPixels = double(rig.list->viewport()->width()) * rig.list->viewport()->height();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        double mostShare;  // of the view painted anew, at most
+    };
+    int next = 41;
+    const auto arrive = [&](bool mine) {
+        MessageList more = rig.messages;
+        more.insert(more.begin(), msg(next++, mine));
+        rig.set(more);
+    };
+    const std::vector<Step> steps{
+        {"a message arrives (its slide included)", [&] { arrive(false); rig.step(400ms); }, 0.6},
+        {"another, without motion",
+         [&] {
+             rig.list->setMotionAllowed(false);
+             arrive(false);
+         },
+         0.45},
+        {"an own message", [&] { arrive(true); }, 0.5},
+        {"the user scrolls up a little", [&] { rig.list->scrollBy(-90); rig.settle(); }, 1.0},
+        {"and back to the newest", [&] { rig.list->scrollBy(90); rig.settle(); }, 1.0},
+    };
+    for (const Step& step : steps) {
+        painted.pixels = 0;
+        step.act();
+        rig.settle();
+        // (Read before the whole paint the comparison makes.)
+        EXPECT_LE(painted.pixels, step.mostShare * viewPixels) << step.name;
+        EXPECT_EQ(onScreen(rig), paintedWhole(rig)) << step.name;
+    }
+    // Without own rows in view a message that arrives paints its own row
+    // and little more: the rows above it only move.
+    MessageList others;
+    for (int n = 100; n >= 60; --n) others.push_back(msg(n));
+    rig.set(others);
+    rig.settle();
+    painted.pixels = 0;
+    next = 101;
+    arrive(false);
+    rig.settle();
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LE(painted.pixels, 0.25 * viewPixels);
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
+}
+
+TEST(MessageListView, LayersOverTheRowsArePaintedWholeAsTheyComeAndGo) {
+    Rig rig(range(1, 40), std::nullopt, false);
+    showOnScreen(rig);
+    rig.list->setMotionAllowed(false);
+    rig.settle();
+    // The down button shows once the user scrolled up and messages come.
+    rig.list->scrollBy(-300);
+    rig.settle();
+    MessageList more = rig.messages;
+    more.insert(more.begin(), msg(41));
+    rig.set(more);
+    rig.settle();
+    ASSERT_TRUE(rig.list->downShown());
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
+    rig.list->scrollToBottom();
+    rig.step(600ms);
+    ASSERT_FALSE(rig.list->downShown());
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
+    // Chosen messages and back.
+    rig.list->setSelected(std::set<QString>{QStringLiteral("$40")});
+    rig.settle();
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
+    rig.list->setSelected(std::nullopt);
+    more.insert(more.begin(), msg(42));
+    rig.set(more);
+    rig.settle();
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
 }
 
 } // namespace

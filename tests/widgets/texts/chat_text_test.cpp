@@ -59,7 +59,8 @@ TEST(ChatTextTest, ImpersonationGuard) {
         {"Vantor", true},     {"vantor official", true}, {"V a n t o r", true}, {"Ｖａｎｔｏｒ", true},
         {"Vаntоr", true},  // Cyrillic а and о
         {"Вантор", true},     {"", false},               {"   ", false},         {"Anna", false},
-        {"My Vantor", false},
+        // The brand anywhere in the name, not only at its start.
+        {"My Vantor", true},  {"Support: V@ntor", false}, {"Support Vantor", true}, {"Official ВАНТОР help", true},
     };
     for (const auto& c : cases) EXPECT_EQ(looksLikeVantor(QString::fromUtf8(c.name)), c.looks) << c.name;
 }
