@@ -283,7 +283,10 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, instagramCancel, (InstagramStep step), QCoro::Task<void>) \
     OP(fails, instagramDisconnect, (QString loginId), QCoro::Task<void>) \
     /* The loopback proxy for the web login; the caller closes it. */ \
-    OP(fails, instagramProxy, (), QCoro::Task<std::unique_ptr<InstagramProxy>>)
+    OP(fails, instagramProxy, (), QCoro::Task<std::unique_ptr<InstagramProxy>>) \
+    /* Hands the bridge a fresh login token, for a login made without double puppeting. */ \
+    OP(fails, whatsappEnsureBridgeDevice, (), QCoro::Task<void>) \
+    OP(fails, instagramEnsureBridgeDevice, (), QCoro::Task<void>)
 
 // The names the user gave people; none removes the name.
 #define TOLM_CONTACT_OPS(OP) \

@@ -98,6 +98,11 @@ QCoro::Task<void> NetworkLogins::whatsappDisconnect(QString loginId) {
     co_await run<void>(std::move(action));
 }
 
+QCoro::Task<void> NetworkLogins::whatsappEnsureBridgeDevice() {
+    auto action = [this]() { return core.whatsapp().ensureBridgeDevice(loginTokens(client_)); };
+    co_await run<void>(std::move(action));
+}
+
 // ---- Instagram
 
 QCoro::Task<InstagramStep> NetworkLogins::instagramStart(std::optional<QString> reconnectId) {
@@ -117,6 +122,11 @@ QCoro::Task<void> NetworkLogins::instagramCancel(InstagramStep step) {
 
 QCoro::Task<void> NetworkLogins::instagramDisconnect(QString loginId) {
     auto action = [this, loginId]() { return core.instagram().disconnect(loginId); };
+    co_await run<void>(std::move(action));
+}
+
+QCoro::Task<void> NetworkLogins::instagramEnsureBridgeDevice() {
+    auto action = [this]() { return core.instagram().ensureBridgeDevice(loginTokens(client_)); };
     co_await run<void>(std::move(action));
 }
 

@@ -35,10 +35,12 @@ public:
     QCoro::Task<std::optional<WhatsAppStep>> whatsappWaitForCode(WhatsAppStep step) override;
     QCoro::Task<void> whatsappCancel(WhatsAppStep step) override;
     QCoro::Task<void> whatsappDisconnect(QString loginId) override;
+    QCoro::Task<void> whatsappEnsureBridgeDevice() override;
     QCoro::Task<InstagramStep> instagramStart(std::optional<QString> reconnectId) override;
     QCoro::Task<InstagramStep> instagramSubmit(InstagramStep step, InstagramSession session) override;
     QCoro::Task<void> instagramCancel(InstagramStep step) override;
     QCoro::Task<void> instagramDisconnect(QString loginId) override;
+    QCoro::Task<void> instagramEnsureBridgeDevice() override;
     // Fails with instagramUnavailable until a proxy maker is given.
     QCoro::Task<std::unique_ptr<InstagramProxy>> instagramProxy() override;
 

@@ -101,14 +101,26 @@ TEST_F(NetworkLoginsTest, EachNetworksStepsGoToItsBridge) {
     EXPECT_EQ(odd.error(), ChatError::unknown);
     EXPECT_EQ(odd.message(), std::optional<QString>(QStringLiteral("telegram: not a step")));
 
+    // The bridge's device on its own, with a fresh token.
+    http->onJson("POST", kToken, {{"login_token", "lt-own"}});
+    http->onJson("POST", QStringLiteral("/api/instagram/v3/vantor/double_puppet"), json::object());
+    wait(logins.instagramEnsureBridgeDevice());
+    const auto made = posts(QStringLiteral("/api/instagram/v3/vantor/double_puppet"));
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(json::parse(made[0].body.toStdString()), (json{{"login_token", "lt-own"}}));
+    http->onJson("POST", QStringLiteral("/api/whatsapp/v3/vantor/double_puppet"), {{"errcode", "VANTOR.BAD_LOGIN_TOKEN"}}, 403);
+    EXPECT_EQ(failureOf(logins.whatsappEnsureBridgeDevice()).message(),
+              std::optional<QString>(QStringLiteral("whatsapp: the bridge refused the login token twice")));
+
     // The web login's proxy: a loopback port with its own credential, until closed.
     const std::unique_ptr<InstagramProxy> proxy = wait(logins.instagramProxy());
     ASSERT_TRUE(proxy);
     EXPECT_NE(proxy->port(), 0);
     EXPECT_FALSE(proxy->password().isEmpty());
+    const std::uint16_t port = proxy->port();
     proxy->close();
     QTcpSocket late;
-    late.connectToHost(QHostAddress::LocalHost, proxy->port());
+    late.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(late.waitForConnected(1000));
 }
 

@@ -242,6 +242,8 @@ public:
     QCoro::Task<void> whatsappDisconnect(QString) override { co_return; }
     QCoro::Task<InstagramStep> instagramStart(std::optional<QString>) override { co_return cookiesStep(); }
     QCoro::Task<void> instagramDisconnect(QString) override { co_return; }
+    QCoro::Task<void> whatsappEnsureBridgeDevice() override { co_return; }
+    QCoro::Task<void> instagramEnsureBridgeDevice() override { co_return; }
 };
 
 class FakeWebLogin final : public InstagramWebLogin {
