@@ -30,6 +30,8 @@
 #include "features/chat_list/folder_chats_screen.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folders_screen.h"
+#include "features/accounts/instagram_web_login.h"
+#include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
@@ -84,7 +86,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-login-password", "telegram-login-password-wrong",
                                       "whatsapp-intro", "whatsapp-account",
                                       "whatsapp-ended", "whatsapp-login-phone", "whatsapp-login-code",
-                                      "whatsapp-login-expired", "instagram-intro", "instagram-account"};
+                                      "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
+                                      "instagram-web-login-failed"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -103,6 +106,29 @@ std::vector<QString> expectedFiles() {
     for (const char* sheet : kBubbleSheets) themed(sheet);
     for (const char* screen : kThemedScreens) themed(screen);
     return files;
+}
+
+// The web login's frame with a blank page where the web view goes (the
+// login program's; its pages are Instagram's): loading, or failed.
+QWidget* instagramWebLoginSample(QWidget* parent, bool failed) {
+    struct NoProxy final : InstagramProxy {
+        std::uint16_t port() const override { return 1; }
+        QString user() const override { return QStringLiteral("u"); }
+        QString password() const override { return QStringLiteral("p"); }
+        void close() override {}
+    } proxy;
+    InstagramStep step;
+    step.fieldIds = {QStringLiteral("sessionid")};
+    const instagramweb::Request request = instagramWebLoginRequest(parent, step, proxy);
+    auto* page = new QWidget;
+    page->setAutoFillBackground(true);
+    auto* frame = new instagramweb::WebLoginFrame(request, page, {}, parent);
+    instagramweb::PageState state;
+    state.ready = true;
+    state.progress = failed ? 0.3 : 0;
+    state.failed = failed;
+    frame->showState(state);
+    return frame;
 }
 
 bool notBlank(const QImage& image) {
@@ -343,6 +369,10 @@ int main(int argc, char** argv) {
              return new accounts::InstagramScreen(
                  screens::accountContainer(ChatNetwork::instagram, BridgeLoginState::confirm), parent);
          }},
+        {QStringLiteral("instagram-web-login"),
+         [](QWidget* parent, bool) { return instagramWebLoginSample(parent, false); }},
+        {QStringLiteral("instagram-web-login-failed"),
+         [](QWidget* parent, bool) { return instagramWebLoginSample(parent, true); }},
         {QStringLiteral("passcode-settings"),
          [&](QWidget* parent, bool desktopLook) { return new PasscodeScreen(container, desktopLook, parent); }},
         {QStringLiteral("folder-edit"), [](QWidget* parent, bool) {

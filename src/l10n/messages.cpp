@@ -1322,6 +1322,12 @@ constexpr Message kMessages[] = {
     {"loginPhoneNumber", u"Phone number", u"Номер телефона"},
     {"countrySearch", u"Search", u"Поиск"},
     {"countryNothingFound", u"Nothing found", u"Ничего не найдено"},
+    // ---- Instagram web login
+    {"instagramWebTitle", u"Log in to Instagram", u"Вход в Instagram"},
+    {"instagramWebFailed", u"Couldn't open Instagram's page. Check your internet connection and try again.",
+     u"Не удалось открыть страницу Instagram. Проверьте подключение к интернету и попробуйте ещё раз."},
+    {"instagramWebRetry", u"Retry", u"Повторить"},
+    {"instagramWebClose", u"Close", u"Закрыть"},
 };
 
 }  // namespace

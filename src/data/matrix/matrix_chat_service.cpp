@@ -1,4 +1,5 @@
 #include "data/matrix/matrix_chat_service.h"
+#include "data/bridges/local_tunnel_proxy.h"
 
 #include "data/http_agent_service.h"
 #include "data/matrix/blocking.h"
@@ -51,6 +52,10 @@ matrix_service::Parts::Parts(Core& core, const std::shared_ptr<mx::Client>& clie
       historyMarks(core, client, timeline), drafts(core, client), blocking(core, client), privacy(core, client),
       scheduled(core, client, &sending), search(core, client), networkLogins(core, client) {
     core.sendChangesTo(&chatList);
+    // The Instagram web login's loopback proxy, over the byte tunnel on the chat host.
+    networkLogins.setProxyMaker([](NetworkLogins::TunnelAccess access) {
+        return makeInstagramProxy(access.base, std::move(access.token), std::move(access.userId));
+    });
 }
 
 Assembly::Assembly(const std::shared_ptr<mx::Client>& client, QString cacheDir, ClientInfo clientInfo, QString mediaDir,

@@ -6,6 +6,9 @@
 
 #include "support/failure_of.h"
 
+#include <QHostAddress>
+#include <QTcpSocket>
+
 namespace tolm::test {
 namespace network_logins {
 
@@ -109,8 +112,16 @@ TEST_F(NetworkLoginsTest, EachNetworksStepsGoToItsBridge) {
     EXPECT_EQ(failureOf(logins.whatsappEnsureBridgeDevice()).message(),
               std::optional<QString>(QStringLiteral("whatsapp: the bridge refused the login token twice")));
 
-    // The web login's proxy is not in place yet: a clear failure.
-    EXPECT_EQ(failureOf(logins.instagramProxy()).error(), ChatError::instagramUnavailable);
+    // The web login's proxy: a loopback port with its own credential, until closed.
+    const std::unique_ptr<InstagramProxy> proxy = wait(logins.instagramProxy());
+    ASSERT_TRUE(proxy);
+    EXPECT_NE(proxy->port(), 0);
+    EXPECT_FALSE(proxy->password().isEmpty());
+    const std::uint16_t port = proxy->port();
+    proxy->close();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(late.waitForConnected(1000));
 }
 
 } // namespace network_logins

@@ -1,0 +1,322 @@
+// The app's side of the Instagram web login: the request and the session
+// line the login program exchanges, the program run, and the web link of an
+// account (proxy, web login, bridge) with the proxy closed in every case.
+#include "features/accounts/instagram_web_login.h"
+
+#include "data/chat_exception.h"
+#include "features/accounts/instagram_web_login_protocol.h"
+#include "support/failure_of.h"
+#include "support/run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tolm {
+namespace {
+
+using instagramweb::decodeRequest;
+using instagramweb::decodeSession;
+using instagramweb::encodeRequest;
+using instagramweb::encodeSession;
+
+InstagramStep cookiesStep() {
+    InstagramStep step;
+    step.loginId = QStringLiteral("login-1");
+    step.stepId = QStringLiteral("fi.mau.meta.cookies");
+    step.txnId = QStringLiteral("txn-1");
+    step.url = QStringLiteral("https://www.instagram.com/accounts/login/");
+    step.waitPattern = QStringLiteral("^https://www\\.instagram\\.com/");
+    step.fieldIds = {QStringLiteral("sessionid"), QStringLiteral("csrftoken"), QStringLiteral("ds_user_id")};
+    return step;
+}
+
+class FakeProxy final : public InstagramProxy {
+public:
+    explicit FakeProxy(int& closes) : closes_(closes) {}
+    std::uint16_t port() const override { return 40123; }
+    QString user() const override { return QStringLiteral("tolm-u"); }
+    QString password() const override { return QStringLiteral("pw-secret"); }
+    void close() override {
+        if (!closed_) ++closes_;
+        closed_ = true;
+    }
+
+private:
+    int& closes_;
+    bool closed_ = false;
+};
+
+TEST(InstagramWebLoginProtocolTest, TheRequestRoundTripsAndRefusesWhatIsMalformed) {
+    int closes = 0;
+    FakeProxy proxy(closes);
+    const instagramweb::Request request = instagramWebLoginRequest(nullptr, cookiesStep(), proxy);
+    EXPECT_EQ(request.title, QStringLiteral("Log in to Instagram"));
+    const QByteArray line = encodeRequest(request);
+    EXPECT_TRUE(line.endsWith('\n'));
+    EXPECT_EQ(line.count('\n'), 1);
+    const auto back = decodeRequest(line);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->proxyPort, 40123);
+    EXPECT_EQ(back->proxyUser, QStringLiteral("tolm-u"));
+    EXPECT_EQ(back->proxyPassword, QStringLiteral("pw-secret"));
+    EXPECT_EQ(back->waitPattern, cookiesStep().waitPattern);
+    EXPECT_EQ(back->fields, cookiesStep().fieldIds);
+    EXPECT_EQ(back->failedText, request.failedText);
+    EXPECT_EQ(back->size, request.size);
+
+    EXPECT_FALSE(decodeRequest("not json"));
+    EXPECT_FALSE(decodeRequest("[]"));
+    EXPECT_FALSE(decodeRequest(QByteArray(instagramweb::kMaxRequestBytes + 1, ' ')));
+    auto broken = [&](auto change) {
+        instagramweb::Request r = request;
+        change(r);
+        return decodeRequest(encodeRequest(r));
+    };
+    EXPECT_FALSE(broken([](auto& r) { r.proxyPort = 0; }));
+    EXPECT_FALSE(broken([](auto& r) { r.proxyPassword.clear(); }));
+    EXPECT_FALSE(broken([](auto& r) { r.background = QStringLiteral("red;x"); }));
+    EXPECT_FALSE(broken([](auto& r) { r.size = QSize(10, 10); }));
+    EXPECT_FALSE(broken([](auto& r) { r.fields << QString(); }));
+}
+
+TEST(InstagramWebLoginProtocolTest, TheSessionLineKeepsOnlyAskedNonEmptyCookiesAndACleanUserAgent) {
+    InstagramSession session;
+    session.cookies = {{QStringLiteral("sessionid"), QStringLiteral("s1")},
+                       {QStringLiteral("csrftoken"), QString()},
+                       {QStringLiteral("extra"), QStringLiteral("x")}};
+    session.userAgent = QStringLiteral("Mozilla/5.0");
+    const QByteArray line = encodeSession(session);
+    ASSERT_TRUE(line.endsWith('\n'));
+    const auto back = decodeSession(line.chopped(1), cookiesStep().fieldIds);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->cookies, (std::map<QString, QString>{{QStringLiteral("sessionid"), QStringLiteral("s1")}}));
+    EXPECT_EQ(back->userAgent, QStringLiteral("Mozilla/5.0"));
+
+    // A user agent that would break a request header travels as empty.
+    session.userAgent = QStringLiteral("Mozilla/5.0\r\nX-Injected: 1");
+    EXPECT_EQ(decodeSession(encodeSession(session).chopped(1), cookiesStep().fieldIds)->userAgent, QString());
+    EXPECT_FALSE(decodeSession("{\"cookies\": [], \"user_agent\": \"a\"}", cookiesStep().fieldIds));
+    EXPECT_FALSE(decodeSession("{\"cookies\": {}, \"user_agent\": 3}", cookiesStep().fieldIds));
+    EXPECT_FALSE(decodeSession("garbage", cookiesStep().fieldIds));
+}
+
+struct FakeProgram {
+    QString program;
+    QByteArray input;
+    BrowserProcess::Events events;
+    bool started = false;
+    bool alive = false;
+};
+
+class FakeProcess final : public BrowserProcess {
+public:
+    explicit FakeProcess(std::shared_ptr<FakeProgram> p) : p_(std::move(p)) {}
+    ~FakeProcess() override { p_->alive = false; }
+    void prestart(const QString&, const QByteArray&) override {}
+    bool prestarted() const override { return false; }
+    void start(const QString& program, const QByteArray& input, Events events) override {
+        p_->program = program;
+        p_->input = input;
+        p_->events = std::move(events);
+        p_->started = true;
+        p_->alive = true;
+    }
+
+private:
+    std::shared_ptr<FakeProgram> p_;
+};
+
+struct ProgramRig {
+    std::shared_ptr<FakeProgram> program = std::make_shared<FakeProgram>();
+    int closes = 0;
+    FakeProxy proxy{closes};
+    WebViewInstagramLogin login{[p = program] { return std::make_unique<FakeProcess>(p); },
+                                QStringLiteral("/opt/tolm/tolm-instagram-login")};
+    std::optional<std::optional<InstagramSession>> result;
+    std::optional<ChatException> failure;
+
+    QCoro::Task<void> signIn() {
+        try {
+            result = co_await login.signIn(nullptr, cookiesStep(), proxy);
+        } catch (const ChatException& e) {
+            failure = e;
+        }
+    }
+};
+
+TEST(InstagramWebLoginProgramTest, TheProgramGetsTheProxyAndTheStepAndHandsTheSessionBack) {
+    ProgramRig rig;
+    auto running = rig.signIn();
+    ASSERT_TRUE(rig.program->started);
+    EXPECT_EQ(rig.program->program, QStringLiteral("/opt/tolm/tolm-instagram-login"));
+    const auto request = decodeRequest(rig.program->input);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->proxyPort, 40123);
+    EXPECT_EQ(request->proxyPassword, QStringLiteral("pw-secret"));
+    EXPECT_EQ(request->fields, cookiesStep().fieldIds);
+    // The session comes in pieces, then the program exits.
+    const QByteArray line = "{\"cookies\":{\"sessionid\":\"s1\",\"ds_user_id\":\"42\"},\"user_agent\":\"UA\"}\n";
+    rig.program->events.output(line.left(10));
+    rig.program->events.output(line.mid(10));
+    rig.program->events.ended(BrowserProcess::End::exited, instagramweb::kHandedBack);
+    ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+    ASSERT_TRUE(rig.result && *rig.result);
+    EXPECT_EQ((*rig.result)->cookies.at(QStringLiteral("ds_user_id")), QStringLiteral("42"));
+    EXPECT_EQ((*rig.result)->userAgent, QStringLiteral("UA"));
+    EXPECT_EQ(rig.closes, 0) << "the caller closes the proxy";
+}
+
+TEST(InstagramWebLoginProgramTest, ClosedByTheUserIsNoSession) {
+    ProgramRig rig;
+    auto running = rig.signIn();
+    rig.program->events.ended(BrowserProcess::End::exited, instagramweb::kClosedByUser);
+    ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+    ASSERT_TRUE(rig.result);
+    EXPECT_FALSE(*rig.result);
+}
+
+TEST(InstagramWebLoginProgramTest, AProgramThatFailsIsTheServiceUnavailable) {
+    struct Row {
+        QByteArray output;
+        BrowserProcess::End end;
+        int status;
+    };
+    const std::vector<Row> table = {
+        {{}, BrowserProcess::End::failedToStart, 0},
+        {{}, BrowserProcess::End::crashed, 0},
+        {{}, BrowserProcess::End::exited, instagramweb::kBadRequest},
+        {{}, BrowserProcess::End::exited, instagramweb::kHandedBack},          // no line
+        {"{\"cookies\":{}", BrowserProcess::End::exited, instagramweb::kHandedBack},  // a part of one
+        {"garbage\n", BrowserProcess::End::exited, instagramweb::kHandedBack},
+        {QByteArray(instagramweb::kMaxSessionBytes + 10, 'a'), BrowserProcess::End::exited, instagramweb::kHandedBack},
+    };
+    for (const Row& row : table) {
+        ProgramRig rig;
+        auto running = rig.signIn();
+        if (!row.output.isEmpty()) rig.program->events.output(row.output);
+        rig.program->events.ended(row.end, row.status);
+        ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+        ASSERT_TRUE(rig.failure) << row.output.left(20).constData();
+        EXPECT_EQ(rig.failure->error(), ChatError::instagramUnavailable);
+    }
+}
+
+// The bridge's side of a link, as the network logins group answers it.
+class FakeLogins final : public NetworkLoginOps {
+public:
+    int closes = 0;
+    bool proxyFails = false;
+    bool submitFails = false;
+    int cancels = 0;
+    std::vector<InstagramSession> submitted;
+
+    QCoro::Task<std::unique_ptr<InstagramProxy>> instagramProxy() override {
+        if (proxyFails)
+            throw ChatException(ChatError::instagramUnavailable, QStringLiteral("instagram: no proxy on the loopback: x"));
+        co_return std::make_unique<FakeProxy>(closes);
+    }
+    QCoro::Task<InstagramStep> instagramSubmit(InstagramStep step, InstagramSession session) override {
+        submitted.push_back(session);
+        if (submitFails) throw ChatException(ChatError::instagramSignInFailed);
+        step.kind = InstagramStepKind::done;
+        step.userLoginId = QStringLiteral("ig-1");
+        co_return step;
+    }
+    QCoro::Task<void> instagramCancel(InstagramStep) override {
+        ++cancels;
+        throw ChatException(ChatError::instagramLoginExpired);  // ignored
+        co_return;
+    }
+
+    QCoro::Task<TelegramStep> telegramStart(std::optional<QString>) override { co_return TelegramStep{}; }
+    QCoro::Task<TelegramStep> telegramSubmit(TelegramStep, QString) override { co_return TelegramStep{}; }
+    QCoro::Task<void> telegramCancel(TelegramStep) override { co_return; }
+    QCoro::Task<void> telegramDisconnect(QString) override { co_return; }
+    QCoro::Task<WhatsAppStep> whatsappStart(std::optional<QString>) override { co_return WhatsAppStep{}; }
+    QCoro::Task<WhatsAppStep> whatsappSubmitPhone(WhatsAppStep, QString) override { co_return WhatsAppStep{}; }
+    QCoro::Task<std::optional<WhatsAppStep>> whatsappWaitForCode(WhatsAppStep) override { co_return std::nullopt; }
+    QCoro::Task<void> whatsappCancel(WhatsAppStep) override { co_return; }
+    QCoro::Task<void> whatsappDisconnect(QString) override { co_return; }
+    QCoro::Task<InstagramStep> instagramStart(std::optional<QString>) override { co_return cookiesStep(); }
+    QCoro::Task<void> instagramDisconnect(QString) override { co_return; }
+    QCoro::Task<void> whatsappEnsureBridgeDevice() override { co_return; }
+    QCoro::Task<void> instagramEnsureBridgeDevice() override { co_return; }
+};
+
+class FakeWebLogin final : public InstagramWebLogin {
+public:
+    enum class Outcome { session, closed, fails };
+    Outcome outcome = Outcome::session;
+    int calls = 0;
+    std::uint16_t proxyPort = 0;
+
+    QCoro::Task<std::optional<InstagramSession>> signIn(QWidget*, InstagramStep, InstagramProxy& proxy) override {
+        ++calls;
+        proxyPort = proxy.port();
+        if (outcome == Outcome::fails)
+            throw ChatException(ChatError::instagramUnavailable, QStringLiteral("instagram: web login: no program"));
+        if (outcome == Outcome::closed) co_return std::nullopt;
+        InstagramSession s;
+        s.cookies = {{QStringLiteral("sessionid"), QStringLiteral("s1")}};
+        s.userAgent = QStringLiteral("UA");
+        co_return s;
+    }
+};
+
+TEST(InstagramWebLinkTest, TheSessionGoesToTheBridgeAfterTheProxyClosed) {
+    FakeLogins logins;
+    FakeWebLogin web;
+    const auto next = test::run(linkInstagramOnTheWeb(logins, web, nullptr, cookiesStep()));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->kind, InstagramStepKind::done);
+    EXPECT_EQ(web.proxyPort, 40123);
+    ASSERT_EQ(logins.submitted.size(), 1u);
+    EXPECT_EQ(logins.submitted[0].userAgent, QStringLiteral("UA"));
+    EXPECT_EQ(logins.closes, 1);
+    EXPECT_EQ(logins.cancels, 0);
+}
+
+TEST(InstagramWebLinkTest, ClosingTheWebLoginCancelsTheLoginAndClosesTheProxy) {
+    FakeLogins logins;
+    FakeWebLogin web;
+    web.outcome = FakeWebLogin::Outcome::closed;
+    EXPECT_FALSE(test::run(linkInstagramOnTheWeb(logins, web, nullptr, cookiesStep())));
+    EXPECT_EQ(logins.closes, 1);
+    EXPECT_EQ(logins.cancels, 1);
+    EXPECT_TRUE(logins.submitted.empty());
+}
+
+TEST(InstagramWebLinkTest, AWebLoginThatFailsStillClosesTheProxy) {
+    FakeLogins logins;
+    FakeWebLogin web;
+    web.outcome = FakeWebLogin::Outcome::fails;
+    EXPECT_EQ(test::failureOf(linkInstagramOnTheWeb(logins, web, nullptr, cookiesStep())).error(),
+              ChatError::instagramUnavailable);
+    EXPECT_EQ(logins.closes, 1);
+    EXPECT_TRUE(logins.submitted.empty());
+}
+
+TEST(InstagramWebLinkTest, AProxyThatCannotOpenCancelsTheLoginAndShowsNoWebLogin) {
+    FakeLogins logins;
+    logins.proxyFails = true;
+    FakeWebLogin web;
+    const ChatException e = test::failureOf(linkInstagramOnTheWeb(logins, web, nullptr, cookiesStep()));
+    EXPECT_EQ(e.error(), ChatError::instagramUnavailable);
+    EXPECT_EQ(logins.cancels, 1);
+    EXPECT_EQ(web.calls, 0);
+}
+
+TEST(InstagramWebLinkTest, ABridgeRefusalOfTheSessionPassesOnWithTheProxyClosed) {
+    FakeLogins logins;
+    logins.submitFails = true;
+    FakeWebLogin web;
+    EXPECT_EQ(test::failureOf(linkInstagramOnTheWeb(logins, web, nullptr, cookiesStep())).error(),
+              ChatError::instagramSignInFailed);
+    EXPECT_EQ(logins.closes, 1);
+}
+
+} // namespace
+} // namespace tolm
