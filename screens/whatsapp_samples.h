@@ -13,7 +13,7 @@
 #include "data/chat_service.h"
 #include "data/providers.h"
 #include "features/accounts/instagram_account_screen.h"
-#include "features/accounts/instagram_account_web_login.h"
+#include "features/accounts/instagram_web_login.h"
 #include "features/accounts/whatsapp_account_screen.h"
 #include "features/accounts/whatsapp_login_screen.h"
 #include "support/not_built.h"

@@ -1,6 +1,8 @@
 #include "features/accounts/account_pages.h"
 
+#include "features/accounts/instagram_account_screen.h"
 #include "features/accounts/telegram_screen.h"
+#include "features/accounts/whatsapp_account_screen.h"
 
 #include "data/bridges/bridge_status.h"
 #include "widgets/chat_pane.h"
@@ -13,9 +15,14 @@ AccountPageMaker accountPageOf(ChatNetwork network) {
         return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
             return new TelegramScreen(container, parent);
         };
-    // The WhatsApp and Instagram pages join here once they exist.
     case ChatNetwork::whatsapp:
+        return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new accounts::WhatsAppScreen(container, parent);
+        };
     case ChatNetwork::instagram:
+        return [](ProviderContainer& container, QWidget* parent) -> QWidget* {
+            return new accounts::InstagramScreen(container, parent);
+        };
     case ChatNetwork::vantor: break;
     }
     return {};

@@ -4,7 +4,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
-#include "features/accounts/instagram_account_web_login.h"
+#include "features/accounts/instagram_web_login.h"
 #include "l10n/app_localizations.h"
 
 namespace tolm::accounts {

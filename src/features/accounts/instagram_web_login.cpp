@@ -110,45 +110,4 @@ instagramweb::Request instagramWebLoginRequest(QWidget* context, const Instagram
     return r;
 }
 
-namespace {
-
-// Cancels a login at the bridge; its failure is of no use to anyone here.
-QCoro::Task<void> cancelQuietly(NetworkLoginOps& logins, InstagramStep step) {
-    try {
-        co_await logins.instagramCancel(std::move(step));
-    } catch (const ChatException&) {
-    }
-}
-
-} // namespace
-
-QCoro::Task<std::optional<InstagramStep>> linkInstagramOnTheWeb(NetworkLoginOps& logins, InstagramWebLogin& web,
-                                                                QWidget* context, InstagramStep step) {
-    std::unique_ptr<InstagramProxy> proxy;
-    std::exception_ptr noProxy;
-    try {
-        proxy = co_await logins.instagramProxy();
-    } catch (const ChatException&) {
-        noProxy = std::current_exception();
-    }
-    if (noProxy) {
-        co_await cancelQuietly(logins, step);
-        std::rethrow_exception(noProxy);
-    }
-    std::optional<InstagramSession> session;
-    try {
-        session = co_await web.signIn(context, step, *proxy);
-    } catch (...) {
-        proxy->close();
-        throw;
-    }
-    proxy->close();
-    if (!session) {
-        co_await cancelQuietly(logins, step);
-        co_return std::nullopt;
-    }
-    InstagramStep next = co_await logins.instagramSubmit(step, std::move(*session));
-    co_return next;
-}
-
 } // namespace tolm

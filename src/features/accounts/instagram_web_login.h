@@ -68,13 +68,4 @@ QString instagramLoginProgram();
 // app's language and its look from the theme in force over context.
 instagramweb::Request instagramWebLoginRequest(QWidget* context, const InstagramStep& step, const InstagramProxy& proxy);
 
-// A web link of an Instagram account for a started login's cookies step: the
-// loopback proxy opens, the web login shows through it, the proxy closes
-// (whatever happened), and the session goes to the bridge. None: the user
-// closed the web login, and the login was cancelled at the bridge. A proxy
-// that cannot open also cancels the login; its failure, the web login's and
-// the bridge's refusal of the session pass on as ChatException.
-QCoro::Task<std::optional<InstagramStep>> linkInstagramOnTheWeb(NetworkLoginOps& logins, InstagramWebLogin& web,
-                                                                QWidget* context, InstagramStep step);
-
 } // namespace tolm

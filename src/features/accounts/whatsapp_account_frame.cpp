@@ -8,12 +8,14 @@
 #include "data/host_settings.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
+#include "features/accounts/source_note.h"
 #include "features/accounts/whatsapp_account_parts.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/badges.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
+#include "widgets/link_opener.h"
 #include "widgets/panels.h"
 #include "widgets/settings_kit.h"
 #include "widgets/texts/error_text.h"
@@ -157,6 +159,7 @@ QWidget* AccountScreen::intro() {
                             theme, nullptr));
     list->add(gap(8, nullptr));
     list->add(new SectionNote(l10n.text(look_.storageNote)));
+    list->add(new SourceNote(look_.network, activeHosts().chatHost, container_.read(linkOpenerProvider)));
     list->add(gap(16, nullptr));
     return list;
 }
@@ -209,13 +212,8 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
                             theme, nullptr));
 
     list->add(new SectionGap);
-    auto* notifyCard = new SectionCard(64);
-    const bool notify = notificationsOf(container_.read(settingsProvider));
-    notifications_ = notifyCard->add(new SwitchRow(l10n.text(look_.notifications), std::nullopt, notify));
-    notifications_->setObjectName(look_.prefix + QStringLiteral("-notifications"));
-    notifications_->setOnChanged([this](bool on) { setNotifications(on); });
-    list->add(notifyCard);
-    list->add(new SectionNote(l10n.text(look_.doubleNote)));
+    // The network's notifications switch and its note join once the app
+    // shows notifications: until then the switch would change nothing.
 
     if (!disconnecting && last_->logins) {
         auto* card = new SectionCard(64);
@@ -237,6 +235,7 @@ QWidget* AccountScreen::account(const BridgeLogin& login) {
         });
         list->add(card);
     }
+    list->add(new SourceNote(look_.network, activeHosts().chatHost, container_.read(linkOpenerProvider)));
     list->add(gap(16, nullptr));
     return list;
 }

@@ -618,9 +618,10 @@ TEST_F(TelegramBridgeClientTest, WhoamiRefusalsOfEachBridge) {
     // A client without an address cannot ask: the controller notes a failure.
     WhatsAppBridgeClient none([this] { return token; }, [this] { return userId; });
     EXPECT_EQ(failureOf(none.status()).error(), ChatError::network);
-    // A cut connection; the HTTP stack may ask a GET once more on a fresh one.
-    service.inject({QStringLiteral("whoami"), 0, json::object(), true});
-    service.inject({QStringLiteral("whoami"), 0, json::object(), true});
+    // A cut connection. The HTTP stack asks a GET again when a kept-alive
+    // connection is cut, and the cases above left up to six of them open:
+    // every try is cut.
+    for (int i = 0; i < 8; ++i) service.inject({QStringLiteral("whoami"), 0, json::object(), true});
     EXPECT_EQ(failureOf(telegram.status()).error(), ChatError::network);
     service.clearFaults();
 }

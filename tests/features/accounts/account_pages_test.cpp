@@ -27,8 +27,11 @@ TEST(AccountPagesTest, AChatFollowsTheLoginItBelongsTo) {
     EXPECT_EQ(chatLoginState(failed, QStringLiteral("2")), BridgeLoginState::ended) << "the kept status counts";
 }
 
-TEST(AccountPagesTest, OnlyBridgedNetworksWithABuiltPageHaveOne) {
+TEST(AccountPagesTest, EachBridgedNetworkHasAPageAndTheOwnNetworkNone) {
     EXPECT_FALSE(accountPageOf(ChatNetwork::vantor));
+    EXPECT_TRUE(accountPageOf(ChatNetwork::telegram));
+    EXPECT_TRUE(accountPageOf(ChatNetwork::whatsapp));
+    EXPECT_TRUE(accountPageOf(ChatNetwork::instagram));
 }
 
 } // namespace tolm::account_pages_test

@@ -3,6 +3,7 @@
 // the notifications switch, Connect opening the pairing login on the page
 // stack, disconnecting, and that an unchanged status builds nothing again.
 
+#include "features/accounts/instagram_account_screen.h"
 #include "features/accounts/whatsapp_account_screen.h"
 #include "features/accounts/whatsapp_login_screen.h"
 
@@ -94,7 +95,7 @@ TEST(WhatsAppScreen, AccountViewByLoginState) {
         EXPECT_EQ(rig.find(QStringLiteral("whatsapp-phone-offline")) != nullptr, c.phoneOfflineNote)
             << c.text.toStdString();
         EXPECT_TRUE(rig.find(QStringLiteral("whatsapp-disconnect"))) << c.text.toStdString();
-        EXPECT_TRUE(rig.find(QStringLiteral("whatsapp-notifications"))) << c.text.toStdString();
+        EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-notifications"))) << "nothing notifies yet";
         EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-connect")));
     }
 }
@@ -122,16 +123,15 @@ TEST(WhatsAppScreen, TitleIsTheNameOrTheFormattedPhone) {
     }
 }
 
-TEST(WhatsAppScreen, TheNotificationsSwitchWritesTheSetting) {
-    Rig rig(ChatNetwork::whatsapp);
-    rig.bridge.then(withLogin(BridgeLoginState::connected));
-    rig.open<WhatsAppScreen>();
-    auto* row = rig.find<SwitchRow>(QStringLiteral("whatsapp-notifications"));
-    ASSERT_TRUE(row);
-    EXPECT_TRUE(row->value());
-    QTest::mouseClick(row, Qt::LeftButton);
-    EXPECT_FALSE(rig.container->read(settingsProvider).whatsappNotifications);
-    EXPECT_FALSE(row->value());
+TEST(WhatsAppScreen, NoNotificationsSwitchWhileTheAppShowsNoNotifications) {
+    for (ChatNetwork network : {ChatNetwork::whatsapp, ChatNetwork::instagram}) {
+        Rig rig(network);
+        rig.bridge.then(withLogin(BridgeLoginState::connected));
+        if (network == ChatNetwork::whatsapp) rig.open<WhatsAppScreen>();
+        else rig.open<accounts::InstagramScreen>();
+        EXPECT_FALSE(rig.find(QStringLiteral("whatsapp-notifications")));
+        EXPECT_FALSE(rig.find(QStringLiteral("instagram-notifications")));
+    }
 }
 
 TEST(WhatsAppScreen, DisconnectAsksThenWaitsWithASpinner) {

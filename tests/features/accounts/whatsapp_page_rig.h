@@ -6,7 +6,7 @@
 #include "data/bridges/bridge_providers.h"
 #include "data/countries.h"
 #include "data/providers.h"
-#include "features/accounts/instagram_account_web_login.h"
+#include "features/accounts/instagram_web_login.h"
 #include "features/accounts/scripted_logins.h"
 #include "support/fake_clock.h"
 #include "widgets/chat_pane.h"
