@@ -70,6 +70,12 @@ std::optional<bool> boolean(const J& object, const char* key) {
     return v->template get<bool>();
 }
 
+// A flag that counts only when it is exactly true.
+template <class J>
+bool isTrue(const J& object, const char* key) {
+    return boolean(object, key).value_or(false);
+}
+
 // A real as To, its fraction dropped; none when it is not finite or out of
 // To's range.
 template <std::integral To>

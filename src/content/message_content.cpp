@@ -35,10 +35,6 @@ QString textOr(const Json& o, const char* key, const QString& fallback = QString
 
 bool isBlank(const QString& t) { return leadingSpaceCount(t) == t.size(); }
 
-bool isTrue(const Json& o, const char* key) {
-    const Json* v = json::member(o, key);
-    return v && v->is_boolean() && v->get<bool>();
-}
 
 bool isReply(const Json& content) {
     const Json* rel = json::member(content, "m.relates_to");
@@ -223,13 +219,13 @@ MessageKind messageKindOf(const QString& type, const Json& content, bool instagr
         const bool infoObject = info && info->is_object();
         if (telegram || whatsapp || instagram) {
             if (!infoObject) return MessageKind::video;
-            if (isTrue(*info, "fi.mau.telegram.round_message")) return MessageKind::roundVideo;
-            if (isTrue(*info, "fi.mau.gif") || isTrue(*info, "fi.mau.telegram.gif") ||
-                isTrue(*info, "fi.mau.telegram.animated_sticker"))
+            if (json::isTrue(*info, "fi.mau.telegram.round_message")) return MessageKind::roundVideo;
+            if (json::isTrue(*info, "fi.mau.gif") || json::isTrue(*info, "fi.mau.telegram.gif") ||
+                json::isTrue(*info, "fi.mau.telegram.animated_sticker"))
                 return MessageKind::gif;
             return MessageKind::video;
         }
-        return infoObject && isTrue(*info, "fi.mau.telegram.round_message") ? MessageKind::roundVideo
+        return infoObject && json::isTrue(*info, "fi.mau.telegram.round_message") ? MessageKind::roundVideo
                                                                             : MessageKind::video;
     }
     if (msgtype == QLatin1String("m.file")) return MessageKind::file;
@@ -309,7 +305,7 @@ QString announcedText(const QString& type, const Json& content, MessageKind kind
     }
 }
 
-bool sentSilently(const Json& content) { return isTrue(content, "com.vantor.silent"); }
+bool sentSilently(const Json& content) { return json::isTrue(content, "com.vantor.silent"); }
 
 bool callInviteIsVideo(const Json& content) {
     const Json* metadata = json::member(content, "org.matrix.msc3077.sdp_stream_metadata");

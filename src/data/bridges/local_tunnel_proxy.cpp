@@ -20,7 +20,7 @@ namespace tolm {
 namespace {
 
 // The most of a request head the proxy reads.
-constexpr qsizetype kMaxHeadBytes = 8 * 1024;
+constexpr qsizetype kMaxConnectHead = 8 * 1024;
 // The most either side of a relay holds unsent before it stops reading.
 constexpr qint64 kRelayWindow = 256 * 1024;
 constexpr qint64 kRelayChunk = 64 * 1024;
@@ -140,9 +140,9 @@ private:
 
     void readHead() {
         while (state_ == State::head && client_->canReadLine()) {
-            const QByteArray line = client_->readLine(kMaxHeadBytes);
+            const QByteArray line = client_->readLine(kMaxConnectHead);
             headBytes_ += line.size();
-            if (headBytes_ > kMaxHeadBytes) return refuse(answer("431 Request Header Fields Too Large"));
+            if (headBytes_ > kMaxConnectHead) return refuse(answer("431 Request Header Fields Too Large"));
             const QByteArray trimmed = line.trimmed();
             if (requestLine_.isEmpty()) {
                 if (trimmed.isEmpty()) return refuse(answer("400 Bad Request"));
@@ -157,7 +157,7 @@ private:
             }
             return headDone();
         }
-        if (state_ == State::head && client_->bytesAvailable() > kMaxHeadBytes)
+        if (state_ == State::head && client_->bytesAvailable() > kMaxConnectHead)
             refuse(answer("431 Request Header Fields Too Large"));
     }
 

@@ -39,7 +39,6 @@ const QLatin1String kCallInvite(mx::event_type::callInvite);
 const QLatin1String kReplaceRelation("m.replace");
 const QLatin1String kAnnotationRelation("m.annotation");
 
-bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value_or(false); }
 
 const Json& emptyObject() {
     static const Json empty = Json::object();
@@ -127,7 +126,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
     r.mentionsUser = [](const Json& content, const QString& userId) {
         const Json* m = json::member(content, "m.mentions");
         if (!m || !m->is_object()) return false;
-        if (isTrue(*m, "room")) return true;
+        if (json::isTrue(*m, "room")) return true;
         const Json* ids = json::member(*m, "user_ids");
         if (!ids || !ids->is_array()) return false;
         const std::string id = userId.toStdString();
@@ -137,7 +136,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
     };
     r.agentPill = [](const QString& sender, const QString& agentId, const Json& content) {
         if (agentId.isEmpty() || sender != agentId) return false;
-        return isTrue(objectAt(content, "com.vantor.agent"), "pill");
+        return json::isTrue(objectAt(content, "com.vantor.agent"), "pill");
     };
     return r;
 }
@@ -324,12 +323,12 @@ std::optional<std::int64_t> roundedIntOf(const Json* map, const char* key) {
 }
 
 bool isSpoiler(const Json& content) {
-    if (isTrue(content, "page.codeberg.everypizza.msc4193.spoiler")) return true;
+    if (json::isTrue(content, "page.codeberg.everypizza.msc4193.spoiler")) return true;
     if (json::text(objectAt(content, "town.robin.msc3725.content_warning"), "type") ==
         QStringLiteral("town.robin.msc3725.spoiler"))
         return true;
-    if (isTrue(content, "fi.mau.telegram.spoiler")) return true;
-    return isTrue(objectAt(content, "info"), "fi.mau.telegram.spoiler");
+    if (json::isTrue(content, "fi.mau.telegram.spoiler")) return true;
+    return json::isTrue(objectAt(content, "info"), "fi.mau.telegram.spoiler");
 }
 
 Attachment attachmentOf(const mx::Event& event) {
@@ -555,7 +554,7 @@ std::pair<std::optional<LinkPreview>, std::optional<QString>> MessageMapper::lin
     if (kind != MessageKind::text || shown.type() != kMessageEvent) return {};
     const Json& content = shown.content();
     if (context_.bridgeRoom) return {bridgedLinkPreviewOf(content), std::nullopt};
-    if (isTrue(content, "com.vantor.no_preview")) return {};
+    if (json::isTrue(content, "com.vantor.no_preview")) return {};
     const QString body = json::text(content, "body").value_or(QString());
     return {std::nullopt, firstLinkOf(withoutReplyFallback(body, content))};
 }
@@ -613,7 +612,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
         const auto newest = std::find_if(editList.rbegin(), editList.rend(), [](const mx::EventPtr& e) {
             return e && e->status() != mx::SendState::error;
         });
-        if (newest != editList.rend() && !isTrue((*newest)->content(), "com.beeper.dont_render_edited")) {
+        if (newest != editList.rend() && !json::isTrue((*newest)->content(), "com.beeper.dont_render_edited")) {
             m->isEdited = true;
             m->editedAt = QDateTime::fromMSecsSinceEpoch(shown.originServerTs(), Qt::UTC);
         }
@@ -639,7 +638,7 @@ ChatMessagePtr MessageMapper::message(const mx::EventPtr& eventPtr, const Timeli
     if (kind == MessageKind::location) {
         if (auto geo = json::text(content, "geo_uri"); geo && geo->startsWith(QLatin1String("geo:"))) m->geoUri = geo;
         m->venue = readers.venue(content);
-        m->isLive = isTrue(content, "com.vantor.live");
+        m->isLive = json::isTrue(content, "com.vantor.live");
     }
     if (kind == MessageKind::text) m->contact = SharedContact::of(content);
     if (kind == MessageKind::sticker) m->sticker = stickerRefOf(content);

@@ -26,7 +26,6 @@ QString oneLine(const QString& text, int limit) {
     return line;
 }
 
-bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value_or(false); }
 
 TelegramButtonKind inlineKind(const Json& key, std::optional<QString>& url, std::optional<QString>& copy) {
     using K = TelegramButtonKind;
@@ -89,7 +88,7 @@ std::optional<TelegramButton> telegramButtonOf(const Json& value, int row, int c
     button.kind = inlineKind(value, button.url, button.copyText);
     if (button.kind == TelegramButtonKind::switchInline) {
         button.query = oneLine(json::text(value, "query").value_or(QString()), 256);
-        button.sameChat = isTrue(value, "same_peer");
+        button.sameChat = json::isTrue(value, "same_peer");
     }
     return button;
 }
@@ -101,7 +100,7 @@ std::optional<TelegramMarkup> telegramMarkupOf(const Json& content) {
     if (!inlineKeyboard) return std::nullopt;
     TelegramMarkup markup;
     markup.inlineKeyboard = *inlineKeyboard;
-    markup.remove = !markup.inlineKeyboard && isTrue(*v, "remove");
+    markup.remove = !markup.inlineKeyboard && json::isTrue(*v, "remove");
     const Json* rows = json::member(*v, "rows");
     if (!markup.remove && rows && rows->is_array()) {
         int r = 0;
@@ -121,7 +120,7 @@ std::optional<TelegramMarkup> telegramMarkupOf(const Json& content) {
     }
     if (markup.rows.empty() && !markup.remove) return std::nullopt;
     if (!markup.inlineKeyboard) {
-        markup.oneTime = isTrue(*v, "one_time");
+        markup.oneTime = json::isTrue(*v, "one_time");
         if (auto placeholder = json::text(*v, "placeholder"); placeholder && !placeholder->isEmpty())
             markup.placeholder = oneLine(*placeholder, 64);
     }

@@ -17,7 +17,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value_or(false); }
 
 // "@localpart:server" without blanks; the strict check is the Matrix layer's.
 bool looksLikeUserId(const QString& id) {
@@ -44,9 +43,9 @@ std::optional<StoryRef> storyUnder(const Json& content, const char* key) {
     StoryRef story;
     story.peer = *peer;
     story.id = *id;
-    story.mention = isTrue(*v, "mention");
-    story.own = isTrue(*v, "own");
-    story.expired = isTrue(*v, "expired");
+    story.mention = json::isTrue(*v, "mention");
+    story.own = json::isTrue(*v, "own");
+    story.expired = json::isTrue(*v, "expired");
     story.name = json::text(*v, "name").value_or(QString());
     story.with = trimmedText(json::text(*v, "with").value_or(QString()));
     story.caption = json::text(*v, "caption").value_or(QString());
@@ -98,10 +97,10 @@ std::optional<TelegramPoll> TelegramPoll::of(const Json& content) {
     }
     // Both readers of polls must accept it: 2 to 32 answers (see NOTES.md).
     if (poll.answers.size() < 2 || poll.answers.size() > 32) return std::nullopt;
-    poll.multiple = isTrue(*v, "multiple");
-    poll.quiz = isTrue(*v, "quiz");
-    poll.isPublic = isTrue(*v, "public");
-    poll.closed = isTrue(*v, "closed");
+    poll.multiple = json::isTrue(*v, "multiple");
+    poll.quiz = json::isTrue(*v, "quiz");
+    poll.isPublic = json::isTrue(*v, "public");
+    poll.closed = json::isTrue(*v, "closed");
     if (auto close = json::integer(*v, "close_date"); close && *close > 0 && *close < 100000000000LL)
         poll.closeDate = QDateTime::fromSecsSinceEpoch(*close, Qt::UTC);
     return poll;

@@ -16,7 +16,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-bool isTrue(const Json& o, const char* key) { return json::boolean(o, key).value_or(false); }
 QString textOr(const Json& o, const char* key) { return json::text(o, key).value_or(QString()); }
 
 std::optional<double> finite(const Json& o, const char* key) {
@@ -153,8 +152,8 @@ std::optional<StoryArea> StoryArea::tryParse(const Json& value) {
     if (auto r = finite(value, "radius"); r && *r > 0) a.radius = r;
     a.title = textOr(value, "title").trimmed();
     a.address = textOr(value, "address").trimmed();
-    a.dark = isTrue(value, "dark");
-    a.flipped = isTrue(value, "flipped");
+    a.dark = json::isTrue(value, "dark");
+    a.flipped = json::isTrue(value, "flipped");
     a.emoji = textOr(value, "emoji").trimmed();
     if (const auto c = json::integer(value, "color");
         c && *c >= std::numeric_limits<std::int32_t>::min() && *c <= std::numeric_limits<std::uint32_t>::max())
@@ -283,7 +282,7 @@ std::optional<StoryReport> StoryReport::tryParse(const Json& answer) {
         StoryReport r;
         r.kind = Kind::comment;
         r.option = *option;
-        r.optional = isTrue(answer, "optional");
+        r.optional = json::isTrue(answer, "optional");
         return r;
     }
     if (result != QLatin1String("choose")) return std::nullopt;
@@ -333,12 +332,12 @@ std::optional<TelegramStory> TelegramStory::tryParse(const Json& value) {
     s.id = *id;
     s.date = secondsAt(value, "date").value_or(QDateTime());
     s.expiry = secondsAt(value, "expire_date").value_or(QDateTime());
-    s.skipped = isTrue(value, "skipped");
-    s.closeFriends = isTrue(value, "close_friends");
-    s.pinned = isTrue(value, "pinned");
-    s.isPublic = isTrue(value, "public");
-    s.noForwards = isTrue(value, "no_forwards");
-    s.expired = isTrue(value, "expired");
+    s.skipped = json::isTrue(value, "skipped");
+    s.closeFriends = json::isTrue(value, "close_friends");
+    s.pinned = json::isTrue(value, "pinned");
+    s.isPublic = json::isTrue(value, "public");
+    s.noForwards = json::isTrue(value, "no_forwards");
+    s.expired = json::isTrue(value, "expired");
     s.media = mediaOf(value);
     if (auto d = finite(value, "duration"); d && *d > 0 && *d < 1.0e9)
         if (const auto ms = std::llround(*d * 1000.0); ms > 0) s.duration = std::chrono::milliseconds(ms);
@@ -421,10 +420,10 @@ std::optional<TelegramStoryPeer> TelegramStoryPeer::tryParse(const Json& value) 
     p.username = textOr(value, "username");
     p.avatar = mxcOf(value, "avatar");
     if (auto room = json::text(value, "room"); room && room->startsWith(QLatin1Char('!'))) p.room = room;
-    p.premium = isTrue(value, "premium");
-    p.verified = isTrue(value, "verified");
-    p.group = isTrue(value, "group");
-    p.repliesLocked = isTrue(value, "replies_locked");
+    p.premium = json::isTrue(value, "premium");
+    p.verified = json::isTrue(value, "verified");
+    p.group = json::isTrue(value, "group");
+    p.repliesLocked = json::isTrue(value, "replies_locked");
     p.maxRead = std::max<std::int64_t>(0, json::integer(value, "max_read_id").value_or(0));
     if (const Json* list = json::member(value, "stories"); list && list->is_array())
         for (const Json& e : *list)
