@@ -439,16 +439,43 @@ RowFrameLayout layoutRowFrame(double width, bool hasSubtitle, bool hasLeading, s
     return l;
 }
 
+TapRow::TapRow(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onTap_) onTap_();
+    });
+}
+
+void TapRow::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
+    if (!onTap_) setDown(false);
+}
+
+void TapRow::mousePressEvent(QMouseEvent* event) {
+    // A row without an action does not react: the press goes on to what holds it.
+    if (!onTap_) {
+        event->ignore();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void TapRow::keyPressEvent(QKeyEvent* event) {
+    if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 SettingsRowFrame::SettingsRowFrame(QString title, std::optional<QString> subtitle, double endPadding, QWidget* parent)
-    : QAbstractButton(parent), titleText_(std::move(title)), subtitle_(std::move(subtitle)), endPadding_(endPadding) {
+    : TapRow(parent), titleText_(std::move(title)), subtitle_(std::move(subtitle)), endPadding_(endPadding) {
     setObjectName(QStringLiteral("settings-row"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(subtitle_ ? 60 : 50);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(titleText_);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onTap_) onTap_();
-    });
 }
 
 void SettingsRowFrame::setTitle(const QString& title) {
@@ -490,12 +517,6 @@ void SettingsRowFrame::setTrailing(QWidget* trailing) {
     relayout();
 }
 
-void SettingsRowFrame::setOnTap(std::function<void()> onTap) {
-    onTap_ = std::move(onTap);
-    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
-    if (!onTap_) setDown(false);
-}
-
 RowFrameLayout SettingsRowFrame::frameLayout() const {
     std::optional<QSizeF> trailing;
     if (trailing_) trailing = QSizeF(trailing_->sizeHint().expandedTo(trailing_->minimumSize()));
@@ -516,23 +537,6 @@ void SettingsRowFrame::relayout() {
 }
 
 void SettingsRowFrame::resizeEvent(QResizeEvent*) { relayout(); }
-
-void SettingsRowFrame::mousePressEvent(QMouseEvent* event) {
-    // A row without an action does not react: the press goes on to what holds it.
-    if (!onTap_) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void SettingsRowFrame::keyPressEvent(QKeyEvent* event) {
-    if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 void SettingsRowFrame::paintTexts(QPainter& p, const RowFrameLayout& l) {
     const Theme& theme = Theme::of(this);
@@ -616,16 +620,13 @@ void ChoiceTile::setCheckKey(const QString& key) {
 }
 
 InfoRow::InfoRow(QString value, std::optional<QString> caption, QWidget* parent)
-    : QAbstractButton(parent), valueText_(std::move(value)), caption_(std::move(caption)) {
+    : TapRow(parent), valueText_(std::move(value)), caption_(std::move(caption)) {
     setObjectName(QStringLiteral("info-row"));
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(valueText_);
-    connect(this, &QAbstractButton::clicked, this, [this] {
-        if (onTap_) onTap_();
-    });
 }
 
 InfoRow::~InfoRow() = default;
@@ -683,11 +684,6 @@ void InfoRow::setTrailing(QWidget* trailing) {
     relayout();
 }
 
-void InfoRow::setOnTap(std::function<void()> onTap) {
-    onTap_ = std::move(onTap);
-    setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
-}
-
 void InfoRow::setOnLongPress(std::function<void()> onLongPress) {
     delete longPress_;
     longPress_ = nullptr;
@@ -736,22 +732,6 @@ void InfoRow::relayout() {
 }
 
 void InfoRow::resizeEvent(QResizeEvent*) { relayout(); }
-
-void InfoRow::mousePressEvent(QMouseEvent* event) {
-    if (!onTap_) {
-        event->ignore();
-        return;
-    }
-    QAbstractButton::mousePressEvent(event);
-}
-
-void InfoRow::keyPressEvent(QKeyEvent* event) {
-    if (onTap_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
 
 void InfoRow::paintEvent(QPaintEvent*) {
     QPainter p(this);

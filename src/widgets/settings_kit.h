@@ -233,10 +233,27 @@ struct RowFrameLayout {
 RowFrameLayout layoutRowFrame(double width, bool hasSubtitle, bool hasLeading, std::optional<QSizeF> trailing,
                               double endPadding, const Theme& theme);
 
+// A row that is a button only once it has a tap action: without one it takes
+// no focus and leaves the press to what holds it; Return and Enter tap it.
+class TapRow : public QAbstractButton {
+public:
+    explicit TapRow(QWidget* parent = nullptr);
+
+    void setOnTap(std::function<void()> onTap);
+    bool tappable() const { return static_cast<bool>(onTap_); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> onTap_;
+};
+
 // The row frame shared by every settings row: 50 high, 60 with a subtitle;
 // one tap target with the splash while pressed; without a tap action it
 // does not react.
-class SettingsRowFrame : public QAbstractButton {
+class SettingsRowFrame : public TapRow {
     Q_OBJECT
 public:
     SettingsRowFrame(QString title, std::optional<QString> subtitle, double endPadding, QWidget* parent = nullptr);
@@ -254,8 +271,6 @@ public:
     // At the end, 12 after the text; the row takes it.
     void setTrailing(QWidget* trailing);
     QWidget* trailing() const { return trailing_; }
-    void setOnTap(std::function<void()> onTap);
-    bool tappable() const { return static_cast<bool>(onTap_); }
 
     RowFrameLayout frameLayout() const;
     QSize sizeHint() const override;
@@ -263,8 +278,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     // The row's texts in their styles; rows with other trailing parts draw on top.
     void paintTexts(QPainter& painter, const RowFrameLayout& layout);
 
@@ -315,7 +328,7 @@ private:
 // A value with a caption, both wrapped up to their line limits: at least 50
 // high (60 with a caption), 9 above and below. A long press (finger or pen,
 // 400 ms) runs its action, then the device vibrates.
-class InfoRow : public QAbstractButton {
+class InfoRow : public TapRow {
     Q_OBJECT
 public:
     InfoRow(QString value, std::optional<QString> caption = std::nullopt, QWidget* parent = nullptr);
@@ -332,7 +345,6 @@ public:
     void setCaptionMaxLines(int lines);
     void setLeading(QWidget* leading);
     void setTrailing(QWidget* trailing);
-    void setOnTap(std::function<void()> onTap);
     void setOnLongPress(std::function<void()> onLongPress);
     bool hasLongPress() const { return longPress_ != nullptr; }
 
@@ -347,8 +359,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     double textStart() const;
@@ -361,7 +371,6 @@ private:
     int captionMaxLines_ = 3;
     QWidget* leading_ = nullptr;
     QWidget* trailing_ = nullptr;
-    std::function<void()> onTap_;
     LongPress* longPress_ = nullptr;
 };
 
