@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -378,11 +379,13 @@ struct Rig {
     }();
 
     ThemeScope* theme = nullptr;
+    QSet<QWidget*> windowsBefore;
     QDate jumpDay = QDate(2026, 3, 5);
 
     explicit Rig(MessageList messages, bool desktop = true, std::shared_ptr<DraftsController> drafts = nullptr,
                  std::vector<Override> overrides = {}, std::shared_ptr<FakeChat> chat = nullptr) {
         if (chat) service = std::move(chat);
+        for (QWidget* w : QApplication::topLevelWidgets()) windowsBefore.insert(w);
         service->messages = std::move(messages);
         overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)));
         overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)));
@@ -400,6 +403,15 @@ struct Rig {
         QApplication::setActiveWindow(scope.get());
         settle();
     }
+    // A chat opened with no page stack above stands as a window of its own;
+    // it goes with the rig, or a later test finds it under the pointer.
+    ~Rig() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !windowsBefore.contains(w)) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
     // Leaves the chat and opens it again.
     void reopen() {
         delete screen;
