@@ -47,7 +47,8 @@ TEST(AppLook, ScopePassesItsColoursToPlainLabels) {
 }
 
 TEST(AppLook, AppliedLookStylesMenusOfTheThemeInForce) {
-    const QPalette before = QApplication::palette();
+    // What the system gave, whether or not an earlier look is in force.
+    const QPalette before = systemPalette();
     applyAppLook(Theme::dark(true));
     ASSERT_NE(qobject_cast<AppStyle*>(QApplication::style()), nullptr);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::dark(true).colors.background);
