@@ -218,7 +218,8 @@ QCoro::Task<void> TelegramBridgeClient::ensureBridgeDevice(LoginTokenSource toke
     co_await std::move(asked);
 }
 
-QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {
+QCoro::Task<Json> TelegramBridgeClient::vantor(QByteArray method, QStringList route, std::optional<QString> loginId,
+                                                std::optional<Json> body) const {
     if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
     if (!hasRoutes()) {
         // No bridge deployed: no route of it exists.
@@ -227,9 +228,17 @@ QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QS
         throw none;
     }
     route.prepend(QStringLiteral("vantor"));
-    auto sent = http_.send("POST", std::move(route), loginQuery(loginId), std::move(body));
+    auto sent = http_.send(std::move(method), std::move(route), loginQuery(loginId), std::move(body));
     Json answer = co_await std::move(sent);
     co_return answer;
+}
+
+QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {
+    return vantor("POST", std::move(route), std::move(loginId), std::move(body));
+}
+
+QCoro::Task<Json> TelegramBridgeClient::get(QStringList route, std::optional<QString> loginId) const {
+    return vantor("GET", std::move(route), std::move(loginId), std::nullopt);
 }
 
 QCoro::Task<Json> TelegramBridgeClient::postReading(QStringList route, std::optional<QString> loginId, Json body,

@@ -168,12 +168,20 @@ public:
     // throws telegramNoRoute; an answer without the list is unknown.
     QCoro::Task<std::vector<TelegramContact>> contacts(QString loginId);
 
-private:
-    // POST vantor/<route>; refusals as BridgeRefused.
+    // ---- the primitives the route files of each area build on
+    // POST vantor/<route> with the login as "login_id"; refusals as
+    // BridgeRefused. Fails with network once the client has ended, and as a
+    // missing route (501) without an address.
     QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
+    // GET vantor/<route>, the same way.
+    QCoro::Task<nlohmann::json> get(QStringList route, std::optional<QString> loginId) const;
     // post, a refusal read by the given reader (which throws).
     QCoro::Task<nlohmann::json> postReading(QStringList route, std::optional<QString> loginId, nlohmann::json body,
                                             void (*refusal)(const BridgeRefused&)) const;
+
+private:
+    QCoro::Task<nlohmann::json> vantor(QByteArray method, QStringList route, std::optional<QString> loginId,
+                                       std::optional<nlohmann::json> body) const;
     // The same, refusals as throwManageFailure.
     QCoro::Task<nlohmann::json> manage(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
     // The same, refusals as throwScheduledFailure.
