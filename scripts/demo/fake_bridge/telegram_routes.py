@@ -246,8 +246,8 @@ def post_counters(fake, req, body):
     ids = body.get("event_ids") if isinstance(body.get("event_ids"), list) else []
     posts = []
     for i, e in enumerate(x for x in ids[:50] if isinstance(x, str) and x):
-        thread = area_state(fake, "comments").get((body["room_id"], e), [])
-        posts.append({"event_id": e, "views": 120 + i, "forwards": i, "comments": 2 + len(thread),
+        thread = comment_thread(fake, {"room_id": body["room_id"], "event_id": e})
+        posts.append({"event_id": e, "views": 120 + i, "forwards": i, "comments": len(thread),
                       "recent": [{"name": "Mikhail Orlov"}, {"name": "Olga Sokolova"}]})
     return {"posts": posts}
 
