@@ -717,5 +717,20 @@ TEST_F(StoryRoutesTest, AStreamIsGivenOnlyWhenNothingElseServesTheStory) {
     EXPECT_EQ(routes->queue().reserved(), 0);
 }
 
+TEST_F(StoryRoutesTest, ABridgeThatIsNotThereHasNoStoryRoutes) {
+    TelegramBridgeClient nowhere([] { return std::optional<QString>(QStringLiteral("tok")); },
+                                 [] { return QStringLiteral("@me:hs.test"); }, http);
+    TelegramStoryRoutes none(nowhere, StoryRouteSetup{folder.path(), [] { return true; }, clock});
+    const StoryKey key = *StoryKey::of(7, 11);
+    EXPECT_EQ(failureOf(none.storyThumb(key, kLogin)).error(), ChatError::telegramNoRoute);
+    EXPECT_EQ(failureOf(none.storyFile(key, kLogin)).error(), ChatError::telegramNoRoute);
+    EXPECT_EQ(failureOf(none.canSend(kLogin)).error(), ChatError::telegramNoRoute);
+    EXPECT_TRUE(wait(none.hiddenStories(kLogin)).isEmpty());
+    EXPECT_FALSE(none.storyStream(key, kLogin));
+    EXPECT_EQ(none.queue().reserved(), 0);
+    EXPECT_TRUE(http->requests.empty());
+    EXPECT_FALSE(QFile::exists(none.thumbPath(key)));
+}
+
 } // namespace
 } // namespace tolm::test
