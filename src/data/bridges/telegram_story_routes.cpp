@@ -298,6 +298,10 @@ QCoro::Task<std::int64_t> TelegramStoryRoutes::postStory(StoryDraft draft, std::
     } catch (const ChatException& e) {
         if (e.error() == ChatError::cancelled) throw ChatException(ChatError::cancelled, QStringLiteral("story: stopped"));
         throw;
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
     }
     report(0.9);
     auto call = sendStory(std::move(draft), std::move(media), std::move(loginId));

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace tolm::test {
 namespace {
 
@@ -502,6 +504,7 @@ protected:
         uploads.push_back({path, mime});
         progress(0.5);
         if (stopUpload) throw ChatException(ChatError::cancelled, QStringLiteral("stopped by the user"));
+        if (brokenUpload) throw std::runtime_error("disk gone");
         co_return media;
     }
     // Runs the task, moving the clock on by each wait it asks for as soon as it asks.
@@ -531,6 +534,7 @@ protected:
 
     std::vector<std::pair<QString, QString>> uploads;
     bool stopUpload = false;
+    bool brokenUpload = false;
 };
 
 TEST_F(StoryPostTest, UploadsThenSendsWithProgress) {
@@ -568,6 +572,17 @@ TEST_F(StoryPostTest, AStoppedUploadSendsNothing) {
     } catch (const ChatException& e) {
         EXPECT_EQ(e.error(), ChatError::cancelled);
         EXPECT_EQ(e.message(), std::optional<QString>(QStringLiteral("story: stopped")));
+    }
+    EXPECT_EQ(http->requests.size(), before);
+
+    // Any other fault of the upload is a ChatException too.
+    stopUpload = false;
+    brokenUpload = true;
+    try {
+        runMovingTheClock(routes->postStory(photoDraft(), kLogin, upload(), nullptr));
+        ADD_FAILURE() << "posted";
+    } catch (const ChatException& e) {
+        EXPECT_EQ(e.error(), ChatError::network);
     }
     EXPECT_EQ(http->requests.size(), before);
 }
