@@ -87,6 +87,7 @@ public:
     static constexpr int kSendRetries = 5;
     static constexpr std::chrono::seconds kSendWait{3};
 
+    // The client outlives the routes; downloads still out when the routes go end cancelled.
     TelegramStoryRoutes(const TelegramBridgeClient& client, StoryRouteSetup setup);
 
     // ---- the peers hidden from the strip. A 400, 404 or 501 gives the empty strip.
