@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QTimeZone>
 
+#include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <limits>
 
@@ -11,14 +13,15 @@ namespace tolm {
 
 namespace {
 
-// One thread's kept offset: valid for instants in [from, to) (ms since the
-// epoch) while the zone is the one read.
+// One thread's kept offsets, each valid for instants in [from, to) (ms since
+// the epoch) while the zone is the one read.
 class LocalOffset {
 public:
     // The offset in seconds at the instant.
     qint64 at(qint64 ms) {
         renewIfTheZoneChanged();
-        if (valid_ && ms >= from_ && ms < to_) return offset_;
+        for (const Span& s : spans_)
+            if (s.valid && ms >= s.from && ms < s.to) return s.offset;
         return look(ms);
     }
 
@@ -35,11 +38,10 @@ private:
         tzSet_ = tzSet;
         tz_ = tzSet ? QByteArray(tz) : QByteArray();
         zone_ = zone;
-        valid_ = false;
+        for (Span& span : spans_) span.valid = false;
     }
 
     qint64 look(qint64 ms) {
-        valid_ = false;
         const QDateTime utc = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
         const int offset = utc.toLocalTime().offsetFromUtc();
         // The span comes from the zone's own transitions, taken only where
@@ -54,15 +56,20 @@ private:
             if (after.atUtc.isValid()) to = after.atUtc.toMSecsSinceEpoch();
             if (from > ms || to <= ms) return offset;
         }
-        from_ = from;
-        to_ = to;
-        offset_ = offset;
-        valid_ = true;
+        // The oldest kept span gives way.
+        spans_[next_] = Span{true, from, to, offset};
+        next_ = (next_ + 1) % spans_.size();
         return offset;
     }
 
-    bool valid_ = false;
-    qint64 from_ = 0, to_ = 0, offset_ = 0;
+    struct Span {
+        bool valid = false;
+        qint64 from = 0, to = 0, offset = 0;
+    };
+    // A few spans: the instants read together (a row's time and now, the
+    // days of a long history) often lie on both sides of a clock change.
+    std::array<Span, 4> spans_{};
+    std::size_t next_ = 0;
     bool tzSet_ = false;
     QByteArray tz_, zone_;
     std::chrono::steady_clock::time_point checked_{};
