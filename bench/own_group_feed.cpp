@@ -80,7 +80,7 @@ void rebuildAfter(benchmark::State& state, Add add) {
         add(group);
         state.ResumeTiming();
         list = &group.part().messages(group.timeline, quoted, rows);
-        benchmark::DoNotOptimize(list->data());
+        benchmark::DoNotOptimize(list);
     }
     state.counters["messages"] = static_cast<double>(list->size());
     state.counters["lines"] = static_cast<double>(lines);

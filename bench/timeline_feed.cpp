@@ -93,7 +93,7 @@ void rebuildAfter(benchmark::State& state, Change change) {
         change(chat, round++);
         state.ResumeTiming();
         list = &chat.part().messages(chat.timeline, quoted, rows);
-        benchmark::DoNotOptimize(list->data());
+        benchmark::DoNotOptimize(list);
         if (!rows.changes) state.SkipWithError("the rebuild told no changes");
         else changed += rows.changes->inserted.size() + rows.changes->updated.size();
     }
@@ -143,7 +143,7 @@ void BM_FirstBuild(benchmark::State& state) {
     for (auto _ : state) {
         matrix_service::TimelineRows rows;
         const MessageList& list = chat.part().messages(chat.timeline, quoted, rows);
-        benchmark::DoNotOptimize(list.data());
+        benchmark::DoNotOptimize(&list);
     }
 }
 BENCHMARK(BM_FirstBuild)->Unit(benchmark::kMillisecond);

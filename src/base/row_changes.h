@@ -81,11 +81,12 @@ inline std::vector<RowChanges::Move> movedAmong(const std::vector<std::pair<std:
     return out;
 }
 
-// The changes that turn before into after. Keys are unique within each list.
-// The staying rows that keep their relative order form the longest such run;
-// every other staying row counts as moved.
-template <class Row, class KeyOf>
-RowChanges diffRows(const std::vector<Row>& before, const std::vector<Row>& after, KeyOf keyOf) {
+// The changes that turn before into after (lists of random access: vectors,
+// deques). Keys are unique within each list. The staying rows that keep
+// their relative order form the longest such run; every other staying row
+// counts as moved.
+template <class List, class KeyOf>
+RowChanges diffRows(const List& before, const List& after, KeyOf keyOf) {
     RowChanges out;
     // Equal rows at both ends stay where they are: most changes touch a few
     // rows, and comparing rows is cheaper than hashing their keys.
@@ -124,9 +125,8 @@ RowChanges diffRows(const std::vector<Row>& before, const std::vector<Row>& afte
 // new row was: placeOf[j] is the index in before of after[j]'s row, or
 // SIZE_MAX for a new row (each old index named at most once). Costs one pass
 // over both lists, with no keys read.
-template <class Row>
-RowChanges changesFromPlaces(const std::vector<Row>& before, const std::vector<Row>& after,
-                             const std::vector<std::size_t>& placeOf) {
+template <class List>
+RowChanges changesFromPlaces(const List& before, const List& after, const std::vector<std::size_t>& placeOf) {
     RowChanges out;
     std::vector<char> stays(before.size(), 0);
     std::vector<std::pair<std::size_t, std::size_t>> staying;
@@ -150,10 +150,11 @@ RowChanges changesFromPlaces(const std::vector<Row>& before, const std::vector<R
 // A feed of lists that also tells each change. Plain listeners (listen) get
 // the whole list as from any feed; change listeners (listenChanges) get the
 // current list first as all inserted, then each list with what changed.
-template <class Row, class Key>
-class ListFeed : public Feed<std::vector<Row>> {
+// List is a vector or, where rows come at the front, a deque.
+template <class Row, class Key, class List = std::vector<Row>>
+class ListFeed : public Feed<List> {
 public:
-    using Rows = std::vector<Row>;
+    using Rows = List;
     using KeyOf = std::function<Key(const Row&)>;
     using ChangeListener = std::function<void(const Rows&, const RowChanges&)>;
 

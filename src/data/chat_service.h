@@ -66,14 +66,12 @@ template <class T>
 using FeedPtr = std::shared_ptr<Feed<T>>;
 
 using ChatRows = std::vector<ChatSummaryPtr>;
-using MessageList = std::vector<ChatMessagePtr>;  // newest first
-
 // The lists also say what changed with each new value (inserted, removed,
 // moved, updated), so that a painted list redraws only those rows. A chat row
 // is known by its chat id, a message by its local id while it has one (an
 // echo and the server's event are the same row), else by its event id.
 using ChatRowsFeed = ListFeed<ChatSummaryPtr, QString>;
-using MessageListFeed = ListFeed<ChatMessagePtr, QString>;
+using MessageListFeed = ListFeed<ChatMessagePtr, QString, MessageList>;
 QString chatRowKey(const ChatSummaryPtr& row);
 QString messageKey(const ChatMessagePtr& message);
 using FoldersChange = std::function<std::optional<ChatFolders>(const std::optional<ChatFolders>&)>;

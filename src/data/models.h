@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -179,6 +180,9 @@ struct UploadProgress {
 
 struct ChatMessage;
 using ChatMessagePtr = std::shared_ptr<const ChatMessage>;
+// An open chat's messages, newest first: a new message goes in front
+// without moving the others.
+using MessageList = std::deque<ChatMessagePtr>;
 
 // One timeline message. No value equality.
 struct ChatMessage {

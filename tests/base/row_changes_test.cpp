@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,49 @@ TEST(ListFeed, ChangesInPlaceLeaveTheWholeNewList) {
         feed.emit(next, RowChanges::updatedAt({0}));
         EXPECT_EQ(*feed.value(), next);
         EXPECT_EQ(plain, next);
+    }
+}
+
+
+TEST(ListFeed, AFeedOfDequesTakesRowsAtTheFrontInPlace) {
+    // Rows arriving at the newest end go in front of a deque; the feed's
+    // list, and the changes a diff names, are those of the same lists held
+    // in vectors.
+    using Rows = std::deque<Item>;
+    const auto deque = [](const std::vector<Item>& list) { return Rows(list.begin(), list.end()); };
+    struct Case {
+        const char* name;
+        std::vector<Item> before;
+        std::vector<Item> after;
+    };
+    const std::vector<Case> cases = {
+        {"one row in front", items("abc"), items("zabc")},
+        {"three rows in front", items("abc"), items("xyzabc")},
+        {"a row in front and one behind updated", items("abc"), bumped(items("zabc"), 2)},
+        {"the newest removed", items("abc"), items("bc")},
+        {"a row among the others", items("abc"), items("abzc")},
+        {"more rows than are put in place", items("ab"), items("0123456789ab")},
+        {"rows moved", items("abc"), items("cab")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RowChanges changes = diffRows(deque(c.before), deque(c.after), keyOf);
+        EXPECT_EQ(changes, diffRows(c.before, c.after, keyOf));
+        EXPECT_EQ(changesFromPlaces(deque(c.before), deque(c.after), placesOf(c.before, c.after)),
+                  changesFromPlaces(c.before, c.after, placesOf(c.before, c.after)));
+        ListFeed<Item, std::string, Rows> feed(keyOf);
+        feed.emit(deque(c.before));
+        Rows told;
+        auto watch = feed.listenChanges([&](const Rows& list, const RowChanges&) { told = list; });
+        feed.emit(deque(c.after), changes);
+        EXPECT_EQ(*feed.value(), deque(c.after));
+        EXPECT_EQ(told, deque(c.after));
+        // Worked out by the feed from the list it holds.
+        Rows next = deque(c.after);
+        next.push_front({"n", 0});
+        feed.emit(next);
+        EXPECT_EQ(*feed.value(), next);
+        EXPECT_EQ(told, next);
     }
 }
 

@@ -47,11 +47,15 @@ struct IsFeedPtr<std::shared_ptr<Feed<T>>> : std::true_type {
 
 template <class T>
 struct IsListFeedPtr : std::false_type {};
-template <class R, class Key>
-struct IsListFeedPtr<std::shared_ptr<ListFeed<R, Key>>> : std::true_type {
+template <class R, class Key, class List>
+struct IsListFeedPtr<std::shared_ptr<ListFeed<R, Key, List>>> : std::true_type {
     using Row = R;
-    using Feed = ListFeed<R, Key>;
+    using Feed = ListFeed<R, Key, List>;
 };
+// A stand-in hands a working feed for each list the service has, whatever
+// container the list is held in.
+static_assert(IsListFeedPtr<std::shared_ptr<MessageListFeed>>::value
+              && IsListFeedPtr<std::shared_ptr<ChatRowsFeed>>::value);
 
 template <class S>
 struct KeptValue;

@@ -12,8 +12,10 @@
 
 namespace tolm::test {
 
-template <class Row>
-std::vector<Row> replayChanges(const std::vector<Row>& before, const std::vector<Row>& after, const RowChanges& c) {
+// List is a vector or a deque of rows; the result is of the same kind.
+template <class List>
+List replayChanges(const List& before, const List& after, const RowChanges& c) {
+    using Row = typename List::value_type;
     std::vector<std::optional<Row>> out(after.size());
     std::vector<char> gone(before.size(), 0);
     for (const auto& m : c.moved) {
@@ -30,7 +32,7 @@ std::vector<Row> replayChanges(const std::vector<Row>& before, const std::vector
         if (!slot && next < staying.size()) slot = staying[next++];
     EXPECT_EQ(next, staying.size()) << "as many staying rows as free places";
     for (std::size_t j : c.updated) out.at(j) = after.at(j);
-    std::vector<Row> result;
+    List result;
     for (auto& slot : out) {
         EXPECT_TRUE(slot.has_value()) << "every place of the new list is filled";
         if (slot) result.push_back(*slot);

@@ -842,7 +842,6 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
 
     // The whole list anew.
     MessageList out = std::move(front);
-    out.reserve(out.size() + events.size());
     std::deque<mx::EventPtr> outEvents(out.size());
     rows.replies.clear();
     rows.calls.clear();

@@ -1,5 +1,6 @@
 #include "features/chat/chat_items.h"
 
+#include "widgets/texts/local_time.h"
 #include "widgets/touched_rows.h"
 
 #include <QDateTime>
@@ -13,27 +14,6 @@
 namespace tolm {
 
 namespace {
-
-// The local calendar day of instants, remembering the bounds of the last day
-// found: a conversion to local time asks the C library for the zone (a stat
-// of the zone file each time), and a list's messages fall on few days.
-class LocalDays {
-public:
-    QDate of(const QDateTime& time) {
-        if (!time.isValid()) return time.toLocalTime().date();
-        const qint64 at = time.toMSecsSinceEpoch();
-        if (day_.isValid() && at >= from_ && at < to_) return day_;
-        day_ = time.toLocalTime().date();
-        from_ = day_.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-        to_ = day_.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-        return day_;
-    }
-
-private:
-    QDate day_;
-    qint64 from_ = 0;
-    qint64 to_ = 0;
-};
 
 bool joins(const ChatMessage& older, const ChatMessage& newer, QDate olderDay, QDate newerDay) {
     if (older.asLine || newer.asLine || keysUnder(older)) return false;
@@ -52,7 +32,7 @@ bool keysUnder(const ChatMessage& message) {
 }
 
 bool sameRun(const ChatMessage& older, const ChatMessage& newer) {
-    return joins(older, newer, older.time.toLocalTime().date(), newer.time.toLocalTime().date());
+    return joins(older, newer, localDate(older.time), localDate(newer.time));
 }
 
 namespace {
@@ -67,14 +47,13 @@ bool sameAlbum(const MessageList& messages, std::size_t k) {
 // The rows of the groups that start in [from, to) (from and to group
 // starts), each followed by its day row when the next older message falls
 // on another day or none is left; the flags read the neighbours outside.
-void buildRows(const MessageList& messages, std::size_t from, std::size_t to, std::vector<ChatItem>& out) {
+void buildRows(const MessageList& messages, std::size_t from, std::size_t to, ChatItemList& out) {
     const std::size_t n = messages.size();
-    LocalDays days;
     // Each message's local day, read once: the range and its two neighbours.
     const std::size_t low = from > 0 ? from - 1 : 0;
     const std::size_t high = std::min(n, to + 1);
     std::vector<QDate> dayOf(high - low);
-    for (std::size_t k = low; k < high; ++k) dayOf[k - low] = days.of(messages[k]->time);
+    for (std::size_t k = low; k < high; ++k) dayOf[k - low] = localDate(messages[k]->time);
     const auto day = [&](std::size_t k) { return dayOf[k - low]; };
     const auto runs = [&](std::size_t older, std::size_t newer) {
         return joins(*messages[older], *messages[newer], day(older), day(newer));
@@ -128,9 +107,8 @@ bool ascendingBelow(const std::vector<std::size_t>& indices, std::size_t size) {
 
 } // namespace
 
-std::vector<ChatItem> buildChatItems(const MessageList& messages) {
-    std::vector<ChatItem> out;
-    out.reserve(messages.size() + messages.size() / 8 + 1);
+ChatItemList buildChatItems(const MessageList& messages) {
+    ChatItemList out;
     buildRows(messages, 0, messages.size(), out);
     return out;
 }
@@ -142,12 +120,12 @@ void ChatItems::rebuildAll(const MessageList& messages) {
     messages_ = messages.size();
 }
 
-void ChatItems::assign(std::vector<ChatItem> items) {
+void ChatItems::assign(ChatItemList items) {
     take(std::move(items));
     messages_ = 0;
 }
 
-void ChatItems::take(std::vector<ChatItem> next) {
+void ChatItems::take(ChatItemList next) {
     changes_ = items_.empty() ? RowChanges::everything(next.size()) : diffRows(items_, next, chatItemKey);
     if (items_.size() - changes_.removed.size() != next.size() - changes_.inserted.size()) {
         // Two rows of one key (day rows of messages out of time order): all replaced.
@@ -202,9 +180,9 @@ void ChatItems::apply(const MessageList& messages, const RowChanges& changes) {
     }
     count = last - first;
 
-    std::vector<ChatItem> rows;
+    ChatItemList rows;
     buildRows(messages, from, to, rows);
-    const std::vector<ChatItem> before(items_.begin() + std::ptrdiff_t(first),
+    const ChatItemList before(items_.begin() + std::ptrdiff_t(first),
                                        items_.begin() + std::ptrdiff_t(first + count));
     RowChanges local = diffRows(before, rows, chatItemKey);
     if (before.size() - local.removed.size() != rows.size() - local.inserted.size()) {

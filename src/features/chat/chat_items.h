@@ -9,6 +9,7 @@
 
 #include <QDate>
 
+#include <deque>
 #include <variant>
 #include <vector>
 
@@ -28,9 +29,12 @@ struct DateItem {
 };
 
 using ChatItem = std::variant<MessageItem, DateItem>;
+// A list's rows, newest first: a row at the newest end goes in front
+// without moving the others.
+using ChatItemList = std::deque<ChatItem>;
 
 // messages newest first; the rows newest first, the oldest row a day row.
-std::vector<ChatItem> buildChatItems(const MessageList& messages);
+ChatItemList buildChatItems(const MessageList& messages);
 
 // The rows of a message list kept up to date from the list's changes: only
 // the rows around the changed messages are built again, so a new message
@@ -43,22 +47,22 @@ public:
     // Takes a list without its changes (built whole).
     void reset(const MessageList& messages);
     // Takes rows built elsewhere; what changed is found by key.
-    void assign(std::vector<ChatItem> items);
+    void assign(ChatItemList items);
 
-    const std::vector<ChatItem>& items() const { return items_; }
+    const ChatItemList& items() const { return items_; }
     // What the last change did among the rows, and the rows it removed (in
     // old order).
     const RowChanges& changes() const { return changes_; }
-    const std::vector<ChatItem>& removedRows() const { return removed_; }
+    const ChatItemList& removedRows() const { return removed_; }
 
 private:
     void rebuildAll(const MessageList& messages);
-    void take(std::vector<ChatItem> next);
+    void take(ChatItemList next);
 
-    std::vector<ChatItem> items_;
+    ChatItemList items_;
     std::size_t messages_ = 0;  // the number of messages the rows stand for; 0 once assigned
     RowChanges changes_;
-    std::vector<ChatItem> removed_;
+    ChatItemList removed_;
 };
 
 // A row's key for telling rows apart across lists.

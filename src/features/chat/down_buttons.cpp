@@ -38,7 +38,7 @@ void DownButtonRule::scrolled(bool newestOnScreen, double travel) {
     }
 }
 
-int unseenCount(const std::vector<ChatItem>& shownNewestFirst, const std::optional<RowKey>& seenMark) {
+int unseenCount(const ChatItemList& shownNewestFirst, const std::optional<RowKey>& seenMark) {
     if (!seenMark) return 0;
     int sum = 0;
     for (const ChatItem& item : shownNewestFirst) {
@@ -51,7 +51,7 @@ int unseenCount(const std::vector<ChatItem>& shownNewestFirst, const std::option
     return 0;
 }
 
-std::optional<QString> unseenMention(const std::vector<ChatItem>& shownNewestFirst,
+std::optional<QString> unseenMention(const ChatItemList& shownNewestFirst,
                                      const std::optional<RowKey>& seenMark) {
     if (!seenMark) return std::nullopt;
     const auto keys = rowKeysOf(shownNewestFirst);

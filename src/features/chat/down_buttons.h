@@ -34,9 +34,9 @@ private:
 // Messages newer than the seen mark (itself included), not own, not
 // service lines; an album counts each of its messages. 0 without a mark or
 // when the mark is not among the rows.
-int unseenCount(const std::vector<ChatItem>& shownNewestFirst, const std::optional<RowKey>& seenMark);
+int unseenCount(const ChatItemList& shownNewestFirst, const std::optional<RowKey>& seenMark);
 // The oldest message at or newer than the seen mark that mentions the user.
-std::optional<QString> unseenMention(const std::vector<ChatItem>& shownNewestFirst,
+std::optional<QString> unseenMention(const ChatItemList& shownNewestFirst,
                                      const std::optional<RowKey>& seenMark);
 
 struct ScrollDownPlan {

@@ -25,7 +25,7 @@ RowKey rowKeyOf(const ChatItem& item) {
     return messageKey(m.message);
 }
 
-std::vector<RowKey> rowKeysOf(const std::vector<ChatItem>& items) {
+std::vector<RowKey> rowKeysOf(const ChatItemList& items) {
     std::vector<RowKey> out;
     out.reserve(items.size());
     for (const ChatItem& item : items) out.push_back(rowKeyOf(item));
@@ -53,7 +53,7 @@ std::vector<std::size_t> leavingRows(const RowChanges& changes, std::size_t newC
     return changes.removed;
 }
 
-std::vector<ChatItem> withGhosts(const std::vector<ChatItem>& oldShown, const std::vector<ChatItem>& items,
+ChatItemList withGhosts(const ChatItemList& oldShown, const ChatItemList& items,
                                  std::set<RowKey>& ghosts) {
     if (ghosts.empty()) return items;
     const std::vector<RowKey> keys = rowKeysOf(items);
@@ -62,8 +62,7 @@ std::vector<ChatItem> withGhosts(const std::vector<ChatItem>& oldShown, const st
     for (const RowKey& key : keys) ghosts.erase(key);
     if (ghosts.empty()) return items;
 
-    std::vector<ChatItem> out;
-    out.reserve(items.size() + ghosts.size());
+    ChatItemList out;
     std::vector<const ChatItem*> pending;
     std::size_t c = 0;
     for (const ChatItem& row : oldShown) {

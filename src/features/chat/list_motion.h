@@ -22,7 +22,7 @@ namespace tolm {
 using RowKey = std::variant<std::monostate, QString, QDate>;
 
 RowKey rowKeyOf(const ChatItem& item);
-std::vector<RowKey> rowKeysOf(const std::vector<ChatItem>& items);
+std::vector<RowKey> rowKeysOf(const ChatItemList& items);
 
 struct MotionGate {
     bool motionAllowed = true;  // power saving lets chat motion run
@@ -41,7 +41,7 @@ std::vector<std::size_t> leavingRows(const RowChanges& changes, std::size_t newC
 // The rows to show: the new ones with the ghosts (removed rows still fading)
 // kept just newer than the next older row that survived. A ghost whose row
 // came back stops being one.
-std::vector<ChatItem> withGhosts(const std::vector<ChatItem>& oldShown, const std::vector<ChatItem>& items,
+ChatItemList withGhosts(const ChatItemList& oldShown, const ChatItemList& items,
                                  std::set<RowKey>& ghosts);
 
 // The anchor once its row is gone: the next older row still shown, else the

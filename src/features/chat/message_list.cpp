@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/busy_ring.h"
+#include "widgets/texts/local_time.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 #include "widgets/touched_rows.h"
@@ -44,11 +45,10 @@ bool holdsEvent(const MessageItem& item, const QString& id) {
 
 // The rows before the changes: the staying rows with the removed ones back
 // in their places.
-std::vector<ChatItem> oldRowsOf(const std::vector<ChatItem>& items, const RowChanges& changes,
-                                const std::vector<ChatItem>& removedRows) {
+ChatItemList oldRowsOf(const ChatItemList& items, const RowChanges& changes,
+                                const ChatItemList& removedRows) {
     const std::size_t oldCount = items.size() + changes.removed.size() - changes.inserted.size();
-    std::vector<ChatItem> out;
-    out.reserve(oldCount);
+    ChatItemList out;
     std::size_t r = 0, k = 0, j = 0;
     for (std::size_t i = 0; i < oldCount; ++i) {
         if (r < changes.removed.size() && changes.removed[r] == i && r < removedRows.size()) {
@@ -225,7 +225,7 @@ void MessageListView::setMessages(const MessageList& messages, const RowChanges&
     applyRows(now);
 }
 
-void MessageListView::setItems(std::vector<ChatItem> items, const QDateTime& now) {
+void MessageListView::setItems(ChatItemList items, const QDateTime& now) {
     items_.assign(std::move(items));
     applyRows(now);
 }
@@ -257,7 +257,7 @@ void MessageListView::holdAnchor() {
 }
 
 void MessageListView::applyRows(const QDateTime& now) {
-    const std::vector<ChatItem>& items = items_.items();
+    const ChatItemList& items = items_.items();
     const RowChanges& changes = items_.changes();
     const std::size_t oldCount = items.size() + changes.removed.size() - changes.inserted.size();
     const bool first = !everSet_;
@@ -309,7 +309,7 @@ void MessageListView::applyRows(const QDateTime& now) {
         skipFlight(changes);
         if (ghosted_ || !ghosts_.empty()) {
             // Ghosts stand among the rows they were shown with.
-            const std::vector<ChatItem> before =
+            const ChatItemList before =
                 ghosted_ ? ghostShown_ : oldRowsOf(items, changes, items_.removedRows());
             ghostShown_ = withGhosts(before, items, ghosts_);
             ghosted_ = !ghosts_.empty();
@@ -349,7 +349,7 @@ void MessageListView::applyRows(const QDateTime& now) {
 
 void MessageListView::open() {
     std::optional<std::size_t> found;
-    const std::vector<ChatItem>& items = items_.items();
+    const ChatItemList& items = items_.items();
     if (unreadFrom_)
         for (std::size_t i = 0; i < items.size(); ++i)
             if (const MessageItem* m = messageItem(items[i]); m && holdsEvent(*m, *unreadFrom_)) {
@@ -384,7 +384,7 @@ void MessageListView::open() {
 void MessageListView::rebuild() {
     // Rows made from the same messages are kept with their layouts; the old
     // row of a key is found through the old index, one lookup a row.
-    const std::vector<ChatItem>& shownRows = shown();
+    const ChatItemList& shownRows = shown();
     auto& entries = this->entries();
     std::vector<Entry> oldEntries = std::move(entries);
     entries.clear();
@@ -456,7 +456,7 @@ void MessageListView::patch(const RowChanges& changes) {
     // Newest first, rows [0, span.old) of the old list became rows
     // [0, span.fresh) of the new one; the older rows stay, with their places
     // (counted from the oldest), entries and measured heights.
-    const std::vector<ChatItem>& rows = shown();
+    const ChatItemList& rows = shown();
     const TouchedSpan span = touchedSpan(changes);
     const std::size_t oldCount = shownKeys_.size();
     if (span.old > oldCount || span.fresh > rows.size() || oldCount - span.old != rows.size() - span.fresh) {
@@ -579,7 +579,7 @@ std::optional<std::size_t> MessageListView::entryOfKey(const RowKey& key) const 
 }
 
 std::optional<std::size_t> MessageListView::rowOfEvent(const QString& eventId) const {
-    const std::vector<ChatItem>& rows = shown();
+    const ChatItemList& rows = shown();
     for (std::size_t i = 0; i < rows.size() && i < shownKeys_.size(); ++i)
         if (const MessageItem* m = messageItem(rows[i]); m && holdsEvent(*m, eventId) && !ghosts_.count(keyAt(i)))
             return i;
@@ -796,7 +796,7 @@ void MessageListView::visibilityPass() {
             laid.push_back({top, bottom, date->day, true});
         } else if (const MessageItem* m = messageItem(item); m && m->message) {
             // The day pill reads the highest row's day only (a local day costs a time zone look-up).
-            laid.push_back({top, bottom, laid.empty() ? m->message->time.toLocalTime().date() : QDate(), false});
+            laid.push_back({top, bottom, laid.empty() ? localDate(m->message->time) : QDate(), false});
             if (top < bottomLine && bottom > newestBottom) {
                 newestBottom = bottom;
                 newestTime = m->message->time;
@@ -827,7 +827,7 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
         } else if (*mark >= *newestSeen) {
             if (*newestSeen == 0) seenMark_.reset();
             else seenMark_ = keyAt(*newestSeen - 1);
-            const std::vector<ChatItem>& rows = shown();
+            const ChatItemList& rows = shown();
             for (std::size_t i = *newestSeen; i < rows.size() && !report; ++i)
                 if (const MessageItem* m = messageItem(rows[i]); m && !ghosts_.count(keyAt(i)))
                     report = m->message;
@@ -842,7 +842,7 @@ void MessageListView::noteSeen(std::optional<std::size_t> newestSeen) {
 // ---- motion
 
 void MessageListView::planMotion(const RowChanges& changes, std::size_t oldCount) {
-    const std::vector<ChatItem>& items = items_.items();
+    const ChatItemList& items = items_.items();
     if (oldCount == items.size() || !motionAllowed_) return;
     const MotionGate gate{motionAllowed_, opened_ && !placing_};
     std::vector<RowKey> arriving;
@@ -864,7 +864,7 @@ void MessageListView::planMotion(const RowChanges& changes, std::size_t oldCount
 }
 
 void MessageListView::takeFlight(Batch& batch, const std::vector<RowKey>& arriving, bool atBottom) {
-    const std::vector<ChatItem>& items = items_.items();
+    const ChatItemList& items = items_.items();
     if (!flight_ || !atBottom || items.empty()) return;
     const MessageItem* newest = messageItem(items.front());
     if (!newest || !newest->message || !newest->album.empty() || !newest->message->isMine ||
@@ -918,7 +918,7 @@ void MessageListView::missedFlight(const std::shared_ptr<FlightRun>& run) {
 }
 
 void MessageListView::skipFlight(const RowChanges& changes) {
-    const std::vector<ChatItem>& items = items_.items();
+    const ChatItemList& items = items_.items();
     if (!flight_ || !flight_->running() || flight_->running()->taken() || items.empty()) return;
     const MessageItem* newest = messageItem(items.front());
     if (!newest || !newest->message || !newest->message->isMine) return;

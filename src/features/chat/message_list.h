@@ -97,7 +97,7 @@ public:
     // built, measured and laid out again. now names the days.
     void setMessages(const MessageList& messages, const RowChanges& changes, const QDateTime& now);
     // The rows, newest first, whole; what changed is found by key.
-    void setItems(std::vector<ChatItem> items, const QDateTime& now);
+    void setItems(ChatItemList items, const QDateTime& now);
     void setInGroup(bool inGroup);
     // Set before the first rows: where the list opens.
     void setUnreadFrom(std::optional<QString> eventId, bool openAtUnread);
@@ -131,7 +131,7 @@ public:
     // Without rows: loading until the first rows, or until the server says the
     // history is empty; failed when the owner's messages or a load failed.
     HistoryShown historyShown() const;
-    const std::vector<ChatItem>& shown() const { return ghosted_ ? ghostShown_ : items_.items(); }
+    const ChatItemList& shown() const { return ghosted_ ? ghostShown_ : items_.items(); }
     const std::optional<RowKey>& seenMark() const { return seenMark_; }
     std::optional<QString> unreadLineAt() const;  // the key of the row under the line
     // The day its day rows ("Today", "Yesterday") were named on.
@@ -262,7 +262,7 @@ private:
     std::shared_ptr<AnimationTicker> ownTicker_;
     ChatItems items_;
     // The rows shown while ghosts fade; else the rows are the items.
-    std::vector<ChatItem> ghostShown_;
+    ChatItemList ghostShown_;
     bool ghosted_ = false;
     // By place from the oldest shown row, so that rows arriving at the
     // newest end leave the places of the others as they are.

@@ -703,7 +703,7 @@ void ConversationScreen::armNextDay() {
     nextDay_ = clock_->startTimer(untilNextDay(clock_->now()), [this] {
         // The same messages on the new day; the next night is armed from
         // the event loop, not inside this timer's own call.
-        list_->setMessages(messages_, RowChanges{}, clock_->now());
+        list_->setMessages(shownMessages(), RowChanges{}, clock_->now());
         QMetaObject::invokeMethod(this, [this] { armNextDay(); }, Qt::QueuedConnection);
     });
 }
@@ -727,8 +727,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
             if (i < messages.size()) noteFailure(messages[i]);
     for (const auto& move : changes.moved)
         if (move.to < messages.size()) noteFailure(messages[move.to]);
-    messages_ = messages;
-    list_->setMessages(messages_, changes, clock_->now());
+    list_->setMessages(messages, changes, clock_->now());
     if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
@@ -743,8 +742,13 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     refreshKeyboard();
 }
 
+const MessageList& ConversationScreen::shownMessages() const {
+    static const MessageList none;
+    return messagesFeed_ && messagesFeed_->value() ? *messagesFeed_->value() : none;
+}
+
 ChatMessagePtr ConversationScreen::find(const QString& eventId) const {
-    for (const auto& m : messages_)
+    for (const auto& m : shownMessages())
         if (m && (m->id == eventId || (!m->localId.isEmpty() && m->localId == eventId))) return m;
     return nullptr;
 }
@@ -753,7 +757,7 @@ std::vector<ChatMessagePtr> ConversationScreen::albumOf(const ChatMessagePtr& me
     if (!message) return {};
     if (!message->album) return {message};
     std::vector<ChatMessagePtr> out;
-    for (const auto& m : messages_)
+    for (const auto& m : shownMessages())
         if (m && m->album && m->album->id == message->album->id && m->senderId == message->senderId) out.push_back(m);
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->album->index < b->album->index; });
     if (out.empty()) out.push_back(message);
@@ -763,7 +767,7 @@ std::vector<ChatMessagePtr> ConversationScreen::albumOf(const ChatMessagePtr& me
 std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
     // Oldest first.
     std::vector<ChatMessagePtr> out;
-    for (auto it = messages_.rbegin(); it != messages_.rend(); ++it)
+    for (auto it = shownMessages().rbegin(); it != shownMessages().rend(); ++it)
         if (*it && selection_->has((*it)->id)) out.push_back(*it);
     return out;
 }
@@ -812,10 +816,10 @@ void ConversationScreen::reading(const ChatMessagePtr& message, bool atEnd) {
 }
 
 void ConversationScreen::readEnd() {
-    const auto newest = std::find_if(messages_.begin(), messages_.end(), [](const ChatMessagePtr& m) {
+    const auto newest = std::find_if(shownMessages().begin(), shownMessages().end(), [](const ChatMessagePtr& m) {
         return m && m->status != MessageStatus::sending && !m->id.startsWith(u'~');
     });
-    if (newest == messages_.end() || (*newest)->id == readEndId_) return;
+    if (newest == shownMessages().end() || (*newest)->id == readEndId_) return;
     readEndId_ = (*newest)->id;
     reading_->seen(readEndId_, true);
 }
@@ -924,7 +928,7 @@ void ConversationScreen::startEdit(const ChatMessagePtr& message) {
 void ConversationScreen::editLast() {
     // The newest own text that the server has; on equal times the one nearer
     // the newest end of the list.
-    if (const ChatMessagePtr last = newestEditable(messages_)) startEdit(last);
+    if (const ChatMessagePtr last = newestEditable(shownMessages())) startEdit(last);
 }
 
 void ConversationScreen::cancelCompose() {
@@ -1464,9 +1468,9 @@ void ConversationScreen::refreshMentions() {
     // A direct chat offers nobody (its inline bots are the only rows it could have).
     if (mentionQuery_ && details_ && !details_->isDirect && !saved) {
         std::vector<QString> recent;
-        const std::size_t newest = std::min<std::size_t>(messages_.size(), 100);
+        const std::size_t newest = std::min<std::size_t>(shownMessages().size(), 100);
         for (std::size_t i = 0; i < newest; ++i) {
-            const ChatMessagePtr& m = messages_[i];
+            const ChatMessagePtr& m = shownMessages()[i];
             if (!m || m->isMine || m->senderId == details_->ownUserId) continue;
             if (std::find(recent.begin(), recent.end(), m->senderId) == recent.end()) recent.push_back(m->senderId);
         }
@@ -1595,7 +1599,7 @@ void ConversationScreen::refreshKeyboard() {
     if (!botKeyboard_) return;
     // Reply keyboards are a Telegram thing, and only where the user may write.
     const bool telegram = summary_ && summary_->network == ChatNetwork::telegram && summary_->canSend;
-    replyKeyboard_ = telegram ? replyKeyboardOf(messages_, usedKeyboard_) : std::nullopt;
+    replyKeyboard_ = telegram ? replyKeyboardOf(shownMessages(), usedKeyboard_) : std::nullopt;
     botShow_.update(replyKeyboard_);
     const bool shown = botKeyboardShown();
     KeyboardShown next;

@@ -296,6 +296,9 @@ private:
     void wireList();
     void restyle();
     void setMessages(const MessageList& messages, const RowChanges& changes);
+    // The chat's messages as the feed holds them (none before the first
+    // list): not copied, as a long chat's list would be on every message.
+    const MessageList& shownMessages() const;
     void messagesFailed(std::exception_ptr error);
     void refreshHeader();
     void refreshPins();
@@ -415,7 +418,6 @@ private:
     // The chat's kept draft as the drafts state last published it.
     std::optional<ChatDraft> keptDraft_;
 
-    MessageList messages_;
     ChatSummaryPtr summary_;
     ChatMessagePtr replyTo_;
     ChatMessagePtr editing_;

@@ -88,7 +88,7 @@ std::optional<double> KeyboardPeak::take() {
     return std::nullopt;
 }
 
-std::optional<ReplyKeyboard> replyKeyboardOf(const std::vector<ChatMessagePtr>& messages, const std::optional<QString>& used) {
+std::optional<ReplyKeyboard> replyKeyboardOf(const MessageList& messages, const std::optional<QString>& used) {
     for (const auto& m : messages) {
         if (!m || m->isMine || !m->markup || m->markup->inlineKeyboard) continue;
         if (m->markup->remove) return std::nullopt;

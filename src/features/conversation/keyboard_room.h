@@ -97,7 +97,7 @@ struct ReplyKeyboard {
 // The reply keyboard of the newest message of someone else that carries a
 // keyboard under the field; none when that one takes the keyboard away or is
 // a one-time keyboard already used.
-std::optional<ReplyKeyboard> replyKeyboardOf(const std::vector<ChatMessagePtr>& messages, const std::optional<QString>& used);
+std::optional<ReplyKeyboard> replyKeyboardOf(const MessageList& messages, const std::optional<QString>& used);
 
 // Whether the bot keyboard shows: a newly arrived keyboard shows itself, the
 // user may hide it and bring it back.

@@ -26,7 +26,7 @@ ComposerView composerViewFor(ComposerView view, const ComposeTarget& target, boo
     return view;
 }
 
-ChatMessagePtr newestEditable(const std::vector<ChatMessagePtr>& messages) {
+ChatMessagePtr newestEditable(const MessageList& messages) {
     ChatMessagePtr last;
     for (const auto& m : messages)
         if (m && m->isMine && m->kind == MessageKind::text &&

@@ -35,7 +35,7 @@ ComposerView composerViewFor(ComposerView view, const ComposeTarget& target, boo
 
 // The newest own text the server has, for Up in an empty field; on equal
 // times the one nearer the newest end of the list. None when there is none.
-ChatMessagePtr newestEditable(const std::vector<ChatMessagePtr>& messages);
+ChatMessagePtr newestEditable(const MessageList& messages);
 
 class ReplyEditStrip : public QWidget {
     Q_OBJECT

@@ -30,7 +30,7 @@ ChatMessage inAlbum(ChatMessage m, const char* album, int index) {
 // The rows written out, newest first: "D1" for a day row of day 1, else the
 // row's message id with its album members in brackets and its run flags
 // (F first, L last).
-std::string shape(const std::vector<ChatItem>& items) {
+std::string shape(const ChatItemList& items) {
     std::string out;
     for (const ChatItem& item : items) {
         if (!out.empty()) out += ' ';
@@ -151,7 +151,7 @@ namespace {
 using chat_items_cases::at;
 
 // Keys of rows, for comparing what changed.
-std::vector<std::string> keysOf(const std::vector<ChatItem>& items) {
+std::vector<std::string> keysOf(const ChatItemList& items) {
     std::vector<std::string> out;
     for (const ChatItem& item : items) {
         if (const auto* d = std::get_if<DateItem>(&item)) out.push_back("D" + d->day.toString().toStdString());
@@ -162,7 +162,7 @@ std::vector<std::string> keysOf(const std::vector<ChatItem>& items) {
 
 // The told changes turn the old rows into the new ones: the rows that stayed
 // keep their order and their objects unless told updated.
-void expectChangesLead(const std::vector<ChatItem>& before, const std::vector<ChatItem>& after,
+void expectChangesLead(const ChatItemList& before, const ChatItemList& after,
                        const RowChanges& changes) {
     ASSERT_EQ(before.size() - changes.removed.size(), after.size() - changes.inserted.size());
     if (!changes.moved.empty()) return;
@@ -196,10 +196,10 @@ struct Chat {
     // against the rows built whole.
     void take(MessageList list) {
         const RowChanges changes = diffRows(messages, list, messageKey);
-        const std::vector<ChatItem> before = items.items();
+        const ChatItemList before = items.items();
         messages = std::move(list);
         items.apply(messages, changes);
-        const std::vector<ChatItem> whole = buildChatItems(messages);
+        const ChatItemList whole = buildChatItems(messages);
         ASSERT_EQ(keysOf(items.items()), keysOf(whole));
         for (std::size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(items.items()[i] == whole[i]) << i;
         expectChangesLead(before, items.items(), items.changes());

@@ -70,7 +70,7 @@ TEST(DownButtons, TheRuleShowsAfterTravelAndHidesByItsCause) {
 TEST(DownButtons, CountsOfUnseenMessagesAndTheNextMention) {
     // Newest first: two incoming, an own one, a service line, an album of
     // four, then the mark (an incoming row), then older rows.
-    const std::vector<ChatItem> rows = {rowOf(message("e")),
+    const ChatItemList rows = {rowOf(message("e")),
                                         rowOf(message("d", false, false, true)),
                                         rowOf(message("c", true)),
                                         rowOf(message("s", false, true)),

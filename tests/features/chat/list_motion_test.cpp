@@ -43,8 +43,8 @@ ChatItem row(char id) {
     return MessageItem{m, {}, true, true};
 }
 
-std::vector<ChatItem> rows(const char* ids) {
-    std::vector<ChatItem> out;
+ChatItemList rows(const char* ids) {
+    ChatItemList out;
     for (const char* c = ids; *c; ++c) out.push_back(row(*c));
     return out;
 }

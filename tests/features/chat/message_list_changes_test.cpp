@@ -92,7 +92,7 @@ void expectSameAsWhole(Fed& fed, const std::optional<std::set<QString>>& selecte
     whole.list->setSelected(selected);
     whole.list->setItems(buildChatItems(fed.messages), kNow);
     whole.settle();
-    const std::vector<ChatItem> rows = buildChatItems(fed.messages);
+    const ChatItemList rows = buildChatItems(fed.messages);
     ASSERT_EQ(fed.view.list->shown().size(), rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(fed.view.list->shown()[i] == rows[i]) << i;
     for (const ChatMessagePtr& m : fed.messages) {

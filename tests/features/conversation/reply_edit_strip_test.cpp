@@ -82,7 +82,7 @@ TEST(ComposerViewFor, TheBarIsShownWhatIsComposed) {
 
 TEST(NewestEditable, TheNewestOwnTextTheServerHas) {
     // Newest first, as the timeline hands them.
-    const std::vector<ChatMessagePtr> messages{message(6, true, MessageStatus::sending), message(5, false),
+    const MessageList messages{message(6, true, MessageStatus::sending), message(5, false),
                                message(4, true, MessageStatus::sent, MessageKind::image),
                                message(3, true, MessageStatus::error), message(2, true, MessageStatus::read),
                                message(1, true, MessageStatus::sent)};
