@@ -1,7 +1,10 @@
 // The Telegram bot routes against the loopback fake: a quiz bot's keys,
 // commands and login address, an inline bot's pages, opening and starting a
-// bot, and the bot table's kinds as the fake plays its refusals.
+// bot, the bot table's kinds as the fake plays its refusals, and the bot
+// pictures kept in local files.
 
+#include "data/bridges/bridge_http.h"
+#include "data/bridges/telegram_bot_files.h"
 #include "data/bridges/telegram_bot_routes.h"
 #include "data/bridges/telegram_bridge_client.h"
 #include "matrix_client/http_client.h"
@@ -9,6 +12,10 @@
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
+#include "support/temp_home.h"
+
+#include <QFile>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -155,4 +162,89 @@ TEST_F(TelegramBotRoutesLive, TheFakesRefusalsReachTheCallerAsTheBotTablesKinds)
 }
 
 } // namespace bot_routes_live
+} // namespace tolm::test
+
+namespace tolm::test {
+namespace bot_files_live {
+
+using namespace std::chrono_literals;
+
+// The bot pictures through the bridge's bytes request against the fake.
+class TelegramBotFilesLive : public HomeserverTest {
+protected:
+    void SetUp() override {
+        HomeserverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
+        user = hs().registerUser(QStringLiteral("botfiles"));
+        http = std::make_unique<BridgeHttp>(
+            QStringLiteral("telegram"), fake->bridgeBase(QStringLiteral("telegram")),
+            [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
+            ChatError::telegramUnavailable, 20s, std::make_shared<mx::QtHttpClient>());
+        files = std::make_unique<TelegramBotFiles>(
+            cache.path(), [this](QStringList route, std::optional<QString> login) -> QCoro::Task<QByteArray> {
+                QUrlQuery query;
+                if (login) query.addQueryItem(QStringLiteral("login_id"), *login);
+                route.prepend(QStringLiteral("vantor"));
+                auto fetched = http->fetch(route, query, BridgeBytesOptions{.maxSize = qint64(5) << 20});
+                BridgeBytes answer = co_await std::move(fetched);
+                co_return answer.body;
+            });
+    }
+    std::size_t gets(const qint64 since, const char* path) const {
+        std::size_t n = 0;
+        for (const auto& r : fake->requests(since))
+            if (r["method"] == "GET" && r["path"] == path) ++n;
+        return n;
+    }
+
+    std::unique_ptr<FakeBridge> fake;
+    HomeserverUser user;
+    TempDir cache;
+    std::unique_ptr<BridgeHttp> http;
+    std::unique_ptr<TelegramBotFiles> files;
+};
+
+TEST_F(TelegramBotFilesLive, PicturesComeOnceAndAreKeptUnderCheckedNames) {
+    const char* thumb = "/api/telegram/v3/vantor/bots/inline/q-1/r0/thumb";
+    const qint64 seq = fake->lastRequest();
+    const auto first = run(files->inlineThumb(QStringLiteral("q-1"), QStringLiteral("r0"), std::nullopt));
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->startsWith("\x89PNG"));
+    EXPECT_EQ(run(files->inlineThumb(QStringLiteral("q-1"), QStringLiteral("r0"), std::nullopt)), first);
+    EXPECT_EQ(gets(seq, thumb), 1u) << "the kept file answers the second ask";
+    EXPECT_TRUE(QFile::exists(cache.file(QStringLiteral("inline/") + *TelegramBotFiles::inlineThumbName(
+                                                                            QStringLiteral("q-1"), QStringLiteral("r0")))));
+
+    const auto photo = run(files->botPhoto(QStringLiteral("6100000001"), std::nullopt));
+    ASSERT_TRUE(photo);
+    EXPECT_GT(photo->size(), first->size());
+    EXPECT_EQ(gets(seq, "/api/telegram/v3/vantor/bots/6100000001/description_photo"), 1u);
+    EXPECT_TRUE(QFile::exists(cache.file(QStringLiteral("bots/6100000001_start"))));
+}
+
+TEST_F(TelegramBotFilesLive, TwoAskersShareOneSlowDownloadAndAFailureKeepsNothing) {
+    const char* thumb = "/api/telegram/v3/vantor/bots/inline/q-2/r1/thumb";
+    fake->inject({{"path", thumb}, {"delay_ms", 400}});
+    const qint64 seq = fake->lastRequest();
+    std::vector<std::optional<QByteArray>> got;
+    auto ask = [](TelegramBotFiles& f, std::vector<std::optional<QByteArray>>& into) -> QCoro::Task<> {
+        into.push_back(co_await f.inlineThumb(QStringLiteral("q-2"), QStringLiteral("r1"), std::nullopt));
+    };
+    auto one = ask(*files, got);
+    auto two = ask(*files, got);
+    ASSERT_TRUE(spinUntil([&] { return got.size() == 2; }, 20000));
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(got[0], got[1]);
+    EXPECT_EQ(gets(seq, thumb), 1u);
+
+    fake->inject({{"path", "/api/telegram/v3/vantor/bots/7/description_photo"}, {"status", 404},
+                  {"errcode", "M_NOT_FOUND"}});
+    EXPECT_EQ(run(files->botPhoto(QStringLiteral("7"), std::nullopt)), std::nullopt);
+    EXPECT_FALSE(QFile::exists(cache.file(QStringLiteral("bots/7_start"))));
+    // Asked again, the bridge's own answer is kept.
+    EXPECT_TRUE(run(files->botPhoto(QStringLiteral("7"), std::nullopt)));
+}
+
+} // namespace bot_files_live
 } // namespace tolm::test
