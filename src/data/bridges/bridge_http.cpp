@@ -140,6 +140,15 @@ QCoro::Task<BridgeBytes> BridgeHttp::fetch(QStringList segments, QUrlQuery query
     co_return answer;
 }
 
+std::optional<BridgeAddress> BridgeHttp::address(const QStringList& segments, const QUrlQuery& query) const {
+    try {
+        mx::HttpRequest out = request("GET", segments, query, "*/*");
+        return BridgeAddress{std::move(out.url), std::move(out.headers)};
+    } catch (const ChatException&) {
+        return std::nullopt;
+    }
+}
+
 QByteArray BridgeBytes::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;

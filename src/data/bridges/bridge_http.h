@@ -61,6 +61,13 @@ struct BridgeBytesOptions {
     QString saveTo;
 };
 
+// Where a reader that asks by itself (a video player) finds a route: the
+// address with the user first, and the headers with the token.
+struct BridgeAddress {
+    QUrl url;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+};
+
 // A media answer (any 2xx: 206 for a range).
 struct BridgeBytes {
     int status = 0;
@@ -91,6 +98,10 @@ public:
     // large", a file that cannot be written with unknown "<name>: cannot
     // write the download".
     QCoro::Task<BridgeBytes> fetch(QStringList segments, QUrlQuery query = {}, BridgeBytesOptions options = {}) const;
+
+    // The address and headers of a GET of the route; none when signed out,
+    // without an address or with an unsafe segment.
+    std::optional<BridgeAddress> address(const QStringList& segments, const QUrlQuery& query = {}) const;
 
     static constexpr qint64 kMaxBytes = qint64(100) << 20;
     static constexpr qint64 kMaxBytesFile = qint64(4) << 30;

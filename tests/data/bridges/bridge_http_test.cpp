@@ -328,5 +328,29 @@ TEST_F(BridgeHttpTest, BytesFailuresNeverShowTheTokenOrTheAddress) {
     EXPECT_EQ(http->requests.size(), asked);
 }
 
+TEST_F(BridgeHttpTest, AnAddressForAReaderOfItsOwn) {
+    auto bridge = make();
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("login_id"), QStringLiteral("7"));
+    const auto address = bridge.address({QStringLiteral("stories"), QStringLiteral("-100"), QStringLiteral("5")}, query);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->url.toString(QUrl::FullyEncoded),
+              QStringLiteral("https://chat.test/api/whatsapp/v3/stories/-100/5?user_id=%40me%2Byou%3Ahs.test&login_id=7"));
+    bool authorised = false;
+    for (const auto& [name, value] : address->headers)
+        if (name == "Authorization") authorised = value == "Bearer tok-SECRET";
+    EXPECT_TRUE(authorised);
+    EXPECT_TRUE(http->requests.empty());
+
+    // None when it could not be asked either.
+    EXPECT_FALSE(bridge.address({QStringLiteral("..")}));
+    token.reset();
+    EXPECT_FALSE(bridge.address({QStringLiteral("stories")}));
+    token = QStringLiteral("tok-SECRET");
+    BridgeHttp nowhere(QStringLiteral("whatsapp"), QUrl(), [this] { return token; }, [this] { return userId; },
+                       ChatError::whatsappUnavailable, 75s, http);
+    EXPECT_FALSE(nowhere.address({QStringLiteral("stories")}));
+}
+
 } // namespace
 } // namespace tolm::test
