@@ -1,5 +1,6 @@
 #include "data/bridges/telegram_bot_files.h"
 
+#include "data/bridges/telegram_bridge_client.h"
 #include "data/telegram/telegram_bot_answers.h"
 
 #include <QDir>
@@ -33,6 +34,14 @@ std::optional<QByteArray> readUsed(const QString& path, const QDateTime& now) {
     return bytes;
 }
 
+QCoro::Task<QByteArray> picture(const TelegramBridgeClient& client, QStringList route, std::optional<QString> loginId) {
+    BridgeBytesOptions options;
+    options.maxSize = TelegramBotFiles::kMaxBytes;
+    auto fetched = client.bytes(std::move(route), std::move(loginId), std::move(options));
+    BridgeBytes answer = co_await std::move(fetched);
+    co_return std::move(answer.body);
+}
+
 } // namespace
 
 TelegramBotFiles::TelegramBotFiles(QString cacheDir, Fetch fetch, std::function<QDateTime()> now)
@@ -44,6 +53,13 @@ TelegramBotFiles::~TelegramBotFiles() {
     tasks_.cancel();
     // Askers still waiting end cancelled (their scope is this one's).
     for (auto& [path, done] : running_) done.complete(std::nullopt);
+}
+
+TelegramBotFiles::Fetch TelegramBotFiles::through(const TelegramBridgeClient& client) {
+    // The coroutine holds the client itself, never the closure that made it.
+    return [&client](QStringList route, std::optional<QString> loginId) {
+        return picture(client, std::move(route), std::move(loginId));
+    };
 }
 
 std::optional<QString> TelegramBotFiles::inlineThumbName(const QString& queryId, const QString& resultId) {

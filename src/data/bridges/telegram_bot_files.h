@@ -24,12 +24,19 @@
 
 namespace tolm {
 
+class TelegramBridgeClient;
+
 class TelegramBotFiles {
 public:
     // The bytes of GET vantor/<route> under the login; failures throw.
     using Fetch = std::function<QCoro::Task<QByteArray>(QStringList route, std::optional<QString> loginId)>;
     // The longest name a file may have.
     static constexpr qsizetype kMaxName = 200;
+    // The largest picture taken.
+    static constexpr qint64 kMaxBytes = qint64(8) << 20;
+
+    // Fetch through the client's bytes request (the client outlives the files).
+    static Fetch through(const TelegramBridgeClient& client);
 
     TelegramBotFiles(QString cacheDir, Fetch fetch, std::function<QDateTime()> now = {});
     ~TelegramBotFiles();

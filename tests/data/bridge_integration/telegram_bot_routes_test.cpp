@@ -3,7 +3,6 @@
 // bot, the bot table's kinds as the fake plays its refusals, and the bot
 // pictures kept in local files.
 
-#include "data/bridges/bridge_http.h"
 #include "data/bridges/telegram_bot_files.h"
 #include "data/bridges/telegram_bot_routes.h"
 #include "data/bridges/telegram_bridge_client.h"
@@ -15,7 +14,6 @@
 #include "support/temp_home.h"
 
 #include <QFile>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -169,7 +167,7 @@ namespace bot_files_live {
 
 using namespace std::chrono_literals;
 
-// The bot pictures through the bridge's bytes request against the fake.
+// The bot pictures through the client's bytes request against the fake.
 class TelegramBotFilesLive : public HomeserverTest {
 protected:
     void SetUp() override {
@@ -177,19 +175,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
         user = hs().registerUser(QStringLiteral("botfiles"));
-        http = std::make_unique<BridgeHttp>(
-            QStringLiteral("telegram"), fake->bridgeBase(QStringLiteral("telegram")),
+        client = std::make_unique<TelegramBridgeClient>(
             [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
-            ChatError::telegramUnavailable, 20s, std::make_shared<mx::QtHttpClient>());
-        files = std::make_unique<TelegramBotFiles>(
-            cache.path(), [this](QStringList route, std::optional<QString> login) -> QCoro::Task<QByteArray> {
-                QUrlQuery query;
-                if (login) query.addQueryItem(QStringLiteral("login_id"), *login);
-                route.prepend(QStringLiteral("vantor"));
-                auto fetched = http->fetch(route, query, BridgeBytesOptions{.maxSize = qint64(5) << 20});
-                BridgeBytes answer = co_await std::move(fetched);
-                co_return answer.body;
-            });
+            std::make_shared<mx::QtHttpClient>(), fake->bridgeBase(QStringLiteral("telegram")), 20s);
+        files = std::make_unique<TelegramBotFiles>(cache.path(), TelegramBotFiles::through(*client));
     }
     std::size_t gets(const qint64 since, const char* path) const {
         std::size_t n = 0;
@@ -201,8 +190,8 @@ protected:
     std::unique_ptr<FakeBridge> fake;
     HomeserverUser user;
     TempDir cache;
-    std::unique_ptr<BridgeHttp> http;
-    std::unique_ptr<TelegramBotFiles> files;
+    std::unique_ptr<TelegramBridgeClient> client;
+    std::unique_ptr<TelegramBotFiles> files;  // after the client: gone first
 };
 
 TEST_F(TelegramBotFilesLive, PicturesComeOnceAndAreKeptUnderCheckedNames) {
