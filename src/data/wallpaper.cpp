@@ -7,7 +7,7 @@
 namespace tolm {
 
 bool Wallpaper::isPhotoName(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+\\.[A-Za-z0-9]+$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]+\\.[A-Za-z0-9]+\\z"));
     return pattern.match(name).hasMatch();
 }
 

@@ -60,6 +60,7 @@ TEST(WallpaperTest, ReadsOnlyTheThreeShapes) {
         {R"({"colors": [1], "pattern": false})", {{1}, false, std::nullopt, false}},
         {R"({"photo": "1.jpg", "colors": [1]})", {{}, false, QStringLiteral("1.jpg"), false}},
         {R"({"photo": "a/b.jpg", "colors": [2]})", {{2}, true, std::nullopt, false}},
+        {R"({"photo": "b.jpg\n", "colors": [3]})", {{3}, true, std::nullopt, false}},
         {R"({"photo": "x.jpg", "blurred": "yes"})", {{}, false, QStringLiteral("x.jpg"), false}},
     };
     for (const auto& c : cases) {

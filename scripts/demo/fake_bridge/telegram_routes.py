@@ -112,7 +112,7 @@ def positive_ids(body):
 
 
 def bot_start(fake, req, body):
-    answer = {"peer": "6100000001"}
+    answer = {"id": QUIZ_BOT_PEER}
     if isinstance(body.get("room_id"), str):
         answer["room"] = body["room_id"]
     return answer
@@ -166,6 +166,79 @@ ROUTES = {
     ("bots", "block"): (True, lambda f, r, b: {}),
     ("bots", "share_contact"): (True, lambda f, r, b: {}),
 }
+
+
+# ---- the bot routes: one quiz bot with keys and commands, one inline bot.
+# A handler may give a Reply of its own (a refusal) instead of a body.
+QUIZ_BOT_PEER = "6100000001"
+INLINE_BOTS = {"pics_bot"}
+QUIZ_URL = "https://example.org/quiz"
+
+
+def whole(value):
+    return isinstance(value, int) and not isinstance(value, bool)
+
+
+def bot_callback(fake, req, body):
+    if not isinstance(body.get("event_id"), str) or not whole(body.get("row")) or not whole(body.get("col")):
+        return common.error(400, "M_BAD_JSON", "event_id, row and col please")
+    answers = {(0, 0): {"text": "Correct!"},
+               (0, 1): {"text": "Wrong answer, try again", "alert": True},
+               (1, 0): {"url": QUIZ_URL}}
+    answer = answers.get((body["row"], body["col"]))
+    return answer if answer is not None else common.error(404, "VANTOR.NOT_A_BUTTON", "No such key")
+
+
+def chat_commands(fake, req, body):
+    return {"bots": [{"peer": QUIZ_BOT_PEER, "name": "Quiz Bot", "username": "quiz_bot",
+                      "commands": [{"command": "start", "description": "Start a quiz"},
+                                   {"command": "help", "description": "How to play"}]}]}
+
+
+def bot_url_auth(fake, req, body):
+    if not isinstance(body.get("event_id"), str) or not whole(body.get("row")) or not whole(body.get("col")):
+        return common.error(400, "M_BAD_JSON", "event_id, row and col please")
+    confirmed = body.get("confirm") is True
+    if body.get("login") is False:
+        return {"url": QUIZ_URL} if confirmed else common.error(400, "M_INVALID_PARAM", "Confirm the plain address")
+    if confirmed:
+        return {"url": QUIZ_URL + ("?auth=1&write=1" if body.get("write") is True else "?auth=1")}
+    return {"ask": {"domain": "example.org", "bot": "Quiz Bot", "write": True}}
+
+
+def inline_query(fake, req, body):
+    bot, query = body.get("bot"), body.get("query")
+    if not isinstance(bot, str) or not isinstance(query, str):
+        return common.error(400, "M_BAD_JSON", "bot and query please")
+    if bot.lower() == "quiz_bot":
+        return common.error(400, "VANTOR.BOT_NOT_INLINE", "The bot has no inline mode")
+    if bot.lower() not in INLINE_BOTS:
+        return common.error(404, "VANTOR.NOT_A_BOT", "No such bot")
+    start = int(body["offset"]) if isinstance(body.get("offset"), str) and body["offset"].isdigit() else 0
+    results = [{"id": f"r{i}", "type": "photo", "title": f"{query or 'Picture'} {i + 1}", "thumb": True,
+                "w": 320, "h": 200} for i in range(start, min(start + 3, 6))]
+    answer = {"query_id": f"q-{zlib.crc32(query.encode()) & 0xFFFF}", "results": results,
+              "placeholder": "Search pictures", "switch_pm": {"text": "Open Pics Bot", "param": "inline"}}
+    if start + 3 < 6:
+        answer["next_offset"] = str(start + 3)
+    return answer
+
+
+def inline_send(fake, req, body):
+    if not isinstance(body.get("query_id"), str) or not isinstance(body.get("result"), str):
+        return common.error(400, "M_BAD_JSON", "query_id and result please")
+    if not body["query_id"].startswith("q-"):
+        return common.error(404, "VANTOR.INLINE_GONE", "The query is gone")
+    return {}
+
+
+ROUTES.update({
+    ("bots", "callback"): (True, bot_callback),
+    ("chat", "commands"): (True, chat_commands),
+    ("bots", "url_auth"): (True, bot_url_auth),
+    ("bots", "inline", "query"): (True, inline_query),
+    ("bots", "inline", "send"): (True, inline_send),
+})
 
 
 # ---- stories: the strip's people, the own stories, views and reports

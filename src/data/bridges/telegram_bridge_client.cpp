@@ -152,7 +152,7 @@ std::optional<ScheduledMessage> scheduledMessageOf(const Json& value) {
 TelegramScheduledList parseScheduledList(const Json& answer) {
     TelegramScheduledList out;
     if (!answer.is_object()) return out;
-    static const QRegularExpression chatId(QStringLiteral("^-?[0-9]{1,20}$"));
+    static const QRegularExpression chatId(QStringLiteral("^-?[0-9]{1,20}\\z"));
     if (auto chat = json::text(answer, "chat"); chat && chatId.match(*chat).hasMatch()) out.chat = chat;
     if (const auto* list = json::member(answer, "messages"); list && list->is_array())
         for (const auto& entry : *list)

@@ -105,7 +105,7 @@ MessageFieldReaders defaultMessageFieldReaders() {
         auto name = json::text(content, "com.vantor.tg_via");
         if (!name) return std::nullopt;
         if (name->startsWith(QLatin1Char('@'))) name = name->mid(1);
-        static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_]{1,32}$"));
+        static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_]{1,32}\\z"));
         if (!shape.match(*name).hasMatch()) return std::nullopt;
         return name;
     };

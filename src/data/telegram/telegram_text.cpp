@@ -72,12 +72,12 @@ const std::set<QString>& reservedNames() {
 }
 
 bool isInviteHash(const QString& hash) {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{6,64}$"));
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]{6,64}\\z"));
     return shape.match(hash).hasMatch();
 }
 
 bool isPublicName(const QString& name) {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{3,31}$"));
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{3,31}\\z"));
     return shape.match(name).hasMatch() && reservedNames().count(name.toLower()) == 0;
 }
 

@@ -365,6 +365,8 @@ TEST_F(TelegramBridgeClientTest, TheScheduledListKeepsOnlyReadableMessages) {
     EXPECT_EQ(list.messages[1].html, std::optional<QString>(QStringLiteral("<b>b</b>")));
     EXPECT_EQ(list.messages[2].media, std::optional<json>(json{{"kind", "photo"}}));
     EXPECT_TRUE(parseScheduledList({{"messages", "x"}}).messages.empty());
+    EXPECT_EQ(parseScheduledList({{"chat", "-100\n"}}).chat, std::nullopt) << "a line break is no part of an id";
+    EXPECT_EQ(parseScheduledList({{"chat", "-100"}}).chat, QStringLiteral("-100"));
 }
 
 TEST_F(TelegramBridgeClientTest, ChatInfoAndProfilesAreReadTolerantly) {

@@ -490,6 +490,17 @@ TEST(MessageMapping, LocalEchoCarriesItsUploadProgress) {
 
 // --- Bridges ------------------------------------------------------------------------------
 
+TEST(MessageMapping, AViaNameWithALineBreakIsNoName) {
+    Room telegram;
+    telegram.portal(ChatNetwork::telegram);
+    for (const char* via : {"gif\n", "@gif\n", "gif\nx"}) {
+        const auto m = telegram.map(
+            message(QStringLiteral("$v"), kTelegramUser, 1000, content("hi", json{{"com.vantor.tg_via", via}})));
+        ASSERT_TRUE(m);
+        EXPECT_FALSE(m->viaBot) << via;
+    }
+}
+
 TEST(MessageMapping, BridgeKeysCountOnlyInTheirNetworksPortals) {
     const json keys = {
         {"com.vantor.tg_markup", {{"inline", true}}},

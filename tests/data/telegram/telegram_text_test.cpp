@@ -107,6 +107,10 @@ TEST(TelegramChatLink, CanonicalLinksOfEveryForm) {
         {"https://t.me.evil.example/durov_1", std::nullopt},
         {"https://example.org/durov_1", std::nullopt},
         {"ftp://t.me/durov_1", std::nullopt},
+        {"tg://resolve?domain=durov_1%0A", std::nullopt},
+        {"https://t.me/durov_1%0A", std::nullopt},
+        {"https://t.me/+AbCdEf12%0A", std::nullopt},
+        {"tg://join?invite=AbCdEf12%0A", std::nullopt},
         {"not a link at all", std::nullopt},
         {"", std::nullopt},
     };
