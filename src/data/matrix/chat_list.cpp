@@ -113,6 +113,8 @@ struct ChatList::Pass {
     std::vector<Changed> changed;
     std::optional<QString> savedId;
     QDateTime now;
+    // now in ms since the epoch: a local time's ms read the time zone each time
+    qint64 nowMs = 0;
     std::shared_ptr<const Forums> forums;
     bool orderKept = false;
 
@@ -159,7 +161,11 @@ struct ChatList::Shared {
         const bool reused = spare && spare.use_count() == 1;
         auto out = nextList();
         if (reused && lastWrote && out->size() == current.size()) {
-            for (std::size_t i : *lastWrote) (*out)[i] = current[i];
+            // Rows written again now are not copied first.
+            std::vector<char> rewritten(current.size(), 0);
+            for (std::size_t i : at) rewritten[i] = 1;
+            for (std::size_t i : *lastWrote)
+                if (!rewritten[i]) (*out)[i] = current[i];
         } else {
             *out = current;
         }
@@ -314,6 +320,7 @@ void ChatList::forgetLogin() {
     }
     standIns_.clear();
     readings_.clear();
+    for (auto& [id, row] : rows_) row.readings = {};
     mutedUnread_.clear();
 }
 
@@ -358,11 +365,15 @@ void ChatList::markNamesChanged(const std::map<QString, ContactName>& before,
 }
 
 void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
+    auto row = rows_.find(id);
+    noteNamesShown(id, row != rows_.end() ? &row->second : nullptr, std::move(names));
+}
+
+void ChatList::noteNamesShown(const QString& id, Row* row, std::vector<QString> names) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    auto row = rows_.find(id);
     static const std::vector<QString> none;
-    const std::vector<QString>& before = row != rows_.end() ? row->second.names : none;
+    const std::vector<QString>& before = row ? row->names : none;
     if (before == names) return;
     for (const auto& user : before)
         if (!std::binary_search(names.begin(), names.end(), user)) {
@@ -373,9 +384,9 @@ void ChatList::noteNamesShown(const QString& id, std::vector<QString> names) {
         }
     for (const auto& user : names)
         if (!std::binary_search(before.begin(), before.end(), user)) rowsShowing_[user].insert(id);
-    if (row != rows_.end()) {
+    if (row) {
         names.shrink_to_fit();
-        row->second.names = std::move(names);
+        row->names = std::move(names);
     }
 }
 
@@ -432,12 +443,13 @@ std::optional<RowChanges> ChatList::buildList(bool sliced) {
             if (auto at = listedAt(changed[k].id, *changed[k].was)) was[k] = *at;
     if (orderKept) {
         // The same chats listed with the same pins keep their places.
+        // Each room is built once a pass: its row stands as the build left it.
         std::vector<std::size_t> at;
         at.reserve(changed.size());
         for (std::size_t k = 0; k < changed.size(); ++k) {
-            auto row = rows_.find(changed[k].id);
-            if (was[k] == SIZE_MAX || row == rows_.end() || row->second.position != listPositions_[was[k]]
-                || row->second.summary->isPinned != (*lastChats_)[was[k]]->isPinned) {
+            const Changed& c = changed[k];
+            if (was[k] == SIZE_MAX || !c.summary || c.position != listPositions_[was[k]]
+                || c.summary->isPinned != (*lastChats_)[was[k]]->isPinned) {
                 orderKept = false;
                 break;
             }
@@ -445,8 +457,7 @@ std::optional<RowChanges> ChatList::buildList(bool sliced) {
         }
         if (orderKept) {
             if (at.empty()) return RowChanges{};
-            lastChats_ = shared_->written(*lastChats_, at,
-                                          [&](std::size_t k) { return rows_.find(changed[k].id)->second.summary; });
+            lastChats_ = shared_->written(*lastChats_, at, [&](std::size_t k) { return changed[k].summary; });
             return RowChanges::updatedAt(std::move(at));
         }
     }
@@ -594,6 +605,7 @@ void ChatList::noteRoomsCameOrWent(const std::shared_ptr<const Forums>& forums, 
 void ChatList::startPass() {
     auto pass = std::make_unique<Pass>();
     pass->now = core.clock().now();
+    pass->nowMs = pass->now.toMSecsSinceEpoch();
     pass->orderKept = lastChats_ != nullptr;
     const auto saved = savedId();
     if (saved != lastSavedId_) {
@@ -672,9 +684,9 @@ bool ChatList::buildPass(bool sliced) {
                 p.spaces.push_back(room);
                 continue;
             }
-            build(*room, *p.forums, p.savedId, p.now, false, p.renamedOnly.count(room->id()) > 0, p.changed);
+            build(*room, *p.forums, p.savedId, p.now, p.nowMs, false, p.renamedOnly.count(room->id()) > 0, p.changed);
         } else {
-            build(*p.spaces[p.nextSpace++], *p.forums, p.savedId, p.now, true, false, p.changed);
+            build(*p.spaces[p.nextSpace++], *p.forums, p.savedId, p.now, p.nowMs, true, false, p.changed);
         }
         if (mayPause && !p.done() && slice.elapsed() >= kListSliceMs) return false;
     }
@@ -682,7 +694,7 @@ bool ChatList::buildPass(bool sliced) {
 }
 
 bool ChatList::build(const mx::Room& room, const Forums& forums, const std::optional<QString>& savedId,
-                     const QDateTime& now, bool space, bool renamedOnly, std::vector<Changed>& changed) {
+                     const QDateTime& now, qint64 nowMs, bool space, bool renamedOnly, std::vector<Changed>& changed) {
     const QString& id = room.id();
     auto kept = rows_.find(id);
     // A row of a room made anew was dropped when rooms came or went.
@@ -692,7 +704,7 @@ bool ChatList::build(const mx::Room& room, const Forums& forums, const std::opti
     if (renamedOnly && !space && old)
         if (auto fresh = renamed(room, kept->second, forums)) {
             kept->second.summary = fresh;
-            changed.push_back({id, was});
+            changed.push_back({id, was, fresh, kept->second.position});
             return true;
         }
     timedMutes_.erase(id);
@@ -710,6 +722,10 @@ bool ChatList::build(const mx::Room& room, const Forums& forums, const std::opti
     if (room.membership() != mx::Membership::join || strayCopy(room, savedId)) return unlist();
     ChatSummaryPtr fresh;
     Rows topics;
+    // what a row not listed yet reads, kept in its row once made
+    RoomReadings newReadings;
+    std::optional<Row::Portal> newPortal;
+    RoomReadings* readings = nullptr;
     std::vector<QString> names;
     core.names().noteAskedInto(&names);
     auto asked = qScopeGuard([this] { core.names().noteAskedInto(nullptr); });
@@ -721,28 +737,34 @@ bool ChatList::build(const mx::Room& room, const Forums& forums, const std::opti
                 topics.push_back(topicRow->second.summary);
             } else {
                 ++mapped_;
-                topics.push_back(summary(*topic, savedId, &room, now));
+                topics.push_back(summary(*topic, savedId, &room, now, nowMs));
             }
         }
         ++mapped_;
         fresh = forumSummary(room, topics, now);
     } else {
         ++mapped_;
-        fresh = summary(room, savedId, forums.forumOf(id).get(), now);
+        auto& portal = listed ? kept->second.portal : newPortal;
+        readings = listed ? &kept->second.readings : &newReadings;
+        fresh = summary(room, portalOf(room, portal), readings, savedId, forums.forumOf(id).get(), now, nowMs);
     }
     asked.dismiss();
     core.names().noteAskedInto(nullptr);
     if (fresh->mutedUntil) timedMutes_.insert(id);
-    Row& row = rows_[id];
+    // A row kept is reused as it stands: no second look-up.
+    Row& row = listed ? kept->second : rows_[id];
+    if (!listed) {
+        row.readings = std::move(newReadings);
+        row.portal = std::move(newPortal);
+        readings = readings ? &row.readings : nullptr;
+    }
     row.summary = fresh;
     row.position = room.position();
-    noteNamesShown(id, std::move(names));
+    noteNamesShown(id, &row, std::move(names));
     row.ruleMuted = push_.ruleMuted(room);
     row.shownEvent = nullptr;
-    if (!space && fresh->lastMessage)
-        if (auto read = readings_.find(id); read != readings_.end() && read->second.last)
-            row.shownEvent = read->second.last->event;
-    if (fresh != old) changed.push_back({id, was});
+    if (readings && fresh->lastMessage && readings->last) row.shownEvent = readings->last->event;
+    if (fresh != old) changed.push_back({id, was, fresh, row.position});
     return fresh != old;
 }
 
@@ -778,8 +800,32 @@ bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& sav
 // ---------------------------------------------------------------- summaries
 
 ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QString>& savedId,
-                                 const mx::Room* forum, const QDateTime& now) {
-    const auto bridge = core.bridgeRoom(room);
+                                 const mx::Room* forum, const QDateTime& now, qint64 nowMs) {
+    return summary(room, core.bridgeRoom(room), nullptr, savedId, forum, now, nowMs);
+}
+
+std::optional<BridgeRoom> ChatList::portalOf(const mx::Room& room, std::optional<Row::Portal>& kept) const {
+    auto create = room.getState(kCreate);
+    if (kept && kept->create == create) {
+        if (!kept->byBot) return std::nullopt;
+        if (room.getState(mx::event_text::bridge, kept->stateKey) == kept->bridgeState) return kept->bridge;
+    }
+    Row::Portal fresh;
+    fresh.create = create;
+    if (create)
+        if (auto bot = core.bridges().ofBot(create->senderId())) {
+            fresh.byBot = true;
+            fresh.stateKey = bot->stateKey;
+            fresh.bridgeState = room.getState(mx::event_text::bridge, fresh.stateKey);
+        }
+    fresh.bridge = fresh.byBot ? core.bridgeRoom(room) : std::nullopt;
+    kept = std::move(fresh);
+    return kept->bridge;
+}
+
+ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<BridgeRoom>& bridge, RoomReadings* readings,
+                                 const std::optional<QString>& savedId, const mx::Room* forum, const QDateTime& now,
+                                 qint64 nowMs) {
     const auto serviceMembers = functionalMembersOf(room, bridge);
     auto s = std::make_shared<ChatSummary>();
     s->id = room.id();
@@ -790,8 +836,8 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
     s->title = core.names().titleOf(room, s->partnerId, bridge);
     s->isDirect = s->partnerId.has_value() || (bridge && bridge->direct);
     const auto veil = core.names().veilOf(room, bridge);
-    s->lastMessage = lastMessage(room, bridge, veil);
-    s->lastActivity = lastActivity(room, veil);
+    s->lastMessage = lastMessage(room, bridge, serviceMembers, veil, readings, nowMs);
+    s->lastActivity = lastActivity(room, veil, readings);
     const bool ruleMuted = push_.ruleMuted(room);
     s->unreadCount = unreadCount(room, veil, ruleMuted);
     s->mentionCount = room.highlightCount();
@@ -1079,19 +1125,37 @@ mx::EventPtr ChatList::creationOf(const mx::Room& room) const {
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room) {
     const auto bridge = core.bridgeRoom(room);
-    return lastMessage(room, bridge, core.names().veilOf(room, bridge));
+    return lastMessage(room, bridge, functionalMembersOf(room, bridge), core.names().veilOf(room, bridge),
+                       nullptr, core.clock().now().toMSecsSinceEpoch());
 }
 
 std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
-                                                 const Veil& veil) {
+                                                 const std::set<QString>& serviceMembers, const Veil& veil,
+                                                 RoomReadings* readings, qint64 nowMs) {
     mx::EventPtr event = room.lastEvent();
+    // Whether the last event is off the server or an edit: an event never
+    // changes, so a row reads it once.
+    bool eventOffServer = false;
+    bool eventEdits = false;
+    if (event && readings && readings->shapeOf == event) {
+        eventOffServer = readings->offServer;
+        eventEdits = readings->edit;
+    } else if (event) {
+        eventOffServer = offServer(*event);
+        eventEdits = event->relatesAs("m.replace");
+        if (readings) {
+            readings->shapeOf = event;
+            readings->offServer = eventOffServer;
+            readings->edit = eventEdits;
+        }
+    }
     if (!event) {
         // The room's newest events hold no message (a reaction, a join):
         // the newest message on the server stands for the chat.
         event = standIn(room, nullptr);
-    } else if (offServer(*event) || veil.isAd(*event)) {
+    } else if (eventOffServer || veil.isAd(*event)) {
         event = standIn(room, event);
-    } else if (event->relatesAs("m.replace")) {
+    } else if (eventEdits) {
         // An edit shows as the newest message's newest edit: the edit of an
         // older message gives way to the newest message once it is known.
         if (auto newest = standIn(room, event)) event = newest;
@@ -1128,7 +1192,7 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     if (event->redacted()) return std::nullopt;
     // The kind and the sender need only the portal; a service line needs the
     // whole room.
-    auto& kept = readings_[room.id()].last;
+    auto& kept = (readings ? *readings : readings_[room.id()]).last;
     if (!kept || kept->event != event || kept->bridge != bridge) {
         const MessageMapper mapper(portalContextFor(core, room.id(), bridge));
         EventReading reading;
@@ -1162,19 +1226,19 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     last.isMine = kept->isMine;
     last.text = kept->text;
     last.senderName = core.names().nameOf(room.memberOrFallback(event->senderId()), room);
-    last.status = lastStatus(room, *event, bridge);
+    last.status = lastStatus(room, *event, bridge, serviceMembers);
     // A service line names people: read again each time.
     if (last.kind == MessageKind::telegramService)
         if (auto target = client_->room(room.id()))
-            last.service = MessageMapper(mappingContextFor(core, target)).service(*event);
+            last.service = MessageMapper(mappingContextFor(core, target, bridge, nowMs)).service(*event);
     return last;
 }
 
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
-    return lastActivity(room, core.names().veilOf(room));
+    return lastActivity(room, core.names().veilOf(room), nullptr);
 }
 
-std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil& veil) {
+std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil& veil, RoomReadings* readings) {
     auto last = room.lastEvent();
     if (!last) {
         if (auto substitute = standIn(room, nullptr)) return substitute->time();
@@ -1185,7 +1249,7 @@ std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil
     if (!veil.isAd(*last)) {
         // A local time is costly to work out (the time zone is read each
         // time): kept while the room's last event stays.
-        auto& kept = readings_[room.id()];
+        auto& kept = readings ? *readings : readings_[room.id()];
         if (kept.timeOf != last) {
             kept.timeOf = last;
             kept.time = last->time();
@@ -1198,6 +1262,11 @@ std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room, const Veil
 
 MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
                                    const std::optional<BridgeRoom>& bridge) const {
+    return lastStatus(room, event, bridge, functionalMembersOf(room, bridge));
+}
+
+MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event, const std::optional<BridgeRoom>& bridge,
+                                   const std::set<QString>& service) const {
     if (event.status() == mx::SendState::error) return MessageStatus::error;
     if (event.status() == mx::SendState::sending) return MessageStatus::sending;
     const QString& me = client_->userId();
@@ -1211,7 +1280,6 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
         if (delivery == TelegramDelivery::failed) return MessageStatus::failed;
         if (delivery == TelegramDelivery::pending) return MessageStatus::sending;
     }
-    const auto service = functionalMembersOf(room, bridge);
     auto counts = [&](const QString& user) {
         return user != me && !(ghost && user == *ghost) && !service.count(user);
     };

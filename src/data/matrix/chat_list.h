@@ -76,8 +76,9 @@ public:
     long mappedCount() const { return mapped_; }
 
     // ---- summaries
+    // nowMs is now in ms since the epoch, read once for a whole build.
     ChatSummaryPtr summary(const mx::Room& room, const std::optional<QString>& savedId,
-                           const mx::Room* forum, const QDateTime& now);
+                           const mx::Room* forum, const QDateTime& now, qint64 nowMs);
     mx::RoomPtr ownGroup(const QString& chatId) const;
     bool memberKnown(const mx::Room& room, const QString& userId);
 
@@ -126,6 +127,30 @@ public:
 private:
     struct Shared;
 
+    // What a row reads of an event that no shared data changes: events never
+    // change, so a row built again (a saved name, the push rules) reads them
+    // once. The time zone is read for each local time; the preview's text is
+    // parsed from the content.
+    struct EventReading {
+        mx::EventPtr event;
+        // the portal it was read in: the kind and the own ghost depend on it
+        std::optional<BridgeRoom> bridge;
+        MessageKind kind = MessageKind::text;
+        bool isMine = false;
+        QString text;
+    };
+    struct RoomReadings {
+        // the room's last event and its time
+        mx::EventPtr timeOf;
+        QDateTime time;
+        // the event its last-message line shows
+        std::optional<EventReading> last;
+        // the room's last event, whether it is off the server and whether it
+        // is an edit
+        mx::EventPtr shapeOf;
+        bool offServer = false;
+        bool edit = false;
+    };
     // A listed chat's row.
     struct Row {
         ChatSummaryPtr summary;
@@ -139,12 +164,28 @@ private:
         // The store's place of the room it was built from: the list's order,
         // and a room made anew (a new place) gets its row anew.
         qint64 position = 0;
+        // what its builds read of the room's events, kept with the row
+        RoomReadings readings;
+        // The portal reading of the room, kept while the room's create and
+        // m.bridge events stay: read for every row of every build.
+        struct Portal {
+            mx::EventPtr create;
+            // whether the creator is a bridge's bot, and that bridge's state key
+            bool byBot = false;
+            QString stateKey;
+            mx::EventPtr bridgeState;
+            std::optional<BridgeRoom> bridge;
+        };
+        std::optional<Portal> portal;
     };
     // A room whose row a build made, changed or dropped, with the place its
     // row stood at before (none when it was not listed).
     struct Changed {
         QString id;
         std::optional<qint64> was;
+        // the row as the build made it (none: no row now) and its place
+        ChatSummaryPtr summary = nullptr;
+        qint64 position = 0;
     };
 
     // A build of many rows under way over several turns of the event loop.
@@ -175,7 +216,7 @@ private:
     void drop(const QString& id);
     // Builds one room's row; answers whether the row object changed.
     bool build(const mx::Room& room, const Forums& forums, const std::optional<QString>& savedId, const QDateTime& now,
-               bool space, bool renamedOnly, std::vector<Changed>& changed);
+               qint64 nowMs, bool space, bool renamedOnly, std::vector<Changed>& changed);
     // The row of a room that did not change, with the saved names it shows
     // read again; none when it shows names elsewhere too (a service line,
     // people typing).
@@ -189,6 +230,8 @@ private:
     void mark(const QString& id);
     // Notes whose saved names a chat's row now shows (none: the row is gone).
     void noteNamesShown(const QString& id, std::vector<QString> names);
+    // The same for a row at hand (none: the chat has no row).
+    void noteNamesShown(const QString& id, Row* row, std::vector<QString> names);
     // Marks the rows that show a user whose saved name differs between the two.
     void markNamesChanged(const std::map<QString, ContactName>& before, const std::map<QString, ContactName>& after);
     // Marks the rows whose room the push rules now mute or no longer mute.
@@ -200,9 +243,19 @@ private:
     std::optional<QString> directPartner(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
                                          const std::set<QString>& serviceMembers) const;
     std::vector<QString> typingNames(const mx::Room& room, const std::set<QString>& serviceMembers);
+    // A row's summary read with the room's portal reading and its kept
+    // readings at hand (none: they are looked up where a reading is kept).
+    ChatSummaryPtr summary(const mx::Room& room, const std::optional<BridgeRoom>& bridge, RoomReadings* readings,
+                           const std::optional<QString>& savedId, const mx::Room* forum, const QDateTime& now,
+                           qint64 nowMs);
+    // The room's portal reading, the kept one while its events stay.
+    std::optional<BridgeRoom> portalOf(const mx::Room& room, std::optional<Row::Portal>& kept) const;
     std::optional<LastMessage> lastMessage(const mx::Room& room, const std::optional<BridgeRoom>& bridge,
-                                           const Veil& veil);
-    std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil);
+                                           const std::set<QString>& serviceMembers, const Veil& veil,
+                                           RoomReadings* readings, qint64 nowMs);
+    std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil, RoomReadings* readings);
+    MessageStatus lastStatus(const mx::Room& room, const mx::Event& event, const std::optional<BridgeRoom>& bridge,
+                             const std::set<QString>& serviceMembers) const;
     std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted);
     bool standInPending(const mx::Room& room) const;
     // Whether the room's last event cannot stand for the chat by itself.
@@ -252,25 +305,7 @@ private:
     // in sideJobs_; a build never runs inside another.
     bool building_ = false;
     std::vector<std::function<void()>> sideJobs_;
-    // What a row reads of an event that no shared data changes: events never
-    // change, so a row built again (a saved name, the push rules) reads them
-    // once. The time zone is read for each local time; the preview's text is
-    // parsed from the content.
-    struct EventReading {
-        mx::EventPtr event;
-        // the portal it was read in: the kind and the own ghost depend on it
-        std::optional<BridgeRoom> bridge;
-        MessageKind kind = MessageKind::text;
-        bool isMine = false;
-        QString text;
-    };
-    struct RoomReadings {
-        // the room's last event and its time
-        mx::EventPtr timeOf;
-        QDateTime time;
-        // the event its last-message line shows
-        std::optional<EventReading> last;
-    };
+    // the readings of rooms read from outside a build
     TextMap<RoomReadings> readings_;
     // forum id -> its title and the users whose saved names it reads, for
     // the build under way

@@ -729,7 +729,13 @@ MappingContext portalContextFor(const Core& core, const QString& roomId, std::op
 
 MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
                                  std::function<std::optional<QString>(const QString&)> savedName) {
-    MappingContext c = portalContextFor(core, room->id(), core.bridgeRoom(*room));
+    return mappingContextFor(core, room, core.bridgeRoom(*room), core.clock().now().toMSecsSinceEpoch(),
+                             std::move(savedName));
+}
+
+MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room, std::optional<BridgeRoom> bridge,
+                                 qint64 nowMs, std::function<std::optional<QString>(const QString&)> savedName) {
+    MappingContext c = portalContextFor(core, room->id(), std::move(bridge));
     c.hasDirectPartner = directOf(*room).has_value();
     c.member = [room](const QString& userId) -> std::optional<RoomMemberView> {
         const auto member = room->member(userId);
@@ -754,7 +760,7 @@ MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& ro
     SendQueue* queue = &core.sendQueue();
     c.dropped = [queue](const QString& localId) { return queue->isDropped(localId); };
     c.uploadProgress = [queue](const QString& localId) { return queue->uploadProgressOf(localId); };
-    c.nowMs = core.clock().now().toMSecsSinceEpoch();
+    c.nowMs = nowMs;
     return c;
 }
 

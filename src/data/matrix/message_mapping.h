@@ -314,6 +314,12 @@ class Core;
 // only the room's display names count.
 MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room,
                                  std::function<std::optional<QString>(const QString& userId)> savedName = {});
+// The same with the room's portal reading and the time already read: a list
+// build reads them once for all its rows (reading the local time reads the
+// time zone each time).
+MappingContext mappingContextFor(Core& core, const std::shared_ptr<mx::Room>& room, std::optional<BridgeRoom> bridge,
+                                 qint64 nowMs,
+                                 std::function<std::optional<QString>(const QString& userId)> savedName = {});
 // Only what the kind of a message and whether it is the user's own need: the
 // room, the user and the portal.
 MappingContext portalContextFor(const Core& core, const QString& roomId, std::optional<BridgeRoom> bridge);
