@@ -13,6 +13,7 @@
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
+#include "features/chat_list/telegram_tabs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -430,6 +431,54 @@ TEST_F(Journey, EachNetworkHasItsTabWithItsChats) {
     ASSERT_TRUE(tapTab(strip, chatlist::kAllTab));
     WAIT_FOR(strip->selected() == chatlist::kAllTab && paintedRow(rowsInView(), QStringLiteral("Boris Ivanov")), 10s,
              "All again");
+}
+
+// The Telegram tab shows the seeded account's own folders as sub-tabs; a
+// sub-tab shows its folder's chats and only them, and a folder that lacks
+// chats offers to bring them in: they come and show on it.
+TEST_F(Journey, TheTelegramTabsFolderSubTabsShowTheirFoldersChats) {
+    needHome();
+    ASSERT_TRUE(tapTabTitled(QStringLiteral("Telegram")));
+    const QStringList expected{english().text("telegramAllChatsTab"), QStringLiteral("Work"), QStringLiteral("Family")};
+    auto subTitles = [] {
+        QStringList titles;
+        if (auto* sub = shownAs<chatlist::FilterTabs>(QStringLiteral("telegram-folder-tabs")))
+            for (const chatlist::FolderTab& t : sub->tabs()) titles << t.title;
+        return titles;
+    };
+    WAIT_FOR(subTitles() == expected, 30s, "the Telegram folder sub-tabs");
+    auto* sub = shownAs<chatlist::FilterTabs>(QStringLiteral("telegram-folder-tabs"));
+    const QString ivan = QStringLiteral("Ivan (Telegram)");
+
+    // Family holds the account's contacts: Ivan's chat and no other.
+    ASSERT_TRUE(tapTab(sub, QStringLiteral("tg-3")));
+    WAIT_FOR(sub->selected() == QStringLiteral("tg-3") && paintedRows(rowsInView()).size() == 1 &&
+                 paintedRow(rowsInView(), ivan),
+             10s, "Family with Ivan's chat alone");
+    EXPECT_EQ(shown(QStringLiteral("telegram-pull-row")), nullptr) << "Family misses nothing";
+
+    // Work lacks two chats: the pull row brings them in.
+    ASSERT_TRUE(tapTab(sub, QStringLiteral("tg-2")));
+    WAIT_FOR(sub->selected() == QStringLiteral("tg-2") && !paintedRow(rowsInView(), ivan) &&
+                 shown(QStringLiteral("telegram-pull")),
+             10s, "Work without Ivan, with the pull row");
+    auto* pullRow = listScreen()->pullRow();
+    ASSERT_NE(pullRow, nullptr);
+    EXPECT_EQ(pullRow->text(), english().telegramFolderMissing(2));
+    click(shown(QStringLiteral("telegram-pull")));
+    WAIT_FOR(paintedRow(rowsInView(), QStringLiteral("Design team")) &&
+                 paintedRow(rowsInView(), QStringLiteral("Release notes")),
+             60s, "the pulled chats on Work");
+    EXPECT_FALSE(paintedRow(rowsInView(), ivan));
+    WAIT_FOR(!shown(QStringLiteral("telegram-pull-row")), 10s, "the pull row gone once nothing is missing");
+    savePictures(QStringLiteral("telegram-folder-work"));
+
+    // Back to the account's chats and to All for the steps after.
+    ASSERT_TRUE(tapTab(sub, chatlist::kTelegramAllTab));
+    WAIT_FOR(paintedRow(rowsInView(), ivan) && paintedRow(rowsInView(), QStringLiteral("Design team")), 10s,
+             "All Chats with every chat of the account");
+    ASSERT_TRUE(tapTab(listScreen()->filterTabs(), chatlist::kAllTab));
+    WAIT_FOR(listScreen()->filterTabs()->selected() == chatlist::kAllTab, 10s, "All again");
 }
 
 TEST_F(Journey, OpensOneChatOfEachNetwork) {

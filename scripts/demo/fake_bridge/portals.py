@@ -65,10 +65,12 @@ class Portals:
         with self.lock:
             return {"portals": list(self.made), "pending": self.pending, "failures": list(self.failures)}
 
-    def make(self, network, user_id, login_id, device_token):
+    def make(self, network, user_id, login_id, device_token, chats=None):
+        """Makes the login's rooms: its first chats, or the given
+        [(index, chat in CHATS' form)]."""
         with self.lock:
             self.pending += 1
-        self.jobs.put((network, user_id, login_id, device_token))
+        self.jobs.put((network, user_id, login_id, device_token, chats))
 
     def _work(self):
         while True:
@@ -94,13 +96,13 @@ class Portals:
             self.sessions[localpart] = made
         return made
 
-    def _make(self, network, user_id, login_id, device_token):
+    def _make(self, network, user_id, login_id, device_token, chats=None):
         label = LABELS[network]
         bot = self.session(f"{network}bot", f"{label} bridge bot")
         user = TokenSession(self.hs, user_id, device_token) if device_token else None
         if user is None and self.join_as_user and user_id.endswith(":" + self.hs.server_name):
             user = self.session(user_id[1:].split(":", 1)[0])
-        for index, (kind, form, title, people, lines) in enumerate(CHATS[network]):
+        for index, (kind, form, title, people, lines) in (chats if chats is not None else enumerate(CHATS[network])):
             chat = str(1000000000 + number_of(f"{network}/{login_id}/{index}/chat", 9))
             ghosts = [self.session(f"{network}=_{ghost_id(network, login_id, i + (index if kind == 'dm' else 0))}",
                                    name)

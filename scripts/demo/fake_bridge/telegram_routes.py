@@ -8,7 +8,7 @@ import struct
 import time
 import zlib
 
-from . import common
+from . import common, telegram_folders
 
 
 def png(w, h, rgb):
@@ -511,15 +511,15 @@ def export_route(fake, req):
 
 
 def handle(fake, req, route):
+    folders = telegram_folders.handle(fake, req, route)
+    if folders is not None:
+        return folders
     if route == ["export"] and req.method in ("POST", "GET", "DELETE"):
         return export_route(fake, req)
     if req.method == "GET":
         return story_get(fake, req, route) or media_route(req, route)
     key = tuple(route)
-    if len(route) == 3 and route[0] == "folders" and route[2] == "pull" and req.method == "POST":
-        entry = (False, lambda f, r, b: {"named": 1, "missing": 0, "started": 1})
-    else:
-        entry = ROUTES.get(key)
+    entry = ROUTES.get(key)
     if entry is None or req.method != "POST":
         return None
     room_scoped, answer = entry

@@ -28,6 +28,7 @@
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
+#include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
 #include "data/service_settings.h"
@@ -74,6 +75,7 @@ struct Parts {
     Scheduled scheduled;
     Search search;
     NetworkLogins networkLogins;
+    TelegramFolderLists telegramFolderLists;
 };
 
 // The core and the parts one service is assembled from. A service owns its

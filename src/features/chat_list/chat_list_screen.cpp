@@ -347,6 +347,9 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
     note_->setObjectName(QStringLiteral("chat-list-empty"));
     note_->setAlignment(Qt::AlignCenter);
     note_->setWordWrap(true);
+    // It lies over the whole page: the pull and archive rows above an empty
+    // list stay within reach.
+    note_->setAttribute(Qt::WA_TransparentForMouseEvents);
     note_->hide();
 
     // The feed lives as long as the screen: the service keeps only a weak hold on it.

@@ -31,6 +31,7 @@
 #include "data/matrix/session.h"
 #include "data/matrix/shared_media.h"
 #include "data/matrix/stickers.h"
+#include "data/matrix/telegram_folder_lists.h"
 #include "data/matrix/timeline.h"
 #include "data/matrix/widgets.h"
 #include "support/not_built.h"
@@ -168,7 +169,7 @@ const std::map<QString, QString>& answeredBy() {
         {QStringLiteral("mutes"), QStringLiteral("Mutes")},
         {QStringLiteral("ownGroups"), QStringLiteral("OwnGroups")},
         {QStringLiteral("telegramGroups"), QStringLiteral("OwnGroups")},
-        {QStringLiteral("telegramFolderLists"), QString()},
+        {QStringLiteral("telegramFolderLists"), QStringLiteral("TelegramFolderLists")},
         {QStringLiteral("networkLogins"), QStringLiteral("NetworkLogins")},
         {QStringLiteral("contacts"), QStringLiteral("Contacts")},
         {QStringLiteral("blocking"), QStringLiteral("Blocking")},
@@ -227,6 +228,7 @@ GroupView viewOf(G& group) {
     else if (dynamic_cast<matrix_service::Scheduled*>(&group)) part = QStringLiteral("Scheduled");
     else if (dynamic_cast<matrix_service::Search*>(&group)) part = QStringLiteral("Search");
     else if (dynamic_cast<matrix_service::NetworkLogins*>(&group)) part = QStringLiteral("NetworkLogins");
+    else if (dynamic_cast<matrix_service::TelegramFolderLists*>(&group)) part = QStringLiteral("TelegramFolderLists");
     return {&group, part};
 }
 

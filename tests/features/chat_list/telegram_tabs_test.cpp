@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,41 @@ TEST_F(TelegramTabsTest, PullRowShowsOnASubTabThatMissesChats) {
     EXPECT_EQ(screen->pullRow()->text(), q("3 more chats in the folder"));
     screen->selectTelegramSubTab(q("tg-1"));
     EXPECT_FALSE(screen->pullRow()->isVisible());
+}
+
+// Over a sub-tab that shows no chats yet, the empty list's note lies over
+// the whole page: a tap on "Bring in" still reaches the button.
+TEST_F(TelegramTabsTest, BringInTakesATapAboveAnEmptyList) {
+    TelegramFolders f = twoFolders();
+    f.missing[q("tg-2")] = 3;
+    telegram.folders[QString()] = f;
+    telegram.answer = TelegramFolderPull{3};
+    ChatFolders set;
+    set.folders = {presetFolder(FolderPreset::telegram)};
+    folderOps.store(set);
+    rows.feed->emit({tgChat("w")});
+    ProviderScope scope{{chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* screen = new ChatListScreen(scope.container(), {});
+    scope.setChild(screen);
+    scope.resize(400, 700);
+    scope.show();
+    screen->selectTab(q("telegram"));
+    screen->selectTelegramSubTab(q("tg-2"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->shownChats().length(), 0u);
+    auto* note = screen->findChild<QLabel*>(q("chat-list-empty"));
+    ASSERT_TRUE(note && note->isVisible()) << "the empty list's note";
+    auto* button = screen->pullRow()->findChild<QAbstractButton*>(q("telegram-pull"));
+    ASSERT_TRUE(button && button->isVisible());
+    const QPoint at = button->mapTo(screen, button->rect().center());
+    QWidget* hit = screen->childAt(at);
+    ASSERT_EQ(hit, button) << "the tap lands on " << (hit ? hit->objectName().toStdString() : "nothing");
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(screen, at));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(telegram.pulls.size(), 1u);
+    EXPECT_EQ(telegram.pulls[0], std::make_pair(q("tg-2"), QString()));
+    EXPECT_TRUE(screen->pullRow()->pending());
 }
 
 } // namespace tolm::test::telegram_tabs
