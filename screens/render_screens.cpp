@@ -4,6 +4,7 @@
 //   render_screens --check OUT_DIR  checks that each expected picture exists
 //                                   and is not one uniform colour
 #include "account_samples.h"
+#include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
@@ -87,7 +88,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-intro", "whatsapp-account",
                                       "whatsapp-ended", "whatsapp-login-phone", "whatsapp-login-code",
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
-                                      "instagram-web-login-failed"};
+                                      "instagram-web-login-failed",
+                                      "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
+                                      "telegram-stickers-none"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
 
@@ -271,6 +274,14 @@ int main(int argc, char** argv) {
          [&](QWidget* parent, bool) { return new TelegramScreen(*endedAccount.container, parent); }},
         {QStringLiteral("telegram-login-phone"),
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::phone, false, parent); }},
+        {QStringLiteral("telegram-stickers"),
+         [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::loaded, parent); }},
+        {QStringLiteral("telegram-stickers-done"),
+         [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::afterRun, parent); }},
+        {QStringLiteral("telegram-stickers-error"),
+         [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::failed, parent); }},
+        {QStringLiteral("telegram-stickers-none"),
+         [&](QWidget* parent, bool) { return screens::telegramStickersSample(screens::StickerSample::none, parent); }},
         {QStringLiteral("telegram-login-code"),
          [&](QWidget* parent, bool) { return screens::telegramLoginSample(noAccount, Step::code, false, parent); }},
         {QStringLiteral("telegram-login-code-wrong"),

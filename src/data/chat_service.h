@@ -44,6 +44,7 @@
 #include "data/telegram/sponsored.h"
 #include "data/telegram/telegram_chat_info.h"
 #include "data/telegram/telegram_folders.h"
+#include "data/telegram/telegram_sticker_sets.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -284,7 +285,10 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     OP(fails, instagramProxy, (), QCoro::Task<std::unique_ptr<InstagramProxy>>) \
     /* Hands the bridge a fresh login token, for a login made without double puppeting. */ \
     OP(fails, whatsappEnsureBridgeDevice, (), QCoro::Task<void>) \
-    OP(fails, instagramEnsureBridgeDevice, (), QCoro::Task<void>)
+    OP(fails, instagramEnsureBridgeDevice, (), QCoro::Task<void>) \
+    /* The sticker sets of a linked Telegram account (none: the bridge's */ \
+    /* default one); an account the bridge does not know: telegramNoAccount. */ \
+    OP(fails, telegramStickerSets, (std::optional<QString> account), QCoro::Task<TelegramStickerSets>)
 
 // The names the user gave people; none removes the name.
 #define TOLM_CONTACT_OPS(OP) \

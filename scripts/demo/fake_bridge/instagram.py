@@ -50,4 +50,20 @@ def handle(fake, req):
     if len(s) == 5 and s[:2] == ["login", "step"] and m == "POST":
         run, refused = common.run_of(fake, req, s[2], s[3], s[4])
         return refused or submit(fake, req, run)
+    if s == ["vantor", "resolve_media"] and m == "POST":
+        return resolve_media(fake, req)
     return None
+
+
+def resolve_media(fake, req):
+    """Takes the request to fetch a message's media (202); the fake has no
+    media to bring, so no edit follows."""
+    body = req.body if isinstance(req.body, dict) else None
+    if body is None:
+        return common.error(400, "M_NOT_JSON", "The body is not a JSON object")
+    room, event = body.get("room_id"), body.get("event_id")
+    if not (isinstance(room, str) and room.startswith("!") and isinstance(event, str) and event.startswith("$")):
+        return common.error(400, "M_BAD_JSON", "room_id and event_id needed")
+    if not fake.store.logins_in_order("instagram", req.user_id):
+        return common.error(404, "M_NOT_FOUND", "No Instagram login")
+    return common.reply(202, {})

@@ -240,6 +240,39 @@ ROUTES.update({
     ("bots", "inline", "send"): (True, inline_send),
 })
 
+# ---- sticker sets and emoji groups (GET): the sets of each Telegram login,
+# a second login's sharing one set (in other letter case) with the first.
+STICKER_SETS = {
+    "first": {"installed": [
+        {"name": "HotCherry", "title": "Hot Cherry", "count": 30, "official": False},
+        {"name": "UtyaDuck", "title": "Utya Duck", "count": 45, "official": True},
+        {"name": "AnimatedEmojies", "title": "Animated Emoji", "count": 200, "emoji": True},
+        {"name": "PixelCats", "title": "Pixel Cats", "count": 24}],
+        "favorites": ["UtyaDuck"], "recent": ["MrCat", "HotCherry"], "premium": False},
+    "other": {"installed": [
+        {"name": "pixelcats", "title": "Pixel Cats (2)", "count": 24},
+        {"name": "SpaceDogs", "title": "Space Dogs", "count": 18}],
+        "favorites": ["SpaceDogs"], "recent": [], "premium": True},
+}
+EMOJI_GROUPS = {"groups": [
+    {"icon_id": "5368324170671202286", "kind": "normal", "title": "Love", "emoticons": ["❤️", "😍", "🥰"]},
+    {"icon_id": "5373141891321699086", "kind": "greeting", "title": "Hello", "emoticons": ["👋", "🤝"]},
+]}
+
+
+def sticker_route(fake, req, route):
+    """GET sticker_sets (the login of login_id, else the first) and emoji_groups."""
+    if route == ["emoji_groups"]:
+        return common.reply(200, EMOJI_GROUPS)
+    if route != ["sticker_sets"]:
+        return None
+    logins = fake.store.logins_in_order("telegram", req.user_id)
+    wanted = req.arg("login_id")
+    if not logins or (wanted is not None and all(login["id"] != wanted for login in logins)):
+        return common.error(404, "M_NOT_FOUND", "No such Telegram login")
+    first = wanted is None or wanted == logins[0]["id"]
+    return common.reply(200, STICKER_SETS["first" if first else "other"])
+
 
 # ---- stories: the strip's people, the own stories, views and reports
 STORY_PEER = 700000001
@@ -517,7 +550,7 @@ def handle(fake, req, route):
     if route == ["export"] and req.method in ("POST", "GET", "DELETE"):
         return export_route(fake, req)
     if req.method == "GET":
-        return story_get(fake, req, route) or media_route(req, route)
+        return sticker_route(fake, req, route) or story_get(fake, req, route) or media_route(req, route)
     key = tuple(route)
     entry = ROUTES.get(key)
     if entry is None or req.method != "POST":

@@ -1,8 +1,22 @@
 #include "data/bridges/instagram_bridge_client.h"
 
+#include "data/bridges/bridge_errors.h"
 #include "data/bridges/login_steps.h"
 
 namespace tolm {
+
+namespace {
+// resolve_media: a missing route or a message the bridge does not know is
+// no reason to log in again.
+const RefusalTable kResolveMedia{
+    "instagram media",
+    {
+        {.missing = MissingRoute::unrecognised, .kind = ChatError::instagramUnavailable},
+        {.from = 404, .to = 404, .kind = ChatError::unknown},
+    },
+    &refusals::instagram,
+};
+} // namespace
 
 InstagramBridgeClient::InstagramBridgeClient(AccessTokenSource token, UserIdSource userId,
                                              std::shared_ptr<mx::HttpClient> http, QUrl base,
@@ -60,6 +74,20 @@ QCoro::Task<void> InstagramBridgeClient::ensureBridgeDevice(LoginTokenSource tok
     checkOpen();
     auto asked = logins_.ensureDevice(std::move(tokens));
     co_await std::move(asked);
+}
+
+QCoro::Task<void> InstagramBridgeClient::resolveMedia(QString roomId, QString eventId) {
+    checkOpen();
+    if (!http_.reachable()) throw ChatException(ChatError::instagramUnavailable, QStringLiteral("instagram: no bridge"));
+    std::optional<BridgeRefused> refused;
+    try {
+        auto sent = http_.send("POST", {QStringLiteral("vantor"), QStringLiteral("resolve_media")}, {},
+                               nlohmann::json{{"room_id", roomId.toStdString()}, {"event_id", eventId.toStdString()}});
+        co_await std::move(sent);
+    } catch (const BridgeRefused& e) {
+        refused = e;
+    }
+    if (refused) throwRefusal(*refused, kResolveMedia, http_.name());
 }
 
 } // namespace tolm

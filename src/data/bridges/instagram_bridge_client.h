@@ -38,6 +38,13 @@ public:
     QCoro::Task<void> disconnect(QString loginId);
     QCoro::Task<void> ensureBridgeDevice(LoginTokenSource tokens);
 
+    // Asks the bridge to fetch the media of a message it brought over
+    // without it (an unresolved reel): POST vantor/resolve_media
+    // {"room_id", "event_id"}. It ends when the bridge took the request;
+    // the media comes later as an edit of the message. A bridge without the
+    // route is instagramUnavailable, never an expired login.
+    QCoro::Task<void> resolveMedia(QString roomId, QString eventId);
+
 private:
     void checkOpen() const;
 

@@ -2,6 +2,7 @@
 
 #include "data/bridges/instagram_bridge_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/telegram_sticker_routes.h"
 #include "data/bridges/whatsapp_bridge_client.h"
 #include "data/matrix/core.h"
 #include "matrix_client/client.h"
@@ -145,6 +146,13 @@ QCoro::Task<std::unique_ptr<InstagramProxy>> NetworkLogins::instagramProxy() {
     auto made = proxyMaker_(std::move(access));
     std::unique_ptr<InstagramProxy> proxy = co_await tasks_.run(std::move(made));
     co_return proxy;
+}
+
+// ---- Telegram sticker sets
+
+QCoro::Task<TelegramStickerSets> NetworkLogins::telegramStickerSets(std::optional<QString> account) {
+    auto action = [this, account]() { return tolm::telegramStickerSets(core.telegram(), account); };
+    co_return co_await run<TelegramStickerSets>(std::move(action));
 }
 
 } // namespace tolm::matrix_service

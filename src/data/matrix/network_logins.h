@@ -43,6 +43,7 @@ public:
     QCoro::Task<void> instagramEnsureBridgeDevice() override;
     // Fails with instagramUnavailable until a proxy maker is given.
     QCoro::Task<std::unique_ptr<InstagramProxy>> instagramProxy() override;
+    QCoro::Task<TelegramStickerSets> telegramStickerSets(std::optional<QString> account) override;
 
     // What the loopback proxy of the Instagram web login is made with: the
     // byte tunnel's address on the chat host and the user's credentials.

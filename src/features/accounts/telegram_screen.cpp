@@ -11,6 +11,7 @@
 #include "data/providers.h"
 #include "features/accounts/source_note.h"
 #include "features/accounts/telegram_login_screen.h"
+#include "features/accounts/telegram_stickers_screen.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
@@ -102,6 +103,13 @@ QWidget* padded(QWidget* inner, QWidget* parent) {
     return box;
 }
 
+// The import lands in the app's own sticker packs: offered only where the
+// service has the sticker catalogue, the shelf and the Telegram sets.
+bool offersStickers(const ChatService& service) {
+    return service.offers(ChatGroup::stickerCatalogs) && service.offers(ChatGroup::stickers) &&
+           service.offers(ChatGroup::networkLogins);
+}
+
 } // namespace
 
 TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
@@ -161,6 +169,17 @@ TelegramScreen::~TelegramScreen() {
 void TelegramScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) rebuild();
+}
+
+void TelegramScreen::openStickers() {
+    auto* screen = new TelegramStickersScreen(container_);
+    if (PageStack* stack = PageStack::of(this)) {
+        stack->push(screen, QStringLiteral("telegram-stickers"));
+    } else {
+        screen->setParent(this);
+        screen->setGeometry(rect());
+        screen->show();
+    }
 }
 
 QCoro::Task<void> TelegramScreen::openLogin(TelegramStep step, QString phone) {
@@ -318,6 +337,16 @@ QWidget* TelegramScreen::account(const BridgeStatus& status) {
         if (!model_->connecting()) add->setOnTap([this] { model_->addAccount(); });
         column->addWidget(addCard);
         column->addWidget(new SectionNote(l10n.text("telegramSecondAccountNote"), block));
+    }
+
+    if (service && offersStickers(*service)) {
+        column->addWidget(new SectionGap(block));
+        auto* stickersCard = new SectionCard(64, block);
+        auto* stickers = stickersCard->add(new SettingsRow(l10n.text("telegramStickersRow")));
+        stickers->setObjectName(QStringLiteral("telegram-stickers"));
+        stickers->setOnTap([this] { openStickers(); });
+        column->addWidget(stickersCard);
+        column->addWidget(new SectionNote(l10n.text("telegramStickersRowNote"), block));
     }
 
     if (canLogin && !model_->disconnecting(me.id)) {

@@ -9,7 +9,7 @@
 // "telegram-username", "telegram-state", "telegram-reconnect",
 // "telegram-add-account", "telegram-disconnect", "telegram-disconnect-confirm",
 // "telegram-account-" / "telegram-reconnect-" / "telegram-disconnect-" + login id,
-// "telegram-source".
+// "telegram-stickers", "telegram-source".
 
 #include "base/feed.h"
 #include "data/countries.h"
@@ -45,6 +45,7 @@ private:
     QWidget* errorLine(bool centred);
     QString phoneLine(const QString& phone) const;
     QCoro::Task<void> openLogin(TelegramStep step, QString phone);
+    void openStickers();
 
     ProviderContainer& container_;
     GroupedScaffold* scaffold_ = nullptr;
