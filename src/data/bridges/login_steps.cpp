@@ -1,14 +1,10 @@
 #include "data/bridges/login_steps.h"
 
 #include "base/json_read.h"
+#include "base/wait_pattern.h"
 #include "data/chat_exception.h"
 
 #include <QUrl>
-
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
-#include <memory>
 
 namespace tolm {
 
@@ -26,26 +22,6 @@ QString completedLogin(const nlohmann::json& answer) {
 [[noreturn]] void fail(const char* text) {
     throw ChatException(ChatError::unknown, QString::fromLatin1(text));
 }
-
-// A compiled bridge pattern; null when it does not compile.
-struct Pattern {
-    struct Free {
-        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-    };
-    std::unique_ptr<pcre2_code, Free> code;
-
-    explicit Pattern(const QString& text) {
-        if (text.size() > kMaxWaitPattern) return;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), static_cast<PCRE2_SIZE>(text.size()),
-                                 PCRE2_UTF, &error, &offset, nullptr));
-    }
-};
-
-// Backtracking steps and nesting a match may take before it counts as none.
-constexpr std::uint32_t kMatchLimit = 100000;
-constexpr std::uint32_t kDepthLimit = 1000;
 
 } // namespace
 
@@ -153,24 +129,11 @@ InstagramStep instagramStepOf(const nlohmann::json& answer) {
 }
 
 bool usableWaitPattern(const QString& pattern) {
-    return Pattern(pattern).code != nullptr;
+    return WaitPattern(pattern).usable();
 }
 
 bool waitPatternMatches(const InstagramStep& step, const QString& url) {
-    if (!step.waitPattern) return false;
-    const Pattern pattern(*step.waitPattern);
-    if (!pattern.code) return false;
-    std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(pcre2_match_context_create(nullptr),
-                                                                                   pcre2_match_context_free);
-    std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
-        pcre2_match_data_create_from_pattern(pattern.code.get(), nullptr), pcre2_match_data_free);
-    if (!context || !data) return false;
-    pcre2_set_match_limit(context.get(), kMatchLimit);
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    const int found = pcre2_match(pattern.code.get(), reinterpret_cast<PCRE2_SPTR>(url.utf16()),
-                                  static_cast<PCRE2_SIZE>(url.size()), 0, 0, data.get(), context.get());
-    // Below zero: no match, or a limit reached.
-    return found > 0;
+    return step.waitPattern && WaitPattern(*step.waitPattern).matches(url);
 }
 
 } // namespace tolm
