@@ -1,10 +1,10 @@
 #include "features/accounts/instagram_web_login_protocol.h"
 
+#include "features/auth/web_program_messages.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -16,11 +16,6 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 4096;
 constexpr qsizetype kMaxText = 1024;
 constexpr qsizetype kMaxFields = 32;
-
-bool wellFormedColour(const QString& colour) {
-    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    return shape.match(colour).hasMatch();
-}
 
 std::optional<int> whole(const QJsonValue& value, int low, int high) {
     if (!value.isDouble()) return std::nullopt;
@@ -63,15 +58,13 @@ QByteArray encodeRequest(const Request& r) {
         o.insert(QStringLiteral("centre_x"), r.centre->x());
         o.insert(QStringLiteral("centre_y"), r.centre->y());
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<Request> decodeRequest(const QByteArray& bytes) {
-    if (bytes.size() > kMaxRequestBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
+    const auto message = webprogram::messageObject(bytes, kMaxRequestBytes);
+    if (!message) return std::nullopt;
+    const QJsonObject& o = *message;
     Request r;
     const auto port = whole(o.value(QStringLiteral("proxy_port")), 1, 65535);
     const auto user = text(o, "proxy_user", false);
@@ -104,7 +97,7 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
                              std::pair{"secondary_colour", &r.secondaryColour},
                              std::pair{"accent_colour", &r.accentColour}}) {
         const auto colour = text(o, key);
-        if (!colour || !wellFormedColour(*colour)) return std::nullopt;
+        if (!colour || !webprogram::wellFormedColour(*colour)) return std::nullopt;
         *slot = *colour;
     }
     const auto bar = whole(o.value(QStringLiteral("bar_height")), 24, 200);
@@ -132,15 +125,13 @@ QByteArray encodeSession(const InstagramSession& session) {
     QJsonObject o;
     o.insert(QStringLiteral("cookies"), cookies);
     o.insert(QStringLiteral("user_agent"), session.userAgent);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<InstagramSession> decodeSession(const QByteArray& line, const QStringList& fields) {
-    if (line.size() > kMaxSessionBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
+    const auto message = webprogram::messageObject(line, kMaxSessionBytes);
+    if (!message) return std::nullopt;
+    const QJsonObject& o = *message;
     const QJsonValue cookies = o.value(QStringLiteral("cookies"));
     const QJsonValue agent = o.value(QStringLiteral("user_agent"));
     if (!cookies.isObject() || !agent.isString()) return std::nullopt;
