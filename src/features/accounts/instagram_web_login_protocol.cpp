@@ -16,6 +16,8 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 4096;
 constexpr qsizetype kMaxText = 1024;
 constexpr qsizetype kMaxFields = 32;
+constexpr qsizetype kMaxFamilies = 8;
+constexpr qsizetype kMaxFamily = 128;
 
 std::optional<int> whole(const QJsonValue& value, int low, int high) {
     if (!value.isDouble()) return std::nullopt;
@@ -49,9 +51,15 @@ QByteArray encodeRequest(const Request& r) {
     o.insert(QStringLiteral("title_colour"), r.titleColour);
     o.insert(QStringLiteral("secondary_colour"), r.secondaryColour);
     o.insert(QStringLiteral("accent_colour"), r.accentColour);
+    o.insert(QStringLiteral("icon_colour"), r.iconColour);
+    o.insert(QStringLiteral("icon_overlay"), r.iconOverlay);
+    o.insert(QStringLiteral("font_families"), QJsonArray::fromStringList(r.fontFamilies));
     o.insert(QStringLiteral("bar_height"), r.barHeight);
+    o.insert(QStringLiteral("icon_size"), r.iconSize);
     o.insert(QStringLiteral("title_size"), r.titleSize);
+    o.insert(QStringLiteral("title_weight"), r.titleWeight);
     o.insert(QStringLiteral("body_size"), r.bodySize);
+    o.insert(QStringLiteral("body_weight"), r.bodyWeight);
     o.insert(QStringLiteral("width"), r.size.width());
     o.insert(QStringLiteral("height"), r.size.height());
     if (r.centre) {
@@ -95,20 +103,36 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
     r.closeText = *close;
     for (auto [key, slot] : {std::pair{"background", &r.background}, std::pair{"title_colour", &r.titleColour},
                              std::pair{"secondary_colour", &r.secondaryColour},
-                             std::pair{"accent_colour", &r.accentColour}}) {
+                             std::pair{"accent_colour", &r.accentColour}, std::pair{"icon_colour", &r.iconColour}}) {
         const auto colour = text(o, key);
         if (!colour || !webprogram::wellFormedColour(*colour)) return std::nullopt;
         *slot = *colour;
     }
+    const auto overlay = text(o, "icon_overlay");
+    if (!overlay || !webprogram::wellFormedAlphaColour(*overlay)) return std::nullopt;
+    r.iconOverlay = *overlay;
+    const QJsonValue families = o.value(QStringLiteral("font_families"));
+    if (!families.isArray() || families.toArray().size() > kMaxFamilies) return std::nullopt;
+    for (const QJsonValue& f : families.toArray()) {
+        if (!f.isString() || f.toString().isEmpty() || f.toString().size() > kMaxFamily) return std::nullopt;
+        r.fontFamilies << f.toString();
+    }
     const auto bar = whole(o.value(QStringLiteral("bar_height")), 24, 200);
+    const auto iconSize = whole(o.value(QStringLiteral("icon_size")), 8, 96);
     const auto titleSize = whole(o.value(QStringLiteral("title_size")), 6, 96);
+    const auto titleWeight = whole(o.value(QStringLiteral("title_weight")), 1, 1000);
     const auto bodySize = whole(o.value(QStringLiteral("body_size")), 6, 96);
+    const auto bodyWeight = whole(o.value(QStringLiteral("body_weight")), 1, 1000);
     const auto width = whole(o.value(QStringLiteral("width")), kMinSide, kMaxSide);
     const auto height = whole(o.value(QStringLiteral("height")), kMinSide, kMaxSide);
-    if (!bar || !titleSize || !bodySize || !width || !height) return std::nullopt;
+    if (!bar || !iconSize || !titleSize || !titleWeight || !bodySize || !bodyWeight || !width || !height)
+        return std::nullopt;
     r.barHeight = *bar;
+    r.iconSize = *iconSize;
     r.titleSize = *titleSize;
+    r.titleWeight = *titleWeight;
     r.bodySize = *bodySize;
+    r.bodyWeight = *bodyWeight;
     r.size = QSize(*width, *height);
     if (o.contains(QStringLiteral("centre_x")) || o.contains(QStringLiteral("centre_y"))) {
         const auto x = whole(o.value(QStringLiteral("centre_x")), -100000, 100000);

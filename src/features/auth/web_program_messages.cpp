@@ -22,4 +22,9 @@ bool wellFormedColour(const QString& colour) {
     return shape.match(colour).hasMatch();
 }
 
+bool wellFormedAlphaColour(const QString& colour) {
+    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{8}$"));
+    return shape.match(colour).hasMatch();
+}
+
 } // namespace tolm::webprogram

@@ -19,5 +19,7 @@ std::optional<QJsonObject> messageObject(const QByteArray& bytes, qsizetype limi
 
 // Whether a colour is written "#rrggbb".
 bool wellFormedColour(const QString& colour);
+// Whether a colour is written "#aarrggbb".
+bool wellFormedAlphaColour(const QString& colour);
 
 } // namespace tolm::webprogram
