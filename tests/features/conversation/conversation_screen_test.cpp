@@ -404,11 +404,11 @@ struct Rig {
         settle();
     }
     // A chat opened with no page stack above stands as a window of its own;
-    // it goes with the rig, or a later test finds it under the pointer.
+    // it is hidden with the rig, or a later test finds it under the pointer.
+    // Hidden, not closed: a test may own the page and delete it itself.
     ~Rig() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !windowsBefore.contains(w)) w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (w->isVisible() && !windowsBefore.contains(w)) w->hide();
     }
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
