@@ -759,7 +759,8 @@ TEST_F(SyncedClient, StoredRoomsWaitForTheRestoredLogin) {
     o.secrets = gated;
     h.client = std::make_unique<Client>(o);
     auto init = h.client->init();
-    ASSERT_TRUE(spinUntil([&] { return gated->reads == 1; }));
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(gated->reads, 1);
     // What the client asked of its store, and what the answers asked in
     // turn, has all run: the rooms still wait for the login.
     for (int round = 0; round < 2; ++round) {

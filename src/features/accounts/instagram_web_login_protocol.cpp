@@ -34,6 +34,18 @@ std::optional<QString> text(const QJsonObject& o, const char* key, bool mayBeEmp
     return s;
 }
 
+// A list of at most most non-empty texts of at most longest characters each.
+std::optional<QStringList> texts(const QJsonObject& o, const char* key, qsizetype most, qsizetype longest) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isArray() || v.toArray().size() > most) return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& t : v.toArray()) {
+        if (!t.isString() || t.toString().isEmpty() || t.toString().size() > longest) return std::nullopt;
+        out << t.toString();
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray encodeRequest(const Request& r) {
@@ -86,12 +98,9 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
         if (!pattern) return std::nullopt;
         r.waitPattern = *pattern;
     }
-    const QJsonValue fields = o.value(QStringLiteral("fields"));
-    if (!fields.isArray() || fields.toArray().size() > kMaxFields) return std::nullopt;
-    for (const QJsonValue& f : fields.toArray()) {
-        if (!f.isString() || f.toString().isEmpty() || f.toString().size() > kMaxText) return std::nullopt;
-        r.fields << f.toString();
-    }
+    const auto fields = texts(o, "fields", kMaxFields, kMaxText);
+    if (!fields) return std::nullopt;
+    r.fields = *fields;
     const auto title = text(o, "title");
     const auto failed = text(o, "failed_text");
     const auto retry = text(o, "retry_text");
@@ -111,12 +120,9 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
     const auto overlay = text(o, "icon_overlay");
     if (!overlay || !webprogram::wellFormedAlphaColour(*overlay)) return std::nullopt;
     r.iconOverlay = *overlay;
-    const QJsonValue families = o.value(QStringLiteral("font_families"));
-    if (!families.isArray() || families.toArray().size() > kMaxFamilies) return std::nullopt;
-    for (const QJsonValue& f : families.toArray()) {
-        if (!f.isString() || f.toString().isEmpty() || f.toString().size() > kMaxFamily) return std::nullopt;
-        r.fontFamilies << f.toString();
-    }
+    const auto families = texts(o, "font_families", kMaxFamilies, kMaxFamily);
+    if (!families) return std::nullopt;
+    r.fontFamilies = *families;
     const auto bar = whole(o.value(QStringLiteral("bar_height")), 24, 200);
     const auto iconSize = whole(o.value(QStringLiteral("icon_size")), 8, 96);
     const auto titleSize = whole(o.value(QStringLiteral("title_size")), 6, 96);

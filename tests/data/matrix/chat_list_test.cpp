@@ -598,7 +598,8 @@ void ChatListHistory::reactionAloneFetchesTheMessageBeforeIt(bool group) {
     };
     ASSERT_TRUE(rowOf());
     EXPECT_FALSE(rowOf()->lastMessage) << "nothing while the page is on its way";
-    ASSERT_TRUE(spinUntil([&] { return rowOf()->lastMessage.has_value(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(rowOf()->lastMessage.has_value());
     const auto row = rowOf();
     EXPECT_EQ(row->lastMessage->text, "Hi there");
     EXPECT_EQ(row->lastMessage->senderName, "Anna Petrova");
@@ -650,8 +651,8 @@ TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
         {annaRoom, {QStringLiteral("Tell me more"), QDateTime::fromMSecsSinceEpoch(5000)}},
         {borisRoom, {QStringLiteral("Yes, 10 am"), QDateTime::fromMSecsSinceEpoch(5500)}},
     };
-    ASSERT_TRUE(spinUntil([&] { return settled(*f.parts().chatList.chats()) == right; }))
-        << "the first start's rows";
+    ASSERT_TRUE(f.settle());
+    ASSERT_EQ(settled(*f.parts().chatList.chats()), right) << "the first start's rows";
 
     restart();
     Told<ChatRows> told;
@@ -695,7 +696,8 @@ TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {
             if (r->id == id) return r->title;
         return QString();
     };
-    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(title(), QStringLiteral("Anna Petrova")) << title().toStdString();
     EXPECT_EQ(http->requestsTo("GET", path).size(), 1u);
 }
 
@@ -1141,6 +1143,8 @@ TEST(ChatListChanges, AFirstListOfManyRoomsIsBuiltInSlicesAndToldWhole) {
     rig.list().tellChats();
     EXPECT_EQ(told.size(), toldBefore);
     EXPECT_EQ(rig.list().chats()->size(), std::size_t(kRooms));
-    mx::test::spinUntil([] { return false; }, 20);
+    // Whatever is left in flight, run to its end, tells no part either.
+    turn.stop();
+    EXPECT_TRUE(mx::test::runUntilIdle());
     for (const auto& rows : told) EXPECT_EQ(rows.size(), std::size_t(kRooms));
 }
