@@ -18,7 +18,8 @@ constexpr qsizetype kMaxTitle = 256;
 constexpr qsizetype kMaxStart = 8192;
 
 bool wellFormedScheme(const QString& scheme) {
-    static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9+.-]{0,63}$"));
+    // Anchored at the very end: "$" alone lets a final line feed through.
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9+.-]{0,63}")));
     return shape.match(scheme).hasMatch();
 }
 

@@ -17,13 +17,14 @@ std::optional<QJsonObject> messageObject(const QByteArray& bytes, qsizetype limi
     return doc.object();
 }
 
+// Anchored at the very end: "$" alone lets a final line feed through.
 bool wellFormedColour(const QString& colour) {
-    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{6}$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]{6}")));
     return shape.match(colour).hasMatch();
 }
 
 bool wellFormedAlphaColour(const QString& colour) {
-    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{8}$"));
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("#[0-9a-fA-F]{8}")));
     return shape.match(colour).hasMatch();
 }
 

@@ -651,8 +651,8 @@ TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
         {annaRoom, {QStringLiteral("Tell me more"), QDateTime::fromMSecsSinceEpoch(5000)}},
         {borisRoom, {QStringLiteral("Yes, 10 am"), QDateTime::fromMSecsSinceEpoch(5500)}},
     };
-    ASSERT_TRUE(f.settle());
-    ASSERT_EQ(settled(*f.parts().chatList.chats()), right) << "the first start's rows";
+    ASSERT_TRUE(spinUntil([&] { return settled(*f.parts().chatList.chats()) == right; }))
+        << "the first start's rows";
 
     restart();
     Told<ChatRows> told;
@@ -696,8 +696,7 @@ TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {
             if (r->id == id) return r->title;
         return QString();
     };
-    ASSERT_TRUE(settle());
-    ASSERT_EQ(title(), QStringLiteral("Anna Petrova")) << title().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
     EXPECT_EQ(http->requestsTo("GET", path).size(), 1u);
 }
 

@@ -40,6 +40,19 @@ TEST(WebProgramMessages, AMessageIsOneLineThatReadsBack) {
     EXPECT_EQ(messageObject(line, line.size()), std::optional<QJsonObject>(o));
 }
 
+TEST(WebProgramMessages, ColoursWithAlphaAreEightHexDigits) {
+    struct Row {
+        const char* colour;
+        bool wellFormed;
+    };
+    const Row table[] = {
+        {"#1ed6e6fb", true}, {"#FF000000", true}, {"#d6e6fb", false}, {"#1ed6e6fb0", false}, {"#1ed6e6fg", false},
+        {"#1ed6e6fb\n", false},
+    };
+    for (const Row& row : table)
+        EXPECT_EQ(wellFormedAlphaColour(QString::fromLatin1(row.colour)), row.wellFormed) << row.colour;
+}
+
 TEST(WebProgramMessages, ColoursAreSixHexDigits) {
     struct Row {
         const char* colour;
