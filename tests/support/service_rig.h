@@ -184,12 +184,19 @@ bool untilAlongside(Pred pred, std::initializer_list<ServiceRig*> rigs, int limi
     total.start();
     QElapsedTimer step;
     step.start();
+    // Fake time owed but not yet a whole millisecond: a quick turn must not
+    // count as a millisecond, or fake time outruns real time many times over.
+    qint64 owedNs = 0;
     while (!pred()) {
         if (total.elapsed() > limitMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        const auto passed = std::chrono::milliseconds(std::clamp<qint64>(step.restart() * pace, 1, 200));
+        owedNs = std::min<qint64>(owedNs + step.nsecsElapsed() * pace, 200'000'000);
+        step.restart();
+        const qint64 ms = owedNs / 1'000'000;
+        if (ms == 0) continue;
+        owedNs -= ms * 1'000'000;
         for (auto* rig : rigs)
-            if (rig) rig->clock->advance(passed);
+            if (rig) rig->clock->advance(std::chrono::milliseconds(ms));
     }
     return true;
 }
