@@ -168,9 +168,102 @@ ROUTES = {
 }
 
 
+# ---- stories: the strip's people, the own stories, views and reports
+STORY_PEER = 700000001
+
+
+def story_of(story_id, media="photo"):
+    now = int(time.time())
+    return {"id": story_id, "date": now - 600, "expire_date": now + 86400, "media": media, "public": True,
+            "caption": f"Story {story_id}", "privacy": {"kind": "everyone", "users": []}}
+
+
+def story_peer(peer, name="Mikhail Orlov", stories=(11, 12)):
+    return {"peer": peer, "name": name, "first_name": name.split(" ")[0], "username": "mikhail",
+            "max_read_id": 0, "stories": [story_of(s) for s in stories]}
+
+
+def own_peer(req):
+    login = req.arg("login_id") or ""
+    return int(login) if login.isdigit() and 0 < int(login) < 10 ** 18 else 777000111
+
+
+def stories_views(fake, req, body):
+    server = fake.hs.server_name
+    first = not body.get("offset")
+    views = [{"peer": 700000001, "name": "Mikhail Orlov", "mxid": f"@telegram=_700000001:{server}",
+              "date": int(time.time()) - 60, "reaction": {"emoji": "\u2764"}}] if first else [
+             {"peer": 700000002, "name": "Olga Sokolova", "date": int(time.time()) - 30, "blocked": True}]
+    answer = {"views": views, "count": 2, "views_count": 2, "reactions_count": 1, "forwards_count": 0}
+    if first:
+        answer["next_offset"] = "page2"
+    return answer
+
+
+def stories_report(fake, req, body):
+    if body.get("message") is not None:
+        return {"result": "reported"}
+    if body.get("option"):
+        return {"result": "comment", "option": body["option"], "optional": True}
+    return {"result": "choose", "title": "Why report it?",
+            "options": [{"option": "spam", "text": "Spam"}, {"option": "violence", "text": "Violence"}]}
+
+
+def stories_pinned(fake, req, body):
+    peer = body.get("peer") if isinstance(body.get("peer"), int) else STORY_PEER
+    return {"count": 2, "pinned_to_top": [12], "peer": story_peer(peer)}
+
+
+def close_friends(fake, req, body):
+    peers = body.get("peers")
+    ids = [p for p in peers if isinstance(p, int) and p > 0] if isinstance(peers, list) else [700000002]
+    return {"peers": [{"peer": p, "name": f"Friend {p}"} for p in ids]}
+
+
+STORY_ROUTES = {
+    ("stories", "hidden"): (False, lambda f, r, b: {}),
+    ("stories", "close_friends"): (False, close_friends),
+    ("stories", "privacy"): (False, lambda f, r, b: {}),
+    ("stories", "archive"): (False, lambda f, r, b: {"count": 1, "pinned_to_top": [],
+                                                      "peer": story_peer(own_peer(r), "Me", (5,))}),
+    ("stories", "views"): (False, stories_views),
+    ("stories", "pinned"): (False, stories_pinned),
+    ("stories", "react"): (False, lambda f, r, b: {}),
+    ("stories", "read"): (False, lambda f, r, b: {}),
+    ("stories", "reply"): (False, lambda f, r, b: {}),
+    ("stories", "report"): (False, stories_report),
+    ("stories", "share"): (True, lambda f, r, b: {}),
+}
+ROUTES.update(STORY_ROUTES)
+
+
+def story_get(fake, req, route):
+    """GET stories/hidden, stories/strip, stories/self, stories/{peer}, stories/{peer}/{id}/info."""
+    if not route or route[0] != "stories" or len(route) < 2:
+        return None
+    digits = re.compile(r"^-?\d{1,20}$")
+    if route == ["stories", "hidden"]:
+        answer = {"peers": [story_peer(700000003, "Hidden Person", (21,))]}
+    elif route == ["stories", "strip"]:
+        answer = {"peers": [story_peer(STORY_PEER), story_peer(700000002, "Olga Sokolova", (31,))]}
+    elif route == ["stories", "self"]:
+        answer = {"peer": story_peer(own_peer(req), "Me", (5,))}
+    elif len(route) == 2 and digits.match(route[1]):
+        answer = story_peer(int(route[1]))
+    elif len(route) == 4 and digits.match(route[1]) and route[2].isdigit() and route[3] == "info":
+        answer = story_peer(int(route[1]), stories=(int(route[2]),))
+    else:
+        return None
+    logins = fake.store.logins_in_order("telegram", req.user_id)
+    wanted = req.arg("login_id")
+    if not logins or (wanted is not None and all(login["id"] != wanted for login in logins)):
+        return common.error(404, "M_NOT_FOUND", "No such Telegram login")
+    return common.reply(200, answer)
+
+
 def handle(fake, req, route):
     if req.method == "GET":
-        return media_route(req, route)
+        return story_get(fake, req, route) or media_route(req, route)
     key = tuple(route)
     if len(route) == 3 and route[0] == "folders" and route[2] == "pull" and req.method == "POST":
         entry = (False, lambda f, r, b: {"named": 1, "missing": 0, "started": 1})

@@ -1,7 +1,6 @@
 #include "data/bridges/bridge_http.h"
 
 #include "base/json_read.h"
-#include "matrix_client/http_client.h"
 #include "matrix_client/matrix_error.h"
 
 #include <QRegularExpression>
@@ -38,8 +37,8 @@ bool BridgeHttp::reachable() const {
     return http_ && !base_.isEmpty();
 }
 
-QCoro::Task<nlohmann::json> BridgeHttp::send(QByteArray method, QStringList segments, QUrlQuery query,
-                                             std::optional<nlohmann::json> body, BridgeRequestOptions options) const {
+mx::HttpRequest BridgeHttp::request(QByteArray method, const QStringList& segments, const QUrlQuery& query,
+                                    QByteArray accept) const {
     const auto token = token_ ? token_() : std::nullopt;
     const QString userId = userId_ ? userId_() : QString();
     if (!token || token->isEmpty() || userId.isEmpty())
@@ -55,46 +54,105 @@ QCoro::Task<nlohmann::json> BridgeHttp::send(QByteArray method, QStringList segm
     QByteArray encoded = "user_id=" + QUrl::toPercentEncoding(userId);
     for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
         encoded += '&' + QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
-    mx::HttpRequest request;
-    request.method = std::move(method);
-    request.url = QUrl(path, QUrl::StrictMode);
-    request.url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
-    request.headers = {{"Authorization", "Bearer " + token->toUtf8()}, {"Accept", "application/json"}};
-    if (body) {
-        request.headers.push_back({"Content-Type", "application/json; charset=utf-8"});
-        request.body = QByteArray::fromStdString(body->dump());
-    }
-    for (auto& header : options.headers) request.headers.push_back(std::move(header));
-    request.deadline = options.timeout.value_or(timeout_);
+    mx::HttpRequest out;
+    out.method = std::move(method);
+    out.url = QUrl(path, QUrl::StrictMode);
+    out.url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    out.headers = {{"Authorization", "Bearer " + token->toUtf8()}, {"Accept", std::move(accept)}};
+    out.deadline = timeout_;
+    return out;
+}
 
-    mx::HttpResponse response;
+QCoro::Task<mx::HttpResponse> BridgeHttp::transmit(mx::HttpRequest request) const {
     try {
         // The frame keeps the client it waits on.
         const std::shared_ptr<mx::HttpClient> http = http_;
         auto sent = http->send(std::move(request));
-        response = co_await tasks_.run(std::move(sent));
+        co_return co_await tasks_.run(std::move(sent));
     } catch (const mx::MatrixException& e) {
         // The client's texts never hold the token; addresses are dropped.
         if (e.message().contains(QLatin1String("timed out"), Qt::CaseInsensitive))
             throw ChatException(unavailable_, name_ + QStringLiteral(": timeout"));
+        if (e.message() == QLatin1String("The answer is too large"))
+            throw ChatException(ChatError::fileTooLarge, name_ + QStringLiteral(": answer too large"));
+        if (e.kind() == mx::MatrixException::Kind::local)
+            throw ChatException(ChatError::unknown, name_ + QStringLiteral(": cannot write the download"));
         throw ChatException(ChatError::network, name_ + QStringLiteral(": ") + withoutAddresses(e.message()));
     }
-    const bool success = response.status >= 200 && response.status < 300;
-    if (success && blank(response.body)) co_return nlohmann::json::object();
-    auto decoded = json::parse(response.body);
-    if (!success) {
-        BridgeRefused refused;
-        refused.status = response.status;
-        if (decoded && decoded->is_object()) {
-            refused.errcode = json::text(*decoded, "errcode").value_or(QString());
-            refused.error = json::text(*decoded, "error").value_or(QString());
-            refused.body = *decoded;
-        }
-        throw refused;
+}
+
+namespace {
+
+[[noreturn]] void throwRefused(const mx::HttpResponse& response) {
+    BridgeRefused refused;
+    refused.status = response.status;
+    const auto decoded = json::parse(response.body);
+    if (decoded && decoded->is_object()) {
+        refused.errcode = json::text(*decoded, "errcode").value_or(QString());
+        refused.error = json::text(*decoded, "error").value_or(QString());
+        refused.body = *decoded;
     }
+    throw refused;
+}
+
+bool success(const mx::HttpResponse& response) {
+    return response.status >= 200 && response.status < 300;
+}
+
+} // namespace
+
+QCoro::Task<nlohmann::json> BridgeHttp::send(QByteArray method, QStringList segments, QUrlQuery query,
+                                             std::optional<nlohmann::json> body, BridgeRequestOptions options) const {
+    mx::HttpRequest out = request(std::move(method), segments, query, "application/json");
+    if (body) {
+        out.headers.push_back({"Content-Type", "application/json; charset=utf-8"});
+        out.body = QByteArray::fromStdString(body->dump());
+    }
+    for (auto& header : options.headers) out.headers.push_back(std::move(header));
+    if (options.timeout) out.deadline = *options.timeout;
+
+    const mx::HttpResponse response = co_await transmit(std::move(out));
+    if (!success(response)) throwRefused(response);
+    if (blank(response.body)) co_return nlohmann::json::object();
+    auto decoded = json::parse(response.body);
     if (!decoded) throw ChatException(ChatError::unknown, name_ + QStringLiteral(": not JSON"));
-    nlohmann::json out = std::move(*decoded);
-    co_return out;
+    nlohmann::json answer = std::move(*decoded);
+    co_return answer;
+}
+
+QCoro::Task<BridgeBytes> BridgeHttp::fetch(QStringList segments, QUrlQuery query, BridgeBytesOptions options) const {
+    mx::HttpRequest out = request("GET", segments, query, "*/*");
+    for (auto& header : options.headers) out.headers.push_back(std::move(header));
+    if (options.timeout) out.deadline = *options.timeout;
+    const qint64 cap = options.maxSize > 0 ? options.maxSize : options.saveTo.isEmpty() ? kMaxBytes : kMaxBytesFile;
+    out.maxBodySize = cap;
+    out.saveTo = std::move(options.saveTo);
+
+    mx::HttpResponse response = co_await transmit(std::move(out));
+    if (!success(response)) throwRefused(response);
+    // A client that does not keep to the cap is held to it here.
+    if (response.body.size() > cap)
+        throw ChatException(ChatError::fileTooLarge, name_ + QStringLiteral(": answer too large"));
+    BridgeBytes answer;
+    answer.status = response.status;
+    answer.body = std::move(response.body);
+    answer.headers = std::move(response.headers);
+    co_return answer;
+}
+
+std::optional<BridgeAddress> BridgeHttp::address(const QStringList& segments, const QUrlQuery& query) const {
+    try {
+        mx::HttpRequest out = request("GET", segments, query, "*/*");
+        return BridgeAddress{std::move(out.url), std::move(out.headers)};
+    } catch (const ChatException&) {
+        return std::nullopt;
+    }
+}
+
+QByteArray BridgeBytes::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    return {};
 }
 
 } // namespace tolm

@@ -219,7 +219,7 @@ QCoro::Task<void> TelegramBridgeClient::ensureBridgeDevice(LoginTokenSource toke
 }
 
 QCoro::Task<Json> TelegramBridgeClient::vantor(QByteArray method, QStringList route, std::optional<QString> loginId,
-                                                std::optional<Json> body) const {
+                                                std::optional<Json> body, BridgeRequestOptions options) const {
     if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
     if (!hasRoutes()) {
         // No bridge deployed: no route of it exists.
@@ -228,9 +228,34 @@ QCoro::Task<Json> TelegramBridgeClient::vantor(QByteArray method, QStringList ro
         throw none;
     }
     route.prepend(QStringLiteral("vantor"));
-    auto sent = http_.send(std::move(method), std::move(route), loginQuery(loginId), std::move(body));
+    auto sent = http_.send(std::move(method), std::move(route), loginQuery(loginId), std::move(body), std::move(options));
     Json answer = co_await std::move(sent);
     co_return answer;
+}
+
+QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body,
+                                              std::chrono::milliseconds timeout) const {
+    return vantor("POST", std::move(route), std::move(loginId), std::move(body), BridgeRequestOptions{{}, timeout});
+}
+
+QCoro::Task<BridgeBytes> TelegramBridgeClient::bytes(QStringList route, std::optional<QString> loginId,
+                                                     BridgeBytesOptions options) const {
+    if (isClosed()) throw ChatException(ChatError::network, QStringLiteral("telegram: closed"));
+    if (!hasRoutes()) {
+        BridgeRefused none;
+        none.status = 501;
+        throw none;
+    }
+    route.prepend(QStringLiteral("vantor"));
+    auto fetched = http_.fetch(std::move(route), loginQuery(loginId), std::move(options));
+    BridgeBytes answer = co_await std::move(fetched);
+    co_return answer;
+}
+
+std::optional<BridgeAddress> TelegramBridgeClient::address(QStringList route, std::optional<QString> loginId) const {
+    if (isClosed() || !hasRoutes()) return std::nullopt;
+    route.prepend(QStringLiteral("vantor"));
+    return http_.address(route, loginQuery(loginId));
 }
 
 QCoro::Task<Json> TelegramBridgeClient::post(QStringList route, std::optional<QString> loginId, Json body) const {

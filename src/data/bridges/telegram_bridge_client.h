@@ -178,10 +178,20 @@ public:
     // post, a refusal read by the given reader (which throws).
     QCoro::Task<nlohmann::json> postReading(QStringList route, std::optional<QString> loginId, nlohmann::json body,
                                             void (*refusal)(const BridgeRefused&)) const;
+    // post with a time limit of its own.
+    QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body,
+                                     std::chrono::milliseconds timeout) const;
+    // GET vantor/<route> of a route that answers bytes (BridgeHttp::fetch),
+    // failing as post does.
+    QCoro::Task<BridgeBytes> bytes(QStringList route, std::optional<QString> loginId,
+                                   BridgeBytesOptions options = {}) const;
+    // The address and headers of GET vantor/<route> for a reader that asks by
+    // itself; none when the client has ended or cannot build it.
+    std::optional<BridgeAddress> address(QStringList route, std::optional<QString> loginId) const;
 
 private:
     QCoro::Task<nlohmann::json> vantor(QByteArray method, QStringList route, std::optional<QString> loginId,
-                                       std::optional<nlohmann::json> body) const;
+                                       std::optional<nlohmann::json> body, BridgeRequestOptions options = {}) const;
     // The same, refusals as throwManageFailure.
     QCoro::Task<nlohmann::json> manage(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
     // The same, refusals as throwScheduledFailure.
