@@ -719,7 +719,8 @@ TEST(ClientTest, TokenFilesOfLoginsTheStoreNoLongerNamesGoAtTheStart) {
     // The store is lost: the token of its login goes with it.
     quit();
     const QString db = h.dir.file(QStringLiteral("matrix.sqlite"));
-    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(db + QStringLiteral("-wal")); }, 5000));
+    // The client's store closes with it, its last connection removing the log.
+    ASSERT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
     ASSERT_TRUE(QFile::remove(db));
     startOnFiles();
     EXPECT_FALSE(h.client->isLogged());
