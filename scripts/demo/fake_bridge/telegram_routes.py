@@ -261,7 +261,185 @@ def story_get(fake, req, route):
     return common.reply(200, answer)
 
 
+# ---- chats, links, polls, post counters, comments and export: the shapes
+# their readers take. Errors come through the control API's injections.
+def login_refusal(fake, req):
+    logins = fake.store.logins_in_order("telegram", req.user_id)
+    wanted = req.arg("login_id")
+    if not logins or (wanted is not None and all(login["id"] != wanted for login in logins)):
+        return common.error(404, "M_NOT_FOUND", "No such Telegram login")
+    return None
+
+
+def area_state(fake, name):
+    """State of these routes kept on the fake, per name."""
+    if not hasattr(fake, "tg_area_state"):
+        fake.tg_area_state = {}
+    return fake.tg_area_state.setdefault(name, {})
+
+
+def ghost(fake, peer):
+    return f"@telegram=_{peer}:{fake.hs.server_name}"
+
+
+def link_check(fake, req, body):
+    link = body.get("link") if isinstance(body.get("link"), str) else ""
+    if "bot" in link.lower():
+        answer = {"kind": "bot", "title": "Demo bot", "peer": "6100000001", "bot": {"started": False}}
+        m = re.search(r"[?&]start=([A-Za-z0-9_-]{1,64})$", link)
+        if m:
+            answer["start"] = m.group(1)
+        return answer
+    return {"kind": "supergroup", "title": "Book club", "about": "Books we read together", "members": 3,
+            "joined": False, "request": False}
+
+
+def link_join(fake, req, body):
+    return {"id": "-1001000000002", "requested": False}
+
+
+def poll_voters(fake, req, body):
+    option = body.get("option") if isinstance(body.get("option"), str) else "1"
+    voters = [{"peer": "700000001", "option": option, "name": "Mikhail Orlov", "mxid": ghost(fake, "700000001")},
+              {"peer": "700000002", "option": option, "name": "Olga Sokolova", "mxid": ghost(fake, "700000002")}]
+    offset = int(body["offset"]) if isinstance(body.get("offset"), str) and body["offset"].isdigit() else 0
+    limit = body["limit"] if isinstance(body.get("limit"), int) and body["limit"] > 0 else 50
+    page = voters[offset:offset + limit]
+    answer = {"voters": page, "total": len(voters)}
+    if offset + limit < len(voters):
+        answer["next_offset"] = str(offset + limit)
+    return answer
+
+
+def poll_of(fake, req, event_id):
+    votes = area_state(fake, "votes").get((req.user_id, event_id), [])
+    answers = [{"option": "1", "voters": 2 + (1 if "1" in votes else 0), "chosen": "1" in votes},
+               {"option": "2", "voters": 1 + (1 if "2" in votes else 0), "chosen": "2" in votes}]
+    return {"event_id": event_id, "total": sum(a["voters"] for a in answers), "answers": answers,
+            "recent": [{"name": "Mikhail Orlov"}]}
+
+
+def poll_results(fake, req, body):
+    ids = body.get("event_ids") if isinstance(body.get("event_ids"), list) else []
+    return {"polls": [poll_of(fake, req, e) for e in ids[:20] if isinstance(e, str) and e]}
+
+
+def poll_vote(fake, req, body):
+    options = body.get("options") if isinstance(body.get("options"), list) else None
+    event_id = body.get("event_id")
+    if options is None or not isinstance(event_id, str) or not event_id:
+        return common.error(400, "M_BAD_JSON", "event_id and options please")
+    if any(o not in ("1", "2") for o in options):
+        return common.error(400, "VANTOR.POLL_OPTIONS", "No such option")
+    area_state(fake, "votes")[(req.user_id, event_id)] = list(options)
+    return poll_of(fake, req, event_id)
+
+
+def post_counters(fake, req, body):
+    ids = body.get("event_ids") if isinstance(body.get("event_ids"), list) else []
+    posts = []
+    for i, e in enumerate(x for x in ids[:50] if isinstance(x, str) and x):
+        thread = comment_thread(fake, {"room_id": body["room_id"], "event_id": e})
+        posts.append({"event_id": e, "views": 120 + i, "forwards": i, "comments": len(thread),
+                      "recent": [{"name": "Mikhail Orlov"}, {"name": "Olga Sokolova"}]})
+    return {"posts": posts}
+
+
+def comment_thread(fake, body):
+    key = (body.get("room_id"), body.get("event_id"))
+    thread = area_state(fake, "comments").setdefault(key, [
+        {"id": 1, "sender": {"id": "700000001", "name": "Mikhail Orlov"}, "text": "First!", "date": 1790000000},
+        {"id": 2, "sender": {"id": "700000002", "name": "Olga Sokolova"}, "text": "Good post", "date": 1790000100,
+         "reply_to": 1},
+    ])
+    return thread
+
+
+def comments_list(fake, req, body):
+    if not isinstance(body.get("event_id"), str):
+        return common.error(400, "M_BAD_JSON", "event_id missing")
+    thread = comment_thread(fake, body)
+    shown = [c for c in thread
+             if (not isinstance(body.get("before"), int) or c["id"] < body["before"])
+             and (not isinstance(body.get("after"), int) or c["id"] > body["after"])]
+    return {"group": {"id": "-1002000000001", "can_send": True}, "comments": shown, "total": len(thread),
+            "read_max_id": 0, "more_before": False}
+
+
+def comments_send(fake, req, body):
+    if not isinstance(body.get("event_id"), str):
+        return common.error(400, "M_BAD_JSON", "event_id missing")
+    media = body.get("media") if isinstance(body.get("media"), dict) else None
+    text = body.get("text")
+    if media is None and not isinstance(text, str):
+        return common.error(400, "M_BAD_JSON", "text or media please")
+    thread = comment_thread(fake, body)
+    comment = {"id": max(c["id"] for c in thread) + 1, "sender": {"id": req.user_id, "name": "You"},
+               "text": text if isinstance(text, str) else "", "date": int(time.time()), "mine": True}
+    if isinstance(body.get("reply_to"), int):
+        comment["reply_to"] = body["reply_to"]
+    if media is not None:
+        comment["media"] = {k: media[k] for k in ("kind", "mxc", "name", "mime", "w", "h", "duration") if k in media}
+    thread.append(comment)
+    return {"comment": comment}
+
+
+def comments_react(fake, req, body):
+    key = body.get("key")
+    if not isinstance(body.get("comment"), int):
+        return common.error(400, "M_BAD_JSON", "comment missing")
+    return {"reactions": [{"key": key, "count": 1, "mine": True}] if isinstance(key, str) and key else []}
+
+
+ROUTES.update({
+    ("links", "check"): (False, link_check),
+    ("links", "join"): (False, link_join),
+    ("chats", "create"): (False, lambda f, r, b: {"id": "-1001234567890", "missed": []}),
+    ("polls", "voters"): (True, poll_voters),
+    ("polls", "results"): (True, poll_results),
+    ("polls", "vote"): (True, poll_vote),
+    ("posts", "counters"): (True, post_counters),
+    ("comments", "list"): (True, comments_list),
+    ("comments", "send"): (True, comments_send),
+    ("comments", "react"): (True, comments_react),
+})
+
+
+def export_route(fake, req):
+    """vantor/export: POST {room_id} starts one per login, GET reads it (each read moves it on; the third is
+    done), DELETE stops it. A start while one runs is 409."""
+    refused = login_refusal(fake, req)
+    if refused:
+        return refused
+    exports = area_state(fake, "exports")
+    key = (req.user_id, req.arg("login_id"))
+    current = exports.get(key)
+    if req.method == "POST":
+        if not needs_room(req.body):
+            return common.error(400, "M_BAD_JSON", "room_id missing")
+        if current and current["state"] == "running":
+            return common.error(409, "VANTOR.EXPORT_BUSY", "Another export is still running")
+        current = {"state": "running", "name": "Telegram export", "messages": 0, "files": 0, "bytes": 0,
+                   "skipped": 0, "reads": 0}
+        exports[key] = current
+    elif req.method == "DELETE":
+        if current and current["state"] == "running":
+            current["state"] = "stopped"
+    elif req.method == "GET" and current and current["state"] == "running":
+        current["reads"] += 1
+        current["messages"] += 40
+        current["files"] += 2
+        current["bytes"] += 65536
+        if current["reads"] >= 3:
+            current["state"] = "done"
+    if not current:
+        return common.reply(200, {"state": "none"})
+    return common.reply(200, {k: v for k, v in current.items() if k != "reads"})
+
+
 def handle(fake, req, route):
+    if route == ["export"] and req.method in ("POST", "GET", "DELETE"):
+        return export_route(fake, req)
     if req.method == "GET":
         return story_get(fake, req, route) or media_route(req, route)
     key = tuple(route)
@@ -281,4 +459,7 @@ def handle(fake, req, route):
     wanted = req.arg("login_id")
     if not logins or (wanted is not None and all(login["id"] != wanted for login in logins)):
         return common.error(404, "M_NOT_FOUND", "No such Telegram login")
-    return common.reply(200, answer(fake, req, body))
+    result = answer(fake, req, body)
+    from .server import Reply
+    # A handler may refuse a body it cannot read.
+    return result if isinstance(result, Reply) else common.reply(200, result)

@@ -266,6 +266,10 @@ QCoro::Task<Json> TelegramBridgeClient::get(QStringList route, std::optional<QSt
     return vantor("GET", std::move(route), std::move(loginId), std::nullopt);
 }
 
+QCoro::Task<Json> TelegramBridgeClient::remove(QStringList route, std::optional<QString> loginId) const {
+    return vantor("DELETE", std::move(route), std::move(loginId), std::nullopt);
+}
+
 QCoro::Task<Json> TelegramBridgeClient::postReading(QStringList route, std::optional<QString> loginId, Json body,
                                                      void (*refusal)(const BridgeRefused&)) const {
     std::optional<BridgeRefused> refused;

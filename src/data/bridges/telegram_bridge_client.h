@@ -175,6 +175,8 @@ public:
     QCoro::Task<nlohmann::json> post(QStringList route, std::optional<QString> loginId, nlohmann::json body) const;
     // GET vantor/<route>, the same way.
     QCoro::Task<nlohmann::json> get(QStringList route, std::optional<QString> loginId) const;
+    // DELETE vantor/<route>, the same way.
+    QCoro::Task<nlohmann::json> remove(QStringList route, std::optional<QString> loginId) const;
     // post, a refusal read by the given reader (which throws).
     QCoro::Task<nlohmann::json> postReading(QStringList route, std::optional<QString> loginId, nlohmann::json body,
                                             void (*refusal)(const BridgeRefused&)) const;

@@ -99,9 +99,7 @@ nlohmann::json memberRightsJson(const TelegramMemberRights& rights) {
     return out;
 }
 
-namespace {
-
-std::optional<TelegramChatKind> kindNamed(const QString& name) {
+std::optional<TelegramChatKind> telegramChatKindNamed(const QString& name) {
     using K = TelegramChatKind;
     static const std::pair<const char*, K> kinds[] = {{"user", K::user},           {"group", K::group},
                                                       {"supergroup", K::supergroup}, {"forum", K::forum},
@@ -111,6 +109,7 @@ std::optional<TelegramChatKind> kindNamed(const QString& name) {
     return std::nullopt;
 }
 
+namespace {
 
 bool flag(const nlohmann::json& object, const char* key) {
     return json::boolean(object, key).value_or(false);
@@ -128,7 +127,7 @@ std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value) 
     if (!value.is_object()) return std::nullopt;
     TelegramChatInfo info;
     if (auto kind = json::text(value, "kind"))
-        if (auto k = kindNamed(*kind)) info.kind = *k;
+        if (auto k = telegramChatKindNamed(*kind)) info.kind = *k;
     if (auto members = json::integer(value, "members"); members && *members >= 0) info.memberCount = members;
     if (auto online = json::integer(value, "online"); online && *online >= 0) info.onlineCount = online;
     info.about = nonEmpty(value, "about");

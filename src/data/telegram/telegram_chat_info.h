@@ -105,6 +105,9 @@ struct TelegramMemberProfile {
 
 // The bridge's chat-info answer, read tolerantly; none when not an object.
 std::optional<TelegramChatInfo> telegramChatInfoOf(const nlohmann::json& value);
+// A chat's kind by its wire name ("user", "group", "supergroup", "forum",
+// "channel", "bot"); none for others.
+std::optional<TelegramChatKind> telegramChatKindNamed(const QString& name);
 // A member's role by its wire name ("creator", ..., "left"); none for others.
 std::optional<TelegramMemberRole> telegramRoleNamed(const QString& name);
 // The wire keys of the rights ("send", ..., "change_info", "topics").

@@ -47,6 +47,69 @@ std::optional<TelegramOptionVoters> TelegramOptionVoters::tryParse(const nlohman
     return out;
 }
 
+bool PollResults::voted() const {
+    return std::any_of(answers.begin(), answers.end(), [](const PollAnswerVotes& a) { return a.chosen; });
+}
+
+namespace {
+
+std::int64_t countOf(const nlohmann::json& object, const char* key) {
+    const auto n = json::integer(object, key);
+    return n && *n >= 1 ? *n : 0;
+}
+
+} // namespace
+
+std::optional<PollResults> PollResults::tryParse(const nlohmann::json& value) {
+    if (!value.is_object()) return std::nullopt;
+    const auto eventId = json::text(value, "event_id");
+    if (!eventId || eventId->isEmpty()) return std::nullopt;
+    PollResults out;
+    out.eventId = *eventId;
+    if (const auto* list = json::member(value, "answers"); list && list->is_array())
+        for (const auto& entry : *list) {
+            const auto option = entry.is_object() ? json::text(entry, "option") : std::nullopt;
+            if (!option) continue;
+            PollAnswerVotes votes;
+            votes.option = *option;
+            votes.voters = countOf(entry, "voters");
+            votes.chosen = json::isTrue(entry, "chosen");
+            votes.correct = json::boolean(entry, "correct");
+            out.answers.push_back(std::move(votes));
+        }
+    if (const auto* list = json::member(value, "recent"); list && list->is_array())
+        for (std::size_t i = 0; i < list->size() && i < 3; ++i) {
+            const auto& entry = (*list)[i];
+            const auto name = entry.is_object() ? json::text(entry, "name") : std::nullopt;
+            if (!name) continue;
+            PollVoter voter{*name, std::nullopt};
+            if (auto avatar = json::text(entry, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
+                voter.avatar = avatar;
+            out.recent.push_back(std::move(voter));
+        }
+    out.total = countOf(value, "total");
+    if (auto solution = json::text(value, "solution"); solution && !solution->trimmed().isEmpty())
+        out.solution = solution->trimmed();
+    out.closed = json::isTrue(value, "closed");
+    return out;
+}
+
+std::optional<TelegramVoters> TelegramVoters::tryParse(const nlohmann::json& answer) {
+    const auto* list = json::member(answer, "voters");
+    if (!list || !list->is_array()) return std::nullopt;
+    TelegramVoters out;
+    for (const auto& entry : *list) {
+        // Each voter names the option it chose; one without is no voter.
+        const auto option = json::text(entry, "option");
+        if (!option || option->isEmpty()) continue;
+        if (auto voter = telegramVoterOf(entry)) out.voters.push_back(std::move(*voter));
+    }
+    const auto total = json::integer(answer, "total");
+    out.total = total && *total >= 0 ? *total : static_cast<std::int64_t>(out.voters.size());
+    if (auto next = json::text(answer, "next_offset"); next && !next->isEmpty()) out.nextOffset = next;
+    return out;
+}
+
 std::map<QString, int> pollPercents(const std::vector<PollAnswerVotes>& answers, std::int64_t total) {
     std::map<QString, int> percents;
     for (const auto& a : answers) percents[a.option] = 0;

@@ -65,8 +65,50 @@ std::optional<TelegramVoter> telegramVoterOf(const nlohmann::json& value);
 struct PollAnswerVotes {
     QString option;
     std::int64_t voters = 0;
+    bool chosen = false;                         // the user picked it
+    std::optional<bool> correct = std::nullopt;  // quizzes only; none: not told
 
     bool operator==(const PollAnswerVotes&) const = default;
+};
+
+// One of a poll's recent voters, as its results carry them.
+struct PollVoter {
+    QString name;
+    std::optional<QString> avatar;  // mxc address only
+
+    bool operator==(const PollVoter&) const = default;
+};
+
+// A poll's results as the bridge reports them (the event never changes when
+// people vote).
+struct PollResults {
+    QString eventId;  // the poll message's event
+    std::int64_t total = 0;
+    bool closed = false;
+    std::vector<PollAnswerVotes> answers;  // in the bridge's order
+    std::optional<QString> solution;       // a quiz's explanation, trimmed
+    std::vector<PollVoter> recent;         // at most 3
+
+    bool operator==(const PollResults&) const = default;
+    bool voted() const;
+    // One entry of the bridge's "polls" list, or a vote's answer: none unless
+    // an object with a non-empty "event_id". answers [{option, voters,
+    // chosen, correct}] (entries without a text option skipped; voters below
+    // 1 read as 0), recent (of the first 3, those with a text name), total
+    // (below 1 reads as 0), solution (blank: none), closed (exactly true).
+    static std::optional<PollResults> tryParse(const nlohmann::json& value);
+};
+
+// One page of a poll answer's voters.
+struct TelegramVoters {
+    std::int64_t total = 0;  // the answer's non-negative "total", else the page's count
+    std::vector<TelegramVoter> voters;
+    std::optional<QString> nextOffset;  // a non-empty "next_offset"
+
+    bool operator==(const TelegramVoters&) const = default;
+    // None unless an object holding a "voters" list; a voter without a peer
+    // or a text "option" is skipped.
+    static std::optional<TelegramVoters> tryParse(const nlohmann::json& answer);
 };
 
 // Whole percents per option id. A total of 0 or less leaves every answer at
