@@ -10,6 +10,7 @@
 #include "features/accounts/instagram_web_login_frame.h"
 #include "features/accounts/instagram_web_login_page.h"
 #include "features/accounts/instagram_web_login_protocol.h"
+#include "web_program/web_program.h"
 
 #include <QApplication>
 #include <QAuthenticator>
@@ -17,7 +18,6 @@
 #include <QCryptographicHash>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QScreen>
 #include <QSslCertificate>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,47 +30,18 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <optional>
 #include <tuple>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace tolm;
 using namespace tolm::instagramweb;
 
 namespace {
-
-// The whole of standard input, up to its limit; none when it is longer or fails.
-std::optional<QByteArray> readRequest() {
-    QByteArray bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n > 0) {
-            bytes.append(chunk, qsizetype(n));
-            if (bytes.size() > kMaxRequestBytes) return std::nullopt;
-        } else if (n == 0) {
-            return bytes;
-        } else if (errno != EINTR) {
-            return std::nullopt;
-        }
-    }
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) done += qsizetype(n);
-        else if (n < 0 && errno != EINTR) return false;
-    }
-    return true;
-}
 
 // Chromium's error for a load that was cut off by another one.
 constexpr int kAborted = -3;
@@ -214,7 +185,7 @@ public:
 
         build();
         resize(request.size);
-        placeOverApp();
+        webprogram::placeOver(*this, request_.size, request_.centre);
         showState();
         logic_->prepare();
     }
@@ -252,24 +223,12 @@ private:
         column->addWidget(frame_);
     }
 
-    void placeOverApp() {
-        if (!request_.centre) return;
-        QRect frame(QPoint(), request_.size);
-        frame.moveCenter(*request_.centre);
-        if (QScreen* screen = QGuiApplication::screenAt(*request_.centre)) {
-            const QRect room = screen->availableGeometry();
-            frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
-            frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
-        }
-        move(frame.topLeft());
-    }
-
     void showState() { frame_->showState(logic_->state()); }
 
     void handOver(const InstagramSession& session) {
         if (ended_) return;
         ended_ = true;
-        const int status = writeAll(sessionFd_, encodeSession(session)) ? kHandedBack : kBadRequest;
+        const int status = webprogram::writeAll(sessionFd_, encodeSession(session)) ? kHandedBack : kBadRequest;
         ::close(sessionFd_);
         QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
     }
@@ -294,13 +253,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Standard output carries the session only: it moves to a descriptor of
-    // its own, which the engine's processes do not inherit, and whatever else
-    // writes to standard output lands on standard error.
-    const int sessionFd = ::dup(STDOUT_FILENO);
-    if (sessionFd < 0 || ::fcntl(sessionFd, F_SETFD, FD_CLOEXEC) != 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-        return kBadRequest;
-    const std::optional<QByteArray> bytes = readRequest();
+    // Standard output carries the session only.
+    const int sessionFd = webprogram::takeAnswerChannel();
+    if (sessionFd < 0) return kBadRequest;
+    const std::optional<QByteArray> bytes = webprogram::readInputToEnd(kMaxRequestBytes);
     const std::optional<Request> request = bytes ? decodeRequest(*bytes) : std::nullopt;
     if (!request) {
         std::fputs("instagram login: the request could not be read\n", stderr);

@@ -6,11 +6,11 @@
 // (features/auth/sign_in_browser_protocol.h). Cookies and storage live only
 // as long as this process.
 #include "features/auth/sign_in_browser_protocol.h"
+#include "web_program/web_program.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -33,34 +33,6 @@
 using namespace tolm::signinbrowser;
 
 namespace {
-
-// The first line of standard input, up to its limit, without its line feed;
-// what came after it stays in rest. None when the input ends or fails first.
-std::optional<QByteArray> readFirstLine(QByteArray& rest) {
-    QByteArray bytes;
-    char chunk[4096];
-    while (bytes.size() <= kMaxRequestBytes) {
-        const qsizetype end = bytes.indexOf('\n');
-        if (end >= 0) {
-            rest = bytes.mid(end + 1);
-            return bytes.left(end);
-        }
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n > 0) bytes.append(chunk, qsizetype(n));
-        else if (n == 0 || errno != EINTR) return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0) done += qsizetype(n);
-        else if (n < 0 && errno != EINTR) return false;
-    }
-    return true;
-}
 
 // A server redirect to the app's scheme never reaches the navigation check:
 // the engine asks the scheme's handler for it instead.
@@ -128,16 +100,7 @@ public:
         p.setColor(QPalette::Window, QColor(request.background));
         setPalette(p);
         resize(request.size);
-        if (request.centre) {
-            QRect frame(QPoint(), request.size);
-            frame.moveCenter(*request.centre);
-            if (QScreen* screen = QGuiApplication::screenAt(*request.centre)) {
-                const QRect room = screen->availableGeometry();
-                frame.moveLeft(qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width())));
-                frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height())));
-            }
-            move(frame.topLeft());
-        }
+        tolm::webprogram::placeOver(*this, request.size, request.centre);
         view_->load(request.start);
         show();
     }
@@ -159,7 +122,7 @@ private:
         const QByteArray link = url.toString(QUrl::FullyEncoded).toUtf8();
         int status = kHandedBack;
         if (link.size() > kMaxLinkBytes) status = kLinkTooLong;
-        else if (!writeAll(linkFd_, link + '\n')) status = kBadRequest;
+        else if (!tolm::webprogram::writeAll(linkFd_, link + '\n')) status = kBadRequest;
         ::close(linkFd_);
         QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
     }
@@ -209,14 +172,11 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    // Standard output carries the link only: it moves to a descriptor of its
-    // own, which the engine's processes do not inherit, and whatever else
-    // writes to standard output lands on standard error.
-    const int linkFd = ::dup(STDOUT_FILENO);
-    if (linkFd < 0 || ::fcntl(linkFd, F_SETFD, FD_CLOEXEC) != 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
-        return kBadRequest;
+    // Standard output carries the link only.
+    const int linkFd = tolm::webprogram::takeAnswerChannel();
+    if (linkFd < 0) return kBadRequest;
     QByteArray begun;
-    const std::optional<QByteArray> first = readFirstLine(begun);
+    const std::optional<QByteArray> first = tolm::webprogram::readFirstInputLine(kMaxRequestBytes, begun);
     const std::optional<QString> scheme = first ? decodePreparation(*first) : std::nullopt;
     if (!scheme) {
         std::fputs("sign-in browser: the request could not be read\n", stderr);

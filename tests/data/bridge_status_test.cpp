@@ -17,7 +17,6 @@
 namespace tolm::test {
 namespace {
 
-using mx::test::spinUntil;
 using mx::test::wait;
 
 // Each request waits until the test answers it.
@@ -57,11 +56,18 @@ protected:
         controller = std::make_unique<BridgeController>(bridge.request(), loggedIn, connected);
         sub = controller->changes().listen(told.listener());
         // The refresh the controller schedules for itself.
-        ASSERT_TRUE(spinUntil([&] { return bridge.open.size() == 1; }));
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_EQ(bridge.open.size(), 1u);
         bridge.answer(reachableWith("first"));
-        ASSERT_TRUE(told.waitFor(1));
+        ASSERT_TRUE(runUntilIdle());
+        ASSERT_EQ(told.size(), 1u);
     }
     void settle() { EXPECT_TRUE(runUntilIdle()); }
+    // Whether what is in flight, run to its end, leaves reached true.
+    template <class Pred>
+    bool settlesTo(Pred reached) {
+        return runUntilIdle() && reached();
+    }
 
     ScriptedBridge bridge;
     Feed<bool> loggedIn;
@@ -105,9 +111,9 @@ TEST_F(BridgeStatusTest, AnAnswerForAnEarlierLoginIsDropped) {
     wait(std::move(pending));
     EXPECT_FALSE(controller->view().status.has_value()) << "the old answer is dropped";
     // The new build's own refresh.
-    ASSERT_TRUE(spinUntil([&] { return !bridge.open.empty(); }));
+    ASSERT_TRUE(settlesTo([&] { return !bridge.open.empty(); }));
     bridge.answer(reachableWith("new"));
-    ASSERT_TRUE(spinUntil([&] { return controller->view().status.has_value(); }));
+    ASSERT_TRUE(settlesTo([&] { return controller->view().status.has_value(); }));
     EXPECT_EQ(controller->view().status->logins[0].id, QStringLiteral("new"));
 }
 
@@ -119,7 +125,7 @@ TEST_F(BridgeStatusTest, TheConnectionComingBackRefreshesOnce) {
     settle();
     EXPECT_EQ(bridge.asked, 1);
     connected.emit(true);
-    ASSERT_TRUE(spinUntil([&] { return bridge.asked == 2; }));
+    ASSERT_TRUE(settlesTo([&] { return bridge.asked == 2; }));
     bridge.answer(reachableWith("back"));
     settle();
     EXPECT_EQ(bridge.asked, 2);
@@ -129,7 +135,7 @@ TEST_F(BridgeStatusTest, LoadingThenConnectedDoesNotRefresh) {
     Feed<bool> loading;  // no value yet
     ScriptedBridge other;
     BridgeController c(other.request(), loggedIn, loading);
-    ASSERT_TRUE(spinUntil([&] { return other.open.size() == 1; }));
+    ASSERT_TRUE(settlesTo([&] { return other.open.size() == 1; }));
     other.answer(reachableWith("x"));
     loading.emit(true);
     settle();
@@ -181,7 +187,7 @@ TEST_F(BridgeStatusTest, ACallerWaitingWhenTheControllerGoesIsReleased) {
     controller.reset();
     bridge.answer(reachableWith("late"));
     // Ends instead of waiting for ever, and the late answer reaches nobody.
-    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
+    EXPECT_TRUE(settlesTo([&] { return ended; }));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(told.size(), 1u);
 }

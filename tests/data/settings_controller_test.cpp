@@ -13,6 +13,7 @@
 #include "data/providers.h"
 #include "data/settings_controller.h"
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -164,7 +165,7 @@ protected:
         links.clock = clock;
         controller = std::make_unique<SettingsController>(links);
     }
-    void settle() { QCoreApplication::processEvents(); }
+    void settle() { EXPECT_TRUE(runUntilIdle()); }
 
     std::shared_ptr<Saving> store = std::make_shared<Saving>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -341,7 +342,8 @@ TEST_F(SettingsControllerTest, AMuteAnsweredAfterTheControllerWentEndsCancelled)
         const std::size_t saves = store->saved.size();
         owner.reset();
         service.mutes.gate->complete();
-        EXPECT_TRUE(spinUntil([&] { return ended; }, 2000)) << "the wait never ends";
+        EXPECT_TRUE(runUntilIdle());
+        EXPECT_TRUE(ended) << "the wait never ends";
         service.mutes.gate.reset();
         EXPECT_TRUE(cancelled);
         EXPECT_EQ(store->saved.size(), saves) << "a gone controller saved";
@@ -359,7 +361,8 @@ TEST_F(SettingsControllerTest, TelegramsMuteIsNotWaitedFor) {
     TaskScope tasks;
     tasks.spawn(both());
     // A mute that waited for Telegram would never end here.
-    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000));
+    EXPECT_TRUE(runUntilIdle());
+    EXPECT_TRUE(ended);
     EXPECT_EQ(service.telegram.calls.size(), 2u);
     EXPECT_EQ(controller->state().mutePeriods, std::vector<std::chrono::milliseconds>{1h});
     // The controller goes while both still run; their end meets nobody.
@@ -487,7 +490,8 @@ TEST(SettingsControllerSaves, ASaveUnderWayWhenTheControllerGoesStillEnds) {
         controller.setChatBlur(false);
     }
     store->gate.complete();
-    ASSERT_TRUE(spinUntil([&] { return store->written.size() == 2; }, 2000));
+    ASSERT_TRUE(runUntilIdle());
+    ASSERT_EQ(store->written.size(), 2u);
     EXPECT_FALSE(store->written.back().largeEmoji);
     EXPECT_FALSE(store->written.back().chatBlur);
 }
@@ -518,8 +522,7 @@ TEST(SettingsControllerPresence, AControllerThatGoesMidRequestNeitherCrashesNorW
         controller.reset();
         service.presence.refuse = c.answer;
         service.presence.gate.complete();
-        const bool ended = spinUntil([&] { return service.presence.ended == 1; }, 2000);
-        QCoreApplication::processEvents();
+        const bool ended = runUntilIdle() && service.presence.ended == 1;
         setUncaughtErrorHandler(previous);
         EXPECT_TRUE(ended);
         EXPECT_TRUE(logged.empty());

@@ -719,7 +719,8 @@ TEST(ClientTest, TokenFilesOfLoginsTheStoreNoLongerNamesGoAtTheStart) {
     // The store is lost: the token of its login goes with it.
     quit();
     const QString db = h.dir.file(QStringLiteral("matrix.sqlite"));
-    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(db + QStringLiteral("-wal")); }, 5000));
+    // The client's store closes with it, its last connection removing the log.
+    ASSERT_FALSE(QFile::exists(db + QStringLiteral("-wal")));
     ASSERT_TRUE(QFile::remove(db));
     startOnFiles();
     EXPECT_FALSE(h.client->isLogged());
@@ -759,7 +760,8 @@ TEST_F(SyncedClient, StoredRoomsWaitForTheRestoredLogin) {
     o.secrets = gated;
     h.client = std::make_unique<Client>(o);
     auto init = h.client->init();
-    ASSERT_TRUE(spinUntil([&] { return gated->reads == 1; }));
+    ASSERT_TRUE(h.settle());
+    ASSERT_EQ(gated->reads, 1);
     // What the client asked of its store, and what the answers asked in
     // turn, has all run: the rooms still wait for the login.
     for (int round = 0; round < 2; ++round) {

@@ -1,14 +1,13 @@
 #include "data/bridges/login_steps.h"
 
 #include "base/json_read.h"
+#include "base/wait_pattern.h"
 #include "data/chat_exception.h"
 
 #include <QUrl>
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
-#include <memory>
+#include <cstddef>
+#include <optional>
 
 namespace tolm {
 
@@ -27,42 +26,90 @@ QString completedLogin(const nlohmann::json& answer) {
     throw ChatException(ChatError::unknown, QString::fromLatin1(text));
 }
 
-// A compiled bridge pattern; null when it does not compile.
-struct Pattern {
-    struct Free {
-        void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-    };
-    std::unique_ptr<pcre2_code, Free> code;
-
-    explicit Pattern(const QString& text) {
-        if (text.size() > kMaxWaitPattern) return;
-        int error = 0;
-        PCRE2_SIZE offset = 0;
-        code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.utf16()), static_cast<PCRE2_SIZE>(text.size()),
-                                 PCRE2_UTF, &error, &offset, nullptr));
-    }
+// One step of a flow: its type and step id (none: any) and its kind.
+template <class Kind>
+struct StepRow {
+    const char* type;
+    const char* stepId;
+    Kind kind;
 };
 
-// Backtracking steps and nesting a match may take before it counts as none.
-constexpr std::uint32_t kMatchLimit = 100000;
-constexpr std::uint32_t kDepthLimit = 1000;
+// What sets one network's steps apart: the failure texts, whether its last
+// step also comes with the login id, and the steps it takes.
+template <class Kind, std::size_t N>
+struct Flow {
+    const char* notObject;
+    const char* notStep;
+    bool lastHasLoginId;
+    Kind done;
+    StepRow<Kind> steps[N];
+};
+
+template <class Kind, std::size_t N>
+std::optional<Kind> kindOf(const Flow<Kind, N>& flow, const QString& type, const QString& stepId) {
+    for (const auto& row : flow.steps)
+        if (type == QLatin1String(row.type) && (!row.stepId || stepId == QLatin1String(row.stepId))) return row.kind;
+    return std::nullopt;
+}
+
+// The fields every step has; the last one's login made. Every step but the
+// last is answered at its login's address, so it needs the login id.
+template <class Step, class Kind, std::size_t N>
+Step stepOf(const nlohmann::json& answer, const Flow<Kind, N>& flow) {
+    if (!answer.is_object()) fail(flow.notObject);
+    Step step;
+    step.loginId = textOf(answer, "login_id");
+    step.stepId = textOf(answer, "step_id");
+    step.txnId = textOf(answer, "txn_id");
+    const auto kind = kindOf(flow, textOf(answer, "type"), step.stepId);
+    if (!kind || (step.loginId.isEmpty() && (*kind != flow.done || flow.lastHasLoginId))) fail(flow.notStep);
+    step.kind = *kind;
+    if (*kind == flow.done) step.userLoginId = completedLogin(answer);
+    return step;
+}
+
+constexpr Flow<TelegramStepKind, 6> kTelegram{
+    "telegram: not an object",
+    "telegram: not a step",
+    true,
+    TelegramStepKind::done,
+    {
+        {"complete", nullptr, TelegramStepKind::done},
+        {"user_input", "fi.mau.telegram.login.phone_number", TelegramStepKind::phone},
+        {"user_input", "fi.mau.telegram.login.code", TelegramStepKind::code},
+        {"user_input", "fi.mau.telegram.login.code.incorrect", TelegramStepKind::codeWrong},
+        {"user_input", "fi.mau.telegram.login.password", TelegramStepKind::password},
+        {"user_input", "fi.mau.telegram.login.password.incorrect", TelegramStepKind::passwordWrong},
+    },
+};
+
+constexpr Flow<WhatsAppStepKind, 3> kWhatsApp{
+    "whatsapp: not a step",
+    "whatsapp: not a step",
+    false,
+    WhatsAppStepKind::done,
+    {
+        {"complete", nullptr, WhatsAppStepKind::done},
+        {"user_input", "fi.mau.whatsapp.login.phone", WhatsAppStepKind::phone},
+        {"display_and_wait", "fi.mau.whatsapp.login.code", WhatsAppStepKind::code},
+    },
+};
+
+constexpr Flow<InstagramStepKind, 2> kInstagram{
+    "instagram: not a step",
+    "instagram: not a step",
+    false,
+    InstagramStepKind::done,
+    {
+        {"complete", nullptr, InstagramStepKind::done},
+        {"cookies", "fi.mau.meta.cookies", InstagramStepKind::cookies},
+    },
+};
 
 } // namespace
 
 std::optional<TelegramStepKind> telegramStepKind(const QString& type, const QString& stepId) {
-    using K = TelegramStepKind;
-    if (type == QLatin1String("complete")) return K::done;
-    if (type != QLatin1String("user_input")) return std::nullopt;
-    static const std::pair<const char*, K> steps[] = {
-        {"fi.mau.telegram.login.phone_number", K::phone},
-        {"fi.mau.telegram.login.code", K::code},
-        {"fi.mau.telegram.login.code.incorrect", K::codeWrong},
-        {"fi.mau.telegram.login.password", K::password},
-        {"fi.mau.telegram.login.password.incorrect", K::passwordWrong},
-    };
-    for (const auto& [id, kind] : steps)
-        if (stepId == QLatin1String(id)) return kind;
-    return std::nullopt;
+    return kindOf(kTelegram, type, stepId);
 }
 
 QString telegramFieldId(TelegramStepKind kind) {
@@ -78,63 +125,23 @@ QString telegramFieldId(TelegramStepKind kind) {
 }
 
 TelegramStep telegramStepOf(const nlohmann::json& answer) {
-    if (!answer.is_object()) fail("telegram: not an object");
-    TelegramStep step;
-    step.loginId = textOf(answer, "login_id");
-    step.stepId = textOf(answer, "step_id");
-    step.txnId = textOf(answer, "txn_id");
-    const auto kind = telegramStepKind(textOf(answer, "type"), step.stepId);
-    if (step.loginId.isEmpty() || !kind) fail("telegram: not a step");
-    step.kind = *kind;
-    step.userLoginId = completedLogin(answer);
-    return step;
+    return stepOf<TelegramStep>(answer, kTelegram);
 }
 
 WhatsAppStep whatsappStepOf(const nlohmann::json& answer) {
-    if (!answer.is_object()) fail("whatsapp: not a step");
-    WhatsAppStep step;
-    step.loginId = textOf(answer, "login_id");
-    step.stepId = textOf(answer, "step_id");
-    step.txnId = textOf(answer, "txn_id");
-    const QString type = textOf(answer, "type");
-    if (type == QLatin1String("complete")) {
-        step.kind = WhatsAppStepKind::done;
-        step.userLoginId = completedLogin(answer);
-        return step;
-    }
-    // Every step but the last is answered at its login's address.
-    if (step.loginId.isEmpty()) fail("whatsapp: not a step");
-    if (type == QLatin1String("user_input") && step.stepId == QLatin1String("fi.mau.whatsapp.login.phone")) {
-        step.kind = WhatsAppStepKind::phone;
-        return step;
-    }
-    if (type == QLatin1String("display_and_wait") && step.stepId == QLatin1String("fi.mau.whatsapp.login.code")) {
-        step.kind = WhatsAppStepKind::code;
+    WhatsAppStep step = stepOf<WhatsAppStep>(answer, kWhatsApp);
+    if (step.kind == WhatsAppStepKind::code) {
         const auto* shown = json::member(answer, "display_and_wait");
         if (shown && shown->is_object() && textOf(*shown, "type") == QLatin1String("code"))
             step.code = textOf(*shown, "data");
         if (step.code.isEmpty()) fail("whatsapp: no code");
-        return step;
     }
-    fail("whatsapp: not a step");
+    return step;
 }
 
 InstagramStep instagramStepOf(const nlohmann::json& answer) {
-    if (!answer.is_object()) fail("instagram: not a step");
-    InstagramStep step;
-    step.loginId = textOf(answer, "login_id");
-    step.stepId = textOf(answer, "step_id");
-    step.txnId = textOf(answer, "txn_id");
-    const QString type = textOf(answer, "type");
-    if (type == QLatin1String("complete")) {
-        step.kind = InstagramStepKind::done;
-        step.userLoginId = completedLogin(answer);
-        return step;
-    }
-    if (type != QLatin1String("cookies") || step.stepId != QLatin1String("fi.mau.meta.cookies") ||
-        step.loginId.isEmpty())
-        fail("instagram: not a step");
-    step.kind = InstagramStepKind::cookies;
+    InstagramStep step = stepOf<InstagramStep>(answer, kInstagram);
+    if (step.kind == InstagramStepKind::done) return step;
     const auto* cookies = json::member(answer, "cookies");
     if (cookies && cookies->is_object()) {
         step.url = textOf(*cookies, "url");
@@ -153,24 +160,11 @@ InstagramStep instagramStepOf(const nlohmann::json& answer) {
 }
 
 bool usableWaitPattern(const QString& pattern) {
-    return Pattern(pattern).code != nullptr;
+    return WaitPattern(pattern).usable();
 }
 
 bool waitPatternMatches(const InstagramStep& step, const QString& url) {
-    if (!step.waitPattern) return false;
-    const Pattern pattern(*step.waitPattern);
-    if (!pattern.code) return false;
-    std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context*)> context(pcre2_match_context_create(nullptr),
-                                                                                   pcre2_match_context_free);
-    std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
-        pcre2_match_data_create_from_pattern(pattern.code.get(), nullptr), pcre2_match_data_free);
-    if (!context || !data) return false;
-    pcre2_set_match_limit(context.get(), kMatchLimit);
-    pcre2_set_depth_limit(context.get(), kDepthLimit);
-    const int found = pcre2_match(pattern.code.get(), reinterpret_cast<PCRE2_SPTR>(url.utf16()),
-                                  static_cast<PCRE2_SIZE>(url.size()), 0, 0, data.get(), context.get());
-    // Below zero: no match, or a limit reached.
-    return found > 0;
+    return step.waitPattern && WaitPattern(*step.waitPattern).matches(url);
 }
 
 } // namespace tolm

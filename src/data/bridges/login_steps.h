@@ -34,15 +34,11 @@ WhatsAppStep whatsappStepOf(const nlohmann::json& answer);
 // one cookie field ("instagram: odd step"). Anything else "instagram: not a step".
 InstagramStep instagramStepOf(const nlohmann::json& answer);
 
-// The longest wait pattern taken from a bridge; a longer one counts as absent.
-inline constexpr int kMaxWaitPattern = 512;
-// Whether the pattern is one the web login can match: not longer than
-// kMaxWaitPattern and a valid regular expression.
+// Whether the pattern is one the web login can match (base/wait_pattern.h);
+// a step keeps no other.
 bool usableWaitPattern(const QString& pattern);
-// Whether the address matches the step's wait pattern anywhere in it. The
-// pattern comes from the bridge: it is matched under a match and depth
-// limit, and a match that hits the limit counts as no match. A step without
-// a pattern matches nothing.
+// Whether the address matches the step's wait pattern (base/wait_pattern.h).
+// A step without a pattern matches nothing.
 bool waitPatternMatches(const InstagramStep& step, const QString& url);
 
 } // namespace tolm

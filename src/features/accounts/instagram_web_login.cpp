@@ -102,9 +102,16 @@ instagramweb::Request instagramWebLoginRequest(QWidget* context, const Instagram
     r.titleColour = theme.colors.titleText.name(QColor::HexRgb);
     r.secondaryColour = theme.colors.textSecondary.name(QColor::HexRgb);
     r.accentColour = theme.colors.accent.name(QColor::HexRgb);
+    r.iconColour = theme.colors.headerIcon.name(QColor::HexRgb);
+    r.iconOverlay = theme.colors.headerIconOverlay.name(QColor::HexArgb);
+    for (const QString& family : QStringList{theme.text.headerTitle.family} + theme.text.headerTitle.fallback)
+        if (!family.isEmpty()) r.fontFamilies << family;
     r.barHeight = int(theme.metrics.toolbarHeight);
+    r.iconSize = int(theme.metrics.iconSize);
     r.titleSize = int(theme.text.headerTitle.size.value_or(20));
+    r.titleWeight = theme.text.headerTitle.weight;
     r.bodySize = int(theme.text.body.size.value_or(15));
+    r.bodyWeight = theme.text.body.weight;
     r.size = QSize(int(theme.metrics.signInBrowserWidth), int(theme.metrics.signInBrowserHeight));
     if (over) r.centre = over->frameGeometry().center();
     return r;

@@ -1,11 +1,13 @@
 #include "features/accounts/instagram_web_login_frame.h"
 
+#include "widgets/glyph_font.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +19,42 @@ namespace {
 constexpr int kPanelSidePadding = 32;
 constexpr int kPanelGap = 16;
 constexpr int kProgressHeight = 2;
+// The close button's side: the icon with room for its press overlay.
+constexpr double kCloseButtonSide = 48.0 / 24.0;
+
+// The close glyph in the colours the request names, drawn as the app's icon
+// buttons are.
+class CloseButton final : public QToolButton {
+public:
+    CloseButton(const Request& request, QWidget* parent)
+        : QToolButton(parent), size_(request.iconSize), colour_(request.iconColour), overlay_(request.iconOverlay) {
+        setAutoRaise(true);
+        setButtonGlyph(this, Glyph::close, size_);
+        const int side = int(size_ * kCloseButtonSide);
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        paintGlyphFace(p, *this, Glyph::close, size_, colour_, overlay_);
+    }
+
+private:
+    double size_;
+    QColor colour_;
+    QColor overlay_;
+};
+
+// The app's font at a size and weight.
+QFont appFont(const Request& request, int pixelSize, int weight) {
+    QFont font;
+    if (!request.fontFamilies.isEmpty()) font.setFamilies(request.fontFamilies);
+    font.setPixelSize(pixelSize);
+    font.setWeight(static_cast<QFont::Weight>(weight));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
 
 } // namespace
 
@@ -36,19 +74,15 @@ WebLoginFrame::WebLoginFrame(const Request& request, QWidget* body, Actions acti
     bar->setFixedHeight(request.barHeight);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(request.barHeight / 7, 0, request.barHeight / 7, 0);
-    auto* close = new QToolButton(bar);
+    auto* close = new CloseButton(request, bar);
     close->setObjectName(QStringLiteral("instagram-web-close"));
-    close->setAutoRaise(true);
-    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close->setToolTip(request.closeText);
+    close->setAccessibleName(request.closeText);
     connect(close, &QToolButton::clicked, this, [this] {
         if (actions_.close) actions_.close();
     });
     auto* title = new QLabel(request.title, bar);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(request.titleSize);
-    titleFont.setWeight(QFont::Medium);
-    title->setFont(titleFont);
+    title->setFont(appFont(request, request.titleSize, request.titleWeight));
     row->addWidget(close);
     row->addWidget(title, 1);
     column->addWidget(bar);
@@ -74,8 +108,7 @@ WebLoginFrame::WebLoginFrame(const Request& request, QWidget* body, Actions acti
     failed->setObjectName(QStringLiteral("instagram-web-failed"));
     failed->setWordWrap(true);
     failed->setAlignment(Qt::AlignCenter);
-    QFont bodyFont = failed->font();
-    bodyFont.setPixelSize(request.bodySize);
+    const QFont bodyFont = appFont(request, request.bodySize, request.bodyWeight);
     failed->setFont(bodyFont);
     QPalette secondary = failed->palette();
     secondary.setColor(QPalette::WindowText, QColor(request.secondaryColour));

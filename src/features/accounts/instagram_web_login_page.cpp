@@ -8,9 +8,6 @@ namespace tolm::instagramweb {
 
 namespace {
 
-constexpr qsizetype kMaxPattern = 512;
-constexpr qsizetype kMaxUrl = 8192;
-
 // The three cookies that are there once the user is signed in.
 const char* const kSignedIn[] = {"sessionid", "csrftoken", "ds_user_id"};
 
@@ -24,30 +21,14 @@ QUrl instagramHome() {
     return home;
 }
 
-namespace {
-
-QRegularExpression compiledWaitPattern(const QString& pattern) {
-    if (pattern.size() > kMaxPattern) return QRegularExpression(QStringLiteral("("));  // invalid
-    QRegularExpression re(pattern);
-    re.optimize();
-    return re;
-}
-
-bool reached(const QRegularExpression& wait, const QString& url) {
-    return wait.isValid() && url.size() <= kMaxUrl && wait.match(url).hasMatch();
-}
-
-} // namespace
-
 bool waitPatternReached(const QString& pattern, const QString& url) {
-    return reached(compiledWaitPattern(pattern), url);
+    return WaitPattern(pattern).matches(url);
 }
 
 WebLoginPage::WebLoginPage(WebSurface& surface, std::optional<QString> waitPattern, QStringList fields,
                            Reports reports)
-    : surface_(surface), waitPattern_(std::move(waitPattern)), fields_(std::move(fields)),
-      reports_(std::move(reports)) {
-    if (waitPattern_) wait_ = compiledWaitPattern(*waitPattern_);
+    : surface_(surface), fields_(std::move(fields)), reports_(std::move(reports)) {
+    if (waitPattern) wait_.emplace(*waitPattern);
 }
 
 void WebLoginPage::notify() {
@@ -107,7 +88,7 @@ void WebLoginPage::check(const QUrl& url) {
         if (it == jar.end() || it->second.isEmpty()) return;
     }
     if (state_.done) return;
-    if (waitPattern_ && !reached(wait_, url.toString(QUrl::FullyEncoded)) &&
+    if (wait_ && !wait_->matches(url.toString(QUrl::FullyEncoded)) &&
         !path.startsWith(QLatin1String("/accounts/onetap")))
         return;
     state_.done = true;

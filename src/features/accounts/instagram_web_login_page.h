@@ -6,9 +6,9 @@
 // program (runner/instagram_login) gives it the real view; tests a fake one.
 // Compiled into the app's tests and into the program.
 
+#include "base/wait_pattern.h"
 #include "data/bridge_logins.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -37,10 +37,8 @@ public:
 QUrl instagramHome();
 
 // Whether the address the bridge waits for is reached: the bridge's regular
-// expression matches somewhere in url. A pattern of more than 512
-// characters, an invalid one, or an address of more than 8192 never match;
-// a runaway match ends as no match at PCRE2's match limit (its default,
-// which Qt keeps), within tens of milliseconds.
+// expression matches somewhere in url, within the caps and limits of
+// base/wait_pattern.h.
 bool waitPatternReached(const QString& pattern, const QString& url);
 
 struct PageState {
@@ -86,8 +84,7 @@ private:
     void notify();
 
     WebSurface& surface_;
-    std::optional<QString> waitPattern_;
-    QRegularExpression wait_;  // compiled once; invalid: never matches
+    std::optional<WaitPattern> wait_;  // compiled once; unusable: never matches
     QStringList fields_;
     Reports reports_;
     PageState state_;

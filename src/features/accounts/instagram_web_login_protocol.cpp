@@ -1,10 +1,10 @@
 #include "features/accounts/instagram_web_login_protocol.h"
 
+#include "features/auth/web_program_messages.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -16,11 +16,8 @@ constexpr int kMinSide = 200;
 constexpr int kMaxSide = 4096;
 constexpr qsizetype kMaxText = 1024;
 constexpr qsizetype kMaxFields = 32;
-
-bool wellFormedColour(const QString& colour) {
-    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    return shape.match(colour).hasMatch();
-}
+constexpr qsizetype kMaxFamilies = 8;
+constexpr qsizetype kMaxFamily = 128;
 
 std::optional<int> whole(const QJsonValue& value, int low, int high) {
     if (!value.isDouble()) return std::nullopt;
@@ -35,6 +32,18 @@ std::optional<QString> text(const QJsonObject& o, const char* key, bool mayBeEmp
     const QString s = v.toString();
     if (s.size() > kMaxText || (!mayBeEmpty && s.isEmpty())) return std::nullopt;
     return s;
+}
+
+// A list of at most most non-empty texts of at most longest characters each.
+std::optional<QStringList> texts(const QJsonObject& o, const char* key, qsizetype most, qsizetype longest) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isArray() || v.toArray().size() > most) return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& t : v.toArray()) {
+        if (!t.isString() || t.toString().isEmpty() || t.toString().size() > longest) return std::nullopt;
+        out << t.toString();
+    }
+    return out;
 }
 
 } // namespace
@@ -54,24 +63,28 @@ QByteArray encodeRequest(const Request& r) {
     o.insert(QStringLiteral("title_colour"), r.titleColour);
     o.insert(QStringLiteral("secondary_colour"), r.secondaryColour);
     o.insert(QStringLiteral("accent_colour"), r.accentColour);
+    o.insert(QStringLiteral("icon_colour"), r.iconColour);
+    o.insert(QStringLiteral("icon_overlay"), r.iconOverlay);
+    o.insert(QStringLiteral("font_families"), QJsonArray::fromStringList(r.fontFamilies));
     o.insert(QStringLiteral("bar_height"), r.barHeight);
+    o.insert(QStringLiteral("icon_size"), r.iconSize);
     o.insert(QStringLiteral("title_size"), r.titleSize);
+    o.insert(QStringLiteral("title_weight"), r.titleWeight);
     o.insert(QStringLiteral("body_size"), r.bodySize);
+    o.insert(QStringLiteral("body_weight"), r.bodyWeight);
     o.insert(QStringLiteral("width"), r.size.width());
     o.insert(QStringLiteral("height"), r.size.height());
     if (r.centre) {
         o.insert(QStringLiteral("centre_x"), r.centre->x());
         o.insert(QStringLiteral("centre_y"), r.centre->y());
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<Request> decodeRequest(const QByteArray& bytes) {
-    if (bytes.size() > kMaxRequestBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
+    const auto message = webprogram::messageObject(bytes, kMaxRequestBytes);
+    if (!message) return std::nullopt;
+    const QJsonObject& o = *message;
     Request r;
     const auto port = whole(o.value(QStringLiteral("proxy_port")), 1, 65535);
     const auto user = text(o, "proxy_user", false);
@@ -85,12 +98,9 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
         if (!pattern) return std::nullopt;
         r.waitPattern = *pattern;
     }
-    const QJsonValue fields = o.value(QStringLiteral("fields"));
-    if (!fields.isArray() || fields.toArray().size() > kMaxFields) return std::nullopt;
-    for (const QJsonValue& f : fields.toArray()) {
-        if (!f.isString() || f.toString().isEmpty() || f.toString().size() > kMaxText) return std::nullopt;
-        r.fields << f.toString();
-    }
+    const auto fields = texts(o, "fields", kMaxFields, kMaxText);
+    if (!fields) return std::nullopt;
+    r.fields = *fields;
     const auto title = text(o, "title");
     const auto failed = text(o, "failed_text");
     const auto retry = text(o, "retry_text");
@@ -102,20 +112,33 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
     r.closeText = *close;
     for (auto [key, slot] : {std::pair{"background", &r.background}, std::pair{"title_colour", &r.titleColour},
                              std::pair{"secondary_colour", &r.secondaryColour},
-                             std::pair{"accent_colour", &r.accentColour}}) {
+                             std::pair{"accent_colour", &r.accentColour}, std::pair{"icon_colour", &r.iconColour}}) {
         const auto colour = text(o, key);
-        if (!colour || !wellFormedColour(*colour)) return std::nullopt;
+        if (!colour || !webprogram::wellFormedColour(*colour)) return std::nullopt;
         *slot = *colour;
     }
+    const auto overlay = text(o, "icon_overlay");
+    if (!overlay || !webprogram::wellFormedAlphaColour(*overlay)) return std::nullopt;
+    r.iconOverlay = *overlay;
+    const auto families = texts(o, "font_families", kMaxFamilies, kMaxFamily);
+    if (!families) return std::nullopt;
+    r.fontFamilies = *families;
     const auto bar = whole(o.value(QStringLiteral("bar_height")), 24, 200);
+    const auto iconSize = whole(o.value(QStringLiteral("icon_size")), 8, 96);
     const auto titleSize = whole(o.value(QStringLiteral("title_size")), 6, 96);
+    const auto titleWeight = whole(o.value(QStringLiteral("title_weight")), 1, 1000);
     const auto bodySize = whole(o.value(QStringLiteral("body_size")), 6, 96);
+    const auto bodyWeight = whole(o.value(QStringLiteral("body_weight")), 1, 1000);
     const auto width = whole(o.value(QStringLiteral("width")), kMinSide, kMaxSide);
     const auto height = whole(o.value(QStringLiteral("height")), kMinSide, kMaxSide);
-    if (!bar || !titleSize || !bodySize || !width || !height) return std::nullopt;
+    if (!bar || !iconSize || !titleSize || !titleWeight || !bodySize || !bodyWeight || !width || !height)
+        return std::nullopt;
     r.barHeight = *bar;
+    r.iconSize = *iconSize;
     r.titleSize = *titleSize;
+    r.titleWeight = *titleWeight;
     r.bodySize = *bodySize;
+    r.bodyWeight = *bodyWeight;
     r.size = QSize(*width, *height);
     if (o.contains(QStringLiteral("centre_x")) || o.contains(QStringLiteral("centre_y"))) {
         const auto x = whole(o.value(QStringLiteral("centre_x")), -100000, 100000);
@@ -132,15 +155,13 @@ QByteArray encodeSession(const InstagramSession& session) {
     QJsonObject o;
     o.insert(QStringLiteral("cookies"), cookies);
     o.insert(QStringLiteral("user_agent"), session.userAgent);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<InstagramSession> decodeSession(const QByteArray& line, const QStringList& fields) {
-    if (line.size() > kMaxSessionBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
+    const auto message = webprogram::messageObject(line, kMaxSessionBytes);
+    if (!message) return std::nullopt;
+    const QJsonObject& o = *message;
     const QJsonValue cookies = o.value(QStringLiteral("cookies"));
     const QJsonValue agent = o.value(QStringLiteral("user_agent"));
     if (!cookies.isObject() || !agent.isString()) return std::nullopt;

@@ -52,9 +52,15 @@ struct Request {
     QString titleColour;
     QString secondaryColour;
     QString accentColour;
+    QString iconColour;
+    QString iconOverlay;  // the close button's press overlay, #aarrggbb
+    QStringList fontFamilies;  // the app's, first choice first; none: the system's
     int barHeight = 56;
+    int iconSize = 24;
     int titleSize = 17;
+    int titleWeight = 500;
     int bodySize = 15;
+    int bodyWeight = 400;
     QSize size;
     std::optional<QPoint> centre;  // where the app's window is, in screen coordinates
 };

@@ -1,6 +1,7 @@
 #include "features/auth/sign_in_browser_protocol.h"
 
-#include <QJsonDocument>
+#include "features/auth/web_program_messages.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
@@ -17,13 +18,9 @@ constexpr qsizetype kMaxTitle = 256;
 constexpr qsizetype kMaxStart = 8192;
 
 bool wellFormedScheme(const QString& scheme) {
-    static const QRegularExpression shape(QStringLiteral("^[a-z][a-z0-9+.-]{0,63}$"));
+    // Anchored at the very end: "$" alone lets a final line feed through.
+    static const QRegularExpression shape(QRegularExpression::anchoredPattern(QStringLiteral("[a-z][a-z0-9+.-]{0,63}")));
     return shape.match(scheme).hasMatch();
-}
-
-bool wellFormedColour(const QString& colour) {
-    static const QRegularExpression shape(QStringLiteral("^#[0-9a-fA-F]{6}$"));
-    return shape.match(colour).hasMatch();
 }
 
 std::optional<int> side(const QJsonValue& value) {
@@ -38,15 +35,13 @@ std::optional<int> side(const QJsonValue& value) {
 QByteArray encodePreparation(const QString& scheme) {
     QJsonObject o;
     o.insert(QStringLiteral("scheme"), scheme);
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<QString> decodePreparation(const QByteArray& line) {
-    if (line.size() > kMaxRequestBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject() || doc.object().size() != 1) return std::nullopt;
-    const QString scheme = doc.object().value(QStringLiteral("scheme")).toString();
+    const auto o = webprogram::messageObject(line, kMaxRequestBytes);
+    if (!o || o->size() != 1) return std::nullopt;
+    const QString scheme = o->value(QStringLiteral("scheme")).toString();
     if (!wellFormedScheme(scheme)) return std::nullopt;
     return scheme;
 }
@@ -63,15 +58,13 @@ QByteArray encodeRequest(const Request& request) {
         o.insert(QStringLiteral("centreX"), request.centre->x());
         o.insert(QStringLiteral("centreY"), request.centre->y());
     }
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+    return webprogram::messageLine(o);
 }
 
 std::optional<Request> decodeRequest(const QByteArray& bytes) {
-    if (bytes.size() > kMaxRequestBytes) return std::nullopt;
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    const QJsonObject o = doc.object();
+    const auto message = webprogram::messageObject(bytes, kMaxRequestBytes);
+    if (!message) return std::nullopt;
+    const QJsonObject& o = *message;
     Request r;
     const QString start = o.value(QStringLiteral("start")).toString();
     if (start.size() > kMaxStart) return std::nullopt;
@@ -86,7 +79,7 @@ std::optional<Request> decodeRequest(const QByteArray& bytes) {
     if (!width || !height) return std::nullopt;
     r.size = QSize(*width, *height);
     r.background = o.value(QStringLiteral("background")).toString();
-    if (!wellFormedColour(r.background)) return std::nullopt;
+    if (!webprogram::wellFormedColour(r.background)) return std::nullopt;
     const QJsonValue x = o.value(QStringLiteral("centreX"));
     const QJsonValue y = o.value(QStringLiteral("centreY"));
     if (x.isDouble() && y.isDouble() && std::abs(x.toDouble()) < 1e6 && std::abs(y.toDouble()) < 1e6)

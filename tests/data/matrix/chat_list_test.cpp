@@ -598,7 +598,8 @@ void ChatListHistory::reactionAloneFetchesTheMessageBeforeIt(bool group) {
     };
     ASSERT_TRUE(rowOf());
     EXPECT_FALSE(rowOf()->lastMessage) << "nothing while the page is on its way";
-    ASSERT_TRUE(spinUntil([&] { return rowOf()->lastMessage.has_value(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(rowOf()->lastMessage.has_value());
     const auto row = rowOf();
     EXPECT_EQ(row->lastMessage->text, "Hi there");
     EXPECT_EQ(row->lastMessage->senderName, "Anna Petrova");
@@ -1141,6 +1142,8 @@ TEST(ChatListChanges, AFirstListOfManyRoomsIsBuiltInSlicesAndToldWhole) {
     rig.list().tellChats();
     EXPECT_EQ(told.size(), toldBefore);
     EXPECT_EQ(rig.list().chats()->size(), std::size_t(kRooms));
-    mx::test::spinUntil([] { return false; }, 20);
+    // Whatever is left in flight, run to its end, tells no part either.
+    turn.stop();
+    EXPECT_TRUE(mx::test::runUntilIdle());
     for (const auto& rows : told) EXPECT_EQ(rows.size(), std::size_t(kRooms));
 }

@@ -104,7 +104,8 @@ TEST_F(MediaCacheTest, AnAskWaitingForItsTurnEndsWhenTheServiceGoes) {
     }(service->media().loadPicture(QStringLiteral("mxc://hs.test/p2")), ended, cancelled);
     EXPECT_FALSE(ended);
     service.reset();
-    EXPECT_TRUE(spinUntil([&] { return ended; }, 2000)) << "the ask waits for ever";
+    EXPECT_TRUE(runUntilIdle());
+    EXPECT_TRUE(ended) << "the ask waits for ever";
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(http->requestsTo("GET", kThumbnail).empty()) << "nothing was asked for a gone service";
 }
@@ -134,7 +135,8 @@ TEST_F(MediaCacheTest, AnAskOverTheTurnsShareIsResumedOnALaterTurn) {
             if (i % 2 == 1) uiWork();
             asks.push_back(asking(service->media().loadAvatar(QStringLiteral("mxc://hs.test/a%1").arg(i)), got[std::size_t(i)], ended));
         }
-        ASSERT_TRUE(spinUntil([&] { return ended == 2 * turn + 2; }, 2000)) << "the second ask of the turn waits for ever";
+        ASSERT_TRUE(settle());
+        ASSERT_EQ(ended, 2 * turn + 2) << "the second ask of the turn waits for ever";
     }
     EXPECT_EQ(http->requestsTo("GET", kThumbnail).size(), std::size_t(2 * kTurns));
     for (int i = 0; i < 2 * kTurns; ++i)
@@ -283,7 +285,7 @@ TEST_F(MediaCacheTest, ThumbnailsAreFetchedAFewAtATime) {
     http->hold("GET", kThumbnail);
     std::vector<QCoro::Task<std::optional<QByteArray>>> asks;
     for (int i = 0; i < 12; ++i) asks.push_back(service->media().loadImage(kRoom, QStringLiteral("$img%1").arg(i)));
-    spinUntil([&] { return media().thumbnailSlots().waiting() == 12 - Media::thumbnailsAtOnce; }, 2000);
+    ASSERT_TRUE(settle());
     http->waitForRequests([&] { return http->heldCount("GET", kThumbnail) == std::size_t(Media::thumbnailsAtOnce); }, 2000);
     EXPECT_EQ(http->heldCount("GET", kThumbnail), std::size_t(Media::thumbnailsAtOnce));
     EXPECT_EQ(media().thumbnailSlots().waiting(), 12 - Media::thumbnailsAtOnce);

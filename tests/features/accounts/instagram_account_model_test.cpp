@@ -5,8 +5,7 @@
 
 #include "features/accounts/instagram_account_model.h"
 
-#include "features/accounts/scripted_logins.h"
-#include "support/fake_clock.h"
+#include "features/accounts/account_rig.h"
 #include "support/gate.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +60,7 @@ BridgeStatus none() {
     return st;
 }
 
-struct Page {
-    scripted::Service service;
-    scripted::Bridge bridge;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct Page : scripted::AccountRig {
     // What the web login answers; held while the gate is set.
     std::optional<InstagramSession> signedIn;
     std::optional<ChatError> webFailure;
@@ -75,7 +71,7 @@ struct Page {
 
     void open() {
         model = std::make_unique<InstagramAccountModel>(
-            std::shared_ptr<ChatService>(&service, [](ChatService*) {}), bridge.controller, clock,
+            chat(), bridge.controller, clock,
             [this](InstagramStep step, InstagramProxy& proxy) { return web(std::move(step), proxy); });
         clock->advance(std::chrono::milliseconds(0));
         settle();
@@ -87,10 +83,6 @@ struct Page {
         if (webFailure) throw ChatException(*webFailure);
         co_return signedIn;
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    scripted::Logins& logins() { return service.logins; }
 };
 
 TEST(InstagramAccountModel, StateLineByLoginState) {

@@ -8,8 +8,11 @@
 #include "support/failure_of.h"
 #include "support/run_task.h"
 
+#include <QColor>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,6 +83,47 @@ TEST(InstagramWebLoginProtocolTest, TheRequestRoundTripsAndRefusesWhatIsMalforme
     EXPECT_FALSE(broken([](auto& r) { r.background = QStringLiteral("red;x"); }));
     EXPECT_FALSE(broken([](auto& r) { r.size = QSize(10, 10); }));
     EXPECT_FALSE(broken([](auto& r) { r.fields << QString(); }));
+}
+
+TEST(InstagramWebLoginProtocolTest, TheRequestCarriesTheAppsFontAndCloseGlyphColours) {
+    int closes = 0;
+    FakeProxy proxy(closes);
+    const instagramweb::Request request = instagramWebLoginRequest(nullptr, cookiesStep(), proxy);
+    ASSERT_FALSE(request.fontFamilies.isEmpty());
+    EXPECT_FALSE(request.fontFamilies.contains(QString()));
+    const auto back = decodeRequest(encodeRequest(request));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fontFamilies, request.fontFamilies);
+    EXPECT_EQ(back->titleWeight, request.titleWeight);
+    EXPECT_EQ(back->bodyWeight, request.bodyWeight);
+    EXPECT_EQ(back->iconSize, request.iconSize);
+    EXPECT_EQ(back->iconColour, request.iconColour);
+    EXPECT_EQ(back->iconOverlay, request.iconOverlay);
+    EXPECT_EQ(QColor(back->iconOverlay).alpha(), QColor(request.iconOverlay).alpha()) << "the overlay keeps its alpha";
+
+    struct Row {
+        const char* name;
+        std::function<void(instagramweb::Request&)> change;
+        bool read;
+    };
+    const Row table[] = {
+        {"no family: the system's font", [](auto& r) { r.fontFamilies.clear(); }, true},
+        {"an empty family", [](auto& r) { r.fontFamilies << QString(); }, false},
+        {"a family too long", [](auto& r) { r.fontFamilies << QString(129, QLatin1Char('f')); }, false},
+        {"too many families", [](auto& r) { r.fontFamilies = QStringList(9, QStringLiteral("Roboto")); }, false},
+        {"eight families", [](auto& r) { r.fontFamilies = QStringList(8, QStringLiteral("Roboto")); }, true},
+        {"a weight of nothing", [](auto& r) { r.titleWeight = 0; }, false},
+        {"a weight past the heaviest", [](auto& r) { r.bodyWeight = 1001; }, false},
+        {"an icon too small", [](auto& r) { r.iconSize = 4; }, false},
+        {"an icon colour that is not one", [](auto& r) { r.iconColour = QStringLiteral("blue"); }, false},
+        {"an overlay without its alpha", [](auto& r) { r.iconOverlay = QStringLiteral("#d6e6fb"); }, false},
+        {"an overlay with its alpha", [](auto& r) { r.iconOverlay = QStringLiteral("#1ed6e6fb"); }, true},
+    };
+    for (const Row& row : table) {
+        instagramweb::Request r = request;
+        row.change(r);
+        EXPECT_EQ(decodeRequest(encodeRequest(r)).has_value(), row.read) << row.name;
+    }
 }
 
 TEST(InstagramWebLoginProtocolTest, TheSessionLineKeepsOnlyAskedNonEmptyCookiesAndACleanUserAgent) {

@@ -5,8 +5,7 @@
 
 #include "features/accounts/whatsapp_account_model.h"
 
-#include "features/accounts/scripted_logins.h"
-#include "support/fake_clock.h"
+#include "features/accounts/account_rig.h"
 #include "support/gate.h"
 #include "support/run_task.h"
 
@@ -44,10 +43,7 @@ BridgeStatus empty() {
 
 WhatsAppStep phoneStep() { return {QStringLiteral("L1"), QStringLiteral("fi.mau.whatsapp.login.phone"), QStringLiteral("t1")}; }
 
-struct Page {
-    scripted::Service service;
-    scripted::Bridge bridge;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct Page : scripted::AccountRig {
     struct Opened {
         WhatsAppStep step;
         QString phone;
@@ -66,7 +62,7 @@ struct Page {
     }
     void make() {
         model = std::make_unique<WhatsAppAccountModel>(
-            std::shared_ptr<ChatService>(&service, [](ChatService*) {}), bridge.controller, clock,
+            chat(), bridge.controller, clock,
             [this](WhatsAppStep step, QString phone, std::optional<QString> reconnectId) -> QCoro::Task<void> {
                 opened.push_back({step, phone, reconnectId});
                 return untilClosed();
@@ -76,11 +72,6 @@ struct Page {
     QCoro::Task<void> untilClosed() {
         if (loginPageOpen) co_await *loginPageOpen;
     }
-    // Lets the bridge's answer in flight arrive.
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    scripted::Logins& logins() { return service.logins; }
 };
 
 TEST(WhatsAppAccountModel, BodyFollowsTheBridgeView) {

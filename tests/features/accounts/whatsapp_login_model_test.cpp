@@ -5,8 +5,7 @@
 
 #include "features/accounts/whatsapp_login_model.h"
 
-#include "features/accounts/scripted_logins.h"
-#include "support/fake_clock.h"
+#include "features/accounts/account_rig.h"
 #include "support/gate.h"
 
 #include <gtest/gtest.h>
@@ -32,23 +31,17 @@ WhatsAppStep doneStep() {
             WhatsAppStepKind::done, QString(), QStringLiteral("u1")};
 }
 
-struct Page {
-    scripted::Service service;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct Page : scripted::LoginRig {
     std::vector<bool> finished;
     std::unique_ptr<WhatsAppLoginModel> model;
 
     void open(WhatsAppStep first, QString phone = QString(), std::optional<QString> reconnectId = std::nullopt) {
-        model = std::make_unique<WhatsAppLoginModel>(std::shared_ptr<ChatService>(&service, [](ChatService*) {}),
+        model = std::make_unique<WhatsAppLoginModel>(chat(),
                                                      clock, std::move(first), std::move(phone),
                                                      std::move(reconnectId));
         model->setOnFinished([this](bool linked) { finished.push_back(linked); });
         model->start();
     }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    scripted::Logins& logins() { return service.logins; }
 };
 
 TEST(WhatsAppLoginModel, PhoneThenCodeThenDone) {

@@ -7,11 +7,10 @@
 
 #include "base/registry/registry.h"
 #include "data/providers.h"
+#include "features/accounts/account_rig.h"
 #include "features/accounts/phone_view.h"
-#include "features/accounts/scripted_logins.h"
 #include "features/accounts/whatsapp_code_boxes.h"
 #include "features/accounts/whatsapp_code_view.h"
-#include "support/fake_clock.h"
 #include "support/gate.h"
 #include "widgets/chat_pane.h"
 
@@ -28,22 +27,7 @@ namespace whatsapp_login_screen {
 
 using accounts::WhatsAppLoginScreen;
 
-Countries sampleCountries() {
-    Country ru;
-    ru.iso = QStringLiteral("RU");
-    ru.code = QStringLiteral("7");
-    ru.en = QStringLiteral("Russia");
-    ru.ru = QStringLiteral("Россия");
-    ru.pattern = QStringLiteral("XXX XXX XX XX");
-    ru.main = true;
-    Country gb;
-    gb.iso = QStringLiteral("GB");
-    gb.code = QStringLiteral("44");
-    gb.en = QStringLiteral("United Kingdom");
-    gb.ru = QStringLiteral("Великобритания");
-    gb.pattern = QStringLiteral("XXXX XXXXXX");
-    return {ru, gb};
-}
+using scripted::sampleCountries;
 
 WhatsAppStep phoneStep() {
     return {QStringLiteral("L1"), QStringLiteral("fi.mau.whatsapp.login.phone"), QStringLiteral("t1"),
@@ -64,16 +48,14 @@ QCoro::Task<Countries> countriesOrNever(std::optional<Countries> countries) {
     co_return countries.value_or(Countries{});
 }
 
-struct Rig {
-    scripted::Service service;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct Rig : scripted::LoginRig {
     std::unique_ptr<ProviderContainer> container;
     PageStack stack;
     WhatsAppLoginScreen* page = nullptr;
 
     explicit Rig(std::optional<Countries> countries = sampleCountries()) {
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(&service, [](ChatService*) {})),
+            chatServiceProvider.overrideWithValue(chat()),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             countriesProvider.overrideWith([countries](Ref&) { return countriesOrNever(countries); }),
         });
@@ -85,9 +67,6 @@ struct Rig {
         stack.push(page, QStringLiteral("whatsapp-login"));
         stack.show();
         settle();
-    }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     QLineEdit* code() const { return page->phoneView()->codeField(); }
     QLineEdit* number() const { return page->phoneView()->phoneField(); }

@@ -4,14 +4,10 @@
 
 #include "base/registry/registry.h"
 #include "data/bridges/bridge_providers.h"
-#include "data/countries.h"
 #include "data/providers.h"
+#include "features/accounts/account_rig.h"
 #include "features/accounts/instagram_web_login.h"
-#include "features/accounts/scripted_logins.h"
-#include "support/fake_clock.h"
 #include "widgets/chat_pane.h"
-
-#include <QCoreApplication>
 
 #include <memory>
 
@@ -38,22 +34,7 @@ inline BridgeStatus noLogin() {
     return s;
 }
 
-inline Countries sampleCountries() {
-    Country ru;
-    ru.iso = QStringLiteral("RU");
-    ru.code = QStringLiteral("7");
-    ru.en = QStringLiteral("Russia");
-    ru.ru = QStringLiteral("Россия");
-    ru.pattern = QStringLiteral("XXX XXX XX XX");
-    ru.main = true;
-    Country gb;
-    gb.iso = QStringLiteral("GB");
-    gb.code = QStringLiteral("44");
-    gb.en = QStringLiteral("United Kingdom");
-    gb.ru = QStringLiteral("Великобритания");
-    gb.pattern = QStringLiteral("XXXX XXXXXX");
-    return {ru, gb};
-}
+using scripted::sampleCountries;
 
 inline QCoro::Task<Countries> countriesNow(Countries countries) { co_return countries; }
 
@@ -65,10 +46,7 @@ struct WebLogin final : InstagramWebLogin {
     }
 };
 
-struct Rig {
-    scripted::Service service;
-    scripted::Bridge bridge;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+struct Rig : scripted::AccountRig {
     std::shared_ptr<WebLogin> web = std::make_shared<WebLogin>();
     std::unique_ptr<ProviderContainer> container;
     PageStack stack;
@@ -76,7 +54,7 @@ struct Rig {
     explicit Rig(ChatNetwork network, bool webLogin = true) {
         const auto& provider = network == ChatNetwork::whatsapp ? whatsappProvider : instagramProvider;
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(&service, [](ChatService*) {})),
+            chatServiceProvider.overrideWithValue(chat()),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             provider.overrideWithValue(bridge.controller),
             countriesProvider.overrideWith([](Ref&) { return countriesNow(sampleCountries()); }),
@@ -94,9 +72,6 @@ struct Rig {
         clock->advance(std::chrono::milliseconds(0));
         settle();
         return page;
-    }
-    void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
     template <class W = QWidget>
     W* find(const QString& key) const {

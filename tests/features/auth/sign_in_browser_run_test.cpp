@@ -334,6 +334,7 @@ TEST(SignInBrowserRunTest, ThePreparationCarriesTheSchemeAndNothingElse) {
         "not json",
         R"({"scheme":"com.vantor.chat:x"})",
         R"({"scheme":""})",
+        R"({"scheme":"com.vantor.chat\n"})",
         // An address never travels ahead of the tap.
         R"({"scheme":"com.vantor.chat","start":"https://id.example.org/auth/google?app_nonce=n"})",
         QByteArray(sb::kMaxRequestBytes + 1, ' '),

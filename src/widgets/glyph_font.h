@@ -1,0 +1,140 @@
+#pragma once
+// The app's icon font: the glyphs of the Material icon font (Debian's
+// fonts-material-design-icons-iconfont) the app uses, named as the icon set
+// names them and looked up in one table, and their drawing. Needs only Qt
+// Gui, so that the app's helper programs draw the same glyphs
+// (widgets/glyphs.h holds the rest of the app's icons).
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QRectF>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+#include <span>
+
+class QAbstractButton;
+class QPainter;
+
+namespace tolm {
+
+// Every icon of the font the app uses: X(identifier, name, code point).
+#define TOLM_GLYPHS(X) \
+    X(close, "close", 0xE5CD) \
+    X(arrow_back, "arrow_back", 0xE5C4) \
+    X(more_vert, "more_vert", 0xE5D4) \
+    X(menu, "menu", 0xE5D2) \
+    X(check, "check", 0xE5CA) \
+    X(calendar_today, "calendar_today", 0xE935) \
+    X(edit, "edit", 0xE3C9) \
+    X(content_copy, "content_copy", 0xE14D) \
+    X(forward, "forward", 0xE154) \
+    X(delete_, "delete", 0xE872) \
+    X(delete_outline, "delete_outline", 0xE92E) \
+    X(photo_camera, "photo_camera", 0xE412) \
+    X(camera_alt, "camera_alt", 0xE3B0) \
+    X(photo, "photo", 0xE410) \
+    X(photo_library, "photo_library", 0xE413) \
+    X(insert_drive_file, "insert_drive_file", 0xE24D) \
+    X(location_on, "location_on", 0xE0C8) \
+    X(person_outline, "person_outline", 0xE7FF) \
+    X(person_off, "person_off", 0xE510) \
+    X(poll, "poll", 0xE801) \
+    X(attach_file, "attach_file", 0xE226) \
+    X(link, "link", 0xE157) \
+    X(sentiment_satisfied, "sentiment_satisfied", 0xE813) \
+    X(send, "send", 0xE163) \
+    X(mic, "mic", 0xE029) \
+    X(reply, "reply", 0xE15E) \
+    X(keyboard_return, "keyboard_return", 0xE31B) \
+    X(play_arrow, "play_arrow", 0xE037) \
+    X(crop, "crop", 0xE3BE) \
+    X(draw, "draw", 0xE746) \
+    X(push_pin, "push_pin", 0xF10D) \
+    X(volume_off, "volume_off", 0xE04F) \
+    X(volume_up, "volume_up", 0xE050) \
+    X(archive, "archive", 0xE149) \
+    X(unarchive, "unarchive", 0xE169) \
+    X(schedule, "schedule", 0xE8B5) \
+    X(search, "search", 0xE8B6) \
+    X(folder, "folder", 0xE2C7) \
+    X(folder_copy, "folder_copy", 0xEBBD) \
+    X(group, "group", 0xE7EF) \
+    X(campaign, "campaign", 0xEF49) \
+    X(smart_toy, "smart_toy", 0xF06C) \
+    X(chat, "chat", 0xE0B7) \
+    X(chat_bubble_outline, "chat_bubble_outline", 0xE0CB) \
+    X(add, "add", 0xE145) \
+    X(add_circle_outline, "add_circle_outline", 0xE148) \
+    X(remove_circle_outline, "remove_circle_outline", 0xE15D) \
+    X(chevron_right, "chevron_right", 0xE5CC) \
+    X(chevron_left, "chevron_left", 0xE5CB) \
+    X(expand_more, "expand_more", 0xE5CF) \
+    X(keyboard_arrow_down, "keyboard_arrow_down", 0xE313) \
+    X(drag_handle, "drag_handle", 0xE25D) \
+    X(lock, "lock", 0xE897) \
+    X(lock_open, "lock_open", 0xE898) \
+    X(done_all, "done_all", 0xE877) \
+    X(tune, "tune", 0xE429) \
+    X(help_outline, "help_outline", 0xE8FD) \
+    X(broken_image, "broken_image", 0xE3AD) \
+    X(person, "person", 0xE7FD) \
+    X(people, "people", 0xE7FB) \
+    X(bookmark, "bookmark", 0xE866) \
+    X(mark_chat_read, "mark_chat_read", 0xF18B) \
+    X(mark_chat_unread, "mark_chat_unread", 0xF189) \
+    X(cleaning_services, "cleaning_services", 0xF0FF) \
+    X(folder_off, "folder_off", 0xEB83) \
+    X(create_new_folder, "create_new_folder", 0xE2CC) \
+    X(playlist_add, "playlist_add", 0xE03B) \
+    X(playlist_remove, "playlist_remove", 0xEB80) \
+    X(notifications_off, "notifications_off", 0xE7F6) \
+    X(logout, "logout", 0xE9BA) \
+    X(error_outline, "error_outline", 0xE001) \
+    X(settings, "settings", 0xE8B8) \
+    X(person_add, "person_add", 0xE7FE) \
+    X(phone_in_talk, "phone_in_talk", 0xE61D) \
+    X(priority_high, "priority_high", 0xE645) \
+    X(visibility_off, "visibility_off", 0xE8F5) \
+    X(title, "title", 0xE264)
+
+enum class Glyph : char16_t {
+#define TOLM_GLYPH_ENUM(id, name, code) id = code,
+    TOLM_GLYPHS(TOLM_GLYPH_ENUM)
+#undef TOLM_GLYPH_ENUM
+};
+
+// Every glyph of the table, in table order.
+std::span<const Glyph> allGlyphs();
+// The icon set's name of a glyph ("more_vert").
+QString glyphName(Glyph glyph);
+// The glyph of an icon set name; a style suffix ("_outlined", "_rounded",
+// "_sharp") falls back to the one style the font has. None when unknown.
+std::optional<Glyph> glyphNamed(QStringView name);
+// The glyph as text in the icon font.
+QString glyphText(Glyph glyph);
+
+// Where Debian installs the icon font.
+QString iconFontPath();
+// The font's family; the font file is loaded on the first call (on the UI
+// thread, when the first icon is drawn), not at start-up.
+const QString& iconFontFamily();
+// The icon font at a pixel size (an icon of size 24 is 24 pixels square).
+QFont glyphFont(double pixelSize);
+
+// Paints the glyph size pixels square, centred in box, in color.
+void paintGlyph(QPainter& painter, const QRectF& box, Glyph glyph, const QColor& color, double size = 24);
+// Shows the glyph as a button's face (its colour is the button's text colour).
+void setButtonGlyph(QAbstractButton* button, Glyph glyph, double size = 24);
+// The glyph as an icon (menu entries), size pixels square in color.
+QIcon glyphIcon(Glyph glyph, const QColor& color, double size = 24);
+
+// An icon button's face: the round press overlay while it is down or
+// under the pointer, then the glyph (dimmed when disabled) unless its text
+// was cleared.
+void paintGlyphFace(QPainter& painter, const QAbstractButton& button, Glyph glyph, double size, const QColor& color,
+                    const QColor& overlay);
+
+} // namespace tolm
