@@ -140,6 +140,13 @@ std::optional<std::int64_t> integer(const J& object, const char* key) {
     return v ? integer(*v) : std::nullopt;
 }
 
+// A count: a whole number of 1 or more, else 0.
+template <class J>
+std::int64_t count(const J& object, const char* key) {
+    const auto n = integer(object, key);
+    return n && *n >= 1 ? *n : 0;
+}
+
 template <class J>
 std::optional<double> number(const J& value) {
     if (!value.is_number()) return std::nullopt;

@@ -39,9 +39,7 @@ void throwBotFailure(const BridgeRefused& refused) {
 
 namespace {
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using json::str;
 
 Json keyBody(const QString& roomId, const QString& eventId, const TelegramButton& key) {
     return {{"room_id", str(roomId)}, {"event_id", str(eventId)}, {"row", key.row}, {"col", key.column}};

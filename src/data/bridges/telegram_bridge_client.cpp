@@ -16,9 +16,7 @@ namespace {
 
 using Json = nlohmann::json;
 
-std::string str(const QString& text) {
-    return text.toStdString();
-}
+using json::str;
 
 QUrlQuery loginQuery(const std::optional<QString>& loginId) {
     QUrlQuery query;

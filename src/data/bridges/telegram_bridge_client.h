@@ -78,6 +78,9 @@ TelegramMembers parseTelegramMembers(const nlohmann::json& answer);
 // The wire name of a filter: all, admins, bots, restricted, banned.
 const char* memberFilterKey(TelegramMemberFilter filter);
 
+// The bridge's name in failure texts ("telegram: ...").
+inline const QString kTelegramBridge = QStringLiteral("telegram");
+
 class TelegramBridgeClient final : public BridgeClient {
 public:
     static constexpr std::chrono::seconds kTimeout{75};

@@ -36,19 +36,17 @@ namespace {
 
 using Json = nlohmann::json;
 
-const QString kTelegram = QStringLiteral("telegram");
-
 // 429 M_LIMIT_EXCEEDED with a retry time is the discussion's slow mode; the
 // kind needs that time, so it cannot be a table row.
 void commentsFailure(const BridgeRefused& refused) {
     if (refused.status == 429 && refused.errcode == QLatin1String("M_LIMIT_EXCEEDED"))
         if (auto wait = retryAfterOf(refused))
-            throw ChatException(ChatError::commentsSlowMode, refusalText(refused, kTelegram), wait);
-    throwRefusal(refused, refusals::telegramComments, kTelegram);
+            throw ChatException(ChatError::commentsSlowMode, refusalText(refused, kTelegramBridge), wait);
+    throwRefusal(refused, refusals::telegramComments, kTelegramBridge);
 }
 
 void joinFailure(const BridgeRefused& refused) {
-    throwRefusal(refused, refusals::telegramCommentsJoin, kTelegram);
+    throwRefusal(refused, refusals::telegramCommentsJoin, kTelegramBridge);
 }
 
 void needObject(const Json& answer) {
@@ -80,7 +78,7 @@ QCoro::Task<std::optional<std::vector<PostCounters>>> postCounters(const Telegra
     }
     if (refused) {
         if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return std::nullopt;
-        throwRefusal(*refused, refusals::telegram, kTelegram);
+        throwRefusal(*refused, refusals::telegram, kTelegramBridge);
     }
     needObject(answer);
     co_return parsePostCounters(answer);

@@ -32,14 +32,12 @@ namespace {
 
 using Json = nlohmann::json;
 
-const QString kTelegram = QStringLiteral("telegram");
-
 void createFailure(const BridgeRefused& refused) {
-    throwRefusal(refused, refusals::telegramPollCreate, kTelegram);
+    throwRefusal(refused, refusals::telegramPollCreate, kTelegramBridge);
 }
 
 void voteFailure(const BridgeRefused& refused) {
-    throwRefusal(refused, refusals::telegramVote, kTelegram);
+    throwRefusal(refused, refusals::telegramVote, kTelegramBridge);
 }
 
 Json idList(const QStringList& ids, std::size_t most) {

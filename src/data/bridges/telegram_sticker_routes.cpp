@@ -15,7 +15,6 @@ const RefusalTable telegramStickers{
 } // namespace refusals
 
 namespace {
-const QString kTelegram = QStringLiteral("telegram");
 }
 
 QCoro::Task<TelegramStickerSets> telegramStickerSets(const TelegramBridgeClient& client,
@@ -28,7 +27,7 @@ QCoro::Task<TelegramStickerSets> telegramStickerSets(const TelegramBridgeClient&
     } catch (const BridgeRefused& e) {
         refused = e;
     }
-    if (refused) throwRefusal(*refused, refusals::telegramStickers, kTelegram);
+    if (refused) throwRefusal(*refused, refusals::telegramStickers, kTelegramBridge);
     if (!answer.is_object()) throw ChatException(ChatError::unknown, QStringLiteral("telegram: not an object"));
     co_return TelegramStickerSets::fromJson(answer);
 }
@@ -44,7 +43,7 @@ QCoro::Task<std::vector<EmojiGroup>> telegramEmojiGroups(const TelegramBridgeCli
     }
     if (refused) {
         if (isMissingRoute(*refused, MissingRoute::anyNotFound)) co_return std::vector<EmojiGroup>{};
-        throwRefusal(*refused, refusals::telegram, kTelegram);
+        throwRefusal(*refused, refusals::telegram, kTelegramBridge);
     }
     co_return emojiGroupsOf(answer);
 }

@@ -17,8 +17,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-const QString kTelegram = QStringLiteral("telegram");
-
 ChatException unknownAs(const char* text) {
     return ChatException(ChatError::unknown, QString::fromLatin1(text));
 }
@@ -81,7 +79,7 @@ QByteArray readWhole(const QString& path) {
 } // namespace
 
 void throwStoryFailure(const BridgeRefused& refused, const QDateTime& now) {
-    const QString text = refusalText(refused, kTelegram);
+    const QString text = refusalText(refused, kTelegramBridge);
     const QString& code = refused.errcode;
     if (refused.status == 404 && code == QLatin1String("VANTOR.STORY_NOT_FOUND"))
         throw ChatException(ChatError::storyGone, text);
@@ -131,6 +129,29 @@ namespace {
 QDateTime utcNow(const Clock& clock) {
     return clock.now().toUTC();
 }
+
+// The answer or the bridge's refusal; any other fault but a ChatException
+// or a cancel is network.
+struct Asked {
+    Json answer;
+    std::optional<BridgeRefused> refused;
+};
+
+QCoro::Task<Asked> asking(QCoro::Task<Json> call) {
+    Asked out;
+    try {
+        out.answer = co_await std::move(call);
+    } catch (const BridgeRefused& e) {
+        out.refused = e;
+    } catch (const ChatException&) {
+        throw;
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
+    }
+    co_return out;
+}
 } // namespace
 
 // Every failure of a story route is a ChatException: a refusal read by the
@@ -138,61 +159,29 @@ QDateTime utcNow(const Clock& clock) {
 QCoro::Task<Json> TelegramStoryRoutes::post(QStringList route, std::optional<QString> loginId, Json body) const {
     route.prepend(QStringLiteral("stories"));
     const std::shared_ptr<Clock> clock = setup_.clock;
-    std::optional<BridgeRefused> refused;
-    try {
-        auto sent = client_.post(std::move(route), std::move(loginId), std::move(body));
-        Json answer = co_await std::move(sent);
-        co_return answer;
-    } catch (const BridgeRefused& e) {
-        refused = e;
-    } catch (const ChatException&) {
-        throw;
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
-    }
-    throwStoryFailure(*refused, utcNow(*clock));
+    auto asked = asking(client_.post(std::move(route), std::move(loginId), std::move(body)));
+    Asked got = co_await std::move(asked);
+    if (got.refused) throwStoryFailure(*got.refused, utcNow(*clock));
+    co_return std::move(got.answer);
 }
 
 QCoro::Task<Json> TelegramStoryRoutes::get(QStringList route, std::optional<QString> loginId) const {
     route.prepend(QStringLiteral("stories"));
     const std::shared_ptr<Clock> clock = setup_.clock;
-    std::optional<BridgeRefused> refused;
-    try {
-        auto sent = client_.get(std::move(route), std::move(loginId));
-        Json answer = co_await std::move(sent);
-        co_return answer;
-    } catch (const BridgeRefused& e) {
-        refused = e;
-    } catch (const ChatException&) {
-        throw;
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
-    }
-    throwStoryFailure(*refused, utcNow(*clock));
+    auto asked = asking(client_.get(std::move(route), std::move(loginId)));
+    Asked got = co_await std::move(asked);
+    if (got.refused) throwStoryFailure(*got.refused, utcNow(*clock));
+    co_return std::move(got.answer);
 }
 
 // ---- hidden peers
 
 QCoro::Task<TelegramStories> TelegramStoryRoutes::hiddenStories(std::optional<QString> loginId) const {
-    Json answer;
     const std::shared_ptr<Clock> clock = setup_.clock;
-    std::optional<BridgeRefused> refused;
-    try {
-        auto asked = client_.get({QStringLiteral("stories"), QStringLiteral("hidden")}, std::move(loginId));
-        answer = co_await std::move(asked);
-    } catch (const BridgeRefused& e) {
-        refused = e;
-    } catch (const ChatException&) {
-        throw;
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
-    }
+    auto asked = asking(client_.get({QStringLiteral("stories"), QStringLiteral("hidden")}, std::move(loginId)));
+    Asked got = co_await std::move(asked);
+    const std::optional<BridgeRefused>& refused = got.refused;
+    const Json& answer = got.answer;
     if (refused) {
         if (isMissingRoute(*refused, MissingRoute::withBadRequest)) co_return TelegramStories{};
         throwStoryFailure(*refused, utcNow(*clock));
@@ -311,21 +300,11 @@ QCoro::Task<std::int64_t> TelegramStoryRoutes::postStory(StoryDraft draft, std::
 }
 
 QCoro::Task<TelegramStoryPeer> TelegramStoryRoutes::selfStories(std::optional<QString> loginId) const {
-    Json answer;
     const std::shared_ptr<Clock> clock = setup_.clock;
-    std::optional<BridgeRefused> refused;
-    try {
-        auto asked = client_.get({QStringLiteral("stories"), QStringLiteral("self")}, std::move(loginId));
-        answer = co_await std::move(asked);
-    } catch (const BridgeRefused& e) {
-        refused = e;
-    } catch (const ChatException&) {
-        throw;
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ChatException(ChatError::network, QString::fromUtf8(e.what()));
-    }
+    auto asked = asking(client_.get({QStringLiteral("stories"), QStringLiteral("self")}, std::move(loginId)));
+    Asked got = co_await std::move(asked);
+    const std::optional<BridgeRefused>& refused = got.refused;
+    const Json& answer = got.answer;
     if (refused) {
         if (refused->status == 400 && refused->errcode == QLatin1String("M_INVALID_PARAM"))
             throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram: no self"));

@@ -1,6 +1,7 @@
 #include "data/telegram/bot_markup_reader.h"
 
 #include "base/json_read.h"
+#include "data/telegram/telegram_bot_answers.h"
 
 #include <QUrl>
 
@@ -15,16 +16,6 @@ namespace {
 constexpr int kMaxRows = 100;
 constexpr int kMaxKeysInRow = 8;
 
-// Runs of white space as one blank, trimmed, cut to limit code points.
-QString oneLine(const QString& text, int limit) {
-    const QString line = text.simplified();
-    int points = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i].isLowSurrogate()) continue;
-        if (++points > limit) return line.left(i);
-    }
-    return line;
-}
 
 
 TelegramButtonKind inlineKind(const Json& key, std::optional<QString>& url, std::optional<QString>& copy) {
@@ -87,7 +78,7 @@ std::optional<TelegramButton> telegramButtonOf(const Json& value, int row, int c
     }
     button.kind = inlineKind(value, button.url, button.copyText);
     if (button.kind == TelegramButtonKind::switchInline) {
-        button.query = oneLine(json::text(value, "query").value_or(QString()), 256);
+        button.query = oneLineOf(json::text(value, "query").value_or(QString()), 256);
         button.sameChat = json::isTrue(value, "same_peer");
     }
     return button;
@@ -122,7 +113,7 @@ std::optional<TelegramMarkup> telegramMarkupOf(const Json& content) {
     if (!markup.inlineKeyboard) {
         markup.oneTime = json::isTrue(*v, "one_time");
         if (auto placeholder = json::text(*v, "placeholder"); placeholder && !placeholder->isEmpty())
-            markup.placeholder = oneLine(*placeholder, 64);
+            markup.placeholder = oneLineOf(*placeholder, 64);
     }
     return markup;
 }

@@ -36,11 +36,6 @@ std::optional<QString> words(const Json& object, const char* key, int limit) {
     return firstCodePoints(trimmed, limit);
 }
 
-// Runs of white space as one blank, trimmed, cut to limit code points.
-QString oneLine(const QString& text, int limit) {
-    return firstCodePoints(text.simplified(), limit);
-}
-
 std::vector<BotCommand> commandsOf(const Json& list) {
     std::vector<BotCommand> out;
     if (!list.is_array()) return out;
@@ -50,7 +45,7 @@ std::vector<BotCommand> commandsOf(const Json& list) {
         const auto command = json::text(entry, "command");
         if (!command || !isUsername(*command)) continue;
         const auto description = json::text(entry, "description");
-        out.push_back({command->toLower(), description ? oneLine(*description, 256) : QString()});
+        out.push_back({command->toLower(), description ? oneLineOf(*description, 256) : QString()});
     }
     return out;
 }
@@ -60,7 +55,7 @@ std::optional<ChatBot> chatBotOf(const Json& entry) {
     if (!peer || peer->isEmpty()) return std::nullopt;
     ChatBot bot;
     bot.peer = *peer;
-    bot.name = oneLine(json::text(entry, "name").value_or(QString()), 64);
+    bot.name = oneLineOf(json::text(entry, "name").value_or(QString()), 64);
     if (auto username = json::text(entry, "username"); username && isUsername(*username)) bot.username = *username;
     if (auto avatar = json::text(entry, "avatar"); avatar && avatar->startsWith(QLatin1String("mxc://")))
         bot.avatar = std::move(avatar);
@@ -144,6 +139,14 @@ TelegramBotStart telegramBotStartOf(const Json& answer) {
     if (const Json* id = json::member(answer, "id")) out.peer = telegramBotPeer(*id);
     if (auto room = json::text(answer, "room"); room && !room->isEmpty()) out.room = std::move(room);
     return out;
+}
+
+} // namespace tolm
+
+namespace tolm {
+
+QString oneLineOf(const QString& text, int limit) {
+    return firstCodePoints(text.simplified(), limit);
 }
 
 } // namespace tolm

@@ -87,5 +87,7 @@ TelegramBotStart telegramBotStartOf(const nlohmann::json& answer);
 
 // The first limit code points of text (the whole text when shorter).
 QString firstCodePoints(const QString& text, int limit);
+// Runs of white space as one blank, trimmed, cut to limit code points.
+QString oneLineOf(const QString& text, int limit);
 
 } // namespace tolm

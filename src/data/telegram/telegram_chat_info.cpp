@@ -100,10 +100,10 @@ nlohmann::json memberRightsJson(const TelegramMemberRights& rights) {
 }
 
 std::optional<TelegramChatKind> telegramChatKindNamed(const QString& name) {
-    using K = TelegramChatKind;
-    static const std::pair<const char*, K> kinds[] = {{"user", K::user},           {"group", K::group},
-                                                      {"supergroup", K::supergroup}, {"forum", K::forum},
-                                                      {"channel", K::channel},     {"bot", K::bot}};
+    using Named = TelegramChatKind;
+    static const std::pair<const char*, Named> kinds[] = {
+        {"user", Named::user},       {"group", Named::group},     {"supergroup", Named::supergroup},
+        {"forum", Named::forum},     {"channel", Named::channel}, {"bot", Named::bot}};
     for (const auto& [n, k] : kinds)
         if (name == QLatin1String(n)) return k;
     return std::nullopt;

@@ -51,15 +51,6 @@ bool PollResults::voted() const {
     return std::any_of(answers.begin(), answers.end(), [](const PollAnswerVotes& a) { return a.chosen; });
 }
 
-namespace {
-
-std::int64_t countOf(const nlohmann::json& object, const char* key) {
-    const auto n = json::integer(object, key);
-    return n && *n >= 1 ? *n : 0;
-}
-
-} // namespace
-
 std::optional<PollResults> PollResults::tryParse(const nlohmann::json& value) {
     if (!value.is_object()) return std::nullopt;
     const auto eventId = json::text(value, "event_id");
@@ -72,7 +63,7 @@ std::optional<PollResults> PollResults::tryParse(const nlohmann::json& value) {
             if (!option) continue;
             PollAnswerVotes votes;
             votes.option = *option;
-            votes.voters = countOf(entry, "voters");
+            votes.voters = json::count(entry, "voters");
             votes.chosen = json::isTrue(entry, "chosen");
             votes.correct = json::boolean(entry, "correct");
             out.answers.push_back(std::move(votes));
@@ -87,7 +78,7 @@ std::optional<PollResults> PollResults::tryParse(const nlohmann::json& value) {
                 voter.avatar = avatar;
             out.recent.push_back(std::move(voter));
         }
-    out.total = countOf(value, "total");
+    out.total = json::count(value, "total");
     if (auto solution = json::text(value, "solution"); solution && !solution->trimmed().isEmpty())
         out.solution = solution->trimmed();
     out.closed = json::isTrue(value, "closed");

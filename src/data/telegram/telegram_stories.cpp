@@ -31,11 +31,6 @@ std::optional<QDateTime> secondsAt(const Json& o, const char* key) {
     return QDateTime::fromSecsSinceEpoch(*s, Qt::UTC);
 }
 
-std::int64_t countOf(const Json& o, const char* key) {
-    const auto n = json::integer(o, key);
-    return n && *n > 0 ? *n : 0;
-}
-
 bool isWebAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -240,7 +235,7 @@ std::optional<StoryPrivacy> StoryPrivacy::tryParse(const Json& value) {
 
 std::optional<StoryViews> StoryViews::tryParse(const Json& value) {
     if (!value.is_object()) return std::nullopt;
-    StoryViews v{countOf(value, "views"), countOf(value, "reactions"), countOf(value, "forwards"), {}};
+    StoryViews v{json::count(value, "views"), json::count(value, "reactions"), json::count(value, "forwards"), {}};
     if (const Json* recent = json::member(value, "recent"); recent && recent->is_array())
         for (const Json& e : *recent) {
             if (v.recent.size() >= 3) break;
