@@ -3,6 +3,7 @@
 // service's Matrix client gives the bridge its device, the login runs step
 // by step, and the new account's chats arrive through real syncs.
 
+#include "data/bridge_integration/bridge_account_live.h"
 #include "data/chat_service.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
@@ -16,26 +17,9 @@ using nlohmann::json;
 namespace tolm::test {
 namespace {
 
-class NetworkLoginsLive : public HomeserverTest {
+class NetworkLoginsLive : public BridgeAccountLive {
 protected:
-    void SetUp() override {
-        HomeserverTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs());
-        rig = std::make_unique<ServiceRig>(hs());
-        rig->chatHost = fake->base();
-        run(rig->make().session().init());
-        localpart = Homeserver::uniqueLocalpart(QStringLiteral("nl"));
-        rig->signIn(localpart);
-        userId = hs().userIdOf(localpart);
-        feed = rig->service->chatList().watchChats();
-        watch = feed->listen([this](const ChatRows& rows) { last = rows; });
-    }
-    void TearDown() override {
-        watch.cancel();
-        feed.reset();
-        rig.reset();
-    }
+    NetworkLoginsLive() : BridgeAccountLive(QStringLiteral("nl")) {}
 
     NetworkLoginOps& logins() { return rig->service->networkLogins(); }
 
@@ -47,13 +31,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<FakeBridge> fake;
-    std::unique_ptr<ServiceRig> rig;
-    QString localpart;
-    QString userId;
-    std::shared_ptr<Feed<ChatRows>> feed;
-    ChatRows last;
-    Subscription watch;
 };
 
 TEST_F(NetworkLoginsLive, ATelegramAccountConnectedStepByStepBringsItsChats) {

@@ -4,6 +4,7 @@
 // as new portal rooms that arrive through real syncs, and the next folder
 // list holds them.
 
+#include "data/bridge_integration/bridge_account_live.h"
 #include "data/chat_service.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
@@ -19,26 +20,9 @@ using nlohmann::json;
 namespace tolm::test {
 namespace {
 
-class TelegramFoldersLive : public HomeserverTest {
+class TelegramFoldersLive : public BridgeAccountLive {
 protected:
-    void SetUp() override {
-        HomeserverTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs());
-        rig = std::make_unique<ServiceRig>(hs());
-        rig->chatHost = fake->base();
-        run(rig->make().session().init());
-        localpart = Homeserver::uniqueLocalpart(QStringLiteral("tf"));
-        rig->signIn(localpart);
-        userId = hs().userIdOf(localpart);
-        feed = rig->service->chatList().watchChats();
-        watch = feed->listen([this](const ChatRows& rows) { last = rows; });
-    }
-    void TearDown() override {
-        watch.cancel();
-        feed.reset();
-        rig.reset();
-    }
+    TelegramFoldersLive() : BridgeAccountLive(QStringLiteral("tf")) {}
 
     TelegramFolderOps& folders() { return rig->service->telegramFolderLists(); }
 
@@ -63,13 +47,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<FakeBridge> fake;
-    std::unique_ptr<ServiceRig> rig;
-    QString localpart;
-    QString userId;
-    std::shared_ptr<Feed<ChatRows>> feed;
-    ChatRows last;
-    Subscription watch;
 };
 
 TEST_F(TelegramFoldersLive, AFoldersMissingChatsArePulledInAndTheFolderHoldsThem) {
