@@ -65,7 +65,7 @@ def folder(number, title, include=(), chats=()):
 
 def missing_of(login_id, rooms):
     present = {portal for _, portal in rooms}
-    return [(index, spec) for index, spec in PULLED if pulled_portal_id(login_id, index, spec[1]) not in present]
+    return [(index, chat) for index, chat in PULLED if pulled_portal_id(login_id, index, chat[1]) not in present]
 
 
 def listing(fake, login_id):
@@ -84,11 +84,11 @@ def pull(fake, req, login_id, number):
     missing = missing_of(login_id, rooms)
     wanted = []
     with _lock:
-        for index, spec in missing:
-            key = (req.user_id, login_id, pulled_portal_id(login_id, index, spec[1]))
+        for index, chat in missing:
+            key = (req.user_id, login_id, pulled_portal_id(login_id, index, chat[1]))
             if key not in _started and fake.portals_on:
                 _started.add(key)
-                wanted.append((index, spec))
+                wanted.append((index, chat))
     if wanted:
         device = fake.store.account("telegram", req.user_id).device_token
         fake.portals.make("telegram", req.user_id, login_id, device, chats=wanted)
