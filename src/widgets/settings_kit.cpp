@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -344,6 +345,21 @@ void SectionHeader::paintEvent(QPaintEvent*) {
     p.setPen(style.colorOr(theme.colors.sectionHeaderText));
     p.drawText(box, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
                QFontMetricsF(font).elidedText(text_, Qt::ElideRight, box.width()));
+}
+
+QLabel* pageLabel(const QString& text, const TextStyle& style, const QColor& color, Qt::Alignment align,
+                  QMargins padding, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setAlignment(align);
+    label->setFont(style.font());
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, color);
+    label->setPalette(colours);
+    // Polished first: the polish on showing would drop padding set before it.
+    label->ensurePolished();
+    label->setContentsMargins(padding);
+    return label;
 }
 
 SectionNote::SectionNote(QString text, QWidget* parent) : QWidget(parent), text_(std::move(text)) {

@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
+#include <QMargins>
 #include <QPainterPath>
 #include <QRectF>
 #include <QScrollArea>
@@ -22,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+class QLabel;
 
 #include <functional>
 #include <memory>
@@ -191,6 +194,10 @@ protected:
 private:
     QString text_;
 };
+
+// A wrapped text of a page in a style and colour of the theme, padded.
+QLabel* pageLabel(const QString& text, const TextStyle& style, const QColor& color, Qt::Alignment align,
+                  QMargins padding, QWidget* parent = nullptr);
 
 // Text under a card without a line limit, padded 21 at the sides, 10 above
 // and 16 below.

@@ -45,15 +45,7 @@ QString ghostOf(const QString& loginId) {
 // A text block of the page: wrapped, in a style and colour of the theme.
 QLabel* textBlock(const QString& text, const TextStyle& style, const QColor& color, Qt::Alignment align,
                   QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(align);
-    label->setFont(style.font());
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, style.colorOr(color));
-    label->setPalette(colours);
-    label->setContentsMargins(21, 8, 21, 8);
-    return label;
+    return pageLabel(text, style, style.colorOr(color), align, QMargins(21, 8, 21, 8), parent);
 }
 
 // The filled connect button: 48 high, radius 10, the accent fill; a small

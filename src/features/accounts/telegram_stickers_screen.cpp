@@ -21,24 +21,6 @@
 
 namespace tolm {
 
-namespace {
-
-// A wrapped line of the page in a style and colour of the theme.
-QLabel* line(const QString& text, const TextStyle& style, const QColor& color, Qt::Alignment align, QMargins margins,
-             QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setAlignment(align);
-    label->setFont(style.font());
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, color);
-    label->setPalette(colours);
-    label->setContentsMargins(margins);
-    return label;
-}
-
-} // namespace
-
 TelegramStickersScreen::TelegramStickersScreen(ProviderContainer& container,
                                                std::shared_ptr<StickerPanelSource> source, QWidget* parent)
     : QWidget(parent) {
@@ -92,8 +74,8 @@ void TelegramStickersScreen::rebuild() {
     }
     case TelegramStickersModel::Body::failed: {
         auto* list = new GroupedList(scaffold_);
-        auto* error = line(chatErrorText(AppLocalizations::of(this), *model_->error()), theme.text.rowSubtitle,
-                           theme.colors.danger, Qt::AlignLeading, QMargins(21, 16, 21, 16), list);
+        auto* error = pageLabel(chatErrorText(AppLocalizations::of(this), *model_->error()), theme.text.rowSubtitle,
+                           theme.colors.danger, Qt::AlignLeading, QMargins(21, 16, 21, 16), list->content());
         error->setObjectName(QStringLiteral("telegram-stickers-error"));
         list->add(error);
         scaffold_->setBody(list);
@@ -167,7 +149,7 @@ QWidget* TelegramStickersScreen::loaded() {
             text += QStringLiteral(" · ") +
                     l10n.textWith("telegramStickersFailed", {{"failed", QString::number(model.failed())}});
         const QColor colour = model.failed() > 0 ? theme.colors.danger : theme.colors.text;
-        auto* done = line(text, theme.text.rowSubtitle, colour, Qt::AlignCenter, QMargins(21, 12, 21, 0), block);
+        auto* done = pageLabel(text, theme.text.rowSubtitle, colour, Qt::AlignCenter, QMargins(21, 12, 21, 0), block);
         done->setObjectName(QStringLiteral("telegram-stickers-done"));
         column->addWidget(done);
     }

@@ -2,6 +2,7 @@
 
 #include "widgets/animation_ticker.h"
 #include "widgets/glyphs.h"
+#include "widgets/settings_kit.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -145,15 +146,8 @@ void NextFab::paintEvent(QPaintEvent*) {
 
 QLabel* pageText(const QString& text, const TextStyle& style, const QColor& color, bool centred, QMargins padding,
                  QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setFont(style.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
-    label->setContentsMargins(padding);
-    return label;
+    return pageLabel(text, style, color, centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop,
+                     padding, parent);
 }
 
 QLabel* errorLine(const QString& text, const QString& key, bool centred, const Theme& theme, QWidget* parent) {

@@ -382,6 +382,10 @@ TEST(TelegramStickersScreenTest, AFailedLoadShowsTheErrorLineAlone) {
         EXPECT_EQ(rig.label("telegram-stickers-error"), chatErrorText(AppLocalizations::of(rig.screen), kind));
         EXPECT_EQ(rig.button(), nullptr);
         EXPECT_TRUE(rig.rows().empty());
+        // The line keeps its side padding once shown (polishing must not drop it).
+        auto* error = rig.screen->findChild<QLabel*>(QStringLiteral("telegram-stickers-error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_GT(error->contentsRect().left(), 0);
     }
 }
 
