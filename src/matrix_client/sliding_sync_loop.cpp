@@ -444,6 +444,41 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
             else if (known && known->lastEvent()) newest = known->lastEvent()->eventId();
             if (!newest.isEmpty() && read.contains(newest)) readToEnd.insert(r.roomId);
         }
+        // The notifying events from an event of this answer's timeline on.
+        const auto countFrom = [&](std::vector<EventPtr>::const_iterator from, UnreadCounts counts) {
+            PushContext context;
+            context.userId = session_.userId;
+            if (auto self = known->member(session_.userId); self && !self->displayName.isEmpty())
+                context.displayName = self->displayName;
+            context.memberCount = known->joinedMemberCount();
+            if (auto pl = known->getState(event_text::roomPowerLevels)) context.powerLevels = pl->content();
+            for (auto e = from; e != r.timeline.end(); ++e) {
+                const auto match = rules->match((*e)->json(), context);
+                if (!match || !(match->notify() || match->highlight())) continue;
+                ++counts.notifications;
+                if (match->highlight()) ++counts.highlights;
+            }
+            return counts;
+        };
+        // An own receipt at an event of this answer, or at the newest event
+        // known before it with no gap between: all that is unread follows it,
+        // so it is counted here. (A chat read as messages come in sends a
+        // receipt for each; the server's list is not read for every one.) An
+        // asking still out is older than this answer: its finding is dropped.
+        if (!retry && !read.empty() && slidingCountsKnown_ && known && rules) {
+            auto at = r.timeline.cend();
+            for (auto e = r.timeline.cbegin(); e != r.timeline.cend(); ++e)
+                if (read.contains((*e)->eventId())) at = e;
+            const bool atKnownNewest = at == r.timeline.cend() && !r.limited && known->lastEvent()
+                                       && read.contains(known->lastEvent()->eventId());
+            if (at != r.timeline.cend() || atKnownNewest) {
+                auto from = at == r.timeline.cend() ? r.timeline.cbegin() : std::next(at);
+                if (from < fresh) from = fresh;
+                counted[r.roomId] = countFrom(from, {});
+                unreadAskedAt_.erase(r.roomId);
+                continue;
+            }
+        }
         // The server knows what a receipt short of the newest event covers,
         // what a gap held, and the count of a room not known here.
         const bool sure = slidingCountsKnown_ && known && rules && !unreadAskedAt_.contains(r.roomId);
@@ -454,22 +489,10 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
             continue;
         }
         if (!news || readAll) continue;
-        PushContext context;
-        context.userId = session_.userId;
-        if (auto self = known->member(session_.userId); self && !self->displayName.isEmpty())
-            context.displayName = self->displayName;
-        context.memberCount = known->joinedMemberCount();
-        if (auto pl = known->getState(event_text::roomPowerLevels)) context.powerLevels = pl->content();
         UnreadCounts counts;
         if (!ownEvent)
             if (auto it = slidingUnread_.find(r.roomId); it != slidingUnread_.end()) counts = it->second;
-        for (auto e = fresh; e != r.timeline.end(); ++e) {
-            const auto match = rules->match((*e)->json(), context);
-            if (!match || !(match->notify() || match->highlight())) continue;
-            ++counts.notifications;
-            if (match->highlight()) ++counts.highlights;
-        }
-        counted[r.roomId] = counts;
+        counted[r.roomId] = countFrom(fresh, counts);
     }
     // Asked again with the next answer, whichever room it brings.
     asked.insert(unreadRetry_.begin(), unreadRetry_.end());
