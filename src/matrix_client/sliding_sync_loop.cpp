@@ -289,14 +289,22 @@ constexpr int kNotificationPage = 500;
 constexpr int kNotificationPages = 4;
 
 // Adds the events an own receipt of e marks.
-void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out) {
+// The events the user's own receipts in e name; mainOut gets those of the
+// chat's main timeline (no thread, or the main one).
+void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out, std::set<QString>* mainOut = nullptr) {
     if (e.type() != QLatin1String(event_type::receipt)) return;
     const auto& content = e.content();
     if (!content.is_object()) return;
     for (const auto& [eventId, kinds] : content.items()) {
         if (!kinds.is_object()) continue;
-        for (const auto& [kind, users] : kinds.items())
-            if (users.is_object() && users.contains(me)) out.insert(QString::fromStdString(eventId));
+        for (const auto& [kind, users] : kinds.items()) {
+            if (!users.is_object() || !users.contains(me)) continue;
+            out.insert(QString::fromStdString(eventId));
+            const auto& mine = users.at(me);
+            const auto thread = mine.is_object() ? mine.find("thread_id") : mine.end();
+            if (mainOut && (!mine.is_object() || thread == mine.end() || *thread == "main"))
+                mainOut->insert(QString::fromStdString(eventId));
+        }
     }
 }
 
@@ -429,8 +437,8 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
         while (fresh != r.timeline.begin() && (*std::prev(fresh))->senderId() != session_.userId) --fresh;
         const bool ownEvent = fresh != r.timeline.begin();
         const bool news = fresh != r.timeline.end();
-        std::set<QString> read;
-        for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read);
+        std::set<QString> read, readMain;
+        for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read, &readMain);
         const bool retry = unreadRetry_.erase(r.roomId) > 0;
         if (!news && !ownEvent && read.empty() && !retry) continue;
         // Whatever an asking already running finds for it is older than this.
@@ -465,12 +473,12 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
         // so it is counted here. (A chat read as messages come in sends a
         // receipt for each; the server's list is not read for every one.) An
         // asking still out is older than this answer: its finding is dropped.
-        if (!retry && !read.empty() && slidingCountsKnown_ && known && rules) {
+        if (!retry && !readMain.empty() && slidingCountsKnown_ && known && rules) {
             auto at = r.timeline.cend();
             for (auto e = r.timeline.cbegin(); e != r.timeline.cend(); ++e)
-                if (read.contains((*e)->eventId())) at = e;
+                if (readMain.contains((*e)->eventId())) at = e;
             const bool atKnownNewest = at == r.timeline.cend() && !r.limited && known->lastEvent()
-                                       && read.contains(known->lastEvent()->eventId());
+                                       && readMain.contains(known->lastEvent()->eventId());
             if (at != r.timeline.cend() || atKnownNewest) {
                 auto from = at == r.timeline.cend() ? r.timeline.cbegin() : std::next(at);
                 if (from < fresh) from = fresh;

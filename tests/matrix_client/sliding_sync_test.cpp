@@ -1059,6 +1059,14 @@ TEST_F(LocalCountTest, AnOwnReceiptOfAKnownEventIsCountedHereEvenBesideNewsOrWhi
     settleCounts();
     EXPECT_EQ(r2->notificationCount(), 2);
     EXPECT_EQ(notificationReads, reads);
+    // A receipt in a thread says nothing of what else is read: the server counts.
+    Json threaded = ownReceipt("$m50");
+    threaded["receipts"]["rooms"]["!r2:hs.test"]["content"]["$m50"]["m.read"][kMe.toStdString()]["thread_id"] = "$root";
+    notifications = {notification(2, false), notification(2, false), notification(2, false), notification(2, false)};
+    news("!r2:hs.test", {{"timeline", {from(b, "in a thread", 50), from(b, "after it", 51)}}}, threaded);
+    settleCounts();
+    EXPECT_EQ(notificationReads, reads + 1);
+    EXPECT_EQ(r2->notificationCount(), 4);
     EXPECT_EQ(r1->notificationCount(), 1);
 }
 
