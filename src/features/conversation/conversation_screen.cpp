@@ -200,11 +200,13 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
     settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+        if (list_) list_->setLargeEmoji(s.largeEmoji);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
     }));
     build();
+    list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),
@@ -623,6 +625,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
             input_->scheduleLabel.reset();
         input_->setLinkFollowing(linkFollowingOf(summary_ ? std::optional(summary_->network) : std::nullopt));
         list_->setInGroup(summary_ && !summary_->isDirect);
+        list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         refreshHeader();
         refreshBanner();
@@ -638,6 +641,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
         details_ = details;
         refreshMentions();
+        list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
     messagesSub_ = messagesFeed_->listenChanges(
@@ -1384,6 +1388,15 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, m->id, target.value));
         break;
     case bubble::RowScope::file: openFile(m); break;
+    case bubble::RowScope::forward:
+        if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
+        break;
+    case bubble::RowScope::copyPhone:
+        if (!target.value.isEmpty()) {
+            QGuiApplication::clipboard()->setText(target.value);
+            replaceSnack(this, AppLocalizations::of(this).text("contactPhoneCopied"));
+        }
+        break;
     case bubble::RowScope::bubble:
         // A file message opens from anywhere on its body.
         if (m && m->kind == MessageKind::file) openFile(m);
@@ -1396,6 +1409,28 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
+    // A chat the user is in opens; a person's profile is not offered here,
+    // so a forward from a person (or a hidden one) tells that it stays shut.
+    if (origin.roomId) {
+        if (*origin.roomId == chatId_) return;
+        const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
+        const bool known = rows && std::any_of(rows->begin(), rows->end(), [&](const ChatSummaryPtr& row) {
+                               return row && row->id == *origin.roomId;
+                           });
+        if (known) {
+            // Opening it may replace this screen: not from inside this call.
+            QTimer::singleShot(0, this, [this, id = *origin.roomId, title = origin.name] {
+                openChat(this, container_, id, title);
+            });
+            return;
+        }
+    } else if (origin.userId) {
+        return;
+    }
+    replaceSnack(this, AppLocalizations::of(this).text("forwardHidden"));
 }
 
 void ConversationScreen::openFile(const ChatMessagePtr& message) {

@@ -252,6 +252,8 @@ public:
     QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
+    // A tapped forward header: the chat it came from, when the user is in it.
+    void openForwarded(const ForwardedFrom& origin);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // A finished round video from the input (phone look), with the reply target.
