@@ -93,7 +93,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
                                       "telegram-stickers-none"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty", "kinds"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "saved-empty", "kinds"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -418,6 +418,7 @@ int main(int argc, char** argv) {
                     : name == QLatin1String("albums") ? &screens::fillAlbums
                     : name == QLatin1String("media")  ? &screens::fillMedia
                     : name == QLatin1String("kinds")  ? &screens::fillKinds
+                    : name == QLatin1String("transfers") ? &screens::fillTransfers
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -275,8 +275,10 @@ void BubbleListView::placeStickers() {
     const double scroll = verticalScrollBar()->value();
     const double bottom = scroll + viewport()->height();
     std::map<std::size_t, std::unique_ptr<LottieView>> kept;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (tops_[i + 1] < scroll || tops_[i] > bottom || !isVisible())
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && isVisible(); ++i) {
+        if (tops_[i] > bottom)
+            break;
+        if (tops_[i + 1] < scroll)
             continue;
         MessageRow* row = messageRow(i);
         if (!row || !row->layout().has(QStringLiteral("sticker")))
@@ -322,16 +324,20 @@ void BubbleListView::placeGifs() {
     if (!gifMovies_ || !gifs_.file)
         return;
     std::set<QString> wanted;
-    if (media_.autoplayGifs && isVisible()) {
+    // Without a say per GIF, the policy's autoplay decides for all of them.
+    auto plays = [this](const QString& id) { return media_.gifAsking ? !media_.gifAsking(id) : media_.autoplayGifs; };
+    if (!media_.gifsPaused && isVisible()) {
         measure();
         const double scroll = verticalScrollBar()->value();
         const double bottom = scroll + viewport()->height();
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (tops_[i + 1] < scroll || tops_[i] > bottom)
+        for (std::size_t i = firstRowBelow(scroll); i < entries_.size(); ++i) {
+            if (tops_[i] > bottom)
+                break;
+            if (tops_[i + 1] < scroll)
                 continue;
             if (MessageRow* row = messageRow(i))
                 for (syncReveals(*row); const ChatMessage& item : row->items())
-                    if (item.kind == MessageKind::gif && !row->mediaCovered())
+                    if (item.kind == MessageKind::gif && !row->mediaCovered() && plays(item.id))
                         wanted.insert(item.id);
         }
     }
@@ -350,9 +356,23 @@ void BubbleListView::placeGifs() {
     gifsShown_ = std::move(shown);
 }
 
+std::size_t BubbleListView::firstRowBelow(double y) const {
+    // The tops rise row by row: the first row whose bottom is not above y.
+    if (tops_.size() < 2)
+        return 0;
+    const auto it = std::lower_bound(tops_.begin() + 1, tops_.end(), y);
+    return std::size_t(it - tops_.begin()) - 1;
+}
+
 void BubbleListView::placeAnimations() {
     placeStickers();
     placeGifs();
+}
+
+void BubbleListView::refreshAnimations() {
+    if (isVisible())
+        placeAnimations();
+    viewport()->update();
 }
 
 void BubbleListView::setWindowSize(QSizeF size) {
@@ -829,6 +849,12 @@ void BubbleListView::scrollContentsBy(int, int) {
 
 void BubbleListView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
+    placeAnimations();
+}
+
+void BubbleListView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    // A hidden list plays nothing.
     placeAnimations();
 }
 

@@ -79,6 +79,10 @@ public:
     // The sticker view over a row, if one plays there now.
     LottieView* stickerView(std::size_t index) const;
     void setGifPlayback(GifPlayback playback);  // the window the width rules read; the view's own size when unset
+    // What the rows' media sources answer changed (a GIF's file arrived, a
+    // sticker's animation was unpacked, new rows came): the rows in view
+    // place their animations again; those already playing go on.
+    void refreshAnimations();
 
     // The height of every row at the viewport's width, or at width.
     double contentHeight();
@@ -188,6 +192,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     RowContext context() const;
 
@@ -208,6 +213,7 @@ private:
     void syncReveals(MessageRow& row) const;
     void openSpoiler(std::size_t index, const RowTarget& target);
     void rippleFrame();
+    std::size_t firstRowBelow(double y) const;  // the first row in view from content y down
 
     // What the screen holds from the last paint of the rows (see repaintRows).
     struct Painted {

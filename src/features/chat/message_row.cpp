@@ -12,6 +12,7 @@
 #include "widgets/avatar.h"
 #include "widgets/glyph_font.h"
 #include "widgets/panels.h"
+#include "widgets/progress_ring.h"
 #include "widgets/texts/bubble_text.h"
 #include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
@@ -44,6 +45,7 @@ constexpr double kTranscribeGap = 8;
 constexpr QSizeF kTranscribe{30, 24};
 constexpr double kMediaMark = 44;     // the play mark and the download ring
 constexpr double kGifAsk = 48;
+constexpr double kUploadRing = 48;    // a picture's ring while it is sent
 constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
 constexpr double kOtherBubblelessInset = 11;
 constexpr double kStickerPillInset = 6;      // the time pill's inset from the sticker's corner
@@ -125,6 +127,24 @@ void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, 
     const int span = int(std::lround(-360 * 16 * std::max(fraction, 0.08)));
     p.drawArc(ring, 90 * 16, span);
 }
+
+} // namespace
+
+QString fileSizeLine(const ChatMessage& m, bool russian) {
+    // While sent: the bytes uploaded of the total.
+    const std::optional<UploadProgress> progress =
+        m.status == MessageStatus::sending ? m.progress : std::nullopt;
+    const std::optional<std::int64_t> total =
+        progress && progress->total ? progress->total : m.attachment ? m.attachment->size : std::nullopt;
+    if (!total)
+        return {};
+    if (!progress)
+        return formatFileSize(*total, russian);
+    const auto done = std::int64_t(std::llround(double(*total) * std::clamp(progress->fraction, 0.0, 1.0)));
+    return formatFileSize(done, russian) + QStringLiteral(" / ") + formatFileSize(*total, russian);
+}
+
+namespace {
 
 QString kindPreview(const ChatMessage& m, bool russian) {
     if (!m.text.isEmpty())
@@ -652,7 +672,7 @@ void MessageRow::addFile(Frame& f) const {
     const ChatMessage& m = f.m;
     const bool russian = f.ctx.russian;
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
-    const QString size = m.attachment->size ? formatFileSize(*m.attachment->size, russian) : QString();
+    const QString size = fileSizeLine(m, russian);
     const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(f.ts.bubbleFileName, name),
                                                                    textWidth(f.ts.bubbleInfo, size) + 8 + f.metaW));
     Part p{QStringLiteral("file"), {w, kDisc}};
@@ -1190,14 +1210,21 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         p.setPen(tc.onMediaOverlay);
         p.drawText(box, Qt::AlignCenter, text);
     };
-    const std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
-    if (progress && !small) {
+    std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
+    if (item.status == MessageStatus::sending && !small) {
+        // In its send: the upload ring with its cancel cross.
+        const double fraction = item.progress ? item.progress->fraction : 0;
+        paintRadialProgress(p, QRectF(r.center() - QPointF(kUploadRing / 2, kUploadRing / 2), QSizeF(kUploadRing, kUploadRing)),
+                            std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
+        progress = fraction;  // no play mark or GIF button over it
+    } else if (progress && !small) {
         paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
                   progress, tc.mediaOverlay, tc.onMediaOverlay);
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();
-        if (!ctx.media.autoplayGifs && !playing && !progress) {
+        const bool asking = ctx.media.gifAsking ? ctx.media.gifAsking(item.id) : !ctx.media.autoplayGifs;
+        if (asking && !playing && !progress) {
             // GIFs wait for a tap: the round "GIF" button.
             const QRectF ask(r.center() - QPointF(kGifAsk / 2, kGifAsk / 2), QSizeF(kGifAsk, kGifAsk));
             p.setPen(Qt::NoPen);
@@ -1310,16 +1337,30 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(Qt::NoPen);
         p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
         p.drawEllipse(disc);
-        // The file glyph: a sheet with a folded corner.
-        const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
-        QPainterPath glyph;
-        glyph.moveTo(sheet.topLeft());
-        glyph.lineTo(sheet.right() - 5, sheet.top());
-        glyph.lineTo(sheet.right(), sheet.top() + 5);
-        glyph.lineTo(sheet.bottomRight());
-        glyph.lineTo(sheet.bottomLeft());
-        glyph.closeSubpath();
-        p.fillPath(glyph, own ? tc.bubbleOutAccent : tc.bubbleIn);
+        const QColor ringColor = own ? tc.bubbleOutAccent : tc.bubbleIn;
+        const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
+        if (m.status == MessageStatus::sending) {
+            // The upload ring, with its cancel cross.
+            paintRadialProgress(p, disc, m.progress ? std::clamp(m.progress->fraction, 0.0, 1.0) : 0, 112,
+                                {Qt::transparent, ringColor});
+        } else if (download) {
+            // Fetched to be opened: the download ring inside the disc.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(ringColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+            const double fraction = std::clamp(*download, 0.0, 1.0);
+            p.drawArc(disc.adjusted(11, 11, -11, -11), 90 * 16, int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
+        } else {
+            // The file glyph: a sheet with a folded corner.
+            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
+            QPainterPath glyph;
+            glyph.moveTo(sheet.topLeft());
+            glyph.lineTo(sheet.right() - 5, sheet.top());
+            glyph.lineTo(sheet.right(), sheet.top() + 5);
+            glyph.lineTo(sheet.bottomRight());
+            glyph.lineTo(sheet.bottomLeft());
+            glyph.closeSubpath();
+            p.fillPath(glyph, ringColor);
+        }
         const double x = disc.right() + 10;
         const double w = r.right() - x;
         const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
@@ -1327,11 +1368,11 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(text);
         p.drawText(QRectF(x, r.top() + 2, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.bubbleFileName, name, w));
-        if (m.attachment->size) {
+        if (const QString sizeText = fileSizeLine(m, ctx.russian); !sizeText.isEmpty()) {
             p.setFont(ts.bubbleInfo.font());
             p.setPen(subtext);
             p.drawText(QRectF(x, r.top() + 5 + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
-                       Qt::AlignLeft | Qt::AlignVCenter, formatFileSize(*m.attachment->size, ctx.russian));
+                       Qt::AlignLeft | Qt::AlignVCenter, sizeText);
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
@@ -1387,7 +1428,8 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawText(box, Qt::AlignCenter, label);
         }
     }
-    if (const QRectF r = layout_.rect(QStringLiteral("sticker")); !r.isNull()) {
+    if (const QRectF r = layout_.rect(QStringLiteral("sticker"));
+        !r.isNull() && !(ctx.media.stickerMoving && ctx.media.stickerMoving(m.id))) {
         std::optional<QImage> image;
         if (ctx.pictures)
             image = ctx.pictures(m.id, r.size().toSize());

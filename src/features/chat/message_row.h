@@ -46,6 +46,13 @@ struct MediaStates {
     // The voice note that plays, and at what speed.
     std::function<bool(const QString& eventId)> voicePlaying;
     double voiceSpeed = 1;
+    // The chat is off screen or its window is away: GIFs hold their still.
+    bool gifsPaused = false;
+    // A GIF that waits for a tap before it loads and plays; without it the
+    // policy's autoplay decides for every GIF.
+    std::function<bool(const QString& eventId)> gifAsking;
+    // An animated sticker moves over its row: its still is not drawn beneath.
+    std::function<bool(const QString& eventId)> stickerMoving;
 };
 
 struct RowContext {
@@ -67,6 +74,10 @@ struct RowContext {
     // spans it, so each bubble shows its slice of one gradient.
     std::optional<QRectF> viewport;
 };
+
+// A file message's size line: the size, or while it is sent the bytes
+// uploaded of the total; empty without a size.
+QString fileSizeLine(const ChatMessage& message, bool russian);
 
 // Where the run of one sender stands and how the message list shows it.
 struct RunFlags {
