@@ -1348,6 +1348,13 @@ constexpr Message kMessages[] = {
     {"viewerShowInChat", u"Show in Chat", u"Показать в чате"},
     {"viewerShare", u"Share", u"Поделиться"},
     {"viewerShareFailed", u"Could not share", u"Не удалось поделиться"},
+    // Message row bodies by kind.
+    {"musicUnknownArtist", u"Unknown artist", u"Неизвестный исполнитель"},
+    {"locationLabel", u"Location", u"Геопозиция"},
+    {"contactAdd", u"ADD CONTACT", u"ДОБАВИТЬ КОНТАКТ"},
+    {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
+    {"forwardHidden", u"The author hid the account, or this chat is not open to you",
+     u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
 };
 
 }  // namespace
