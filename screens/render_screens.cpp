@@ -92,7 +92,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
                                       "telegram-stickers-none"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "voice", "saved-empty"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -416,6 +416,7 @@ int main(int argc, char** argv) {
         auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
                     : name == QLatin1String("albums") ? &screens::fillAlbums
                     : name == QLatin1String("media")  ? &screens::fillMedia
+                    : name == QLatin1String("voice")  ? &screens::fillVoice
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -92,11 +92,6 @@ void paintLines(QPainter& p, const TextStyle& style, const QString& text, const 
     }
 }
 
-// "1X", "1.5X", "2X": the speed to one decimal.
-QString speedLabel(double speed) {
-    const double rounded = std::round(speed * 10) / 10;
-    return QString::number(rounded, 'g', 3) + QLatin1Char('X');
-}
 
 // A picture too blurred to make out: scaled far down and back up.
 QImage veiled(const QImage& image) {
@@ -412,6 +407,7 @@ void MessageRow::build(const RowContext& ctx) {
     else if (isPicture(f.m)) addPicture(f);
     else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f);
     else if (f.m.kind == MessageKind::voice) addVoice(f);
+    else if (f.m.kind == MessageKind::audio) addMusic(f);
     addText(f);
     addPreview(f);
     addReactions(f);
@@ -461,7 +457,9 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     f.metaW = textWidth(f.ts.bubbleTime, time) + editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);
-    f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ? captionOf(m) : QString();
+    f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
+                    ? captionOf(m)
+                    : QString();
     f.bottomInset = f.desk ? 5.5 : 6.5;
     return f;
 }
@@ -560,9 +558,14 @@ void MessageRow::addFile(Frame& f) const {
     f.bottomInset = 8;
 }
 
+// Delivered notes carry the transcription button, once transcriptions can
+// be had; fewer bars make room.
+static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
+    return ctx.voice.transcribe && (m.status == MessageStatus::sent || m.status == MessageStatus::read);
+}
+
 void MessageRow::addVoice(Frame& f) const {
-    // Delivered notes carry the transcription button; fewer bars make room.
-    const bool transcribe = f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read;
+    const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
     const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
     Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
     p.left = 8, p.right = 11;
@@ -571,9 +574,20 @@ void MessageRow::addVoice(Frame& f) const {
     f.metaOwnLine = true;
 }
 
+void MessageRow::addMusic(Frame& f) const {
+    const double lines = f.ts.bubbleFileName.lineHeight() + 2 + std::max(18.0, f.ts.bubbleInfo.lineHeight()) + 2 +
+                         f.ts.bubbleInfo.lineHeight();
+    Part p{QStringLiteral("music"), {kFileMaxWidth, std::max(kDisc, lines)}};
+    p.left = 8, p.right = 11, p.top = 0;
+    f.parts.push_back(p);
+    f.bottomInset = 8;
+    f.metaOwnLine = true;
+}
+
 void MessageRow::addText(Frame& f) {
     const ChatMessage& m = f.m;
-    const QString bodyText = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice
+    const QString bodyText = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ||
+                                     m.kind == MessageKind::audio
                                  ? f.caption
                                  : (m.kind == MessageKind::text ? m.text : kindPreview(m, f.ctx.russian));
     if (bodyText.isEmpty()) return;
@@ -738,7 +752,9 @@ void MessageRow::placeBubble(Frame& f) {
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
-    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) placeVoiceParts(m, ts, voice);
+    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
+        placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
+    if (const QRectF music = layout_.rect(QStringLiteral("music")); !music.isNull()) placeMusicParts(ts, music);
     metaRect.translate(origin);
     if (metaOverPicture)
         metaRect.adjust(6, 2, -6, -2);
@@ -751,9 +767,8 @@ void MessageRow::placeBubble(Frame& f) {
         layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
 }
 
-void MessageRow::placeVoiceParts(const ChatMessage& m, const ThemeText& ts, const QRectF& voice) {
+void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-    const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
     const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
@@ -763,6 +778,19 @@ void MessageRow::placeVoiceParts(const ChatMessage& m, const ThemeText& ts, cons
     const double speedW = 6 + textWidth(ts.mediaTime.withSize(10).withWeight(700), QStringLiteral("1.5X")) + 2 * 3.8 + 8;
     const double speedH = 14 + 10 + 2 * 1.6 + 1;
     layout_.rects[QStringLiteral("voice-speed")] = QRectF(wave.left() + 34, voice.bottom() - speedH, speedW, speedH);
+}
+
+void MessageRow::placeMusicParts(const ThemeText& ts, const QRectF& music) {
+    layout_.rects[QStringLiteral("music-toggle")] = QRectF(music.topLeft(), QSizeF(kDisc, kDisc));
+    const double x = music.left() + kDisc + 10;
+    const double w = std::max(0.0, music.right() - x);
+    double y = music.top();
+    layout_.rects[QStringLiteral("music-title")] = QRectF(x, y, w, ts.bubbleFileName.lineHeight());
+    y += ts.bubbleFileName.lineHeight() + 2;
+    const double second = std::max(18.0, ts.bubbleInfo.lineHeight());
+    layout_.rects[QStringLiteral("music-seek")] = QRectF(x, y, w, second);
+    y += second + 2;
+    layout_.rects[QStringLiteral("music-time")] = QRectF(x, y, w, ts.bubbleInfo.lineHeight());
 }
 
 RowTarget MessageRow::targetAt(QPointF point) const {
@@ -799,8 +827,12 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.value = m.senderId;
     } else if (name == u"file" || name == u"file-disc") {
         out.scope = RowScope::file;
-    } else if (name == u"voice-toggle") {
+    } else if (name == u"voice-toggle" || name == u"music-toggle") {
         out.scope = RowScope::voice;
+    } else if (name == u"music-seek") {
+        const QRectF bar = layout_.rect(name);
+        out.scope = RowScope::seek;
+        out.fraction = seekFraction(point.x() - bar.left(), bar.width());
     } else if (name == u"voice-transcribe") {
         out.scope = RowScope::transcribe;
     } else if (name == u"voice-speed") {
@@ -1031,6 +1063,17 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
+static VoicePaint voicePaintOf(const RowContext& ctx, const ChatMessage& m) {
+    VoicePaint v;
+    v.theme = ctx.theme;
+    v.message = &m;
+    v.state = ctx.voice.stateOf(m.id);
+    v.voiceSpeed = ctx.voice.voiceSpeed;
+    v.russian = ctx.russian;
+    v.spin = ctx.voice.spin;
+    return v;
+}
+
 void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -1122,30 +1165,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
-        const QRectF disc = layout_.rect(QStringLiteral("voice-toggle"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-        p.drawEllipse(disc);
-        QPainterPath play;
-        const QPointF c = disc.center();
-        play.moveTo(c + QPointF(-4, -7));
-        play.lineTo(c + QPointF(8, 0));
-        play.lineTo(c + QPointF(-4, 7));
-        play.closeSubpath();
-        p.fillPath(play, own ? tc.bubbleOutAccent : tc.bubbleIn);
-        const QRectF wave = layout_.rect(QStringLiteral("waveform"));
-        const std::vector<double> bars =
-            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, int(std::lround((wave.width() + 2) / 5)));
-        p.setBrush(own ? tc.bubbleOutTrack : tc.bubbleInTrack);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
-            p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
-        }
-        const auto duration = m.attachment && m.attachment->duration ? *m.attachment->duration : std::chrono::milliseconds(0);
-        p.setFont(ts.bubbleInfo.font());
-        p.setPen(subtext);
-        p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
-                   Qt::AlignLeft | Qt::AlignVCenter, formatDuration(duration));
+        const VoicePaint voice = voicePaintOf(ctx, m);
+        paintVoiceBody(p, voice, layout_.rect(QStringLiteral("voice-toggle")), layout_.rect(QStringLiteral("waveform")),
+                       layout_.rect(QStringLiteral("voice-speed")));
         const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
         if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
             // The transcription mark: a speech box with two lines of text.
@@ -1159,21 +1181,11 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
         }
-        if (ctx.media.voicePlaying && ctx.media.voicePlaying(m.id)) {
-            const QRectF area = layout_.rect(QStringLiteral("voice-speed")).adjusted(6, 14, -8, -1);
-            const bool plain = std::abs(ctx.media.voiceSpeed - 1) < 0.001;
-            const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
-            const QString label = speedLabel(ctx.media.voiceSpeed);
-            const QColor color = plain ? subtext : played;
-            const double w = textWidth(style, label) + 2 * 3.8;
-            const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(color, 1.6));
-            p.drawRoundedRect(box, 3.8, 3.8);
-            p.setFont(style.font());
-            p.drawText(box, Qt::AlignCenter, label);
-        }
     }
+    if (const QRectF r = layout_.rect(QStringLiteral("music")); !r.isNull())
+        paintMusicBody(p, voicePaintOf(ctx, m), layout_.rect(QStringLiteral("music-toggle")),
+                       layout_.rect(QStringLiteral("music-title")), layout_.rect(QStringLiteral("music-seek")),
+                       layout_.rect(QStringLiteral("music-time")));
     if (const QRectF r = layout_.rect(QStringLiteral("sticker")); !r.isNull()) {
         std::optional<QImage> image;
         if (ctx.pictures)

@@ -8,6 +8,7 @@
 #include "features/chat/bubble_shape.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
 
 #include <QImage>
@@ -56,6 +57,7 @@ struct RowContext {
     double radius = 17;        // the bubble corner setting
     PictureSource pictures;
     MediaStates media;
+    VoiceStates voice;  // the one playback, for voice and music bodies
     // Decoded avatars by address at a pixel side; none: the initials.
     std::function<std::optional<QImage>(const QString& mxc, int side)> avatars;
     // The list's viewport in the row's coordinates: the outgoing gradient
@@ -75,6 +77,7 @@ struct RunFlags {
 // Rectangles by name, in row coordinates. Names: "bubble", "sender",
 // "forward", "reply", "text", "media", "album-<i>", "file", "file-disc",
 // "voice", "voice-toggle", "waveform", "voice-transcribe", "voice-speed",
+// "music", "music-toggle", "music-title", "music-seek", "music-time",
 // "sticker", "preview", "reaction-<key>", "meta", "status", "date-pill",
 // "unread-line", "saved-empty", "service-pill" (a message shown as a line).
 struct RowLayout {
@@ -155,11 +158,13 @@ private:
     void addPicture(Frame& frame) const;
     void addFile(Frame& frame) const;
     void addVoice(Frame& frame) const;
+    void addMusic(Frame& frame) const;
     void addText(Frame& frame);
     void addPreview(Frame& frame) const;
     void addReactions(Frame& frame);
     void placeBubble(Frame& frame);
-    void placeVoiceParts(const ChatMessage& message, const ThemeText& text, const QRectF& voice);
+    void placeVoiceParts(const ThemeText& text, const QRectF& voice, bool transcribe);
+    void placeMusicParts(const ThemeText& text, const QRectF& music);
     void paintBody(QPainter& p, const RowContext& context) const;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;

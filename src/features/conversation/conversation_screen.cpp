@@ -36,6 +36,7 @@
 #include "features/media/desktop_file_actions.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
+#include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
@@ -258,6 +259,8 @@ ConversationScreen::~ConversationScreen() {
     list_->setPictures({}, {});
     delete pictures_;
     pictures_ = nullptr;
+    delete voice_;  // it lets go of the list before the list goes
+    voice_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -383,6 +386,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
                        [pictures = pictures_](const QString& id) { pictures->release(id); });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
 }
 
 // The reply and edit strip, the selection's bar, the read-only bar, the
@@ -1363,6 +1367,7 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
+    if (voice_ && voice_->tap(target, m)) return;
     switch (target.scope) {
     case bubble::RowScope::link:
         if (target.link.isValid()) openLink(target.link);

@@ -63,6 +63,7 @@ class AttachmentDownloads;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
+class ConversationVoice;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -372,6 +373,7 @@ private:
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
+    ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     Questions questions_;
 
     ChatHeader* header_ = nullptr;
