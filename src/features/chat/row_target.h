@@ -32,6 +32,7 @@ enum class RowScope {
     seek,      // the seek bar of the music that plays: fraction says where
     sticker,
     status,    // the status mark (a failed send asks to retry)
+    copyPhone, // a shared contact's number goes to the clipboard (value: the number)
 };
 
 struct RowTarget {

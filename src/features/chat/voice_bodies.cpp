@@ -166,7 +166,7 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
         p.setFont(ts.bubbleInfo.font());
         p.setPen(subtext);
         p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
-                   voiceBodyElided(ts.bubbleInfo, bubble_text::unknownArtist(v.russian), second.width()));
+                   voiceBodyElided(ts.bubbleInfo, v.performer, second.width()));
     }
     p.setFont(ts.bubbleInfo.font());
     p.setPen(subtext);

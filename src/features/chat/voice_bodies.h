@@ -69,13 +69,14 @@ struct VoicePaint {
     double voiceSpeed = 1;
     bool russian = false;
     double spin = 0;  // the loading arc's turn, 0..1
+    QString performer;  // the music's second line while it does not play
 };
 
 // The voice body over its parts: "voice-toggle", "waveform", the time under
 // it, "voice-speed" while the note plays or is paused.
 void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const QRectF& wave, const QRectF& speed);
-// The music body over its parts: "music-toggle", "music-title", the second
-// line "music-seek" and "music-time".
+// The music body over its parts: "music-disc", "music-title", the second
+// line "music-performer" (the seek bar while ready) and "music-time".
 void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const QRectF& title, const QRectF& second,
                     const QRectF& time);
 // The seek bar: a track, its played part and the knob.

@@ -59,7 +59,10 @@ class QPushButton;
 
 namespace tolm {
 
+class AnimationBudget;
 class AttachmentDownloads;
+class ConversationMedia;
+class LottieLibrary;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
@@ -119,6 +122,10 @@ struct ConversationUses {
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
+    // Animated stickers: their bytes and the shared library they play in.
+    std::shared_ptr<ByteCache> stickers;
+    std::shared_ptr<LottieLibrary> lottie;
+    std::shared_ptr<AnimationBudget> animations;
 };
 
 class ConversationScreen : public QWidget {
@@ -158,6 +165,7 @@ public:
 
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
+    ConversationMedia* media() const { return media_; }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -253,6 +261,8 @@ public:
     QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
+    // A tapped forward header: the chat it came from, when the user is in it.
+    void openForwarded(const ForwardedFrom& origin);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // A finished round video from the input (phone look), with the reply target.
@@ -374,6 +384,12 @@ private:
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
+    std::shared_ptr<ByteCache> stickers_;
+    std::shared_ptr<LottieLibrary> lottie_;
+    std::shared_ptr<AnimationBudget> animations_;
+    // GIFs, animated stickers and progress rings of the rows.
+    ConversationMedia* media_ = nullptr;
+    Subscription policySub_;
     Questions questions_;
 
     ChatHeader* header_ = nullptr;

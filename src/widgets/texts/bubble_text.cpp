@@ -15,7 +15,6 @@ QString editedAt(const QString& time, bool russian) {
     return pick(russian, u"Edited: ", u"Изменено: ") + time;
 }
 QString file(bool russian) { return pick(russian, u"File", u"Файл"); }
-QString unknownArtist(bool russian) { return pick(russian, u"Unknown artist", u"Неизвестный исполнитель"); }
 QString unreadMessages(bool russian) { return pick(russian, u"Unread Messages", u"Непрочитанные сообщения"); }
 QString savedEmptyTitle(bool russian) { return pick(russian, u"Your cloud storage", u"Ваше облачное хранилище"); }
 

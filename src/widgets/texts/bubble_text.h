@@ -10,8 +10,6 @@ QString edited(bool russian);
 // "Edited: <time>" under a message's time tooltip.
 QString editedAt(const QString& time, bool russian);
 QString file(bool russian);
-// The performer line of a music file.
-QString unknownArtist(bool russian);
 QString unreadMessages(bool russian);
 QString savedEmptyTitle(bool russian);
 // The saved-messages card's four lines, index 0..3.

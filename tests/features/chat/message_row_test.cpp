@@ -427,12 +427,12 @@ TEST(MessageRow, AMusicFileHasItsDiscTitleSecondLineAndTimeAndItsSeekBarTellsWhe
     RowContext ctx = desktop();
     row.resizeGetHeight(800, ctx);
     const RowLayout& l = row.layout();
-    for (const char* part : {"music", "music-toggle", "music-title", "music-seek", "music-time"})
+    for (const char* part : {"music", "music-disc", "music-title", "music-performer", "music-time"})
         EXPECT_TRUE(l.has(QLatin1String(part))) << part;
     EXPECT_LE(l.rect(QStringLiteral("music")).width(), 236);
     EXPECT_FALSE(l.has(QStringLiteral("text")));  // no kind label in place of the body
-    EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("music-toggle")).center()).scope, RowScope::voice);
-    const QRectF bar = l.rect(QStringLiteral("music-seek"));
+    EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
+    const QRectF bar = l.rect(QStringLiteral("music-performer"));
     const struct {
         double x;
         double fraction;
