@@ -249,6 +249,11 @@ void BubbleListView::setPictures(PictureSource pictures, std::function<void(cons
     viewport()->update();
 }
 
+void BubbleListView::setVoiceStates(VoiceStates states) {
+    voice_ = std::move(states);
+    viewport()->update();
+}
+
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
@@ -412,6 +417,7 @@ RowContext BubbleListView::context() const {
     c.ownUserId = ownUserId_;
     c.pictures = pictures_;
     c.media = media_;
+    c.voice = voice_;
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
         // Frames are decoded at the size drawn, in device pixels.
@@ -577,9 +583,12 @@ std::optional<std::pair<std::size_t, RowTarget>> BubbleListView::targetAt(QPoint
         row->resizeGetHeight(measuredWidth_, context());
         syncReveals(*row);
         RowTarget target = row->targetAt(QPointF(point.x(), y - tops_[i]));
-        // The speed label is there only while the note plays.
-        if (target.scope == RowScope::speed && !(media_.voicePlaying && media_.voicePlaying(target.eventId)))
-            target.scope = RowScope::bubble;
+        // The speed label and the seek bar are there only while their
+        // file is the current one, loaded.
+        if (target.scope == RowScope::speed || target.scope == RowScope::seek) {
+            const auto state = voice_.stateOf(target.eventId);
+            if (!state || state->loading) target.scope = RowScope::bubble;
+        }
         if (target.scope == RowScope::none) {
             // The empty part of a row acts as its bubble on the phone look only.
             if (Theme::of(this).desktop)
