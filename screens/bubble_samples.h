@@ -176,6 +176,45 @@ inline void fillMedia(bubble::BubbleListView& list) {
     list.setMediaStates(std::move(states));
 }
 
+// Transfers: a file fetched to be opened (the ring in its disc), a file and
+// a picture on their way up (the upload rings, the bytes sent so far), and a
+// GIF fetched with its ring.
+inline void fillTransfers(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("7 March"));
+    ChatMessage fetched = sampleMessage(QStringLiteral("Ann"), QString(), false, QTime(14, 1));
+    fetched.id = QStringLiteral("$file-fetching");
+    fetched.kind = MessageKind::file;
+    fetched.attachment = Attachment{};
+    fetched.attachment->name = QStringLiteral("Quarterly report.pdf");
+    fetched.attachment->size = 3 * 1024 * 1024;
+    list.addMessage({fetched}, RunFlags{true, true, true});
+    ChatMessage sending = fetched;
+    sending.id = QStringLiteral("$file-sending");
+    sending.isMine = true;
+    sending.status = MessageStatus::sending;
+    sending.attachment->name = QStringLiteral("Holiday plans.docx");
+    sending.progress = UploadProgress{0.4, std::nullopt};
+    list.addMessage({sending}, RunFlags{});
+    ChatMessage picture = samplePhoto(true, 1200, 900, QTime(14, 2));
+    picture.id = QStringLiteral("$picture-sending");
+    picture.status = MessageStatus::sending;
+    picture.progress = UploadProgress{0.65, std::nullopt};
+    list.addMessage({picture}, RunFlags{});
+    ChatMessage gif = samplePhoto(false, 480, 270, QTime(14, 3));
+    gif.id = QStringLiteral("$gif-fetching");
+    gif.kind = MessageKind::gif;
+    list.addMessage({gif}, RunFlags{true, true, true});
+
+    bubble::MediaStates states;
+    states.progress = [](const QString& id) -> std::optional<double> {
+        if (id == u"$file-fetching") return 0.3;
+        if (id == u"$gif-fetching") return 0.55;
+        return std::nullopt;
+    };
+    list.setMediaStates(std::move(states));
+}
+
 inline void fillSaved(bubble::BubbleListView& list) { list.addSavedEmpty(); }
 
 // A sheet of rows under the theme, as tall as its rows.

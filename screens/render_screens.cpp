@@ -6,6 +6,7 @@
 #include "account_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
+#include "kind_samples.h"
 #include "conversation_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
@@ -92,7 +93,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
                                       "telegram-stickers-none"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "saved-empty", "kinds"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -416,6 +417,8 @@ int main(int argc, char** argv) {
         auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
                     : name == QLatin1String("albums") ? &screens::fillAlbums
                     : name == QLatin1String("media")  ? &screens::fillMedia
+                    : name == QLatin1String("kinds")  ? &screens::fillKinds
+                    : name == QLatin1String("transfers") ? &screens::fillTransfers
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -31,6 +31,7 @@ enum class RowScope {
     speed,     // the playback speed of the voice note that plays
     sticker,
     status,    // the status mark (a failed send asks to retry)
+    copyPhone, // a shared contact's number goes to the clipboard (value: the number)
 };
 
 struct RowTarget {

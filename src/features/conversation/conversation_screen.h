@@ -59,7 +59,10 @@ class QPushButton;
 
 namespace tolm {
 
+class AnimationBudget;
 class AttachmentDownloads;
+class ConversationMedia;
+class LottieLibrary;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
@@ -118,6 +121,10 @@ struct ConversationUses {
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
+    // Animated stickers: their bytes and the shared library they play in.
+    std::shared_ptr<ByteCache> stickers;
+    std::shared_ptr<LottieLibrary> lottie;
+    std::shared_ptr<AnimationBudget> animations;
 };
 
 class ConversationScreen : public QWidget {
@@ -157,6 +164,7 @@ public:
 
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
+    ConversationMedia* media() const { return media_; }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -252,6 +260,8 @@ public:
     QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
+    // A tapped forward header: the chat it came from, when the user is in it.
+    void openForwarded(const ForwardedFrom& origin);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // A finished round video from the input (phone look), with the reply target.
@@ -372,6 +382,12 @@ private:
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
+    std::shared_ptr<ByteCache> stickers_;
+    std::shared_ptr<LottieLibrary> lottie_;
+    std::shared_ptr<AnimationBudget> animations_;
+    // GIFs, animated stickers and progress rings of the rows.
+    ConversationMedia* media_ = nullptr;
+    Subscription policySub_;
     Questions questions_;
 
     ChatHeader* header_ = nullptr;
