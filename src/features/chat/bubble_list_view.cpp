@@ -320,7 +320,7 @@ void BubbleListView::setGifPlayback(GifPlayback playback) {
     if (gifs_.movies)
         gifFrames_ = connect(gifs_.movies, &GifMovies::frameChanged, viewport(), [this](const QString& id) {
             if (gifsShown_.count(id))
-                viewport()->update();
+                repaintGif(id);
         });
     placeGifs();
 }
@@ -367,6 +367,27 @@ std::size_t BubbleListView::firstRowBelow(double y) const {
         return 0;
     const auto it = std::lower_bound(tops_.begin() + 1, tops_.end(), y);
     return std::size_t(it - tops_.begin()) - 1;
+}
+
+void BubbleListView::repaintGif(const QString& eventId) {
+    // Only the row that holds the GIF: a new frame repaints nothing else.
+    if (tops_.size() != entries_.size() + 1) {
+        viewport()->update();
+        return;
+    }
+    const double scroll = verticalScrollBar()->value();
+    const double bottom = scroll + viewport()->height();
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && tops_[i] <= bottom; ++i) {
+        const MessageRow* row = messageRow(i);
+        if (!row)
+            continue;
+        for (const ChatMessage& item : row->items())
+            if (item.id == eventId) {
+                const QRectF r(0, tops_[i] - scroll + paintShift(), viewport()->width(), tops_[i + 1] - tops_[i]);
+                viewport()->update(r.toAlignedRect());
+                return;
+            }
+    }
 }
 
 void BubbleListView::placeAnimations() {

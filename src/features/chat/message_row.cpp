@@ -541,8 +541,25 @@ void MessageRow::buildSticker(const Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
-    layout_.height = r.bottom() + f.bottomGap;
-    placeAvatar(f, r.bottom());
+    const double bottom = placeBubblelessChips(f, r, r.bottom());
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
+}
+
+double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, double bottom) {
+    // Under a message without a bubble its chips stand on the wallpaper,
+    // 6 below, no wider than the content and a little more.
+    if (f.m.reactions.empty())
+        return bottom;
+    const ReactionChips chips =
+        layoutReactionChips(f.m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, content.width() + 36);
+    const double x = f.own ? content.right() - chips.size.width() : content.left();
+    chipFaces_.clear();
+    for (const ReactionChip& chip : chips.chips) {
+        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6);
+        chipFaces_[chip.key] = chip.faces;
+    }
+    return bottom + 6 + chips.size.height();
 }
 
 void MessageRow::buildEmoji(const Frame& f, int count) {
@@ -580,7 +597,9 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
     y += 32;
-    layout_.rects[QStringLiteral("emoji")] = QRectF(left, top, columnW, y - top);
+    const QRectF column(left, top, columnW, y - top);
+    layout_.rects[QStringLiteral("emoji")] = column;
+    y = placeBubblelessChips(f, column, y);
     layout_.height = y + f.bottomGap;
     placeAvatar(f, y);
 }
@@ -1447,7 +1466,10 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             continue;
         if (const auto faces = chipFaces_.find(r.key); faces != chipFaces_.end())
             chip.faces = faces->second;
-        paintReactionChip(p, chip, r, own ? ChipPlace::outgoing : ChipPlace::incoming, ctx, QPointF());
+        const ChipPlace place = layout_.bubbleless ? ChipPlace::bubbleless
+                                : own              ? ChipPlace::outgoing
+                                                   : ChipPlace::incoming;
+        paintReactionChip(p, chip, r, place, ctx, QPointF());
     }
 }
 

@@ -176,6 +176,8 @@ private:
     void buildLine(const RowContext& context);
     void buildSticker(const Frame& frame);
     void buildEmoji(const Frame& frame, int count);
+    // The reaction chips under a message without a bubble; answers their bottom.
+    double placeBubblelessChips(const Frame& frame, const QRectF& content, double bottom);
     void addHeaderParts(Frame& frame) const;
     void addAlbum(Frame& frame);
     void addPicture(Frame& frame) const;

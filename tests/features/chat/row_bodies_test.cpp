@@ -411,3 +411,33 @@ TEST(UnderBubble, ThePanelTakesTheBodyOrItsButtonsWidthWhicheverIsLarger) {
 
 } // namespace
 } // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(BubblelessRows, ReactionsStandUnderTheContentOnTheWallpaper) {
+    for (const bool mine : {false, true}) {
+        SCOPED_TRACE(mine ? "own" : "theirs");
+        ChatMessage round = rowsMessage(QString(), mine);
+        round.kind = MessageKind::roundVideo;
+        round.attachment = Attachment{};
+        round.reactions = {Reaction{QStringLiteral("👍"), 2, false, {}}, Reaction{QStringLiteral("🔥"), 1, true, {}}};
+        MessageRow row({round}, RunFlags{});
+        row.resizeGetHeight(800, rowsContext());
+        const QRectF circle = row.layout().rect(QStringLiteral("round-video"));
+        const QRectF first = row.layout().rect(QStringLiteral("reaction-👍"));
+        const QRectF second = row.layout().rect(QStringLiteral("reaction-🔥"));
+        ASSERT_FALSE(first.isNull());
+        EXPECT_DOUBLE_EQ(first.top(), circle.bottom() + 6);
+        // On the sender's side of the circle.
+        if (mine)
+            EXPECT_DOUBLE_EQ(second.right(), circle.right());
+        else
+            EXPECT_DOUBLE_EQ(first.left(), circle.left());
+        EXPECT_DOUBLE_EQ(row.layout().height, first.bottom() + 3);
+        EXPECT_EQ(row.targetAt(first.center()).scope, RowScope::reaction);
+    }
+}
+
+} // namespace
+} // namespace tolm::bubble
