@@ -37,6 +37,8 @@
 #include "features/media/desktop_file_actions.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
+#include "features/media/viewer_screen.h"
+#include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
@@ -247,6 +249,8 @@ ConversationScreen::~ConversationScreen() {
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();
     if (input_) input_->releaseDraft();
+    // The viewer over the window pages through this chat only.
+    if (viewer_) viewer_->close();
     // A waiting forward stays for the next opening on the desktop only.
     if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
@@ -266,6 +270,8 @@ ConversationScreen::~ConversationScreen() {
     list_->setPictures({}, {});
     delete pictures_;
     pictures_ = nullptr;
+    delete voice_;  // it lets go of the list before the list goes
+    voice_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -394,6 +400,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                            if (media_) media_->released(id);
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -1392,6 +1399,7 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
+    if (voice_ && voice_->tap(target, m)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;
     switch (target.scope) {
@@ -1415,6 +1423,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             }(this, m->id, target.value));
         break;
     case bubble::RowScope::file: openFile(m); break;
+    case bubble::RowScope::media:
+        if (m && m->kind == MessageKind::image && isDelivered(*m)) openViewer(m);
+        break;
     case bubble::RowScope::forward:
         if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
         break;
@@ -1436,6 +1447,45 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     default: break;
     }
+}
+
+ImageViewerScreen* ConversationScreen::viewer() const { return viewer_.data(); }
+
+void ConversationScreen::openViewer(const ChatMessagePtr& message) {
+    if (!message || !window() || viewer_) return;
+    ImageViewerUses uses;
+    uses.service = service_;
+    uses.clock = clock_;
+    uses.saver = mediaSaver_;
+    uses.fileActions = fileActions_;
+    ImageViewerOpen open;
+    open.chatId = chatId_;
+    open.eventId = message->id;
+    open.opened = message;
+    if (thumbnails_) open.preview = thumbnails_->get(message->id);
+    open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
+        if (!self) return;
+        const ChatMessagePtr m = self->find(eventId);
+        switch (action) {
+        case ViewerAction::showInChat:
+            self->tasks_.spawn([](ConversationScreen* screen, QString id) -> QCoro::Task<> {
+                co_await screen->showMessage(id);
+            }(self, eventId));
+            break;
+        case ViewerAction::reply:
+            if (m) self->startReply(m);
+            break;
+        case ViewerAction::forward:
+            if (m) self->tasks_.spawn(self->forwardMessages(self->albumOf(m)));
+            break;
+        case ViewerAction::delete_:
+            if (m) self->tasks_.spawn(self->deleteMessages(self->albumOf(m)));
+            break;
+        }
+    };
+    viewer_ = new ImageViewerScreen(std::move(uses), std::move(open), window());
+    // Keys go back to the chat once the viewer is gone.
+    connect(viewer_, &ImageViewerScreen::closed, this, [this] { list_->setFocus(Qt::OtherFocusReason); });
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {

@@ -66,6 +66,7 @@ class LottieLibrary;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
+class ConversationVoice;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -79,6 +80,7 @@ class DraftsController;
 class ByteCache;
 class MediaSaver;
 class MessageListView;
+class ImageViewerScreen;
 class MentionPanel;
 class MessagePictures;
 class PinnedBar;
@@ -228,6 +230,10 @@ public:
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
     void openLink(const QUrl& link, bool askAnyway = false);
+    // The picture viewer over the window, at this photo; what it hands back
+    // (show in chat, reply, forward, delete) is done here.
+    void openViewer(const ChatMessagePtr& message);
+    ImageViewerScreen* viewer() const;
     // The error wrapper: true when the action succeeded.
     QCoro::Task<bool> run(QCoro::Task<void> action);
 
@@ -382,6 +388,8 @@ private:
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
+    QPointer<ImageViewerScreen> viewer_;
+    ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     std::shared_ptr<ByteCache> stickers_;
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;

@@ -198,7 +198,7 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
 
     // One with an account needs the contact editor, which is not offered;
-    // the music disc is no control until a player stands behind it.
+    // the music disc plays the track.
     contact.contact->mxid = QStringLiteral("@bob:vantor.chat");
     MessageRow withAccount({contact}, RunFlags{});
     withAccount.resizeGetHeight(800, rowsContext());
@@ -208,7 +208,7 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     music.attachment = Attachment{};
     MessageRow track({music}, RunFlags{});
     track.resizeGetHeight(800, rowsContext());
-    EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::bubble);
+    EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
 }
 
 TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "features/media/viewer_screen.h"
 #include "features/conversation/conversation_page.h"
 
 #include "data/chat_exception.h"
@@ -2436,6 +2437,40 @@ TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
     rig.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+79001234567"));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
+}
+
+TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
+    struct Case {
+        const char* name;
+        MessageKind kind;
+        MessageStatus status;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a photo", MessageKind::image, MessageStatus::sent, true},
+        {"a photo still uploading", MessageKind::image, MessageStatus::sending, false},
+        {"a sticker's picture", MessageKind::sticker, MessageStatus::sent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = std::make_shared<ChatMessage>(*message(2, false, c.status));
+        m->kind = c.kind;
+        Rig rig(MessageList{m, message(1)});
+        bubble::RowTarget target;
+        target.scope = bubble::RowScope::media;
+        target.eventId = QStringLiteral("$2");
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        ASSERT_EQ(rig.screen->viewer() != nullptr, c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(rig.screen->viewer()->current(), QStringLiteral("$2"));
+        rig.screen->viewer()->setMenuChooser(
+            [](const QStringList&) { return std::optional<QString>(QStringLiteral("reply")); });
+        rig.screen->viewer()->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"))->click();
+        ASSERT_TRUE(rig.screen->replyTo());
+        EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(rig.screen->viewer());
+    }
 }
 
 } // namespace
