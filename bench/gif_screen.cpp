@@ -29,7 +29,11 @@ constexpr int kGifs = 10;
 class GifsOnDevice final : public NotBuiltMedia {
 public:
     QString path;
-    QCoro::Task<std::optional<QString>> cachedAttachment(QString, QString) override { co_return path; }
+    QCoro::Task<std::optional<QString>> cachedAttachment(QString, QString) override {
+        // A copy: what co_return is handed may be moved from.
+        std::optional<QString> answer = path;
+        co_return answer;
+    }
 };
 
 double processCpuSeconds() {

@@ -249,6 +249,11 @@ void BubbleListView::setPictures(PictureSource pictures, std::function<void(cons
     viewport()->update();
 }
 
+void BubbleListView::setVoiceStates(VoiceStates states) {
+    voice_ = std::move(states);
+    viewport()->update();
+}
+
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
@@ -315,7 +320,7 @@ void BubbleListView::setGifPlayback(GifPlayback playback) {
     if (gifs_.movies)
         gifFrames_ = connect(gifs_.movies, &GifMovies::frameChanged, viewport(), [this](const QString& id) {
             if (gifsShown_.count(id))
-                viewport()->update();
+                repaintGif(id);
         });
     placeGifs();
 }
@@ -364,6 +369,27 @@ std::size_t BubbleListView::firstRowBelow(double y) const {
     return std::size_t(it - tops_.begin()) - 1;
 }
 
+void BubbleListView::repaintGif(const QString& eventId) {
+    // Only the row that holds the GIF: a new frame repaints nothing else.
+    if (tops_.size() != entries_.size() + 1) {
+        viewport()->update();
+        return;
+    }
+    const double scroll = verticalScrollBar()->value();
+    const double bottom = scroll + viewport()->height();
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && tops_[i] <= bottom; ++i) {
+        const MessageRow* row = messageRow(i);
+        if (!row)
+            continue;
+        for (const ChatMessage& item : row->items())
+            if (item.id == eventId) {
+                const QRectF r(0, tops_[i] - scroll + paintShift(), viewport()->width(), tops_[i + 1] - tops_[i]);
+                viewport()->update(r.toAlignedRect());
+                return;
+            }
+    }
+}
+
 void BubbleListView::placeAnimations() {
     placeStickers();
     placeGifs();
@@ -391,6 +417,7 @@ RowContext BubbleListView::context() const {
     c.ownUserId = ownUserId_;
     c.pictures = pictures_;
     c.media = media_;
+    c.voice = voice_;
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
         // Frames are decoded at the size drawn, in device pixels.
@@ -556,9 +583,12 @@ std::optional<std::pair<std::size_t, RowTarget>> BubbleListView::targetAt(QPoint
         row->resizeGetHeight(measuredWidth_, context());
         syncReveals(*row);
         RowTarget target = row->targetAt(QPointF(point.x(), y - tops_[i]));
-        // The speed label is there only while the note plays.
-        if (target.scope == RowScope::speed && !(media_.voicePlaying && media_.voicePlaying(target.eventId)))
-            target.scope = RowScope::bubble;
+        // The speed label and the seek bar are there only while their
+        // file is the current one, loaded.
+        if (target.scope == RowScope::speed || target.scope == RowScope::seek) {
+            const auto state = voice_.stateOf(target.eventId);
+            if (!state || state->loading) target.scope = RowScope::bubble;
+        }
         if (target.scope == RowScope::none) {
             // The empty part of a row acts as its bubble on the phone look only.
             if (Theme::of(this).desktop)

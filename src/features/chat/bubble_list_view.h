@@ -72,6 +72,9 @@ public:
     // The media states drawn over the rows (the policy, downloads, GIF
     // frames, the voice note that plays); a change repaints.
     void setMediaStates(MediaStates states);
+    // The voice and music playback drawn in the rows; a change repaints
+    // (whether transcriptions show is read as rows are measured).
+    void setVoiceStates(VoiceStates states);
     void setWindowSize(QSizeF size);
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
@@ -214,6 +217,7 @@ private:
     void openSpoiler(std::size_t index, const RowTarget& target);
     void rippleFrame();
     std::size_t firstRowBelow(double y) const;  // the first row in view from content y down
+    void repaintGif(const QString& eventId);
 
     // What the screen holds from the last paint of the rows (see repaintRows).
     struct Painted {
@@ -243,6 +247,7 @@ private:
     PictureSource pictures_;
     std::function<void(const QString&)> picturesReleased_;
     MediaStates media_;
+    VoiceStates voice_;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
     GifPlayback gifs_;

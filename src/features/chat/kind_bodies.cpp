@@ -92,15 +92,11 @@ QString musicTitle(const ChatMessage& m, bool russian) {
     return m.attachment && !m.attachment->name.isEmpty() ? m.attachment->name : bubble_text::file(russian);
 }
 
-// Without a player, the time line shows the length, else the size.
-QString musicTimeLine(const ChatMessage& m, bool russian) {
-    if (!m.attachment)
+// The widest the time line grows while the track plays: "position / length".
+QString musicPlayingTimeLine(const ChatMessage& m) {
+    if (!m.attachment || !m.attachment->duration)
         return {};
-    if (m.attachment->duration)
-        return formatDuration(*m.attachment->duration);
-    if (m.attachment->size)
-        return formatFileSize(*m.attachment->size, russian);
-    return {};
+    return formatDuration(*m.attachment->duration) + QStringLiteral(" / ") + formatDuration(*m.attachment->duration);
 }
 
 KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
@@ -110,7 +106,9 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
     b.name = QStringLiteral("music");
     const double texts = std::max({kindTextWidth(ts.bubbleFileName, musicTitle(m, in.russian)),
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
-                                   kindTextWidth(ts.bubbleInfo, musicTimeLine(m, in.russian)) + 8 + in.meta.width()});
+                                   kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 +
+                                       in.meta.width(),
+                                   kindTextWidth(ts.bubbleInfo, musicPlayingTimeLine(m)) + 8 + in.meta.width()});
     const double w = std::min(kMusicMaxWidth, kKindDisc + kKindGap + texts);
     const double x = kKindDisc + kKindGap;
     const double titleH = ts.bubbleFileName.lineHeight();
@@ -277,22 +275,17 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
     };
 
     if (const QRectF r = pieceOf(layout, QStringLiteral("music-disc")); !r.isNull()) {
-        // The play control belongs to the player; until it plays here the
-        // disc carries the note.
-        disc(r, Glyph::music_note);
-        p.setFont(ts.bubbleFileName.font());
-        p.setPen(text);
-        const QRectF title = pieceOf(layout, QStringLiteral("music-title"));
-        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                   kindElided(ts.bubbleFileName, musicTitle(m, ctx.russian), title.width()));
-        p.setFont(ts.bubbleInfo.font());
-        p.setPen(subtext);
-        const QRectF performer = pieceOf(layout, QStringLiteral("music-performer"));
-        p.drawText(performer, Qt::AlignLeft | Qt::AlignVCenter,
-                   kindElided(ts.bubbleInfo, l10n.text("musicUnknownArtist"), performer.width()));
-        const QRectF time = pieceOf(layout, QStringLiteral("music-time"));
-        p.drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
-                   kindElided(ts.bubbleInfo, musicTimeLine(m, ctx.russian), time.width()));
+        // The play disc, the seek bar in place of the performer line while
+        // the track plays, and the time as the playback stands.
+        VoicePaint v;
+        v.theme = ctx.theme;
+        v.message = &m;
+        v.state = ctx.voice.stateOf(m.id);
+        v.russian = ctx.russian;
+        v.spin = ctx.voice.spin;
+        v.performer = l10n.text("musicUnknownArtist");
+        paintMusicBody(p, v, r, pieceOf(layout, QStringLiteral("music-title")),
+                       pieceOf(layout, QStringLiteral("music-performer")), pieceOf(layout, QStringLiteral("music-time")));
     }
     if (const QRectF r = pieceOf(layout, QStringLiteral("location-disc")); !r.isNull()) {
         disc(r, Glyph::location_on);

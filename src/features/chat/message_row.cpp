@@ -101,11 +101,6 @@ void paintLines(QPainter& p, const TextStyle& style, const QString& text, const 
     }
 }
 
-// "1X", "1.5X", "2X": the speed to one decimal.
-QString speedLabel(double speed) {
-    const double rounded = std::round(speed * 10) / 10;
-    return QString::number(rounded, 'g', 3) + QLatin1Char('X');
-}
 
 // A picture too blurred to make out: scaled far down and back up.
 QImage veiled(const QImage& image) {
@@ -546,8 +541,25 @@ void MessageRow::buildSticker(const Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
-    layout_.height = r.bottom() + f.bottomGap;
-    placeAvatar(f, r.bottom());
+    const double bottom = placeBubblelessChips(f, r, r.bottom());
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
+}
+
+double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, double bottom) {
+    // Under a message without a bubble its chips stand on the wallpaper,
+    // 6 below, no wider than the content and a little more.
+    if (f.m.reactions.empty())
+        return bottom;
+    const ReactionChips chips =
+        layoutReactionChips(f.m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, content.width() + 36);
+    const double x = f.own ? content.right() - chips.size.width() : content.left();
+    chipFaces_.clear();
+    for (const ReactionChip& chip : chips.chips) {
+        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6);
+        chipFaces_[chip.key] = chip.faces;
+    }
+    return bottom + 6 + chips.size.height();
 }
 
 void MessageRow::buildEmoji(const Frame& f, int count) {
@@ -585,7 +597,9 @@ void MessageRow::buildEmoji(const Frame& f, int count) {
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
     y += 32;
-    layout_.rects[QStringLiteral("emoji")] = QRectF(left, top, columnW, y - top);
+    const QRectF column(left, top, columnW, y - top);
+    layout_.rects[QStringLiteral("emoji")] = column;
+    y = placeBubblelessChips(f, column, y);
     layout_.height = y + f.bottomGap;
     placeAvatar(f, y);
 }
@@ -662,9 +676,14 @@ void MessageRow::addFile(Frame& f) const {
     f.bottomInset = 8;
 }
 
+// Delivered notes carry the transcription button, once transcriptions can
+// be had; fewer bars make room.
+static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
+    return ctx.voice.transcribe && (m.status == MessageStatus::sent || m.status == MessageStatus::read);
+}
+
 void MessageRow::addVoice(Frame& f) const {
-    // Delivered notes carry the transcription button; fewer bars make room.
-    const bool transcribe = f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read;
+    const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
     const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
     Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
     p.left = 8, p.right = 11;
@@ -889,7 +908,8 @@ void MessageRow::placeBubble(Frame& f) {
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
-    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) placeVoiceParts(m, ts, voice);
+    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
+        placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
         for (const auto& [name, r] : kindPieces_) layout_.rects[name] = r.translated(body.topLeft());
     if (metaRect.isNull()) {
@@ -916,9 +936,8 @@ void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
             QRectF(4, bubbleBottom + std::max(0.0, f.bottomGap - 2) - kAvatarSize, kAvatarSize, kAvatarSize);
 }
 
-void MessageRow::placeVoiceParts(const ChatMessage& m, const ThemeText& ts, const QRectF& voice) {
+void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-    const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
     const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
@@ -964,8 +983,14 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.value = m.senderId;
     } else if (name == u"file" || name == u"file-disc") {
         out.scope = RowScope::file;
-    } else if (name == u"voice-toggle") {
+    } else if (name == u"voice-toggle" || name == u"music-disc") {
         out.scope = RowScope::voice;
+    } else if (name == u"music-performer") {
+        // The seek bar stands there while the track plays (the list lets
+        // the scope through only then).
+        const QRectF bar = layout_.rect(name);
+        out.scope = RowScope::seek;
+        out.fraction = seekFraction(point.x() - bar.left(), bar.width());
     } else if (name == u"voice-transcribe") {
         out.scope = RowScope::transcribe;
     } else if (name == u"voice-speed") {
@@ -1237,6 +1262,17 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
+static VoicePaint voicePaintOf(const RowContext& ctx, const ChatMessage& m) {
+    VoicePaint v;
+    v.theme = ctx.theme;
+    v.message = &m;
+    v.state = ctx.voice.stateOf(m.id);
+    v.voiceSpeed = ctx.voice.voiceSpeed;
+    v.russian = ctx.russian;
+    v.spin = ctx.voice.spin;
+    return v;
+}
+
 void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -1357,30 +1393,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
-        const QRectF disc = layout_.rect(QStringLiteral("voice-toggle"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-        p.drawEllipse(disc);
-        QPainterPath play;
-        const QPointF c = disc.center();
-        play.moveTo(c + QPointF(-4, -7));
-        play.lineTo(c + QPointF(8, 0));
-        play.lineTo(c + QPointF(-4, 7));
-        play.closeSubpath();
-        p.fillPath(play, own ? tc.bubbleOutAccent : tc.bubbleIn);
-        const QRectF wave = layout_.rect(QStringLiteral("waveform"));
-        const std::vector<double> bars =
-            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, int(std::lround((wave.width() + 2) / 5)));
-        p.setBrush(own ? tc.bubbleOutTrack : tc.bubbleInTrack);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
-            p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
-        }
-        const auto duration = m.attachment && m.attachment->duration ? *m.attachment->duration : std::chrono::milliseconds(0);
-        p.setFont(ts.bubbleInfo.font());
-        p.setPen(subtext);
-        p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
-                   Qt::AlignLeft | Qt::AlignVCenter, formatDuration(duration));
+        const VoicePaint voice = voicePaintOf(ctx, m);
+        paintVoiceBody(p, voice, layout_.rect(QStringLiteral("voice-toggle")), layout_.rect(QStringLiteral("waveform")),
+                       layout_.rect(QStringLiteral("voice-speed")));
         const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
         if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
             // The transcription mark: a speech box with two lines of text.
@@ -1393,20 +1408,6 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawRoundedRect(glyph, 2.5, 2.5);
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
-        }
-        if (ctx.media.voicePlaying && ctx.media.voicePlaying(m.id)) {
-            const QRectF area = layout_.rect(QStringLiteral("voice-speed")).adjusted(6, 14, -8, -1);
-            const bool plain = std::abs(ctx.media.voiceSpeed - 1) < 0.001;
-            const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
-            const QString label = speedLabel(ctx.media.voiceSpeed);
-            const QColor color = plain ? subtext : played;
-            const double w = textWidth(style, label) + 2 * 3.8;
-            const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(color, 1.6));
-            p.drawRoundedRect(box, 3.8, 3.8);
-            p.setFont(style.font());
-            p.drawText(box, Qt::AlignCenter, label);
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("sticker"));
@@ -1465,7 +1466,10 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             continue;
         if (const auto faces = chipFaces_.find(r.key); faces != chipFaces_.end())
             chip.faces = faces->second;
-        paintReactionChip(p, chip, r, own ? ChipPlace::outgoing : ChipPlace::incoming, ctx, QPointF());
+        const ChipPlace place = layout_.bubbleless ? ChipPlace::bubbleless
+                                : own              ? ChipPlace::outgoing
+                                                   : ChipPlace::incoming;
+        paintReactionChip(p, chip, r, place, ctx, QPointF());
     }
 }
 

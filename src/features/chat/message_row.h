@@ -8,6 +8,7 @@
 #include "features/chat/bubble_shape.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
 
 #include <QImage>
@@ -63,6 +64,7 @@ struct RowContext {
     double radius = 17;        // the bubble corner setting
     PictureSource pictures;
     MediaStates media;
+    VoiceStates voice;  // the one playback, for voice and music bodies
     // Decoded avatars by address at a pixel side; none: the initials.
     std::function<std::optional<QImage>(const QString& mxc, int side)> avatars;
     // Reactions show the faces of the people who reacted by the chat's kind:
@@ -174,6 +176,8 @@ private:
     void buildLine(const RowContext& context);
     void buildSticker(const Frame& frame);
     void buildEmoji(const Frame& frame, int count);
+    // The reaction chips under a message without a bubble; answers their bottom.
+    double placeBubblelessChips(const Frame& frame, const QRectF& content, double bottom);
     void addHeaderParts(Frame& frame) const;
     void addAlbum(Frame& frame);
     void addPicture(Frame& frame) const;
@@ -192,7 +196,7 @@ private:
     void addReactions(Frame& frame);
     void placeBubble(Frame& frame);
     void placeAvatar(const Frame& frame, double bubbleBottom);
-    void placeVoiceParts(const ChatMessage& message, const ThemeText& text, const QRectF& voice);
+    void placeVoiceParts(const ThemeText& text, const QRectF& voice, bool transcribe);
     void paintBody(QPainter& p, const RowContext& context) const;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;

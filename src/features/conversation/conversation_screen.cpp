@@ -38,6 +38,7 @@
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
+#include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
@@ -269,6 +270,8 @@ ConversationScreen::~ConversationScreen() {
     list_->setPictures({}, {});
     delete pictures_;
     pictures_ = nullptr;
+    delete voice_;  // it lets go of the list before the list goes
+    voice_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -397,6 +400,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                            if (media_) media_->released(id);
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -1395,6 +1399,7 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
+    if (voice_ && voice_->tap(target, m)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;
     switch (target.scope) {

@@ -66,6 +66,7 @@ class LottieLibrary;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
+class ConversationVoice;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -388,6 +389,7 @@ private:
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
     QPointer<ImageViewerScreen> viewer_;
+    ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
     std::shared_ptr<ByteCache> stickers_;
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;

@@ -3,6 +3,7 @@
 // keep until the playback engine and the desktop file handling exist.
 
 #include "base/registry/registry.h"
+#include "features/media/voice_player.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -31,17 +32,6 @@ public:
     virtual ~VideoPlayback() = default;
 };
 class DeviceVideoPlayback final : public VideoPlayback {};
-
-// The voice-note player; dispose releases it.
-class VoicePlayer {
-public:
-    virtual ~VoicePlayer() = default;
-    virtual void dispose() = 0;
-};
-class DeviceVoicePlayer final : public VoicePlayer {
-public:
-    void dispose() override {}
-};
 
 // Opens local files with other applications.
 class FileOpener {

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 namespace tolm::bubble {
@@ -562,6 +563,60 @@ TEST(BubbleRowTexts, DateTooltipByLanguage) {
         m.editedAt = c.editedAt;
         EXPECT_EQ(dateTooltipText(m, c.russian, c.author), c.want);
     }
+}
+
+} // namespace
+} // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(BubbleListGestures, TheSpeedLabelAndTheSeekBarTakeTapsOnlyWhileTheirFileIsLoaded) {
+    ListFixture f(true);
+    ChatMessage note = message(QString(), false);
+    note.id = QStringLiteral("$note");
+    note.kind = MessageKind::voice;
+    note.attachment = Attachment{};
+    note.attachment->duration = std::chrono::milliseconds(8000);
+    f.list->addMessage({note}, RunFlags{});
+    ChatMessage song = message(QString(), false);
+    song.id = QStringLiteral("$song");
+    song.kind = MessageKind::audio;
+    song.attachment = Attachment{};
+    song.attachment->name = QStringLiteral("song.ogg");
+    song.attachment->duration = std::chrono::milliseconds(60000);
+    f.list->addMessage({song}, RunFlags{});
+    f.list->resize(600, 1000);
+    f.scope.resize(600, 1000);
+    QSignalSpy tapped(f.list, &BubbleListView::tapped);
+    const QPoint speed = *f.at(0, QStringLiteral("voice-speed"));
+    const QPoint seek = *f.at(1, QStringLiteral("music-performer"));
+    auto scopeAt = [&](QPoint at) {
+        tapped.clear();
+        QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, at);
+        return tapped.isEmpty() ? RowScope::none : tapped.front().at(1).value<RowTarget>().scope;
+    };
+    // Nothing plays: the label is not there and the bar is the performer line.
+    EXPECT_NE(scopeAt(speed), RowScope::speed);
+    EXPECT_NE(scopeAt(seek), RowScope::seek);
+    std::map<QString, VoiceRowState> states{{QStringLiteral("$note"), VoiceRowState{false, true}},
+                                            {QStringLiteral("$song"), VoiceRowState{false, true}}};
+    auto lend = [&] {
+        VoiceStates v;
+        v.of = [states](const QString& id) -> std::optional<VoiceRowState> {
+            const auto it = states.find(id);
+            return it == states.end() ? std::nullopt : std::optional<VoiceRowState>(it->second);
+        };
+        f.list->setVoiceStates(v);
+    };
+    lend();  // both on their way
+    EXPECT_NE(scopeAt(speed), RowScope::speed);
+    EXPECT_NE(scopeAt(seek), RowScope::seek);
+    states = {{QStringLiteral("$note"), VoiceRowState{false, false}}, {QStringLiteral("$song"), VoiceRowState{true, false}}};
+    lend();  // the note paused, the song playing
+    EXPECT_EQ(scopeAt(speed), RowScope::speed);
+    EXPECT_EQ(scopeAt(seek), RowScope::seek);
+    f.clock->advance(std::chrono::seconds(1));
 }
 
 } // namespace

@@ -198,7 +198,7 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
 
     // One with an account needs the contact editor, which is not offered;
-    // the music disc is no control until a player stands behind it.
+    // the music disc plays the track.
     contact.contact->mxid = QStringLiteral("@bob:vantor.chat");
     MessageRow withAccount({contact}, RunFlags{});
     withAccount.resizeGetHeight(800, rowsContext());
@@ -208,7 +208,7 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     music.attachment = Attachment{};
     MessageRow track({music}, RunFlags{});
     track.resizeGetHeight(800, rowsContext());
-    EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::bubble);
+    EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
 }
 
 TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {
@@ -406,6 +406,36 @@ TEST(UnderBubble, ThePanelTakesTheBodyOrItsButtonsWidthWhicheverIsLarger) {
             EXPECT_DOUBLE_EQ(places.panel.right(), places.size.width() - 6);
             EXPECT_DOUBLE_EQ(places.bubble.right(), places.size.width());
         }
+    }
+}
+
+} // namespace
+} // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(BubblelessRows, ReactionsStandUnderTheContentOnTheWallpaper) {
+    for (const bool mine : {false, true}) {
+        SCOPED_TRACE(mine ? "own" : "theirs");
+        ChatMessage round = rowsMessage(QString(), mine);
+        round.kind = MessageKind::roundVideo;
+        round.attachment = Attachment{};
+        round.reactions = {Reaction{QStringLiteral("👍"), 2, false, {}}, Reaction{QStringLiteral("🔥"), 1, true, {}}};
+        MessageRow row({round}, RunFlags{});
+        row.resizeGetHeight(800, rowsContext());
+        const QRectF circle = row.layout().rect(QStringLiteral("round-video"));
+        const QRectF first = row.layout().rect(QStringLiteral("reaction-👍"));
+        const QRectF second = row.layout().rect(QStringLiteral("reaction-🔥"));
+        ASSERT_FALSE(first.isNull());
+        EXPECT_DOUBLE_EQ(first.top(), circle.bottom() + 6);
+        // On the sender's side of the circle.
+        if (mine)
+            EXPECT_DOUBLE_EQ(second.right(), circle.right());
+        else
+            EXPECT_DOUBLE_EQ(first.left(), circle.left());
+        EXPECT_DOUBLE_EQ(row.layout().height, first.bottom() + 3);
+        EXPECT_EQ(row.targetAt(first.center()).scope, RowScope::reaction);
     }
 }
 

@@ -62,7 +62,8 @@ public:
     QCoro::Task<std::optional<QString>> cachedAttachment(QString, QString eventId) override {
         ++cachedAsks;
         const auto it = onDevice.find(eventId);
-        co_return it == onDevice.end() ? std::nullopt : std::optional<QString>(it->second);
+        std::optional<QString> answer = it == onDevice.end() ? std::nullopt : std::optional<QString>(it->second);
+        co_return answer;
     }
     QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback onProgress) override {
         auto p = std::make_shared<Pending>();
@@ -190,7 +191,9 @@ TEST(ConversationMedia, AGifOnTheDevicePlaysOnlyWhileInViewAndWatched) {
     for (int i = 0; i < 6; ++i) chat.media.onDevice[QStringLiteral("$gif%1").arg(i)] = file.path;
     chat.start(policyOf(true, false));
     chat.settle();
+    // Every GIF in view plays, each from its own file.
     EXPECT_TRUE(chat.playing(0));
+    EXPECT_TRUE(chat.playing(1));
     EXPECT_FALSE(chat.playing(5));  // below the view
     EXPECT_FALSE(chat.feed->gifAsking(QStringLiteral("$gif0")));
     // Its frames come: the movie moves on the worker.

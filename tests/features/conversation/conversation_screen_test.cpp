@@ -2372,6 +2372,73 @@ TEST(ConversationFocus, AChatOpenedOnTheDesktopTakesTheKeysInItsComposer) {
 namespace tolm::conversation_screen_cases {
 namespace {
 
+TEST(ConversationScreen, AForwardHeaderOpensTheChatItCameFromOnlyWhenTheUserIsInIt) {
+    std::vector<std::pair<QString, QString>> opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+                                       QWidget*) {
+        opened.emplace_back(roomId, title.value_or(QString()));
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setAttribute(Qt::WA_DontShowOnScreen);
+        return pages.back().get();
+    };
+    Rig rig(MessageList{message(1)}, true, nullptr, {chatScreenFactoryProvider.overrideWithValue(open)});
+    rig.service->chats->emit(ChatRows{rig.service->summary, rig.other});
+    rig.settle();
+    struct Case {
+        const char* name;
+        ForwardedFrom origin;
+        bool opens;
+        bool tellsItIsShut;
+    };
+    const QString hidden = QString::fromUtf8("The author hid the account, or this chat is not open to you");
+    const Case cases[] = {
+        {"a chat the user is in", ForwardedFrom{QStringLiteral("Bob"), std::nullopt, rig.other->id}, true, false},
+        {"this very chat", ForwardedFrom{QStringLiteral("Here"), std::nullopt, kChat}, false, false},
+        {"a chat the user is not in", ForwardedFrom{QStringLiteral("News"), QStringLiteral("@news:vantor.chat"),
+                                                    QStringLiteral("!elsewhere:vantor.chat")},
+         false, true},
+        {"a hidden author", ForwardedFrom{QStringLiteral("Someone"), std::nullopt, std::nullopt}, false, true},
+        // A person's profile is not offered yet: nothing opens, nothing is said.
+        {"a person", ForwardedFrom{QStringLiteral("Cy"), QStringLiteral("@cy:vantor.chat"), std::nullopt}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        while (SnackHost::of(rig.screen)->current()) SnackHost::of(rig.screen)->next();
+        ChatMessage forwarded = *message(1);
+        forwarded.forwardedFrom = c.origin;
+        rig.service->messages = MessageList{std::make_shared<const ChatMessage>(forwarded)};
+        rig.service->publish();
+        rig.settle();
+        bubble::RowTarget target;
+        target.scope = bubble::RowScope::forward;
+        target.eventId = forwarded.id;
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        rig.settle();
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], std::make_pair(rig.other->id, QStringLiteral("Bob")));
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        EXPECT_EQ(SnackHost::of(rig.screen)->current() == hidden, c.tellsItIsShut);
+    }
+}
+
+TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
+    Rig rig(MessageList{message(1)});
+    QGuiApplication::clipboard()->clear();
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::copyPhone;
+    target.eventId = QStringLiteral("$1");
+    target.value = QStringLiteral("+79001234567");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+79001234567"));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;
