@@ -61,8 +61,9 @@ inline void fillKinds(bubble::BubbleListView& list) {
     round.attachment->duration = std::chrono::milliseconds(17000);
     list.addMessage({round}, RunFlags{});
 
-    list.addMessage({sampleMessage(QStringLiteral("Ann"), QString::fromUtf8("🎉🎂"), false, QTime(9, 21))},
-                    RunFlags{true, true, true});
+    ChatMessage party = sampleMessage(QStringLiteral("Ann"), QString::fromUtf8("🎉🎂"), false, QTime(9, 21));
+    party.reactions = {Reaction{QString::fromUtf8("❤️"), 1, true, {}}};
+    list.addMessage({party}, RunFlags{true, true, true});
 
     ChatMessage spoiler = sampleMessage(QStringLiteral("Ann"), QStringLiteral("The murderer was the gardener"), false,
                                         QTime(9, 22));

@@ -92,11 +92,18 @@ QString musicTitle(const ChatMessage& m, bool russian) {
     return m.attachment && !m.attachment->name.isEmpty() ? m.attachment->name : bubble_text::file(russian);
 }
 
-// The widest the time line grows while the track plays: "position / length".
-QString musicPlayingTimeLine(const ChatMessage& m) {
-    if (!m.attachment || !m.attachment->duration)
+// The widest the time line grows while the track plays ("position /
+// length") or is fetched ("fetched / size").
+QString musicPlayingTimeLine(const ChatMessage& m, bool russian) {
+    if (!m.attachment)
         return {};
-    return formatDuration(*m.attachment->duration) + QStringLiteral(" / ") + formatDuration(*m.attachment->duration);
+    const QString playing = m.attachment->duration ? formatDuration(*m.attachment->duration) + QStringLiteral(" / ") +
+                                                         formatDuration(*m.attachment->duration)
+                                                   : QString();
+    const QString fetching = m.attachment->size ? formatFileSize(*m.attachment->size, russian) + QStringLiteral(" / ") +
+                                                      formatFileSize(*m.attachment->size, russian)
+                                                : QString();
+    return playing.size() >= fetching.size() ? playing : fetching;
 }
 
 KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
@@ -108,7 +115,7 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
                                    kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 +
                                        in.meta.width(),
-                                   kindTextWidth(ts.bubbleInfo, musicPlayingTimeLine(m)) + 8 + in.meta.width()});
+                                   kindTextWidth(ts.bubbleInfo, musicPlayingTimeLine(m, in.russian)) + 8 + in.meta.width()});
     const double w = std::min(kMusicMaxWidth, kKindDisc + kKindGap + texts);
     const double x = kKindDisc + kKindGap;
     const double titleH = ts.bubbleFileName.lineHeight();

@@ -59,8 +59,6 @@ bubble::MediaStates ConversationMedia::states() const {
     s.progress = [self](const QString& id) { return self->progress(id); };
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
-    s.voicePlaying = voicePlaying_;
-    s.voiceSpeed = voiceSpeed_;
     return s;
 }
 
@@ -221,12 +219,6 @@ std::optional<double> ConversationMedia::progress(const QString& eventId) const 
             return entry->progress;
     const auto it = fileProgress_.find(eventId);
     return it == fileProgress_.end() ? std::nullopt : std::optional<double>(it->second);
-}
-
-void ConversationMedia::setVoice(std::function<bool(const QString&)> playing, double speed) {
-    voicePlaying_ = std::move(playing);
-    voiceSpeed_ = speed;
-    push();
 }
 
 // ---- stickers

@@ -79,9 +79,6 @@ public:
     std::optional<QByteArray> stickerAnimation(const QString& eventId);
     bool stickerFailed(const QString& eventId) const { return stickerFailed_.count(eventId) > 0; }
 
-    // The voice note that plays and its speed, drawn in the rows.
-    void setVoice(std::function<bool(const QString&)> playing, double speed);
-
     GifMovies& movies() { return *movies_; }
     // The states the rows are drawn with now.
     bubble::MediaStates states() const;
@@ -114,8 +111,6 @@ private:
     std::set<QString> stickerLoading_;
     std::set<QString> stickerFailed_;
     std::set<QString> stickerStill_;  // a picture or a video sticker: nothing to unpack
-    std::function<bool(const QString&)> voicePlaying_;
-    double voiceSpeed_ = 1;
     Subscription downloadsWatch_;
     std::unique_ptr<Worker> unpacker_;  // made at the first animated sticker
     TaskScope tasks_;                   // last: cancelled first

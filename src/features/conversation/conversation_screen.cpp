@@ -1422,7 +1422,19 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
                 co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
             }(this, m->id, target.value));
         break;
-    case bubble::RowScope::file: openFile(m); break;
+    case bubble::RowScope::file:
+        // A file on its way up: the tap on its upload ring withdraws the send.
+        if (m && m->kind == MessageKind::file && m->status == MessageStatus::sending)
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                try {
+                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                } catch (const ChatException&) {
+                    // A send that cannot be withdrawn goes on; the row stays.
+                }
+            }(this, m->id));
+        else
+            openFile(m);
+        break;
     case bubble::RowScope::media:
         if (m && m->kind == MessageKind::image && isDelivered(*m)) openViewer(m);
         break;
@@ -1485,7 +1497,11 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     };
     viewer_ = new ImageViewerScreen(std::move(uses), std::move(open), window());
     // Keys go back to the chat once the viewer is gone.
-    connect(viewer_, &ImageViewerScreen::closed, this, [this] { list_->setFocus(Qt::OtherFocusReason); });
+    // A closed viewer goes later; the next picture may open at once.
+    connect(viewer_, &ImageViewerScreen::closed, this, [this] {
+        viewer_ = nullptr;
+        list_->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {

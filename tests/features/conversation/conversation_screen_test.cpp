@@ -1448,12 +1448,16 @@ TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
         MessageKind kind;
         MessageStatus status;
         bool opens;
+        bool withdrawn = false;
     };
     const Case cases[] = {
         {"the file row", bubble::RowScope::file, MessageKind::file, MessageStatus::sent, true},
         {"the body of a file message", bubble::RowScope::bubble, MessageKind::file, MessageStatus::read, true},
         {"the body of a text", bubble::RowScope::bubble, MessageKind::text, MessageStatus::sent, false},
-        {"a file still uploading", bubble::RowScope::file, MessageKind::file, MessageStatus::sending, false},
+        {"a file still uploading: its ring withdraws the send", bubble::RowScope::file, MessageKind::file,
+         MessageStatus::sending, false, true},
+        {"the body of a file still uploading", bubble::RowScope::bubble, MessageKind::file, MessageStatus::sending,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1471,6 +1475,7 @@ TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
         EXPECT_EQ(rig.service->downloads, c.opens ? QStringList{QStringLiteral("$2")} : QStringList{});
         EXPECT_EQ(opener->opened,
                   c.opens ? QStringList{QStringLiteral("/tmp/tolm-test/report.pdf application/pdf")} : QStringList{});
+        EXPECT_EQ(rig.service->deleted, c.withdrawn ? QStringList{QStringLiteral("$2")} : QStringList{});
     }
 }
 
@@ -2468,7 +2473,11 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         rig.screen->viewer()->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"))->click();
         ASSERT_TRUE(rig.screen->replyTo());
         EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closed: the next tap opens a new one at once.
+        EXPECT_FALSE(rig.screen->viewer());
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        ASSERT_TRUE(rig.screen->viewer());
+        QTest::keyClick(rig.screen->viewer(), Qt::Key_Escape);
         EXPECT_FALSE(rig.screen->viewer());
     }
 }
