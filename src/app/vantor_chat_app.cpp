@@ -176,6 +176,9 @@ void VantorChatApp::speak(const AppSettings& settings) {
     localeOwner() = this;
     applyAppLocale(chosen);
     setLocale(chosen);
+    // The window this view sits in was made before the language was chosen;
+    // what opens over the whole window (the media viewer) is its child.
+    if (QWidget* top = window(); top != this) top->setLocale(chosen);
 }
 
 void VantorChatApp::look() {
