@@ -165,6 +165,16 @@ TEST(RootLanguageTest, TheHomeUnderRussianShowsNoEnglishOnAnEnglishSystem) {
     EXPECT_EQ(layer.locale().language(), QLocale::Russian);
 }
 
+TEST(RootLanguageTest, TheHostsWindowMadeBeforeTheLanguageTakesItForWhatOpensOverIt) {
+    SystemLocale system(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget host;  // the host's window, there before the view chose a language
+    Rig rig(AppLanguage::ru);
+    rig.scope->setParent(&host);
+    QWidget layer(&host);
+    EXPECT_EQ(layer.locale().language(), QLocale::Russian);
+    rig.scope->setParent(nullptr);
+}
+
 TEST(RootLanguageTest, TheHomeUnderEnglishShowsNoRussianOnARussianSystem) {
     SystemLocale system(QLocale(QLocale::Russian, QLocale::Russia));
     Rig rig(AppLanguage::en);
