@@ -1293,7 +1293,7 @@ std::optional<TelegramService> ChatList::serviceLine(const mx::Room& room, const
         now.from.bookVersion = names.telegramBookVersion();
         now.asked.assign(asked->begin() + static_cast<std::ptrdiff_t>(askedBefore), asked->end());
         now.line = line;
-        reading->service = std::move(now);
+        reading->service = std::make_shared<const EventReading::Service>(std::move(now));
     }
     return line;
 }

@@ -162,7 +162,8 @@ private:
             std::vector<QString> asked;
             std::optional<TelegramService> line;
         };
-        std::optional<Service> service;
+        // out of line: only a few rows show a service line
+        std::shared_ptr<const Service> service;
     };
     struct RoomReadings {
         // the room's last event and its time
