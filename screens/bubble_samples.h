@@ -171,8 +171,105 @@ inline void fillMedia(bubble::BubbleListView& list) {
             return std::nullopt;
         return samplePicture(QStringLiteral("frame"), size);
     };
-    states.voicePlaying = [](const QString& id) { return id == u"$voice-playing"; };
-    states.voiceSpeed = 1.5;
+    list.setMediaStates(std::move(states));
+    bubble::VoiceStates voices;
+    voices.of = [](const QString& id) -> std::optional<bubble::VoiceRowState> {
+        if (id != u"$voice-playing") return std::nullopt;
+        return bubble::VoiceRowState{true, false, std::nullopt, std::chrono::milliseconds(9000), std::nullopt};
+    };
+    voices.voiceSpeed = 1.5;
+    list.setVoiceStates(std::move(voices));
+}
+
+// Voice notes and music as they play: a note playing at 1.5X, one paused,
+// one whose file is on its way, one idle; a track idle, one playing with its
+// seek bar, one being fetched.
+inline void fillVoice(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    using bubble::VoiceRowState;
+    using std::chrono::milliseconds;
+    list.addDate(QStringLiteral("7 March"));
+    auto note = [](const QString& id, bool mine, int seconds, QTime at) {
+        ChatMessage m = sampleMessage(QStringLiteral("Bob"), QString(), mine, at);
+        m.id = id;
+        m.kind = MessageKind::voice;
+        m.attachment = Attachment{};
+        m.attachment->duration = milliseconds(seconds * 1000);
+        for (int i = 0; i < 60; ++i)
+            m.attachment->waveform.push_back(int(512 + 480 * std::sin(i * 0.37 + seconds) * std::cos(i * 0.17)));
+        return m;
+    };
+    list.addMessage({note(QStringLiteral("$v-playing"), false, 23, QTime(9, 1))}, RunFlags{true, false, true});
+    list.addMessage({note(QStringLiteral("$v-paused"), false, 41, QTime(9, 2))}, RunFlags{false, false, true});
+    list.addMessage({note(QStringLiteral("$v-loading"), false, 8, QTime(9, 3))}, RunFlags{false, true, true});
+    list.addMessage({note(QStringLiteral("$v-idle"), true, 12, QTime(9, 4))}, RunFlags{});
+    auto track = [](const QString& id, bool mine, const QString& name, int seconds, QTime at) {
+        ChatMessage m = sampleMessage(QStringLiteral("Bob"), QString(), mine, at);
+        m.id = id;
+        m.kind = MessageKind::audio;
+        m.attachment = Attachment{};
+        m.attachment->name = name;
+        m.attachment->size = std::int64_t(seconds) * 16000;
+        m.attachment->duration = milliseconds(seconds * 1000);
+        return m;
+    };
+    list.addMessage({track(QStringLiteral("$m-idle"), false, QStringLiteral("Morning Walk.mp3"), 214, QTime(9, 5))},
+                    RunFlags{true, false, true});
+    list.addMessage({track(QStringLiteral("$m-playing"), false, QStringLiteral("Harbour Lights (live at the pier).ogg"),
+                           187, QTime(9, 6))},
+                    RunFlags{false, true, true});
+    list.addMessage({track(QStringLiteral("$m-loading"), true, QStringLiteral("Demo take 3.flac"), 95, QTime(9, 7))},
+                    RunFlags{});
+    bubble::VoiceStates voices;
+    voices.of = [](const QString& id) -> std::optional<VoiceRowState> {
+        if (id == u"$v-playing") return VoiceRowState{true, false, std::nullopt, milliseconds(9200), std::nullopt};
+        if (id == u"$v-paused") return VoiceRowState{false, false, std::nullopt, milliseconds(30500), std::nullopt};
+        if (id == u"$v-loading") return VoiceRowState{false, true, std::nullopt, milliseconds(0), std::nullopt};
+        if (id == u"$m-playing") return VoiceRowState{true, false, std::nullopt, milliseconds(71000), milliseconds(187000)};
+        if (id == u"$m-loading") return VoiceRowState{false, true, 0.4, milliseconds(0), std::nullopt};
+        return std::nullopt;
+    };
+    voices.voiceSpeed = 1.5;
+    voices.spin = 0.2;
+    list.setVoiceStates(std::move(voices));
+}
+
+// Transfers: a file fetched to be opened (the ring in its disc), a file and
+// a picture on their way up (the upload rings, the bytes sent so far), and a
+// GIF fetched with its ring.
+inline void fillTransfers(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("7 March"));
+    ChatMessage fetched = sampleMessage(QStringLiteral("Ann"), QString(), false, QTime(14, 1));
+    fetched.id = QStringLiteral("$file-fetching");
+    fetched.kind = MessageKind::file;
+    fetched.attachment = Attachment{};
+    fetched.attachment->name = QStringLiteral("Quarterly report.pdf");
+    fetched.attachment->size = 3 * 1024 * 1024;
+    list.addMessage({fetched}, RunFlags{true, true, true});
+    ChatMessage sending = fetched;
+    sending.id = QStringLiteral("$file-sending");
+    sending.isMine = true;
+    sending.status = MessageStatus::sending;
+    sending.attachment->name = QStringLiteral("Holiday plans.docx");
+    sending.progress = UploadProgress{0.4, std::nullopt};
+    list.addMessage({sending}, RunFlags{});
+    ChatMessage picture = samplePhoto(true, 1200, 900, QTime(14, 2));
+    picture.id = QStringLiteral("$picture-sending");
+    picture.status = MessageStatus::sending;
+    picture.progress = UploadProgress{0.65, std::nullopt};
+    list.addMessage({picture}, RunFlags{});
+    ChatMessage gif = samplePhoto(false, 480, 270, QTime(14, 3));
+    gif.id = QStringLiteral("$gif-fetching");
+    gif.kind = MessageKind::gif;
+    list.addMessage({gif}, RunFlags{true, true, true});
+
+    bubble::MediaStates states;
+    states.progress = [](const QString& id) -> std::optional<double> {
+        if (id == u"$file-fetching") return 0.3;
+        if (id == u"$gif-fetching") return 0.55;
+        return std::nullopt;
+    };
     list.setMediaStates(std::move(states));
 }
 

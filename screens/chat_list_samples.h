@@ -4,6 +4,7 @@
 // send, typing), three folders, on a clock stopped at a fixed time.
 
 #include "base/clock.h"
+#include "still_clock.h"
 #include "base/registry/registry.h"
 #include "data/chat_service.h"
 #include "support/not_built.h"
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace tolm::screens {
-
-class StillClock final : public tolm::Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 11), QTime(15, 0)); }
-    std::unique_ptr<tolm::TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()>, bool) override {
-        return nullptr;
-    }
-};
 
 inline std::vector<tolm::ChatSummaryPtr> demoChats() {
     using namespace tolm;

@@ -1,4 +1,5 @@
 #include "element_gallery.h"
+#include "still_clock.h"
 #include "data/chat_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
@@ -425,15 +426,6 @@ private:
     EventStream<double> levels_;
 };
 
-// Time that stands still, so the picture is the same on every run.
-class StillClock final : public Clock {
-public:
-    QDateTime now() const override { return QDateTime(QDate(2026, 3, 11), QTime(15, 0)); }
-    std::unique_ptr<TimerHandle> startTimer(std::chrono::milliseconds, std::function<void()>, bool) override {
-        return nullptr;
-    }
-};
-
 } // namespace gallery_recording
 
 // The composer bar in its states: empty, with text, replying, editing, recording.
@@ -517,7 +509,7 @@ std::unique_ptr<QWidget> composer(const Theme& theme) {
                                                  std::make_unique<NoRoundRecorder>());
     auto* scope = new ProviderScope({recordersProvider.overrideWithValue(recorders),
                                      clockProvider.overrideWithValue(
-                                         std::shared_ptr<Clock>(std::make_shared<gallery_recording::StillClock>()))},
+                                         std::shared_ptr<Clock>(std::make_shared<screens::StillClock>()))},
                                     sheet.get());
     scope->keep(recorders);
     auto* rows = new QWidget;

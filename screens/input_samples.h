@@ -5,6 +5,7 @@
 // message sent when the partner comes online.
 
 #include "base/clock.h"
+#include "still_clock.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "features/input/attachment_sheet.h"
@@ -69,7 +70,7 @@ inline QWidget* attachSheetSample(QWidget* parent) {
     offers.schedule = QStringLiteral("Schedule Message");
     offers.location = true;
     offers.contact = true;
-    auto* sheet = new AttachSheet(gallery, offers, SystemClock::shared(), parent);
+    auto* sheet = new AttachSheet(gallery, offers, std::make_shared<StillClock>(), parent);
     // Shown alone first, so the grid asks for its thumbnails and the pool
     // has decoded them before the picture is taken.
     sheet->setWindowFlags(Qt::Window);
@@ -110,7 +111,7 @@ public:
         answerWith(answers);
     }
     QCoro::Task<std::optional<std::vector<ScheduledMessage>>> scheduledMessages(QString) override {
-        const QDate day = QDate::currentDate();
+        const QDate day = StillClock::at().date();
         std::vector<ScheduledMessage> list;
         auto add = [&](QString id, std::optional<QDateTime> time, QString text) {
             ScheduledMessage m;
@@ -131,6 +132,7 @@ public:
 inline std::vector<Override> scheduledOverrides() {
     std::vector<Override> overrides;
     overrides.push_back(chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(std::make_shared<SampleScheduled>())));
+    overrides.push_back(clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<StillClock>())));
     return overrides;
 }
 

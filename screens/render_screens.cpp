@@ -6,7 +6,9 @@
 #include "account_samples.h"
 #include "telegram_sticker_samples.h"
 #include "bubble_samples.h"
+#include "kind_samples.h"
 #include "conversation_samples.h"
+#include "viewer_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
 #include "element_gallery.h"
@@ -90,9 +92,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
-                                      "telegram-stickers-none"};
+                                      "telegram-stickers-none", "image-viewer"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "saved-empty"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -297,6 +299,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("connection"), [&](QWidget* parent, bool) { return new ConnectionScreen(container, parent); }},
         {QStringLiteral("conversation"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, false); }},
+        {QStringLiteral("image-viewer"), [](QWidget* parent, bool desktopLook) {
+             return screens::imageViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844));
+         }},
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
@@ -416,6 +421,9 @@ int main(int argc, char** argv) {
         auto fill = name == QLatin1String("bubbles") ? &screens::fillBubbles
                     : name == QLatin1String("albums") ? &screens::fillAlbums
                     : name == QLatin1String("media")  ? &screens::fillMedia
+                    : name == QLatin1String("kinds")  ? &screens::fillKinds
+                    : name == QLatin1String("transfers") ? &screens::fillTransfers
+                    : name == QLatin1String("voice")  ? &screens::fillVoice
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -28,6 +28,7 @@ import urllib.error
 import urllib.parse
 import urllib.request
 import zlib
+import math
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -222,6 +223,28 @@ class Client:
         return self.send(room, {"msgtype": "m.image", "body": caption + ".png", "url": mxc,
                                 "info": {"mimetype": "image/png", "w": 320, "h": 200, "size": len(png)}})
 
+    def sound(self, room, name, seconds, pitch, voice):
+        wav = make_wav(seconds, pitch)
+        mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name),
+                        raw=wav, content_type="audio/wav")["content_uri"]
+        millis = int(seconds * 1000)
+        content = {"msgtype": "m.audio", "body": name, "url": mxc,
+                   "info": {"mimetype": "audio/wav", "size": len(wav), "duration": millis}}
+        if voice:
+            wave = [int(512 + 480 * math.sin(i * 0.4 + pitch) * math.cos(i * 0.15)) for i in range(64)]
+            content["org.matrix.msc1767.audio"] = {"duration": millis, "waveform": wave}
+            content["org.matrix.msc3245.voice"] = {}
+        return self.send(room, content)
+
+
+def make_wav(seconds, pitch, rate=8000):
+    # A soft tone that swells and fades, so that a note is heard to end.
+    n = int(seconds * rate)
+    samples = b"".join(struct.pack("<h", int(6000 * math.sin(math.pi * i / n) * math.sin(2 * math.pi * pitch * i / rate)))
+                       for i in range(n))
+    return (b"RIFF" + struct.pack("<I", 36 + len(samples)) + b"WAVEfmt " +
+            struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" + struct.pack("<I", len(samples)) + samples)
+
 
 def make_png(w, h, colour):
     r, g, b = colour
@@ -271,6 +294,9 @@ def seed(base, jwt_secret):
         c.join(room)
     plan = chloe.text(room, "Plan: train at 10, lunch by the lake, back by 6")
     boris.text(room, "I bring the snacks", reply_to=plan)
+    boris.sound(room, "voice-1.wav", 3, 330, voice=True)
+    chloe.sound(room, "voice-2.wav", 2, 440, voice=True)
+    chloe.sound(room, "Campfire song.wav", 6, 262, voice=False)
     me.react(room, plan, "❤️")
     chloe.picture(room, "the lake", (60, 130, 200))
     typo = me.text(room, "See you all tomorow")

@@ -92,14 +92,30 @@ void VantorChatApp::bind(ProviderContainer& container) {
     look();
     bindMemory(container);
     bindDrafts(container);
-    for (const auto* provider : {&telegramProvider, &whatsappProvider, &instagramProvider})
-        bridges_.push_back(container.read(*provider));
+    bindBridges(container, service);
     gate_ = new AuthGate(container, AuthGate::Uses{service}, wallpaperScope_);
     wallpaperScope_->setChild(gate_);
     // The lock stands in front of every page, signed in or not.
     passcodeGate_ = new PasscodeGate(container, wallpaperScope_, platformIsDesktop, this);
     layout()->addWidget(passcodeGate_);
     entryHost_ = new EntryHost(container, this);
+}
+
+void VantorChatApp::bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service) {
+    auto make = [this, from = &container] {
+        for (const auto* provider : {&telegramProvider, &whatsappProvider, &instagramProvider})
+            bridges_.push_back(from->read(*provider));
+    };
+    if (!service) {
+        make();
+        return;
+    }
+    // Made at the first sign-in: signed out, each would ask its bridge only
+    // to be refused for want of an account. Once made they follow every later
+    // change of the login themselves.
+    subscriptions_.push_back(service->session().loggedIn().listen([this, make](const bool& in) {
+        if (in && bridges_.empty()) make();
+    }));
 }
 
 void VantorChatApp::bindDrafts(ProviderContainer& container) {
@@ -160,6 +176,9 @@ void VantorChatApp::speak(const AppSettings& settings) {
     localeOwner() = this;
     applyAppLocale(chosen);
     setLocale(chosen);
+    // The window this view sits in was made before the language was chosen;
+    // what opens over the whole window (the media viewer) is its child.
+    if (QWidget* top = window(); top != this) top->setLocale(chosen);
 }
 
 void VantorChatApp::look() {

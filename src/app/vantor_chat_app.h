@@ -20,6 +20,7 @@ namespace tolm {
 class AppThemeMotion;
 class AuthGate;
 class BridgeController;
+class ChatService;
 class DesktopHost;
 class EntryHost;
 class MemoryHost;
@@ -54,6 +55,7 @@ private:
     void bind(ProviderContainer& container);
     void bindMemory(ProviderContainer& container);
     void bindDrafts(ProviderContainer& container);
+    void bindBridges(ProviderContainer& container, const std::shared_ptr<ChatService>& service);
     void look();
     void speak(const AppSettings& settings);
 

@@ -1341,6 +1341,20 @@ constexpr Message kMessages[] = {
      u"Не удалось открыть страницу Instagram. Проверьте подключение к интернету и попробуйте ещё раз."},
     {"instagramWebRetry", u"Retry", u"Повторить"},
     {"instagramWebClose", u"Close", u"Закрыть"},
+    // -- Picture viewer
+    {"viewerClose", u"Close", u"Закрыть"},
+    {"viewerMore", u"More", u"Ещё"},
+    {"viewerCounterOf", u" of ", u" из "},
+    {"viewerShowInChat", u"Show in Chat", u"Показать в чате"},
+    {"viewerShare", u"Share", u"Поделиться"},
+    {"viewerShareFailed", u"Could not share", u"Не удалось поделиться"},
+    // Message row bodies by kind.
+    {"musicUnknownArtist", u"Unknown artist", u"Неизвестный исполнитель"},
+    {"locationLabel", u"Location", u"Геопозиция"},
+    {"contactAdd", u"ADD CONTACT", u"ДОБАВИТЬ КОНТАКТ"},
+    {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
+    {"forwardHidden", u"The author hid the account, or this chat is not open to you",
+     u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
 };
 
 }  // namespace

@@ -98,7 +98,13 @@ namespace tolm {
     X(phone_in_talk, "phone_in_talk", 0xE61D) \
     X(priority_high, "priority_high", 0xE645) \
     X(visibility_off, "visibility_off", 0xE8F5) \
-    X(title, "title", 0xE264)
+    X(title, "title", 0xE264) \
+    X(music_note, "music_note", 0xE405) \
+    X(call, "call", 0xE0B0) \
+    X(videocam, "videocam", 0xE04B) \
+    X(call_made, "call_made", 0xE0B2) \
+    X(call_received, "call_received", 0xE0B5) \
+    X(visibility, "visibility", 0xE8F4)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

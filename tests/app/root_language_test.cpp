@@ -160,6 +160,9 @@ TEST(RootLanguageTest, TheHomeUnderRussianShowsNoEnglishOnAnEnglishSystem) {
     // A window of its own (a menu) takes the run's language, not the system's.
     QMenu menu(rig.app);
     EXPECT_EQ(menu.locale().language(), QLocale::Russian);
+    // So does a layer laid over the whole window, a child of the window itself.
+    QWidget layer(rig.app->window());
+    EXPECT_EQ(layer.locale().language(), QLocale::Russian);
 }
 
 TEST(RootLanguageTest, TheHomeUnderEnglishShowsNoRussianOnARussianSystem) {

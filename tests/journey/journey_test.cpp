@@ -696,6 +696,40 @@ TEST_F(Journey, AttachesAPictureAndPinsAMessage) {
         << textOf(shown(QStringLiteral("pinned-bar"))).toStdString();
 }
 
+// A click on a picture in a message opens the viewer over the window; its
+// close button and Escape close it again.
+TEST_F(Journey, OpensAPictureFromAMessageAndClosesTheViewer) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Weekend trip"))) << failureContext(QStringLiteral("open-trip"));
+    auto lake = [] {
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::image && !b.mine && b.parts.count(QStringLiteral("media"))) return std::optional(b);
+        return std::optional<PaintedBubble>();
+    };
+    WAIT_FOR(lake(), 20s, "the lake's picture");
+    auto clickPicture = [&] {
+        const PaintedBubble b = *lake();
+        MessageListView* list = messageList();
+        const auto rect = list->rowRect(b.id);
+        const bubble::MessageRow* row = list->messageRowAt(b.row);
+        ASSERT_TRUE(rect && row);
+        clickAt(list->viewport(), row->layout().rect(QStringLiteral("media")).center() + rect->topLeft());
+    };
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the close button");
+        clickPicture();
+        WAIT_FOR(shown(QStringLiteral("image-viewer")), 10s, "the viewer");
+        WAIT_FOR(textOf(shown(QStringLiteral("viewer-name"))) == QStringLiteral("Chloé Martin"), 10s, "the sender");
+        if (escape)
+            QTest::keyClick(shown(QStringLiteral("image-viewer")), Qt::Key_Escape);
+        else
+            click(shown(QStringLiteral("viewer-close")));
+        WAIT_FOR(!shown(QStringLiteral("image-viewer")), 10s, "the viewer closed");
+    }
+    // The chat is as it was.
+    EXPECT_TRUE(lake().has_value());
+}
+
 TEST_F(Journey, SearchesInTheList) {
     needHome();
     // Typing in the field filters the rows to the match.

@@ -2,11 +2,13 @@
 
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_view.h"
+#include "widgets/formatted_text_view.h"
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
 #include <QBackingStore>
 #include <QDateTime>
+#include <QEasingCurve>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPainter>
@@ -19,6 +21,10 @@
 
 namespace tolm::bubble {
 namespace {
+
+// The time the rows' motion is read at: only spans between two readings
+// count, so a reading in UTC does (without the local zone's look-up).
+QDateTime bubbleMotionNow() { return QDateTime::currentDateTimeUtc(); }
 
 // A scroll bar that paints only when what it shows changed: a longer list
 // whose thumb stands where it stood (a long chat at its newest end) costs no
@@ -63,9 +69,15 @@ BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), c
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
+    // Every paint fills what it paints with the chat's background first, so
+    // Qt need not fill the viewport (or what lies under it) beforehand.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setSpoilerReveals(&SpoilerReveals::shared());
 }
 
 BubbleListView::~BubbleListView() {
+    QObject::disconnect(revealsConnection_);
     QObject::disconnect(gifFrames_);
     if (gifMovies_)
         for (const QString& id : gifsShown_)
@@ -92,6 +104,109 @@ void BubbleListView::setSelecting(bool selecting) {
     selecting_ = selecting;
     tapWait_.reset();
     tapWaitRow_.reset();
+}
+
+void BubbleListView::setSpoilerReveals(SpoilerReveals* reveals) {
+    QObject::disconnect(revealsConnection_);
+    reveals_ = reveals;
+    if (reveals_)
+        revealsConnection_ = connect(reveals_, &SpoilerReveals::revealed, viewport(), [this](const QString&) {
+            placeGifs();  // an uncovered GIF may play now
+            viewport()->update();
+        });
+}
+
+void BubbleListView::setReactionPeople(bool inGroup, const QString& ownUserId) {
+    if (inGroup == reactionsInGroup_ && ownUserId == ownUserId_)
+        return;
+    reactionsInGroup_ = inGroup;
+    ownUserId_ = ownUserId;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            row->forgetLayout();
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+void BubbleListView::setLargeEmoji(bool large) {
+    if (large == largeEmoji_)
+        return;
+    largeEmoji_ = large;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            row->forgetLayout();
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+void BubbleListView::syncReveals(MessageRow& row) const {
+    if (!reveals_)
+        return;
+    // Text and media of one message share its key: either reveal opens both.
+    for (const ChatMessage& item : row.items())
+        if (reveals_->contains(item.id)) {
+            row.revealText();
+            row.uncoverMedia();
+            return;
+        }
+}
+
+void BubbleListView::openSpoiler(std::size_t index, const RowTarget& target) {
+    MessageRow* row = messageRow(index);
+    if (!row || ripple_ || !tapAt_)
+        return;  // a tap while one opens is ignored
+    const QRectF text = row->layout().rect(target.part);
+    const QPointF centre = QPointF(tapAt_->x(), tapAt_->y() + verticalScrollBar()->value() - tops_[index]) -
+                           text.topLeft();
+    Ripple r;
+    r.row = index;
+    r.key = row->message().id;
+    r.centre = centre;
+    for (const QPointF corner : {QPointF(0, 0), QPointF(text.width(), 0), QPointF(0, text.height()),
+                                 QPointF(text.width(), text.height())})
+        r.radius = std::max(r.radius, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+    r.durationMs = double(spoilerRippleDuration(r.radius, devicePixelRatioF()));
+    r.start = clock_->now();
+    ripple_ = std::move(r);
+    rippleTimer_ = clock_->startTimer(std::chrono::milliseconds(16), [this] { rippleFrame(); }, true);
+    row->setTextRipple(centre, 0);
+    viewport()->update();
+}
+
+void BubbleListView::rippleFrame() {
+    if (!ripple_)
+        return;
+    static const QEasingCurve easeOut = [] {
+        QEasingCurve c(QEasingCurve::BezierSpline);
+        c.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+        return c;
+    }();
+    // The rows may have moved since the tap: the message is found again.
+    MessageRow* row = messageRow(ripple_->row);
+    if (!row || row->message().id != ripple_->key) {
+        row = nullptr;
+        for (std::size_t i = 0; i < entries_.size() && !row; ++i)
+            if (MessageRow* candidate = messageRow(i); candidate && candidate->message().id == ripple_->key) {
+                ripple_->row = i;
+                row = candidate;
+            }
+    }
+    const double t = std::clamp(double(ripple_->start.msecsTo(clock_->now())) / std::max(1.0, ripple_->durationMs),
+                                0.0, 1.0);
+    if (t >= 1 || !row) {
+        const QString key = ripple_->key;
+        ripple_.reset();
+        if (rippleTimer_)
+            rippleTimer_->cancel();
+        if (row)
+            row->revealText();
+        if (reveals_)
+            reveals_->reveal(key);
+        viewport()->update();
+        return;
+    }
+    row->setTextRipple(ripple_->centre, ripple_->radius * easeOut.valueForProgress(t));
+    viewport()->update();
 }
 
 const MessageRow* BubbleListView::messageRowAt(std::size_t index) const {
@@ -142,6 +257,11 @@ void BubbleListView::setPictures(PictureSource pictures, std::function<void(cons
     viewport()->update();
 }
 
+void BubbleListView::setVoiceStates(VoiceStates states) {
+    voice_ = std::move(states);
+    viewport()->update();
+}
+
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
@@ -168,8 +288,10 @@ void BubbleListView::placeStickers() {
     const double scroll = verticalScrollBar()->value();
     const double bottom = scroll + viewport()->height();
     std::map<std::size_t, std::unique_ptr<LottieView>> kept;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (tops_[i + 1] < scroll || tops_[i] > bottom || !isVisible())
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && isVisible(); ++i) {
+        if (tops_[i] > bottom)
+            break;
+        if (tops_[i + 1] < scroll)
             continue;
         MessageRow* row = messageRow(i);
         if (!row || !row->layout().has(QStringLiteral("sticker")))
@@ -206,7 +328,7 @@ void BubbleListView::setGifPlayback(GifPlayback playback) {
     if (gifs_.movies)
         gifFrames_ = connect(gifs_.movies, &GifMovies::frameChanged, viewport(), [this](const QString& id) {
             if (gifsShown_.count(id))
-                viewport()->update();
+                repaintGif(id);
         });
     placeGifs();
 }
@@ -215,16 +337,20 @@ void BubbleListView::placeGifs() {
     if (!gifMovies_ || !gifs_.file)
         return;
     std::set<QString> wanted;
-    if (media_.autoplayGifs && isVisible()) {
+    // Without a say per GIF, the policy's autoplay decides for all of them.
+    auto plays = [this](const QString& id) { return media_.gifAsking ? !media_.gifAsking(id) : media_.autoplayGifs; };
+    if (!media_.gifsPaused && isVisible()) {
         measure();
         const double scroll = verticalScrollBar()->value();
         const double bottom = scroll + viewport()->height();
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (tops_[i + 1] < scroll || tops_[i] > bottom)
+        for (std::size_t i = firstRowBelow(scroll); i < entries_.size(); ++i) {
+            if (tops_[i] > bottom)
+                break;
+            if (tops_[i + 1] < scroll)
                 continue;
-            if (const MessageRow* row = messageRow(i))
-                for (const ChatMessage& item : row->items())
-                    if (item.kind == MessageKind::gif && !row->mediaCovered())
+            if (MessageRow* row = messageRow(i))
+                for (syncReveals(*row); const ChatMessage& item : row->items())
+                    if (item.kind == MessageKind::gif && !row->mediaCovered() && plays(item.id))
                         wanted.insert(item.id);
         }
     }
@@ -243,9 +369,44 @@ void BubbleListView::placeGifs() {
     gifsShown_ = std::move(shown);
 }
 
+std::size_t BubbleListView::firstRowBelow(double y) const {
+    // The tops rise row by row: the first row whose bottom is not above y.
+    if (tops_.size() < 2)
+        return 0;
+    const auto it = std::lower_bound(tops_.begin() + 1, tops_.end(), y);
+    return std::size_t(it - tops_.begin()) - 1;
+}
+
+void BubbleListView::repaintGif(const QString& eventId) {
+    // Only the row that holds the GIF: a new frame repaints nothing else.
+    if (tops_.size() != entries_.size() + 1) {
+        viewport()->update();
+        return;
+    }
+    const double scroll = verticalScrollBar()->value();
+    const double bottom = scroll + viewport()->height();
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && tops_[i] <= bottom; ++i) {
+        const MessageRow* row = messageRow(i);
+        if (!row)
+            continue;
+        for (const ChatMessage& item : row->items())
+            if (item.id == eventId) {
+                const QRectF r(0, tops_[i] - scroll + paintShift(), viewport()->width(), tops_[i + 1] - tops_[i]);
+                viewport()->update(r.toAlignedRect());
+                return;
+            }
+    }
+}
+
 void BubbleListView::placeAnimations() {
     placeStickers();
     placeGifs();
+}
+
+void BubbleListView::refreshAnimations() {
+    if (isVisible())
+        placeAnimations();
+    viewport()->update();
 }
 
 void BubbleListView::setWindowSize(QSizeF size) {
@@ -259,8 +420,12 @@ RowContext BubbleListView::context() const {
     c.window = window_.value_or(QSizeF(size()));
     c.pixelRatio = devicePixelRatioF();
     c.russian = russian_;
+    c.inGroup = reactionsInGroup_;
+    c.largeEmoji = largeEmoji_;
+    c.ownUserId = ownUserId_;
     c.pictures = pictures_;
     c.media = media_;
+    c.voice = voice_;
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
         // Frames are decoded at the size drawn, in device pixels.
@@ -424,10 +589,14 @@ std::optional<std::pair<std::size_t, RowTarget>> BubbleListView::targetAt(QPoint
             return std::nullopt;
         // A row that gave back its text layout while far away builds it again.
         row->resizeGetHeight(measuredWidth_, context());
+        syncReveals(*row);
         RowTarget target = row->targetAt(QPointF(point.x(), y - tops_[i]));
-        // The speed label is there only while the note plays.
-        if (target.scope == RowScope::speed && !(media_.voicePlaying && media_.voicePlaying(target.eventId)))
-            target.scope = RowScope::bubble;
+        // The speed label and the seek bar are there only while their
+        // file is the current one, loaded.
+        if (target.scope == RowScope::speed || target.scope == RowScope::seek) {
+            const auto state = voice_.stateOf(target.eventId);
+            if (!state || state->loading) target.scope = RowScope::bubble;
+        }
         if (target.scope == RowScope::none) {
             // The empty part of a row acts as its bubble on the phone look only.
             if (Theme::of(this).desktop)
@@ -468,8 +637,14 @@ void BubbleListView::tap(std::size_t index, const RowTarget& target) {
         // A covered picture is uncovered here; the next tap opens it.
         if (MessageRow* row = messageRow(index)) {
             row->uncoverMedia();
+            if (reveals_)
+                reveals_->reveal(target.eventId);
             viewport()->update();
         }
+        return;
+    }
+    if (target.scope == RowScope::spoiler) {
+        openSpoiler(index, target);
         return;
     }
     Q_EMIT tapped(int(index), target);
@@ -590,7 +765,7 @@ void BubbleListView::repaintRows() {
     }
     const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1,
                                              double(scroll));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = bubbleMotionNow();
     for (auto i = std::size_t(firstBelow - (tops_.begin() + 1)); i < count && tops_[i] <= scroll + height; ++i) {
         const MessageRow* row = messageRowAt(i);
         if (!row || !((dy != 0 && row->paintsByPlace(*theme)) || row->animating(now)))
@@ -636,7 +811,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
             changedFrom_ = SIZE_MAX;
     }
     const double bottom = scroll + viewport()->height();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = bubbleMotionNow();
     // Only the rows in view are painted; rows that went far out of view
     // (tracked as a held range, so a long list costs nothing per frame) give
     // back their text layouts.
@@ -658,8 +833,11 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
         if (auto* row = std::get_if<std::unique_ptr<MessageRow>>(&entries_[i])) {
             (*row)->releaseHeavy();
             if (picturesReleased_)
-                for (const ChatMessage& item : (*row)->items())
+                for (const ChatMessage& item : (*row)->items()) {
                     picturesReleased_(item.id);
+                    if (item.linkPreview && item.linkPreview->image)
+                        picturesReleased_(*item.linkPreview->image);
+                }
         }
     };
     heldTo_ = std::min(heldTo_, count);
@@ -678,6 +856,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
             p.setOpacity(opacity);
         if (row) {
             (*row)->resizeGetHeight(measuredWidth_, ctx);
+            syncReveals(**row);
             RowContext rowCtx = ctx;
             rowCtx.viewport = QRectF(0, scroll - tops_[i], viewport()->width(), viewport()->height());
             (*row)->paint(p, rowCtx, now);
@@ -708,6 +887,12 @@ void BubbleListView::scrollContentsBy(int, int) {
 
 void BubbleListView::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
+    placeAnimations();
+}
+
+void BubbleListView::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    // A hidden list plays nothing.
     placeAnimations();
 }
 
@@ -764,6 +949,7 @@ void BubbleListView::mouseReleaseEvent(QMouseEvent* event) {
     const auto now = targetAt(event->position());
     if (!now || now->first != press.target->first)
         return;
+    tapAt_ = press.at;
     tap(press.target->first, press.target->second);
 }
 

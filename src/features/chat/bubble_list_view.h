@@ -24,6 +24,7 @@
 
 namespace tolm {
 class AnimationBudget;
+class SpoilerReveals;
 class GifMovies;
 class LottieLibrary;
 class LottieView;
@@ -71,6 +72,9 @@ public:
     // The media states drawn over the rows (the policy, downloads, GIF
     // frames, the voice note that plays); a change repaints.
     void setMediaStates(MediaStates states);
+    // The voice and music playback drawn in the rows; a change repaints
+    // (whether transcriptions show is read as rows are measured).
+    void setVoiceStates(VoiceStates states);
     void setWindowSize(QSizeF size);
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
@@ -78,6 +82,10 @@ public:
     // The sticker view over a row, if one plays there now.
     LottieView* stickerView(std::size_t index) const;
     void setGifPlayback(GifPlayback playback);  // the window the width rules read; the view's own size when unset
+    // What the rows' media sources answer changed (a GIF's file arrived, a
+    // sticker's animation was unpacked, new rows came): the rows in view
+    // place their animations again; those already playing go on.
+    void refreshAnimations();
 
     // The height of every row at the viewport's width, or at width.
     double contentHeight();
@@ -103,6 +111,15 @@ public:
     // While selecting, a tap anywhere on a message row toggles it, and the
     // row's own scopes stand aside.
     void setSelecting(bool selecting);
+    // The spoilers revealed in this run (by default the run-wide set): a
+    // tap on covered text opens it with a growing circle, then remembers it,
+    // so every row of the same message shows it revealed.
+    void setSpoilerReveals(SpoilerReveals* reveals);
+    bool spoilerOpening() const { return ripple_.has_value(); }
+    // Whom reaction chips show as faces: the chat's kind and the signed-in user.
+    void setReactionPeople(bool inGroup, const QString& ownUserId);
+    // The setting that shows a message of emoji alone large, without a bubble.
+    void setLargeEmoji(bool large);
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
     // Where the pointer opened the last menu (a right click or a long
@@ -178,6 +195,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     RowContext context() const;
 
@@ -195,6 +213,11 @@ private:
     void placeStickers();
     void placeGifs();
     void placeAnimations();
+    void syncReveals(MessageRow& row) const;
+    void openSpoiler(std::size_t index, const RowTarget& target);
+    void rippleFrame();
+    std::size_t firstRowBelow(double y) const;  // the first row in view from content y down
+    void repaintGif(const QString& eventId);
 
     // What the screen holds from the last paint of the rows (see repaintRows).
     struct Painted {
@@ -224,6 +247,7 @@ private:
     PictureSource pictures_;
     std::function<void(const QString&)> picturesReleased_;
     MediaStates media_;
+    VoiceStates voice_;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
     GifPlayback gifs_;
@@ -253,6 +277,26 @@ private:
     std::unique_ptr<TimerHandle> hoverTimer_;
     QString shownTooltip_;
     std::optional<QPointF> menuPoint_;
+    // Where the last tap landed (viewport coordinates), for the spoiler's circle.
+    std::optional<QPointF> tapAt_;
+
+    bool reactionsInGroup_ = true;
+    bool largeEmoji_ = true;
+    QString ownUserId_;
+    SpoilerReveals* reveals_ = nullptr;
+    QMetaObject::Connection revealsConnection_;
+    // The covered text opening now.
+    struct Ripple {
+        std::size_t row = 0;
+        QString key;
+        QPointF centre;  // in the text's coordinates
+        double radius = 0;
+        double durationMs = 0;
+        QDateTime start;
+    };
+    std::optional<Ripple> ripple_;
+    // Its frames; a spent handle stays until the next opening replaces it.
+    std::unique_ptr<TimerHandle> rippleTimer_;
 };
 
 } // namespace tolm::bubble

@@ -1,17 +1,25 @@
 #include "features/chat/message_row.h"
 
+#include "content/emoji_only.h"
 #include "features/chat/album_layout.h"
 #include "features/chat/bubble_widths.h"
+#include "features/chat/kind_bodies.h"
+#include "features/chat/reaction_chips.h"
+#include "features/chat/row_gaps.h"
+#include "content/shared_contact.h"
 #include "features/media/media_formats.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/glyph_font.h"
 #include "widgets/panels.h"
+#include "widgets/progress_ring.h"
 #include "widgets/texts/bubble_text.h"
 #include "widgets/texts/service_text.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
@@ -38,15 +46,31 @@ constexpr double kTranscribeGap = 8;
 constexpr QSizeF kTranscribe{30, 24};
 constexpr double kMediaMark = 44;     // the play mark and the download ring
 constexpr double kGifAsk = 48;
-constexpr double kChipHeight = 28;
-constexpr double kChipGap = 6;
+constexpr double kUploadRing = 48;    // a picture's ring while it is sent
 constexpr double kOwnBubblelessInset = 8;    // a bubbleless row's inset on the sender's side
 constexpr double kOtherBubblelessInset = 11;
 constexpr double kStickerPillInset = 6;      // the time pill's inset from the sticker's corner
 constexpr double kQuoteBar = 3;
+constexpr double kPreviewSmall = 48;  // a link preview's small picture
+constexpr double kPreviewGap = 10;
+constexpr double kPreviewPictureTop = 6;
 
+// Widths of short texts (times, counts, names) are kept by style: every row
+// built or painted measures the same few of them again.
 double textWidth(const TextStyle& style, const QString& text) {
-    return QFontMetricsF(style.font()).horizontalAdvance(text);
+    constexpr qsizetype kKeptLength = 48;
+    constexpr qsizetype kKeptWidths = 4096;
+    if (text.size() > kKeptLength) return QFontMetricsF(style.font()).horizontalAdvance(text);
+    thread_local QHash<QString, double> kept;
+    QString key = style.family;
+    key += QChar(0x1f) + QString::number(style.size.value_or(-1)) + QChar(0x1f) + QString::number(style.weight)
+           + QChar(0x1f) + QString::number(style.letterSpacing) + QChar(style.tabularFigures ? u'1' : u'0')
+           + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
+    if (const auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    const double width = QFontMetricsF(style.font()).horizontalAdvance(text);
+    if (kept.size() >= kKeptWidths) kept.clear();
+    kept.insert(key, width);
+    return width;
 }
 
 QString elided(const TextStyle& style, const QString& text, double width) {
@@ -92,11 +116,6 @@ void paintLines(QPainter& p, const TextStyle& style, const QString& text, const 
     }
 }
 
-// "1X", "1.5X", "2X": the speed to one decimal.
-QString speedLabel(double speed) {
-    const double rounded = std::round(speed * 10) / 10;
-    return QString::number(rounded, 'g', 3) + QLatin1Char('X');
-}
 
 // A picture too blurred to make out: scaled far down and back up.
 QImage veiled(const QImage& image) {
@@ -118,6 +137,24 @@ void paintRing(QPainter& p, const QRectF& disc, std::optional<double> progress, 
     const int span = int(std::lround(-360 * 16 * std::max(fraction, 0.08)));
     p.drawArc(ring, 90 * 16, span);
 }
+
+} // namespace
+
+QString fileSizeLine(const ChatMessage& m, bool russian) {
+    // While sent: the bytes uploaded of the total.
+    const std::optional<UploadProgress> progress =
+        m.status == MessageStatus::sending ? m.progress : std::nullopt;
+    const std::optional<std::int64_t> total =
+        progress && progress->total ? progress->total : m.attachment ? m.attachment->size : std::nullopt;
+    if (!total)
+        return {};
+    if (!progress)
+        return formatFileSize(*total, russian);
+    const auto done = std::int64_t(std::llround(double(*total) * std::clamp(progress->fraction, 0.0, 1.0)));
+    return formatFileSize(done, russian) + QStringLiteral(" / ") + formatFileSize(*total, russian);
+}
+
+namespace {
 
 QString kindPreview(const ChatMessage& m, bool russian) {
     if (!m.text.isEmpty())
@@ -154,6 +191,18 @@ QString captionOf(const ChatMessage& m) {
 QString metaText(const ChatMessage& m, bool russian, double* editedWidth, const TextStyle& style) {
     *editedWidth = m.isEdited ? textWidth(style, bubble_text::edited(russian)) + 4 : 0;
     return messageTime(m.time);
+}
+
+// A channel post signed by its author: the name, cut at 140, and ", ".
+constexpr double kAuthorMaxWidth = 140;
+QString metaAuthor(const ChatMessage& m, const TextStyle& style) {
+    if (!m.author || m.author->trimmed().isEmpty())
+        return {};
+    return elided(style, *m.author, kAuthorMaxWidth);
+}
+double metaAuthorWidth(const ChatMessage& m, const TextStyle& style) {
+    const QString author = metaAuthor(m, style);
+    return author.isEmpty() ? 0 : textWidth(style, author) + textWidth(style, QStringLiteral(", "));
 }
 
 struct Part {
@@ -382,6 +431,7 @@ struct MessageRow::Frame {
     double l = 0;  // the text's inset from the bubble's sides
     double innerMax = 0;
     double topGap = 0;
+    double bottomGap = 0;
     double avatarCol = 0;
     double metaW = 0;
     double metaH = 0;
@@ -390,21 +440,35 @@ struct MessageRow::Frame {
     std::vector<Part> parts;
     double bottomInset = 0;
     bool metaOwnLine = false;
+    bool kindBody = false;          // a body of its kind (music, a place, a contact, a call)
+    bool noMeta = false;            // the body shows no time
+    std::optional<QPointF> metaAt;  // the time inside the last part, relative to it
 };
 
 void MessageRow::build(const RowContext& ctx) {
     layout_ = RowLayout{};
     layout_.width = laidWidth_;
     albumTiles_.clear();
+    kindPieces_.clear();
+    kindBodyName_.clear();
     if (message().asLine) {
         buildLine(ctx);
         return;
     }
     Frame f = frameOf(ctx);
     // Bubbleless sticker: the time pill stands over its lower right corner.
-    if (f.m.kind == MessageKind::sticker && f.m.attachment) {
+    if ((f.m.kind == MessageKind::sticker || f.m.kind == MessageKind::roundVideo) && f.m.attachment) {
         buildSticker(f);
         return;
+    }
+    if (f.ctx.largeEmoji && !f.album) {
+        EmojiCandidate candidate{f.m.kind, f.m.attachment.has_value(), f.m.asLine, f.m.update.has_value(), f.m.text,
+                                 f.m.html};
+        // Custom emoji keep their bubble: their pictures draw in the text.
+        if (const auto big = bigEmojiOf(candidate); big && big->custom == 0) {
+            buildEmoji(f, big->count);
+            return;
+        }
     }
     addHeaderParts(f);
     // The body, by its kind.
@@ -412,6 +476,7 @@ void MessageRow::build(const RowContext& ctx) {
     else if (isPicture(f.m)) addPicture(f);
     else if (f.m.kind == MessageKind::file && f.m.attachment) addFile(f);
     else if (f.m.kind == MessageKind::voice) addVoice(f);
+    else addKindBody(f);
     addText(f);
     addPreview(f);
     addReactions(f);
@@ -454,14 +519,19 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     // Never wider than the row leaves, whatever the window says.
     const double roomMax = std::max(0.0, laidWidth_ - f.avatarCol - kTailSpace - kTailColumn - kTailSpace);
     f.innerMax = std::min(std::max(2 * f.l + f.textMax, f.desk ? 0 : f.maxW + 20), roomMax);
-    f.topGap = flags_.firstOfRun ? 6 : 2;
+    const RowGaps gaps = bubbleRowGaps(flags_.firstOfRun, flags_.lastOfRun);
+    f.topGap = gaps.top;
+    f.bottomGap = gaps.bottom;
     // Meta size.
     double editedW = 0;
     const QString time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
-    f.metaW = textWidth(f.ts.bubbleTime, time) + editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
+    f.metaW = metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, time) + editedW +
+              (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);
-    f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice ? captionOf(m) : QString();
+    f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
+                    ? captionOf(m)
+                    : QString();
     f.bottomInset = f.desk ? 5.5 : 6.5;
     return f;
 }
@@ -471,11 +541,14 @@ void MessageRow::buildSticker(const Frame& f) {
     layout_.bubbleless = true;
     // Never wider than the row leaves, whatever the window says.
     const double room = std::max(0.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
-    const QSizeF sticker = stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
-                                       std::min(stickerSide(f.ctx.window, f.desk), room));
+    const bool round = m.kind == MessageKind::roundVideo;
+    const double roundSide = std::min(roundVideoSide(f.ctx.window, f.desk), room);
+    const QSizeF sticker = round ? QSizeF(roundSide, roundSide)
+                                 : stickerSize(m.attachment->width.value_or(0), m.attachment->height.value_or(0),
+                                               std::min(stickerSide(f.ctx.window, f.desk), room));
     const double x = f.own ? laidWidth_ - kOwnBubblelessInset - sticker.width() : f.avatarCol + kOtherBubblelessInset;
     const QRectF r(QPointF(x, f.topGap), sticker);
-    layout_.rects[QStringLiteral("sticker")] = r;
+    layout_.rects[round ? QStringLiteral("round-video") : QStringLiteral("sticker")] = r;
     const QSizeF pill(f.metaW + 12, f.metaH + 4);
     const QRectF meta(QPointF(r.right() - kStickerPillInset - pill.width(), r.bottom() - kStickerPillInset - pill.height()),
                       pill);
@@ -483,9 +556,67 @@ void MessageRow::buildSticker(const Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
-    layout_.height = r.bottom() + 2;
-    if (f.group && flags_.lastOfRun)
-        layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+    const double bottom = placeBubblelessChips(f, r, r.bottom());
+    layout_.height = bottom + f.bottomGap;
+    placeAvatar(f, bottom);
+}
+
+double MessageRow::placeBubblelessChips(const Frame& f, const QRectF& content, double bottom) {
+    // Under a message without a bubble its chips stand on the wallpaper,
+    // 6 below, no wider than the content and a little more.
+    if (f.m.reactions.empty())
+        return bottom;
+    const ReactionChips chips =
+        layoutReactionChips(f.m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, content.width() + 36);
+    const double x = f.own ? content.right() - chips.size.width() : content.left();
+    chipFaces_.clear();
+    for (const ReactionChip& chip : chips.chips) {
+        layout_.rects[QStringLiteral("reaction-") + chip.key] = chip.rect.translated(x, bottom + 6);
+        chipFaces_[chip.key] = chip.faces;
+    }
+    return bottom + 6 + chips.size.height();
+}
+
+void MessageRow::buildEmoji(const Frame& f, int count) {
+    const ChatMessage& m = f.m;
+    layout_.bubbleless = true;
+    const double size = f.desk ? desktopEmojiFontSize(count) : emojiFontSize(count);
+    const TextStyle style = f.ts.bubbleText.withSize(size);
+    const QString shown = m.text.trimmed();
+    const double room = std::max(1.0, laidWidth_ - f.avatarCol - kOwnBubblelessInset - kOtherBubblelessInset);
+    const QRectF bounds = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, shown);
+    const double lines = std::max(1.0, std::round(bounds.height() / QFontMetricsF(style.font()).lineSpacing()));
+    const QSizeF text(std::min(room, std::ceil(bounds.width())), lines * size * 1.15);
+    const QSizeF pill(f.metaW + 12, f.metaH + 4);
+    double y = f.topGap;
+    QSizeF senderBox;
+    const bool sender = f.group && flags_.firstOfRun && !m.senderName.isEmpty();
+    if (sender)
+        senderBox = QSizeF(std::min(room, textWidth(f.ts.bubbleSender, m.senderName) + 16),
+                           f.ts.bubbleSender.lineHeight() + 4);
+    const double columnW = std::max({text.width(), pill.width() + 6, senderBox.width()});
+    const double right = f.own ? laidWidth_ - kOwnBubblelessInset : f.avatarCol + kOtherBubblelessInset + columnW;
+    const double left = right - columnW;
+    if (sender) {
+        // Its sender's name on a pill, over the wallpaper like the emoji.
+        layout_.rects[QStringLiteral("sender")] = QRectF(QPointF(left, y), senderBox);
+        y += senderBox.height() + 4;
+    }
+    const double top = y;
+    layout_.rects[QStringLiteral("emoji-text")] = QRectF(QPointF(right - text.width(), y), text);
+    y += text.height();
+    // The time pill stands at the end of a row 32 high, 6 above its bottom.
+    const QRectF meta(QPointF(right - 6 - pill.width(), y + 32 - 6 - pill.height()), pill);
+    layout_.rects[QStringLiteral("meta")] = meta;
+    if (f.own)
+        layout_.rects[QStringLiteral("status")] =
+            QRectF(meta.right() - 6 - kMarkBoxWidth, meta.top() + 2, kMarkBoxWidth, f.metaH);
+    y += 32;
+    const QRectF column(left, top, columnW, y - top);
+    layout_.rects[QStringLiteral("emoji")] = column;
+    y = placeBubblelessChips(f, column, y);
+    layout_.height = y + f.bottomGap;
+    placeAvatar(f, y);
 }
 
 void MessageRow::addHeaderParts(Frame& f) const {
@@ -551,7 +682,7 @@ void MessageRow::addFile(Frame& f) const {
     const ChatMessage& m = f.m;
     const bool russian = f.ctx.russian;
     const QString name = m.attachment->name.isEmpty() ? bubble_text::file(russian) : m.attachment->name;
-    const QString size = m.attachment->size ? formatFileSize(*m.attachment->size, russian) : QString();
+    const QString size = fileSizeLine(m, russian);
     const double w = std::min(kFileMaxWidth, kDisc + 10 + std::max(textWidth(f.ts.bubbleFileName, name),
                                                                    textWidth(f.ts.bubbleInfo, size) + 8 + f.metaW));
     Part p{QStringLiteral("file"), {w, kDisc}};
@@ -560,9 +691,14 @@ void MessageRow::addFile(Frame& f) const {
     f.bottomInset = 8;
 }
 
+// Delivered notes carry the transcription button, once transcriptions can
+// be had; fewer bars make room.
+static bool voiceRowTranscribes(const ChatMessage& m, const RowContext& ctx) {
+    return ctx.voice.transcribe && (m.status == MessageStatus::sent || m.status == MessageStatus::read);
+}
+
 void MessageRow::addVoice(Frame& f) const {
-    // Delivered notes carry the transcription button; fewer bars make room.
-    const bool transcribe = f.m.status == MessageStatus::sent || f.m.status == MessageStatus::read;
+    const bool transcribe = voiceRowTranscribes(f.m, f.ctx);
     const double wave = (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2;
     Part p{QStringLiteral("voice"), {kDisc + 10 + wave + (transcribe ? kTranscribeGap + kTranscribe.width() : 0), kDisc}};
     p.left = 8, p.right = 11;
@@ -571,9 +707,32 @@ void MessageRow::addVoice(Frame& f) const {
     f.metaOwnLine = true;
 }
 
+void MessageRow::addKindBody(Frame& f) {
+    KindBodyInput in;
+    in.theme = f.ctx.theme;
+    in.window = f.ctx.window;
+    in.group = f.group;
+    in.russian = f.ctx.russian;
+    in.meta = QSizeF(f.metaW, f.metaH);
+    std::optional<KindBody> body = kindBodyOf(f.m, in);
+    if (!body)
+        return;
+    f.kindBody = true;
+    kindBodyName_ = body->name;
+    kindPieces_ = std::move(body->pieces);
+    Part p{body->name, body->size};
+    p.left = body->left, p.top = body->top, p.right = body->right, p.bottom = body->bottom;
+    f.parts.push_back(p);
+    // Its time stands in the body, unless a caption or chips follow.
+    f.noMeta = !body->meta && f.m.reactions.empty();
+    if (body->metaAt && f.caption.isEmpty() && f.m.reactions.empty())
+        f.metaAt = body->metaAt;
+    f.bottomInset = 8;
+}
+
 void MessageRow::addText(Frame& f) {
     const ChatMessage& m = f.m;
-    const QString bodyText = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice
+    const QString bodyText = f.picture || f.kindBody || m.kind == MessageKind::file || m.kind == MessageKind::voice
                                  ? f.caption
                                  : (m.kind == MessageKind::text ? m.text : kindPreview(m, f.ctx.russian));
     if (bodyText.isEmpty()) return;
@@ -615,35 +774,53 @@ void MessageRow::addPreview(Frame& f) const {
     for (const auto& line : {lp.siteName, lp.title, lp.description})
         if (line)
             w = std::max(w, textWidth(ts.bubbleSender, *line));
-    Part p{QStringLiteral("preview"), {std::min(cap, w + 9 + 6), h}};
+    w = std::min(cap, w + 9 + 6);
+    // The page's picture: small beside the texts, or large under them across
+    // the whole block (its room is kept before the picture is there, so the
+    // bubble does not change when it comes).
+    const PreviewPicture picture = previewPictureOf(lp, cap);
+    if (picture.small) {
+        w = std::min(cap, w + kPreviewGap + kPreviewSmall);
+        h = std::max(h, 4 + kPreviewSmall + 4);
+    } else if (picture.height > 0) {
+        w = cap;
+        h += kPreviewPictureTop + picture.height;
+    }
+    Part p{QStringLiteral("preview"), {w, h}};
     p.left = 7, p.top = 5, p.right = 7, p.bottom = 2;
     p.stretch = true;
     f.parts.push_back(p);
     f.metaOwnLine = true;
 }
 
+MessageRow::PreviewPicture MessageRow::previewPictureOf(const LinkPreview& lp, double width) {
+    PreviewPicture out;
+    if (!lp.image || lp.image->isEmpty())
+        return out;
+    if (lp.smallImage()) {
+        out.small = true;
+        return out;
+    }
+    const bool sized = lp.imageWidth && lp.imageHeight && *lp.imageWidth > 0 && *lp.imageHeight > 0;
+    const double aspect = sized ? std::clamp(double(*lp.imageWidth) / double(*lp.imageHeight), 1.0, 3.0) : 16.0 / 9.0;
+    out.height = std::max(0.0, width - 9 - 6) / aspect;
+    return out;
+}
+
 void MessageRow::addReactions(Frame& f) {
     const ChatMessage& m = f.m;
     if (m.reactions.empty()) return;
     // Chips wrap within the column.
-    const double rowMax = f.innerMax - 20;
-    double x = 0, y = 0, w = 0;
-    std::vector<std::pair<QString, QRectF>> chips;
-    for (const Reaction& r : m.reactions) {
-        const double chipW = 8 + 20 + 4 + textWidth(f.ts.reactionCount, QString::number(r.count)) + 10;
-        if (x > 0 && x + chipW > rowMax) {
-            x = 0;
-            y += kChipHeight + kChipGap;
-        }
-        chips.emplace_back(QStringLiteral("reaction-") + r.key, QRectF(x, y, chipW, kChipHeight));
-        x += chipW + kChipGap;
-        w = std::max(w, x - kChipGap);
-    }
-    Part p{QStringLiteral("reactions"), {w, y + kChipHeight}};
+    const ReactionChips chips =
+        layoutReactionChips(m.reactions, *f.ctx.theme, f.ctx.inGroup, f.ctx.ownUserId, f.innerMax - 20);
+    Part p{QStringLiteral("reactions"), chips.size};
     p.left = 9, p.top = 6, p.right = 11;
     f.parts.push_back(p);
-    for (auto& chip : chips)
-        albumTiles_.push_back(chip);
+    chipFaces_.clear();
+    for (const ReactionChip& chip : chips.chips) {
+        albumTiles_.emplace_back(QStringLiteral("reaction-") + chip.key, chip.rect);
+        chipFaces_[chip.key] = chip.faces;
+    }
     f.metaOwnLine = true;
     f.bottomInset = 6;
 }
@@ -682,7 +859,9 @@ void MessageRow::placeBubble(Frame& f) {
     }
     double wanted = partsW;
     bool inlineMeta = false;
-    if (metaOverPicture) {
+    if (f.metaAt || f.noMeta) {
+        // The body holds its own time, or shows none.
+    } else if (metaOverPicture) {
         wanted = std::max(partsW, metaW + 24);
     } else if (lineEnd && parts.back().left + lineEnd->x() + kMetaGap + metaBoxW <= innerMax) {
         inlineMeta = true;
@@ -707,7 +886,13 @@ void MessageRow::placeBubble(Frame& f) {
         y += p.size.height() + p.bottom;
     }
     QRectF metaRect;
-    if (metaOverPicture) {
+    const bool metaInBody = f.metaAt && parts.back().name == kindBodyName_;
+    if (f.noMeta && parts.back().name == kindBodyName_) {
+        y += bottomInset;
+    } else if (metaInBody) {
+        metaRect = QRectF(partRects.back().topLeft() + *f.metaAt, QSizeF(metaW, metaH));
+        y += bottomInset;
+    } else if (metaOverPicture) {
         const QRectF pic = partRects.back();
         metaRect = QRectF(pic.right() - 6 - (metaW + 12), pic.bottom() - 6 - (metaH + 4), metaW + 12, metaH + 4);
         y += bottomInset;
@@ -738,7 +923,15 @@ void MessageRow::placeBubble(Frame& f) {
     }
     if (const QRectF file = layout_.rect(QStringLiteral("file")); !file.isNull())
         layout_.rects[QStringLiteral("file-disc")] = QRectF(file.topLeft(), QSizeF(kDisc, kDisc));
-    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull()) placeVoiceParts(m, ts, voice);
+    if (const QRectF voice = layout_.rect(QStringLiteral("voice")); !voice.isNull())
+        placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
+    if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
+        for (const auto& [name, r] : kindPieces_) layout_.rects[name] = r.translated(body.topLeft());
+    if (metaRect.isNull()) {
+        layout_.height = f.topGap + y + f.bottomGap;
+        placeAvatar(f, f.topGap + y);
+        return;
+    }
     metaRect.translate(origin);
     if (metaOverPicture)
         metaRect.adjust(6, 2, -6, -2);
@@ -746,14 +939,20 @@ void MessageRow::placeBubble(Frame& f) {
     if (f.own)
         layout_.rects[QStringLiteral("status")] =
             QRectF(metaRect.right() - kMarkBoxWidth, metaRect.top(), kMarkBoxWidth, metaH);
-    layout_.height = f.topGap + y;
-    if (f.group && flags_.lastOfRun)
-        layout_.rects[QStringLiteral("avatar")] = QRectF(4, layout_.height - kAvatarSize, kAvatarSize, kAvatarSize);
+    layout_.height = f.topGap + y + f.bottomGap;
+    placeAvatar(f, f.topGap + y);
 }
 
-void MessageRow::placeVoiceParts(const ChatMessage& m, const ThemeText& ts, const QRectF& voice) {
+void MessageRow::placeAvatar(const Frame& f, double bubbleBottom) {
+    // The avatar of a run stands by its last row, reaching into the gap below
+    // it all but 2.
+    if (f.group && flags_.lastOfRun)
+        layout_.rects[QStringLiteral("avatar")] =
+            QRectF(4, bubbleBottom + std::max(0.0, f.bottomGap - 2) - kAvatarSize, kAvatarSize, kAvatarSize);
+}
+
+void MessageRow::placeVoiceParts(const ThemeText& ts, const QRectF& voice, bool transcribe) {
     layout_.rects[QStringLiteral("voice-toggle")] = QRectF(voice.topLeft(), QSizeF(kDisc, kDisc));
-    const bool transcribe = m.status == MessageStatus::sent || m.status == MessageStatus::read;
     const QRectF wave(voice.left() + kDisc + 10, voice.top() + 2, (transcribe ? kVoiceBarsBeside : kVoiceBars) * 5 - 2, 20);
     layout_.rects[QStringLiteral("waveform")] = wave;
     if (transcribe)
@@ -799,19 +998,33 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.value = m.senderId;
     } else if (name == u"file" || name == u"file-disc") {
         out.scope = RowScope::file;
-    } else if (name == u"voice-toggle") {
+    } else if (name == u"voice-toggle" || name == u"music-disc") {
         out.scope = RowScope::voice;
+    } else if (name == u"music-performer") {
+        // The seek bar stands there while the track plays (the list lets
+        // the scope through only then).
+        const QRectF bar = layout_.rect(name);
+        out.scope = RowScope::seek;
+        out.fraction = seekFraction(point.x() - bar.left(), bar.width());
     } else if (name == u"voice-transcribe") {
         out.scope = RowScope::transcribe;
     } else if (name == u"voice-speed") {
         out.scope = RowScope::speed;
     } else if (name == u"status") {
         out.scope = RowScope::status;
+    } else if ((name == u"location-card" || name == u"location-disc" || name == u"location-label") && m.geoUri &&
+               !m.geoUri->isEmpty()) {
+        // A place that cannot be shown on the map goes to the system's maps.
+        out.scope = RowScope::link;
+        out.link = QUrl(*m.geoUri);
+    } else if (name == u"contact-add" && m.contact) {
+        out.scope = RowScope::copyPhone;
+        out.value = shownPhone(m.contact->phone);
     } else if (name == u"preview" && m.linkPreview && !m.linkPreview->url.isEmpty()) {
         out.scope = RowScope::link;
         out.link = QUrl(m.linkPreview->url);
     } else if (name == u"text" && text_) {
-        const TextHit hit = text_->hitAt(point - layout_.rect(name).topLeft(), true);
+        const TextHit hit = text_->hitAt(point - layout_.rect(name).topLeft(), !textCovered());
         switch (hit.kind) {
         case TextHitKind::link:
             out.scope = RowScope::link;
@@ -841,6 +1054,20 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     return out;
 }
 
+bool MessageRow::textCovered() const {
+    return !textRevealed_ && text_ && text_->hasSpoiler();
+}
+
+void MessageRow::revealText() {
+    textRevealed_ = true;
+    rippleCentre_.reset();
+}
+
+void MessageRow::setTextRipple(std::optional<QPointF> centre, double radius) {
+    rippleCentre_ = centre;
+    rippleRadius_ = radius;
+}
+
 bool MessageRow::mediaCovered() const {
     if (uncovered_)
         return false;
@@ -855,6 +1082,10 @@ QPainterPath MessageRow::menuOutline() const {
     const QRectF r = layout_.rect(QStringLiteral("sticker"));
     if (!r.isNull())
         path.addRoundedRect(r, 12, 12);
+    if (const QRectF emoji = layout_.rect(QStringLiteral("emoji")); !emoji.isNull())
+        path.addRoundedRect(emoji, 12, 12);
+    if (const QRectF round = layout_.rect(QStringLiteral("round-video")); !round.isNull())
+        path.addEllipse(round);  // a rounded box of half the side: the circle
     return path;
 }
 
@@ -930,6 +1161,10 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
 
     // Meta.
     const QRectF meta = layout_.rect(QStringLiteral("meta"));
+    if (meta.isNull()) {  // a body that shows no time
+        p.restore();
+        return;
+    }
     const bool overPicture = layout_.bubbleless || layout_.metaOnPicture;
     QColor metaColor = own ? tc.bubbleOutMeta : tc.bubbleInMeta;
     // A sticker's meta box is its pill already; over a picture the pill grows around the text.
@@ -948,10 +1183,14 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         timeBox.setRight(textBox.right() - kMarkBoxWidth - 3.7857142857142847);
     const QString time = messageTime(m.time);
     p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, time);
+    timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, time));
     if (m.isEdited) {
-        timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, time) - 4);
+        timeBox.setRight(timeBox.right() - 4);
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));
+        timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, bubble_text::edited(ctx.russian)));
     }
+    if (const QString author = metaAuthor(m, ts.bubbleTime); !author.isEmpty())
+        p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, author + QStringLiteral(", "));
     if (own) {
         const QColor mark = overPicture ? metaColor : tc.bubbleOutCheck;
         const MarkFrames frames = status_.frameAt(now);
@@ -992,14 +1231,21 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         p.setPen(tc.onMediaOverlay);
         p.drawText(box, Qt::AlignCenter, text);
     };
-    const std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
-    if (progress && !small) {
+    std::optional<double> progress = ctx.media.progress ? ctx.media.progress(item.id) : std::nullopt;
+    if (item.status == MessageStatus::sending && !small) {
+        // In its send: the upload ring with its cancel cross.
+        const double fraction = item.progress ? item.progress->fraction : 0;
+        paintRadialProgress(p, QRectF(r.center() - QPointF(kUploadRing / 2, kUploadRing / 2), QSizeF(kUploadRing, kUploadRing)),
+                            std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
+        progress = fraction;  // no play mark or GIF button over it
+    } else if (progress && !small) {
         paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
                   progress, tc.mediaOverlay, tc.onMediaOverlay);
     }
     if (item.kind == MessageKind::gif) {
         const bool playing = frame && !frame->isNull();
-        if (!ctx.media.autoplayGifs && !playing && !progress) {
+        const bool asking = ctx.media.gifAsking ? ctx.media.gifAsking(item.id) : !ctx.media.autoplayGifs;
+        if (asking && !playing && !progress) {
             // GIFs wait for a tap: the round "GIF" button.
             const QRectF ask(r.center() - QPointF(kGifAsk / 2, kGifAsk / 2), QSizeF(kGifAsk, kGifAsk));
             p.setPen(Qt::NoPen);
@@ -1031,6 +1277,17 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     }
 }
 
+static VoicePaint voicePaintOf(const RowContext& ctx, const ChatMessage& m) {
+    VoicePaint v;
+    v.theme = ctx.theme;
+    v.message = &m;
+    v.state = ctx.voice.stateOf(m.id);
+    v.voiceSpeed = ctx.voice.voiceSpeed;
+    v.russian = ctx.russian;
+    v.spin = ctx.voice.spin;
+    return v;
+}
+
 void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
     const Theme& th = *ctx.theme;
     const ThemeColors& tc = th.colors;
@@ -1057,7 +1314,22 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.restore();
     };
 
-    if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
+    if (const QRectF emoji = layout_.rect(QStringLiteral("emoji-text")); !emoji.isNull()) {
+        const double count = double(emojiOnlyCount(m.text));
+        const double size = th.desktop ? desktopEmojiFontSize(int(count)) : emojiFontSize(int(count));
+        p.setFont(ts.bubbleText.withSize(size).font());
+        p.setPen(own ? tc.bubbleOutText : tc.bubbleInText);
+        p.drawText(emoji, Qt::AlignRight | Qt::AlignVCenter | Qt::TextWordWrap, m.text.trimmed());
+        if (const QRectF pill = layout_.rect(QStringLiteral("sender")); !pill.isNull()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.servicePill);
+            p.drawRoundedRect(pill, 10, 10);
+            p.setFont(ts.bubbleSender.font());
+            p.setPen(tc.onServicePill);
+            p.drawText(pill.adjusted(8, 2, -8, -2), Qt::AlignLeft | Qt::AlignVCenter,
+                       elided(ts.bubbleSender, m.senderName, pill.width() - 16));
+        }
+    } else if (const QRectF r = layout_.rect(QStringLiteral("sender")); !r.isNull()) {
         p.setFont(ts.bubbleSender.font());
         p.setPen(tc.nameColor(int(qHash(m.senderId) % 7)));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elided(ts.bubbleSender, m.senderName, r.width()));
@@ -1097,16 +1369,30 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(Qt::NoPen);
         p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
         p.drawEllipse(disc);
-        // The file glyph: a sheet with a folded corner.
-        const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
-        QPainterPath glyph;
-        glyph.moveTo(sheet.topLeft());
-        glyph.lineTo(sheet.right() - 5, sheet.top());
-        glyph.lineTo(sheet.right(), sheet.top() + 5);
-        glyph.lineTo(sheet.bottomRight());
-        glyph.lineTo(sheet.bottomLeft());
-        glyph.closeSubpath();
-        p.fillPath(glyph, own ? tc.bubbleOutAccent : tc.bubbleIn);
+        const QColor ringColor = own ? tc.bubbleOutAccent : tc.bubbleIn;
+        const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
+        if (m.status == MessageStatus::sending) {
+            // The upload ring, with its cancel cross.
+            paintRadialProgress(p, disc, m.progress ? std::clamp(m.progress->fraction, 0.0, 1.0) : 0, 112,
+                                {Qt::transparent, ringColor});
+        } else if (download) {
+            // Fetched to be opened: the download ring inside the disc.
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(ringColor, 2.5, Qt::SolidLine, Qt::RoundCap));
+            const double fraction = std::clamp(*download, 0.0, 1.0);
+            p.drawArc(disc.adjusted(11, 11, -11, -11), 90 * 16, int(std::lround(-360 * 16 * std::max(fraction, 0.08))));
+        } else {
+            // The file glyph: a sheet with a folded corner.
+            const QRectF sheet = QRectF(disc.center() - QPointF(7, 9), QSizeF(14, 18));
+            QPainterPath glyph;
+            glyph.moveTo(sheet.topLeft());
+            glyph.lineTo(sheet.right() - 5, sheet.top());
+            glyph.lineTo(sheet.right(), sheet.top() + 5);
+            glyph.lineTo(sheet.bottomRight());
+            glyph.lineTo(sheet.bottomLeft());
+            glyph.closeSubpath();
+            p.fillPath(glyph, ringColor);
+        }
         const double x = disc.right() + 10;
         const double w = r.right() - x;
         const QString name = m.attachment->name.isEmpty() ? bubble_text::file(ctx.russian) : m.attachment->name;
@@ -1114,38 +1400,17 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         p.setPen(text);
         p.drawText(QRectF(x, r.top() + 2, w, ts.bubbleFileName.lineHeight()), Qt::AlignLeft | Qt::AlignVCenter,
                    elided(ts.bubbleFileName, name, w));
-        if (m.attachment->size) {
+        if (const QString sizeText = fileSizeLine(m, ctx.russian); !sizeText.isEmpty()) {
             p.setFont(ts.bubbleInfo.font());
             p.setPen(subtext);
             p.drawText(QRectF(x, r.top() + 5 + ts.bubbleFileName.lineHeight(), w, ts.bubbleInfo.lineHeight()),
-                       Qt::AlignLeft | Qt::AlignVCenter, formatFileSize(*m.attachment->size, ctx.russian));
+                       Qt::AlignLeft | Qt::AlignVCenter, sizeText);
         }
     }
     if (const QRectF r = layout_.rect(QStringLiteral("voice")); !r.isNull()) {
-        const QRectF disc = layout_.rect(QStringLiteral("voice-toggle"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-        p.drawEllipse(disc);
-        QPainterPath play;
-        const QPointF c = disc.center();
-        play.moveTo(c + QPointF(-4, -7));
-        play.lineTo(c + QPointF(8, 0));
-        play.lineTo(c + QPointF(-4, 7));
-        play.closeSubpath();
-        p.fillPath(play, own ? tc.bubbleOutAccent : tc.bubbleIn);
-        const QRectF wave = layout_.rect(QStringLiteral("waveform"));
-        const std::vector<double> bars =
-            waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, int(std::lround((wave.width() + 2) / 5)));
-        p.setBrush(own ? tc.bubbleOutTrack : tc.bubbleInTrack);
-        for (std::size_t i = 0; i < bars.size(); ++i) {
-            const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
-            p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
-        }
-        const auto duration = m.attachment && m.attachment->duration ? *m.attachment->duration : std::chrono::milliseconds(0);
-        p.setFont(ts.bubbleInfo.font());
-        p.setPen(subtext);
-        p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
-                   Qt::AlignLeft | Qt::AlignVCenter, formatDuration(duration));
+        const VoicePaint voice = voicePaintOf(ctx, m);
+        paintVoiceBody(p, voice, layout_.rect(QStringLiteral("voice-toggle")), layout_.rect(QStringLiteral("waveform")),
+                       layout_.rect(QStringLiteral("voice-speed")));
         const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
         if (const QRectF button = layout_.rect(QStringLiteral("voice-transcribe")); !button.isNull()) {
             // The transcription mark: a speech box with two lines of text.
@@ -1159,22 +1424,9 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 4.5), QPointF(glyph.right() - 3, glyph.top() + 4.5));
             p.drawLine(QPointF(glyph.left() + 3, glyph.top() + 8), QPointF(glyph.right() - 5, glyph.top() + 8));
         }
-        if (ctx.media.voicePlaying && ctx.media.voicePlaying(m.id)) {
-            const QRectF area = layout_.rect(QStringLiteral("voice-speed")).adjusted(6, 14, -8, -1);
-            const bool plain = std::abs(ctx.media.voiceSpeed - 1) < 0.001;
-            const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
-            const QString label = speedLabel(ctx.media.voiceSpeed);
-            const QColor color = plain ? subtext : played;
-            const double w = textWidth(style, label) + 2 * 3.8;
-            const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(color, 1.6));
-            p.drawRoundedRect(box, 3.8, 3.8);
-            p.setFont(style.font());
-            p.drawText(box, Qt::AlignCenter, label);
-        }
     }
-    if (const QRectF r = layout_.rect(QStringLiteral("sticker")); !r.isNull()) {
+    if (const QRectF r = layout_.rect(QStringLiteral("sticker"));
+        !r.isNull() && !(ctx.media.stickerMoving && ctx.media.stickerMoving(m.id))) {
         std::optional<QImage> image;
         if (ctx.pictures)
             image = ctx.pictures(m.id, r.size().toSize());
@@ -1186,10 +1438,16 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             p.drawRoundedRect(r, 16, 16);
         }
     }
-    if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_)
-        text_->paint(p, r.topLeft());
+    if (const QRectF r = layout_.rect(QStringLiteral("text")); !r.isNull() && text_) {
+        FormattedTextPaint shown;
+        shown.revealed = !textCovered() && !rippleCentre_;
+        shown.dustTime = ctx.media.animateSpoilers ? ctx.media.dustTime : 0;
+        shown.rippleCentre = rippleCentre_;
+        shown.rippleRadius = rippleRadius_;
+        text_->paint(p, r.topLeft(), shown);
+    }
     if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview) {
-        const QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
+        QRectF inner = paintQuoteBlock(p, r, own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill, accent);
         double y = inner.top();
         auto line = [&](const TextStyle& style, const QColor& color, const QString& s, int lines) {
             p.setPen(color);
@@ -1197,31 +1455,75 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
             y += style.lineHeight() * lines;
         };
         const LinkPreview& lp = *m.linkPreview;
+        const PreviewPicture shown = previewPictureOf(lp, r.width());
+        QRectF pictureBox;
+        if (shown.small) {
+            pictureBox = QRectF(inner.right() - kPreviewSmall, inner.top(), kPreviewSmall, kPreviewSmall);
+            inner.setRight(pictureBox.left() - kPreviewGap);
+        } else if (shown.height > 0) {
+            pictureBox = QRectF(inner.left(), inner.bottom() - shown.height, inner.width(), shown.height);
+        }
         if (lp.siteName)
             line(ts.bubbleSender, accent, elided(ts.bubbleSender, *lp.siteName, inner.width()), 1);
         if (lp.title)
             line(ts.bubbleSender, text, elided(ts.bubbleSender, *lp.title, inner.width()), 1);
         if (lp.description)
             line(ts.bubbleInfo, text, *lp.description, 2);
+        if (!pictureBox.isNull())
+            paintPreviewPicture(p, ctx, lp, pictureBox);
     }
+    paintKindBodies(p, layout_, m, ctx);
     for (const Reaction& r : m.reactions) {
-        const QRectF chip = layout_.rect(QStringLiteral("reaction-") + r.key);
-        if (chip.isNull())
+        ReactionChip chip;
+        chip.key = r.key;
+        chip.rect = layout_.rect(QStringLiteral("reaction-") + r.key);
+        if (chip.rect.isNull())
             continue;
-        const QColor fill = own ? (r.mine ? tc.reactionOutChosen : tc.reactionOut) : (r.mine ? tc.reactionInChosen : tc.reactionIn);
-        const QColor on = own ? (r.mine ? tc.onReactionOutChosen : tc.onReactionOut)
-                              : (r.mine ? tc.onReactionInChosen : tc.onReactionIn);
+        if (const auto faces = chipFaces_.find(r.key); faces != chipFaces_.end())
+            chip.faces = faces->second;
+        const ChipPlace place = layout_.bubbleless ? ChipPlace::bubbleless
+                                : own              ? ChipPlace::outgoing
+                                                   : ChipPlace::incoming;
+        paintReactionChip(p, chip, r, place, ctx, QPointF());
+    }
+}
+
+void MessageRow::paintPreviewPicture(QPainter& p, const RowContext& ctx, const LinkPreview& lp, const QRectF& box) const {
+    const ThemeColors& tc = ctx.theme->colors;
+    QPainterPath clip;
+    clip.addRoundedRect(box, 4, 4);
+    p.save();
+    p.setClipPath(clip);
+    std::optional<QImage> image;
+    if (ctx.pictures && lp.image)
+        image = ctx.pictures(*lp.image, (box.size() * ctx.pixelRatio).toSize());
+    if (image && !image->isNull()) {
+        // Cropped to cover the box.
+        const QSizeF scaled = QSizeF(image->size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        p.drawImage(QRectF(box.center() - QPointF(scaled.width() / 2, scaled.height() / 2), scaled), *image);
+    } else {
+        p.fillRect(box, tc.mediaPlaceholder);
+    }
+    p.restore();
+    if (box.width() <= kPreviewSmall)
+        return;
+    if (lp.isVideo) {
+        const QRectF disc(box.center() - QPointF(24, 24), QSizeF(48, 48));
         p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawRoundedRect(chip, chip.height() / 2, chip.height() / 2);
-        QFont emoji = ts.bubbleText.font();
-        emoji.setPixelSize(16);
-        p.setFont(emoji);
-        p.setPen(on);
-        p.drawText(QRectF(chip.left() + 8, chip.top(), 20, chip.height()), Qt::AlignCenter, r.key);
-        p.setFont(ts.reactionCount.font());
-        p.drawText(QRectF(chip.left() + 32, chip.top(), chip.width() - 36, chip.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(r.count));
+        p.setBrush(tc.mediaOverlay);
+        p.drawEllipse(disc);
+        paintGlyph(p, disc, Glyph::play_arrow, tc.onMediaOverlay, 32);
+    }
+    if (lp.duration) {
+        const TextStyle& label = ctx.theme->text.mediaTime;
+        const QString shown = formatDuration(*lp.duration);
+        const QRectF pill(box.topLeft() + QPointF(4, 4), QSizeF(textWidth(label, shown) + 12, label.lineHeight() + 4));
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.mediaOverlay);
+        p.drawRoundedRect(pill, 9, 9);
+        p.setFont(label.font());
+        p.setPen(tc.onMediaOverlay);
+        p.drawText(pill, Qt::AlignCenter, shown);
     }
 }
 

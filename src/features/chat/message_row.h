@@ -8,6 +8,7 @@
 #include "features/chat/bubble_shape.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
 
 #include <QImage>
@@ -46,6 +47,13 @@ struct MediaStates {
     // The voice note that plays, and at what speed.
     std::function<bool(const QString& eventId)> voicePlaying;
     double voiceSpeed = 1;
+    // The chat is off screen or its window is away: GIFs hold their still.
+    bool gifsPaused = false;
+    // A GIF that waits for a tap before it loads and plays; without it the
+    // policy's autoplay decides for every GIF.
+    std::function<bool(const QString& eventId)> gifAsking;
+    // An animated sticker moves over its row: its still is not drawn beneath.
+    std::function<bool(const QString& eventId)> stickerMoving;
 };
 
 struct RowContext {
@@ -56,12 +64,22 @@ struct RowContext {
     double radius = 17;        // the bubble corner setting
     PictureSource pictures;
     MediaStates media;
+    VoiceStates voice;  // the one playback, for voice and music bodies
     // Decoded avatars by address at a pixel side; none: the initials.
     std::function<std::optional<QImage>(const QString& mxc, int side)> avatars;
+    // Reactions show the faces of the people who reacted by the chat's kind:
+    // in a group only while a message has few of them.
+    bool inGroup = true;
+    QString ownUserId;
+    bool largeEmoji = true;  // a message of a few emoji alone shows them large, without a bubble
     // The list's viewport in the row's coordinates: the outgoing gradient
     // spans it, so each bubble shows its slice of one gradient.
     std::optional<QRectF> viewport;
 };
+
+// A file message's size line: the size, or while it is sent the bytes
+// uploaded of the total; empty without a size.
+QString fileSizeLine(const ChatMessage& message, bool russian);
 
 // Where the run of one sender stands and how the message list shows it.
 struct RunFlags {
@@ -134,6 +152,13 @@ public:
     // Covered pictures (sent as spoilers) show once uncovered by a tap.
     bool mediaCovered() const;
     void uncoverMedia() { uncovered_ = true; }
+    // Spoilers in the text stay covered by dust until revealed; while one
+    // opens, a circle (text coordinates) grows inside which it shows.
+    bool textCovered() const;
+    void revealText();
+    void setTextRipple(std::optional<QPointF> centre, double radius);
+    // Measured again at the next resizeGetHeight (what the layout reads changed).
+    void forgetLayout() { laidWidth_ = -1; }
     // Drops what is cheap to rebuild (text layouts) when the row leaves view.
     void releaseHeavy();
     bool animating(const QDateTime& now) const;
@@ -150,16 +175,28 @@ private:
     Frame frameOf(const RowContext& context) const;
     void buildLine(const RowContext& context);
     void buildSticker(const Frame& frame);
+    void buildEmoji(const Frame& frame, int count);
+    // The reaction chips under a message without a bubble; answers their bottom.
+    double placeBubblelessChips(const Frame& frame, const QRectF& content, double bottom);
     void addHeaderParts(Frame& frame) const;
     void addAlbum(Frame& frame);
     void addPicture(Frame& frame) const;
     void addFile(Frame& frame) const;
     void addVoice(Frame& frame) const;
+    void addKindBody(Frame& frame);
     void addText(Frame& frame);
     void addPreview(Frame& frame) const;
+    struct PreviewPicture {
+        bool small = false;
+        double height = 0;  // a large picture's height at the block's width
+    };
+    static PreviewPicture previewPictureOf(const LinkPreview& preview, double width);
+    void paintPreviewPicture(QPainter& p, const RowContext& context, const LinkPreview& preview,
+                             const QRectF& box) const;
     void addReactions(Frame& frame);
     void placeBubble(Frame& frame);
-    void placeVoiceParts(const ChatMessage& message, const ThemeText& text, const QRectF& voice);
+    void placeAvatar(const Frame& frame, double bubbleBottom);
+    void placeVoiceParts(const ThemeText& text, const QRectF& voice, bool transcribe);
     void paintBody(QPainter& p, const RowContext& context) const;
     void paintMediaOverlay(QPainter& p, const RowContext& context, const ChatMessage& item, const QRectF& r,
                            double radius, const std::optional<QImage>& picture) const;
@@ -175,7 +212,13 @@ private:
     QSizeF laidWindow_;
     std::unique_ptr<FormattedText> text_;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
+    std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key
+    QString kindBodyName_;  // the part of a kind body, and its pieces relative to it
+    std::vector<std::pair<QString, QRectF>> kindPieces_;
     bool uncovered_ = false;
+    bool textRevealed_ = false;
+    std::optional<QPointF> rippleCentre_;
+    double rippleRadius_ = 0;
     bool released_ = false;
 };
 

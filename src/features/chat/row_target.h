@@ -29,8 +29,10 @@ enum class RowScope {
     voice,     // the play toggle of a voice note
     transcribe,  // a voice note's transcription button
     speed,     // the playback speed of the voice note that plays
+    seek,      // the seek bar of the music that plays: fraction says where
     sticker,
     status,    // the status mark (a failed send asks to retry)
+    copyPhone, // a shared contact's number goes to the clipboard (value: the number)
 };
 
 struct RowTarget {
@@ -42,6 +44,7 @@ struct RowTarget {
     // origin's user or room id, the replied event id, a hashtag.
     QString value;
     std::optional<TelegramQuote> quote;  // a reply that quotes a part of the message
+    double fraction = 0;                 // along a seek bar, 0..1
 
     bool operator==(const RowTarget&) const = default;
 };

@@ -67,6 +67,9 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.fileActions = container.read(desktopFileActionsProvider);
     uses.fileOpener = container.read(fileOpenerProvider);
     uses.mediaSaver = container.read(mediaSaverProvider);
+    uses.stickers = container.read(stickerCacheProvider);
+    uses.lottie = container.read(lottieLibraryProvider);
+    uses.animations = container.read(animationBudgetProvider);
     return uses;
 }
 

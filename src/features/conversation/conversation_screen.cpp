@@ -2,6 +2,7 @@
 
 #include "base/async_errors.h"
 #include "platform/error_log.h"
+#include "features/conversation/conversation_media.h"
 #include "features/media/media_providers.h"
 #include "features/media/message_pictures.h"
 
@@ -36,6 +37,8 @@
 #include "features/media/desktop_file_actions.h"
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
+#include "features/media/viewer_screen.h"
+#include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
@@ -193,18 +196,21 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
       downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
       fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
-      mediaSaver_(std::move(uses.mediaSaver)) {
+      mediaSaver_(std::move(uses.mediaSaver)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
+      animations_(std::move(uses.animations)) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
     flight_ = std::make_unique<MessageFlight>(AnimationTicker::of(this), SendTimings::shared());
     // Enter or Ctrl+Enter sends, as the settings say.
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
     settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
+        if (list_) list_->setLargeEmoji(s.largeEmoji);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
     }));
     build();
+    list_->setLargeEmoji(container.read(settingsProvider).largeEmoji);
     // A desktop has no soft keyboard: the room starts at rest with nothing below.
     room_ = std::make_unique<KeyboardRoom>(
         AnimationTicker::of(this),
@@ -243,6 +249,8 @@ ConversationScreen::~ConversationScreen() {
     // the chat released while the service is still there.
     if (reading_) reading_->dispose();
     if (input_) input_->releaseDraft();
+    // The viewer over the window pages through this chat only.
+    if (viewer_) viewer_->close();
     // A waiting forward stays for the next opening on the desktop only.
     if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
@@ -254,10 +262,16 @@ ConversationScreen::~ConversationScreen() {
     input_ = nullptr;
     // The flight ends with the screen; the list lets go of it first.
     list_->setFlight(nullptr, nullptr);
+    // The rows' media go before the list they feed.
+    policySub_ = {};
+    delete media_;
+    media_ = nullptr;
     // The pictures go before the cache they read: the list lets go first.
     list_->setPictures({}, {});
     delete pictures_;
     pictures_ = nullptr;
+    delete voice_;  // it lets go of the list before the list goes
+    voice_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -381,8 +395,26 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
                                     [this] { return container_.read(mediaPolicyProvider); }, this);
     list_->setPictures([pictures = pictures_](const QString& id, QSize size) { return pictures->picture(id, size); },
-                       [pictures = pictures_](const QString& id) { pictures->release(id); });
+                       [this](const QString& id) {
+                           pictures_->release(id);
+                           if (media_) media_->released(id);
+                       });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
+    voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
+    // GIFs, animated stickers and the rings: they follow the media policy
+    // and play only while the chat is on screen in the active window.
+    ConversationMedia::Uses feedUses;
+    feedUses.media = &service_->media();
+    feedUses.downloads = downloads_;
+    feedUses.stickers = stickers_;
+    feedUses.library = lottie_;
+    feedUses.budget = animations_;
+    feedUses.find = [this](const QString& id) { return find(id); };
+    media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
+    media_->setWatching(isVisible() && isActiveWindow());
+    policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
+        if (media_) media_->setPolicy(p);
+    }));
 }
 
 // The reply and edit strip, the selection's bar, the read-only bar, the
@@ -623,6 +655,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
             input_->scheduleLabel.reset();
         input_->setLinkFollowing(linkFollowingOf(summary_ ? std::optional(summary_->network) : std::nullopt));
         list_->setInGroup(summary_ && !summary_->isDirect);
+        list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         refreshHeader();
         refreshBanner();
@@ -638,6 +671,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
         details_ = details;
         refreshMentions();
+        list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
     });
     messagesFeed_ = service_->timeline().watchMessages(chatId_);
     messagesSub_ = messagesFeed_->listenChanges(
@@ -728,6 +762,7 @@ void ConversationScreen::setMessages(const MessageList& messages, const RowChang
     for (const auto& move : changes.moved)
         if (move.to < messages.size()) noteFailure(messages[move.to]);
     list_->setMessages(messages, changes, clock_->now());
+    if (media_) media_->refresh();
     if (!nextDay_ || !nextDay_->isActive()) armNextDay();
     // What arrives while the user sits at the newest message is read at once.
     if (atEnd_) readEnd();
@@ -833,6 +868,7 @@ bool ConversationScreen::event(QEvent* event) {
     case QEvent::WindowDeactivate:
         // Read only while the chat is on screen in the window the user works in.
         if (reading_) reading_->setWatching(isVisible() && isActiveWindow());
+        if (media_) media_->setWatching(isVisible() && isActiveWindow());
         break;
     default:
         break;
@@ -1363,6 +1399,9 @@ QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin
 void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     const ChatMessagePtr m = find(target.eventId.isEmpty() && list_->messageAt(row) ? list_->messageAt(row)->id
                                                                                      : target.eventId);
+    if (voice_ && voice_->tap(target, m)) return;
+    // A GIF waiting for its tap loads and plays.
+    if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;
     switch (target.scope) {
     case bubble::RowScope::link:
         if (target.link.isValid()) openLink(target.link);
@@ -1383,7 +1422,31 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
                 co_await self->run(self->service_->timeline().toggleReaction(self->chatId_, id, key));
             }(this, m->id, target.value));
         break;
-    case bubble::RowScope::file: openFile(m); break;
+    case bubble::RowScope::file:
+        // A file on its way up: the tap on its upload ring withdraws the send.
+        if (m && m->kind == MessageKind::file && m->status == MessageStatus::sending)
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                try {
+                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                } catch (const ChatException&) {
+                    // A send that cannot be withdrawn goes on; the row stays.
+                }
+            }(this, m->id));
+        else
+            openFile(m);
+        break;
+    case bubble::RowScope::media:
+        if (m && m->kind == MessageKind::image && isDelivered(*m)) openViewer(m);
+        break;
+    case bubble::RowScope::forward:
+        if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
+        break;
+    case bubble::RowScope::copyPhone:
+        if (!target.value.isEmpty()) {
+            QGuiApplication::clipboard()->setText(target.value);
+            replaceSnack(this, AppLocalizations::of(this).text("contactPhoneCopied"));
+        }
+        break;
     case bubble::RowScope::bubble:
         // A file message opens from anywhere on its body.
         if (m && m->kind == MessageKind::file) openFile(m);
@@ -1398,9 +1461,92 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     }
 }
 
+ImageViewerScreen* ConversationScreen::viewer() const { return viewer_.data(); }
+
+void ConversationScreen::openViewer(const ChatMessagePtr& message) {
+    if (!message || !window() || viewer_) return;
+    ImageViewerUses uses;
+    uses.service = service_;
+    uses.clock = clock_;
+    uses.saver = mediaSaver_;
+    uses.fileActions = fileActions_;
+    ImageViewerOpen open;
+    open.chatId = chatId_;
+    open.eventId = message->id;
+    open.opened = message;
+    if (thumbnails_) open.preview = thumbnails_->get(message->id);
+    open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
+        if (!self) return;
+        const ChatMessagePtr m = self->find(eventId);
+        switch (action) {
+        case ViewerAction::showInChat:
+            self->tasks_.spawn([](ConversationScreen* screen, QString id) -> QCoro::Task<> {
+                co_await screen->showMessage(id);
+            }(self, eventId));
+            break;
+        case ViewerAction::reply:
+            if (m) self->startReply(m);
+            break;
+        case ViewerAction::forward:
+            if (m) self->tasks_.spawn(self->forwardMessages(self->albumOf(m)));
+            break;
+        case ViewerAction::delete_:
+            if (m) self->tasks_.spawn(self->deleteMessages(self->albumOf(m)));
+            break;
+        }
+    };
+    viewer_ = new ImageViewerScreen(std::move(uses), std::move(open), window());
+    // Keys go back to the chat once the viewer is gone.
+    // A closed viewer goes later; the next picture may open at once.
+    connect(viewer_, &ImageViewerScreen::closed, this, [this] {
+        viewer_ = nullptr;
+        list_->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
+    // A chat the user is in opens; a person's profile is not offered here,
+    // so a forward from a person (or a hidden one) tells that it stays shut.
+    if (origin.roomId) {
+        if (*origin.roomId == chatId_) return;
+        const auto& rows = chatsFeed_ ? chatsFeed_->value() : std::nullopt;
+        const bool known = rows && std::any_of(rows->begin(), rows->end(), [&](const ChatSummaryPtr& row) {
+                               return row && row->id == *origin.roomId;
+                           });
+        if (known) {
+            // Opening it may replace this screen: not from inside this call.
+            QTimer::singleShot(0, this, [this, id = *origin.roomId, title = origin.name] {
+                openChat(this, container_, id, title);
+            });
+            return;
+        }
+    } else if (origin.userId) {
+        return;
+    }
+    replaceSnack(this, AppLocalizations::of(this).text("forwardHidden"));
+}
+
 void ConversationScreen::openFile(const ChatMessagePtr& message) {
     if (!message || message->kind != MessageKind::file || !isDelivered(*message)) return;
-    tasks_.spawn(downloadAndOpen(QPointer<QWidget>(this), container_, chatId_, message, {}, Theme::of(this).desktop));
+    // A second tap while it is fetched starts nothing.
+    if (media_ && media_->progress(message->id)) return;
+    tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m) -> QCoro::Task<> {
+        const QString id = m->id;
+        QPointer<ConversationMedia> feed = self->media_;
+        if (feed) feed->setFileProgress(id, 0.0);
+        auto ring = [feed, id](double fraction) {
+            if (feed) feed->setFileProgress(id, fraction);
+        };
+        auto opening = downloadAndOpen(QPointer<QWidget>(self), self->container_, self->chatId_, std::move(m),
+                                       ring, Theme::of(self).desktop);
+        try {
+            co_await std::move(opening);
+        } catch (...) {
+            if (feed) feed->setFileProgress(id, std::nullopt);
+            throw;
+        }
+        if (feed) feed->setFileProgress(id, std::nullopt);
+    }(this, message));
 }
 
 void ConversationScreen::openLink(const QUrl& link, bool askAnyway) {

@@ -59,10 +59,14 @@ class QPushButton;
 
 namespace tolm {
 
+class AnimationBudget;
 class AttachmentDownloads;
+class ConversationMedia;
+class LottieLibrary;
 class ChatHeader;
 class ChatJumps;
 class ChatService;
+class ConversationVoice;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -76,6 +80,7 @@ class DraftsController;
 class ByteCache;
 class MediaSaver;
 class MessageListView;
+class ImageViewerScreen;
 class MentionPanel;
 class MessagePictures;
 class PinnedBar;
@@ -118,6 +123,10 @@ struct ConversationUses {
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
+    // Animated stickers: their bytes and the shared library they play in.
+    std::shared_ptr<ByteCache> stickers;
+    std::shared_ptr<LottieLibrary> lottie;
+    std::shared_ptr<AnimationBudget> animations;
 };
 
 class ConversationScreen : public QWidget {
@@ -157,6 +166,7 @@ public:
 
     const QString& chatId() const { return chatId_; }
     MessageListView* list() const { return list_; }
+    ConversationMedia* media() const { return media_; }
     ComposerBar* input() const { return input_; }
     MessageFlight& flight() const { return *flight_; }
     void setQuestions(Questions questions);
@@ -220,6 +230,10 @@ public:
     QCoro::Task<void> jumpToDate();
     QCoro::Task<bool> showMessage(QString eventId);
     void openLink(const QUrl& link, bool askAnyway = false);
+    // The picture viewer over the window, at this photo; what it hands back
+    // (show in chat, reply, forward, delete) is done here.
+    void openViewer(const ChatMessagePtr& message);
+    ImageViewerScreen* viewer() const;
     // The error wrapper: true when the action succeeded.
     QCoro::Task<bool> run(QCoro::Task<void> action);
 
@@ -252,6 +266,8 @@ public:
     QCoro::Task<std::optional<QString>> translateDraft(QString text);
     // A tapped @username of a message, by the chat's network.
     QCoro::Task<void> openUsername(QString name);
+    // A tapped forward header: the chat it came from, when the user is in it.
+    void openForwarded(const ForwardedFrom& origin);
     // A finished voice recording from the input, with the reply target.
     QCoro::Task<void> sendVoice(QString path, std::chrono::milliseconds duration, std::vector<int> waveform);
     // A finished round video from the input (phone look), with the reply target.
@@ -372,6 +388,14 @@ private:
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
     MessagePictures* pictures_ = nullptr;
+    QPointer<ImageViewerScreen> viewer_;
+    ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
+    std::shared_ptr<ByteCache> stickers_;
+    std::shared_ptr<LottieLibrary> lottie_;
+    std::shared_ptr<AnimationBudget> animations_;
+    // GIFs, animated stickers and progress rings of the rows.
+    ConversationMedia* media_ = nullptr;
+    Subscription policySub_;
     Questions questions_;
 
     ChatHeader* header_ = nullptr;

@@ -1,6 +1,9 @@
 #include "features/media/media_slots.h"
 
+#include "features/media/viewer_saver.h"
 #include "platform/downloads.h"
+
+#include <QFileInfo>
 
 namespace tolm {
 
@@ -17,15 +20,15 @@ QCoro::Task<bool> DesktopFileOpener::showInFolder(QString path) { return showInF
 QCoro::Task<bool> ChannelMediaSaver::save(QString, std::optional<QString>, QString) { co_return false; }
 QCoro::Task<bool> ChannelMediaSaver::share(QString, std::optional<QString>) { co_return false; }
 
-QCoro::Task<bool> DownloadsMediaSaver::save(QString path, std::optional<QString>, QString) {
-    const auto folder = downloadsFolder();
+DownloadsMediaSaver::DownloadsMediaSaver(std::function<std::optional<QString>()> folder) : folder_(std::move(folder)) {
+    if (!folder_) folder_ = [] { return downloadsFolder(); };
+}
+
+QCoro::Task<bool> DownloadsMediaSaver::save(QString path, std::optional<QString>, QString name) {
+    const auto folder = folder_();
     if (!folder) co_return false;
-    try {
-        keepIn(*folder, path);
-    } catch (const FileSystemError&) {
-        co_return false;
-    }
-    co_return true;
+    // The name came from another user: saveUnder makes it a safe base name.
+    co_return saveUnder(*folder, path, name.isEmpty() ? QFileInfo(path).fileName() : name).has_value();
 }
 QCoro::Task<bool> DownloadsMediaSaver::share(QString, std::optional<QString>) { co_return false; }
 

@@ -3,11 +3,13 @@
 // keep until the playback engine and the desktop file handling exist.
 
 #include "base/registry/registry.h"
+#include "features/media/voice_player.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,17 +32,6 @@ public:
     virtual ~VideoPlayback() = default;
 };
 class DeviceVideoPlayback final : public VideoPlayback {};
-
-// The voice-note player; dispose releases it.
-class VoicePlayer {
-public:
-    virtual ~VoicePlayer() = default;
-    virtual void dispose() = 0;
-};
-class DeviceVoicePlayer final : public VoicePlayer {
-public:
-    void dispose() override {}
-};
 
 // Opens local files with other applications.
 class FileOpener {
@@ -87,13 +78,18 @@ public:
     QCoro::Task<bool> share(QString path, std::optional<QString> mimeType) override;
     bool canShare() const override { return true; }
 };
-// The desktop's: a copy in the Downloads folder under the file's own name;
-// no sharing.
+// The desktop's: a copy in the Downloads folder under the given name made
+// safe, never over an existing file; no sharing.
 class DownloadsMediaSaver final : public MediaSaver {
 public:
+    // folder: where copies go (a test's folder); none: the Downloads folder.
+    explicit DownloadsMediaSaver(std::function<std::optional<QString>()> folder = {});
     QCoro::Task<bool> save(QString path, std::optional<QString> mimeType, QString name) override;
     QCoro::Task<bool> share(QString path, std::optional<QString> mimeType) override;
     bool canShare() const override { return false; }
+
+private:
+    std::function<std::optional<QString>()> folder_;
 };
 
 extern const Provider<std::shared_ptr<MediaProbe>> mediaProbeProvider;

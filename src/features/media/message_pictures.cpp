@@ -123,7 +123,9 @@ void MessagePictures::load(const QString& eventId) {
 QCoro::Task<void> MessagePictures::fetch(QString eventId) {
     std::optional<QByteArray> bytes;
     try {
-        auto task = tasks_.run(media_.loadImage(chatId_, eventId));
+        // A link preview's picture is asked for by its own address.
+        auto task = eventId.startsWith(QLatin1String("mxc://")) ? tasks_.run(media_.loadMedia(eventId))
+                                                                 : tasks_.run(media_.loadImage(chatId_, eventId));
         bytes = co_await task;
     } catch (const TaskCancelled&) {
         throw;

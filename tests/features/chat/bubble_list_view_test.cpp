@@ -1,4 +1,5 @@
 #include "features/chat/bubble_list_view.h"
+#include "widgets/formatted_text_view.h"
 #include "widgets/theme/theme.h"
 
 #include "features/media/gif_movies.h"
@@ -13,11 +14,14 @@
 #include <QSignalSpy>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
 #include <set>
 
 namespace tolm::bubble {
@@ -58,7 +62,7 @@ TEST(BubbleListView, PressesReachThePartUnderThePointer) {
     // where the own bubble stands, and along the centre for the small rows.
     std::set<QString> found;
     for (int y = 0; y < 400; y += 2) {
-        for (int x : {300, 560, 575, 590}) {
+        for (int x = 300; x <= 590; x += 5) {
             if (auto hit = list->hitAt(QPointF(x, y)))
                 found.insert(hit->second);
         }
@@ -445,6 +449,91 @@ TEST(BubbleListGestures, GifsPlayWhileInViewWhenThePolicyLetsThem) {
     EXPECT_TRUE(movies.playing(QStringLiteral("$gif5")));
 }
 
+// The pixels of one row's text box, painted by the row alone.
+QImage paintedText(MessageRow& row, const RowContext& context) {
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    row.paint(p, context, QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+    p.end();
+    return image.copy(row.layout().rect(QStringLiteral("text")).toAlignedRect());
+}
+
+TEST(BubbleListGestures, SpoilerTextStaysCoveredUntilTappedThenOpensForEveryViewOfTheMessage) {
+    ListFixture f(true);
+    SpoilerReveals reveals;
+    f.list->setSpoilerReveals(&reveals);
+    ChatMessage covered = message(QStringLiteral("the ending is secret"), false);
+    covered.html = QStringLiteral("the ending is <span data-mx-spoiler>secret</span>");
+    ChatMessage plain = covered;
+    plain.id = QStringLiteral("$plain");
+    plain.html.reset();
+    f.list->addMessage({covered}, RunFlags{});
+    f.list->addMessage({plain}, RunFlags{});
+    ASSERT_TRUE(f.at(0, QStringLiteral("text")));
+
+    // Measured alone, the two rows lay their text out alike; the covered one
+    // paints dust where the plain one shows the word.
+    const RowContext ctx = [&] {
+        RowContext c;
+        c.theme = &Theme::light(true);
+        c.window = {1200, 800};
+        return c;
+    }();
+    MessageRow coveredRow({covered}, RunFlags{});
+    MessageRow plainRow({plain}, RunFlags{});
+    coveredRow.resizeGetHeight(600, ctx);
+    plainRow.resizeGetHeight(600, ctx);
+    ASSERT_EQ(coveredRow.layout().rect(QStringLiteral("text")), plainRow.layout().rect(QStringLiteral("text")));
+    EXPECT_TRUE(coveredRow.textCovered());
+    EXPECT_FALSE(plainRow.textCovered());
+    EXPECT_NE(paintedText(coveredRow, ctx), paintedText(plainRow, ctx));
+
+    // The covered word answers as the spoiler; the same place in the plain
+    // row is only the bubble.
+    const QRectF word = coveredRow.layout().rect(QStringLiteral("text"));
+    const QPointF end(word.right() - 8, word.center().y());
+    EXPECT_EQ(coveredRow.targetAt(end).scope, RowScope::spoiler);
+    EXPECT_EQ(plainRow.targetAt(end).scope, RowScope::bubble);
+
+    // A tap on it in the list opens a growing circle; the word counts as
+    // covered until the circle has grown over the whole text.
+    QSignalSpy tapped(f.list, &BubbleListView::tapped);
+    const QPoint tap = QPointF(f.list->messageRowAt(0)->layout().rect(QStringLiteral("text")).right() - 8,
+                               f.list->messageRowAt(0)->layout().rect(QStringLiteral("text")).center().y() +
+                                   f.list->rowTop(0))
+                           .toPoint();
+    QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, tap);
+    EXPECT_EQ(tapped.count(), 0);  // the list opens it itself
+    EXPECT_TRUE(f.list->spoilerOpening());
+    f.clock->advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(reveals.contains(covered.id));
+    EXPECT_TRUE(f.list->messageRowAt(0)->textCovered());
+    f.clock->advance(std::chrono::milliseconds(600));
+    EXPECT_FALSE(f.list->spoilerOpening());
+    EXPECT_TRUE(reveals.contains(covered.id));
+    EXPECT_FALSE(f.list->messageRowAt(0)->textCovered());
+    const auto after = f.list->targetAt(tap);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->second.scope, RowScope::bubble);
+
+    // Another row of the same message, measured afresh, shows it open: the
+    // reveal is kept for the run under the message's id.
+    BubbleListView other(&f.scope);
+    other.resize(600, 500);
+    other.setWindowSize(QSizeF(1200, 800));
+    other.setSpoilerReveals(&reveals);
+    other.addMessage({covered}, RunFlags{});
+    other.show();
+    other.contentHeight();
+    const auto hit = other.targetAt(tap);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->second.scope, RowScope::bubble);
+    // And the revealed text paints exactly like the plain one.
+    coveredRow.revealText();
+    EXPECT_EQ(paintedText(coveredRow, ctx), paintedText(plainRow, ctx));
+}
+
 TEST(BubbleRowTexts, DateTooltipByLanguage) {
     ChatMessage m = message(QStringLiteral("x"), false);
     m.time = QDateTime(QDate(2026, 3, 5), QTime(21, 7, 3));
@@ -474,6 +563,60 @@ TEST(BubbleRowTexts, DateTooltipByLanguage) {
         m.editedAt = c.editedAt;
         EXPECT_EQ(dateTooltipText(m, c.russian, c.author), c.want);
     }
+}
+
+} // namespace
+} // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(BubbleListGestures, TheSpeedLabelAndTheSeekBarTakeTapsOnlyWhileTheirFileIsLoaded) {
+    ListFixture f(true);
+    ChatMessage note = message(QString(), false);
+    note.id = QStringLiteral("$note");
+    note.kind = MessageKind::voice;
+    note.attachment = Attachment{};
+    note.attachment->duration = std::chrono::milliseconds(8000);
+    f.list->addMessage({note}, RunFlags{});
+    ChatMessage song = message(QString(), false);
+    song.id = QStringLiteral("$song");
+    song.kind = MessageKind::audio;
+    song.attachment = Attachment{};
+    song.attachment->name = QStringLiteral("song.ogg");
+    song.attachment->duration = std::chrono::milliseconds(60000);
+    f.list->addMessage({song}, RunFlags{});
+    f.list->resize(600, 1000);
+    f.scope.resize(600, 1000);
+    QSignalSpy tapped(f.list, &BubbleListView::tapped);
+    const QPoint speed = *f.at(0, QStringLiteral("voice-speed"));
+    const QPoint seek = *f.at(1, QStringLiteral("music-performer"));
+    auto scopeAt = [&](QPoint at) {
+        tapped.clear();
+        QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, at);
+        return tapped.isEmpty() ? RowScope::none : tapped.front().at(1).value<RowTarget>().scope;
+    };
+    // Nothing plays: the label is not there and the bar is the performer line.
+    EXPECT_NE(scopeAt(speed), RowScope::speed);
+    EXPECT_NE(scopeAt(seek), RowScope::seek);
+    std::map<QString, VoiceRowState> states{{QStringLiteral("$note"), VoiceRowState{false, true}},
+                                            {QStringLiteral("$song"), VoiceRowState{false, true}}};
+    auto lend = [&] {
+        VoiceStates v;
+        v.of = [states](const QString& id) -> std::optional<VoiceRowState> {
+            const auto it = states.find(id);
+            return it == states.end() ? std::nullopt : std::optional<VoiceRowState>(it->second);
+        };
+        f.list->setVoiceStates(v);
+    };
+    lend();  // both on their way
+    EXPECT_NE(scopeAt(speed), RowScope::speed);
+    EXPECT_NE(scopeAt(seek), RowScope::seek);
+    states = {{QStringLiteral("$note"), VoiceRowState{false, false}}, {QStringLiteral("$song"), VoiceRowState{true, false}}};
+    lend();  // the note paused, the song playing
+    EXPECT_EQ(scopeAt(speed), RowScope::speed);
+    EXPECT_EQ(scopeAt(seek), RowScope::seek);
+    f.clock->advance(std::chrono::seconds(1));
 }
 
 } // namespace

@@ -388,6 +388,7 @@ TEST(MessageRow, VoiceNotesMakeRoomForTheTranscriptionButtonOnceDelivered) {
         m.attachment->duration = std::chrono::milliseconds(4000);
         MessageRow row({m}, RunFlags{});
         RowContext ctx = desktop();
+        ctx.voice.transcribe = true;  // a transcription back end is there
         row.resizeGetHeight(800, ctx);
         const RowLayout& l = row.layout();
         EXPECT_DOUBLE_EQ(l.rect(QStringLiteral("waveform")).width(), c.waveform);
@@ -399,10 +400,54 @@ TEST(MessageRow, VoiceNotesMakeRoomForTheTranscriptionButtonOnceDelivered) {
             EXPECT_EQ(row.targetAt(button.center()).scope, RowScope::transcribe);
         }
         EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("voice-toggle")).center()).scope, RowScope::voice);
-        ctx.media.voicePlaying = [](const QString&) { return true; };
-        ctx.media.voiceSpeed = 1.5;
+        ctx.voice.of = [](const QString&) { return std::optional<VoiceRowState>(VoiceRowState{true}); };
+        ctx.voice.voiceSpeed = 1.5;
         EXPECT_TRUE(paints(row, ctx));
     }
+}
+
+TEST(MessageRow, WithoutATranscriptionBackEndNoButtonShowsAndAllBarsDo) {
+    ChatMessage m = textMessage(QString(), true);
+    m.kind = MessageKind::voice;
+    m.status = MessageStatus::read;
+    m.attachment = Attachment{};
+    MessageRow row({m}, RunFlags{});
+    row.resizeGetHeight(800, desktop());
+    EXPECT_DOUBLE_EQ(row.layout().rect(QStringLiteral("waveform")).width(), 158);
+    EXPECT_FALSE(row.layout().has(QStringLiteral("voice-transcribe")));
+}
+
+TEST(MessageRow, AMusicFileHasItsDiscTitleSecondLineAndTimeAndItsSeekBarTellsWhere) {
+    ChatMessage m = textMessage(QString());
+    m.kind = MessageKind::audio;
+    m.attachment = Attachment{};
+    m.attachment->name = QStringLiteral("Campfire song.ogg");
+    m.attachment->duration = std::chrono::milliseconds(60000);
+    MessageRow row({m}, RunFlags{});
+    RowContext ctx = desktop();
+    row.resizeGetHeight(800, ctx);
+    const RowLayout& l = row.layout();
+    for (const char* part : {"music", "music-disc", "music-title", "music-performer", "music-time"})
+        EXPECT_TRUE(l.has(QLatin1String(part))) << part;
+    EXPECT_LE(l.rect(QStringLiteral("music")).width(), 236);
+    EXPECT_FALSE(l.has(QStringLiteral("text")));  // no kind label in place of the body
+    EXPECT_EQ(row.targetAt(l.rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
+    const QRectF bar = l.rect(QStringLiteral("music-performer"));
+    const struct {
+        double x;
+        double fraction;
+    } cases[] = {{bar.left() + 1, 0.0}, {bar.left() + 6, 0.0}, {bar.center().x(), 0.5},
+                 {bar.right() - 6, 1.0}, {bar.right() - 1, 1.0}};
+    for (const auto& c : cases) {
+        const RowTarget t = row.targetAt(QPointF(c.x, bar.center().y()));
+        EXPECT_EQ(t.scope, RowScope::seek);
+        EXPECT_NEAR(t.fraction, c.fraction, 1e-9) << c.x - bar.left();
+    }
+    EXPECT_TRUE(paints(row, ctx));
+    ctx.voice.of = [](const QString&) {
+        return std::optional<VoiceRowState>(VoiceRowState{true, false, std::nullopt, 30000ms, std::nullopt});
+    };
+    EXPECT_TRUE(paints(row, ctx));
 }
 
 TEST(MessageRow, OwnBubblesShowTheirSliceOfOneViewportGradient) {

@@ -1,4 +1,5 @@
 #include "features/conversation/conversation_screen.h"
+#include "features/media/viewer_screen.h"
 #include "features/conversation/conversation_page.h"
 
 #include "data/chat_exception.h"
@@ -1447,12 +1448,16 @@ TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
         MessageKind kind;
         MessageStatus status;
         bool opens;
+        bool withdrawn = false;
     };
     const Case cases[] = {
         {"the file row", bubble::RowScope::file, MessageKind::file, MessageStatus::sent, true},
         {"the body of a file message", bubble::RowScope::bubble, MessageKind::file, MessageStatus::read, true},
         {"the body of a text", bubble::RowScope::bubble, MessageKind::text, MessageStatus::sent, false},
-        {"a file still uploading", bubble::RowScope::file, MessageKind::file, MessageStatus::sending, false},
+        {"a file still uploading: its ring withdraws the send", bubble::RowScope::file, MessageKind::file,
+         MessageStatus::sending, false, true},
+        {"the body of a file still uploading", bubble::RowScope::bubble, MessageKind::file, MessageStatus::sending,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1470,6 +1475,7 @@ TEST(ConversationScreen, ATapOnAFileMessageDownloadsAndOpensIt) {
         EXPECT_EQ(rig.service->downloads, c.opens ? QStringList{QStringLiteral("$2")} : QStringList{});
         EXPECT_EQ(opener->opened,
                   c.opens ? QStringList{QStringLiteral("/tmp/tolm-test/report.pdf application/pdf")} : QStringList{});
+        EXPECT_EQ(rig.service->deleted, c.withdrawn ? QStringList{QStringLiteral("$2")} : QStringList{});
     }
 }
 
@@ -2363,6 +2369,117 @@ TEST(ConversationFocus, AChatOpenedOnTheDesktopTakesTheKeysInItsComposer) {
     plain->show();
     rig.settle();
     EXPECT_TRUE(elsewhere->hasFocus());
+}
+
+} // namespace
+} // namespace tolm::conversation_screen_cases
+
+namespace tolm::conversation_screen_cases {
+namespace {
+
+TEST(ConversationScreen, AForwardHeaderOpensTheChatItCameFromOnlyWhenTheUserIsInIt) {
+    std::vector<std::pair<QString, QString>> opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+                                       QWidget*) {
+        opened.emplace_back(roomId, title.value_or(QString()));
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setAttribute(Qt::WA_DontShowOnScreen);
+        return pages.back().get();
+    };
+    Rig rig(MessageList{message(1)}, true, nullptr, {chatScreenFactoryProvider.overrideWithValue(open)});
+    rig.service->chats->emit(ChatRows{rig.service->summary, rig.other});
+    rig.settle();
+    struct Case {
+        const char* name;
+        ForwardedFrom origin;
+        bool opens;
+        bool tellsItIsShut;
+    };
+    const QString hidden = QString::fromUtf8("The author hid the account, or this chat is not open to you");
+    const Case cases[] = {
+        {"a chat the user is in", ForwardedFrom{QStringLiteral("Bob"), std::nullopt, rig.other->id}, true, false},
+        {"this very chat", ForwardedFrom{QStringLiteral("Here"), std::nullopt, kChat}, false, false},
+        {"a chat the user is not in", ForwardedFrom{QStringLiteral("News"), QStringLiteral("@news:vantor.chat"),
+                                                    QStringLiteral("!elsewhere:vantor.chat")},
+         false, true},
+        {"a hidden author", ForwardedFrom{QStringLiteral("Someone"), std::nullopt, std::nullopt}, false, true},
+        // A person's profile is not offered yet: nothing opens, nothing is said.
+        {"a person", ForwardedFrom{QStringLiteral("Cy"), QStringLiteral("@cy:vantor.chat"), std::nullopt}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        while (SnackHost::of(rig.screen)->current()) SnackHost::of(rig.screen)->next();
+        ChatMessage forwarded = *message(1);
+        forwarded.forwardedFrom = c.origin;
+        rig.service->messages = MessageList{std::make_shared<const ChatMessage>(forwarded)};
+        rig.service->publish();
+        rig.settle();
+        bubble::RowTarget target;
+        target.scope = bubble::RowScope::forward;
+        target.eventId = forwarded.id;
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        rig.settle();
+        if (c.opens) {
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_EQ(opened[0], std::make_pair(rig.other->id, QStringLiteral("Bob")));
+        } else {
+            EXPECT_TRUE(opened.empty());
+        }
+        EXPECT_EQ(SnackHost::of(rig.screen)->current() == hidden, c.tellsItIsShut);
+    }
+}
+
+TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
+    Rig rig(MessageList{message(1)});
+    QGuiApplication::clipboard()->clear();
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::copyPhone;
+    target.eventId = QStringLiteral("$1");
+    target.value = QStringLiteral("+79001234567");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+79001234567"));
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
+}
+
+TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
+    struct Case {
+        const char* name;
+        MessageKind kind;
+        MessageStatus status;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a photo", MessageKind::image, MessageStatus::sent, true},
+        {"a photo still uploading", MessageKind::image, MessageStatus::sending, false},
+        {"a sticker's picture", MessageKind::sticker, MessageStatus::sent, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = std::make_shared<ChatMessage>(*message(2, false, c.status));
+        m->kind = c.kind;
+        Rig rig(MessageList{m, message(1)});
+        bubble::RowTarget target;
+        target.scope = bubble::RowScope::media;
+        target.eventId = QStringLiteral("$2");
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        ASSERT_EQ(rig.screen->viewer() != nullptr, c.opens);
+        if (!c.opens) continue;
+        EXPECT_EQ(rig.screen->viewer()->current(), QStringLiteral("$2"));
+        rig.screen->viewer()->setMenuChooser(
+            [](const QStringList&) { return std::optional<QString>(QStringLiteral("reply")); });
+        rig.screen->viewer()->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"))->click();
+        ASSERT_TRUE(rig.screen->replyTo());
+        EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+        // Closed: the next tap opens a new one at once.
+        EXPECT_FALSE(rig.screen->viewer());
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        ASSERT_TRUE(rig.screen->viewer());
+        QTest::keyClick(rig.screen->viewer(), Qt::Key_Escape);
+        EXPECT_FALSE(rig.screen->viewer());
+    }
 }
 
 } // namespace

@@ -1,0 +1,386 @@
+#include "features/chat/kind_bodies.h"
+
+#include "content/shared_contact.h"
+#include "data/telegram/telegram_comments.h"
+#include "features/chat/bubble_widths.h"
+#include "features/chat/message_row.h"
+#include "features/media/media_formats.h"
+#include "l10n/app_localizations.h"
+#include "widgets/avatar.h"
+#include "widgets/glyph_font.h"
+#include "widgets/texts/bubble_text.h"
+#include "widgets/texts/call_text.h"
+#include "widgets/texts/time_format.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::bubble {
+namespace {
+
+constexpr double kKindDisc = 44;
+constexpr double kKindGap = 10;
+constexpr double kMusicMaxWidth = 236;
+constexpr double kCardMaxWidth = 236;
+constexpr double kDesktopMap = 240;
+constexpr double kDesktopMapHeight = 130;
+constexpr double kPhoneMapHeight = 195;
+constexpr double kMapRadius = 10;
+constexpr double kContactDesktopWidth = 236;
+constexpr double kContactButton = 36;
+constexpr double kCallMaxWidth = 270;
+constexpr double kCallMinHeight = 49;
+constexpr double kCallArrow = 16;
+constexpr double kCallIcon = 26;
+constexpr double kRoundDesktopSide = 240;
+constexpr double kRoundPillInset = 8;
+
+double kindTextWidth(const TextStyle& style, const QString& text) {
+    return QFontMetricsF(style.font()).horizontalAdvance(text);
+}
+
+QString kindElided(const TextStyle& style, const QString& text, double width) {
+    return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, std::max(0.0, width));
+}
+
+AppLocalizations kindTexts(bool russian) {
+    return russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+}
+
+// Up to two lines of text within a width: their count.
+int kindLineCount(const TextStyle& style, const QString& text, double width) {
+    if (text.isEmpty())
+        return 0;
+    const QRectF r = QFontMetricsF(style.font()).boundingRect(QRectF(0, 0, std::max(1.0, width), 1e6),
+                                                              Qt::TextWordWrap, text);
+    return std::clamp(int(std::ceil(r.height() / std::max(1.0, QFontMetricsF(style.font()).lineSpacing()) - 0.01)),
+                      1, 2);
+}
+
+void paintKindLines(QPainter& p, const TextStyle& style, const QColor& color, const QString& text, const QRectF& box,
+                    int lines) {
+    p.setFont(style.font());
+    p.setPen(color);
+    if (lines <= 1) {
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, kindElided(style, text, box.width()));
+        return;
+    }
+    // Two lines: the first as far as it wraps, the rest cut.
+    const QFontMetricsF fm(style.font());
+    const QStringList words = text.split(QLatin1Char(' '));
+    QString first;
+    int used = 0;
+    for (; used < words.size(); ++used) {
+        const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (!first.isEmpty() && fm.horizontalAdvance(next) > box.width())
+            break;
+        first = next;
+    }
+    const double h = box.height() / 2;
+    p.drawText(QRectF(box.left(), box.top(), box.width(), h), Qt::AlignLeft | Qt::AlignVCenter,
+               kindElided(style, first, box.width()));
+    p.drawText(QRectF(box.left(), box.top() + h, box.width(), h), Qt::AlignLeft | Qt::AlignVCenter,
+               kindElided(style, words.mid(used).join(QLatin1Char(' ')), box.width()));
+}
+
+QString musicTitle(const ChatMessage& m, bool russian) {
+    return m.attachment && !m.attachment->name.isEmpty() ? m.attachment->name : bubble_text::file(russian);
+}
+
+// The widest the time line grows while the track plays ("position /
+// length") or is fetched ("fetched / size").
+QString musicPlayingTimeLine(const ChatMessage& m, bool russian) {
+    if (!m.attachment)
+        return {};
+    const QString playing = m.attachment->duration ? formatDuration(*m.attachment->duration) + QStringLiteral(" / ") +
+                                                         formatDuration(*m.attachment->duration)
+                                                   : QString();
+    const QString fetching = m.attachment->size ? formatFileSize(*m.attachment->size, russian) + QStringLiteral(" / ") +
+                                                      formatFileSize(*m.attachment->size, russian)
+                                                : QString();
+    return playing.size() >= fetching.size() ? playing : fetching;
+}
+
+KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
+    const ThemeText& ts = in.theme->text;
+    const AppLocalizations l10n = kindTexts(in.russian);
+    KindBody b;
+    b.name = QStringLiteral("music");
+    const double texts = std::max({kindTextWidth(ts.bubbleFileName, musicTitle(m, in.russian)),
+                                   kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
+                                   kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 +
+                                       in.meta.width(),
+                                   kindTextWidth(ts.bubbleInfo, musicPlayingTimeLine(m, in.russian)) + 8 + in.meta.width()});
+    const double w = std::min(kMusicMaxWidth, kKindDisc + kKindGap + texts);
+    const double x = kKindDisc + kKindGap;
+    const double titleH = ts.bubbleFileName.lineHeight();
+    const double infoH = ts.bubbleInfo.lineHeight();
+    const double h = std::max(kKindDisc, titleH + 2 + infoH + 2 + std::max(infoH, in.meta.height()));
+    b.size = {w, h};
+    b.left = 8, b.right = 11;
+    b.pieces = {{QStringLiteral("music-disc"), QRectF(0, 0, kKindDisc, kKindDisc)},
+                {QStringLiteral("music-title"), QRectF(x, 0, w - x, titleH)},
+                {QStringLiteral("music-performer"), QRectF(x, titleH + 2, w - x, infoH)},
+                {QStringLiteral("music-time"), QRectF(x, titleH + 2 + infoH + 2, w - x - in.meta.width() - 8, infoH)}};
+    b.metaAt = QPointF(w - in.meta.width(), h - in.meta.height());
+    return b;
+}
+
+KindBody locationBody(const ChatMessage& m, const KindBodyInput& in) {
+    const ThemeText& ts = in.theme->text;
+    const bool desk = in.theme->desktop;
+    KindBody b;
+    b.left = 8, b.right = 11;
+    const std::optional<GeoPoint> point = m.geoUri ? geoPointOf(*m.geoUri) : std::nullopt;
+    if (!point || m.isLive) {
+        // The compact card: a place that cannot be read, or a live one.
+        b.name = QStringLiteral("location-card");
+        const QString label = kindTexts(in.russian).text("locationLabel");
+        const double w = std::min(kCardMaxWidth, kKindDisc + kKindGap +
+                                                     std::max(kindTextWidth(ts.bubbleFileName, label), in.meta.width()));
+        b.size = {w, kKindDisc};
+        b.pieces = {{QStringLiteral("location-disc"), QRectF(0, 0, kKindDisc, kKindDisc)},
+                    {QStringLiteral("location-label"),
+                     QRectF(kKindDisc + kKindGap, 2, w - kKindDisc - kKindGap, ts.bubbleFileName.lineHeight())}};
+        b.metaAt = QPointF(w - in.meta.width(), kKindDisc - in.meta.height());
+        return b;
+    }
+    b.name = QStringLiteral("location-bubble");
+    const QSizeF map = desk ? QSizeF(kDesktopMap, kDesktopMapHeight)
+                            : QSizeF(locationMapWidth(in.window, in.group, m.venue.has_value()), kPhoneMapHeight);
+    double y = map.height();
+    b.pieces.emplace_back(QStringLiteral("location-map"), QRectF(QPointF(0, 0), map));
+    if (m.venue) {
+        const TextStyle& title = ts.bubbleFileName;
+        const int titleLines = kindLineCount(title, m.venue->title, map.width());
+        y += 5;
+        b.pieces.emplace_back(QStringLiteral("location-venue-title"),
+                              QRectF(0, y, map.width(), titleLines * title.lineHeight()));
+        y += titleLines * title.lineHeight();
+        if (!m.venue->address.isEmpty()) {
+            const int lines = kindLineCount(ts.bubbleInfo, m.venue->address, map.width());
+            y += 5;
+            b.pieces.emplace_back(QStringLiteral("location-venue-address"),
+                                  QRectF(0, y, map.width(), lines * ts.bubbleInfo.lineHeight()));
+            y += lines * ts.bubbleInfo.lineHeight();
+        }
+    }
+    y += 5;
+    b.metaAt = QPointF(map.width() - in.meta.width(), y);
+    y += in.meta.height();
+    b.size = {map.width(), y};
+    return b;
+}
+
+KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
+    const ThemeText& ts = in.theme->text;
+    const SharedContact& c = *m.contact;
+    KindBody b;
+    b.name = QStringLiteral("contact-bubble");
+    b.left = 9, b.top = 2, b.right = 9;
+    const double w = in.theme->desktop ? kContactDesktopWidth : contactBodyWidth(in.window, in.group) - 18;
+    const double x = kKindDisc + kKindGap;
+    const double nameH = ts.bubbleFileName.lineHeight();
+    double textH = nameH;
+    b.pieces = {{QStringLiteral("contact-avatar"), QRectF(0, 0, kKindDisc, kKindDisc)},
+                {QStringLiteral("contact-name"), QRectF(x, 0, w - x, nameH)}};
+    if (!c.phone.isEmpty()) {
+        b.pieces.emplace_back(QStringLiteral("contact-phone"), QRectF(x, nameH + 2, w - x, ts.bubbleInfo.lineHeight()));
+        textH += 2 + ts.bubbleInfo.lineHeight() + 2;
+    }
+    double y = std::max(kKindDisc, textH) + 8;
+    // Adding a contact that has no account here copies the number; adding
+    // one with an account needs the contact editor, which is not offered.
+    if (!c.phone.isEmpty() && !c.mxid) {
+        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(0, y, w, kContactButton));
+        y += kContactButton;
+    }
+    y += 3;
+    b.metaAt = QPointF(w - in.meta.width(), y);
+    b.size = {w, y + in.meta.height()};
+    return b;
+}
+
+QString callTimeLine(const ChatMessage& m, const AppLocalizations& l10n) {
+    QString line = messageTime(m.time);
+    if (m.service && m.service->duration && m.service->duration->count() > 0)
+        line += QStringLiteral(", ") + callDuration(l10n, *m.service->duration);
+    return line;
+}
+
+KindBody callBody(const ChatMessage& m, const KindBodyInput& in) {
+    const ThemeText& ts = in.theme->text;
+    const AppLocalizations l10n = kindTexts(in.russian);
+    KindBody b;
+    b.name = QStringLiteral("call-log");
+    b.left = 11, b.top = 2, b.right = 11, b.bottom = 2;
+    b.meta = false;
+    const double titleH = ts.bubbleFileName.lineHeight();
+    const double lineH = std::max(kCallArrow, ts.bubbleInfo.lineHeight());
+    const double texts = std::max(kindTextWidth(ts.bubbleFileName, callTitle(l10n, *m.service)),
+                                  kCallArrow + 4 + kindTextWidth(ts.bubbleInfo, callTimeLine(m, l10n)));
+    const double w = std::min(kCallMaxWidth, texts + 24 + kCallIcon);
+    const double h = std::max(kCallMinHeight, titleH + 4 + lineH);
+    const double column = w - 24 - kCallIcon;
+    const double top = (h - (titleH + 4 + lineH)) / 2;
+    b.size = {w, h};
+    b.pieces = {{QStringLiteral("call-log-title"), QRectF(0, top, column, titleH)},
+                {QStringLiteral("call-log-arrow"), QRectF(0, top + titleH + 4 + (lineH - kCallArrow) / 2, kCallArrow,
+                                                          kCallArrow)},
+                {QStringLiteral("call-log-time"),
+                 QRectF(kCallArrow + 4, top + titleH + 4, column - kCallArrow - 4, lineH)},
+                {QStringLiteral("call-log-icon"), QRectF(w - kCallIcon, (h - kCallIcon) / 2, kCallIcon, kCallIcon)}};
+    return b;
+}
+
+QRectF pieceOf(const RowLayout& layout, const QString& name) { return layout.rect(name); }
+
+} // namespace
+
+bool isOwnCallNote(const ChatMessage& m) {
+    return m.service && m.service->kind == TelegramServiceKind::call && m.service->network == ChatNetwork::vantor;
+}
+
+double roundVideoSide(QSizeF window, bool desktopLook) {
+    return desktopLook ? kRoundDesktopSide : 0.6 * std::min(window.width(), window.height());
+}
+
+std::optional<KindBody> kindBodyOf(const ChatMessage& m, const KindBodyInput& in) {
+    if (!in.theme)
+        return std::nullopt;
+    if (isOwnCallNote(m))
+        return callBody(m, in);
+    if (m.kind == MessageKind::audio && m.attachment)
+        return musicBody(m, in);
+    if (m.kind == MessageKind::location)
+        return locationBody(m, in);
+    if (m.contact)
+        return contactBody(m, in);
+    return std::nullopt;
+}
+
+void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m, const RowContext& ctx) {
+    const Theme& th = *ctx.theme;
+    const ThemeColors& tc = th.colors;
+    const ThemeText& ts = th.text;
+    const bool own = m.isMine;
+    const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
+    const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
+    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
+    const QColor discFill = own ? tc.bubbleOutIconFill : tc.bubbleInIconFill;
+    const AppLocalizations l10n = kindTexts(ctx.russian);
+    auto disc = [&](const QRectF& r, Glyph glyph) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(discFill);
+        p.drawEllipse(r);
+        paintGlyph(p, r, glyph, accent, 24);
+    };
+
+    if (const QRectF r = pieceOf(layout, QStringLiteral("music-disc")); !r.isNull()) {
+        // The play disc, the seek bar in place of the performer line while
+        // the track plays, and the time as the playback stands.
+        VoicePaint v;
+        v.theme = ctx.theme;
+        v.message = &m;
+        v.state = ctx.voice.stateOf(m.id);
+        v.russian = ctx.russian;
+        v.spin = ctx.voice.spin;
+        v.performer = l10n.text("musicUnknownArtist");
+        paintMusicBody(p, v, r, pieceOf(layout, QStringLiteral("music-title")),
+                       pieceOf(layout, QStringLiteral("music-performer")), pieceOf(layout, QStringLiteral("music-time")));
+    }
+    if (const QRectF r = pieceOf(layout, QStringLiteral("location-disc")); !r.isNull()) {
+        disc(r, Glyph::location_on);
+        const QRectF label = pieceOf(layout, QStringLiteral("location-label"));
+        p.setFont(ts.bubbleFileName.font());
+        p.setPen(text);
+        p.drawText(label, Qt::AlignLeft | Qt::AlignVCenter,
+                   kindElided(ts.bubbleFileName, l10n.text("locationLabel"), label.width()));
+    }
+    if (const QRectF map = pieceOf(layout, QStringLiteral("location-map")); !map.isNull()) {
+        // No map tiles on this device: the map's ground with the pin on the place.
+        QPainterPath clip;
+        clip.addRoundedRect(map, kMapRadius, kMapRadius);
+        p.fillPath(clip, tc.mediaPlaceholder);
+        paintGlyph(p, QRectF(map.center() - QPointF(18, 30), QSizeF(36, 36)), Glyph::location_on, tc.danger, 36);
+        if (m.venue) {
+            const QRectF title = pieceOf(layout, QStringLiteral("location-venue-title"));
+            paintKindLines(p, ts.bubbleFileName, text, m.venue->title, title,
+                           int(std::lround(title.height() / ts.bubbleFileName.lineHeight())));
+            if (const QRectF address = pieceOf(layout, QStringLiteral("location-venue-address")); !address.isNull())
+                paintKindLines(p, ts.bubbleInfo, subtext, m.venue->address, address,
+                               int(std::lround(address.height() / ts.bubbleInfo.lineHeight())));
+        }
+    }
+    if (const QRectF r = pieceOf(layout, QStringLiteral("contact-avatar")); !r.isNull() && m.contact) {
+        const SharedContact& c = *m.contact;
+        const QString name = c.lastName.isEmpty() ? c.firstName : c.firstName + QLatin1Char(' ') + c.lastName;
+        paintAvatar(p, r, th, c.mxid.value_or(name), name, QImage());
+        const QRectF nameBox = pieceOf(layout, QStringLiteral("contact-name"));
+        p.setFont(ts.bubbleFileName.font());
+        p.setPen(own ? tc.bubbleOutLink : tc.bubbleInName);
+        p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleFileName, name, nameBox.width()));
+        if (const QRectF phone = pieceOf(layout, QStringLiteral("contact-phone")); !phone.isNull()) {
+            p.setFont(ts.bubbleInfo.font());
+            p.setPen(subtext);
+            p.drawText(phone, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleInfo, shownPhone(c.phone), phone.width()));
+        }
+        if (const QRectF add = pieceOf(layout, QStringLiteral("contact-add")); !add.isNull()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
+            p.drawRoundedRect(add, 8, 8);
+            const TextStyle button = ts.bubbleInfo.withSize(13).withWeight(500);
+            p.setFont(button.font());
+            p.setPen(own ? tc.bubbleOutLink : tc.bubbleInName);
+            p.drawText(add, Qt::AlignCenter, kindElided(button, l10n.text("contactAdd"), add.width() - 8));
+        }
+    }
+    if (const QRectF title = pieceOf(layout, QStringLiteral("call-log-title")); !title.isNull() && m.service) {
+        const TelegramService& call = *m.service;
+        p.setFont(ts.bubbleFileName.font());
+        p.setPen(text);
+        p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleFileName, callTitle(l10n, call), title.width()));
+        const bool lost = call.callEnd == TelegramCallEnd::missed || call.callEnd == TelegramCallEnd::busy;
+        paintGlyph(p, pieceOf(layout, QStringLiteral("call-log-arrow")), own ? Glyph::call_made : Glyph::call_received,
+                   lost ? tc.danger : tc.success, 16);
+        const QRectF time = pieceOf(layout, QStringLiteral("call-log-time"));
+        p.setFont(ts.bubbleInfo.font());
+        p.setPen(subtext);
+        p.drawText(time, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleInfo, callTimeLine(m, l10n), time.width()));
+        paintGlyph(p, pieceOf(layout, QStringLiteral("call-log-icon")), call.video ? Glyph::videocam : Glyph::call,
+                   own ? tc.bubbleOutLink : tc.bubbleInLink, 26);
+    }
+    if (const QRectF r = pieceOf(layout, QStringLiteral("round-video")); !r.isNull()) {
+        QPainterPath circle;
+        circle.addEllipse(r);
+        p.save();
+        p.setClipPath(circle);
+        std::optional<QImage> still;
+        if (ctx.pictures && m.attachment && m.attachment->hasThumbnail)
+            still = ctx.pictures(m.id, r.size().toSize());
+        if (still && !still->isNull())
+            p.drawImage(r, *still);
+        else
+            p.fillRect(r, tc.mediaPlaceholder);
+        p.restore();
+        if (m.attachment && m.attachment->duration) {
+            const TextStyle& label = ts.mediaTime;
+            const QString shown = formatDuration(*m.attachment->duration);
+            const QSizeF size(kindTextWidth(label, shown) + 12, label.lineHeight() + 4);
+            const QRectF pill(QPointF(r.left() + kRoundPillInset, r.bottom() - kRoundPillInset - size.height()), size);
+            p.setPen(Qt::NoPen);
+            p.setBrush(tc.servicePill);
+            p.drawRoundedRect(pill, 6, 6);
+            p.setFont(label.font());
+            p.setPen(tc.onServicePill);
+            p.drawText(pill, Qt::AlignCenter, shown);
+        }
+    }
+}
+
+} // namespace tolm::bubble

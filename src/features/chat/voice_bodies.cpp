@@ -1,0 +1,191 @@
+#include "features/chat/voice_bodies.h"
+
+#include "features/media/media_formats.h"
+#include "features/media/voice_playback.h"
+#include "widgets/texts/bubble_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::bubble {
+
+namespace {
+
+constexpr double kSeekMargin = 6;
+constexpr double kKnobRadius = 6;
+
+QString voiceBodyElided(const TextStyle& style, const QString& text, double width) {
+    return QFontMetricsF(style.font()).elidedText(text, Qt::ElideRight, width);
+}
+
+// The play triangle, or the two bars of pause, in the disc.
+void paintPlayGlyph(QPainter& p, const QRectF& disc, bool pause, const QColor& colour) {
+    const QPointF c = disc.center();
+    QPainterPath glyph;
+    if (pause) {
+        glyph.addRoundedRect(QRectF(c + QPointF(-6, -7), QSizeF(4, 14)), 1, 1);
+        glyph.addRoundedRect(QRectF(c + QPointF(2, -7), QSizeF(4, 14)), 1, 1);
+    } else {
+        glyph.moveTo(c + QPointF(-4, -7));
+        glyph.lineTo(c + QPointF(8, 0));
+        glyph.lineTo(c + QPointF(-4, 7));
+        glyph.closeSubpath();
+    }
+    p.fillPath(glyph, colour);
+}
+
+// The ring inset 11 in the disc: the fraction when known, else a turning arc.
+void paintLoadingRing(QPainter& p, const QRectF& disc, std::optional<double> fraction, double spin,
+                      const QColor& colour) {
+    const QRectF ring = disc.adjusted(11, 11, -11, -11);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, 2.5, Qt::SolidLine, Qt::RoundCap));
+    if (fraction) {
+        const double f = std::clamp(*fraction, 0.0, 1.0);
+        p.drawArc(ring, 90 * 16, -int(std::lround(360 * 16 * std::max(f, 0.02))));
+    } else {
+        p.drawArc(ring, int(std::lround(90 * 16 - spin * 360 * 16)), -270 * 16);
+    }
+}
+
+} // namespace
+
+double voiceProgress(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> length) {
+    if (!length || length->count() <= 0) return 0;
+    return std::clamp(double(position.count()) / double(length->count()), 0.0, 1.0);
+}
+
+bool barPlayed(int index, int count, double fraction) { return double(index) < fraction * double(count); }
+
+double seekFraction(double x, double width) {
+    if (width <= 2 * kSeekMargin) return 0;
+    return std::clamp((x - kSeekMargin) / (width - 2 * kSeekMargin), 0.0, 1.0);
+}
+
+QString musicTimeLine(const ChatMessage& m, const std::optional<VoiceRowState>& state, bool russian) {
+    // Plain values rather than copies of optionals: the size and length are
+    // read where they stand.
+    const bool hasSize = m.attachment && m.attachment->size.has_value();
+    const std::int64_t size = hasSize ? *m.attachment->size : 0;
+    const bool playerLength = state && state->duration.has_value();
+    const bool hasLength = playerLength || (m.attachment && m.attachment->duration.has_value());
+    const std::chrono::milliseconds length =
+        playerLength ? *state->duration : hasLength ? *m.attachment->duration : std::chrono::milliseconds(0);
+    if (state && state->loading && hasSize && state->progress.has_value())
+        return formatFileSize(std::llround(double(size) * std::clamp(*state->progress, 0.0, 1.0)), russian) +
+               QStringLiteral(" / ") + formatFileSize(size, russian);
+    if (!musicReady(state) || !hasLength) {
+        if (hasLength) return formatDuration(length);
+        if (hasSize) return formatFileSize(size, russian);
+        return {};
+    }
+    return formatDuration(state->position) + QStringLiteral(" / ") + formatDuration(length);
+}
+
+void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const QRectF& wave, const QRectF& speed) {
+    const ThemeColors& tc = v.theme->colors;
+    const ThemeText& ts = v.theme->text;
+    const ChatMessage& m = *v.message;
+    const bool own = m.isMine;
+    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
+    const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
+    const QColor unplayed = own ? tc.bubbleOutTrack : tc.bubbleInTrack;
+    const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
+    p.drawEllipse(disc);
+    if (v.state && v.state->loading) paintLoadingRing(p, disc, std::nullopt, v.spin, accent);
+    else paintPlayGlyph(p, disc, v.state && v.state->playing, accent);
+
+    const std::optional<std::chrono::milliseconds> length = m.attachment ? m.attachment->duration : std::nullopt;
+    const double fraction = v.state ? voiceProgress(v.state->position, length) : 0;
+    const int count = int(std::lround((wave.width() + 2) / 5));
+    const std::vector<double> bars = waveformBars(m.attachment ? m.attachment->waveform : std::vector<int>{}, count);
+    p.setPen(Qt::NoPen);
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        const double h = std::clamp(bars[i], 0.0, 1.0) * (wave.height() - 3) + 3;
+        p.setBrush(barPlayed(int(i), count, fraction) ? played : unplayed);
+        p.drawRoundedRect(QRectF(wave.left() + 5 * double(i), wave.center().y() - h / 2, 3, h), 1.5, 1.5);
+    }
+    // Idle: the note's length; playing or paused: the time gone.
+    const std::chrono::milliseconds shown = v.state ? v.state->position : length.value_or(std::chrono::milliseconds(0));
+    p.setFont(ts.bubbleInfo.font());
+    p.setPen(subtext);
+    p.drawText(QRectF(wave.left(), wave.bottom() + 2, wave.width(), ts.bubbleInfo.lineHeight()),
+               Qt::AlignLeft | Qt::AlignVCenter, formatDuration(shown));
+
+    if (v.state && !v.state->loading && !speed.isNull()) {
+        const QRectF area = speed.adjusted(6, 14, -8, -1);
+        const TextStyle style = ts.mediaTime.withSize(10).withWeight(700);
+        const QString label = voiceSpeedLabel(v.voiceSpeed);
+        const QColor colour = isPlainSpeed(v.voiceSpeed) ? subtext : played;
+        const double w = QFontMetricsF(style.font()).horizontalAdvance(label) + 2 * 3.8;
+        const QRectF box(area.center().x() - w / 2, area.bottom() - (10 + 2 * 1.6), w, 10 + 2 * 1.6);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(colour, 1.6));
+        p.drawRoundedRect(box, 3.8, 3.8);
+        p.setFont(style.font());
+        p.drawText(box, Qt::AlignCenter, label);
+    }
+}
+
+void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const QRectF& title, const QRectF& second,
+                    const QRectF& time) {
+    const ThemeColors& tc = v.theme->colors;
+    const ThemeText& ts = v.theme->text;
+    const ChatMessage& m = *v.message;
+    const bool own = m.isMine;
+    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
+    const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
+    const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
+    p.drawEllipse(disc);
+    if (v.state && v.state->loading) paintLoadingRing(p, disc, v.state->progress, v.spin, accent);
+    else paintPlayGlyph(p, disc, v.state && v.state->playing, accent);
+
+    const QString name = m.attachment && !m.attachment->name.isEmpty() ? m.attachment->name : bubble_text::file(v.russian);
+    p.setFont(ts.bubbleFileName.font());
+    p.setPen(text);
+    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, voiceBodyElided(ts.bubbleFileName, name, title.width()));
+
+    if (musicReady(v.state)) {
+        std::optional<std::chrono::milliseconds> length = v.state->duration;
+        if (!length && m.attachment) length = m.attachment->duration;
+        paintSeekBar(p, second, voiceProgress(v.state->position, length), own ? tc.bubbleOutTrack : tc.bubbleInTrack,
+                     own ? tc.bubbleOutProgress : tc.bubbleInProgress);
+    } else {
+        p.setFont(ts.bubbleInfo.font());
+        p.setPen(subtext);
+        p.drawText(second, Qt::AlignLeft | Qt::AlignVCenter,
+                   voiceBodyElided(ts.bubbleInfo, v.performer, second.width()));
+    }
+    p.setFont(ts.bubbleInfo.font());
+    p.setPen(subtext);
+    p.drawText(time, Qt::AlignLeft | Qt::AlignVCenter,
+               voiceBodyElided(ts.bubbleInfo, musicTimeLine(m, v.state, v.russian), time.width()));
+}
+
+void paintSeekBar(QPainter& p, const QRectF& r, double value, const QColor& track, const QColor& played) {
+    const double w = r.width();
+    if (w - kSeekMargin <= kSeekMargin) return;
+    const double f = std::clamp(value, 0.0, 1.0);
+    const double y = r.top() + r.height() / 2;
+    const double x = r.left() + kSeekMargin + (w - 2 * kSeekMargin) * f;
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - 1), QPointF(r.right() - kSeekMargin, y + 1)), 1, 1);
+    p.setBrush(played);
+    p.drawRoundedRect(QRectF(QPointF(r.left() + kSeekMargin, y - 1), QPointF(x, y + 1)), 1, 1);
+    p.drawEllipse(QPointF(x, y), kKnobRadius, kKnobRadius);
+}
+
+} // namespace tolm::bubble

@@ -1,0 +1,59 @@
+#pragma once
+// Voice notes and music in an open chat: the rows show the one playback of
+// the app, taps on a play disc, the speed label and a music seek bar reach
+// the playback controller, and the chat lends it its messages so that a
+// note that ends hands over to the next one.
+
+#include "base/clock.h"
+#include "base/feed.h"
+#include "base/task_scope.h"
+#include "data/models.h"
+#include "features/chat/row_target.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tolm {
+
+class ProviderContainer;
+class VoicePlaybackController;
+
+namespace bubble {
+class BubbleListView;
+}
+
+class ConversationVoice final : public QObject {
+public:
+    // messages: the chat's shown messages, newest first; errors are shown
+    // over the list.
+    ConversationVoice(bubble::BubbleListView& list, ProviderContainer& container, QString chatId,
+                      std::function<const MessageList*()> messages, std::shared_ptr<Clock> clock,
+                      QObject* parent = nullptr);
+    ~ConversationVoice() override;
+
+    // A tap on a row part: true when it was a voice or music one.
+    bool tap(const bubble::RowTarget& target, const ChatMessagePtr& message);
+
+private:
+    void push();
+    void spinWhileLoading();
+    QCoro::Task<void> guarded(QCoro::Task<void> action);
+
+    bubble::BubbleListView& list_;
+    ProviderContainer& container_;
+    QString chatId_;
+    std::shared_ptr<Clock> clock_;
+    std::shared_ptr<VoicePlaybackController> controller_;
+    std::unique_ptr<TimerHandle> spinner_;
+    Subscription lending_;
+    Subscription playbackSub_;
+    Subscription speedSub_;
+    TaskScope tasks_;  // last: cancelled first
+};
+
+} // namespace tolm

@@ -1,0 +1,443 @@
+#include "features/chat/kind_bodies.h"
+#include "features/chat/message_row.h"
+#include "features/chat/reaction_chips.h"
+#include "features/chat/row_gaps.h"
+#include "features/chat/under_bubble.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <QFontMetricsF>
+#include <QUrl>
+
+#include <cmath>
+#include <set>
+
+namespace tolm::bubble {
+namespace {
+
+const QDateTime kRowsNoon(QDate(2026, 3, 5), QTime(12, 0));
+
+ChatMessage rowsMessage(const QString& text, bool mine = false) {
+    ChatMessage m;
+    m.id = QStringLiteral("$r1");
+    m.senderId = QStringLiteral("@ann:vantor.chat");
+    m.senderName = QStringLiteral("Ann");
+    m.text = text;
+    m.time = kRowsNoon;
+    m.isMine = mine;
+    return m;
+}
+
+RowContext rowsContext(const Theme& theme = Theme::light(true)) {
+    RowContext c;
+    c.theme = &theme;
+    c.window = {1200, 800};
+    return c;
+}
+
+// The colours painted inside a box of the row.
+std::set<QRgb> colorsIn(MessageRow& row, const RowContext& ctx, const QRectF& box) {
+    QImage image(int(row.layout().width), int(std::max(1.0, row.layout().height)), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        row.paint(p, ctx, kRowsNoon);
+    }
+    std::set<QRgb> out;
+    const QRect r = box.toAlignedRect().intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) out.insert(image.pixel(x, y));
+    return out;
+}
+
+TEST(RowGaps, ByPlaceInTheRun) {
+    struct Case {
+        const char* name;
+        bool first, last;
+        double top, bottom;
+    };
+    for (const Case& c : {Case{"a lone message", true, true, 3, 3}, Case{"the first of a run", true, false, 3, 1},
+                          Case{"in the middle", false, false, 1, 1}, Case{"the last of a run", false, true, 1, 4}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(bubbleRowGaps(c.first, c.last), (RowGaps{c.top, c.bottom}));
+        // The row keeps them around its bubble.
+        MessageRow row({rowsMessage(QStringLiteral("hello"))}, RunFlags{c.first, c.last, false});
+        row.resizeGetHeight(800, rowsContext());
+        const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
+        EXPECT_DOUBLE_EQ(bubble.top(), c.top);
+        EXPECT_DOUBLE_EQ(row.layout().height - bubble.bottom(), c.bottom);
+    }
+}
+
+TEST(RowGaps, TheRunsAvatarReachesIntoTheGapBelowItsLastRow) {
+    MessageRow row({rowsMessage(QStringLiteral("hello"))}, RunFlags{false, true, true});
+    row.resizeGetHeight(800, rowsContext());
+    const QRectF bubble = row.layout().rect(QStringLiteral("bubble"));
+    const QRectF avatar = row.layout().rect(QStringLiteral("avatar"));
+    EXPECT_DOUBLE_EQ(avatar.bottom(), bubble.bottom() + 4 - 2);
+}
+
+TEST(KindBodies, EachKindGetsItsBodyInsteadOfALabel) {
+    ChatMessage music = rowsMessage(QString());
+    music.kind = MessageKind::audio;
+    music.attachment = Attachment{};
+    music.attachment->name = QStringLiteral("song.mp3");
+    music.attachment->duration = std::chrono::milliseconds(185000);
+
+    ChatMessage place = rowsMessage(QString());
+    place.kind = MessageKind::location;
+    place.geoUri = QStringLiteral("geo:52.52,13.405");
+    place.venue = Venue{QStringLiteral("Alexanderplatz"), QStringLiteral("Berlin")};
+
+    ChatMessage live = place;
+    live.isLive = true;
+
+    ChatMessage contact = rowsMessage(QStringLiteral("Bob Stone"));
+    contact.contact = SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("79001234567"),
+                                    std::nullopt, std::nullopt};
+
+    ChatMessage call = rowsMessage(QString(), true);
+    call.kind = MessageKind::telegramService;
+    TelegramService line;
+    line.kind = TelegramServiceKind::call;
+    line.network = ChatNetwork::vantor;
+    line.outgoing = true;
+    line.duration = std::chrono::seconds(75);
+    call.service = line;
+
+    struct Case {
+        const char* name;
+        ChatMessage message;
+        QString body;
+        std::vector<QString> pieces;
+        bool timeInBody;
+    };
+    const Case cases[] = {
+        {"music", music, QStringLiteral("music"),
+         {QStringLiteral("music-disc"), QStringLiteral("music-title"), QStringLiteral("music-performer"),
+          QStringLiteral("music-time")},
+         true},
+        {"a place on the map", place, QStringLiteral("location-bubble"),
+         {QStringLiteral("location-map"), QStringLiteral("location-venue-title"), QStringLiteral("location-venue-address")},
+         true},
+        {"a live place", live, QStringLiteral("location-card"), {QStringLiteral("location-disc")}, true},
+        {"a shared contact", contact, QStringLiteral("contact-bubble"),
+         {QStringLiteral("contact-avatar"), QStringLiteral("contact-name"), QStringLiteral("contact-phone"),
+          QStringLiteral("contact-add")},
+         true},
+        {"a call note", call, QStringLiteral("call-log"),
+         {QStringLiteral("call-log-title"), QStringLiteral("call-log-arrow"), QStringLiteral("call-log-time"),
+          QStringLiteral("call-log-icon")},
+         false},
+    };
+    const RowContext ctx = rowsContext();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRow row({c.message}, RunFlags{});
+        row.resizeGetHeight(800, ctx);
+        const RowLayout& layout = row.layout();
+        ASSERT_TRUE(layout.has(c.body));
+        EXPECT_FALSE(layout.has(QStringLiteral("text"))) << "no one-line label of its kind";
+        const QRectF body = layout.rect(c.body);
+        EXPECT_TRUE(layout.rect(QStringLiteral("bubble")).contains(body));
+        for (const QString& piece : c.pieces) {
+            SCOPED_TRACE(piece.toStdString());
+            ASSERT_TRUE(layout.has(piece));
+            EXPECT_TRUE(body.adjusted(-0.5, -0.5, 0.5, 0.5).contains(layout.rect(piece)));
+        }
+        // The time stands inside the body at its end, or (a call note) not at all.
+        EXPECT_EQ(layout.has(QStringLiteral("meta")), c.timeInBody);
+        if (c.timeInBody) {
+            const QRectF meta = layout.rect(QStringLiteral("meta"));
+            EXPECT_TRUE(body.adjusted(-0.5, -0.5, 0.5, 0.5).contains(meta));
+            EXPECT_NEAR(meta.right(), body.right(), 0.5);
+        }
+    }
+}
+
+TEST(KindBodies, ACallNoteWithReactionsShowsItsTimeAfterTheChips) {
+    ChatMessage call = rowsMessage(QString());
+    call.kind = MessageKind::telegramService;
+    TelegramService line;
+    line.kind = TelegramServiceKind::call;
+    line.network = ChatNetwork::vantor;
+    line.callEnd = TelegramCallEnd::missed;
+    call.service = line;
+    call.reactions = {Reaction{QStringLiteral("👍"), 1, false, {}}};
+    MessageRow row({call}, RunFlags{});
+    row.resizeGetHeight(800, rowsContext());
+    ASSERT_TRUE(row.layout().has(QStringLiteral("meta")));
+    EXPECT_GE(row.layout().rect(QStringLiteral("meta")).top(),
+              row.layout().rect(QStringLiteral("reaction-👍")).bottom() - 0.5);
+}
+
+TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
+    // A place that cannot be drawn hands its address to the system's maps.
+    ChatMessage live = rowsMessage(QString());
+    live.kind = MessageKind::location;
+    live.geoUri = QStringLiteral("geo:52.52,13.405");
+    live.isLive = true;
+    MessageRow card({live}, RunFlags{});
+    card.resizeGetHeight(800, rowsContext());
+    const RowTarget onCard = card.targetAt(card.layout().rect(QStringLiteral("location-disc")).center());
+    EXPECT_EQ(onCard.scope, RowScope::link);
+    EXPECT_EQ(onCard.link, QUrl(QStringLiteral("geo:52.52,13.405")));
+
+    // A contact without an account here: adding it copies its number.
+    ChatMessage contact = rowsMessage(QString());
+    contact.contact = SharedContact{QStringLiteral("Bob"), QString(), QStringLiteral("79001234567"), std::nullopt,
+                                    std::nullopt};
+    MessageRow row({contact}, RunFlags{});
+    row.resizeGetHeight(800, rowsContext());
+    const RowTarget add = row.targetAt(row.layout().rect(QStringLiteral("contact-add")).center());
+    EXPECT_EQ(add.scope, RowScope::copyPhone);
+    EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
+
+    // One with an account needs the contact editor, which is not offered;
+    // the music disc plays the track.
+    contact.contact->mxid = QStringLiteral("@bob:vantor.chat");
+    MessageRow withAccount({contact}, RunFlags{});
+    withAccount.resizeGetHeight(800, rowsContext());
+    EXPECT_FALSE(withAccount.layout().has(QStringLiteral("contact-add")));
+    ChatMessage music = rowsMessage(QString());
+    music.kind = MessageKind::audio;
+    music.attachment = Attachment{};
+    MessageRow track({music}, RunFlags{});
+    track.resizeGetHeight(800, rowsContext());
+    EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
+}
+
+TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {
+    for (const bool desk : {true, false}) {
+        SCOPED_TRACE(desk ? "desktop" : "phone");
+        ChatMessage round = rowsMessage(QString(), true);
+        round.kind = MessageKind::roundVideo;
+        round.attachment = Attachment{};
+        round.attachment->duration = std::chrono::milliseconds(12000);
+        RowContext ctx = rowsContext(Theme::light(desk));
+        ctx.window = desk ? QSizeF(1200, 800) : QSizeF(390, 800);
+        MessageRow row({round}, RunFlags{});
+        row.resizeGetHeight(desk ? 800 : 390, ctx);
+        const RowLayout& layout = row.layout();
+        EXPECT_TRUE(layout.bubbleless);
+        ASSERT_TRUE(layout.has(QStringLiteral("round-video")));
+        const QRectF circle = layout.rect(QStringLiteral("round-video"));
+        EXPECT_DOUBLE_EQ(circle.width(), desk ? 240 : 0.6 * 390);
+        EXPECT_DOUBLE_EQ(circle.width(), circle.height());
+        EXPECT_DOUBLE_EQ(layout.width - circle.right(), 8);
+        // The time pill over its lower right, the menu's outline the circle.
+        EXPECT_TRUE(circle.contains(layout.rect(QStringLiteral("meta"))));
+        EXPECT_TRUE(row.menuOutline().contains(circle.center()));
+        EXPECT_FALSE(row.menuOutline().contains(circle.topLeft() + QPointF(4, 4)));
+    }
+}
+
+TEST(ReactionChips, FacesByChatKindAndCounts) {
+    const Person ann{QStringLiteral("@ann:v"), QStringLiteral("Ann"), std::nullopt, std::nullopt};
+    const Person bob{QStringLiteral("@bob:v"), QStringLiteral("Bob"), std::nullopt, std::nullopt};
+    const Person me{QStringLiteral("@me:v"), QStringLiteral("Me"), std::nullopt, std::nullopt};
+    const QString own = me.mxid;
+    struct Case {
+        const char* name;
+        Reaction reaction;
+        bool inGroup;
+        std::int64_t total;
+        std::vector<QString> faces;
+    };
+    const Case cases[] = {
+        {"a group, few reactions: latest first", Reaction{QStringLiteral("👍"), 2, false, {ann, bob}}, true, 3,
+         {bob.mxid, ann.mxid}},
+        {"a group, four on the message: counts", Reaction{QStringLiteral("👍"), 2, false, {ann, bob}}, true, 4, {}},
+        {"four on one chip", Reaction{QStringLiteral("👍"), 4, false, {ann, bob, me, ann}}, false, 4, {}},
+        {"an incomplete list", Reaction{QStringLiteral("👍"), 3, false, {ann, bob}}, true, 3, {}},
+        {"a direct chat: the user first, whatever the total", Reaction{QStringLiteral("👍"), 2, true, {ann, me}}, false,
+         9, {me.mxid, ann.mxid}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QString> got;
+        for (const Person& p : facesOf(c.reaction, c.inGroup, own, c.total)) got.push_back(p.mxid);
+        EXPECT_EQ(got, c.faces);
+    }
+}
+
+TEST(ReactionChips, ChipsByLook) {
+    const Person ann{QStringLiteral("@ann:v"), QStringLiteral("Ann"), std::nullopt, std::nullopt};
+    const Person bob{QStringLiteral("@bob:v"), QStringLiteral("Bob"), std::nullopt, std::nullopt};
+    const std::vector<Reaction> reactions{Reaction{QStringLiteral("👍"), 2, false, {ann, bob}},
+                                          Reaction{QStringLiteral("🔥"), 1, false, {}}};
+    for (const bool desk : {true, false}) {
+        SCOPED_TRACE(desk ? "desktop" : "phone");
+        const ChipLook& look = chipLook(desk);
+        const ReactionChips chips = layoutReactionChips(reactions, Theme::light(desk), true, QString(), 500);
+        ASSERT_EQ(chips.chips.size(), 2u);
+        EXPECT_DOUBLE_EQ(chips.chips[0].rect.height(), desk ? 22 : 26);
+        // Two faces: the glyph, the gap, one step and a face.
+        EXPECT_EQ(chips.chips[0].faces.size(), 2u);
+        EXPECT_GE(chips.chips[0].rect.width(),
+                  look.insetBefore + look.glyphBox + look.gapFaces + look.faceStep + look.face + look.insetAfterFaces - 0.01);
+        EXPECT_TRUE(chips.chips[1].faces.empty()) << "no people listed: the count";
+        EXPECT_GE(chips.chips[1].rect.width(), desk ? 0 : 42);
+        EXPECT_DOUBLE_EQ(chips.chips[1].rect.left(), chips.chips[0].rect.right() + 4);
+    }
+    // Chips wrap with 4 between lines.
+    const ReactionChips narrow = layoutReactionChips(reactions, Theme::light(true), true, QString(), 60);
+    EXPECT_DOUBLE_EQ(narrow.chips[1].rect.top(), 22 + 4);
+}
+
+TEST(RowMeta, AChannelPostsSignatureStandsBeforeItsTime) {
+    ChatMessage plain = rowsMessage(QStringLiteral("news"));
+    ChatMessage signed_ = plain;
+    signed_.author = QStringLiteral("Anna");
+    ChatMessage longName = plain;
+    longName.author = QString(60, QLatin1Char('W'));
+    const RowContext ctx = rowsContext();
+    MessageRow a({plain}, RunFlags{});
+    MessageRow b({signed_}, RunFlags{});
+    MessageRow c({longName}, RunFlags{});
+    a.resizeGetHeight(800, ctx);
+    b.resizeGetHeight(800, ctx);
+    c.resizeGetHeight(800, ctx);
+    const double plainW = a.layout().rect(QStringLiteral("meta")).width();
+    EXPECT_GT(b.layout().rect(QStringLiteral("meta")).width(), plainW + 20);
+    // A long signature is cut at 140.
+    EXPECT_LE(c.layout().rect(QStringLiteral("meta")).width(),
+              plainW + 140 + QFontMetricsF(ctx.theme->text.bubbleTime.font()).horizontalAdvance(QStringLiteral(", ")) + 0.5);
+}
+
+TEST(LargeEmoji, AFewEmojiAloneStandWithoutABubble) {
+    const RowContext ctx = rowsContext();
+    MessageRow big({rowsMessage(QString::fromUtf8("😀😀"), true)}, RunFlags{});
+    big.resizeGetHeight(800, ctx);
+    EXPECT_TRUE(big.layout().bubbleless);
+    ASSERT_TRUE(big.layout().has(QStringLiteral("emoji-text")));
+    EXPECT_FALSE(big.layout().has(QStringLiteral("bubble")));
+    const QRectF text = big.layout().rect(QStringLiteral("emoji-text"));
+    EXPECT_NEAR(text.height(), 30.9375 * 1.15, 0.01);
+    EXPECT_DOUBLE_EQ(800 - text.right(), 8);
+    // The time pill under the emoji, at the end, 6 above the bottom of its row.
+    const QRectF meta = big.layout().rect(QStringLiteral("meta"));
+    EXPECT_NEAR(meta.bottom(), text.bottom() + 32 - 6, 0.01);
+    EXPECT_NEAR(meta.right(), 800 - 8 - 6, 0.01);
+
+    // With the setting off, or with a word among the emoji, a bubble.
+    RowContext off = ctx;
+    off.largeEmoji = false;
+    MessageRow small({rowsMessage(QString::fromUtf8("😀😀"), true)}, RunFlags{});
+    small.resizeGetHeight(800, off);
+    EXPECT_TRUE(small.layout().has(QStringLiteral("bubble")));
+    MessageRow mixed({rowsMessage(QString::fromUtf8("😀 yes"), true)}, RunFlags{});
+    mixed.resizeGetHeight(800, ctx);
+    EXPECT_TRUE(mixed.layout().has(QStringLiteral("bubble")));
+}
+
+TEST(LinkPreviewRows, ThePagesPictureLargeUnderTheTextsOrSmallBesideThem) {
+    ChatMessage m = rowsMessage(QStringLiteral("https://example.org/a"));
+    LinkPreview lp;
+    lp.url = QStringLiteral("https://example.org/a");
+    lp.siteName = QStringLiteral("Example");
+    lp.title = QStringLiteral("A page");
+    lp.image = QStringLiteral("mxc://example.org/pic");
+    lp.imageWidth = 4000;
+    lp.imageHeight = 1000;
+    m.linkPreview = lp;
+    QStringList asked;
+    RowContext ctx = rowsContext();
+    ctx.pictures = [&](const QString& key, QSize size) -> std::optional<QImage> {
+        asked << key;
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(QColor(0, 200, 0));
+        return image;
+    };
+    MessageRow textOnly({rowsMessage(QStringLiteral("https://example.org/a"))}, RunFlags{});
+    ChatMessage noPicture = m;
+    noPicture.linkPreview->image.reset();
+    MessageRow without({noPicture}, RunFlags{});
+    MessageRow large({m}, RunFlags{});
+    without.resizeGetHeight(800, ctx);
+    large.resizeGetHeight(800, ctx);
+    const QRectF plainBlock = without.layout().rect(QStringLiteral("preview"));
+    const QRectF block = large.layout().rect(QStringLiteral("preview"));
+    // 4000 x 1000 shows at 3:1 across the block.
+    EXPECT_NEAR(block.height() - plainBlock.height(), 6 + (block.width() - 15) / 3, 1);
+    EXPECT_TRUE(colorsIn(large, ctx, block).count(qRgb(0, 200, 0)));
+    EXPECT_TRUE(asked.contains(QStringLiteral("mxc://example.org/pic")));
+
+    // An article with a text shows it small, 48 square.
+    m.linkPreview->type = QStringLiteral("article");
+    MessageRow small({m}, RunFlags{});
+    small.resizeGetHeight(800, ctx);
+    EXPECT_NEAR(small.layout().rect(QStringLiteral("preview")).height(), std::max(plainBlock.height(), 56.0), 0.5);
+    EXPECT_TRUE(colorsIn(small, ctx, small.layout().rect(QStringLiteral("preview"))).count(qRgb(0, 200, 0)));
+}
+
+} // namespace
+} // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(UnderBubble, ThePanelTakesTheBodyOrItsButtonsWidthWhicheverIsLarger) {
+    struct Case {
+        const char* name;
+        double bubbleW;
+        double wanted;
+        bool outgoing;
+        double panelX, panelW, slotW;
+    };
+    for (const Case& c : {Case{"buttons narrower than the body", 206, 100, false, 6, 200, 206},
+                          Case{"a bubble narrower than its buttons", 106, 250, false, 6, 250, 256},
+                          Case{"the same, outgoing", 106, 250, true, 0, 250, 256},
+                          Case{"wanting more than there is", 106, 900, false, 6, 394, 400}}) {
+        SCOPED_TRACE(c.name);
+        const UnderBubblePlaces places =
+            placeUnderBubble(QSizeF(c.bubbleW, 40), 30, c.outgoing, 400, [&](double) { return c.wanted; });
+        EXPECT_DOUBLE_EQ(places.panel.width(), c.panelW);
+        EXPECT_DOUBLE_EQ(places.panel.left(), c.panelX);
+        EXPECT_DOUBLE_EQ(places.size.width(), c.slotW);
+        EXPECT_DOUBLE_EQ(places.panel.top(), 40);
+        EXPECT_DOUBLE_EQ(places.size.height(), 70);
+        // An outgoing panel ends 6 before the right edge, under the body.
+        if (c.outgoing) {
+            EXPECT_DOUBLE_EQ(places.panel.right(), places.size.width() - 6);
+            EXPECT_DOUBLE_EQ(places.bubble.right(), places.size.width());
+        }
+    }
+}
+
+} // namespace
+} // namespace tolm::bubble
+
+namespace tolm::bubble {
+namespace {
+
+TEST(BubblelessRows, ReactionsStandUnderTheContentOnTheWallpaper) {
+    for (const bool mine : {false, true}) {
+        SCOPED_TRACE(mine ? "own" : "theirs");
+        ChatMessage round = rowsMessage(QString(), mine);
+        round.kind = MessageKind::roundVideo;
+        round.attachment = Attachment{};
+        round.reactions = {Reaction{QStringLiteral("👍"), 2, false, {}}, Reaction{QStringLiteral("🔥"), 1, true, {}}};
+        MessageRow row({round}, RunFlags{});
+        row.resizeGetHeight(800, rowsContext());
+        const QRectF circle = row.layout().rect(QStringLiteral("round-video"));
+        const QRectF first = row.layout().rect(QStringLiteral("reaction-👍"));
+        const QRectF second = row.layout().rect(QStringLiteral("reaction-🔥"));
+        ASSERT_FALSE(first.isNull());
+        EXPECT_DOUBLE_EQ(first.top(), circle.bottom() + 6);
+        // On the sender's side of the circle.
+        if (mine)
+            EXPECT_DOUBLE_EQ(second.right(), circle.right());
+        else
+            EXPECT_DOUBLE_EQ(first.left(), circle.left());
+        EXPECT_DOUBLE_EQ(row.layout().height, first.bottom() + 3);
+        EXPECT_EQ(row.targetAt(first.center()).scope, RowScope::reaction);
+    }
+}
+
+} // namespace
+} // namespace tolm::bubble

@@ -1,0 +1,487 @@
+#include "features/conversation/conversation_media.h"
+
+#include "base/completion.h"
+#include "data/chat_exception.h"
+#include "features/chat/bubble_list_view.h"
+#include "features/media/attachment_downloads.h"
+#include "features/media/byte_cache.h"
+#include "features/media/gif_movies.h"
+#include "features/media/lottie_library.h"
+#include "features/media/lottie_view.h"
+#include "widgets/theme/theme.h"
+
+#include "fixtures/picture_samples.h"
+#include "support/fake_clock.h"
+#include "support/gif_sample.h"
+#include "support/lottie_sample.h"
+#include "support/not_built.h"
+#include "support/posted_events.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <zlib.h>
+
+namespace tolm {
+namespace {
+
+using namespace std::chrono_literals;
+
+QByteArray gzipOf(const QByteArray& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(static_cast<qsizetype>(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// Files on this device, downloads that end when the test says so, and
+// sticker files by event id.
+class MediaOnDevice final : public NotBuiltMedia {
+public:
+    struct Pending {
+        Completion<QString> done;
+        ProgressCallback progress;
+    };
+    std::map<QString, QString> onDevice;
+    std::map<QString, std::shared_ptr<Pending>> pending;
+    std::map<QString, QByteArray> stickerFiles;
+    std::map<QString, int> stickerLoads;
+    int cachedAsks = 0;
+
+    QCoro::Task<std::optional<QString>> cachedAttachment(QString, QString eventId) override {
+        ++cachedAsks;
+        const auto it = onDevice.find(eventId);
+        std::optional<QString> answer = it == onDevice.end() ? std::nullopt : std::optional<QString>(it->second);
+        co_return answer;
+    }
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback onProgress) override {
+        auto p = std::make_shared<Pending>();
+        p->progress = std::move(onProgress);
+        pending[eventId] = p;
+        auto wait = p->done.wait();
+        QString path = co_await std::move(wait);
+        co_return path;
+    }
+    void cancelDownload(QString eventId) override {
+        if (const auto it = pending.find(eventId); it != pending.end())
+            it->second->done.fail(std::make_exception_ptr(ChatException(ChatError::cancelled)));
+    }
+    QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool full, bool) override {
+        ++stickerLoads[eventId];
+        const auto it = stickerFiles.find(eventId);
+        if (!full || it == stickerFiles.end())
+            co_return std::nullopt;
+        co_return it->second;
+    }
+};
+
+ChatMessage gifMessage(int i) {
+    ChatMessage m;
+    m.id = QStringLiteral("$gif%1").arg(i);
+    m.senderId = QStringLiteral("@ann:vantor.chat");
+    m.senderName = QStringLiteral("Ann");
+    m.time = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    m.kind = MessageKind::gif;
+    m.attachment = Attachment{};
+    m.attachment->width = 480;
+    m.attachment->height = 360;
+    m.attachment->mimeType = QStringLiteral("image/gif");
+    return m;
+}
+
+ChatMessage stickerMessage(int i, const QString& mime) {
+    ChatMessage m = gifMessage(i);
+    m.id = QStringLiteral("$sticker%1").arg(i);
+    m.kind = MessageKind::sticker;
+    m.attachment->width = 512;
+    m.attachment->height = 512;
+    m.attachment->mimeType = mime;
+    return m;
+}
+
+MediaPolicy policyOf(bool autoplay, bool downloadVideos) {
+    MediaPolicy p;
+    p.autoplayGifs = autoplay;
+    p.downloadVideos = downloadVideos;
+    return p;
+}
+
+struct Chat {
+    explicit Chat(std::vector<ChatMessage> items) : scope(Theme::light(true)) {
+        scope.resize(600, 500);
+        list = new bubble::BubbleListView(&scope);
+        list->resize(600, 500);
+        list->setWindowSize(QSizeF(1200, 800));
+        list->setClock(clock);
+        for (const ChatMessage& m : items) {
+            auto shared = std::make_shared<ChatMessage>(m);
+            messages[m.id] = shared;
+            list->addMessage({m}, bubble::RunFlags{});
+        }
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+    }
+    ConversationMedia::Uses uses() {
+        ConversationMedia::Uses u;
+        u.media = &media;
+        u.downloads = downloads;
+        u.stickers = stickers;
+        u.library = library;
+        u.budget = budget;
+        u.find = [this](const QString& id) -> ChatMessagePtr {
+            const auto it = messages.find(id);
+            return it == messages.end() ? nullptr : it->second;
+        };
+        return u;
+    }
+    // The chat screen's feed starts over what the device and server hold now.
+    void start(MediaPolicy policy = policyOf(true, true)) {
+        feed.reset();
+        feed = std::make_unique<ConversationMedia>(*list, QStringLiteral("!room"), uses(), policy);
+        test::deliverPosted();
+    }
+    ~Chat() { feed.reset(); }
+
+    bool playing(int i) const { return feed->movies().playing(QStringLiteral("$gif%1").arg(i)); }
+    void scrollToEnd() { list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum()); }
+    void settle() { test::deliverPosted(); }
+
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    MediaOnDevice media;
+    std::shared_ptr<AttachmentDownloads> downloads = std::make_shared<AttachmentDownloads>(media);
+    std::shared_ptr<ByteCache> stickers = std::make_shared<ByteCache>(ByteCache::kStickers);
+    std::shared_ptr<LottieLibrary> library = std::make_shared<LottieLibrary>();
+    std::shared_ptr<AnimationBudget> budget = std::make_shared<AnimationBudget>();
+    std::map<QString, ChatMessagePtr> messages;
+    ThemeScope scope;
+    bubble::BubbleListView* list = nullptr;
+    std::unique_ptr<ConversationMedia> feed;
+};
+
+struct GifFile {
+    GifFile() {
+        path = dir.filePath(QStringLiteral("a.gif"));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(test::gifSample({0, 1}));
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+std::vector<ChatMessage> gifs(int n) {
+    std::vector<ChatMessage> out;
+    for (int i = 0; i < n; ++i) out.push_back(gifMessage(i));
+    return out;
+}
+
+TEST(ConversationMedia, AGifOnTheDevicePlaysOnlyWhileInViewAndWatched) {
+    GifFile file;
+    Chat chat(gifs(6));
+    for (int i = 0; i < 6; ++i) chat.media.onDevice[QStringLiteral("$gif%1").arg(i)] = file.path;
+    chat.start(policyOf(true, false));
+    chat.settle();
+    // Every GIF in view plays, each from its own file.
+    EXPECT_TRUE(chat.playing(0));
+    EXPECT_TRUE(chat.playing(1));
+    EXPECT_FALSE(chat.playing(5));  // below the view
+    EXPECT_FALSE(chat.feed->gifAsking(QStringLiteral("$gif0")));
+    // Its frames come: the movie moves on the worker.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.feed->movies().framesDecoded() >= 2; }, 5000));
+    EXPECT_EQ(chat.feed->movies().framesDecodedOnUiThread(), 0);
+
+    chat.scrollToEnd();
+    chat.settle();
+    EXPECT_FALSE(chat.playing(0));
+    EXPECT_TRUE(chat.playing(5));
+
+    // The window goes to the background: every GIF holds its still, without asking.
+    chat.feed->setWatching(false);
+    EXPECT_EQ(chat.feed->movies().count(), 0);
+    EXPECT_FALSE(chat.feed->gifAsking(QStringLiteral("$gif5")));
+    chat.feed->setWatching(true);
+    EXPECT_TRUE(chat.playing(5));
+
+    // A hidden list plays nothing either.
+    chat.list->hide();
+    EXPECT_EQ(chat.feed->movies().count(), 0);
+    chat.list->show();
+    EXPECT_TRUE(chat.playing(5));
+}
+
+TEST(ConversationMedia, AGifNotOnTheDeviceAsksAndATapDownloadsWithTheRingThenPlays) {
+    GifFile file;
+    Chat chat(gifs(1));
+    chat.start(policyOf(true, false));
+    chat.settle();
+    const QString id = QStringLiteral("$gif0");
+    EXPECT_TRUE(chat.feed->gifAsking(id));
+    EXPECT_TRUE(chat.media.pending.empty());  // nothing loads by itself
+    EXPECT_FALSE(chat.playing(0));
+
+    ASSERT_TRUE(chat.feed->askGif(id));
+    EXPECT_FALSE(chat.feed->gifAsking(id));
+    chat.settle();
+    ASSERT_TRUE(chat.media.pending.count(id));
+    // The ring: at 0 until the first report, then the fraction.
+    EXPECT_EQ(chat.feed->progress(id), 0.0);
+    chat.media.pending[id]->progress(0.25);
+    EXPECT_EQ(chat.feed->progress(id), 0.25);
+    EXPECT_EQ(chat.feed->states().progress(id), 0.25);
+    EXPECT_TRUE(chat.downloads->entry(id)->asked);
+    // A second tap starts nothing more.
+    EXPECT_FALSE(chat.feed->askGif(id));
+
+    chat.media.pending[id]->done.complete(file.path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.playing(0); }, 5000));
+    EXPECT_FALSE(chat.feed->progress(id));
+    EXPECT_EQ(chat.feed->gifPath(id), file.path);
+}
+
+TEST(ConversationMedia, AGifThatLoadsByItselfDownloadsAtOnceAndAFailureKeepsTheStill) {
+    Chat chat(gifs(1));
+    chat.start(policyOf(true, true));
+    chat.settle();
+    const QString id = QStringLiteral("$gif0");
+    ASSERT_TRUE(chat.media.pending.count(id));
+    EXPECT_FALSE(chat.downloads->entry(id)->asked);
+    EXPECT_FALSE(chat.feed->gifAsking(id));
+    chat.media.pending[id]->done.fail(std::make_exception_ptr(ChatException(ChatError::network)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.downloads->entry(id); }, 5000));
+    chat.settle();
+    // The still stays, no play button, no second download by itself.
+    EXPECT_FALSE(chat.feed->gifAsking(id));
+    EXPECT_FALSE(chat.playing(0));
+    chat.media.pending.clear();
+    chat.feed->refresh();
+    chat.settle();
+    EXPECT_TRUE(chat.media.pending.empty());
+}
+
+TEST(ConversationMedia, AnAutomaticGifDownloadStopsWhenItsRowIsReleased) {
+    Chat chat(gifs(1));
+    chat.start(policyOf(true, true));
+    chat.settle();
+    const QString id = QStringLiteral("$gif0");
+    ASSERT_TRUE(chat.downloads->entry(id));
+    chat.feed->released(id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.downloads->entry(id); }, 5000));
+    EXPECT_FALSE(chat.feed->gifPath(id));
+}
+
+TEST(ConversationMedia, WithAutoplayOffEveryGifAsksAndTurningItOnStartsThem) {
+    GifFile file;
+    Chat chat(gifs(2));
+    for (int i = 0; i < 2; ++i) chat.media.onDevice[QStringLiteral("$gif%1").arg(i)] = file.path;
+    chat.start(policyOf(false, true));
+    chat.settle();
+    EXPECT_TRUE(chat.feed->gifAsking(QStringLiteral("$gif0")));
+    EXPECT_TRUE(chat.feed->gifAsking(QStringLiteral("$gif1")));
+    EXPECT_TRUE(chat.media.pending.empty());
+    EXPECT_EQ(chat.feed->movies().count(), 0);
+
+    chat.feed->setPolicy(policyOf(true, true));
+    chat.settle();
+    EXPECT_FALSE(chat.feed->gifAsking(QStringLiteral("$gif0")));
+    ASSERT_TRUE(chat.media.pending.count(QStringLiteral("$gif0")));
+}
+
+TEST(ConversationMedia, AGifInItsSendNeverAsksNorLoads) {
+    std::vector<ChatMessage> items = gifs(1);
+    items[0].status = MessageStatus::sending;
+    Chat chat(items);
+    chat.start(policyOf(true, false));
+    chat.settle();
+    EXPECT_EQ(chat.media.cachedAsks, 0);
+    EXPECT_TRUE(chat.media.pending.empty());
+    EXPECT_FALSE(chat.feed->askGif(QStringLiteral("$gif0")));
+    EXPECT_TRUE(chat.media.pending.empty());
+}
+
+TEST(ConversationMedia, PowerSavingStopsGifsAndStickers) {
+    GifFile file;
+    std::vector<ChatMessage> items = gifs(1);
+    items.push_back(stickerMessage(1, QStringLiteral("application/x-tgsticker")));
+    Chat chat(items);
+    chat.media.onDevice[QStringLiteral("$gif0")] = file.path;
+    chat.media.stickerFiles[QStringLiteral("$sticker1")] = gzipOf(test::kLottieSample);
+    AppSettings settings;
+    settings.autoplayGif = true;
+    settings.animateStickers = true;
+    settings.powerSaverLevel = 0;
+    MediaPolicy normal = mediaPolicyOf(settings, NetworkKind::wifi, std::nullopt);
+    normal.downloadVideos = false;  // found on the device, not downloaded
+    chat.start(normal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.playing(0); }, 5000));
+    LottieView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = chat.list->stickerView(1);
+            return view && view->hasComposition();
+        },
+        5000));
+    view->repaint();
+    EXPECT_TRUE(view->playing());
+
+    settings.powerSaverLevel = 100;  // always saving
+    MediaPolicy saving = mediaPolicyOf(settings, NetworkKind::wifi, std::nullopt);
+    saving.downloadVideos = false;
+    chat.feed->setPolicy(saving);
+    chat.settle();
+    EXPECT_EQ(chat.feed->movies().count(), 0);
+    // The GIF on the device waits for a tap again.
+    EXPECT_TRUE(chat.feed->gifAsking(QStringLiteral("$gif0")));
+    // The sticker shows a frame and holds no place.
+    view = chat.list->stickerView(1);
+    ASSERT_TRUE(view);
+    view->repaint();
+    EXPECT_FALSE(view->playing());
+    EXPECT_EQ(chat.budget->playing(), 0);
+    // A tap plays that one GIF all the same.
+    EXPECT_TRUE(chat.feed->askGif(QStringLiteral("$gif0")));
+    chat.feed->refresh();
+    EXPECT_TRUE(chat.playing(0));
+}
+
+TEST(ConversationMedia, AnAnimatedStickerIsUnpackedOnceAndItsFramesAdvance) {
+    Chat chat({stickerMessage(0, QStringLiteral("application/x-tgsticker"))});
+    const QString id = QStringLiteral("$sticker0");
+    chat.media.stickerFiles[id] = gzipOf(test::kLottieSample);
+    chat.start();
+    LottieView* view = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            view = chat.list->stickerView(0);
+            return view && view->hasComposition();
+        },
+        5000));
+    // Both the file and its animation are kept for the next showing.
+    EXPECT_TRUE(chat.stickers->get(QStringLiteral("sticker:") + id));
+    EXPECT_EQ(chat.stickers->get(QStringLiteral("lottie:") + id), test::kLottieSample);
+    EXPECT_TRUE(chat.feed->states().stickerMoving(id));
+    view->repaint();
+    ASSERT_TRUE(view->playing());
+    const int first = view->frame();
+    chat.clock->advance(200ms);
+    EXPECT_GT(view->frame(), first);
+
+    // Another chat screen over the same caches loads and unpacks nothing.
+    chat.start();
+    EXPECT_TRUE(chat.list->stickerView(0));
+    EXPECT_EQ(chat.media.stickerLoads[id], 1);
+}
+
+TEST(ConversationMedia, BadFilesGiveTheStillAndNeverACrash) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QByteArray whole = test::gifSample({0, 1, 0});
+    std::vector<ChatMessage> items = gifs(2);
+    items.push_back(stickerMessage(2, QStringLiteral("application/x-tgsticker")));
+    items.push_back(stickerMessage(3, QStringLiteral("application/x-tgsticker")));
+    items.push_back(stickerMessage(4, QStringLiteral("application/x-tgsticker")));
+    Chat chat(items);
+    // A GIF cut short, and one that says it is 60000 x 60000.
+    chat.media.onDevice[QStringLiteral("$gif0")] = write(QStringLiteral("cut.gif"), whole.left(whole.size() - 12));
+    chat.media.onDevice[QStringLiteral("$gif1")] =
+        write(QStringLiteral("huge.gif"), test::gifOfSize(QSize(60000, 60000), {0, 1}, false));
+    // Gzip of something that is not an animation; a Lottie text not packed; a
+    // packed stream cut short.
+    chat.media.stickerFiles[QStringLiteral("$sticker2")] = gzipOf("this is no animation");
+    chat.media.stickerFiles[QStringLiteral("$sticker3")] = test::kLottieSample;
+    chat.media.stickerFiles[QStringLiteral("$sticker4")] = gzipOf(test::kLottieSample).left(20);
+    chat.scope.resize(600, 2000);
+    chat.list->resize(600, 2000);  // everything in view
+    chat.start(policyOf(true, false));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto json = chat.stickers->get(QStringLiteral("lottie:$sticker2"));
+            return chat.feed->stickerFailed(QStringLiteral("$sticker4")) && json && chat.library->known(*json);
+        },
+        5000));
+    chat.settle();
+    EXPECT_FALSE(chat.playing(1));  // over the pixel cap: never decoded
+    // The broken ones show their still beneath, with nothing moving over it.
+    const bubble::MediaStates states = chat.feed->states();
+    for (const char* id : {"$sticker2", "$sticker3", "$sticker4"}) EXPECT_FALSE(states.stickerMoving(QString::fromUtf8(id))) << id;
+    EXPECT_FALSE(chat.feed->stickerFailed(QStringLiteral("$sticker3")));  // taken for a picture
+    EXPECT_TRUE(chat.feed->stickerFailed(QStringLiteral("$sticker4")));
+    // The cut GIF plays what it has or stops; painting the list never fails.
+    chat.list->viewport()->repaint();
+    QTest::qWait(0);
+}
+
+TEST(ConversationMedia, TheRingsOfDownloadsAndOpenedFilesReachTheRows) {
+    ChatMessage file = gifMessage(0);
+    file.id = QStringLiteral("$file");
+    file.kind = MessageKind::file;
+    file.attachment->name = QStringLiteral("report.pdf");
+    file.attachment->size = 2048;
+    Chat chat({file});
+    chat.start(policyOf(true, false));
+    const bubble::MediaStates states = chat.feed->states();
+    EXPECT_FALSE(states.progress(file.id));
+    // A download through the registry (a save or a viewer asking for it).
+    auto load = chat.downloads->load(QStringLiteral("!room"), file.id, true);
+    Q_UNUSED(load);
+    chat.settle();
+    ASSERT_TRUE(chat.media.pending.count(file.id));
+    EXPECT_EQ(states.progress(file.id), 0.0);
+    chat.media.pending[file.id]->progress(0.6);
+    EXPECT_EQ(states.progress(file.id), 0.6);
+    chat.media.pending[file.id]->done.complete(QStringLiteral("/tmp/report.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.progress(file.id); }, 5000));
+    // A file opened from its row shows the ring while it is fetched.
+    chat.feed->setFileProgress(file.id, 0.3);
+    EXPECT_EQ(states.progress(file.id), 0.3);
+    chat.feed->setFileProgress(file.id, std::nullopt);
+    EXPECT_FALSE(states.progress(file.id));
+}
+
+TEST(ConversationMedia, AFileInItsSendCountsTheUploadedBytes) {
+    ChatMessage m = gifMessage(0);
+    m.kind = MessageKind::file;
+    m.attachment->size = 2 * 1024 * 1024;
+    struct Case {
+        const char* name;
+        MessageStatus status;
+        std::optional<UploadProgress> progress;
+        QString want;
+    };
+    const Case cases[] = {
+        {"sent", MessageStatus::sent, std::nullopt, QStringLiteral("2.0 MB")},
+        {"sending, no report yet", MessageStatus::sending, std::nullopt, QStringLiteral("2.0 MB")},
+        {"sending, half", MessageStatus::sending, UploadProgress{0.5, std::nullopt},
+         QStringLiteral("1.0 MB / 2.0 MB")},
+        {"sending, the total told", MessageStatus::sending, UploadProgress{0.25, 4 * 1024 * 1024},
+         QStringLiteral("1.0 MB / 4.0 MB")},
+        {"sent, an old report", MessageStatus::sent, UploadProgress{0.5, std::nullopt}, QStringLiteral("2.0 MB")},
+    };
+    for (const Case& c : cases) {
+        m.status = c.status;
+        m.progress = c.progress;
+        EXPECT_EQ(bubble::fileSizeLine(m, false), c.want) << c.name;
+    }
+    m.attachment->size.reset();
+    m.progress.reset();
+    EXPECT_EQ(bubble::fileSizeLine(m, false), QString());
+}
+
+} // namespace
+} // namespace tolm

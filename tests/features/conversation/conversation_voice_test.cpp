@@ -1,0 +1,155 @@
+// An open chat's voice and music taps: the play disc starts and pauses a
+// note through the app's one playback, the rows are told how it stands,
+// the speed label cycles the settings' voice speed and a music seek bar
+// moves the track, and the next note of the chat follows.
+
+#include "features/conversation/conversation_voice.h"
+
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "data/settings_controller.h"
+#include "features/chat/bubble_list_view.h"
+#include "features/media/attachment_downloads.h"
+#include "features/media/media_providers.h"
+#include "features/media/media_slots.h"
+#include "features/media/voice_playback.h"
+#include "support/fake_voice_player.h"
+#include "support/not_built.h"
+#include "support/posted_events.h"
+#include "support/run_task.h"
+#include "widgets/theme/theme.h"
+
+#include <gtest/gtest.h>
+
+namespace tolm {
+namespace {
+
+using namespace std::chrono_literals;
+
+QString voiceFileOf(const QString& id) { return QStringLiteral("/tmp/voice-tap/") + id + QStringLiteral(".ogg"); }
+
+class InstantMedia : public NotBuiltMedia {
+public:
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
+        co_return voiceFileOf(eventId);
+    }
+};
+
+ChatMessagePtr tapNote(const QString& id, MessageKind kind, std::chrono::milliseconds length) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = id;
+    m->kind = kind;
+    m->status = MessageStatus::sent;
+    m->attachment = Attachment{};
+    m->attachment->name = id + QStringLiteral(".ogg");
+    m->attachment->duration = length;
+    return m;
+}
+
+// The list as the rows see it.
+struct PeekList : bubble::BubbleListView {
+    using bubble::BubbleListView::BubbleListView;
+    bubble::RowContext rowContext() const { return context(); }
+};
+
+struct TapRig {
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
+    std::shared_ptr<test::FakeVoicePlayer> player = std::make_shared<test::FakeVoicePlayer>(clock);
+    InstantMedia media;
+    ProviderContainer container{{
+        voicePlayerProvider.overrideWithValue(std::shared_ptr<VoicePlayer>(player)),
+        attachmentDownloadsProvider.overrideWithValue(std::make_shared<AttachmentDownloads>(media)),
+    }};
+    ThemeScope scope{Theme::light(true)};
+    PeekList* list = new PeekList(&scope);
+    MessageList messages;  // newest first
+    std::unique_ptr<ConversationVoice> voice;
+
+    TapRig() {
+        messages = {tapNote(QStringLiteral("$song"), MessageKind::audio, 60000ms),
+                    tapNote(QStringLiteral("$b"), MessageKind::voice, 1000ms),
+                    tapNote(QStringLiteral("$a"), MessageKind::voice, 1000ms)};
+        for (const auto& m : messages) player->lengths[voiceFileOf(m->id)] = *m->attachment->duration;
+        voice = std::make_unique<ConversationVoice>(*list, container, QStringLiteral("!room"),
+                                                    [this] { return &messages; }, clock);
+    }
+    ~TapRig() { voice.reset(); }
+    ChatMessagePtr find(const QString& id) const {
+        for (const auto& m : messages)
+            if (m->id == id) return m;
+        return nullptr;
+    }
+    bool tap(bubble::RowScope where, const QString& id, double fraction = 0) {
+        bubble::RowTarget t;
+        t.scope = where;
+        t.eventId = id;
+        t.fraction = fraction;
+        const bool taken = voice->tap(t, find(id));
+        test::deliverPosted(12);
+        return taken;
+    }
+    std::optional<VoicePlayback> playback() { return container.read(voicePlaybackProvider); }
+    std::optional<bubble::VoiceRowState> row(const QString& id) const {
+        const bubble::RowContext ctx = list->rowContext();
+        return ctx.voice.stateOf(id);
+    }
+};
+
+TEST(ConversationVoiceTest, ThePlayDiscStartsAndPausesTheNoteAndTheRowsFollow) {
+    TapRig rig;
+    EXPECT_TRUE(rig.tap(bubble::RowScope::voice, QStringLiteral("$a")));
+    ASSERT_TRUE(rig.playback());
+    EXPECT_EQ(rig.playback()->eventId, QStringLiteral("$a"));
+    ASSERT_TRUE(rig.row(QStringLiteral("$a")));
+    EXPECT_TRUE(rig.row(QStringLiteral("$a"))->playing);
+    EXPECT_FALSE(rig.row(QStringLiteral("$b")));
+    rig.clock->advance(500ms);
+    EXPECT_EQ(rig.row(QStringLiteral("$a"))->position, 500ms);
+    rig.tap(bubble::RowScope::voice, QStringLiteral("$a"));
+    EXPECT_FALSE(rig.row(QStringLiteral("$a"))->playing);
+    rig.tap(bubble::RowScope::voice, QStringLiteral("$a"));
+    // The note ends and the chat's next one plays.
+    for (int i = 0; i < 6; ++i) {
+        rig.clock->advance(100ms);
+        test::deliverPosted(12);
+    }
+    ASSERT_TRUE(rig.playback());
+    EXPECT_EQ(rig.playback()->eventId, QStringLiteral("$b"));
+    EXPECT_TRUE(rig.row(QStringLiteral("$b")));
+    EXPECT_FALSE(rig.row(QStringLiteral("$a")));
+}
+
+TEST(ConversationVoiceTest, TheSpeedLabelCyclesTheVoiceSpeedTheNotePlaysAt) {
+    TapRig rig;
+    rig.tap(bubble::RowScope::voice, QStringLiteral("$a"));
+    const double speeds[] = {1.5, 2.0, 1.0, 1.5};
+    for (double expected : speeds) {
+        EXPECT_TRUE(rig.tap(bubble::RowScope::speed, QStringLiteral("$a")));
+        EXPECT_DOUBLE_EQ(rig.container.read(settingsProvider).voiceSpeed, expected);
+        EXPECT_DOUBLE_EQ(rig.list->rowContext().voice.voiceSpeed, expected);
+        EXPECT_DOUBLE_EQ(rig.player->speed, expected);
+    }
+}
+
+TEST(ConversationVoiceTest, AMusicSeekBarMovesTheTrackThatPlays) {
+    TapRig rig;
+    rig.tap(bubble::RowScope::seek, QStringLiteral("$song"), 0.5);  // not playing: nothing
+    EXPECT_FALSE(rig.playback());
+    rig.tap(bubble::RowScope::voice, QStringLiteral("$song"));
+    ASSERT_TRUE(rig.playback());
+    EXPECT_TRUE(rig.playback()->music);
+    rig.tap(bubble::RowScope::seek, QStringLiteral("$song"), 0.25);
+    EXPECT_EQ(rig.playback()->position, 15s);
+    EXPECT_EQ(rig.player->at, 15s);
+    EXPECT_EQ(rig.row(QStringLiteral("$song"))->position, 15s);
+}
+
+TEST(ConversationVoiceTest, OtherTapsAreLeftToTheScreen) {
+    TapRig rig;
+    EXPECT_FALSE(rig.tap(bubble::RowScope::bubble, QStringLiteral("$a")));
+    EXPECT_FALSE(rig.tap(bubble::RowScope::link, QStringLiteral("$a")));
+    EXPECT_FALSE(rig.playback());
+}
+
+} // namespace
+} // namespace tolm

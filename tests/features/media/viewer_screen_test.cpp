@@ -1,0 +1,279 @@
+#include "features/media/viewer_screen.h"
+
+#include "features/media/media_slots.h"
+#include "support/fake_clock.h"
+#include "support/not_built.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/snack_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace std::chrono_literals;
+
+namespace tolm {
+namespace viewer_screen_cases {
+namespace {
+
+const QString kRoom = QStringLiteral("!room:vantor.chat");
+
+QByteArray jpegOf(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// A bitmap header that names 60000 x 60000 pixels, followed by a few bytes.
+QByteArray hugeHeaderBytes() {
+    QByteArray bytes(54 + 8, '\0');
+    auto put32 = [&](int at, quint32 value) { qToLittleEndian<quint32>(value, bytes.data() + at); };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, quint32(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 60000);
+    put32(22, 60000);
+    qToLittleEndian<quint16>(1, bytes.data() + 26);
+    qToLittleEndian<quint16>(24, bytes.data() + 28);
+    return bytes;
+}
+
+ChatMessagePtr photo(int n, QString caption = {}) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QStringLiteral("$p%1").arg(n);
+    m->kind = MessageKind::image;
+    m->senderId = QStringLiteral("@ann:vantor.chat");
+    m->senderName = QStringLiteral("Ann");
+    m->text = std::move(caption);
+    m->time = QDateTime(QDate(2026, 3, 5), QTime(9, 0)).addSecs(60 * n);
+    m->attachment = Attachment{};
+    m->attachment->name = QStringLiteral("../../holiday %1.jpg").arg(n);
+    m->attachment->mimeType = QStringLiteral("image/jpeg");
+    return m;
+}
+
+class FakeViewerChat final : public NotBuiltTimeline,
+                             public NotBuiltMedia,
+                             public NotBuiltSharedMedia,
+                             public NotBuiltChatService {
+public:
+    FakeViewerChat() {
+        Answers answers;
+        answers.timeline = this;
+        answers.media = this;
+        answers.sharedMedia = this;
+        answerWith(answers);
+    }
+    std::shared_ptr<MessageListFeed> watchMessages(QString) override { return feed; }
+    QCoro::Task<std::optional<QByteArray>> loadImage(QString, QString eventId, bool full, bool) override {
+        asked << eventId + (full ? QStringLiteral(" full") : QStringLiteral(" small"));
+        const auto& table = full ? fulls : smalls;
+        const auto it = table.find(eventId);
+        if (it == table.end()) co_return std::nullopt;
+        std::optional<QByteArray> bytes = it->second;  // co_return would move the table's copy away
+        co_return bytes;
+    }
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
+        downloads << eventId;
+        QString path = filePath;
+        co_return path;
+    }
+    QCoro::Task<SharedPage> loadShared(QString, std::optional<QString> from, bool links) override {
+        shared << from.value_or(QStringLiteral("newest")) + (links ? QStringLiteral(" links") : QString());
+        SharedPage page = pages.empty() ? SharedPage{} : pages.front();
+        if (!pages.empty()) pages.erase(pages.begin());
+        co_return page;  // a local: moving it away is fine
+    }
+    void publish(MessageList list) { feed->emit(std::move(list)); }
+
+    std::shared_ptr<MessageListFeed> feed = std::make_shared<MessageListFeed>(messageKey);
+    std::map<QString, QByteArray> smalls, fulls;
+    std::vector<SharedPage> pages;
+    QStringList asked, downloads, shared;
+    QString filePath;
+};
+
+class ViewerRig {
+public:
+    explicit ViewerRig(MessageList live) {
+        window.resize(1000, 700);
+        window.show();
+        service->publish(std::move(live));
+    }
+    void open(QString at, std::function<void(ViewerAction, QString)> onAction = {},
+              std::optional<QByteArray> preview = std::nullopt) {
+        ImageViewerUses uses;
+        uses.service = service;
+        uses.clock = clock;
+        uses.ticker = ticker;
+        uses.saver = saver;
+        ImageViewerOpen open;
+        open.chatId = kRoom;
+        open.eventId = std::move(at);
+        open.preview = std::move(preview);
+        open.onAction = std::move(onAction);
+        viewer = new ImageViewerScreen(uses, open, &window);
+    }
+    void settle() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer || !viewer->busy(); }, 10000));
+    }
+    QString text(const char* key) const { return viewer->findChild<QLabel*>(QLatin1String(key))->text(); }
+
+    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>(QDateTime(QDate(2026, 3, 5), QTime(12, 0)));
+    std::shared_ptr<AnimationTicker> ticker = std::make_shared<AnimationTicker>(clock);
+    std::shared_ptr<FakeViewerChat> service = std::make_shared<FakeViewerChat>();
+    QTemporaryDir downloads;
+    std::shared_ptr<MediaSaver> saver = std::make_shared<DownloadsMediaSaver>(
+        [this] { return std::optional<QString>(downloads.path()); });
+    QWidget window;
+    QPointer<ImageViewerScreen> viewer;
+};
+
+TEST(ImageViewer, ShowsThePreviewThenTheFullPictureDecodedOffTheUiThreadAtNoMoreThanTheWindow) {
+    auto one = photo(1, QStringLiteral("Sunset"));
+    ViewerRig rig(MessageList{photo(2), one});
+    rig.service->fulls[one->id] = jpegOf(QSize(4000, 3000), Qt::blue);
+    rig.open(one->id, {}, jpegOf(QSize(40, 30), Qt::red));
+    // Nothing is decoded on the UI thread: the first frame is the spinner.
+    EXPECT_EQ(rig.viewer->lookOf(one->id), ImageViewerScreen::PageLook::spinner);
+    rig.settle();
+    EXPECT_EQ(rig.viewer->lookOf(one->id), ImageViewerScreen::PageLook::picture);
+    // The preview counted as the smaller copy; the full picture came next,
+    // fitted into the window's size rounded up to multiples of 256.
+    EXPECT_FALSE(rig.service->asked.contains(one->id + QStringLiteral(" small")));
+    EXPECT_TRUE(rig.service->asked.contains(one->id + QStringLiteral(" full")));
+    const auto size = rig.viewer->pictureSize(one->id);
+    ASSERT_TRUE(size);
+    EXPECT_LE(size->width(), 1024);
+    EXPECT_LE(size->height(), 768);
+    EXPECT_GT(size->width(), 900);
+    EXPECT_EQ(rig.text("viewer-name"), QStringLiteral("Ann"));
+    EXPECT_EQ(rig.text("viewer-caption"), QStringLiteral("Sunset"));
+    EXPECT_TRUE(rig.text("viewer-date").endsWith(QStringLiteral(", 09:01")));
+    // The history has nothing older: the counter shows.
+    EXPECT_EQ(rig.text("viewer-counter"), QStringLiteral("1 of 2"));
+}
+
+TEST(ImageViewer, BytesThatAreNoPictureOrNameTooManyPixelsShowTheBrokenMark) {
+    auto bomb = photo(1);
+    auto junk = photo(2);
+    auto nothing = photo(3);
+    ViewerRig rig(MessageList{nothing, junk, bomb});
+    rig.service->smalls[bomb->id] = hugeHeaderBytes();
+    rig.service->fulls[bomb->id] = hugeHeaderBytes();
+    rig.service->fulls[junk->id] = QByteArray("this is not a picture at all");
+    rig.open(junk->id);
+    rig.settle();
+    EXPECT_EQ(rig.viewer->lookOf(junk->id), ImageViewerScreen::PageLook::broken);
+    EXPECT_EQ(rig.viewer->lookOf(bomb->id), ImageViewerScreen::PageLook::broken);
+    EXPECT_FALSE(rig.viewer->pictureSize(bomb->id));
+    // No bytes at all: the spinner stays.
+    EXPECT_EQ(rig.viewer->lookOf(nothing->id), ImageViewerScreen::PageLook::spinner);
+}
+
+TEST(ImageViewer, KeysPageThroughTheChatAndOnlyThePagesNearTheScreenAreHeld) {
+    MessageList live;
+    for (int n = 1; n <= 12; ++n) live.push_front(photo(n));
+    ViewerRig rig(live);
+    for (int n = 1; n <= 12; ++n) rig.service->fulls[QStringLiteral("$p%1").arg(n)] = jpegOf(QSize(64, 48), Qt::green);
+    rig.open(QStringLiteral("$p6"));
+    rig.settle();
+    EXPECT_EQ(rig.viewer->current(), QStringLiteral("$p6"));
+    QTest::keyClick(rig.viewer, Qt::Key_Right);
+    rig.clock->advance(300ms);
+    EXPECT_EQ(rig.viewer->current(), QStringLiteral("$p7"));
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(rig.viewer, Qt::Key_Left);
+        rig.clock->advance(300ms);
+        rig.settle();
+        EXPECT_LE(rig.viewer->heldPages(), 3u);
+    }
+    EXPECT_EQ(rig.viewer->current(), QStringLiteral("$p4"));
+    // The arrows of the desktop do the same; the first item's points nowhere.
+    EXPECT_TRUE(rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-prev"))->isEnabled());
+    QSignalSpy closed(rig.viewer.data(), &ImageViewerScreen::closed);
+    QTest::keyClick(rig.viewer, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST(ImageViewer, AtTheOldestPhotoItReadsHistoryUntilFourOlderAreKnownAndShowsTheCounterAtTheEnd) {
+    auto newest = photo(20);
+    ViewerRig rig(MessageList{newest});
+    SharedPage first;
+    first.items = {photo(19), photo(18)};
+    first.next = QStringLiteral("t1");
+    SharedPage second;
+    second.items = {photo(17), photo(16), photo(15)};
+    rig.service->pages = {first, second};
+    rig.open(newest->id);
+    rig.settle();
+    EXPECT_EQ(rig.service->shared, (QStringList{"newest", "t1"}));
+    EXPECT_EQ(rig.viewer->set().length(), 6);
+    EXPECT_EQ(rig.viewer->set().indexOf(newest->id), 5);
+    EXPECT_EQ(rig.text("viewer-counter"), QStringLiteral("6 of 6"));
+}
+
+TEST(ImageViewer, TheMenuOffersChatActionsOnlyWithACallbackAndHandsThemBackAfterClosing) {
+    auto one = photo(1);
+    {
+        ViewerRig rig(MessageList{one});
+        rig.open(one->id);
+        EXPECT_EQ(rig.viewer->menuKeys(), (QStringList{"save"}));  // the desktop saver cannot share
+    }
+    std::vector<std::pair<ViewerAction, QString>> actions;
+    bool closedFirst = false;
+    ViewerRig rig(MessageList{one});
+    rig.open(one->id, [&](ViewerAction action, QString id) {
+        closedFirst = rig.viewer && !rig.viewer->isVisible();
+        actions.emplace_back(action, id);
+    });
+    EXPECT_EQ(rig.viewer->menuKeys(), (QStringList{"save", "showInChat", "reply", "forward", "delete"}));
+    rig.viewer->setMenuChooser([](const QStringList&) { return std::optional<QString>(QStringLiteral("reply")); });
+    rig.viewer->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"))->click();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].first, ViewerAction::reply);
+    EXPECT_EQ(actions[0].second, one->id);
+    EXPECT_TRUE(closedFirst);
+}
+
+TEST(ImageViewer, SaveWritesTheSendersNameMadeSafeIntoDownloadsAndNeverOverwrites) {
+    auto one = photo(1);
+    ViewerRig rig(MessageList{one});
+    rig.open(one->id);
+    QTemporaryDir cache;
+    const QString cached = cache.filePath(QStringLiteral("cached"));
+    {
+        QFile file(cached);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpegOf(QSize(8, 8), Qt::red));
+    }
+    rig.service->filePath = cached;
+    rig.viewer->choose(QStringLiteral("save"));
+    rig.settle();
+    rig.viewer->choose(QStringLiteral("save"));
+    rig.settle();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(rig.downloads.filePath(QStringLiteral("holiday 1 (1).jpg"))); }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(rig.downloads.filePath(QStringLiteral("holiday 1.jpg"))));
+    EXPECT_EQ(rig.service->downloads, (QStringList{one->id, one->id}));
+    EXPECT_EQ(SnackHost::of(&rig.window)->current(), QStringLiteral("File saved to Downloads"));
+}
+
+} // namespace
+} // namespace viewer_screen_cases
+} // namespace tolm
