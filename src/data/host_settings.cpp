@@ -20,7 +20,7 @@ bool isBaseAddress(const QUrl& url) {
 }
 
 bool isServerName(const QString& text) {
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?$"));
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9.-]+(:[0-9]{1,5})?\\z"));
     return shape.match(text).hasMatch();
 }
 
@@ -47,7 +47,7 @@ const Field kFields[] = {
 
 bool isSignInHost(const QString& text) {
     static const QRegularExpression shape(
-        QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+        QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?\\z"));
     const auto match = shape.match(text);
     if (!match.hasMatch()) return false;
     const QString port = match.captured(2);

@@ -8,7 +8,7 @@ namespace tolm {
 namespace {
 
 bool isToken(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{22}$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-]{22}\\z"));
     return pattern.match(text).hasMatch();
 }
 

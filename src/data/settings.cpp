@@ -51,7 +51,7 @@ const Json& at(const Json& doc, const char* key) {
 }
 
 bool validTranslateTo(const QString& code) {
-    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2,3}(-[A-Za-z]{2,4})?$"));
+    static const QRegularExpression pattern(QStringLiteral("^[a-z]{2,3}(-[A-Za-z]{2,4})?\\z"));
     return pattern.match(code).hasMatch();
 }
 

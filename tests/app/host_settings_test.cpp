@@ -107,6 +107,8 @@ TEST(HostSettingsTest, SignInHostShapes) {
         {"id.example.org", true}, {"127.0.0.1:8765", true}, {"[::1]:8765", true}, {"localhost", true},
         {"", false}, {"id.example.org:", false}, {"id.example.org:70000", false}, {"http://id.example.org", false},
         {"id.example.org/x", false}, {"id example.org", false}, {"user@id.example.org", false}, {".example.org", false},
+        // A line break after the host would go into the sign-in address.
+        {"id.example.org\n", false}, {"127.0.0.1:8765\n", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isSignInHost(QString::fromUtf8(c.text)), c.valid) << c.text;
 }

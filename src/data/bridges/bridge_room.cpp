@@ -92,9 +92,9 @@ bool BridgeRoom::isSaved() const {
 }
 
 std::optional<QString> BridgeRoom::dmPartner() const {
-    static const QRegularExpression telegramUser(QStringLiteral("^user:([0-9]+)$"));
-    static const QRegularExpression whatsappNumber(QStringLiteral("^([0-9]+)@s\\.whatsapp\\.net$"));
-    static const QRegularExpression whatsappHidden(QStringLiteral("^([0-9]+)@lid$"));
+    static const QRegularExpression telegramUser(QStringLiteral("^user:([0-9]+)\\z"));
+    static const QRegularExpression whatsappNumber(QStringLiteral("^([0-9]+)@s\\.whatsapp\\.net\\z"));
+    static const QRegularExpression whatsappHidden(QStringLiteral("^([0-9]+)@lid\\z"));
 
     std::optional<QString> ghost;
     switch (network) {

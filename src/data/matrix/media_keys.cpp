@@ -79,7 +79,7 @@ QString safeFileName(const QString& name) {
 QString fitFileName(const QString& name) {
     if (name.toUtf8().size() <= kMaxNameBytes) return name;
 
-    static const QRegularExpression extensionPattern(QStringLiteral("(\\.[A-Za-z0-9]{1,8}){1,2}$"));
+    static const QRegularExpression extensionPattern(QStringLiteral("(\\.[A-Za-z0-9]{1,8}){1,2}\\z"));
     QString extension;
     if (const auto m = extensionPattern.match(name); m.hasMatch() && m.capturedStart() > 0)
         extension = m.captured(0);

@@ -18,7 +18,7 @@
 namespace tolm::chatlist {
 
 bool isTelegramFolderId(const QString& id) {
-    static const QRegularExpression pattern(QStringLiteral("^tg-[0-9]{1,18}$"));
+    static const QRegularExpression pattern(QStringLiteral("^tg-[0-9]{1,18}\\z"));
     return pattern.match(id).hasMatch();
 }
 

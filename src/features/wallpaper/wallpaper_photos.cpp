@@ -24,7 +24,7 @@ std::optional<QByteArray> readFile(const QString& path) {
 } // namespace
 
 QString wallpaperPhotoName(const QString& path, std::int64_t micros) {
-    static const QRegularExpression usable(QStringLiteral("^[a-z0-9]{1,5}$"));
+    static const QRegularExpression usable(QStringLiteral("^[a-z0-9]{1,5}\\z"));
     const QString file = QFileInfo(path).fileName();
     const auto dot = file.lastIndexOf(QLatin1Char('.'));
     QString ext = dot <= 0 ? QString() : file.mid(dot + 1).toLower();

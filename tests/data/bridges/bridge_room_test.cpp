@@ -286,6 +286,9 @@ TEST_F(BridgeRoomTest, SavedMessagesOwnGhostAndDirectPartner) {
         {&whatsapp, "12036302@g.us", std::nullopt},
         {&whatsapp, "user:42", std::nullopt},
         {&instagram, "user:42", std::nullopt},
+        // A line break after the id names no ghost.
+        {&telegram, "user:42\n", std::nullopt},
+        {&whatsapp, "998877@lid\n", std::nullopt},
     };
     for (const auto& row : rows)
         EXPECT_EQ(roomOf(*row.bridge, row.portalId).dmPartner(), row.partner) << row.portalId;

@@ -296,6 +296,14 @@ TEST_F(TelegramTabsTest, HubAsksAgainOnlyAfterAMinuteUnlessToldNow) {
     EXPECT_EQ(telegram.asked, 3);
 }
 
+TEST(TelegramFolderIds, OnlyTgAndDigitsToTheVeryEnd) {
+    const std::pair<const char*, bool> cases[] = {
+        {"tg-1", true}, {"tg-123456789012345678", true}, {"tg-1234567890123456789", false},
+        {"tg-", false}, {"tg-1a", false},  {"TG-1", false}, {"tg-1\n", false}, {"x tg-1", false},
+    };
+    for (const auto& [id, valid] : cases) EXPECT_EQ(isTelegramFolderId(QString::fromUtf8(id)), valid) << id;
+}
+
 TEST_F(TelegramTabsTest, ComingBackAsksAgainForTheAccountsAskedBeforeOnceAMinute) {
     TelegramFoldersHub hub(service, clock);
     telegram.folders[q("1")] = twoFolders();

@@ -74,6 +74,7 @@ TEST(WallpaperPhotos, NamesFromTheTimeAndTheExtension) {
         {"/tmp/IMG_1.HEIC", "1700000000123456.heic"}, {"/tmp/photo", "1700000000123456.jpg"},
         {"/tmp/a.tiff-1", "1700000000123456.jpg"},    {"/tmp/a.abcdef", "1700000000123456.jpg"},
         {"/tmp/a.jpeg2", "1700000000123456.jpeg2"},   {"/tmp/.hidden", "1700000000123456.jpg"},
+        {"/tmp/a.png\n", "1700000000123456.jpg"},  // a line break is no part of a file name we write
     };
     for (const auto& c : cases)
         EXPECT_EQ(wallpaperPhotoName(QString::fromUtf8(c.path), 1700000000123456), QString::fromUtf8(c.name)) << c.path;
