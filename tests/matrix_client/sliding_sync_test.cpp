@@ -2,6 +2,7 @@
 // the window that widens to every room, and the client's loop over it
 // (resume from the stored position, fallback to /sync, a forgotten position).
 #include "client_harness.h"
+#include "qt_print.h"
 
 #include "fixtures/server_push_rules.h"
 
