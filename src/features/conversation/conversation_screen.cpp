@@ -1497,7 +1497,11 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     };
     viewer_ = new ImageViewerScreen(std::move(uses), std::move(open), window());
     // Keys go back to the chat once the viewer is gone.
-    connect(viewer_, &ImageViewerScreen::closed, this, [this] { list_->setFocus(Qt::OtherFocusReason); });
+    // A closed viewer goes later; the next picture may open at once.
+    connect(viewer_, &ImageViewerScreen::closed, this, [this] {
+        viewer_ = nullptr;
+        list_->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {

@@ -727,6 +727,8 @@ void ImageViewerScreen::mouseReleaseEvent(QMouseEvent* event) {
     const bool moved = (event->position() - *pressAt_).manhattanLength() >= QApplication::startDragDistance();
     const bool chose = pager_->mode() != ViewerPager::Mode::none;
     pressAt_.reset();
+    // A pointer that rested before letting go flings nothing.
+    if (event->timestamp() > lastTime_ + 100) velocity_ = {};
     pager_->end(velocity_);
     if (moved || chose || closing_) return;
     // A single tap waits out a double tap's second press.

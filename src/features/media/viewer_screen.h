@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>

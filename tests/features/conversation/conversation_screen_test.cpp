@@ -2473,7 +2473,11 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         rig.screen->viewer()->findChild<QAbstractButton*>(QStringLiteral("viewer-menu"))->click();
         ASSERT_TRUE(rig.screen->replyTo());
         EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // Closed: the next tap opens a new one at once.
+        EXPECT_FALSE(rig.screen->viewer());
+        Q_EMIT rig.screen->list()->tapped(0, target);
+        ASSERT_TRUE(rig.screen->viewer());
+        QTest::keyClick(rig.screen->viewer(), Qt::Key_Escape);
         EXPECT_FALSE(rig.screen->viewer());
     }
 }
