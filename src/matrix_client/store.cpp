@@ -764,6 +764,17 @@ EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QStr
     return found;
 }
 
+EventPtr Store::fillMissingLastEvent(const QString& roomId, const std::vector<QString>& previewTypes) {
+    {
+        Use q(db_->cached("SELECT 1 FROM rooms WHERE room_id = ?1 AND last_event IS NULL"));
+        q->bind(1, roomId);
+        if (!q->step()) return nullptr;
+    }
+    EventPtr found = recomputeLastEvent(roomId, previewTypes);
+    if (auto kept = keptRows_.find(roomId); kept != keptRows_.end()) kept->second.lastEvent = found;
+    return found;
+}
+
 std::optional<qint64> Store::newestEventOf(const QString& roomId, const QString& userId) {
     Use q(db_->cached("SELECT MAX(json_extract(json, '$.origin_server_ts')) FROM (SELECT json FROM events "
                       "WHERE room_id = ?1 AND status = 3 ORDER BY position DESC LIMIT ?3) "

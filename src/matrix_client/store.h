@@ -137,6 +137,9 @@ public:
     // Finds the newest stored event of a preview type again (after an echo
     // went away), stores it as the last event and answers it.
     EventPtr recomputeLastEvent(const QString& roomId, const std::vector<QString>& previewTypes);
+    // For a room stored without a last event (its held events were none of
+    // previewTypes): the newest held one of them, stored as its last.
+    EventPtr fillMissingLastEvent(const QString& roomId, const std::vector<QString>& previewTypes);
     // The server time of userId's newest synced event among the room's
     // newest held ones (kOwnEventWindow), if there is one.
     static constexpr int kOwnEventWindow = 500;

@@ -355,3 +355,26 @@ TEST_F(StoreFixture, TheNewestOwnEventIsFoundAmongTheNewestHeldOnes) {
     apply(*store, QStringLiteral("s2"), {{"!r:x", room(many)}});
     EXPECT_EQ(store->newestEventOf(QStringLiteral("!r:x"), QStringLiteral("@me:x")), std::nullopt);
 }
+
+// The same room with its messages paged in from the server instead: the
+// newest of them becomes the last event a restart reads; a room that has
+// one keeps it.
+TEST_F(StoreFixture, HistoryPagedIntoARoomWithoutALastEventGivesItOne) {
+    const QString r = QStringLiteral("!r:x");
+    json reaction = {{"type", "m.reaction"}, {"event_id", "$react"}, {"sender", "@c:x"}, {"origin_server_ts", 3},
+                     {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$2"}, {"key", "x"}}}}}};
+    apply(*store, QStringLiteral("s1"), {{r.toStdString(), room({reaction}, json::array(), true)}});
+    EXPECT_FALSE(store->loadStart(QStringLiteral("@me:x"), {}).rooms[0].lastEvent);
+    store->storeHistory(r, {Event::fromJson(msg("$2", "b"), r), Event::fromJson(msg("$1", "a"), r)}, QStringLiteral("p2"));
+    auto last = store->fillMissingLastEvent(r, kPreview);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->eventId(), QStringLiteral("$2"));
+    auto start = store->loadStart(QStringLiteral("@me:x"), {});
+    ASSERT_TRUE(start.rooms[0].lastEvent);
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+    // Held already: older history changes nothing.
+    store->storeHistory(r, {Event::fromJson(msg("$0", "z"), r)}, std::nullopt);
+    EXPECT_FALSE(store->fillMissingLastEvent(r, kPreview));
+    start = store->loadStart(QStringLiteral("@me:x"), {});
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+}
