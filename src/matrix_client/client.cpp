@@ -170,6 +170,9 @@ QCoro::Task<> Client::loadStoredRooms(std::shared_ptr<void> restored) {
         co_await tasks_.run(ready->wait());
         std::shared_ptr<StoredStart> start = co_await tasks_.run(std::move(reading));
         for (const auto& e : start->accountData) accountData_[e->type()] = e;
+        auto held = std::make_shared<std::set<QString>>();
+        for (const auto& patch : start->rooms) held->insert(patch.roomId);
+        startRooms_ = std::move(held);
         QElapsedTimer slice;
         slice.start();
         for (const auto& patch : start->rooms) {
@@ -333,6 +336,7 @@ QCoro::Task<> Client::forgetAccount() {
     unreadAskedAt_.clear();
     unreadRetry_.clear();
     ownReadAt_.clear();
+    startRooms_ = std::make_shared<const std::set<QString>>();
     ++unreadEpoch_;
     timelineHeld_.clear();
     hadServerSync_ = false;

@@ -347,6 +347,9 @@ private:
     std::set<QString> unreadRetry_;
     // The time of each room's newest own event seen: read up to it.
     std::map<QString, qint64> ownReadAt_;
+    // The rooms the store held at the start: their own events of earlier
+    // runs are in the store only.
+    std::shared_ptr<const std::set<QString>> startRooms_ = std::make_shared<const std::set<QString>>();
     // Counted anew with every account: an asking of the old one applies nothing.
     int unreadEpoch_ = 0;
     Feed<LoginState> loginState_{LoginState::loggedOut};

@@ -750,14 +750,18 @@ QCoro::Task<std::vector<EventPtr>> Room::requestHistory(int count) {
             if (j.is_object()) state.push_back(fromServer(Event::fromJson(j, id)));
     std::optional<QString> next;
     if (QString end = jsonText(answer, "end"); !end.isEmpty() && !(events.empty() && end == from)) next = end;
-    auto job7 = [id, events, state, next](Store& s) {
+    auto job7 = [id, events, state, next, preview = client_.previewTypes()](Store& s) {
         std::vector<EventPtr> members;
         for (const auto& e : state)
             if (e->isState() && !s.stateEvent(id, e->type(), *e->stateKey())) members.push_back(e);
         s.putState(id, members);
-        return s.storeHistory(id, events, next);
+        auto put = s.storeHistory(id, events, next);
+        // A room synced with no message held (only a reaction, say) finds its last one here.
+        EventPtr last = put.empty() ? EventPtr() : s.fillMissingLastEvent(id, preview);
+        return std::make_pair(std::move(put), std::move(last));
     };
-    auto stored = co_await client_.tasks().run(client_.store().run(std::move(job7)));
+    auto [stored, last] = co_await client_.tasks().run(client_.store().run(std::move(job7)));
+    if (last && !lastEvent_) lastEvent_ = last;
     historyToken_ = next;
     for (const auto& e : state)
         if (e->isState() && !getState(e->type(), *e->stateKey()) && keepsInMemory(e)) applyStateEvent(e);

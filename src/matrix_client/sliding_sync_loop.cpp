@@ -308,6 +308,28 @@ void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out
     }
 }
 
+// readUpTo with the own events the store holds of the page's rooms held
+// from before this run: those an earlier run saw read them just the same.
+std::map<QString, qint64> withStoredOwnEvents(Store& store, const nlohmann::json& page,
+                                              const std::map<QString, qint64>& readUpTo,
+                                              const std::set<QString>& held, const QString& me) {
+    std::map<QString, qint64> out = readUpTo;
+    const auto list = page.find("notifications");
+    if (list == page.end() || !list->is_array()) return out;
+    std::set<QString> looked;
+    for (const auto& n : *list) {
+        const auto room = n.find("room_id");
+        if (room == n.end() || !room->is_string()) continue;
+        const QString id = QString::fromStdString(room->get<std::string>());
+        if (!held.contains(id) || !looked.insert(id).second) continue;
+        if (auto ts = store.newestEventOf(id, me)) {
+            auto [it, made] = out.try_emplace(id, *ts);
+            if (!made) it->second = std::max(it->second, *ts);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 void Client::noteTimelineOpened(const QString& roomId) {
@@ -650,13 +672,14 @@ QCoro::Task<std::map<QString, UnreadCounts>> Client::fetchUnread(std::set<QStrin
         if (!from.isEmpty()) query.push_back({QStringLiteral("from"), from});
         HttpResponse answer = co_await tasks_.run(api_.requestRaw("GET", ApiPath::v3() / "notifications", query));
         // Read on the store's thread, as sync answers are: a page holds up to 500 events.
-        auto readPage = [text = std::move(answer.body), status = answer.status, upTo](Store&) mutable {
+        auto readPage = [text = std::move(answer.body), status = answer.status, upTo, me = session_.userId,
+                         held = startRooms_](Store& s) mutable {
             if (text.trimmed().isEmpty()) return readNotificationPage(nlohmann::json::object());
             const auto parsed = json::parse(text);
             text = QByteArray();
             if (!parsed)
                 throw MatrixException::malformed(QStringLiteral("The server's answer is not valid JSON"), status);
-            return readNotificationPage(*parsed, *upTo);
+            return readNotificationPage(*parsed, withStoredOwnEvents(s, *parsed, *upTo, *held, me));
         };
         NotificationPage read = co_await tasks_.run(worker_->run(std::move(readPage)));
         for (const auto& [room, counts] : read.unread) {

@@ -255,6 +255,18 @@ StoredStart Store::loadStart(const QString& ownUserId, const std::vector<QString
                 }
             }
         }
+        // The last event's sender: the chat list names them beside it.
+        for (auto& r : out.rooms) {
+            if (!r.lastEvent) continue;
+            const QString sender = r.lastEvent->senderId();
+            if (sender.isEmpty() || sender == ownUserId) continue;
+            if (r.summary.heroes && contains(*r.summary.heroes, sender)) continue;
+            q->reset();
+            q->bind(1, r.roomId).bind(2, sender);
+            if (q->step()) {
+                if (auto e = eventIn(*q, 0, r.roomId, &pool)) r.state.push_back(e);
+            }
+        }
     }
     {
         Use q(db_->cached("SELECT room_id, json FROM room_account_data"));
@@ -420,6 +432,9 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
         auto putBelow = [&](auto first, auto last, const QString& token, bool emptyEnds, std::vector<QString>* put) {
             qint64 low = minPosition(roomId);
             bool added = false;
+            // Held events newer than these are none of a previewed type when
+            // the room has no last event yet: the newest of these is its last.
+            const bool lastUnknown = !patch.lastEvent;
             for (auto it = last; it != first;) {
                 const EventPtr& e = *--it;
                 if (e->eventId().isEmpty()) continue;
@@ -431,6 +446,7 @@ void Store::applyRoom(const SyncRoomUpdate& u, const std::vector<QString>& previ
                 --low;
                 added = true;
                 if (put) put->push_back(e->eventId());
+                if (lastUnknown && !patch.lastEvent && contains(previewTypes, e->type())) patch.lastEvent = e;
             }
             if (added && (!token.isEmpty() || emptyEnds)) {
                 patch.historyTokenKnown = true;
@@ -746,6 +762,26 @@ EventPtr Store::recomputeLastEvent(const QString& roomId, const std::vector<QStr
     }
     setLastEvent(roomId, found);
     return found;
+}
+
+EventPtr Store::fillMissingLastEvent(const QString& roomId, const std::vector<QString>& previewTypes) {
+    {
+        Use q(db_->cached("SELECT 1 FROM rooms WHERE room_id = ?1 AND last_event IS NULL"));
+        q->bind(1, roomId);
+        if (!q->step()) return nullptr;
+    }
+    EventPtr found = recomputeLastEvent(roomId, previewTypes);
+    if (auto kept = keptRows_.find(roomId); kept != keptRows_.end()) kept->second.lastEvent = found;
+    return found;
+}
+
+std::optional<qint64> Store::newestEventOf(const QString& roomId, const QString& userId) {
+    Use q(db_->cached("SELECT MAX(json_extract(json, '$.origin_server_ts')) FROM (SELECT json FROM events "
+                      "WHERE room_id = ?1 AND status = 3 ORDER BY position DESC LIMIT ?3) "
+                      "WHERE json_extract(json, '$.sender') = ?2"));
+    q->bind(1, roomId).bind(2, userId).bind(3, kOwnEventWindow);
+    if (!q->step() || q->isNull(0)) return std::nullopt;
+    return q->integer(0);
 }
 
 void Store::putAccountData(const EventPtr& event) {

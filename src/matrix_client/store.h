@@ -97,7 +97,8 @@ public:
     void clearAll();
 
     // Loads every room with its important state (the given types, the own
-    // member event and the heroes' member events), last event, room account
+    // member event and the member events of the heroes and of the last
+    // event's sender), last event, room account
     // data and receipts, plus the global account data.
     StoredStart loadStart(const QString& ownUserId, const std::vector<QString>& importantTypes);
 
@@ -136,6 +137,13 @@ public:
     // Finds the newest stored event of a preview type again (after an echo
     // went away), stores it as the last event and answers it.
     EventPtr recomputeLastEvent(const QString& roomId, const std::vector<QString>& previewTypes);
+    // For a room stored without a last event (its held events were none of
+    // previewTypes): the newest held one of them, stored as its last.
+    EventPtr fillMissingLastEvent(const QString& roomId, const std::vector<QString>& previewTypes);
+    // The server time of userId's newest synced event among the room's
+    // newest held ones (kOwnEventWindow), if there is one.
+    static constexpr int kOwnEventWindow = 500;
+    std::optional<qint64> newestEventOf(const QString& roomId, const QString& userId);
 
     void putAccountData(const EventPtr& event);
     void putRoomAccountData(const QString& roomId, const EventPtr& event);

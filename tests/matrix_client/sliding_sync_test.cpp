@@ -2,6 +2,7 @@
 // the window that widens to every room, and the client's loop over it
 // (resume from the stored position, fallback to /sync, a forgotten position).
 #include "client_harness.h"
+#include "qt_print.h"
 
 #include "fixtures/server_push_rules.h"
 
@@ -1523,6 +1524,81 @@ INSTANTIATE_TEST_SUITE_P(Timing, OwnReplySeenLateTest,
                          [](const ::testing::TestParamInfo<OwnReplySeenLate>& param) {
                              return std::string(param.param.countsOutMeanwhile ? "CountsOut" : "CountsIn");
                          });
+
+} // namespace
+} // namespace tolm::mx::test
+
+namespace tolm::mx::test {
+namespace {
+
+// The demo's list differed after a restart: the chat whose newest message
+// came before a reaction to it had no last event stored, an own reply read
+// nothing once its run was over, and the last sender went unnamed.
+TEST_F(SlidingLoopTest, ARestartShowsTheCountsLastEventsAndSendersTheFirstSignInShowed) {
+    const QString boris = QStringLiteral("@boris:hs.test");
+    const QString anna = QStringLiteral("@anna:hs.test");
+    auto unread = [](int room, qint64 ts) {
+        Json n = notification(room, false);
+        n["event"] = {{"type", "m.room.message"}, {"origin_server_ts", ts}};
+        return n;
+    };
+    // What the server lists: no receipts, so each message of theirs is unread there.
+    notifications = {unread(1, 10), unread(2, 20), unread(2, 22)};
+    const Json reaction = {{"type", "m.reaction"},
+                           {"event_id", "$react"},
+                           {"sender", boris.toStdString()},
+                           {"origin_server_ts", 12},
+                           {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$mine"}, {"key", "x"}}}}}};
+    const Json herReply = message(QStringLiteral("$her2"), anna, QStringLiteral("It is"), 22);
+    start();
+    h->login();
+    Json first = {{"pos", "p1"}, {"lists", {{"all", {{"count", 2}}}}}, {"rooms", Json::object()}};
+    first["rooms"]["!r1:hs.test"] = {{"initial", true}, {"required_state", {ownMember("join")}},
+                                     {"timeline", {reaction}}, {"limited", true}};
+    first["rooms"]["!r2:hs.test"] = {{"initial", true}, {"required_state", {ownMember("join")}},
+                                     {"timeline", {herReply}}, {"limited", true}};
+    answer(FakeHttpClient::json(first));
+    // Both followed with their last events: the own replies are among the older ones.
+    auto older = [](Json timeline, Json state) {
+        return Json{{"unstable_expanded_timeline", true}, {"num_live", 0}, {"limited", false},
+                    {"required_state", std::move(state)}, {"timeline", std::move(timeline)}};
+    };
+    Json wider = {{"pos", "p2"}, {"lists", {{"all", {{"count", 2}}}}}, {"rooms", Json::object()}};
+    wider["rooms"]["!r1:hs.test"] =
+        older({message(QStringLiteral("$his"), boris, QStringLiteral("Saturday?"), 10),
+               message(QStringLiteral("$mine"), kMe, QStringLiteral("Yes"), 11), reaction},
+              Json::array());
+    wider["rooms"]["!r2:hs.test"] =
+        older({message(QStringLiteral("$her1"), anna, QStringLiteral("Hi"), 20),
+               message(QStringLiteral("$mine2"), kMe, QStringLiteral("Real?"), 21), herReply},
+              {stateEvent(QStringLiteral("m.room.member"), anna, {{"membership", "join"}, {"displayname", "Anna Petrova"}},
+                          anna, QStringLiteral("$annaJoin"))});
+    answer(FakeHttpClient::json(wider));
+    settleCounts();
+
+    auto shown = [this] {
+        std::map<QString, std::pair<int, QString>> out;
+        for (const auto& r : h->client->rooms())
+            out[r->id()] = {r->notificationCount(), r->lastEvent() ? r->lastEvent()->eventId() : QString()};
+        return out;
+    };
+    const std::map<QString, std::pair<int, QString>> firstSignIn = {
+        {QStringLiteral("!r1:hs.test"), {0, QStringLiteral("$mine")}},
+        {QStringLiteral("!r2:hs.test"), {1, QStringLiteral("$her2")}}};
+    EXPECT_EQ(shown(), firstSignIn);
+
+    const int readsBefore = notificationReads;
+    restart();
+    answer(FakeHttpClient::json({{"pos", "p3"}, {"lists", {{"all", {{"count", 2}}}}}}));
+    settleCounts();
+    EXPECT_EQ(notificationReads, readsBefore + 1) << "the list is read again after the restart";
+    EXPECT_EQ(shown(), firstSignIn);
+    auto r2 = h->client->room(QStringLiteral("!r2:hs.test"));
+    ASSERT_TRUE(r2);
+    auto sender = r2->member(anna);
+    ASSERT_TRUE(sender) << "the last event's sender is loaded with the room";
+    EXPECT_EQ(sender->displayName, QStringLiteral("Anna Petrova"));
+}
 
 } // namespace
 } // namespace tolm::mx::test

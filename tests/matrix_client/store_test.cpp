@@ -295,3 +295,86 @@ TEST_F(StoreFixture, ARoomRowIsReadAsStoredAfterARolledBackSync) {
     }
     EXPECT_EQ(store->session()->nextBatch, QStringLiteral("s"));
 }
+
+// A room first synced with only a reaction, its messages following as older
+// events: the newest message is its last event, stored and loaded with the
+// member event of its sender (who is no hero), so a restart names them.
+TEST_F(StoreFixture, AMessageArrivingAsOlderEventsBecomesTheLastEventAndItsSenderIsLoaded) {
+    const QString r = QStringLiteral("!r:x");
+    json reaction = {{"type", "m.reaction"}, {"event_id", "$react"}, {"sender", "@c:x"}, {"origin_server_ts", 3},
+                     {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$2"}, {"key", "x"}}}}}};
+    json st = {state("m.room.member", "@me:x", {{"membership", "join"}}, "$m1"),
+               state("m.room.member", "@b:x", {{"membership", "join"}, {"displayname", "Bea"}}, "$m2"),
+               state("m.room.member", "@c:x", {{"membership", "join"}}, "$m3")};
+    json first = room({reaction}, st, true);
+    first["summary"] = {{"m.heroes", {"@c:x"}}};
+    apply(*store, QStringLiteral("s1"), {{r.toStdString(), first}});
+
+    auto update = std::make_shared<SyncUpdate>();
+    update->nextBatch = QStringLiteral("s2");
+    update->sliding = true;
+    SyncRoomUpdate older;
+    older.roomId = r;
+    older.history = {Event::fromJson(msg("$1", "a"), r), Event::fromJson(msg("$2", "b"), r)};
+    update->join.push_back(std::move(older));
+    const auto applied = store->applySync(update, kPreview);
+    ASSERT_EQ(applied.rooms.size(), 1u);
+    ASSERT_TRUE(applied.rooms[0].lastEvent);
+    EXPECT_EQ(applied.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+
+    const auto start = store->loadStart(QStringLiteral("@me:x"), {});
+    ASSERT_EQ(start.rooms.size(), 1u);
+    ASSERT_TRUE(start.rooms[0].lastEvent);
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+    std::vector<QString> members;
+    for (const auto& e : start.rooms[0].state)
+        if (e->type() == QLatin1String("m.room.member")) members.push_back(*e->stateKey());
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, (std::vector<QString>{QStringLiteral("@b:x"), QStringLiteral("@c:x"), QStringLiteral("@me:x")}));
+}
+
+// The newest own event among the room's newest held ones: what reads the
+// server's notifications up to it after a restart.
+TEST_F(StoreFixture, TheNewestOwnEventIsFoundAmongTheNewestHeldOnes) {
+    auto from = [](const char* id, const char* sender, qint64 ts) {
+        json e = msg(id, "x");
+        e["sender"] = sender;
+        e["origin_server_ts"] = ts;
+        return e;
+    };
+    apply(*store, QStringLiteral("s1"),
+          {{"!r:x", room({from("$1", "@me:x", 5), from("$2", "@me:x", 7), from("$3", "@b:x", 9)})},
+           {"!none:x", room({from("$4", "@b:x", 4)})}});
+    EXPECT_EQ(store->newestEventOf(QStringLiteral("!r:x"), QStringLiteral("@me:x")), std::optional<qint64>(7));
+    EXPECT_EQ(store->newestEventOf(QStringLiteral("!none:x"), QStringLiteral("@me:x")), std::nullopt);
+    EXPECT_EQ(store->newestEventOf(QStringLiteral("!unknown:x"), QStringLiteral("@me:x")), std::nullopt);
+    // Beyond the window of newest events an own one is not looked for.
+    json many = json::array();
+    for (int i = 0; i < Store::kOwnEventWindow; ++i)
+        many.push_back(from(QStringLiteral("$n%1").arg(i).toUtf8().constData(), "@b:x", 100 + i));
+    apply(*store, QStringLiteral("s2"), {{"!r:x", room(many)}});
+    EXPECT_EQ(store->newestEventOf(QStringLiteral("!r:x"), QStringLiteral("@me:x")), std::nullopt);
+}
+
+// The same room with its messages paged in from the server instead: the
+// newest of them becomes the last event a restart reads; a room that has
+// one keeps it.
+TEST_F(StoreFixture, HistoryPagedIntoARoomWithoutALastEventGivesItOne) {
+    const QString r = QStringLiteral("!r:x");
+    json reaction = {{"type", "m.reaction"}, {"event_id", "$react"}, {"sender", "@c:x"}, {"origin_server_ts", 3},
+                     {"content", {{"m.relates_to", {{"rel_type", "m.annotation"}, {"event_id", "$2"}, {"key", "x"}}}}}};
+    apply(*store, QStringLiteral("s1"), {{r.toStdString(), room({reaction}, json::array(), true)}});
+    EXPECT_FALSE(store->loadStart(QStringLiteral("@me:x"), {}).rooms[0].lastEvent);
+    store->storeHistory(r, {Event::fromJson(msg("$2", "b"), r), Event::fromJson(msg("$1", "a"), r)}, QStringLiteral("p2"));
+    auto last = store->fillMissingLastEvent(r, kPreview);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->eventId(), QStringLiteral("$2"));
+    auto start = store->loadStart(QStringLiteral("@me:x"), {});
+    ASSERT_TRUE(start.rooms[0].lastEvent);
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+    // Held already: older history changes nothing.
+    store->storeHistory(r, {Event::fromJson(msg("$0", "z"), r)}, std::nullopt);
+    EXPECT_FALSE(store->fillMissingLastEvent(r, kPreview));
+    start = store->loadStart(QStringLiteral("@me:x"), {});
+    EXPECT_EQ(start.rooms[0].lastEvent->eventId(), QStringLiteral("$2"));
+}
