@@ -3,7 +3,9 @@
 // service lines, story references, polls, sponsored messages and bot
 // keyboards, so every row runs the portal test and the bridges' readers.
 // Arg 0 gives the same rooms with plain last events, for comparison.
-// Timed: every row marked changed and the list built again at once.
+// Timed: every row marked changed and the list built again at once; and a
+// sync whose new messages touch 50 of the rooms, portals among them, from the
+// client handing it on to the list told.
 #include "support/offline_service.h"
 
 #include "data/matrix/chat_list.h"
@@ -139,8 +141,15 @@ struct Rig : bench::OfflineService {
             }
         }
         if (int(client->rooms().size()) != kRooms) throw std::runtime_error("rooms missing");
+        // Timing of a sync starts when the client hands it to its listeners;
+        // the feed's own listener comes after this one.
+        startWatch = client->syncs().listen([this](const mx::SyncUpdatePtr&) { syncClock.start(); });
         feed = service->chatList().watchChats();
-        told = feed->listen([this](const ChatRows& rows) { lastRows = rows; });
+        told = feed->listen([this](const ChatRows& rows) {
+            lastRows = rows;
+            toldAfter = syncClock.isValid() ? syncClock.nsecsElapsed() : -1;
+            ++emits;
+        });
         insides->core->noteChatsKnown();
         insides->core->chatsChanged().add(std::nullopt);
         QElapsedTimer whole;
@@ -155,10 +164,21 @@ struct Rig : bench::OfflineService {
 
     matrix_service::ChatList& list() const { return insides->parts->chatList; }
 
+    // Applies one answer; answers the seconds until the list was told.
+    double apply(json answer) {
+        toldAfter = -1;
+        runTask(client->applySync(std::move(answer)));
+        return toldAfter < 0 ? 0 : double(toldAfter) / 1e9;
+    }
+
+    Subscription startWatch;
     std::shared_ptr<Feed<ChatRows>> feed;
     Subscription told;
     ChatRows lastRows;
     int portals = 0;
+    QElapsedTimer syncClock;
+    qint64 toldAfter = -1;
+    long emits = 0;
 };
 
 Rig& rig(bool bridgeContent) {
@@ -195,5 +215,36 @@ BENCHMARK(BM_FullRecomputeWithBridgeContent)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+
+// One sync with a new last message in each of 50 rooms spread over the list
+// (20 portals with their bridges' content, 30 plain rooms).
+void BM_SyncTouchingFiftyRooms(benchmark::State& state) {
+    auto& r = rig(true);
+    int round = 0;
+    long emits = 0;
+    for (auto _ : state) {
+        json join = json::object();
+        for (int k = 0; k < 50; ++k) {
+            const int index = k < 20 ? (round * 37 + k * 97) % 2000 : 2000 + (round * 53 + k * 89) % (kRooms - 2000);
+            const std::string n = std::to_string(round) + "_" + std::to_string(k);
+            const bool portal = index < 2000;
+            const Portal p = portal ? portalOf(index) : Portal{};
+            json content = portal ? bridgedContent(index + round, p.network) : json{{"msgtype", "m.text"}, {"body", "new " + n}};
+            json event = {{"type", "m.room.message"}, {"event_id", "$s" + n}, {"sender", portal ? p.ghost : "@ann:bench.test"},
+                          {"origin_server_ts", 100000 + round * 100 + k}, {"content", std::move(content)}};
+            join["!r" + std::to_string(index) + ":bench.test"] = {{"timeline", {{"events", json::array({event})}}}};
+        }
+        ++round;
+        const long before = r.emits;
+        state.SetIterationTime(r.apply(json{{"next_batch", ""}, {"rooms", {{"join", std::move(join)}}}}));
+        emits += r.emits - before;
+        if (r.emits == before) {
+            state.SkipWithError("the list was not told of the sync");
+            break;
+        }
+    }
+    state.counters["emits"] = benchmark::Counter(double(emits), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SyncTouchingFiftyRooms)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 
 } // namespace

@@ -176,6 +176,11 @@ void VantorChatApp::speak(const AppSettings& settings) {
     localeOwner() = this;
     applyAppLocale(chosen);
     setLocale(chosen);
+    // The windows made before the language was chosen (the host's window that
+    // this view goes into) would hand the old one to what opens over them:
+    // the media viewer, the snacks laid over the whole window.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != this && top->locale() != chosen) top->setLocale(chosen);
 }
 
 void VantorChatApp::look() {

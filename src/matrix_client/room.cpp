@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 namespace tolm::mx {
@@ -93,8 +94,17 @@ QString Member::calcDisplayName() const {
     return displayName.isEmpty() ? fallbackNameOf(userId) : displayName;
 }
 
+namespace {
+
+// State versions, drawn from one count so that no two rooms share one.
+std::atomic<std::uint64_t> roomStateVersionCount{0};
+
+std::uint64_t roomStateVersionNext() { return roomStateVersionCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+} // namespace
+
 Room::Room(Client& client, QString id, qint64 position)
-    : client_(client), id_(std::move(id)), position_(position) {}
+    : client_(client), id_(std::move(id)), position_(position), stateVersion_(roomStateVersionNext()) {}
 
 Room::~Room() = default;
 
@@ -117,7 +127,16 @@ std::vector<EventPtr> Room::statesOf(const QString& type) const {
 void Room::applyStateEvent(const EventPtr& e) {
     if (!e || !e->isState()) return;
     state_[e->type()][*e->stateKey()] = e;
+    stateVersion_ = roomStateVersionNext();
     if (e->type() == kNameType) name_.reset();
+    if (e->stateKey()->isEmpty()) {
+        if (e->type() == mx::event_text::roomCreate) {
+            create_ = e;
+            space_.reset();
+        } else if (e->type() == mx::event_text::roomPowerLevels) {
+            powerLevels_ = e;
+        }
+    }
 }
 
 bool Room::keepsInMemory(const EventPtr& e) const {
@@ -152,6 +171,10 @@ void Room::releaseState(const std::set<QString>& keepUserIds) {
             ++it;
         }
     }
+    create_ = getState(mx::event_text::roomCreate);
+    powerLevels_ = getState(mx::event_text::roomPowerLevels);
+    space_.reset();
+    stateVersion_ = roomStateVersionNext();
     partial_ = true;
     participantsLoaded_ = false;
 }
@@ -205,8 +228,11 @@ QString Room::avatarUrl() const {
 
 bool Room::isSpace() const {
     // Asked for every chat-list row: read once per create event.
-    const CreateFacts* facts = createFacts();
-    return facts && facts->space;
+    if (!space_) {
+        const CreateFacts* facts = createFacts();
+        space_ = facts && facts->space;
+    }
+    return *space_;
 }
 
 bool Room::creationFlag(std::string_view key) const {
@@ -407,8 +433,8 @@ std::shared_ptr<const RoomReadAhead> Room::readAhead(const RoomPatch& patch) {
 
 void Room::takeReadAhead(const RoomReadAhead& ahead) {
     // Only what still matches the events the room holds.
-    if (ahead.create && getState(mx::event_text::roomCreate) == ahead.create->source) createFacts_ = ahead.create;
-    if (ahead.power && getState(mx::event_text::roomPowerLevels) == ahead.power->source) powerFacts_ = ahead.power;
+    if (ahead.create && create_ == ahead.create->source) createFacts_ = ahead.create;
+    if (ahead.power && powerLevels_ == ahead.power->source) powerFacts_ = ahead.power;
     if (ahead.nameSource && getState(kNameType) == ahead.nameSource) name_ = ahead.name;
     for (const auto& m : ahead.members)
         if (getState(kMemberType, m.userId) == m.event) members_[m.userId] = m;
@@ -434,7 +460,7 @@ std::shared_ptr<const Room::CreateFacts> Room::readCreateFacts(const EventPtr& c
 }
 
 const Room::CreateFacts* Room::createFacts() const {
-    auto create = getState(mx::event_text::roomCreate);
+    const EventPtr& create = create_;
     if (!create) return nullptr;
     if (!createFacts_ || createFacts_->source != create) createFacts_ = readCreateFacts(create);
     return createFacts_.get();
@@ -457,14 +483,14 @@ std::shared_ptr<const Room::PowerFacts> Room::readPowerFacts(const EventPtr& pl)
 }
 
 const Room::PowerFacts* Room::powerFacts() const {
-    auto pl = getState(mx::event_text::roomPowerLevels);
+    const EventPtr& pl = powerLevels_;
     if (!pl) return nullptr;
     if (!powerFacts_ || powerFacts_->source != pl) powerFacts_ = readPowerFacts(pl);
     return powerFacts_.get();
 }
 
 int Room::powerLevelOf(const QString& userId) const {
-    auto create = getState(mx::event_text::roomCreate);
+    const EventPtr& create = create_;
     if (const CreateFacts* facts = createFacts(); facts && facts->creatorsAbove) {
         if (create->senderId() == userId) return std::numeric_limits<int>::max();
         const std::string key = userId.toStdString();

@@ -16,6 +16,7 @@
 #include <QCoroTask>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -95,6 +96,12 @@ public:
     EventPtr getState(const QString& type, const QString& stateKey = {}) const;
     std::vector<EventPtr> statesOf(const QString& type) const;
     const StateMap& state() const { return state_; }
+    // Changes with every change of the state held, and differs between any
+    // two rooms: a reader keyed by it knows cheaply that nothing it read of
+    // the state changed.
+    std::uint64_t stateVersion() const { return stateVersion_; }
+    // The m.room.create event held (none for a room seen only by invite).
+    const EventPtr& createEvent() const { return create_; }
     // True while only the important state is held.
     bool isPartial() const { return partial_; }
     // Loads every stored state event; the room is then no longer partial.
@@ -306,6 +313,12 @@ private:
     qint64 position_;
     Membership membership_ = Membership::join;
     StateMap state_;
+    std::uint64_t stateVersion_;
+    // The create and power-level events held, asked for by every list row.
+    EventPtr create_;
+    EventPtr powerLevels_;
+    // whether create_ makes a space, once read
+    mutable std::optional<bool> space_;
     bool partial_ = true;
     // m.room.name read out, as every list row shows it; reset with that state.
     mutable std::optional<QString> name_;

@@ -289,14 +289,22 @@ constexpr int kNotificationPage = 500;
 constexpr int kNotificationPages = 4;
 
 // Adds the events an own receipt of e marks.
-void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out) {
+// The events the user's own receipts in e name; mainOut gets those of the
+// chat's main timeline (no thread, or the main one).
+void ownReceiptsIn(const Event& e, const std::string& me, std::set<QString>& out, std::set<QString>* mainOut = nullptr) {
     if (e.type() != QLatin1String(event_type::receipt)) return;
     const auto& content = e.content();
     if (!content.is_object()) return;
     for (const auto& [eventId, kinds] : content.items()) {
         if (!kinds.is_object()) continue;
-        for (const auto& [kind, users] : kinds.items())
-            if (users.is_object() && users.contains(me)) out.insert(QString::fromStdString(eventId));
+        for (const auto& [kind, users] : kinds.items()) {
+            if (!users.is_object() || !users.contains(me)) continue;
+            out.insert(QString::fromStdString(eventId));
+            const auto& mine = users.at(me);
+            const auto thread = mine.is_object() ? mine.find("thread_id") : mine.end();
+            if (mainOut && (!mine.is_object() || thread == mine.end() || *thread == "main"))
+                mainOut->insert(QString::fromStdString(eventId));
+        }
     }
 }
 
@@ -429,8 +437,8 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
         while (fresh != r.timeline.begin() && (*std::prev(fresh))->senderId() != session_.userId) --fresh;
         const bool ownEvent = fresh != r.timeline.begin();
         const bool news = fresh != r.timeline.end();
-        std::set<QString> read;
-        for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read);
+        std::set<QString> read, readMain;
+        for (const auto& e : r.ephemeral) ownReceiptsIn(*e, me, read, &readMain);
         const bool retry = unreadRetry_.erase(r.roomId) > 0;
         if (!news && !ownEvent && read.empty() && !retry) continue;
         // Whatever an asking already running finds for it is older than this.
@@ -444,6 +452,41 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
             else if (known && known->lastEvent()) newest = known->lastEvent()->eventId();
             if (!newest.isEmpty() && read.contains(newest)) readToEnd.insert(r.roomId);
         }
+        // The notifying events from an event of this answer's timeline on.
+        const auto countFrom = [&](std::vector<EventPtr>::const_iterator from, UnreadCounts counts) {
+            PushContext context;
+            context.userId = session_.userId;
+            if (auto self = known->member(session_.userId); self && !self->displayName.isEmpty())
+                context.displayName = self->displayName;
+            context.memberCount = known->joinedMemberCount();
+            if (auto pl = known->getState(event_text::roomPowerLevels)) context.powerLevels = pl->content();
+            for (auto e = from; e != r.timeline.end(); ++e) {
+                const auto match = rules->match((*e)->json(), context);
+                if (!match || !(match->notify() || match->highlight())) continue;
+                ++counts.notifications;
+                if (match->highlight()) ++counts.highlights;
+            }
+            return counts;
+        };
+        // An own receipt at an event of this answer, or at the newest event
+        // known before it with no gap between: all that is unread follows it,
+        // so it is counted here. (A chat read as messages come in sends a
+        // receipt for each; the server's list is not read for every one.) An
+        // asking still out is older than this answer: its finding is dropped.
+        if (!retry && !readMain.empty() && slidingCountsKnown_ && known && rules) {
+            auto at = r.timeline.cend();
+            for (auto e = r.timeline.cbegin(); e != r.timeline.cend(); ++e)
+                if (readMain.contains((*e)->eventId())) at = e;
+            const bool atKnownNewest = at == r.timeline.cend() && !r.limited && known->lastEvent()
+                                       && readMain.contains(known->lastEvent()->eventId());
+            if (at != r.timeline.cend() || atKnownNewest) {
+                auto from = at == r.timeline.cend() ? r.timeline.cbegin() : std::next(at);
+                if (from < fresh) from = fresh;
+                counted[r.roomId] = countFrom(from, {});
+                unreadAskedAt_.erase(r.roomId);
+                continue;
+            }
+        }
         // The server knows what a receipt short of the newest event covers,
         // what a gap held, and the count of a room not known here.
         const bool sure = slidingCountsKnown_ && known && rules && !unreadAskedAt_.contains(r.roomId);
@@ -454,22 +497,10 @@ std::set<QString> Client::countUnread(SlidingAnswer& answer) {
             continue;
         }
         if (!news || readAll) continue;
-        PushContext context;
-        context.userId = session_.userId;
-        if (auto self = known->member(session_.userId); self && !self->displayName.isEmpty())
-            context.displayName = self->displayName;
-        context.memberCount = known->joinedMemberCount();
-        if (auto pl = known->getState(event_text::roomPowerLevels)) context.powerLevels = pl->content();
         UnreadCounts counts;
         if (!ownEvent)
             if (auto it = slidingUnread_.find(r.roomId); it != slidingUnread_.end()) counts = it->second;
-        for (auto e = fresh; e != r.timeline.end(); ++e) {
-            const auto match = rules->match((*e)->json(), context);
-            if (!match || !(match->notify() || match->highlight())) continue;
-            ++counts.notifications;
-            if (match->highlight()) ++counts.highlights;
-        }
-        counted[r.roomId] = counts;
+        counted[r.roomId] = countFrom(fresh, counts);
     }
     // Asked again with the next answer, whichever room it brings.
     asked.insert(unreadRetry_.begin(), unreadRetry_.end());

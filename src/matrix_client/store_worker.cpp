@@ -198,6 +198,7 @@ void StoreWorker::drain() {
     QSemaphore done;
     post([&done] { done.release(); });
     done.acquire();
+    if (checkpoints_) checkpoints_->drain();
 }
 
 } // namespace tolm::mx

@@ -40,7 +40,8 @@ public:
     template <class F>
     auto run(F fn) -> QCoro::Task<std::invoke_result_t<F, Store&>>;
 
-    // Blocks the calling thread until every queued job ran (tests, shutdown).
+    // Blocks the calling thread until every queued job ran, and the log copy
+    // they set going on its own thread (tests, shutdown).
     void drain();
     // Lets go of a large value on the worker thread, so that freeing it does
     // not hold up the caller's thread. With trim, the memory it held goes

@@ -403,7 +403,8 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     EXPECT_EQ(host.findChild<StartupFailed*>(), nullptr) << "no damage, no failure screen";
 
     made[0]->ops.damage.emit(damaged());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_EQ(host.findChild<ProviderScope*>(), nullptr);
     auto* screen = host.findChild<StartupFailed*>();
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(layout->count(), 1);
@@ -418,11 +419,13 @@ TEST_F(CompositionRootTest, StoreDamageFoundWhileRunningShowsTheFailureScreen) {
     ASSERT_EQ(made.size(), 2u);
     ASSERT_NE(qobject_cast<ProviderScope*>(screen->replacement()), nullptr);
     made[1]->ops.damage.emit(damaged());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->replacement() == nullptr; }, 5000));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_EQ(screen->replacement(), nullptr);
     EXPECT_TRUE(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->isVisible());
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("startup-error"))->text(), damagedText());
     EXPECT_EQ(made[1]->ops.disposed, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(host.findChild<ProviderScope*>(), nullptr);
 }
 
 // The service's end is not the view's: it runs on when the view is gone.
@@ -446,12 +449,14 @@ TEST_F(CompositionRootTest, AServiceEndThatOutlastsTheDamagedViewStillEnds) {
     ASSERT_TRUE(made);
 
     made->ops.damage.emit(damaged());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.findChild<ProviderScope*>() == nullptr; }, 5000));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_EQ(host.findChild<ProviderScope*>(), nullptr);
     test::deliverPosted();  // the view's deferred deletion
     EXPECT_EQ(made->ops.disposed, 1);
     EXPECT_EQ(made->ops.ended, 0);
     made->ops.hold->complete();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return made->ops.ended == 1; }, 5000)) << "the damaged service never ended";
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(made->ops.ended, 1) << "the damaged service never ended";
 }
 
 // The desktop window as the window manager's: counts each time it is brought to the front.

@@ -160,6 +160,19 @@ TEST(RootLanguageTest, TheHomeUnderRussianShowsNoEnglishOnAnEnglishSystem) {
     // A window of its own (a menu) takes the run's language, not the system's.
     QMenu menu(rig.app);
     EXPECT_EQ(menu.locale().language(), QLocale::Russian);
+    // So does a layer laid over the whole window, a child of the window itself.
+    QWidget layer(rig.app->window());
+    EXPECT_EQ(layer.locale().language(), QLocale::Russian);
+}
+
+TEST(RootLanguageTest, TheHostsWindowMadeBeforeTheLanguageTakesItForWhatOpensOverIt) {
+    SystemLocale system(QLocale(QLocale::English, QLocale::UnitedStates));
+    QWidget host;  // the host's window, there before the view chose a language
+    Rig rig(AppLanguage::ru);
+    rig.scope->setParent(&host);
+    QWidget layer(&host);
+    EXPECT_EQ(layer.locale().language(), QLocale::Russian);
+    rig.scope->setParent(nullptr);
 }
 
 TEST(RootLanguageTest, TheHomeUnderEnglishShowsNoRussianOnARussianSystem) {

@@ -9,6 +9,7 @@
 
 #include <coroutine>
 #include "support/gate.h"
+#include "support/idle_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,9 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void waitDone(StartupFailed& s) {
-        ASSERT_TRUE(QTest::qWaitFor([&s] { return !s.busy(); }, 5000));
+        // Start and reset are the test's own, answered on this thread.
+        ASSERT_TRUE(test::runUntilIdle());
+        ASSERT_FALSE(s.busy());
     }
 
     int starts = 0, resets = 0, noted = 0;

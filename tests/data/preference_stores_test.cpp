@@ -1,5 +1,6 @@
 #include "data/preference_stores.h"
 #include "platform/files.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -222,7 +223,8 @@ TEST_F(PreferenceStoresTest, ChangesSeenAtOnceAndWrittenOffTheCallersThread) {
     EXPECT_EQ(onDisk(QStringLiteral("k1")), QStringLiteral("46"));
     EXPECT_FALSE(onDisk(QStringLiteral("k0")).has_value());
     // The callers still learn of their writes once the loop turns.
-    EXPECT_TRUE(test::spinUntil([&] { return pending.running() == 0; }));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(pending.running(), 0u);
 }
 
 TEST_F(PreferenceStoresTest, NothingAskedForIsLostWhenTheStoreGoesOrTheAppQuits) {

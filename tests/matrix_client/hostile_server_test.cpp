@@ -227,8 +227,9 @@ TEST_F(HostileServer, ADamagedStoreIsToldAndNotSyncedInto) {
     h.client.reset();
     h.http->abandon();
     const QString path = h.dir.file(QStringLiteral("matrix.sqlite"));
-    // The closed store has folded its log into the file.
-    ASSERT_TRUE(spinUntil([&] { return !QFile::exists(path + QStringLiteral("-wal")); }, 5000));
+    // The store closed with its client, its last connection folding the log
+    // into the file.
+    ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
     const qint64 rooms = tableOffset(path, "rooms");
     ASSERT_GT(rooms, 0);
     damage(path, rooms, 4096);

@@ -171,7 +171,9 @@ TEST(QtHttpClientTest, ARedirectToAnotherHostIsNotFollowed) {
     } catch (const MatrixException& e) {
         EXPECT_EQ(e.kind(), MatrixException::Kind::network); // refused, which is fine too
     }
-    tolm::mx::test::spinUntil([] { return false; }, 50);
+    // A followed redirect would have been asked for before the answer came:
+    // what the other host got by now is all it gets.
+    EXPECT_TRUE(tolm::test::runUntilIdle());
     EXPECT_TRUE(elsewhere.received.empty());
 }
 

@@ -360,3 +360,38 @@ TEST_F(RoomFixture, LogoutWipesTheAccount) {
     EXPECT_TRUE(h.client->rooms().empty());
     EXPECT_TRUE(h.client->userId().isEmpty());
 }
+
+// Readers keyed by the state version (the chat list's portal and service
+// line readings) trust that an unchanged version means unchanged state.
+TEST_F(RoomFixture, TheStateVersionFollowsEveryChangeOfTheStateHeld) {
+    json state = {stateEvent(QStringLiteral("m.room.create"), {}, json::object(), kBobId, QStringLiteral("$create")),
+                  stateEvent(QStringLiteral("m.room.topic"), {}, {{"topic", "Plans"}}),
+                  member(kMe, "join"), member(kBobId, "join", "Bobby")};
+    h.deliver(syncAnswer(QStringLiteral("s1"), {{"!a:hs.test", joinedRoom(state)}, {"!b:hs.test", joinedRoom(state)}}));
+    auto a = room("!a:hs.test");
+    auto b = room("!b:hs.test");
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->stateVersion(), b->stateVersion()) << "the same state in two rooms";
+    ASSERT_TRUE(a->createEvent());
+    EXPECT_EQ(a->createEvent(), a->getState(QStringLiteral("m.room.create")));
+
+    const auto before = a->stateVersion();
+    const json hi = message(QStringLiteral("$m1"), kBobId, QStringLiteral("hi"), 5000);
+    h.sync(syncAnswer(QStringLiteral("s2"), {{"!a:hs.test", {{"timeline", {{"events", {hi}}}}}}}));
+    EXPECT_EQ(a->stateVersion(), before) << "a message changes no state";
+
+    h.sync(syncAnswer(QStringLiteral("s3"), {{"!a:hs.test", joinedRoom({member(kBobId, "join", "Robert")})}}));
+    const auto renamed = a->stateVersion();
+    EXPECT_NE(renamed, before) << "a member's new name";
+    EXPECT_EQ(a->memberDisplayName(kBobId), QStringLiteral("Robert"));
+
+    a->releaseState({kMe});
+    EXPECT_NE(a->stateVersion(), renamed) << "state let go";
+    EXPECT_EQ(a->createEvent(), a->getState(QStringLiteral("m.room.create")));
+
+    h.restart();
+    auto again = room("!a:hs.test");
+    ASSERT_TRUE(again && again->createEvent());
+    EXPECT_EQ(again->createEvent()->eventId(), QStringLiteral("$create")) << "read back from the store";
+    EXPECT_NE(again->stateVersion(), renamed);
+}

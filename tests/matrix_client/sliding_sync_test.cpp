@@ -1022,6 +1022,54 @@ TEST_F(LocalCountTest, ANewMessageIsCountedByThePushRulesInTheAnswerThatBringsIt
     EXPECT_EQ(r1->notificationCount(), 1);
 }
 
+// A chat read as its messages come in sends a receipt for each; one that
+// arrives beside newer messages, or while a reading of the server's list is
+// out, used to read the list again every time.
+TEST_F(LocalCountTest, AnOwnReceiptOfAKnownEventIsCountedHereEvenBesideNewsOrWhileAReadingIsOut) {
+    notifications = {notification(1, false), notification(2, false)};
+    signIn();
+    ASSERT_EQ(r2->notificationCount(), 1);
+    const QString b = QStringLiteral("@b:hs.test");
+    h->http->hold("GET", kNotificationsPath);
+    // A gap: the server is asked (held).
+    news("!r2:hs.test", {{"limited", true}, {"timeline", {from(b, "after a gap", 30)}}});
+    ASSERT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    // The receipt of that message comes with the next one: only the next is unread.
+    news("!r2:hs.test", {{"timeline", {from(b, "next", 31)}}}, ownReceipt("$m30"));
+    EXPECT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    EXPECT_EQ(r2->notificationCount(), 1);
+    // Counted on from there while the reading is still out.
+    news("!r2:hs.test", {{"timeline", {from(b, "one more", 32), from(b, "and another", 33)}}});
+    EXPECT_EQ(h->http->heldCount("GET", kNotificationsPath), 1u);
+    EXPECT_EQ(r2->notificationCount(), 3);
+    // The reading begun before all this is stale when it comes back.
+    notifications = {notification(2, false), notification(2, false), notification(2, false), notification(2, false),
+                     notification(2, false)};
+    h->http->release("GET", kNotificationsPath);
+    h->http->unhold("GET", kNotificationsPath);
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 3);
+    // The receipt of the newest message alone: nothing unread, nothing asked.
+    const int reads = notificationReads;
+    news("!r2:hs.test", Json::object(), ownReceipt("$m33"));
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 0);
+    // A receipt short of a message this answer holds counts what follows it.
+    news("!r2:hs.test", {{"timeline", {from(b, "x", 40), from(b, "y", 41), from(b, "z", 42)}}}, ownReceipt("$m40"));
+    settleCounts();
+    EXPECT_EQ(r2->notificationCount(), 2);
+    EXPECT_EQ(notificationReads, reads);
+    // A receipt in a thread says nothing of what else is read: the server counts.
+    Json threaded = ownReceipt("$m50");
+    threaded["receipts"]["rooms"]["!r2:hs.test"]["content"]["$m50"]["m.read"][kMe.toStdString()]["thread_id"] = "$root";
+    notifications = {notification(2, false), notification(2, false), notification(2, false), notification(2, false)};
+    news("!r2:hs.test", {{"timeline", {from(b, "in a thread", 50), from(b, "after it", 51)}}}, threaded);
+    settleCounts();
+    EXPECT_EQ(notificationReads, reads + 1);
+    EXPECT_EQ(r2->notificationCount(), 4);
+    EXPECT_EQ(r1->notificationCount(), 1);
+}
+
 // The demo's group whose newest message is the user's own showed 3 unread:
 // the notification list does not take an own message as read.
 TEST_F(SlidingLoopTest, AnOwnMessageIsNeverUnreadAndReadsTheChatUpToIt) {

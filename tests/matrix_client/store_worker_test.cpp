@@ -121,7 +121,9 @@ TEST(StoreWorkerTest, AGrownLogIsCopiedBackWhileTheStoreStaysOpen) {
             s.putAccountData(Event::basic(QStringLiteral("x.%1").arg(i), {{"filler", filler}}));
         t.commit();
     }));
-    EXPECT_TRUE(tolm::mx::test::spinUntil([&] { return QFileInfo(path).size() > before + 3'000'000; }, 10000))
+    // The copy runs on a thread of its own, set going by the commit.
+    worker.drain();
+    EXPECT_TRUE(QFileInfo(path).size() > before + 3'000'000)
         << "the database file stayed at " << QFileInfo(path).size() << " bytes";
     const auto kept = wait(worker.run([](Store& s) { return accountTypes(s); }));
     EXPECT_EQ(kept.size(), 1500u);

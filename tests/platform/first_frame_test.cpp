@@ -1,5 +1,7 @@
 #include "platform/first_frame.h"
 
+#include "support/idle_loop.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QWidget>
@@ -17,7 +19,8 @@ TEST(FirstFrameTest, FiresOnceAfterTheShownWindowPaints) {
     EXPECT_EQ(frames, 0);  // hidden windows draw nothing
 
     window.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_GT(frames, 0);
     window.update();
     window.repaint();
     QCoreApplication::processEvents();
@@ -36,12 +39,15 @@ TEST(FirstFrameTest, AWindowCoveredByItsContentCountsToo) {
     whenFirstFrameDrawn(&window, [&] { ++frames; });
 
     other.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&other));
+    EXPECT_TRUE(test::runUntilIdle());
+    ASSERT_NE(other.windowHandle(), nullptr);
+    EXPECT_TRUE(other.windowHandle()->isExposed());
     QCoreApplication::processEvents();
     EXPECT_EQ(frames, 0);  // another window's paint is not ours
 
     window.show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, 5000));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_GT(frames, 0);
 }
 
 TEST(FirstFrameTest, NothingHappensWhenTheWindowGoesFirst) {

@@ -1,6 +1,7 @@
 #include "platform/termination.h"
 
-#include <QTest>
+#include "support/idle_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -12,9 +13,12 @@ TEST(TerminationTest, SignalsReachTheEventLoop) {
     ASSERT_TRUE(onTerminationRequest([&] { ++requests; }));
     std::raise(SIGTERM);
     EXPECT_EQ(requests, 0);  // never inside the signal handler
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }, 5000));
+    // The handler has written to the loop's notifier before raise returns.
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(requests, 1);
     std::raise(SIGINT);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }, 5000));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(requests, 2);
     onTerminationRequest(nullptr);
     struct sigaction current {};
     sigaction(SIGTERM, nullptr, &current);

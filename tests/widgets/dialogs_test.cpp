@@ -3,6 +3,7 @@
 #include "widgets/snack_bar.h"
 
 #include "platform/error_log.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -57,7 +58,8 @@ TEST(DialogsTest, ConfirmTitleAndAnswers) {
         ASSERT_TRUE(dialog->isVisible());
         if (press) dialog->actionButton()->click();
         else dialog->reject();  // a tap outside or the escape key
-        ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); })) << press;
+        ASSERT_TRUE(test::runUntilIdle());
+        ASSERT_TRUE(answer.has_value()) << press;
         EXPECT_EQ(*answer, press);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -78,7 +80,8 @@ TEST(DialogsTest, AWaitEndsWithTheFallbackWhenTheDialogGoesWithItsParent) {
         if (c.answeredFirst) dialog->actionButton()->click();
         parent.reset();
         // Before, the waiter never resumed: the dialog's finished call died with it.
-        ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); }));
+        ASSERT_TRUE(test::runUntilIdle());
+        ASSERT_TRUE(answer.has_value());
         EXPECT_FALSE(*answer);
         EXPECT_TRUE(task.isReady());
     }
@@ -134,7 +137,8 @@ TEST(DialogsTest, PromptTextYieldsNoneWhenCancelled) {
     auto* dialog = w.window.findChild<TextPromptDialog*>(QStringLiteral("prompt-dialog"));
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
-    ASSERT_TRUE(test::spinUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, std::nullopt);
 }
 

@@ -793,7 +793,7 @@ ChatSummaryPtr ChatList::renamed(const mx::Room& room, const Row& row, const For
 
 bool ChatList::strayCopy(const mx::Room& room, const std::optional<QString>& savedId) const {
     if (savedId && room.id() == *savedId) return false;
-    auto create = room.getState(kCreate);
+    const mx::EventPtr& create = room.createEvent();
     return create && create->senderId() == client_->userId() && savedFlagged(room);
 }
 
@@ -805,12 +805,21 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<QStri
 }
 
 std::optional<BridgeRoom> ChatList::portalOf(const mx::Room& room, std::optional<Row::Portal>& kept) const {
-    auto create = room.getState(kCreate);
+    // The same state as the reading was made with: nothing it read changed.
+    if (kept && kept->stateVersion == room.stateVersion()) return kept->bridge;
+    const mx::EventPtr& create = room.createEvent();
     if (kept && kept->create == create) {
-        if (!kept->byBot) return std::nullopt;
-        if (room.getState(mx::event_text::bridge, kept->stateKey) == kept->bridgeState) return kept->bridge;
+        if (!kept->byBot) {
+            kept->stateVersion = room.stateVersion();
+            return std::nullopt;
+        }
+        if (room.getState(mx::event_text::bridge, kept->stateKey) == kept->bridgeState) {
+            kept->stateVersion = room.stateVersion();
+            return kept->bridge;
+        }
     }
     Row::Portal fresh;
+    fresh.stateVersion = room.stateVersion();
     fresh.create = create;
     if (create)
         if (auto bot = core.bridges().ofBot(create->senderId())) {
@@ -839,7 +848,7 @@ ChatSummaryPtr ChatList::summary(const mx::Room& room, const std::optional<Bridg
     s->lastMessage = lastMessage(room, bridge, serviceMembers, veil, readings, nowMs);
     s->lastActivity = lastActivity(room, veil, readings);
     const bool ruleMuted = push_.ruleMuted(room);
-    s->unreadCount = unreadCount(room, veil, ruleMuted);
+    s->unreadCount = unreadCount(room, veil, ruleMuted, readings);
     s->mentionCount = room.highlightCount();
     const auto tags = room.tags();
     if (auto fav = tags.find(QStringLiteral("m.favourite")); fav != tags.end()) {
@@ -1225,13 +1234,68 @@ std::optional<LastMessage> ChatList::lastMessage(const mx::Room& room, const std
     last.kind = kept->kind;
     last.isMine = kept->isMine;
     last.text = kept->text;
-    last.senderName = core.names().nameOf(room.memberOrFallback(event->senderId()), room);
+    last.senderName = senderName(room, *event, readings ? &*kept : nullptr);
     last.status = lastStatus(room, *event, bridge, serviceMembers);
-    // A service line names people: read again each time.
     if (last.kind == MessageKind::telegramService)
-        if (auto target = client_->room(room.id()))
-            last.service = MessageMapper(mappingContextFor(core, target, bridge, nowMs)).service(*event);
+        last.service = serviceLine(room, *event, bridge, nowMs, readings ? &*kept : nullptr);
     return last;
+}
+
+ChatList::EventReading::NamesFrom ChatList::namesFrom(const mx::Room& room) {
+    Names& names = core.names();
+    return {room.stateVersion(), names.contactNamesShared(), names.telegramBookVersion()};
+}
+
+QString ChatList::senderName(const mx::Room& room, const mx::Event& event, EventReading* reading) {
+    Names& names = core.names();
+    std::vector<QString>* asked = names.askedInto();
+    // Only a build notes the names a row asked for.
+    if (!reading || !asked) return names.nameOf(room.memberOrFallback(event.senderId()), room);
+    EventReading::Sender now;
+    now.from = namesFrom(room);
+    if (const auto& was = reading->sender; was && was->from == now.from) {
+        asked->insert(asked->end(), was->asked.begin(), was->asked.end());
+        return was->name;
+    }
+    const std::size_t askedBefore = asked->size();
+    now.name = names.nameOf(room.memberOrFallback(event.senderId()), room);
+    // The book is read from its store at its first use.
+    now.from.bookVersion = names.telegramBookVersion();
+    now.asked.assign(asked->begin() + static_cast<std::ptrdiff_t>(askedBefore), asked->end());
+    reading->sender = now;
+    return now.name;
+}
+
+std::optional<TelegramService> ChatList::serviceLine(const mx::Room& room, const mx::Event& event,
+                                                     const std::optional<BridgeRoom>& bridge, qint64 nowMs,
+                                                     EventReading* reading) {
+    Names& names = core.names();
+    std::vector<QString>* asked = names.askedInto();
+    // A call line runs with the clock; only a build notes the names asked.
+    const bool keep = reading && asked && event.type() != QLatin1String(mx::event_type::callInvite);
+    EventReading::Service now;
+    if (keep) {
+        now.from = namesFrom(room);
+        now.direct = directOf(room).has_value();
+        now.me = client_->userId();
+        if (const auto& was = reading->service;
+            was && was->from == now.from && was->direct == now.direct && was->me == now.me) {
+            asked->insert(asked->end(), was->asked.begin(), was->asked.end());
+            return was->line;
+        }
+    }
+    auto target = client_->room(room.id());
+    if (!target) return std::nullopt;
+    const std::size_t askedBefore = asked ? asked->size() : 0;
+    auto line = MessageMapper(mappingContextFor(core, target, bridge, nowMs)).service(event);
+    if (keep) {
+        // The book is read from its store at its first use.
+        now.from.bookVersion = names.telegramBookVersion();
+        now.asked.assign(asked->begin() + static_cast<std::ptrdiff_t>(askedBefore), asked->end());
+        now.line = line;
+        reading->service = std::make_shared<const EventReading::Service>(std::move(now));
+    }
+    return line;
 }
 
 std::optional<QDateTime> ChatList::lastActivity(const mx::Room& room) {
@@ -1293,16 +1357,22 @@ MessageStatus ChatList::lastStatus(const mx::Room& room, const mx::Event& event,
 // ---------------------------------------------------------------- unread counts
 
 std::int64_t ChatList::unreadCount(const mx::Room& room) {
-    return unreadCount(room, core.names().veilOf(room), push_.ruleMuted(room));
+    return unreadCount(room, core.names().veilOf(room), push_.ruleMuted(room), nullptr);
 }
 
-std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted) {
+std::int64_t ChatList::unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted, RoomReadings* readings) {
     auto last = room.lastEvent();
     if (last && veil.before(*last)) return 0;
     const int n = room.notificationCount();
     if (!ruleMuted) {
         // Messages sent while the user was only invited count no notification on the server.
-        const int uncounted = incoming_.joinCountCorrection(room);
+        int uncounted = 0;
+        const std::uint64_t stamp = incoming_.joinCountsStamp();
+        if (!readings || readings->joinCountSettled != stamp) {
+            bool settled = false;
+            uncounted = incoming_.joinCountCorrection(room, &settled);
+            if (readings) readings->joinCountSettled = settled ? stamp : 0;
+        }
         return std::max(0, n + uncounted);
     }
     if (n == 0 && !room.hasNewMessages()) return 0;

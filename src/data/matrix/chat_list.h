@@ -138,6 +138,32 @@ private:
         MessageKind kind = MessageKind::text;
         bool isMine = false;
         QString text;
+        // What names are read from: the room's state (its members, its
+        // portal), the saved names and the Telegram contact book.
+        struct NamesFrom {
+            std::uint64_t stateVersion = 0;
+            std::shared_ptr<const std::map<QString, ContactName>> savedNames;
+            std::uint64_t bookVersion = 0;
+            bool operator==(const NamesFrom&) const = default;
+        };
+        // The sender's name and a service line, kept with what they were
+        // read from and the users whose saved names they asked for.
+        struct Sender {
+            NamesFrom from;
+            std::vector<QString> asked;
+            QString name;
+        };
+        std::optional<Sender> sender;
+        struct Service {
+            NamesFrom from;
+            // whether the room had a direct partner, and the own user
+            bool direct = false;
+            QString me;
+            std::vector<QString> asked;
+            std::optional<TelegramService> line;
+        };
+        // out of line: only a few rows show a service line
+        std::shared_ptr<const Service> service;
     };
     struct RoomReadings {
         // the room's last event and its time
@@ -150,6 +176,9 @@ private:
         mx::EventPtr shapeOf;
         bool offServer = false;
         bool edit = false;
+        // The join-count stamp at which the room was found to need no
+        // correction of its unread count (0: not found so).
+        std::uint64_t joinCountSettled = 0;
     };
     // A listed chat's row.
     struct Row {
@@ -169,6 +198,8 @@ private:
         // The portal reading of the room, kept while the room's create and
         // m.bridge events stay: read for every row of every build.
         struct Portal {
+            // the room's state version it was read at
+            std::uint64_t stateVersion = 0;
             mx::EventPtr create;
             // whether the creator is a bridge's bot, and that bridge's state key
             bool byBot = false;
@@ -254,9 +285,18 @@ private:
                                            const std::set<QString>& serviceMembers, const Veil& veil,
                                            RoomReadings* readings, qint64 nowMs);
     std::optional<QDateTime> lastActivity(const mx::Room& room, const Veil& veil, RoomReadings* readings);
+    EventReading::NamesFrom namesFrom(const mx::Room& room);
+    // The name of the sender of the row's last event; kept in reading (none:
+    // read each time) while what it is read from stays.
+    QString senderName(const mx::Room& room, const mx::Event& event, EventReading* reading);
+    // The service line of the row's last event; kept in reading (none: read
+    // each time) while what it names people from stays.
+    std::optional<TelegramService> serviceLine(const mx::Room& room, const mx::Event& event,
+                                               const std::optional<BridgeRoom>& bridge, qint64 nowMs,
+                                               EventReading* reading);
     MessageStatus lastStatus(const mx::Room& room, const mx::Event& event, const std::optional<BridgeRoom>& bridge,
                              const std::set<QString>& serviceMembers) const;
-    std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted);
+    std::int64_t unreadCount(const mx::Room& room, const Veil& veil, bool ruleMuted, RoomReadings* readings);
     bool standInPending(const mx::Room& room) const;
     // Whether the room's last event cannot stand for the chat by itself.
     static bool wantsStandIn(const mx::Room& room, const Veil& veil);

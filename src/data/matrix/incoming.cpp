@@ -104,6 +104,7 @@ void Incoming::forget() {
     quietInvites_.clear();
     joinCounts_.clear();
     lookedThrough_.clear();
+    ++joinCountsStamp_;
 }
 
 void Incoming::close() {
@@ -121,7 +122,7 @@ void Incoming::afterSync(const mx::SyncUpdate& update) {
     hadSync_ = true;
     for (const auto& room : update.leave) {
         joinCounts_.erase(room.roomId);
-        lookedThrough_.erase(room.roomId);
+        if (lookedThrough_.erase(room.roomId)) ++joinCountsStamp_;
     }
     const QString uid = client_->userId();
     std::set<QString> picked;
@@ -333,6 +334,7 @@ const Incoming::JoinCount* Incoming::setJoinCount(const mx::Room& room, const mx
     jc.inviteTs = inviteCorrection;
     jc.readSinceJoin = inv.read;
     const JoinCount* kept = &(joinCounts_[room.id()] = std::move(jc));
+    ++joinCountsStamp_;
     allChatsChanged();
     return kept;
 }
@@ -357,7 +359,8 @@ const Incoming::JoinCount* Incoming::joinCountOf(const QString& roomId) const {
     return it == joinCounts_.end() ? nullptr : &it->second;
 }
 
-int Incoming::joinCountCorrection(const mx::Room& room) {
+int Incoming::joinCountCorrection(const mx::Room& room, bool* settled) {
+    if (settled) *settled = false;
     auto it = joinCounts_.find(room.id());
     if (it == joinCounts_.end()) {
         if (lookedThrough_.insert(room.id()).second && room.hasNewMessages())
@@ -365,6 +368,8 @@ int Incoming::joinCountCorrection(const mx::Room& room) {
                 lookQueue_.push_back(std::move(target));
                 if (!looking_) core.tasks().spawn(lookThroughQueue());
             }
+        // Only a new correction (or the room looked through again) changes the answer.
+        if (settled) *settled = true;
         return 0;
     }
     JoinCount& jc = it->second;

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -99,7 +100,12 @@ public:
     // What the chat list adds to the room's server count (the list shows at
     // least 0). May drop a count that was read, or queue one look through
     // the stored history; never signals a change itself.
-    int joinCountCorrection(const mx::Room& room);
+    // settled, when given, tells whether the answer is 0 for as long as
+    // joinCountsStamp() stays (the room was looked through and holds none).
+    int joinCountCorrection(const mx::Room& room, bool* settled = nullptr);
+    // Changes whenever a room may come to hold a correction, or is to be
+    // looked through again.
+    std::uint64_t joinCountsStamp() const { return joinCountsStamp_; }
     const JoinCount* joinCountOf(const QString& roomId) const;
     // Over a room's events (oldest first): none unless the newest own
     // membership is a join that followed an invitation.
@@ -152,6 +158,7 @@ private:
     std::set<QString> quietInvites_;
     std::map<QString, JoinCount> joinCounts_;
     TextSet lookedThrough_;
+    std::uint64_t joinCountsStamp_ = 1;
     std::deque<mx::RoomPtr> lookQueue_;
     bool looking_ = false;
     // The last announcement still waiting for history, by its turn number.

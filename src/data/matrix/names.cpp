@@ -92,12 +92,14 @@ const TelegramContactBook& Names::telegramBook() {
         TelegramContactBook book;
         if (!userId.isEmpty() && core.contactsStore) book = core.contactsStore->initial(userId);
         telegramBook_.emplace(userId, std::move(book));
+        ++telegramBookVersion_;
     }
     return telegramBook_->second;
 }
 
 void Names::forgetTelegramBook() {
     telegramBook_.reset();
+    ++telegramBookVersion_;
 }
 
 namespace {
@@ -122,6 +124,7 @@ QCoro::Task<void> Names::useTelegramBook(TelegramContactBook book) {
     const QString userId = client_->userId();
     if (userId.isEmpty() || book == telegramBook()) co_return;
     telegramBook_.emplace(userId, book);
+    ++telegramBookVersion_;
     if (core.hasChatsChanged()) core.chatsChanged().add(std::nullopt);
     tellChanged();
     bookChanges_.emit(std::monostate{});

@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,6 +99,8 @@ public:
 
     // The Telegram contact book of the signed-in user (read from its store once).
     const TelegramContactBook& telegramBook();
+    // Changes whenever the book held changes (a new one, or none).
+    std::uint64_t telegramBookVersion() const { return telegramBookVersion_; }
     // Installs a newly fetched book: titles and senders are rebuilt and the
     // book is saved. Nothing happens for a book equal to the current one.
     QCoro::Task<void> useTelegramBook(TelegramContactBook book);
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<const std::map<QString, ContactName>> contactNames_ =
         std::make_shared<const std::map<QString, ContactName>>();
     std::optional<std::pair<QString, TelegramContactBook>> telegramBook_;
+    std::uint64_t telegramBookVersion_ = 0;
     EventStream<std::monostate> changes_;
     EventStream<std::monostate> bookChanges_;
     // messages hidden during this run

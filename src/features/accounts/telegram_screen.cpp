@@ -20,6 +20,7 @@
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/link_opener.h"
+#include "widgets/page_rebuild.h"
 #include "widgets/settings_kit.h"
 #include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
@@ -107,6 +108,7 @@ bool offersStickers(const ChatService& service) {
 TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("telegram-screen"));
+    rebuild_ = new PageRebuild(this, [this] { rebuild(); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("telegramTitle"), this);
@@ -142,25 +144,20 @@ TelegramScreen::TelegramScreen(ProviderContainer& container, QWidget* parent)
     }
     model_ = std::make_unique<TelegramAccountModel>(std::move(uses));
     // A change often comes from a tap on a row of the body a rebuild replaces: on the next turn.
-    model_->onChanged = [this] { scheduleRebuild(); };
+    model_->onChanged = [this] { rebuild_->later(); };
     countriesWatch_ = container.listen<AsyncValue<Countries>>(
         countriesProvider,
         [this](const AsyncValue<Countries>& value) {
             countries_ = value.valueOr({});
-            if (model_) scheduleRebuild();
+            if (model_) rebuild_->later();
         },
         true);
-    rebuild();
+    rebuild_->now();
 }
 
 TelegramScreen::~TelegramScreen() {
     // The model's work stops before the widgets it would touch go.
     model_.reset();
-}
-
-void TelegramScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) rebuild();
 }
 
 void TelegramScreen::openStickers() {
@@ -191,14 +188,7 @@ QCoro::Task<void> TelegramScreen::openLogin(TelegramStep step, QString phone) {
     co_await std::move(waiting);
 }
 
-void TelegramScreen::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-}
-
 void TelegramScreen::rebuild() {
-    rebuildPending_ = false;
     if (!model_) return;
     auto* list = new GroupedList(scaffold_);
     switch (model_->body()) {

@@ -22,6 +22,7 @@
 namespace tolm {
 
 class GroupedScaffold;
+class PageRebuild;
 class ProviderContainer;
 
 class TelegramScreen : public QWidget {
@@ -32,12 +33,8 @@ public:
 
     TelegramAccountModel& model() { return *model_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
-    void scheduleRebuild();
     QWidget* intro();
     QWidget* account(const BridgeStatus& status);
     QWidget* otherAccount(const BridgeLogin& login);
@@ -52,7 +49,7 @@ private:
     std::unique_ptr<TelegramAccountModel> model_;
     Countries countries_;
     Subscription countriesWatch_;
-    bool rebuildPending_ = false;
+    PageRebuild* rebuild_ = nullptr;
 };
 
 } // namespace tolm

@@ -7,6 +7,7 @@
 #include "l10n/app_localizations.h"
 #include "widgets/busy_ring.h"
 #include "widgets/chat_pane.h"
+#include "widgets/page_rebuild.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
 #include "widgets/settings_kit.h"
@@ -25,6 +26,7 @@ TelegramStickersScreen::TelegramStickersScreen(ProviderContainer& container,
                                                std::shared_ptr<StickerPanelSource> source, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("telegram-stickers-screen"));
+    rebuild_ = new PageRebuild(this, [this] { rebuild(); });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new GroupedScaffold(AppLocalizations::of(this).text("telegramStickersTitle"), this);
@@ -38,8 +40,8 @@ TelegramStickersScreen::TelegramStickersScreen(ProviderContainer& container,
                          : std::make_shared<ServiceStickerSource>(uses.service, container.read(clockProvider));
     model_ = std::make_unique<TelegramStickersModel>(std::move(uses));
     // A change often comes from a tap on a row a rebuild replaces: on the next turn.
-    model_->onChanged = [this] { scheduleRebuild(); };
-    rebuild();
+    model_->onChanged = [this] { rebuild_->later(); };
+    rebuild_->now();
 }
 
 TelegramStickersScreen::~TelegramStickersScreen() {
@@ -47,19 +49,7 @@ TelegramStickersScreen::~TelegramStickersScreen() {
     model_.reset();
 }
 
-void TelegramStickersScreen::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) rebuild();
-}
-
-void TelegramStickersScreen::scheduleRebuild() {
-    if (rebuildPending_) return;
-    rebuildPending_ = true;
-    QMetaObject::invokeMethod(this, [this] { rebuild(); }, Qt::QueuedConnection);
-}
-
 void TelegramStickersScreen::rebuild() {
-    rebuildPending_ = false;
     if (!model_) return;
     const Theme& theme = Theme::of(this);
     switch (model_->body()) {

@@ -18,6 +18,7 @@
 namespace tolm {
 
 class GroupedScaffold;
+class PageRebuild;
 class ProviderContainer;
 class StickerPanelSource;
 
@@ -31,17 +32,13 @@ public:
 
     TelegramStickersModel& model() { return *model_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void rebuild();
-    void scheduleRebuild();
     QWidget* loaded();
 
     GroupedScaffold* scaffold_ = nullptr;
     std::unique_ptr<TelegramStickersModel> model_;
-    bool rebuildPending_ = false;
+    PageRebuild* rebuild_ = nullptr;
 };
 
 } // namespace tolm

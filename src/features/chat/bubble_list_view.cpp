@@ -22,6 +22,10 @@
 namespace tolm::bubble {
 namespace {
 
+// The time the rows' motion is read at: only spans between two readings
+// count, so a reading in UTC does (without the local zone's look-up).
+QDateTime bubbleMotionNow() { return QDateTime::currentDateTimeUtc(); }
+
 // A scroll bar that paints only when what it shows changed: a longer list
 // whose thumb stands where it stood (a long chat at its newest end) costs no
 // paint.
@@ -65,6 +69,10 @@ BubbleListView::BubbleListView(QWidget* parent) : QAbstractScrollArea(parent), c
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
+    // Every paint fills what it paints with the chat's background first, so
+    // Qt need not fill the viewport (or what lies under it) beforehand.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setSpoilerReveals(&SpoilerReveals::shared());
 }
 
@@ -757,7 +765,7 @@ void BubbleListView::repaintRows() {
     }
     const auto firstBelow = std::upper_bound(tops_.begin() + 1, tops_.begin() + std::ptrdiff_t(count) + 1,
                                              double(scroll));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = bubbleMotionNow();
     for (auto i = std::size_t(firstBelow - (tops_.begin() + 1)); i < count && tops_[i] <= scroll + height; ++i) {
         const MessageRow* row = messageRowAt(i);
         if (!row || !((dy != 0 && row->paintsByPlace(*theme)) || row->animating(now)))
@@ -803,7 +811,7 @@ void BubbleListView::paintEvent(QPaintEvent* event) {
             changedFrom_ = SIZE_MAX;
     }
     const double bottom = scroll + viewport()->height();
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = bubbleMotionNow();
     // Only the rows in view are painted; rows that went far out of view
     // (tracked as a held range, so a long list costs nothing per frame) give
     // back their text layouts.

@@ -19,6 +19,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QPen>
@@ -54,8 +55,22 @@ constexpr double kPreviewSmall = 48;  // a link preview's small picture
 constexpr double kPreviewGap = 10;
 constexpr double kPreviewPictureTop = 6;
 
+// Widths of short texts (times, counts, names) are kept by style: every row
+// built or painted measures the same few of them again.
 double textWidth(const TextStyle& style, const QString& text) {
-    return QFontMetricsF(style.font()).horizontalAdvance(text);
+    constexpr qsizetype kKeptLength = 48;
+    constexpr qsizetype kKeptWidths = 4096;
+    if (text.size() > kKeptLength) return QFontMetricsF(style.font()).horizontalAdvance(text);
+    thread_local QHash<QString, double> kept;
+    QString key = style.family;
+    key += QChar(0x1f) + QString::number(style.size.value_or(-1)) + QChar(0x1f) + QString::number(style.weight)
+           + QChar(0x1f) + QString::number(style.letterSpacing) + QChar(style.tabularFigures ? u'1' : u'0')
+           + style.fallback.join(QChar(0x1e)) + QChar(0x1f) + text;
+    if (const auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    const double width = QFontMetricsF(style.font()).horizontalAdvance(text);
+    if (kept.size() >= kKeptWidths) kept.clear();
+    kept.insert(key, width);
+    return width;
 }
 
 QString elided(const TextStyle& style, const QString& text, double width) {

@@ -320,6 +320,10 @@ ChatListScreen::ChatListScreen(ProviderContainer& container, ChatListOptions opt
             pullRow_->hide();
         }
         telegramWatch_ = telegramFolders_->changes().listen([this](const QString&) { rebuild(); });
+        // Folders changed on the phone meanwhile show when the app comes back.
+        connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationActive && telegramFolders_) telegramFolders_->resumed();
+        });
         telegramBridge_ = container_.read(telegramProvider);
         bridgeWatch_ = telegramBridge_->changes().listen([this](const BridgeView&) { rebuild(); });
     }

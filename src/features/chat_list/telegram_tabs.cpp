@@ -153,6 +153,12 @@ const TelegramFolders& TelegramFoldersHub::of(const QString& account) const {
 
 void TelegramFoldersHub::refresh(const QString& account, bool now) { tasks_.spawn(refreshed(account, now)); }
 
+void TelegramFoldersHub::resumed() {
+    std::vector<QString> accounts;
+    for (const auto& [account, at] : askedAt_) accounts.push_back(account);
+    for (const QString& account : accounts) refresh(account);
+}
+
 QCoro::Task<void> TelegramFoldersHub::refreshed(QString account, bool now) {
     // No folders where the service does not fetch them.
     if (!service_->offers(ChatGroup::telegramFolderLists)) co_return;

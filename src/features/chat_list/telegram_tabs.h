@@ -107,6 +107,9 @@ public:
     EventStream<QString>& changes() { return changes_; }
     void refresh(const QString& account, bool now = false);
     QCoro::Task<void> refreshed(QString account, bool now);
+    // The app came to the front: every account asked before is asked again,
+    // each at most once a minute.
+    void resumed();
 
 private:
     std::shared_ptr<ChatService> service_;

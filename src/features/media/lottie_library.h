@@ -75,6 +75,9 @@ public:
     int kept() const { return int(entries_.size()); }
     // Parses in flight or waiting.
     int pending() const { return int(asked_.size()); }
+    // Blocks until the parse on the worker, if any, has ended; its answer
+    // then waits on this thread's event loop.
+    void awaitParser() { worker_.drain(); }
 
 private:
     struct Entry {

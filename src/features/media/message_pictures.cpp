@@ -61,6 +61,11 @@ bool MessagePictures::decoding(const QString& eventId, QSize size) const {
     return decoding_.contains(keyOf(eventId, size));
 }
 
+void MessagePictures::awaitDecoder() {
+    if (decoder_)
+        decoder_->drain();
+}
+
 void MessagePictures::startDecode(const QString& eventId, QSize size, const QByteArray& bytes) {
     const QString key = keyOf(eventId, size);
     if (decoding_.contains(key))

@@ -40,6 +40,9 @@ public:
     // dropped when it ends instead of filling the cache.
     void release(const QString& eventId);
     bool decoding(const QString& eventId, QSize size) const;
+    // Blocks until the decode on the worker, if any, has ended; its answer
+    // then waits on this thread's event loop.
+    void awaitDecoder();
 
     static constexpr qint64 kDecodedBytes = 96LL * 1024 * 1024;
     // Loads whatever the policy says (a tap on the placeholder).

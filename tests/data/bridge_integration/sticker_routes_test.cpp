@@ -8,6 +8,7 @@
 #include "data/bridges/telegram_sticker_routes.h"
 #include "matrix_client/http_client.h"
 #include "support/failure_of.h"
+#include "telegram_client_live.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -24,29 +25,15 @@ using namespace std::chrono_literals;
 const QString kFirst = QStringLiteral("777000111");
 const QString kSecond = QStringLiteral("777000222");
 
-class StickerRoutesLive : public HomeserverTest {
+class StickerRoutesLive : public TelegramClientLive {
 protected:
-    void SetUp() override {
-        HomeserverTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
-        user = hs().registerUser(QStringLiteral("st"));
-        fake->setLogins(QStringLiteral("telegram"), user.userId,
-                        json::array({{{"id", kFirst.toStdString()}}, {{"id", kSecond.toStdString()}}}), true);
-        telegram = std::make_unique<TelegramBridgeClient>(
-            [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
-            std::make_shared<mx::QtHttpClient>(), fake->bridgeBase(QStringLiteral("telegram")), 20s);
-    }
-
-    std::unique_ptr<FakeBridge> fake;
-    HomeserverUser user;
-    std::unique_ptr<TelegramBridgeClient> telegram;
+    StickerRoutesLive() : TelegramClientLive(QStringLiteral("st"), {kFirst, kSecond}) {}
 };
 
 TEST_F(StickerRoutesLive, EachAccountsSetsMergeIntoTheOfferedList) {
     const qint64 seq = fake->lastRequest();
-    const TelegramStickerSets first = run(telegramStickerSets(*telegram, kFirst));
-    const TelegramStickerSets second = run(telegramStickerSets(*telegram, kSecond));
+    const TelegramStickerSets first = run(telegramStickerSets(*client, kFirst));
+    const TelegramStickerSets second = run(telegramStickerSets(*client, kSecond));
     const json sent = fake->requests(seq).at(0);
     EXPECT_EQ(sent["method"], "GET");
     EXPECT_EQ(sent["path"], "/api/telegram/v3/vantor/sticker_sets");
@@ -62,13 +49,13 @@ TEST_F(StickerRoutesLive, EachAccountsSetsMergeIntoTheOfferedList) {
                                              QStringLiteral("PixelCats")}));
     EXPECT_FALSE(merged.premium) << "the first account's flag";
 
-    const TelegramStickerSets byDefault = run(telegramStickerSets(*telegram, std::nullopt));
+    const TelegramStickerSets byDefault = run(telegramStickerSets(*client, std::nullopt));
     EXPECT_EQ(byDefault, first) << "no account named: the first login";
-    EXPECT_EQ(run(telegramEmojiGroups(*telegram)).size(), 2u);
+    EXPECT_EQ(run(telegramEmojiGroups(*client)).size(), 2u);
 }
 
 TEST_F(StickerRoutesLive, RefusalsOfTheStickerRoutes) {
-    EXPECT_EQ(failureOf(telegramStickerSets(*telegram, QStringLiteral("999"))).error(), ChatError::telegramNoAccount)
+    EXPECT_EQ(failureOf(telegramStickerSets(*client, QStringLiteral("999"))).error(), ChatError::telegramNoAccount)
         << "an account the bridge does not know";
     const struct {
         json rule;
@@ -84,10 +71,10 @@ TEST_F(StickerRoutesLive, RefusalsOfTheStickerRoutes) {
         json rule = c.rule;
         rule["path"] = "/api/telegram/v3/vantor/sticker_sets";
         fake->inject(rule);
-        EXPECT_EQ(failureOf(telegramStickerSets(*telegram, kFirst)).error(), c.kind) << c.rule.dump();
+        EXPECT_EQ(failureOf(telegramStickerSets(*client, kFirst)).error(), c.kind) << c.rule.dump();
     }
     fake->inject({{"path", "/api/telegram/v3/vantor/emoji_groups"}, {"status", 501}});
-    EXPECT_TRUE(run(telegramEmojiGroups(*telegram)).empty()) << "a bridge without the route";
+    EXPECT_TRUE(run(telegramEmojiGroups(*client)).empty()) << "a bridge without the route";
 }
 
 TEST_F(StickerRoutesLive, TheInstagramBridgeTakesAMediaRequest) {

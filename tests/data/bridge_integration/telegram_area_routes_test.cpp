@@ -9,6 +9,7 @@
 #include "data/bridges/telegram_poll_routes.h"
 #include "matrix_client/http_client.h"
 #include "support/failure_of.h"
+#include "telegram_client_live.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -25,24 +26,9 @@ using namespace std::chrono_literals;
 const QString kRoom = QStringLiteral("!portal:localhost");
 const QString kLogin = QStringLiteral("777000222");
 
-class TelegramAreaRoutesLive : public HomeserverTest {
+class TelegramAreaRoutesLive : public TelegramClientLive {
 protected:
-    void SetUp() override {
-        HomeserverTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
-        user = hs().registerUser(QStringLiteral("ta"));
-        fake->setLogins(QStringLiteral("telegram"), user.userId, json::array({{{"id", kLogin.toStdString()}}}), true);
-        client = std::make_unique<TelegramBridgeClient>(
-            [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
-            std::make_shared<mx::QtHttpClient>(), fake->bridgeBase(QStringLiteral("telegram")), 20s);
-    }
-
-    void injectAt(const char* route, json rule, const char* method = nullptr) const {
-        rule["path"] = std::string("/api/telegram/v3/vantor/") + route;
-        if (method) rule["method"] = method;
-        fake->inject(rule);
-    }
+    TelegramAreaRoutesLive() : TelegramClientLive(QStringLiteral("ta"), {kLogin}) {}
     // The last request the fake saw.
     json lastSeen(qint64 since) const {
         const json seen = fake->requests(since);
@@ -52,10 +38,6 @@ protected:
         return json::array({json::array({"user_id", user.userId.toStdString()}),
                             json::array({"login_id", kLogin.toStdString()})});
     }
-
-    std::unique_ptr<FakeBridge> fake;
-    HomeserverUser user;
-    std::unique_ptr<TelegramBridgeClient> client;
 };
 
 TEST_F(TelegramAreaRoutesLive, ChatsLinksAndTopics) {

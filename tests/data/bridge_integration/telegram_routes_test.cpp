@@ -6,6 +6,7 @@
 #include "data/bridges/telegram_bridge_client.h"
 #include "matrix_client/http_client.h"
 #include "support/failure_of.h"
+#include "telegram_client_live.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -22,27 +23,9 @@ using namespace std::chrono_literals;
 const QString kRoom = QStringLiteral("!portal:localhost");
 const QString kLogin = QStringLiteral("777000111");
 
-class TelegramRoutesLive : public HomeserverTest {
+class TelegramRoutesLive : public TelegramClientLive {
 protected:
-    void SetUp() override {
-        HomeserverTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
-        user = hs().registerUser(QStringLiteral("tr"));
-        fake->setLogins(QStringLiteral("telegram"), user.userId, json::array({{{"id", kLogin.toStdString()}}}), true);
-        client = std::make_unique<TelegramBridgeClient>(
-            [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
-            std::make_shared<mx::QtHttpClient>(), fake->bridgeBase(QStringLiteral("telegram")), 20s);
-    }
-
-    void injectAt(const char* route, json rule) const {
-        rule["path"] = std::string("/api/telegram/v3/vantor/") + route;
-        fake->inject(rule);
-    }
-
-    std::unique_ptr<FakeBridge> fake;
-    HomeserverUser user;
-    std::unique_ptr<TelegramBridgeClient> client;
+    TelegramRoutesLive() : TelegramClientLive(QStringLiteral("tr"), {kLogin}) {}
 };
 
 TEST_F(TelegramRoutesLive, TheFakesAnswersAreWhatTheClientReads) {

@@ -6,6 +6,7 @@
 #include "data/bridges/telegram_story_routes.h"
 #include "matrix_client/http_client.h"
 #include "support/failure_of.h"
+#include "telegram_client_live.h"
 #include "support/fake_bridge.h"
 #include "support/homeserver.h"
 #include "support/run_task.h"
@@ -25,29 +26,20 @@ using namespace std::chrono_literals;
 const QString kLogin = QStringLiteral("777000111");
 const std::int64_t kPeer = 700000001;
 
-class StoryRoutesLive : public HomeserverTest {
+class StoryRoutesLive : public TelegramClientLive {
 protected:
+    StoryRoutesLive() : TelegramClientLive(QStringLiteral("st"), {kLogin}) {}
     void SetUp() override {
-        HomeserverTest::SetUp();
+        TelegramClientLive::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        fake = FakeBridge::start(hs(), FakeBridge::Options{.portals = false});
-        user = hs().registerUser(QStringLiteral("st"));
-        fake->setLogins(QStringLiteral("telegram"), user.userId, json::array({{{"id", kLogin.toStdString()}}}), true);
-        client = std::make_unique<TelegramBridgeClient>(
-            [t = user.login.accessToken] { return std::optional<QString>(t); }, [u = user.userId] { return u; },
-            std::make_shared<mx::QtHttpClient>(), fake->bridgeBase(QStringLiteral("telegram")), 20s);
         routes = std::make_unique<TelegramStoryRoutes>(*client, StoryRouteSetup{folder.path(), [] { return true; }, nullptr});
     }
 
     void injectAt(const char* route, json rule) const {
-        rule["path"] = std::string("/api/telegram/v3/vantor/stories/") + route;
-        fake->inject(rule);
+        TelegramClientLive::injectAt(std::string("stories/") + route, std::move(rule));
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<FakeBridge> fake;
-    HomeserverUser user;
-    std::unique_ptr<TelegramBridgeClient> client;
     std::unique_ptr<TelegramStoryRoutes> routes;
 };
 

@@ -7,6 +7,7 @@
 #include "data/chat_service.h"
 #include "support/not_built.h"
 #include "data/providers.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,8 @@ TEST(BridgeProviders, EachControllerAsksItsOwnBridge) {
         ProviderContainer container({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service))});
         auto controller = container.read(*bridgeProviderOf(c.network));
         ASSERT_TRUE(controller);
-        EXPECT_TRUE(spinUntil([&] { return controller->view().status || controller->view().error; }, 2000));
+        EXPECT_TRUE(test::runUntilIdle());
+        EXPECT_TRUE(controller->view().status || controller->view().error);
         EXPECT_EQ(controller->view().status, c.status) << chatNetworkName(c.network).toStdString();
         EXPECT_EQ(controller->view().error, c.error) << chatNetworkName(c.network).toStdString();
         EXPECT_EQ(service->whoami.asked, std::vector<ChatNetwork>{c.network});

@@ -6,6 +6,7 @@
 #include "data/bridges/instagram_tunnel_rig.h"
 #include "data/chat_exception.h"
 #include "support/failure_of.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 #include <QUrlQuery>
@@ -149,7 +150,9 @@ TEST(InstagramTunnelTest, SignedOutOrWithoutAChatHostNothingIsAsked) {
     auto nowhere = tunnelTo(QString());
     EXPECT_EQ(test::failureOf(nowhere->open(QStringLiteral("www.instagram.com"), 443)).error(),
               ChatError::instagramUnavailable);
-    test::spinUntil([] { return false; }, 50);
+    // Both were refused before anything was sent: what is in flight now is
+    // all there is.
+    EXPECT_TRUE(test::runUntilIdle());
     EXPECT_TRUE(host.requests().empty());
 }
 

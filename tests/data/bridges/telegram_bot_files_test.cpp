@@ -5,6 +5,7 @@
 #include "data/bridges/telegram_bot_files.h"
 #include "data/chat_exception.h"
 #include "support/gate.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "support/temp_home.h"
 
@@ -146,7 +147,8 @@ TEST_F(TelegramBotFilesTest, TwoAskersOfOneFileShareOneDownload) {
     EXPECT_EQ(files.running(), 2u);
     ASSERT_EQ(gates.size(), 2u);
     for (Gate& gate : gates) gate.open();
-    ASSERT_TRUE(spinUntil([&] { return got.size() == 2 && other.size() == 1; }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(got.size() == 2 && other.size() == 1);
     EXPECT_EQ(got[0], bytes);
     EXPECT_EQ(got[1], bytes);
     EXPECT_EQ(other[0], bytes);
@@ -199,7 +201,8 @@ TEST(TelegramBotFilesEnd, AskersWaitingWhenTheFilesGoEndCancelled) {
     }(files->inlineThumb(QStringLiteral("1"), QStringLiteral("2"), std::nullopt), cancelled, ended);
     files.reset();
     gate.open();
-    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(ended);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(QFile::exists(QDir(cache.path()).filePath(QStringLiteral("inline/MQ_Mg"))));
 }

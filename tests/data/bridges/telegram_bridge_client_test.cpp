@@ -68,10 +68,11 @@ TEST(BridgeClientEndTest, ARequestOutWhenTheClientGoesEndsCancelled) {
             }
             end = true;
         }(client->markDialogUnread(kRoom, kLogin, true), ended, cancelled);
-        ASSERT_TRUE(mx::test::spinUntil([&] { return http->heldCount() == 1; }, 2000));
+        ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount() == 1; }, 2000));
         client.reset();
         http->release();
-        EXPECT_TRUE(mx::test::spinUntil([&] { return ended; }, 2000)) << "the wait never ends";
+        EXPECT_TRUE(mx::test::runUntilIdle());
+        EXPECT_TRUE(ended) << "the wait never ends";
         EXPECT_TRUE(cancelled);
     }
 }

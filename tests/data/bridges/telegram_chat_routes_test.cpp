@@ -22,14 +22,7 @@ class TelegramChatRoutesTest : public TelegramRoutesRig {};
 TEST_F(TelegramChatRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
     const TelegramPeerRef ann{QStringLiteral("5"), std::nullopt, std::nullopt};
     const TelegramPeerRef bob{std::nullopt, QStringLiteral("@b:hs.test"), QStringLiteral("bob")};
-    struct Case {
-        const char* name;
-        QString route;
-        std::optional<QString> login;
-        std::function<void()> call;
-        Json body;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PostCase> cases = {
         {"a channel with a description and members", QStringLiteral("chats/create"), kLogin,
          [&] { run(chats::create(client, TelegramNewChat::channel, QStringLiteral("News"), QStringLiteral("All of it"), kLogin, {ann, bob})); },
          {{"kind", "channel"}, {"title", "News"}, {"about", "All of it"},
@@ -57,14 +50,7 @@ TEST_F(TelegramChatRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
          {{"room_id", "!tg:hs.test"}, {"title", "T"}, {"closed", false}}},
     };
     http->onJson("POST", QStringLiteral("/vantor/*"), {{"kind", "group"}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.call();
-        const auto sent = last("POST", c.route);
-        EXPECT_EQ(bodyOf(sent), c.body);
-        EXPECT_EQ(queryOf(sent), expectedQuery(c.login));
-        EXPECT_EQ(header(sent, "Authorization"), QByteArray("Bearer tok"));
-    }
+    expectPosts(cases);
 }
 
 TEST_F(TelegramChatRoutesTest, TheCreateAndJoinAnswersAreReadTolerantly) {

@@ -40,14 +40,7 @@ TEST_F(TelegramCommentRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
         sixty << QStringLiteral("$p%1").arg(i);
         if (i < 50) fifty.push_back("$p" + std::to_string(i));
     }
-    struct Case {
-        const char* name;
-        QString route;
-        std::optional<QString> login;
-        std::function<void()> call;
-        Json body;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PostCase> cases = {
         {"counters of the first 50 posts", QStringLiteral("posts/counters"), kLogin,
          [&] { run(comments::postCounters(client, kRoom, sixty, kLogin)); },
          {{"room_id", "!chan:hs.test"}, {"event_ids", fifty}}},
@@ -85,13 +78,7 @@ TEST_F(TelegramCommentRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
     Json any = kPage;
     any["comment"] = kMade["comment"];
     http->onJson("POST", QStringLiteral("/vantor/*"), any);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.call();
-        const auto sent = last("POST", c.route);
-        EXPECT_EQ(bodyOf(sent), c.body);
-        EXPECT_EQ(queryOf(sent), expectedQuery(c.login));
-    }
+    expectPosts(cases);
 }
 
 TEST_F(TelegramCommentRoutesTest, TheAnswersAreReadOrFailClearly) {

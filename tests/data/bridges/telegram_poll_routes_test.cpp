@@ -34,14 +34,7 @@ class TelegramPollRoutesTest : public TelegramRoutesRig {};
 
 TEST_F(TelegramPollRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
     const Json poll = {{"question", "Tea?"}, {"answers", {"Yes", "No"}}, {"multiple", false}};
-    struct Case {
-        const char* name;
-        QString route;
-        std::optional<QString> login;
-        std::function<void()> call;
-        Json body;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<PostCase> cases = {
         {"voters of the first page: no offset key", QStringLiteral("polls/voters"), kLogin,
          [&] { run(polls::voters(client, kRoom, kPoll, kLogin, 50, std::nullopt, QStringLiteral("1"))); },
          {{"room_id", "!tg:hs.test"}, {"event_id", "$poll"}, {"option", "1"}, {"limit", 50}}},
@@ -69,13 +62,7 @@ TEST_F(TelegramPollRoutesTest, EachRouteSendsItsBodyUnderTheLogin) {
          {{"room_id", "!tg:hs.test"}, {"event_id", "$poll"}, {"options", Json::array()}}},
     };
     http->onJson("POST", QStringLiteral("/vantor/*"), {{"event_id", "$poll"}, {"voters", Json::array()}});
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.call();
-        const auto sent = last("POST", c.route);
-        EXPECT_EQ(bodyOf(sent), c.body);
-        EXPECT_EQ(queryOf(sent), expectedQuery(c.login));
-    }
+    expectPosts(cases);
 }
 
 TEST_F(TelegramPollRoutesTest, VotersPagesAreReadOrFailClearly) {

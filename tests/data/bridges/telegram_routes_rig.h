@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -79,6 +80,27 @@ protected:
         std::vector<std::pair<QString, QString>> out = {{QStringLiteral("user_id"), QStringLiteral("@me:hs.test")}};
         if (login) out.emplace_back(QStringLiteral("login_id"), *login);
         return out;
+    }
+
+    // One row of a table of POST routes: the call, and what its request carries.
+    struct PostCase {
+        const char* name;
+        QString route;
+        std::optional<QString> login;  // none: the bridge's default login
+        std::function<void()> call;
+        Json body;
+    };
+    // Makes each row's call and checks the request it sent: its body, the
+    // query (user_id first, then the login when one was given) and the token.
+    void expectPosts(const std::vector<PostCase>& cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            c.call();
+            const auto sent = last("POST", c.route);
+            EXPECT_EQ(bodyOf(sent), c.body);
+            EXPECT_EQ(queryOf(sent), expectedQuery(c.login));
+            EXPECT_EQ(header(sent, "Authorization"), QByteArray("Bearer tok"));
+        }
     }
 
     std::shared_ptr<mx::test::FakeHttpClient> http = std::make_shared<mx::test::FakeHttpClient>();

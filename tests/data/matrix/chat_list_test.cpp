@@ -92,7 +92,8 @@ struct Rig {
         core().noteChatsKnown();
         core().chatsChanged().add(std::nullopt);
     }
-    // Lets background look-ups finish.
+    // Lets background look-ups finish. The client has no scripted server:
+    // what it asks goes out on the network stack, so real time bounds it.
     template <class Pred>
     bool until(Pred pred) {
         return mx::test::spinUntil(pred, 5000);
@@ -640,6 +641,11 @@ TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
                        .arg(QString::fromUtf8(QUrl::toPercentEncoding(borisRoom))),
                    {{"chunk", json::array({message(QStringLiteral("$yes"), kMe, "Yes, 10 am", 5500)})},
                     {"start", "p1"}});
+    // The rows come as the reaction's page of history arrives: each list
+    // told wakes the wait.
+    Told<ChatRows> first;
+    auto firstFeed = f.service->chatList().watchChats();
+    auto firstSub = firstFeed->listen(first.listener());
     f.sync(syncAnswer(rooms({annaJoined, borisJoined})));
     const auto settled = [](const ChatRows& rows) {
         std::map<QString, std::pair<QString, QDateTime>> out;
@@ -651,8 +657,10 @@ TEST_F(ChatListHistory, TheFirstListAfterARestartShowsTheStoredNewestMessages) {
         {annaRoom, {QStringLiteral("Tell me more"), QDateTime::fromMSecsSinceEpoch(5000)}},
         {borisRoom, {QStringLiteral("Yes, 10 am"), QDateTime::fromMSecsSinceEpoch(5500)}},
     };
-    ASSERT_TRUE(spinUntil([&] { return settled(*f.parts().chatList.chats()) == right; }))
+    ASSERT_TRUE(first.waitUntil([&] { return settled(*f.parts().chatList.chats()) == right; }))
         << "the first start's rows";
+    firstSub.cancel();
+    firstFeed.reset();
 
     restart();
     Told<ChatRows> told;
@@ -691,12 +699,17 @@ TEST_F(ChatListHistory, ADirectChatLoadsItsPartnerForItsTitle) {
            {"account_data", {{"events", json::array({{{"type", "m.direct"},
                                                        {"content", {{anna.toStdString(), {id.toStdString()}}}}}})}}}});
     auto& list = parts().chatList;
+    // The partner's member comes by a request of its own; the list told
+    // after it wakes the wait.
+    Told<ChatRows> told;
+    auto feed = service->chatList().watchChats();
+    auto sub = feed->listen(told.listener());
     auto title = [&]() -> QString {
         for (const auto& r : *list.chats())
             if (r->id == id) return r->title;
         return QString();
     };
-    ASSERT_TRUE(spinUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
+    ASSERT_TRUE(told.waitUntil([&] { return title() == QStringLiteral("Anna Petrova"); })) << title().toStdString();
     EXPECT_EQ(http->requestsTo("GET", path).size(), 1u);
 }
 
@@ -1116,8 +1129,8 @@ TEST(ChatListChanges, AFirstListOfManyRoomsIsBuiltInSlicesAndToldWhole) {
                       json::array({msg(QStringLiteral("$m%1").arg(i), "@ann:hs.test", "hi", 1000 + i)}));
     rig.apply(rooms);
     auto feed = rig.list().watchChatRows();
-    std::vector<ChatRows> told;
-    auto sub = feed->listen([&](const ChatRows& rows) { told.push_back(rows); });
+    test::Told<ChatRows> told;
+    auto sub = feed->listen(told.listener());
     int turns = 0;
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] { ++turns; });
@@ -1127,7 +1140,8 @@ TEST(ChatListChanges, AFirstListOfManyRoomsIsBuiltInSlicesAndToldWhole) {
     // A change that comes while the rows are built is in the list too.
     const json late = {{"timeline", {{"events", json::array({msg("$late", "@ann:hs.test", "late", 90000)})}}}};
     rig.apply({{"!r7:hs.test", late}});
-    ASSERT_TRUE(rig.until([&] {
+    // The turn timer keeps the loop busy: the wait wakes at each list told.
+    ASSERT_TRUE(told.waitUntil([&] {
         if (told.empty()) return false;
         for (const auto& r : told.back())
             if (r->id == QStringLiteral("!r7:hs.test")) return r->lastMessage && r->lastMessage->text == QStringLiteral("late");

@@ -370,7 +370,6 @@ TEST(MessageMapping, QuotedEventsFetchInTheBackground) {
     answers[QStringLiteral("$found")].complete(message(QStringLiteral("$found"), kAnna, 1, content("here")));
     answers[QStringLiteral("$none")].complete(nullptr);
     answers[QStringLiteral("$fails")].fail(std::make_exception_ptr(std::runtime_error("offline")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 2000));
     settle();
     EXPECT_EQ(refreshes, 1);
     EXPECT_TRUE(*quoted->entry(QStringLiteral("$found")));

@@ -6,6 +6,8 @@
 
 #include "data/matrix/chat_list.h"
 
+#include <functional>
+
 namespace tolm::test {
 namespace {
 
@@ -23,6 +25,27 @@ nlohmann::json createdBy(const QString& creator) {
 
 nlohmann::json named(const QString& name) {
     return stateEvent(QStringLiteral("m.room.name"), {}, {{"name", name.toStdString()}});
+}
+
+// A sync answer whose account data saves one name.
+nlohmann::json contactsData(const QString& userId, const char* firstName) {
+    return syncAnswer(nlohmann::json::object(),
+                      {{"account_data",
+                        {{"events",
+                          {{{"type", "com.vantor.contacts"},
+                            {"content", {{"v", 1}, {"contacts", {{userId.toStdString(), {{"first_name", firstName}}}}}}}}}}}}});
+}
+
+// A Telegram "joined" line of the bridge's ghost naming actor.
+nlohmann::json joinedLine(const QString& id, const QString& sender, const QString& actor) {
+    return {{"type", "m.room.message"},
+            {"event_id", id.toStdString()},
+            {"sender", sender.toStdString()},
+            {"origin_server_ts", 2000},
+            {"content",
+             {{"msgtype", "m.notice"},
+              {"body", "joined"},
+              {"com.vantor.tg_service", {{"kind", "joined"}, {"actor", actor.toStdString()}}}}}};
 }
 
 class ChatListKeptTest : public ServiceFixture {
@@ -73,6 +96,63 @@ TEST_F(ChatListKeptTest, ARowBuiltAgainReadsThePortalTheRoomHoldsNow) {
         EXPECT_EQ(row->network, c.network);
         EXPECT_EQ(row->telegramChatId, c.chatId);
         EXPECT_EQ(row->lastMessage ? row->lastMessage->text : QString(), QStringLiteral("hi"));
+    }
+}
+
+TEST_F(ChatListKeptTest, ARowBuiltAgainNamesPeopleAsTheyAreNamedNow) {
+    // In each case a portal whose last event is a service line naming Carol,
+    // and a group whose last message is Carol's.
+    const QString ghost = QStringLiteral("@telegram_5:hs.test");
+    const QString carol = QStringLiteral("@carol:hs.test");
+    struct Case {
+        const char* what;
+        std::function<nlohmann::json(const QString& portal, const QString& group)> later;  // the last events stay
+        // every row built again, or only the rows the change names
+        bool everyRow;
+        QString name;
+    };
+    const auto renamedIn = [&](const QString& portal, const QString& group) {
+        const auto renamed = memberEvent(carol, QStringLiteral("join"), {{"displayname", "Caroline"}});
+        return syncAnswer(rooms({joinedRoom(portal, {renamed}), joinedRoom(group, {renamed})}));
+    };
+    const std::vector<Case> cases = {
+        {"Carol takes a new name in the rooms", renamedIn, false, QStringLiteral("Caroline")},
+        {"the same, with every row built again", renamedIn, true, QStringLiteral("Caroline")},
+        {"the user saves a name for Carol", [&](const QString&, const QString&) { return contactsData(carol, "Cara"); },
+         true, QStringLiteral("Cara")},
+        {"a saved name reaches rows built again before it",
+         [&](const QString&, const QString&) { return contactsData(carol, "Carrie"); }, false, QStringLiteral("Carrie")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString portal = QStringLiteral("!p%1:hs.test").arg(++n);
+        const QString group = QStringLiteral("!g%1:hs.test").arg(n);
+        // Each case starts with no saved name for Carol.
+        sync(contactsData(QStringLiteral("@nobody:hs.test"), "Nobody"));
+        const auto carolJoined = memberEvent(carol, QStringLiteral("join"), {{"displayname", "Carol"}});
+        applyRooms(rooms({joinedRoom(portal,
+                                     {createdBy(kBot), bridgeState(QStringLiteral("chat:%1").arg(n)), memberEvent(kMe),
+                                      carolJoined},
+                                     {joinedLine(QStringLiteral("$j%1").arg(n), ghost, carol)}),
+                          joinedRoom(group, {memberEvent(kMe), carolJoined, named(QStringLiteral("Group"))},
+                                     {message(QStringLiteral("$m%1").arg(n), carol, QStringLiteral("hi"))})}));
+        const auto expectNamed = [&](const QString& name) {
+            const auto line = rowOf(portal);
+            ASSERT_TRUE(line && line->lastMessage && line->lastMessage->service && line->lastMessage->service->actor);
+            EXPECT_EQ(line->lastMessage->service->actor->name, name);
+            const auto said = rowOf(group);
+            ASSERT_TRUE(said && said->lastMessage);
+            EXPECT_EQ(said->lastMessage->senderName, name);
+        };
+        expectNamed(QStringLiteral("Carol"));
+        // Built again with nothing changed: the rows name her as before.
+        parts().chatList.noteChanged(std::nullopt);
+        expectNamed(QStringLiteral("Carol"));
+
+        sync(c.later(portal, group));
+        if (c.everyRow) parts().chatList.noteChanged(std::nullopt);
+        expectNamed(c.name);
     }
 }
 

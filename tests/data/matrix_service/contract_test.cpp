@@ -288,7 +288,8 @@ TEST_F(ServiceContract, BuiltPartsAnswerThroughTheContract) {
         EXPECT_EQ(group->part.toStdString(), expected.toStdString()) << op.name << ": its part is not handed out";
         if (!op.call) continue;
         const auto outcome = op.call(contract);
-        // Generous: a loaded machine can take seconds; an answer ends the wait at once.
+        // Signing out ends on threads of the client's own besides the store's:
+        // real time bounds the wait; an answer ends it at once.
         spinUntil([&] { return outcome->kind != Outcome::pending; }, 10000);
         EXPECT_NE(outcome->kind, Outcome::pending) << op.name << " never ended";
         EXPECT_NE(outcome->kind, Outcome::notBuilt) << op.name << " is built but not reachable";
@@ -305,7 +306,7 @@ TEST_F(ServiceContract, StandInsAnswerAsListed) {
     for (const auto& op : operations()) {
         if (!op.call || QLatin1String(op.answer) == QLatin1String("own")) continue;
         const auto outcome = op.call(defaults);
-        spinUntil([&] { return outcome->kind != Outcome::pending; }, 10000);
+        EXPECT_TRUE(settle()) << op.name;
         const auto expected = QLatin1String(op.answer) == QLatin1String("fails") ? Outcome::notBuilt : Outcome::done;
         EXPECT_EQ(outcome->kind, expected) << op.name;
         EXPECT_NE(outcome->error, std::optional<ChatError>(ChatError::signInRejected)) << op.name;

@@ -69,7 +69,8 @@ TEST_F(DraftsTest, TheMapWaitsForTheChatsAndFollowsOnlySyncsThatCarryADraft) {
     json joined = rooms({joinedRoom(kRoom, json::array({memberEvent(kMe)})), joinedRoom(kOther, json::array({memberEvent(kMe)}))});
     joined = withAccountData(joined, kRoom, QStringLiteral("com.vantor.draft"), {{"text", "first"}, {"ts", 5}});
     sync(syncAnswer(joined));
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(!seen.empty());
     ASSERT_EQ(seen.back().size(), 1u);
     EXPECT_EQ(seen.back().at(kRoom).text, QStringLiteral("first"));
     const auto emitted = seen.size();

@@ -316,6 +316,40 @@ TEST_F(IncomingTest, AfterARestartTheStoredHistoryGivesTheCountBack) {
     EXPECT_EQ(incoming.joinCountCorrection(*room(kInvited)), 2);
 }
 
+// The row built before the look through the stored history ended shows the
+// count it gives back once it ends.
+TEST_F(IncomingTest, AfterARestartTheChatsRowShowsTheCountTheStoredHistoryGivesBack) {
+    const json members = json::array({memberEvent(kMe), memberEvent(kBob)});
+    sync(withRules(syncAnswer(joinedRoom(kRoom, members))));
+    json invite = stateEvent(QStringLiteral("m.room.member"), kMe, {{"membership", "invite"}}, kBob);
+    invite["origin_server_ts"] = 4000;
+    json join = memberEvent(kMe);
+    join["origin_server_ts"] = 4100;
+    join["unsigned"] = {{"prev_content", {{"membership", "invite"}}}};
+    sync(withRules(syncAnswer(counted(
+        joinedRoom(kInvited, json::array({memberEvent(kBob)}),
+                   json::array({invite, message(QStringLiteral("$w1"), kBob, "a", 4001),
+                                message(QStringLiteral("$w2"), kBob, "b", 4002), join,
+                                message(QStringLiteral("$w3"), kBob, "c", 4200)})),
+        kInvited, 1))));
+
+    restart();
+    parts().incoming.watch();
+    // The list as the screen follows it.
+    const auto feed = parts().chatList.watchChats();
+    ASSERT_TRUE(settle());
+    const auto unreadOf = [this](const QString& id) -> std::optional<std::int64_t> {
+        for (const auto& row : *parts().chatList.chats())
+            if (row->id == id) return row->unreadCount;
+        return std::nullopt;
+    };
+    EXPECT_EQ(unreadOf(kInvited), std::optional<std::int64_t>(1)) << "the server's count while the look starts";
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(parts().incoming.joinCountOf(kInvited) != nullptr);
+    EXPECT_EQ(unreadOf(kInvited), std::optional<std::int64_t>(3)) << "the two of the wait and the server's one";
+    EXPECT_EQ(unreadOf(kRoom), std::optional<std::int64_t>(0));
+}
+
 // One answer per case after a quiet first one: which single new event of
 // which room reaches the feed.
 struct PassCase {

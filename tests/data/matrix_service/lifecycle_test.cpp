@@ -63,7 +63,8 @@ TEST_F(GoneLookTest, LooksOncePerGenerationAndTwiceMoreAfterLeftRooms) {
 
 TEST_F(GoneLookTest, NoLookWithoutNetworkAndALookOnceItIsBack) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}), joinedRoom(kB, {memberEvent(kMe)})})));
-    ASSERT_TRUE(spinUntil([&] { return looks() == 1 && http->idle(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(looks() == 1 && http->idle());
 
     // B is left on another device while this one is offline.
     serverJoined = {kA};
@@ -124,10 +125,9 @@ TEST_F(RestartTest, AMessageLeftSendingIsSentOnceAfterARestart) {
     http->onJson("PUT", sendPattern, {{"event_id", "$later"}});
     http->unhold("PUT", sendPattern);
     http->release();
-    ASSERT_TRUE(spinUntil([&] {
-        auto last = room(kA)->lastEvent();
-        return last && last->eventId() == QStringLiteral("$later");
-    }));
+    ASSERT_TRUE(settle());
+    auto last = room(kA)->lastEvent();
+    ASSERT_TRUE(last && last->eventId() == QStringLiteral("$later"));
 }
 
 TEST_F(RestartTest, LeftoversOfALeftRoomAreNotSent) {

@@ -38,27 +38,8 @@ protected:
                                    json::array({message(QStringLiteral("$parent"), kPeer, QStringLiteral("say it on video"))}))));
     }
 
-    // Runs a task to its end while fake time passes; answers its failure kind.
-    std::optional<ChatError> finish(QCoro::Task<void> task) {
-        bool done = false;
-        std::optional<ChatError> error;
-        auto run = [](QCoro::Task<void> t, bool* d, std::optional<ChatError>* e) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (const ChatException& x) {
-                *e = x.error();
-            } catch (...) {
-                *e = ChatError::unknown;
-            }
-            *d = true;
-        };
-        auto running = run(std::move(task), &done, &error);
-        EXPECT_TRUE(spinUntil([&] {
-            clock->advance(50ms);
-            return done;
-        }, 20000));
-        return error;
-    }
+    // The upload's pauses run on the fake clock.
+    std::optional<ChatError> finish(QCoro::Task<void> task) { return finishOnFakeTime(std::move(task)); }
 
     QString recording(const QString& name) {
         const QString path = dir.file(QStringLiteral("rec/") + name);

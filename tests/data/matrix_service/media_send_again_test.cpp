@@ -35,27 +35,8 @@ protected:
         sync(syncAnswer(joinedRoom(kChat, json::array({memberEvent(kMe), memberEvent(kPeer)}))));
     }
 
-    // Runs a task to its end while fake time passes; answers its failure kind.
-    std::optional<ChatError> finish(QCoro::Task<void> task) {
-        bool done = false;
-        std::optional<ChatError> error;
-        auto run = [](QCoro::Task<void> t, bool* d, std::optional<ChatError>* e) -> QCoro::Task<void> {
-            try {
-                co_await std::move(t);
-            } catch (const ChatException& x) {
-                *e = x.error();
-            } catch (...) {
-                *e = ChatError::unknown;
-            }
-            *d = true;
-        };
-        auto running = run(std::move(task), &done, &error);
-        EXPECT_TRUE(spinUntil([&] {
-            clock->advance(50ms);
-            return done;
-        }, 20000));
-        return error;
-    }
+    // The upload's pauses run on the fake clock.
+    std::optional<ChatError> finish(QCoro::Task<void> task) { return finishOnFakeTime(std::move(task)); }
 
     // The room's message with a file, newest first.
     mx::EventPtr fileEvent() {
@@ -86,10 +67,9 @@ TEST_F(MediaSendAgainTest, ARefusedFileGoesAgainFromItsUploadAndItsCopyIsKept) {
     EXPECT_EQ(finish(service->media().sendFile(kChat, file)), ChatError::notAllowed);
 
     mx::EventPtr failed;
-    ASSERT_TRUE(spinUntil([&] {
-        failed = fileEvent();
-        return failed && failed->status() == mx::SendState::error;
-    }));
+    ASSERT_TRUE(settle());
+    failed = fileEvent();
+    ASSERT_TRUE(failed && failed->status() == mx::SendState::error);
     const QString txid = failed->localId();
     EXPECT_EQ(failed->content().value("url", std::string()), "mxc://hs.test/report") << "the upload address is kept";
     ASSERT_EQ(http->requestsTo("POST", kUpload).size(), 1u);

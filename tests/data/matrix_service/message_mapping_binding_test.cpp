@@ -88,7 +88,8 @@ TEST_F(MappingBindingTest, MapsThroughTheRoomAndItsOpenTimeline) {
     EXPECT_EQ(m->reactions[0].people[0].name, QStringLiteral("Saved Me"));
     EXPECT_FALSE(m->replyTo);  // being fetched
 
-    ASSERT_TRUE(spinUntil([&] { return refreshes == 1; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(refreshes == 1);
     const auto again = mapper.message(first, &view, quoted.get());
     ASSERT_TRUE(again->replyTo);
     EXPECT_EQ(again->replyTo->text, QStringLiteral("the question"));

@@ -74,13 +74,15 @@ TEST_F(PinnedTest, AnUnknownChatShowsNothingThenItsPins) {
     std::vector<PinnedMessages> seen;
     auto feed = contract().pinnedMessages().watchPinnedMessages(later);
     auto sub = feed->listen([&](const PinnedMessages& p) { seen.push_back(p); });
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(!seen.empty());
     EXPECT_TRUE(seen.back().messages.empty());
     EXPECT_FALSE(seen.back().canPin);
     applyRooms(rooms({joinedRoom(later, json::array({memberEvent(kMe), stateEvent(QStringLiteral("m.room.pinned_events"), {}, {{"pinned", {"$m"}}})}),
                                  json::array({message(QStringLiteral("$m"), kMe, QStringLiteral("pinned text"))}))}));
     http->onJson("GET", QStringLiteral("/_matrix/client/v3/rooms/*"), {{"errcode", "M_NOT_FOUND"}, {"error", "no"}}, 404);
-    ASSERT_TRUE(spinUntil([&] { return !seen.empty() && !seen.back().messages.empty(); }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(!seen.empty() && !seen.back().messages.empty());
     EXPECT_TRUE(seen.back().isPinned(QStringLiteral("$m")));
     EXPECT_TRUE(seen.back().canPin);
 }

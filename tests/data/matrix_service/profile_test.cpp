@@ -241,7 +241,11 @@ TEST_F(ProfileTest, PresenceIsReportedOnlyWhenTheStateChanges) {
     EXPECT_EQ(client->syncPresence(), std::optional<QString>(QStringLiteral("offline")));
     sync(syncAnswer());
     const auto held = [&] { return http->heldCount("GET", kSyncPath) > 0; };
-    for (int i = 0; i < 100 && !spinUntil(held, 20); ++i) clock->advance(std::chrono::milliseconds(100));
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(settle());
+        if (held()) break;
+        clock->advance(std::chrono::milliseconds(100));
+    }
     ASSERT_TRUE(held());
     EXPECT_EQ(QUrlQuery(http->requestsTo("GET", kSyncPath).back().url).queryItemValue(QStringLiteral("set_presence")),
               QStringLiteral("offline")) << "the sync loop sends it";

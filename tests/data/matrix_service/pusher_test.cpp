@@ -66,7 +66,7 @@ TEST_P(PusherLogoutTest, ThePusherGoesFirstAndTheSignOutNeverWaitsLongerThanTheL
     if (c.answer == Answer::never) {
         // Held just short of the limit, then let go once it passed.
         clock->advance(matrix_service::Push::pusherLogoutLimit - 100ms);
-        spinUntil([&] { return done; }, 200);
+        EXPECT_TRUE(settle());
         EXPECT_FALSE(done) << c.what << ": the sign-out did not wait for the server";
         clock->advance(200ms);
     }

@@ -152,7 +152,8 @@ TEST_F(RoomHoldingTest, RoomOnceKnownWaitsForTheSyncThatBringsTheRoom) {
     sync(syncAnswer());
     EXPECT_FALSE(done);
     sync(syncAnswer(rooms({joinedRoom(fresh, {memberEvent(kMe)})})));
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(done);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->id(), fresh);
 
@@ -166,7 +167,8 @@ TEST_F(RoomHoldingTest, RoomOnceKnownWaitsForTheSyncThatBringsTheRoom) {
     auto other = lookElsewhere();
     gone = true;
     sync(syncAnswer());
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(done);
     EXPECT_FALSE(found);
 }
 

@@ -4,6 +4,8 @@
 
 #include "service_fixture.h"
 
+#include "matrix_client/store_worker.h"
+
 #include "data/chat_service.h"
 #include "data/push_handoff.h"
 #include "data/telegram/telegram_contacts.h"
@@ -236,10 +238,9 @@ TEST_F(SendQueueTest, ALeftoverThatFailsIsShownAsFailedAndTheNextStillGoes) {
     ASSERT_GE(sent.size(), 2u);
     EXPECT_TRUE(sent[sent.size() - 2].url.path().endsWith(QStringLiteral("/a1")));
     EXPECT_TRUE(sent.back().url.path().endsWith(QStringLiteral("/b2")));
-    ASSERT_TRUE(spinUntil([&] {
-        auto e = timeline->find(QStringLiteral("a1"));
-        return e && e->status() == mx::SendState::error;
-    }));
+    ASSERT_TRUE(settle());
+    auto e = timeline->find(QStringLiteral("a1"));
+    ASSERT_TRUE(e && e->status() == mx::SendState::error);
 }
 
 // A second account in the same process: its own store, clock, client and
@@ -305,9 +306,12 @@ TEST_F(SendQueueTest, AStallReachesOnlyTheHookOfItsOwnService) {
     other.http->hold("PUT", kSendPattern);
     auto mine = sendText(QStringLiteral("t1"), QStringLiteral("mine"));
     auto theirs = other.sendText(QStringLiteral("t1"));
-    ASSERT_TRUE(spinUntil([&] {
-        return http->heldCount("PUT", kSendPattern) == 1 && other.http->heldCount("PUT", kSendPattern) == 1;
+    // Both services' store jobs end on their own threads.
+    ASSERT_TRUE(runUntilIdleWith([&] {
+        client->store().drain();
+        other.client->store().drain();
     }));
+    ASSERT_TRUE(http->heldCount("PUT", kSendPattern) == 1 && other.http->heldCount("PUT", kSendPattern) == 1);
     // Each service notes its own head, then only this one's time passes.
     EXPECT_EQ(service->unstickSendQueues(), 0);
     EXPECT_EQ(other.service->unstickSendQueues(), 0);

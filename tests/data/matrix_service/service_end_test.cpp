@@ -5,6 +5,8 @@
 
 #include "service_fixture.h"
 
+#include "matrix_client/store_worker.h"
+
 #include "base/task_scope.h"
 #include "content/stickers.h"
 #include "data/chat_exception.h"
@@ -279,7 +281,8 @@ TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
     ASSERT_TRUE(http->waitForRequests([&] { return http->heldCount(c.held.method, c.held.path) == 1; }, 3000))
         << "the work never reached the held answer";
     if (c.reached) {
-        ASSERT_TRUE(spinUntil([&] { return c.reached(*http); }, 3000)) << "the work never got that far";
+        ASSERT_TRUE(settle());
+        ASSERT_TRUE(c.reached(*http)) << "the work never got that far";
         // The last answer is handled on a later turn.
         EXPECT_TRUE(runUntilIdle());
     }
@@ -287,7 +290,9 @@ TEST_P(ServiceEndTest, TheWaiterEndsAndTheGoneServiceAsksNothingMore) {
 
     service.reset();
     http->release(c.held.method, c.held.path);
-    EXPECT_TRUE(spinUntil([&] { return ended; }, 3000)) << "the waiter waits for ever";
+    // The gone service's parts are gone too: only the store is left to wait for.
+    EXPECT_TRUE(runUntilIdleWith([this] { client->store().drain(); }));
+    EXPECT_TRUE(ended) << "the waiter waits for ever";
     EXPECT_TRUE(cancelled || failed) << "the work claimed success for a gone service";
     // Time passes for whatever waits on the clock.
     for (int i = 0; i < 30; ++i) {

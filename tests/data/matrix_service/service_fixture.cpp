@@ -86,6 +86,28 @@ bool ServiceFixture::settle() {
     });
 }
 
+std::optional<ChatError> ServiceFixture::finishOnFakeTime(QCoro::Task<void> task, std::chrono::milliseconds step) {
+    bool done = false;
+    std::optional<ChatError> error;
+    auto run = [](QCoro::Task<void> t, bool* d, std::optional<ChatError>* e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (const ChatException& x) {
+            *e = x.error();
+        } catch (...) {
+            *e = ChatError::unknown;
+        }
+        *d = true;
+    };
+    auto running = run(std::move(task), &done, &error);
+    for (int i = 0; i < 4000 && !done; ++i) {
+        clock->advance(step);
+        EXPECT_TRUE(settle());
+    }
+    EXPECT_TRUE(done) << "the task did not end in " << (4000 * step).count() << " ms of fake time";
+    return error;
+}
+
 void ServiceFixture::apply(nlohmann::json answer) {
     answer["next_batch"] = std::string();
     wait(client->applySync(std::move(answer)));

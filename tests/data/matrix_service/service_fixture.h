@@ -6,6 +6,7 @@
 #include "fake_http_client.h"
 #include "wait.h"
 
+#include "data/chat_exception.h"
 #include "data/matrix/core.h"
 #include "data/matrix/matrix_chat_service.h"
 #include "data/matrix/parts.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -56,6 +58,10 @@ protected:
     // left: with a scripted server and a fake clock nothing more happens
     // until the test acts. False when the loop keeps itself busy.
     bool settle();
+    // Runs a task to its end while fake time passes step by step (its
+    // pauses run on the fake clock); answers its failure kind, if any.
+    std::optional<ChatError> finishOnFakeTime(QCoro::Task<void> task,
+                                              std::chrono::milliseconds step = std::chrono::milliseconds(50));
 
     // Marks the chats known and every chat changed, as after the first sync.
     void chatsAreKnown() { parts().session.chatsAreKnown(); }

@@ -138,10 +138,9 @@ TEST_F(SessionUpkeepTest, TimedMutesThatEndedAreClearedWhenTheChatsAreKnown) {
                   {{"events", {{{"type", "com.vantor.mute"}, {"content", {{"until", now + 3LL * 86400000}}}}}}}}}}}}}}});
     session().chatsAreKnown();
     EXPECT_EQ(room(kPlain)->accountData(QStringLiteral("com.vantor.mute"))->content(), json::object());
-    ASSERT_TRUE(spinUntil([&] {
-        return !http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21plain%3Ahs.test/account_data/com.vantor.mute"))
-                    .empty();
-    }));
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(http->requestsTo("PUT", QStringLiteral("/_matrix/client/v3/user/%40me%3Ahs.test/rooms/%21plain%3Ahs.test/account_data/com.vantor.mute"))
+                     .empty());
     auto& push = parts().push;
     EXPECT_TRUE(push.mutedUntil(*room(kPortal)));
     // Three days ahead: the timer waits a day, finds it still running and waits again.

@@ -96,8 +96,9 @@ TEST_F(StoreDamageTest, DamageMetBeforeTheServiceIsItsFirstValue) {
     sync(syncAnswer(rooms({joinedRoom(kA, {memberEvent(kMe)}, {message(QStringLiteral("$1"), kMe, QStringLiteral("one"))})})));
     const QString path = dir.file(QStringLiteral("matrix.sqlite"));
     restart([&] {
-        // The closed store has folded its log into the file.
-        ASSERT_TRUE(spinUntil([&] { return !QFile::exists(path + QStringLiteral("-wal")); }, 5000));
+        // The store closed with its client, its last connection folding the
+        // log into the file.
+        ASSERT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
         damageTable(path, "rooms");
     });
     ASSERT_TRUE(client->storeDamage());

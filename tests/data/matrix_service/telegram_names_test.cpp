@@ -55,15 +55,18 @@ TEST_F(TelegramNamesTest, NamesJsonCarriesTheTelegramContactNames) {
 
     wait(names().useTelegramBook(book()));
     json written;
-    const bool handed = spinUntil(
-        [&] {
-            clock->advance(100ms);
-            const auto bytes = readWholeFile(file);
-            if (!bytes) return false;
-            written = json::parse(bytes->toStdString(), nullptr, false);
-            return written.contains(" @telegram=_501:hs.test");
-        },
-        10000);
+    const auto readWritten = [&] {
+        const auto bytes = readWholeFile(file);
+        if (!bytes) return false;
+        written = json::parse(bytes->toStdString(), nullptr, false);
+        return written.contains(" @telegram=_501:hs.test");
+    };
+    bool handed = false;
+    for (int i = 0; i < 100 && !handed; ++i) {
+        clock->advance(100ms);
+        ASSERT_TRUE(settle());
+        handed = readWritten();
+    }
     ASSERT_TRUE(handed) << written.dump();
     EXPECT_EQ(written, (json{{" @telegram=_501:hs.test", "Ann Lee"},
                              {"11 @telegram=_501:hs.test", "Ann Lee"},

@@ -78,12 +78,13 @@ protected:
         auto data = room(id)->accountData(QString::fromLatin1(kClearedType));
         return data ? clearedTsOf(data->content()) : 0;
     }
-    // Lets the mirrors started without waiting reach the bridge: until the
-    // route was asked count times, or until nothing is left in flight when
-    // none is expected.
+    // Lets the mirrors started without waiting reach the bridge: until
+    // nothing is left in flight, the route then asked count times at least.
     void settle(const QString& route = {}, std::size_t count = 0) {
-        if (route.isEmpty()) EXPECT_TRUE(runUntilIdle());
-        else spinUntil([&] { return asked(route).size() >= count; }, 2000);
+        EXPECT_TRUE(ServiceFixture::settle());
+        if (!route.isEmpty()) {
+            EXPECT_GE(asked(route).size(), count) << route.toStdString();
+        }
     }
 };
 

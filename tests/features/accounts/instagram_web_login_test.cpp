@@ -6,6 +6,7 @@
 #include "data/chat_exception.h"
 #include "features/accounts/instagram_web_login_protocol.h"
 #include "support/failure_of.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 #include <QColor>
@@ -206,7 +207,8 @@ TEST(InstagramWebLoginProgramTest, TheProgramGetsTheProxyAndTheStepAndHandsTheSe
     rig.program->events.output(line.left(10));
     rig.program->events.output(line.mid(10));
     rig.program->events.ended(BrowserProcess::End::exited, instagramweb::kHandedBack);
-    ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(rig.result.has_value() || rig.failure.has_value());
     ASSERT_TRUE(rig.result && *rig.result);
     EXPECT_EQ((*rig.result)->cookies.at(QStringLiteral("ds_user_id")), QStringLiteral("42"));
     EXPECT_EQ((*rig.result)->userAgent, QStringLiteral("UA"));
@@ -217,7 +219,8 @@ TEST(InstagramWebLoginProgramTest, ClosedByTheUserIsNoSession) {
     ProgramRig rig;
     auto running = rig.signIn();
     rig.program->events.ended(BrowserProcess::End::exited, instagramweb::kClosedByUser);
-    ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(rig.result.has_value() || rig.failure.has_value());
     ASSERT_TRUE(rig.result);
     EXPECT_FALSE(*rig.result);
 }
@@ -242,7 +245,8 @@ TEST(InstagramWebLoginProgramTest, AProgramThatFailsIsTheServiceUnavailable) {
         auto running = rig.signIn();
         if (!row.output.isEmpty()) rig.program->events.output(row.output);
         rig.program->events.ended(row.end, row.status);
-        ASSERT_TRUE(test::spinUntil([&] { return rig.result.has_value() || rig.failure.has_value(); }));
+        ASSERT_TRUE(test::runUntilIdle());
+        ASSERT_TRUE(rig.result.has_value() || rig.failure.has_value());
         ASSERT_TRUE(rig.failure) << row.output.left(20).constData();
         EXPECT_EQ(rig.failure->error(), ChatError::instagramUnavailable);
     }

@@ -4,6 +4,7 @@
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,8 @@ struct Rig {
             },
             loggedIn, connected);
         // The controller's own first ask (on the event loop's next turn) is over before the page comes.
-        EXPECT_TRUE(test::spinUntil([this] { return asked >= 1 && (controller->view().status || controller->view().error); }));
+        EXPECT_TRUE(test::runUntilIdle());
+        EXPECT_TRUE(asked >= 1 && (controller->view().status || controller->view().error));
         TelegramAccountModel::Uses uses;
         uses.service = service;
         uses.controller = controller;

@@ -5,6 +5,7 @@
 #include "features/accounts/login_elements.h"
 #include "features/accounts/phone_view.h"
 #include "data/countries.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
@@ -191,7 +192,8 @@ TEST(TelegramLoginScreenTest, BackFromTheCodePageCancelsAndBackAgainLeaves) {
 
 TEST(TelegramLoginScreenTest, APhoneToPrefillFillsTheCodeAndTheNumberOnceTheCountriesAreIn) {
     Rig rig(tgStep(Kind::phone), QStringLiteral("+79123456789"));
-    ASSERT_TRUE(test::spinUntil([&] { return rig.screen->state().prefilled; }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(rig.screen->state().prefilled);
     settle();
     auto* code = rig.find<QLineEdit>(QStringLiteral("telegram-code"));
     auto* number = rig.find<QLineEdit>(QStringLiteral("telegram-phone"));
@@ -227,7 +229,8 @@ TEST(TelegramLoginScreenTest, AWrongCodeShakesTheBoxes) {
 
 TEST(TelegramLoginScreenTest, TheCountryPickedInThePickerSetsTheCodeAndGroupsTheNumber) {
     Rig rig;
-    ASSERT_TRUE(test::spinUntil([&] { return rig.screen->state().prefilled; }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(rig.screen->state().prefilled);
     settle();
     auto* view = rig.find<accounts::TelegramPhoneView>(QStringLiteral("telegram-phone-view"));
     ASSERT_NE(view, nullptr);

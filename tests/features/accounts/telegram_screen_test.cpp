@@ -6,6 +6,7 @@
 #include "features/accounts/telegram_login_screen.h"
 #include "features/settings/settings_screen.h"
 #include "support/fake_clock.h"
+#include "telegram_page_frame.h"
 #include "widgets/chat_pane.h"
 #include "widgets/dialogs.h"
 #include "widgets/provider_scope.h"
@@ -44,37 +45,13 @@ BridgeLogin login(QString id, QString name, QString phone, QString username,
 }
 
 // A page over a bridge whose answer the test sets, inside a page stack.
-struct Rig {
-    std::shared_ptr<test::LoginService> service = std::make_shared<test::LoginService>();
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    Feed<bool> loggedIn{true};
-    Feed<bool> connected{true};
-    BridgeStatus status;
-    std::shared_ptr<BridgeController> controller;
-    std::unique_ptr<ProviderScope> scope;
-    PageStack* stack = nullptr;
+struct Rig : test::TelegramPageFrame {
+    std::shared_ptr<test::LoginService> service;
     QPointer<TelegramScreen> screen;
 
-    explicit Rig(std::vector<BridgeLogin> logins) {
-        status.reachable = true;
-        status.doublePuppet = true;
-        status.logins = std::move(logins);
-        controller = std::make_shared<BridgeController>(
-            [this]() -> QCoro::Task<BridgeStatus> {
-                BridgeStatus now = status;  // a copy: the member stays for the next ask
-                co_return now;
-            },
-            loggedIn, connected);
-        scope = std::make_unique<ProviderScope>(std::vector<Override>{
-            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            telegramProvider.overrideWithValue(controller)});
-        stack = new PageStack;
-        stack->push(new QWidget, QStringLiteral("first"));
-        scope->setChild(stack);
-        scope->resize(420, 900);
-        scope->show();
-        settle();
+    explicit Rig(std::vector<BridgeLogin> logins) : Rig(std::make_shared<test::LoginService>(), std::move(logins)) {}
+    Rig(std::shared_ptr<test::LoginService> made, std::vector<BridgeLogin> logins)
+        : TelegramPageFrame(made, std::move(logins)), service(std::move(made)) {
         screen = new TelegramScreen(scope->container(), stack);
         stack->push(screen, QStringLiteral("account"));
         settle();

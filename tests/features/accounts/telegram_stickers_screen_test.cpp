@@ -14,6 +14,7 @@
 #include "features/accounts/telegram_stickers_source.h"
 #include "l10n/app_localizations.h"
 #include "support/fake_clock.h"
+#include "telegram_page_frame.h"
 #include "support/gate.h"
 #include "support/not_built.h"
 #include "support/run_task.h"
@@ -162,45 +163,14 @@ BridgeLogin login(const char* id) {
     return l;
 }
 
-struct Rig {
+struct Rig : test::TelegramPageFrame {
     std::shared_ptr<StickerService> service;
-    std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
-    Feed<bool> loggedIn{true};
-    Feed<bool> connected{true};
-    BridgeStatus status;
-    std::shared_ptr<BridgeController> controller;
-    std::unique_ptr<ProviderScope> scope;
-    PageStack* stack = nullptr;
     QPointer<QWidget> screen;
 
-    int statusFailures = 0;  // the bridge's first answers fail (network)
-
     explicit Rig(std::vector<BridgeLogin> logins, bool withCatalog = true, int failures = 0)
-        : service(std::make_shared<StickerService>(withCatalog)), statusFailures(failures) {
-        status.reachable = true;
-        status.doublePuppet = true;
-        status.logins = std::move(logins);
-        controller = std::make_shared<BridgeController>(
-            [this]() -> QCoro::Task<BridgeStatus> {
-                if (statusFailures > 0) {
-                    --statusFailures;
-                    throw ChatException(ChatError::network);
-                }
-                BridgeStatus now = status;
-                co_return now;
-            },
-            loggedIn, connected);
-        scope = std::make_unique<ProviderScope>(std::vector<Override>{
-            chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            telegramProvider.overrideWithValue(controller)});
-        stack = new PageStack;
-        stack->push(new QWidget, QStringLiteral("first"));
-        scope->setChild(stack);
-        scope->resize(420, 900);
-        scope->show();
-        settle();
-    }
+        : Rig(std::make_shared<StickerService>(withCatalog), std::move(logins), failures) {}
+    Rig(std::shared_ptr<StickerService> made, std::vector<BridgeLogin> logins, int failures)
+        : TelegramPageFrame(made, std::move(logins), failures), service(std::move(made)) {}
     // Opens the sticker page itself.
     void open() {
         screen = new TelegramStickersScreen(scope->container(), nullptr, stack);

@@ -8,6 +8,7 @@
 #include "platform/app_links.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "support/told.h"
 
 #include <QDir>
 #include <QFile>
@@ -372,15 +373,20 @@ struct Seen {
     QByteArray output;
     std::optional<BrowserProcess::End> end;
     int status = -100;
+    test::Told<int> ends;  // wakes a wait as the program ends
     BrowserProcess::Events events() {
         BrowserProcess::Events e;
         e.output = [this](const QByteArray& b) { output += b; };
         e.ended = [this](BrowserProcess::End how, int code) {
             end = how;
             status = code;
+            ends.tell(code);
         };
         return e;
     }
+    // The program is another process: real time only guards against one
+    // that never ends.
+    bool waitEnd() { return ends.waitForAny(10000) && end.has_value(); }
 };
 
 bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
@@ -393,7 +399,7 @@ TEST(SystemBrowserProcessTest, GivesTheRequestOnStandardInputAndReadsWhatComesBa
     Seen seen;
     auto process = systemBrowserProcess();
     process->start(script.path, "0123456789\n", seen.events());
-    ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+    ASSERT_TRUE(seen.waitEnd());
     EXPECT_EQ(*seen.end, BrowserProcess::End::exited);
     EXPECT_EQ(seen.status, 0);
     EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?got=10\n"));
@@ -408,7 +414,7 @@ TEST(SystemBrowserProcessTest, AProgramStartedAheadGetsTheRequestLaterAndOneThat
         process->prestart(script.path, "012\n");
         EXPECT_TRUE(process->prestarted());
         process->start(script.path, "0123456\n", seen.events());
-        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        ASSERT_TRUE(seen.waitEnd());
         EXPECT_EQ(*seen.end, BrowserProcess::End::exited);
         EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?prep=3&req=7\n"));
     }
@@ -429,7 +435,7 @@ TEST(SystemBrowserProcessTest, AProgramStartedAheadGetsTheRequestLaterAndOneThat
         second.close();
         Seen seen;
         process->start(twice.path, "0123456\n", seen.events());
-        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        ASSERT_TRUE(seen.waitEnd());
         EXPECT_EQ(*seen.end, BrowserProcess::End::exited);
         EXPECT_EQ(seen.output, QByteArray("com.vantor.chat://auth?prep=3&req=7\n"));
     }
@@ -440,7 +446,7 @@ TEST(SystemBrowserProcessTest, AMissingProgramAndACrashAreToldApart) {
         Seen seen;
         auto process = systemBrowserProcess();
         process->start(QDir::tempPath() + QStringLiteral("/no-such-sign-in-browser"), "{}", seen.events());
-        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        ASSERT_TRUE(seen.waitEnd());
         EXPECT_EQ(*seen.end, BrowserProcess::End::failedToStart);
     }
     {
@@ -448,7 +454,7 @@ TEST(SystemBrowserProcessTest, AMissingProgramAndACrashAreToldApart) {
         Seen seen;
         auto process = systemBrowserProcess();
         process->start(script.path, "{}", seen.events());
-        ASSERT_TRUE(test::spinUntil([&] { return seen.end.has_value(); }, 10000));
+        ASSERT_TRUE(seen.waitEnd());
         EXPECT_EQ(*seen.end, BrowserProcess::End::crashed);
     }
 }

@@ -7,6 +7,7 @@
 #include "features/auth/sign_in_browser.h"
 #include "platform/app_links.h"
 #include "support/run_task.h"
+#include "support/told.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -295,15 +296,17 @@ TEST(SignInBrowserTest, TheProgramRefusesARequestItCannotReadWithoutOpeningAPage
         QByteArray output;
         std::optional<BrowserProcess::End> end;
         int status = -1;
+        test::Told<int> ends;  // wakes the wait as the program ends
         BrowserProcess::Events events;
         events.output = [&output](const QByteArray& b) { output += b; };
         events.ended = [&](BrowserProcess::End how, int code) {
             end = how;
             status = code;
+            ends.tell(code);
         };
         auto process = systemBrowserProcess();
         process->start(QStringLiteral(TOLM_SIGN_IN_BROWSER), c.input, std::move(events));
-        ASSERT_TRUE(test::spinUntil([&] { return end.has_value(); }, 20000)) << c.name;
+        ASSERT_TRUE(ends.waitForAny(20000) && end.has_value()) << c.name;
         EXPECT_EQ(*end, BrowserProcess::End::exited) << c.name;
         EXPECT_EQ(status, signinbrowser::kBadRequest) << c.name;
         EXPECT_TRUE(output.isEmpty()) << c.name;

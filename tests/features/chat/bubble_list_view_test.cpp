@@ -7,6 +7,7 @@
 
 #include "support/fake_clock.h"
 #include "support/gif_sample.h"
+#include "support/idle_loop.h"
 #include "support/lottie_sample.h"
 
 #include <gtest/gtest.h>
@@ -390,13 +391,11 @@ TEST(BubbleListGestures, AnimatedStickersPlayOnlyOverRowsInView) {
     // Stickers that may not move show their first frame.
     animations.animate = false;
     f.list->setStickerAnimations(animations);
-    // Looked up again on each turn: a relayout while waiting places new views.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            view = f.list->stickerView(7);
-            return view && view->hasComposition();
-        },
-        5000));
+    // Looked up again once the parse answered: a relayout while waiting
+    // places new views.
+    ASSERT_TRUE(test::runUntilIdleWith([&] { library.awaitParser(); }));
+    view = f.list->stickerView(7);
+    ASSERT_TRUE(view && view->hasComposition());
     view->repaint();
     EXPECT_FALSE(view->playing());
 }

@@ -2,6 +2,7 @@
 
 #include "features/diagnostics/send_timings.h"
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/animation_ticker.h"
 
@@ -77,7 +78,7 @@ struct Rig {
         window.resize(400, 600);
         field->setGeometry(10, 520, 300, 40);
         window.show();
-        test::spinUntil([&] { return window.isVisible(); });
+        EXPECT_TRUE(window.isVisible());
     }
     FlightOrigin origin(const QString& text = QStringLiteral("hello")) {
         field->setPlainText(text);
@@ -196,7 +197,7 @@ TEST(MessageFlightTest, WithoutAFlightTheListsCallbackLandsItAfterTheFrame) {
     EXPECT_EQ(run->flightNow(), nullptr);
     EXPECT_TRUE(run->noFlight());
     EXPECT_FALSE(missed) << "not inside the paint";
-    test::spinUntil([&] { return missed; }, 500);
+    EXPECT_TRUE(test::runUntilIdle());
     EXPECT_TRUE(run->closed());
     EXPECT_EQ(rig.timings.open()->how, QStringLiteral("no flight"));
 }

@@ -24,6 +24,7 @@
 #include "features/passcode/passcode_screens.h"
 #include "support/fake_clock.h"
 #include "support/fake_folder_ops.h"
+#include "support/idle_loop.h"
 #include "support/qt_timers.h"
 #include "support/run_task.h"
 #include "widgets/dialogs.h"
@@ -997,7 +998,8 @@ TEST_F(ChatListScreenTest, AQuestionOpenWhenTheScreenGoesEndsWithIt) {
     rows.feed->emit({chat("b")});
     // The wait on the question ends and lets go of the chat; a wait that
     // never ended kept it for good.
-    EXPECT_TRUE(test::spinUntil([&] { return asked.expired(); }, 1000));
+    EXPECT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(asked.expired());
 }
 
 TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {

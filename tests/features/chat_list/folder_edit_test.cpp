@@ -7,6 +7,7 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "support/fake_folder_ops.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/search_pill.h"
 #include "widgets/provider_scope.h"
@@ -246,9 +247,10 @@ TEST_F(FolderEditScreenTest, DoneWritesOnceAndAFailureKeepsTheEdits) {
     screen->done();
     EXPECT_TRUE(screen->state().saving);
     screen->done();  // a second Done while saving does nothing
-    spinUntil([&] { return !folderOps.held.empty(); });
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_FALSE(folderOps.held.empty());
     folderOps.release();
-    spinUntil([&] { return closed.size() > 0; });
+    ASSERT_TRUE(test::runUntilIdle());
     EXPECT_EQ(closed.size(), 1);
     EXPECT_EQ(folderOps.writes, 1);
     const ChatFolders stored = ChatFolders::fromJson(*folderOps.document);
@@ -268,7 +270,8 @@ TEST_F(FolderEditScreenTest, ASaveEndingAfterTheScreenWentTouchesNothingOfIt) {
         folderOps.holdWrites = true;
         if (refused) folderOps.failWrites = ChatError::network;
         screen->done();
-        ASSERT_TRUE(spinUntil([&] { return !folderOps.held.empty(); }));
+        ASSERT_TRUE(test::runUntilIdle());
+        ASSERT_FALSE(folderOps.held.empty());
         const int writes = folderOps.writes;
         scope.setChild(nullptr);
         folderOps.release();  // the busy mark, Done and the error were the freed screen's
@@ -319,22 +322,19 @@ TEST_F(FolderEditScreenTest, BackLeavesAtOnceUnlessSomethingChanged) {
     screen->nameField()->setText(q("Draft"));
     screen->back();
     QDialog* dialog = nullptr;
-    spinUntil([&] {
-        dialog = screen->findChild<QDialog*>(q("folder-leave-dialog"));
-        return dialog && dialog->isVisible();
-    });
+    ASSERT_TRUE(test::runUntilIdle());
+    dialog = screen->findChild<QDialog*>(q("folder-leave-dialog"));
     ASSERT_NE(dialog, nullptr);
     dialog->reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(closed.size(), 1) << "dismissing keeps the screen";
     screen->back();
-    spinUntil([&] {
-        for (auto* d : screen->findChildren<QDialog*>(q("folder-leave-dialog")))
-            if (d->isVisible()) dialog = d;
-        return dialog->isVisible();
-    });
+    ASSERT_TRUE(test::runUntilIdle());
+    for (auto* d : screen->findChildren<QDialog*>(q("folder-leave-dialog")))
+        if (d->isVisible()) dialog = d;
+    ASSERT_TRUE(dialog->isVisible());
     dialog->findChild<QAbstractButton*>(q("folder-leave-discard"))->click();
-    spinUntil([&] { return closed.size() == 2; });
+    ASSERT_TRUE(test::runUntilIdle());
     EXPECT_EQ(closed.size(), 2);
     EXPECT_EQ(folderOps.writes, 0) << "discard writes nothing";
 }

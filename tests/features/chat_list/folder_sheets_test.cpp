@@ -7,6 +7,7 @@
 #include "features/chat_list/folder_sheet.h"
 
 #include "support/fake_folder_ops.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "data/providers.h"
 #include "features/chat_list/chat_list_providers.h"
@@ -60,11 +61,9 @@ struct Service : NotBuiltChatService {
 template <class W>
 W* openSheet(QWidget& screen) {
     W* found = nullptr;
-    spinUntil([&] {
-        for (W* sheet : screen.findChildren<W*>())
-            if (sheet->isVisible()) found = sheet;
-        return found != nullptr;
-    });
+    EXPECT_TRUE(test::runUntilIdle());
+    for (W* sheet : screen.findChildren<W*>())
+        if (sheet->isVisible()) found = sheet;
     return found;
 }
 

@@ -8,6 +8,7 @@
 #include "data/providers.h"
 #include "features/chat_list/chat_list_providers.h"
 #include "support/fake_folder_ops.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 #include "widgets/panels.h"
 #include "widgets/provider_scope.h"
@@ -119,7 +120,8 @@ TEST_F(FoldersScreenTest, SwitchesFollowTheNetworksAndWriteTheirFlag) {
     EXPECT_EQ(find("folders-network-order"), nullptr);
 
     QTest::mouseClick(find("folders-divide"), Qt::LeftButton);
-    spinUntil([&] { return folderOps.writes == 1; });
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(folderOps.writes, 1);
     settle();
     EXPECT_TRUE(ChatFolders::fromJson(*folderOps.document).divideMainByNetwork);
     EXPECT_NE(find("folders-network-order"), nullptr) << "the order row shows while dividing";
@@ -138,7 +140,8 @@ TEST_F(FoldersScreenTest, PresetsReorderingAndTheLimitRows) {
     folderOps.store(withIds({"f1", "f2", "f3"}));
     make();
     QTest::mouseClick(find("folders-add-personal"), Qt::LeftButton);
-    spinUntil([&] { return folderOps.writes == 1; });
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(folderOps.writes, 1);
     settle();
     EXPECT_EQ(ChatFolders::fromJson(*folderOps.document).folders.back().id, q("personal"));
     EXPECT_EQ(find("folders-add-personal"), nullptr);
@@ -150,7 +153,8 @@ TEST_F(FoldersScreenTest, PresetsReorderingAndTheLimitRows) {
     QTest::mousePress(list, Qt::LeftButton, {}, handle);
     QTest::mouseMove(list, handle + QPoint(0, 130));
     QTest::mouseRelease(list, Qt::LeftButton, {}, handle + QPoint(0, 130));
-    spinUntil([&] { return folderOps.writes == 2; });
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_EQ(folderOps.writes, 2);
     settle();
     Ids order;
     for (const ChatFolder& f : ChatFolders::fromJson(*folderOps.document).folders) order.push_back(f.id);

@@ -296,6 +296,21 @@ TEST_F(TelegramTabsTest, HubAsksAgainOnlyAfterAMinuteUnlessToldNow) {
     EXPECT_EQ(telegram.asked, 3);
 }
 
+TEST_F(TelegramTabsTest, ComingBackAsksAgainForTheAccountsAskedBeforeOnceAMinute) {
+    TelegramFoldersHub hub(service, clock);
+    telegram.folders[q("1")] = twoFolders();
+    hub.resumed();
+    EXPECT_EQ(telegram.asked, 0) << "no account was asked for yet";
+    hub.refresh(q("1"));
+    EXPECT_EQ(telegram.asked, 1);
+    run(30s);
+    hub.resumed();
+    EXPECT_EQ(telegram.asked, 1) << "asked half a minute ago";
+    run(30s);
+    hub.resumed();
+    EXPECT_EQ(telegram.asked, 2);
+}
+
 // Where the service does not fetch the bridge's folders, the hub never asks
 // and there are none.
 TEST_F(TelegramTabsTest, HubWithoutTheFoldersGroupHasNoFolders) {

@@ -189,7 +189,7 @@ TEST(SendTimingsTest, AWindowsUpdateCountsAsAFrameWhileASendIsOpen) {
     QWidget window;
     window.resize(200, 100);
     window.show();
-    test::spinUntil([&] { return window.isVisible(); });
+    ASSERT_TRUE(window.isVisible());
     timings.tapped({});
     window.update();
     EXPECT_TRUE(test::spinUntil([&] { return !timings.open()->frames.empty(); }, 2000));

@@ -6,6 +6,7 @@
 #include "features/input/attachment_sheet.h"
 #include "features/input/gallery_preview.h"
 
+#include "base/worker.h"
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/run_task.h"
@@ -53,6 +54,8 @@ public:
     explicit FakeGallery(int size = 0) {
         for (int i = 0; i < size; ++i) library.push_back(item(i, i % 5 == 4));
     }
+    // Blocks until the decodes on the gallery's threads have ended.
+    void awaitDecodes() { workers().drain(); }
     QCoro::Task<GalleryAccess> access() override {
         ++asked;
         const GalleryAccess a = answers.empty() ? GalleryAccess::all : answers.front();
@@ -419,7 +422,8 @@ TEST(GalleryPreview, SendingWithNothingChosenSendsTheShownItem) {
     EXPECT_EQ(rig.preview->sendCount(), 1);
     EXPECT_EQ(rig.find<AttachSendButton>(QStringLiteral("attach-send"))->count(), 1);
     // Decoded on the gallery's thread: its answer comes on a later turn.
-    ASSERT_TRUE(spinUntil([&] { return bool(rig.preview->page()->picture()); })) << "the shown item's picture";
+    ASSERT_TRUE(test::runUntilIdleWith([&] { rig.gallery.awaitDecodes(); }));
+    ASSERT_TRUE(bool(rig.preview->page()->picture())) << "the shown item's picture";
     rig.find<QTextEdit>(QStringLiteral("attach-caption"))->setPlainText(QStringLiteral(" look "));
     EXPECT_EQ(rig.picks.caption(), QStringLiteral(" look ")) << "the caption is the sheet's";
     rig.find<AttachSendButton>(QStringLiteral("attach-send"))->click();

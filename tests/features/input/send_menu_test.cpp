@@ -7,6 +7,7 @@
 #include "support/not_built.h"
 #include "features/input/composer_bar.h"
 #include "support/gate.h"
+#include "support/idle_loop.h"
 #include "support/run_task.h"
 
 #include <QAction>
@@ -106,9 +107,11 @@ TEST(SendMenuOfTheBar, SendWithoutSoundSendsSilentlyAndEmptiesTheField) {
     ASSERT_TRUE(menu) << "a bar that sends by itself offers the silent send";
     EXPECT_EQ(b.keys(menu), std::vector<QString>{QStringLiteral("send-silent")});
     b.choose(menu, "send-silent");
-    ASSERT_TRUE(spinUntil([&] { return !b.service.timeline.sent.empty(); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(!b.service.timeline.sent.empty());
     EXPECT_EQ(b.service.timeline.sent[0], std::pair(QStringLiteral("psst"), true));
-    EXPECT_TRUE(spinUntil([&] { return b.field()->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(b.field()->toPlainText().isEmpty());
 }
 
 TEST(SendMenuOfTheBar, AnOwnerGetsPlainSendsAndSilentOnesApart) {
@@ -174,7 +177,8 @@ TEST(SendMenuOfTheBar, TranslateReplacesTheTextAndIsNotOfferedWhileItRuns) {
     EXPECT_EQ(b.keys(during), std::vector<QString>{QStringLiteral("send-silent")});
     during->close();
     gate.open();
-    EXPECT_TRUE(spinUntil([&] { return b.field()->toPlainText() == QStringLiteral("hola"); }));
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(b.field()->toPlainText() == QStringLiteral("hola"));
     EXPECT_EQ(b.keys(b.open()).front(), QStringLiteral("translate-draft")) << "offered again once done";
 }
 

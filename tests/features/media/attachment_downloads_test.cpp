@@ -2,6 +2,7 @@
 
 #include "base/completion.h"
 #include "data/chat_exception.h"
+#include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "support/posted_events.h"
 
@@ -70,8 +71,10 @@ std::shared_ptr<Outcome> start(AttachmentDownloads& downloads, const QString& ev
     return out;
 }
 
+// The fake media answers on this thread: once the loop is idle the load
+// has ended, unless it waits for something the test still holds.
 bool settle(const std::shared_ptr<Outcome>& out) {
-    return QTest::qWaitFor([&] { return out->done; }, 5000);
+    return test::runUntilIdle() && out->done;
 }
 
 const QString kPhoto = QStringLiteral("$photo");

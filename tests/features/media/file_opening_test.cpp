@@ -2,6 +2,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
+#include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "data/preference_stores.h"
 #include "data/providers.h"
@@ -227,10 +228,10 @@ struct Rig {
         };
         auto running = task(this, path, sender, &result);
         if (answer) {
-            test::spinUntil([&] { return question() != nullptr || result.has_value(); });
+            EXPECT_TRUE(test::runUntilIdle());
             if (auto* q = question()) answer(q);
         }
-        test::spinUntil([&] { return result.has_value(); });
+        EXPECT_TRUE(test::runUntilIdle());
         return result;
     }
     AppSettings settings() { return registry.notifier(settingsProvider)->state(); }
@@ -337,11 +338,13 @@ TEST(DownloadAndOpenTest, OnAPhoneAStrangersAndroidPackageIsAskedAboutAndOpenedW
     };
     auto running = task(&rig, message, &done);
     ConfirmDialog* ask = nullptr;
-    test::spinUntil([&] { return (ask = rig.view.findChild<ConfirmDialog*>()) != nullptr || done; });
+    ASSERT_TRUE(test::runUntilIdle());
+    ask = rig.view.findChild<ConfirmDialog*>();
     ASSERT_NE(ask, nullptr);
     EXPECT_TRUE(ask->body()->text().contains(QStringLiteral("Android")));
     ask->actionButton()->click();
-    test::spinUntil([&] { return done; });
+    ASSERT_TRUE(test::runUntilIdle());
+    EXPECT_TRUE(done);
     ASSERT_EQ(rig.opener->opened.size(), 1u);
     EXPECT_EQ(rig.opener->opened[0], rig.service->media.path) << "a phone opens the file in place";
     EXPECT_EQ(rig.opener->types[0], kAndroidPackageType);

@@ -1,11 +1,11 @@
 #include "features/media/lottie_library.h"
 
+#include "support/idle_loop.h"
 #include "support/lottie_sample.h"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
-#include <QTest>
 
 #include <atomic>
 
@@ -22,6 +22,11 @@ struct CountingParse {
     }
 };
 
+// Runs the loop until the parses asked for have answered.
+bool libraryParsed(LottieLibrary& library) {
+    return test::runUntilIdleWith([&] { library.awaitParser(); });
+}
+
 LottieRef loadNow(LottieLibrary& library, const QByteArray& bytes, std::function<bool()> wanted = [] { return true; }) {
     bool done = false;
     LottieRef out;
@@ -29,7 +34,8 @@ LottieRef loadNow(LottieLibrary& library, const QByteArray& bytes, std::function
         out = std::move(r);
         done = true;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_TRUE(libraryParsed(library));
+    EXPECT_TRUE(done);
     return out;
 }
 
@@ -40,7 +46,8 @@ TEST(LottieLibrary, ParsesABufferOnceForEveryAsker) {
     int answers = 0;
     library.load(test::kLottieSample, [] { return true; }, [&](LottieRef r) { first = r, ++answers; });
     library.load(test::kLottieSample, [] { return true; }, [&](LottieRef r) { second = r, ++answers; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 2; }, 5000));
+    ASSERT_TRUE(libraryParsed(library));
+    ASSERT_EQ(answers, 2);
     ASSERT_TRUE(first);
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(*parse.count, 1);

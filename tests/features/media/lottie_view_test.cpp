@@ -3,6 +3,7 @@
 #include "support/lottie_sample.h"
 
 #include "support/fake_clock.h"
+#include "support/idle_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,11 @@ namespace {
 using namespace std::chrono_literals;
 
 
+// Runs the loop until the parses asked for have answered.
+bool viewParsesAnswered(LottieLibrary& library) {
+    return test::runUntilIdleWith([&] { library.awaitParser(); });
+}
+
 struct Fixture {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     LottieLibrary library;
@@ -25,7 +31,8 @@ struct Fixture {
     std::unique_ptr<LottieView> view(const QByteArray& bytes, bool loops = true) {
         auto v = std::make_unique<LottieView>(library, budget, clock, bytes, QSize(160, 160), loops, true);
         v->setAttribute(Qt::WA_DontShowOnScreen);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return v->hasComposition(); }, 5000));
+        EXPECT_TRUE(viewParsesAnswered(library));
+        EXPECT_TRUE(v->hasComposition());
         return v;
     }
     static void paint(QWidget& w) { w.repaint(); }
@@ -99,7 +106,8 @@ TEST(LottieView, BrokenBytesStayAnEmptyBox) {
     LottieView v(f.library, f.budget, f.clock, broken, QSize(100, 100), true, true);
     v.setAttribute(Qt::WA_DontShowOnScreen);
     v.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.library.known(broken); }, 5000));
+    ASSERT_TRUE(viewParsesAnswered(f.library));
+    ASSERT_TRUE(f.library.known(broken));
     v.repaint();
     EXPECT_FALSE(v.hasComposition());
     EXPECT_FALSE(v.playing());
@@ -126,7 +134,8 @@ TEST(LottieView, ViewsGoneWhileTheirCompositionIsParsedAreLeftAlone) {
     parsing.reset();
     waiting.reset();
     through.release(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return library.pending() == 0; }, 5000));
+    ASSERT_TRUE(viewParsesAnswered(library));
+    ASSERT_EQ(library.pending(), 0);
     EXPECT_EQ(parsed.load(), 1) << "nobody wanted the second any more";
     EXPECT_TRUE(library.known(first));
     EXPECT_FALSE(library.known(second));

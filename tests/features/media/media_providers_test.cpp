@@ -2,6 +2,7 @@
 
 #include "data/chat_exception.h"
 #include "data/chat_service.h"
+#include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "data/providers.h"
 #include "data/settings_controller.h"
@@ -108,7 +109,8 @@ TEST(MediaProviders, SharedObjectsAreMadeOnceAndDownloadsGoThroughTheService) {
         *out = co_await d->load(QStringLiteral("!room"), QStringLiteral("$file"), true);
         *finished = true;
     }(downloads, &path, &done);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(test::runUntilIdle());
+    ASSERT_TRUE(done);
     EXPECT_EQ(path, QStringLiteral("/media/$file"));
     EXPECT_EQ(service->media.calls, 1);
 }

@@ -1,6 +1,7 @@
 #include "features/media/message_pictures.h"
 
 #include "data/chat_exception.h"
+#include "support/idle_loop.h"
 #include "support/not_built.h"
 #include "support/posted_events.h"
 #include "support/signalled.h"
@@ -9,7 +10,6 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
-#include <QTest>
 
 namespace tolm {
 namespace message_pictures_cases {
@@ -23,6 +23,12 @@ QByteArray pictureBytes(QSize size) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// Runs the loop until the loads and decodes in flight have ended: the fake
+// media answers on this thread, the decoder's answers are waited for.
+bool settledPictures(MessagePictures& pictures) {
+    return test::runUntilIdleWith([&] { pictures.awaitDecoder(); });
 }
 
 // Answers loadImage from a table; counts the calls.
@@ -60,19 +66,23 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
         const QString eventId = QString::fromLatin1(id);
         EXPECT_FALSE(pictures.picture(eventId, QSize(200, 150)));
         pictures.picture(eventId, QSize(200, 150));  // loading or loaded: no second load
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(eventId); }, 5000));
+        // The fake answers at once: the load has ended, and no decode it
+        // set going has been answered yet.
+        ASSERT_FALSE(pictures.loading(eventId));
         EXPECT_EQ(media.calls[eventId], 1);
     }
     // Pictures are decoded off the UI thread: the first ask draws the
     // placeholder and changed() tells when the picture is ready.
     EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(200, 150)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$ok"), QSize(200, 150)); }, 5000));
+    ASSERT_TRUE(settledPictures(pictures));
+    ASSERT_FALSE(pictures.decoding(QStringLiteral("$ok"), QSize(200, 150)));
     const auto image = pictures.picture(QStringLiteral("$ok"), QSize(200, 150));
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(200, 150));
     // Bytes that are no picture are kept but drawn as the placeholder.
     EXPECT_FALSE(pictures.picture(QStringLiteral("$broken"), QSize(200, 150)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$broken"), QSize(200, 150)); }, 5000));
+    ASSERT_TRUE(settledPictures(pictures));
+    ASSERT_FALSE(pictures.decoding(QStringLiteral("$broken"), QSize(200, 150)));
     EXPECT_FALSE(pictures.picture(QStringLiteral("$broken"), QSize(200, 150)));
     EXPECT_FALSE(pictures.decoding(QStringLiteral("$broken"), QSize(200, 150)));  // not tried again
     // A failed load is not retried by itself; a tap retries it.
@@ -80,7 +90,8 @@ TEST(MessagePictures, LoadsOncePerEventWhenThePolicyAllowsAndDecodesAtTheDrawnSi
     EXPECT_FALSE(pictures.picture(QStringLiteral("$missing"), QSize(200, 150)));
     EXPECT_EQ(media.calls[QStringLiteral("$missing")], 1);
     pictures.load(QStringLiteral("$missing"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.loading(QStringLiteral("$missing")); }, 5000));
+    ASSERT_TRUE(settledPictures(pictures));
+    ASSERT_FALSE(pictures.loading(QStringLiteral("$missing")));
     EXPECT_EQ(media.calls[QStringLiteral("$missing")], 2);
     EXPECT_EQ(changed.count(), 3);  // $ok and $broken brought bytes; $ok's picture is ready
     EXPECT_FALSE(pictures.picture(QStringLiteral("$ok"), QSize(0, 0)));
@@ -98,7 +109,8 @@ TEST(MessagePictures, ADecodeForARowThatLeftTheViewIsDropped) {
     EXPECT_TRUE(pictures.decoding(QStringLiteral("$a"), size));
     pictures.picture(QStringLiteral("$a"), size);  // one decode per key
     pictures.release(QStringLiteral("$a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !pictures.decoding(QStringLiteral("$a"), size); }, 5000));
+    ASSERT_TRUE(settledPictures(pictures));
+    ASSERT_FALSE(pictures.decoding(QStringLiteral("$a"), size));
     EXPECT_EQ(changed.count(), 0);
     // Back in view, it is decoded again and drawn.
     EXPECT_FALSE(pictures.picture(QStringLiteral("$a"), size));

@@ -316,8 +316,10 @@ TEST_F(MediaPushLive, TheIncomingPassTellsOnlyNewMessagesOfOthersInChatsNotMuted
     const QString fresh = hs().sendText(other, chat, QStringLiteral("a new one"));
     ASSERT_TRUE(spinUntil([&] { return !told.empty() && told.back().eventId == fresh; }, kSyncWaitMs))
         << "told: " << told.size();
-    // A little longer: nothing else may follow.
-    spinUntil([] { return false; }, 300);
+    // Nothing else may follow: a later message in the muted chat, which is
+    // not told, arrives after all of them have been through the pass.
+    const QString marker = hs().sendText(other, quiet, QStringLiteral("later, muted"));
+    ASSERT_TRUE(arrived(quiet, marker));
     EXPECT_EQ(toldIds(), std::vector<QString>{fresh}) << "old " << old.toStdString() << ", own " << own.toStdString()
                                                      << ", muted " << muted.toStdString();
     EXPECT_EQ(told[0].chatId, chat);
