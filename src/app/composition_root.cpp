@@ -344,7 +344,9 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<PhoneUpdateInstaller>()));
         overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<DeviceCallPermissions>()));
         overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<ChannelMediaProbe>()));
-        overrides.push_back(videoPlaybackProvider.overrideWithValue(std::make_shared<DeviceVideoPlayback>()));
+        // At most six muted players on the desktop; muting also drops the audio track.
+        overrides.push_back(videoPlaybackProvider.overrideWithValue(
+            std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6))));
         overrides.push_back(voicePlayerProvider.overrideWith([](Ref& ref) -> std::shared_ptr<VoicePlayer> {
             auto player = std::make_shared<DeviceVoicePlayer>();
             ref.onDispose([player] { player->dispose(); });

@@ -1355,6 +1355,9 @@ constexpr Message kMessages[] = {
     {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
     {"forwardHidden", u"The author hid the account, or this chat is not open to you",
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
+    // The video viewer's controls.
+    {"videoPlay", u"Play", u"Воспроизвести"},
+    {"videoPause", u"Pause", u"Пауза"},
 };
 
 }  // namespace

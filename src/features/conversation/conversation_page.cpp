@@ -67,6 +67,7 @@ ConversationUses conversationUsesOf(ProviderContainer& container) {
     uses.fileActions = container.read(desktopFileActionsProvider);
     uses.fileOpener = container.read(fileOpenerProvider);
     uses.mediaSaver = container.read(mediaSaverProvider);
+    uses.videoPlayback = container.read(videoPlaybackProvider);
     uses.stickers = container.read(stickerCacheProvider);
     uses.lottie = container.read(lottieLibraryProvider);
     uses.animations = container.read(animationBudgetProvider);

@@ -196,7 +196,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
       thumbnails_(std::move(uses.thumbnails)), forwards_(std::move(uses.forwards)),
       downloads_(std::move(uses.downloads)), composerMemory_(std::move(uses.composerMemory)),
       fileActions_(std::move(uses.fileActions)), fileOpener_(std::move(uses.fileOpener)),
-      mediaSaver_(std::move(uses.mediaSaver)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
+      mediaSaver_(std::move(uses.mediaSaver)), videoPlayback_(std::move(uses.videoPlayback)), stickers_(std::move(uses.stickers)), lottie_(std::move(uses.lottie)),
       animations_(std::move(uses.animations)) {
     setObjectName(QStringLiteral("conversation-screen"));
     askWithDialogs();
@@ -1470,6 +1470,7 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     uses.clock = clock_;
     uses.saver = mediaSaver_;
     uses.fileActions = fileActions_;
+    uses.playback = videoPlayback_;
     ImageViewerOpen open;
     open.chatId = chatId_;
     open.eventId = message->id;

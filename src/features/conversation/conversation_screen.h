@@ -79,6 +79,7 @@ class MessageFlight;
 class DraftsController;
 class ByteCache;
 class MediaSaver;
+class VideoPlayback;
 class MessageListView;
 class ImageViewerScreen;
 class MentionPanel;
@@ -123,6 +124,7 @@ struct ConversationUses {
     std::shared_ptr<DesktopFileActions> fileActions;
     std::shared_ptr<FileOpener> fileOpener;
     std::shared_ptr<MediaSaver> mediaSaver;
+    std::shared_ptr<VideoPlayback> videoPlayback;  // none: videos show their still in the viewer
     // Animated stickers: their bytes and the shared library they play in.
     std::shared_ptr<ByteCache> stickers;
     std::shared_ptr<LottieLibrary> lottie;
@@ -387,6 +389,7 @@ private:
     std::shared_ptr<DesktopFileActions> fileActions_;
     std::shared_ptr<FileOpener> fileOpener_;
     std::shared_ptr<MediaSaver> mediaSaver_;
+    std::shared_ptr<VideoPlayback> videoPlayback_;
     MessagePictures* pictures_ = nullptr;
     QPointer<ImageViewerScreen> viewer_;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child

@@ -3,6 +3,7 @@
 // keep until the playback engine and the desktop file handling exist.
 
 #include "base/registry/registry.h"
+#include "features/media/video_playback.h"
 #include "features/media/voice_player.h"
 
 #include <QCoroTask>
@@ -25,13 +26,6 @@ public:
     virtual ~MediaProbe() = default;
 };
 class ChannelMediaProbe final : public MediaProbe {};
-
-// Opens video players.
-class VideoPlayback {
-public:
-    virtual ~VideoPlayback() = default;
-};
-class DeviceVideoPlayback final : public VideoPlayback {};
 
 // Opens local files with other applications.
 class FileOpener {

@@ -6,6 +6,7 @@
 #include "features/media/desktop_file_actions.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_saver.h"
+#include "features/media/viewer_video.h"
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/boxed_image.h"
@@ -134,6 +135,10 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     caption_->setWordWrap(true);
     styleViewerLabel(caption_, theme.text.body, theme.colors.onMediaOverlay);
 
+    if (uses_.playback) {
+        video_ = new ViewerVideo(uses_.playback, this, [this] { update(); });
+        video_->onStartAsked([this] { tasks_.spawn(startVideo(current_)); });
+    }
     if (window) {
         window->installEventFilter(this);
         setGeometry(window->rect());
@@ -203,6 +208,8 @@ void ImageViewerScreen::rebuild() {
     prev_->setEnabled(i > 0);
     next_->setEnabled(i < int(items.size()) - 1);
     keepPages();
+    // The page that left the screen stops playing.
+    if (video_ && video_->controller() && video_->eventId() != current_) video_->close();
     for (int j = std::max(i - 1, 0); j <= std::min(int(items.size()) - 1, i + 1); ++j) ensurePage(j);
     placeBars();
     update();
@@ -230,6 +237,7 @@ void ImageViewerScreen::placeBars() {
                                      : viewerElidedLines(full, caption_->font(), captionWidth, kViewerCaptionLines));
     const int captionHeight = caption_->heightForWidth(captionWidth);
     caption_->setGeometry(16, height() - 16 - captionHeight, captionWidth, captionHeight);
+    if (video_) video_->place(rect(), shown, currentIsVideo());
     const int arrowTop = (height() - kViewerArrowBox) / 2;
     prev_->setGeometry(kViewerArrowInset, arrowTop, kViewerArrowBox, kViewerArrowBox);
     next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);
@@ -506,6 +514,27 @@ void ImageViewerScreen::toChat(ViewerAction action) {
     if (onAction) onAction(action, id);
 }
 
+bool ImageViewerScreen::currentIsVideo() const {
+    const ChatMessagePtr m = messageOf(current_);
+    return m && m->kind == MessageKind::video;
+}
+
+// The file comes through the attachment download first: the player itself
+// never asks the server for anything.
+QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
+    if (!video_ || !uses_.service) co_return;
+    try {
+        auto fetching = fileOf(id);
+        const auto file = co_await std::move(fetching);
+        if (!file || !video_ || current_ != id) co_return;
+        video_->open(id, file->path);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException& error) {
+        showChatError(this, error);
+    }
+}
+
 QCoro::Task<std::optional<ImageViewerScreen::SavedFile>> ImageViewerScreen::fileOf(QString id) {
     const ChatMessagePtr m = messageOf(id);
     auto downloading = tasks_.run(uses_.service->media().downloadAttachment(open_.chatId, id));
@@ -609,8 +638,9 @@ void ImageViewerScreen::paintPage(QPainter& painter, int j, const QRectF& box) c
     const QString& id = items[std::size_t(j)].id;
     const Theme& theme = Theme::of(this);
     const auto it = pages_.find(id);
-    if (it != pages_.end() && !it->second.image.isNull()) {
-        const QImage& image = it->second.image;
+    const QImage frame = video_ && video_->eventId() == id ? video_->frame() : QImage();
+    if (!frame.isNull() || (it != pages_.end() && !it->second.image.isNull())) {
+        const QImage& image = frame.isNull() ? it->second.image : frame;
         const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
         const QRectF target(box.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -45,6 +45,8 @@ class DesktopFileActions;
 class GlyphButton;
 class MediaSaver;
 class TimerHandle;
+class VideoPlayback;
+class ViewerVideo;
 class Worker;
 
 struct ImageViewerUses {
@@ -53,6 +55,7 @@ struct ImageViewerUses {
     std::shared_ptr<AnimationTicker> ticker;  // none: the window's
     std::shared_ptr<MediaSaver> saver;             // none: no save entry
     std::shared_ptr<DesktopFileActions> fileActions;  // none: no save-as and copy entries
+    std::shared_ptr<VideoPlayback> playback;  // none: video pages show their still only
 };
 
 struct ImageViewerOpen {
@@ -93,6 +96,8 @@ public:
     std::size_t heldPages() const { return pages_.size(); }
     // History reads and decodes still running.
     bool busy() const { return reading_ || decodes_ > 0 || loads_ > 0; }
+    // The playback of the video page on screen; none without a playback.
+    ViewerVideo* video() const { return video_; }
 
 Q_SIGNALS:
     void closed();
@@ -131,6 +136,8 @@ private:
     QCoro::Task<void> loadPicture(QString id, bool video, bool thumbnail);
     QCoro::Task<void> decodeTask(QString id, quint64 generation, QByteArray bytes, QSize box);
     QCoro::Task<void> readOn();
+    QCoro::Task<void> startVideo(QString id);
+    bool currentIsVideo() const;
     QCoro::Task<void> save(QString id);
     QCoro::Task<void> saveAs(QString id);
     QCoro::Task<void> copy(QString id);
@@ -179,6 +186,7 @@ private:
     QLabel* date_ = nullptr;
     QLabel* counter_ = nullptr;
     QLabel* caption_ = nullptr;
+    ViewerVideo* video_ = nullptr;
     std::unique_ptr<Worker> decoder_;
     TaskScope tasks_;  // last: cancelled first
 };

@@ -1,7 +1,9 @@
 #include "features/media/viewer_screen.h"
 
 #include "features/media/media_slots.h"
+#include "features/media/viewer_video.h"
 #include "support/fake_clock.h"
+#include "support/fake_video_engine.h"
 #include "support/not_built.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/snack_bar.h"
@@ -15,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -122,6 +126,7 @@ public:
         uses.clock = clock;
         uses.ticker = ticker;
         uses.saver = saver;
+        uses.playback = playback;
         ImageViewerOpen open;
         open.chatId = kRoom;
         open.eventId = std::move(at);
@@ -140,6 +145,8 @@ public:
     QTemporaryDir downloads;
     std::shared_ptr<MediaSaver> saver = std::make_shared<DownloadsMediaSaver>(
         [this] { return std::optional<QString>(downloads.path()); });
+    std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
+    std::shared_ptr<VideoPlayback> playback;  // none unless a test plays videos
     QWidget window;
     QPointer<ImageViewerScreen> viewer;
 };
@@ -272,6 +279,86 @@ TEST(ImageViewer, SaveWritesTheSendersNameMadeSafeIntoDownloadsAndNeverOverwrite
     EXPECT_TRUE(QFileInfo::exists(rig.downloads.filePath(QStringLiteral("holiday 1.jpg"))));
     EXPECT_EQ(rig.service->downloads, (QStringList{one->id, one->id}));
     EXPECT_EQ(SnackHost::of(&rig.window)->current(), QStringLiteral("File saved to Downloads"));
+}
+
+ChatMessagePtr clip(int n) {
+    auto m = std::make_shared<ChatMessage>(*photo(n));
+    m->id = QStringLiteral("$v%1").arg(n);
+    m->kind = MessageKind::video;
+    m->attachment->name = QStringLiteral("clip.mp4");
+    m->attachment->mimeType = QStringLiteral("video/mp4");
+    return m;
+}
+
+TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
+    auto one = photo(1);
+    auto video = clip(2);
+    ViewerRig rig(MessageList{one, video});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    rig.service->filePath = QDir::temp().filePath(QStringLiteral("clip.mp4"));
+    rig.open(video->id);
+    rig.settle();
+    auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+    auto* seek = rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"));
+    ASSERT_TRUE(toggle && seek);
+    // Nothing is fetched or opened until the user asks to play.
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_TRUE(rig.service->downloads.isEmpty());
+    EXPECT_TRUE(rig.engine->players.empty());
+
+    toggle->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+    EXPECT_EQ(rig.service->downloads, QStringList{video->id});
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    EXPECT_EQ(player->request.address, QUrl::fromLocalFile(rig.service->filePath));
+    EXPECT_TRUE(player->request.headers.empty());  // with sound, and nothing for a server
+    EXPECT_FALSE(toggle->isVisible());  // until the player is ready
+    player->initialise(std::chrono::milliseconds(3000), QSizeF(64, 48));
+    EXPECT_EQ(player->volume, 1.0);
+    EXPECT_TRUE(player->report.playing);  // it plays at once
+    EXPECT_TRUE(toggle->isVisible());
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Pause"));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    player->show(picture);
+    EXPECT_EQ(rig.viewer->video()->frame().size(), QSize(64, 48));
+    const QImage shot = rig.viewer->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(shot.rect().center() + QPoint(0, 100)), QColor(Qt::green));  // below the button
+
+    toggle->click();
+    EXPECT_FALSE(player->report.playing);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Play"));
+    EXPECT_TRUE(seek->isEnabled());
+    EXPECT_EQ(seek->maximum(), 3000);
+    seek->setPageStep(1000);
+    seek->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(player->report.position, std::chrono::milliseconds(1000));
+    EXPECT_EQ(rig.text("video-time"), QStringLiteral("00:01 / 00:03"));
+
+    toggle->click();
+    player->end();
+    EXPECT_TRUE(rig.viewer->video()->controller()->value().finished);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Play"));
+    EXPECT_EQ(rig.text("video-time"), QStringLiteral("00:03 / 00:03"));
+    toggle->click();  // again from the start
+    EXPECT_EQ(player->report.position, std::chrono::milliseconds(0));
+    EXPECT_TRUE(player->report.playing);
+
+    // Leaving the page stops and drops the player.
+    QTest::keyClick(rig.viewer, Qt::Key_Left);
+    rig.clock->advance(300ms);
+    EXPECT_EQ(rig.viewer->current(), one->id);
+    EXPECT_TRUE(rig.engine->players.empty());
+    EXPECT_FALSE(toggle->isVisible());
+    EXPECT_FALSE(seek->isVisible());
+}
+
+TEST(ViewerVideoTime, MinutesAndSecondsUnderAnHourAndHoursFromOneOn) {
+    EXPECT_EQ(viewerTime(std::chrono::milliseconds(5400)), QStringLiteral("00:05"));
+    EXPECT_EQ(viewerTime(std::chrono::milliseconds(-20)), QStringLiteral("00:00"));
+    EXPECT_EQ(viewerTime(std::chrono::seconds(3599)), QStringLiteral("59:59"));
+    EXPECT_EQ(viewerTime(std::chrono::seconds(3725)), QStringLiteral("01:02:05"));
 }
 
 } // namespace

@@ -1,0 +1,170 @@
+#include "features/media/viewer_video.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QSlider>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace tolm {
+
+namespace {
+
+constexpr int kVideoToggleDisc = 60;  // an icon of 36 with insets of 12
+constexpr int kVideoBarSide = 12;
+constexpr int kVideoBarBelow = 12;
+constexpr int kVideoSeekHeight = 32;
+constexpr int kVideoTimeGap = 8;
+
+// The centre disc with the play triangle or the pause bars.
+class ViewerVideoToggle final : public QToolButton {
+public:
+    explicit ViewerVideoToggle(QWidget* parent) : QToolButton(parent) {}
+    bool pause = false;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Theme& theme = Theme::of(this);
+        const QRectF disc(rect());
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.mediaOverlay);
+        p.drawEllipse(disc);
+        const QPointF c = disc.center();
+        const double u = disc.width() / 60.0;
+        QPainterPath glyph;
+        if (pause) {
+            glyph.addRoundedRect(QRectF(c + QPointF(-10 * u, -12 * u), QSizeF(7 * u, 24 * u)), 2 * u, 2 * u);
+            glyph.addRoundedRect(QRectF(c + QPointF(3 * u, -12 * u), QSizeF(7 * u, 24 * u)), 2 * u, 2 * u);
+        } else {
+            glyph.moveTo(c + QPointF(-7 * u, -12 * u));
+            glyph.lineTo(c + QPointF(13 * u, 0));
+            glyph.lineTo(c + QPointF(-7 * u, 12 * u));
+            glyph.closeSubpath();
+        }
+        p.fillPath(glyph, theme.colors.onMediaOverlay);
+    }
+};
+
+} // namespace
+
+QString viewerTime(std::chrono::milliseconds time) {
+    const long long s = std::max<long long>(0, time.count() / 1000);
+    const auto two = [](long long v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    const long long h = s / 3600, m = (s / 60) % 60, sec = s % 60;
+    return h > 0 ? two(h) + u':' + two(m) + u':' + two(sec) : two(m) + u':' + two(sec);
+}
+
+ViewerVideo::ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewer, std::function<void()> changed)
+    : QObject(viewer), playback_(std::move(playback)), viewer_(viewer), changed_(std::move(changed)) {
+    const Theme& theme = Theme::of(viewer);
+    toggle_ = new ViewerVideoToggle(viewer);
+    toggle_->setObjectName(QStringLiteral("video-toggle"));
+    toggle_->setFocusPolicy(Qt::NoFocus);
+    toggle_->setCursor(Qt::PointingHandCursor);
+    QObject::connect(toggle_, &QToolButton::clicked, this, [this] { toggle(); });
+    seek_ = new QSlider(Qt::Horizontal, viewer);
+    seek_->setObjectName(QStringLiteral("video-seek"));
+    seek_->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = seek_->palette();
+    palette.setColor(QPalette::Highlight, theme.colors.onMediaOverlay);
+    palette.setColor(QPalette::Button, theme.colors.onMediaOverlay);
+    seek_->setPalette(palette);
+    QObject::connect(seek_, &QSlider::sliderPressed, this, [this] { seeking_ = true; });
+    QObject::connect(seek_, &QSlider::sliderReleased, this, [this] {
+        seeking_ = false;
+        if (controller_) controller_->seekTo(std::chrono::milliseconds(seek_->value()));
+    });
+    QObject::connect(seek_, &QSlider::actionTriggered, this, [this](int action) {
+        // Clicks on the track and keys move at once; a drag seeks on release.
+        if (action == QAbstractSlider::SliderMove || !controller_) return;
+        controller_->seekTo(std::chrono::milliseconds(seek_->sliderPosition()));
+    });
+    time_ = new QLabel(viewer);
+    time_->setObjectName(QStringLiteral("video-time"));
+    time_->setFont(theme.text.viewerTime.font());
+    QPalette timePalette = time_->palette();
+    timePalette.setColor(QPalette::WindowText, theme.colors.onMediaOverlay);
+    time_->setPalette(timePalette);
+    time_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    refresh();
+}
+
+ViewerVideo::~ViewerVideo() { close(); }
+
+void ViewerVideo::open(const QString& eventId, const QString& path) {
+    close();
+    eventId_ = eventId;
+    controller_ = playback_->open(VideoSource::file(path), true);
+    stateSub_ = controller_->changes().listen([this](const VideoState&) { refresh(); });
+    frameSub_ = controller_->frames().listen([this](const QImage&) {
+        if (changed_) changed_();
+    });
+    refresh();
+}
+
+void ViewerVideo::close() {
+    stateSub_.cancel();
+    frameSub_.cancel();
+    controller_.reset();
+    eventId_.clear();
+    refresh();
+}
+
+void ViewerVideo::toggle() {
+    if (!controller_) {
+        if (videoPage_ && startAsked_) startAsked_();
+        return;
+    }
+    if (controller_->value().playing)
+        controller_->pause();
+    else
+        controller_->play();
+}
+
+void ViewerVideo::place(const QRect& area, bool shown, bool videoPage) {
+    shown_ = shown;
+    videoPage_ = videoPage;
+    const int disc = kVideoToggleDisc;
+    toggle_->setGeometry(area.center().x() - disc / 2, area.center().y() - disc / 2, disc, disc);
+    const int timeWidth = time_->sizeHint().width();
+    const int bottom = area.bottom() - kVideoBarBelow;
+    const int left = area.left() + kVideoBarSide;
+    const int right = area.right() - kVideoBarSide;
+    time_->setGeometry(right - timeWidth, bottom - kVideoSeekHeight, timeWidth, kVideoSeekHeight);
+    seek_->setGeometry(left, bottom - kVideoSeekHeight, std::max(0, right - timeWidth - kVideoTimeGap - left),
+                       kVideoSeekHeight);
+    refresh();
+}
+
+void ViewerVideo::refresh() {
+    const VideoState state = controller_ ? controller_->value() : VideoState{};
+    const AppLocalizations l10n = AppLocalizations::of(viewer_ ? viewer_.data() : nullptr);
+    static_cast<ViewerVideoToggle*>(toggle_)->pause = state.playing;
+    toggle_->setToolTip(l10n.text(state.playing ? "videoPause" : "videoPlay"));
+    const bool on = controller_ && shown_ && videoPage_;
+    toggle_->setVisible(controller_ ? on && state.ready && !state.failed : shown_ && videoPage_);
+    toggle_->update();
+    const qint64 d = state.duration.count();
+    const qint64 p = std::clamp<qint64>(state.position.count(), 0, std::max<qint64>(d, 0));
+    seek_->setEnabled(d > 0);
+    if (!seeking_) {
+        seek_->setRange(0, int(std::max<qint64>(d, 0)));
+        seek_->setValue(int(d > 0 ? p : 0));
+    }
+    seek_->setVisible(on);
+    time_->setText(viewerTime(std::chrono::milliseconds(p)) + QStringLiteral(" / ") +
+                   viewerTime(std::chrono::milliseconds(std::max<qint64>(d, 0))));
+    time_->setVisible(on);
+    if (changed_) changed_();
+}
+
+} // namespace tolm
