@@ -1,9 +1,8 @@
 #include "features/media/video_playback.h"
+#include "features/media/voice_player.h"
 
 #ifdef TOLM_HAVE_MULTIMEDIA
 #include <QAudioOutput>
-#include <QDir>
-#include <QLibraryInfo>
 #include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -14,20 +13,6 @@ namespace tolm {
 #ifdef TOLM_HAVE_MULTIMEDIA
 
 namespace {
-
-// Qt Multimedia picks its back end once per process; the FFmpeg one decodes
-// by itself, the GStreamer one needs the system's plugins for each format.
-void videoEnginePrefersOwnDecoders() {
-    static const bool once = [] {
-        if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
-            const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia"));
-            if (!plugins.entryList({QStringLiteral("*ffmpeg*")}, QDir::Files).isEmpty())
-                qputenv("QT_MEDIA_BACKEND", "ffmpeg");
-        }
-        return true;
-    }();
-    (void)once;
-}
 
 // What the Qt objects' signals reach: it lives as long as the media player,
 // which is deleted later, so a report that drops the engine player while it
@@ -84,7 +69,7 @@ struct QtVideoCore : QObject {
 class QtVideoEnginePlayer final : public VideoEnginePlayer {
 public:
     explicit QtVideoEnginePlayer(VideoEngineRequest request) {
-        videoEnginePrefersOwnDecoders();
+        preferOwnMediaDecoders();
         auto* player = new QMediaPlayer;
         core_ = new QtVideoCore;
         core_->setParent(player);

@@ -3,13 +3,13 @@
 #include "base/completion.h"
 
 #include <QDir>
+#include <QLibraryInfo>
 
 #include <utility>
 
 #ifdef TOLM_HAVE_MULTIMEDIA
 #include <QAudioDevice>
 #include <QAudioOutput>
-#include <QLibraryInfo>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #endif
@@ -34,13 +34,7 @@ std::optional<QUrl> playableAddress(const QString& path) {
     return std::nullopt;
 }
 
-#ifdef TOLM_HAVE_MULTIMEDIA
-
-namespace {
-
-// Qt Multimedia picks its back end once per process; the FFmpeg one decodes
-// by itself, the GStreamer one needs the system's plugins for each format.
-void voicePlayerPrefersOwnDecoders() {
+void preferOwnMediaDecoders() {
     static const bool once = [] {
         if (!qEnvironmentVariableIsSet("QT_MEDIA_BACKEND")) {
             const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/multimedia"));
@@ -52,7 +46,7 @@ void voicePlayerPrefersOwnDecoders() {
     (void)once;
 }
 
-} // namespace
+#ifdef TOLM_HAVE_MULTIMEDIA
 
 struct DeviceVoicePlayer::Engine {
     QMediaPlayer player;
@@ -77,7 +71,7 @@ DeviceVoicePlayer::DeviceVoicePlayer(std::shared_ptr<Clock> clock) : clock_(std:
 // that shows a play button.
 DeviceVoicePlayer::Engine* DeviceVoicePlayer::engine() {
     if (engine_) return engine_.get();
-    voicePlayerPrefersOwnDecoders();
+    preferOwnMediaDecoders();
     engine_ = std::make_unique<Engine>();
     Engine* e = engine_.get();
     e->rate = rate_;
@@ -115,7 +109,7 @@ DeviceVoicePlayer::Engine* DeviceVoicePlayer::engine() {
 DeviceVoicePlayer::~DeviceVoicePlayer() { dispose(); }
 
 bool DeviceVoicePlayer::available() {
-    voicePlayerPrefersOwnDecoders();
+    preferOwnMediaDecoders();
     QMediaPlayer probe;
     return probe.isAvailable();
 }

@@ -17,6 +17,8 @@
 #include "support/not_built.h"
 #include "support/posted_events.h"
 
+#include "support/gzip.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -31,19 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QByteArray gzipOf(const QByteArray& data) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    z.avail_in = static_cast<uInt>(data.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(static_cast<qsizetype>(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
+using test::gzipOf;
 
 // Files on this device, downloads that end when the test says so, and
 // sticker files by event id.
