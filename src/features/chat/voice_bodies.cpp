@@ -54,6 +54,19 @@ void paintLoadingRing(QPainter& p, const QRectF& disc, std::optional<double> fra
     }
 }
 
+// The play disc of both bodies: the ring while the file loads (with its
+// share when known), else play or pause.
+void paintPlayingDisc(QPainter& p, const VoicePaint& v, const QRectF& disc, std::optional<double> loaded) {
+    const ThemeColors& tc = v.theme->colors;
+    const bool own = v.message->isMine;
+    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
+    p.setPen(Qt::NoPen);
+    p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
+    p.drawEllipse(disc);
+    if (v.state && v.state->loading) paintLoadingRing(p, disc, loaded, v.spin, accent);
+    else paintPlayGlyph(p, disc, v.state && v.state->playing, accent);
+}
+
 } // namespace
 
 double voiceProgress(std::chrono::milliseconds position, std::optional<std::chrono::milliseconds> length) {
@@ -93,16 +106,11 @@ void paintVoiceBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
     const ThemeText& ts = v.theme->text;
     const ChatMessage& m = *v.message;
     const bool own = m.isMine;
-    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
     const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
     const QColor unplayed = own ? tc.bubbleOutTrack : tc.bubbleInTrack;
     const QColor played = own ? tc.bubbleOutProgress : tc.bubbleInProgress;
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-    p.drawEllipse(disc);
-    if (v.state && v.state->loading) paintLoadingRing(p, disc, std::nullopt, v.spin, accent);
-    else paintPlayGlyph(p, disc, v.state && v.state->playing, accent);
+    paintPlayingDisc(p, v, disc, std::nullopt);
 
     const std::optional<std::chrono::milliseconds> length = m.attachment ? m.attachment->duration : std::nullopt;
     const double fraction = v.state ? voiceProgress(v.state->position, length) : 0;
@@ -142,15 +150,10 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
     const ThemeText& ts = v.theme->text;
     const ChatMessage& m = *v.message;
     const bool own = m.isMine;
-    const QColor accent = own ? tc.bubbleOutAccent : tc.bubbleIn;
     const QColor text = own ? tc.bubbleOutText : tc.bubbleInText;
     const QColor subtext = own ? tc.bubbleOutMeta : tc.bubbleInSubtext;
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(own ? tc.bubbleOutIconFill : tc.bubbleInIconFill);
-    p.drawEllipse(disc);
-    if (v.state && v.state->loading) paintLoadingRing(p, disc, v.state->progress, v.spin, accent);
-    else paintPlayGlyph(p, disc, v.state && v.state->playing, accent);
+    paintPlayingDisc(p, v, disc, v.state ? v.state->progress : std::nullopt);
 
     const QString name = m.attachment && !m.attachment->name.isEmpty() ? m.attachment->name : bubble_text::file(v.russian);
     p.setFont(ts.bubbleFileName.font());
