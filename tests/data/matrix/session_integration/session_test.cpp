@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QUrlQuery>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -127,10 +128,17 @@ TEST_F(SessionTest, AStoredLoginStartsSyncingWithoutWaiting) {
     auto& service = rig.make();
     rig.syncs = 0;
     rig.countSyncs();
+    // Read when the stored login is restored: the local file clean-up after it
+    // may outlast a local server's first answer on a loaded machine.
+    std::optional<int> syncsAtSignedIn;
+    auto signedInWatch = service.session().loggedIn().listen([&](const bool& in) {
+        if (in && !syncsAtSignedIn) syncsAtSignedIn = rig.syncs;
+    });
     run(service.session().init());
     EXPECT_TRUE(*service.session().loggedIn().value());
     EXPECT_TRUE(rig.client().isSyncing()) << "the sync loop runs";
-    EXPECT_EQ(rig.syncs, 0) << "init did not wait for a sync answer";
+    ASSERT_TRUE(syncsAtSignedIn.has_value());
+    EXPECT_EQ(*syncsAtSignedIn, 0) << "init did not wait for a sync answer";
     // A signed-in start keeps the media and the outbox, nothing else.
     EXPECT_FALSE(QFile::exists(rig.cache() + "/tones"));
     EXPECT_TRUE(QFile::exists(rig.media() + "/kept"));
