@@ -2,6 +2,7 @@
 
 #include "features/chat_list/chat_list_model.h"
 #include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
 #include "widgets/texts/chat_text.h"
 
 #include <QCheckBox>
@@ -15,6 +16,24 @@
 
 namespace tolm {
 
+namespace {
+
+// The dialog's body text and check rows in the theme's dialog body style.
+void dressDialogText(QWidget* text, const QWidget* under, bool secondary = false) {
+    const Theme& theme = Theme::of(under);
+    const TextStyle& body = theme.text.dialogBody;
+    text->setFont(body.font());
+    QPalette palette = text->palette();
+    const QColor color = secondary ? theme.colors.textSecondary : body.colorOr(theme.colors.dialogText);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Highlight, theme.colors.accent);
+    text->setPalette(palette);
+}
+
+} // namespace
+
 DeleteMessagesDialog::DeleteMessagesDialog(int count, bool offer, const std::optional<QString>& peer,
                                            QWidget* parent)
     : ThemedDialog(parent) {
@@ -26,11 +45,15 @@ DeleteMessagesDialog::DeleteMessagesDialog(int count, bool offer, const std::opt
     column->setContentsMargins(0, 0, 0, 0);
     auto* question = new QLabel(l10n.text(count == 1 ? "deleteOneQuestion" : "deleteManyQuestion"), content);
     question->setWordWrap(true);
+    dressDialogText(question, parent);
     column->addWidget(question);
     if (offer) {
         forAll_ = new QCheckBox(peer ? l10n.textWith("deleteAlsoFor", {{"name", *peer}}) : l10n.text("deleteForEveryone"),
                                 content);
         forAll_->setObjectName(QStringLiteral("delete-for-all"));
+        forAll_->setMinimumHeight(48);
+        dressDialogText(forAll_, parent);
+        column->addSpacing(8);
         column->addWidget(forAll_);
     }
     setContent(content);
@@ -77,6 +100,7 @@ QCheckBox* dialogCheckRow(const QString& key, const QString& label, QWidget* par
     box->setObjectName(key);
     box->setMinimumHeight(48);
     box->setCursor(Qt::PointingHandCursor);
+    dressDialogText(box, parent);
     return box;
 }
 
@@ -120,12 +144,14 @@ ClearHistoryDialog::ClearHistoryDialog(const QString& question, const std::optio
     auto* body = new QLabel(question, content);
     body->setObjectName(QStringLiteral("clear-history-question"));
     body->setWordWrap(true);
+    dressDialogText(body, parent);
     column->addWidget(body);
     if (note) {
         column->addSpacing(8);
         auto* shown = new QLabel(*note, content);
         shown->setObjectName(QStringLiteral("clear-history-note"));
         shown->setWordWrap(true);
+        dressDialogText(shown, parent, true);
         column->addWidget(shown);
     }
     if (alsoLabel) {
@@ -192,6 +218,7 @@ BridgedDeleteDialog::BridgedDeleteDialog(const QString& title, QWidget* parent) 
     auto* body = new QLabel(l10n.textWith("deleteChatBridged", {{"chat", title}}), content);
     body->setObjectName(QStringLiteral("telegram-delete-question"));
     body->setWordWrap(true);
+    dressDialogText(body, parent);
     column->addWidget(body);
     column->addSpacing(12);
     also_ = dialogCheckRow(QStringLiteral("telegram-delete-also"), l10n.textWith("deleteAlsoFor", {{"name", title}}), content);

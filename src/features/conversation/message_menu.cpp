@@ -10,6 +10,7 @@
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -132,6 +133,33 @@ void paintMenuGlyph(QPainter& p, const QRectF& box, const char* name, const QCol
 }
 
 QString menuPersonName(const Person& person) { return person.name.isEmpty() ? person.mxid : person.name; }
+
+// A reaction glyph drawn once per text, size and colour, centred in a square
+// twice the button's extent (a glyph may overflow its button): the colour
+// emoji font is slow to draw, and the strip and the grid draw the same few
+// dozen glyphs on every opening.
+QImage menuGlyphImage(const QString& text, const QFont& font, const QColor& color, double extent, qreal dpr) {
+    static QCache<QString, QImage> drawn(512);
+    const QString key = text + QLatin1Char('|') + QString::number(font.pixelSize()) + QLatin1Char('|') +
+                        QString::number(extent) + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') +
+                        QString::number(color.rgba());
+    if (const QImage* hit = drawn.object(key)) return *hit;
+    const double box = 2 * extent;
+    const int side = std::max(1, int(std::ceil(box * dpr)));
+    auto* image = new QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::transparent);
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QRectF(0, 0, box, box), Qt::AlignCenter | Qt::TextDontClip, text);
+    }
+    const QImage out = *image;
+    drawn.insert(key, image);
+    return out;
+}
 
 } // namespace
 
@@ -686,9 +714,11 @@ void MessageMenu::paintEvent(QPaintEvent*) {
         QColor veil = theme.colors.dialogBarrier;
         veil.setAlphaF(float(veil.alphaF() * std::clamp(scrim, 0.0, 1.0)));
         if (veil.alpha() > 0) {
+            // The bubble's outline inside the area: an odd-even fill leaves it out.
             QPainterPath area;
+            area.setFillRule(Qt::OddEvenFill);
             area.addRect(rect());
-            if (hole) area = area.subtracted(setup_.bubble);
+            if (hole) area.addPath(setup_.bubble);
             p.fillPath(area, veil);
         }
     } else {
@@ -766,11 +796,8 @@ void MessageMenu::paintStripGroup(QPainter& p, double a) const {
             p.setPen(theme.colors.menuText);
         }
         if (scale <= 0) continue;
-        p.save();
-        p.translate(box.center());
-        p.scale(scale, scale);
-        p.drawText(QRectF(-e, -e, 2 * e, 2 * e), Qt::AlignCenter | Qt::TextDontClip, setup_.reactions[i]);
-        p.restore();
+        const QImage glyph = menuGlyphImage(setup_.reactions[i], font, theme.colors.menuText, e, devicePixelRatioF());
+        p.drawImage(QRectF(box.center() - QPointF(e, e) * scale, QSizeF(2 * e, 2 * e) * scale), glyph);
     }
     // The expand button at the right end.
     const QRectF more(w - s.sideRoom - e, (s.height - e) / 2, e, e);
@@ -815,8 +842,8 @@ void MessageMenu::paintGrid(QPainter& p) const {
             p.setBrush(theme.colors.rowHover);
             p.drawEllipse(cell);
         }
-        p.setPen(theme.colors.menuText);
-        p.drawText(cell, Qt::AlignCenter | Qt::TextDontClip, part.reaction);
+        const QImage glyph = menuGlyphImage(part.reaction, font, theme.colors.menuText, g.extent, devicePixelRatioF());
+        p.drawImage(QRectF(cell.center() - QPointF(g.extent, g.extent), QSizeF(2 * g.extent, 2 * g.extent)), glyph);
     }
     p.restore();
 }
