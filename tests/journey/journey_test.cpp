@@ -896,6 +896,9 @@ TEST_F(Journey, ReactsFromTheGridAndTakesItBackFromTheStrip) {
     ASSERT_TRUE(clickMenuPart(menu, QStringLiteral("reaction-") + fire)) << failureContext(QStringLiteral("reactions-all"));
     WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + fire), 15s,
              "the grid's reaction on the bubble");
+    // The bubble shows the reaction while it is still on its way, and a press
+    // meanwhile leaves it to the send; the local server has it well within this.
+    until([] { return false; }, 2s);
 
     menu = openMenu();
     ASSERT_NE(menu, nullptr);

@@ -13,6 +13,8 @@
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -252,6 +254,45 @@ TEST_F(ConversationLive, AReactionFromTheStripReachesTheOtherSideAndGoesAgain) {
 
     ASSERT_TRUE(reactFromStrip()) << "no strip the second time";
     ASSERT_TRUE(until([&] { return bobSees(false); })) << "the reaction never left Bob's screen";
+}
+
+// Bob reads Ann's message in their group; Ann's menu over it shows the seen
+// row with Bob, from the server's read receipts.
+TEST_F(ConversationLive, TheMenuShowsWhoHasSeenAnOwnMessage) {
+    const QString chat = chatOfBoth();
+    open(annSide, *ann, chat);
+    open(bobSide, *bob, chat);
+    annSide.realMenu = true;
+    annSide.type(QStringLiteral("tickets booked"));
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("tickets booked"));
+        return m && m->id.startsWith(u'$') && m->status == MessageStatus::sent &&
+               annSide.screen->list()->partRect(m->id, QStringLiteral("bubble"));
+    })) << "Ann's message never went out";
+    const QString id = annSide.withText(QStringLiteral("tickets booked"))->id;
+    ASSERT_TRUE(until([&] { return bobSide.withText(QStringLiteral("tickets booked")) != nullptr; }));
+    // What Bob's screen shows in his active window is read.
+    QApplication::setActiveWindow(bobSide.scope.get());
+    const QString bobId = bob->client().userId();
+    bool seen = false;
+    QElapsedTimer shown;
+    // Each opening asks the server once; one without the receipt yet is
+    // closed after a while and opened again.
+    ASSERT_TRUE(until([&] {
+        if (MessageMenu* open = annSide.screen->openedMenu(); open && !open->done()) {
+            if (!open->readers().empty()) {
+                seen = open->readers().front().mxid == bobId &&
+                       open->partRect(QStringLiteral("message-menu-seen")).has_value();
+                return true;
+            }
+            if (shown.elapsed() > 500) open->dismiss();
+            return false;
+        }
+        annSide.click(id, QStringLiteral("bubble"), Qt::RightButton);
+        shown.start();
+        return false;
+    })) << "Ann's menu never showed who has seen her message";
+    EXPECT_TRUE(seen) << "the seen row does not name Bob";
 }
 
 } // namespace conversation_live_cases
