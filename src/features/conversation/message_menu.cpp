@@ -3,6 +3,8 @@
 #include "l10n/app_localizations.h"
 #include "widgets/animation_ticker.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/provider_scope.h"
 #include "widgets/glyph_font.h"
 #include "widgets/menu_backdrop.h"
 #include "widgets/panels.h"
@@ -372,6 +374,23 @@ double MessageMenu::textWidth(const QString& text, std::optional<double> size) c
     QFont font = Theme::of(this).text.menuItem.font();
     if (size) font.setPixelSize(int(std::lround(*size)));
     return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QImage MessageMenu::pictureOf(const Person& person, double size) const {
+    if (!person.avatar || person.avatar->isEmpty()) return {};
+    ProviderContainer* container = ProviderScope::containerOf(this);
+    if (!container) return {};
+    const std::shared_ptr<AvatarCache> cache = container->read(avatarCacheProvider);
+    if (!cache) return {};
+    const int side = avatarDecodeSide(size, devicePixelRatioF());
+    if (auto image = cache->decoded(*person.avatar, side)) return *image;
+    if (cache->bytes(*person.avatar) && decoding_.insert(*person.avatar + QString::number(side)).second) {
+        QPointer<const MessageMenu> self(this);
+        cache->decode(*person.avatar, side, [self](std::optional<QImage>) {
+            if (self) const_cast<MessageMenu*>(self.data())->update();
+        });
+    }
+    return {};
 }
 
 QString MessageMenu::seenText() const { return AppLocalizations::of(this).seenCount(std::int64_t(readers_.size())); }
@@ -944,7 +963,7 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             for (int i = int(std::min<std::size_t>(people.size(), 3)) - 1; i >= 0; --i) {
                 const Person& person = people[std::size_t(i)];
                 const QRectF face(facesLeft + kMenuFaceStep * i, row.center().y() - kMenuFaceSize / 2, kMenuFaceSize, kMenuFaceSize);
-                paintAvatar(p, face, theme, person.mxid, menuPersonName(person), QImage());
+                paintAvatar(p, face, theme, person.mxid, menuPersonName(person), pictureOf(person, kMenuFaceSize));
             }
             break;
         }
@@ -958,7 +977,12 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
             const QString id = part.key.mid(7);
             const QRectF face(row.left() + kMenuRowRoom, row.center().y() - kMenuPersonAvatar / 2, kMenuPersonAvatar,
                               kMenuPersonAvatar);
-            paintAvatar(p, face, theme, id, part.label, QImage());
+            std::optional<Person> who;
+            for (const Person& r : readers_)
+                if (r.mxid == id) who = r;
+            for (const ReactedPerson& e : reacted_)
+                if (e.person.mxid == id) who = e.person;
+            paintAvatar(p, face, theme, id, part.label, who ? pictureOf(*who, kMenuPersonAvatar) : QImage());
             std::vector<QString> keys;
             if (showing_ == MenuShowing::people)
                 for (const ReactedPerson& e : reacted_)

@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace tolm {
@@ -235,6 +236,10 @@ private:
     void paintPlate(QPainter& p, double a) const;
     QString seenText() const;
     QString reactedText() const;
+    // A person's picture from the shared avatar cache, when it has it; a
+    // picture whose bytes are there but not decoded yet repaints the menu
+    // once it is.
+    QImage pictureOf(const Person& person, double size) const;
 
     MessageMenuSetup setup_;
     std::vector<ReactedPerson> reacted_;
@@ -250,6 +255,7 @@ private:
     QString hovered_;
     QString pressed_;
     Subscription tick_;
+    mutable std::set<QString> decoding_;
 };
 
 // Opens the menu over the window of host and waits for its answer; opened,
