@@ -706,12 +706,43 @@ void MessageMenu::wheelEvent(QWheelEvent* event) {
 }
 
 void MessageMenu::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    switch (event->key()) {
+    case Qt::Key_Escape:
         if (showing_ == MenuShowing::people || showing_ == MenuShowing::readers) setShowing(MenuShowing::menu);
         else dismiss();
         return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // The arrows walk the plate's rows that do something, round at the ends.
+        std::vector<const Part*> rows;
+        for (const Part& p : parts_)
+            if (p.kind == PartKind::action || p.kind == PartKind::seen || p.kind == PartKind::reacted ||
+                p.kind == PartKind::back)
+                rows.push_back(&p);
+        if (rows.empty()) return;
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const Part* p) { return p->key == hovered_; });
+        std::size_t next = 0;
+        if (at == rows.end()) next = event->key() == Qt::Key_Down ? 0 : rows.size() - 1;
+        else if (event->key() == Qt::Key_Down) next = (std::size_t(at - rows.begin()) + 1) % rows.size();
+        else next = (std::size_t(at - rows.begin()) + rows.size() - 1) % rows.size();
+        hovered_ = rows[next]->key;
+        // Keep the row in view of a plate that scrolls.
+        const QRectF area = scrollArea();
+        const QRectF r = rows[next]->rect;
+        if (rows[next]->scrolled) {
+            if (r.top() - scroll_ < area.top()) scroll_ = std::max(0.0, r.top() - area.top());
+            if (r.bottom() - scroll_ > area.bottom()) scroll_ = std::min(maxScroll(), r.bottom() - area.bottom());
+        }
+        update();
+        return;
     }
-    event->accept();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!hovered_.isEmpty()) press(hovered_);
+        return;
+    default: return;
+    }
 }
 
 // ---- painting

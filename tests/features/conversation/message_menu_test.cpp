@@ -416,6 +416,19 @@ TEST(MessageMenu, ReadersArriveLaterAndAddTheSeenRow) {
     EXPECT_FALSE(rig.menu->done());
 }
 
+TEST(MessageMenu, TheArrowsWalkTheRowsAndEnterChooses) {
+    MenuRig rig(setupOf(quickReactions({}), {MessageAction::reply, MessageAction::copy, MessageAction::delete_}));
+    // Up from none: the last row (delete); up: copy; down: delete; down: round to reply.
+    QTest::keyClick(rig.menu, Qt::Key_Up);
+    QTest::keyClick(rig.menu, Qt::Key_Up);
+    QTest::keyClick(rig.menu, Qt::Key_Down);
+    QTest::keyClick(rig.menu, Qt::Key_Down);
+    EXPECT_FALSE(rig.menu->done());
+    QTest::keyClick(rig.menu, Qt::Key_Return);
+    ASSERT_TRUE(rig.menu->choice());
+    EXPECT_EQ(rig.menu->choice()->action, MessageAction::reply);
+}
+
 TEST(MessageMenu, ThePhoneLookHasItsRowsAndStrip) {
     MenuRig rig(setupOf(quickReactions({})), false);
     EXPECT_DOUBLE_EQ(rig.menu->layoutNow().rowHeight, 48);
