@@ -958,7 +958,8 @@ void MessageMenu::paintPlate(QPainter& p, double a) const {
         if (showing_ == MenuShowing::menu && part.kind == PartKind::action && !bandDrawn &&
             (!readers_.empty() || !reacted_.empty())) {
             bandDrawn = true;
-            p.fillRect(QRectF(plate.left(), row.top() - 8, plate.width(), 8), theme.colors.divider);
+            // The band between the people rows and the actions, a shade off the plate.
+            p.fillRect(QRectF(plate.left(), row.top() - 8, plate.width(), 8), theme.colors.groupedBackground);
         }
         if (part.key == hovered_ && part.kind != PartKind::person) p.fillRect(row, theme.colors.rowHover);
         const QRectF icon(row.left() + kMenuRowRoom, row.center().y() - kMenuIconSize / 2, kMenuIconSize, kMenuIconSize);
