@@ -1093,7 +1093,8 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
             tasks_.spawn([](ConversationScreen* self, int asked, QString id) -> QCoro::Task<> {
                 std::vector<Person> people;
                 try {
-                    people = co_await self->tasks_.run(self->service_->timeline().readers(self->chatId_, id));
+                    auto asking = self->tasks_.run(self->service_->timeline().readers(self->chatId_, id));
+                    people = co_await std::move(asking);
                 } catch (const TaskCancelled&) {
                     throw;
                 } catch (...) {
@@ -1108,8 +1109,8 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
     tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m, std::vector<MessageAction> offered,
                     QPoint where) -> QCoro::Task<> {
         if (!self->questions_.menu) co_return;
-        auto asked = self->questions_.menu(offered, where);
-        const std::optional<MenuChoice> choice = co_await self->tasks_.run(std::move(asked));
+        auto asked = self->tasks_.run(self->questions_.menu(offered, where));
+        const std::optional<MenuChoice> choice = co_await std::move(asked);
         self->menuReactions_.clear();
         if (choice) self->act(m, *choice);
     }(this, message, std::move(actions), at));
@@ -1935,12 +1936,15 @@ QCoro::Task<void> ConversationScreen::deleteChat() {
 QCoro::Task<void> ConversationScreen::clearHistory() {
     const ChatSummaryPtr chat = summary_;
     if (!chat || !questions_.clearHistory || !canClearChatHistory(*chat)) co_return;
-    const std::optional<HistoryClearing> answer = co_await tasks_.run(questions_.clearHistory(chat));
+    auto asked = tasks_.run(questions_.clearHistory(chat));
+    const std::optional<HistoryClearing> answer = co_await std::move(asked);
     if (!answer) co_return;
     bool cleared = false;
-    const bool ok = co_await run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
-        done = co_await self->service_->historyMarks().clearHistory(id, forAll);
+    auto clearing = run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
+        auto asked = self->service_->historyMarks().clearHistory(id, forAll);
+        done = co_await std::move(asked);
     }(this, chat->id, answer->forAll, cleared));
+    const bool ok = co_await std::move(clearing);
     // A false answer (signed out, or the bridge said nothing) tells nothing.
     if (ok && cleared) replaceSnack(this, AppLocalizations::of(this).text("historyCleared"));
 }
