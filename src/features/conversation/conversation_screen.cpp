@@ -1941,8 +1941,8 @@ QCoro::Task<void> ConversationScreen::clearHistory() {
     if (!answer) co_return;
     bool cleared = false;
     auto clearing = run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
-        auto asked = self->service_->historyMarks().clearHistory(id, forAll);
-        done = co_await std::move(asked);
+        auto clear = self->service_->historyMarks().clearHistory(id, forAll);
+        done = co_await std::move(clear);
     }(this, chat->id, answer->forAll, cleared));
     const bool ok = co_await std::move(clearing);
     // A false answer (signed out, or the bridge said nothing) tells nothing.
