@@ -11,6 +11,7 @@
 #include "viewer_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
+#include "menu_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
@@ -92,7 +93,10 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
-                                      "telegram-stickers-none", "image-viewer"};
+                                      "telegram-stickers-none", "image-viewer", "message-menu",
+                                      "message-menu-reactions", "message-menu-reacted", "message-menu-seen",
+                                      "delete-messages-dialog", "clear-history-dialog", "clear-history-note",
+                                      "delete-chat-bridged", "delete-chat-own", "leave-group"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
 
@@ -330,8 +334,30 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
         {QStringLiteral("forward-box"), [](QWidget* parent, bool) { return screens::forwardBoxSample(parent); }},
-        {QStringLiteral("message-menu"),
-         [](QWidget* parent, bool desktopLook) { return screens::messageMenuSample(parent, desktopLook); }},
+        {QStringLiteral("message-menu"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::menu);
+         }},
+        {QStringLiteral("message-menu-reactions"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::reactions);
+         }},
+        {QStringLiteral("message-menu-reacted"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::people);
+         }},
+        {QStringLiteral("message-menu-seen"), [&](QWidget* parent, bool desktopLook) {
+             return screens::messageMenuSample(conversations, parent, desktopLook, MenuShowing::readers);
+         }},
+        {QStringLiteral("delete-messages-dialog"), [](QWidget* parent, bool) { return screens::deleteMessagesSample(parent); }},
+        {QStringLiteral("clear-history-dialog"), [](QWidget* parent, bool) { return screens::clearHistorySample(parent); }},
+        {QStringLiteral("clear-history-note"), [](QWidget* parent, bool) { return screens::clearHistoryNoteSample(parent); }},
+        {QStringLiteral("delete-chat-bridged"), [](QWidget* parent, bool) {
+             return screens::deleteChatSample(parent, ChatNetwork::whatsapp, true, QStringLiteral("Ann Lee"));
+         }},
+        {QStringLiteral("delete-chat-own"), [](QWidget* parent, bool) {
+             return screens::deleteChatSample(parent, ChatNetwork::vantor, true, QStringLiteral("Bob Stone"));
+         }},
+        {QStringLiteral("leave-group"), [](QWidget* parent, bool) {
+             return screens::deleteChatSample(parent, ChatNetwork::telegram, false, QStringLiteral("Weekend trip"));
+         }},
         {QStringLiteral("scheduled-messages"),
          [&](QWidget* parent, bool) { return new ScheduledScreen(scheduled, QStringLiteral("!sample:vantor.chat"), false, parent); }},
         {QStringLiteral("chat-list-networks"), [](QWidget* parent, bool desktopLook) {

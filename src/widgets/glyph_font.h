@@ -104,7 +104,17 @@ namespace tolm {
     X(videocam, "videocam", 0xE04B) \
     X(call_made, "call_made", 0xE0B2) \
     X(call_received, "call_received", 0xE0B5) \
-    X(visibility, "visibility", 0xE8F4)
+    X(visibility, "visibility", 0xE8F4) \
+    X(translate, "translate", 0xE8E2) \
+    X(check_circle_outline, "check_circle_outline", 0xE92D) \
+    X(favorite_border, "favorite_border", 0xE87E) \
+    X(undo, "undo", 0xE166) \
+    X(format_quote, "format_quote", 0xE244) \
+    X(star_border, "star_border", 0xE83A) \
+    X(star, "star", 0xE838) \
+    X(download, "download", 0xE2C4) \
+    X(folder_open, "folder_open", 0xE2C8) \
+    X(image, "image", 0xE3F4)
 
 enum class Glyph : char16_t {
 #define TOLM_GLYPH_ENUM(id, name, code) id = code,

@@ -6,6 +6,7 @@
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/chat_rows_view.h"
 #include "features/chat_list/filter_tabs.h"
+#include "features/conversation/message_menu.h"
 #include "l10n/message_table.h"
 #include "platform/desktop_runner.h"
 #include "platform/single_instance.h"
@@ -466,6 +467,20 @@ void openBubbleMenu(MessageListView* list, const PaintedBubble& bubble) {
     clickAt(list->viewport(), at, Qt::RightButton);
 }
 
+MessageMenu* openMessageMenu() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* menu : top->findChildren<MessageMenu*>())
+            if (menu->isVisible() && !menu->done()) return menu;
+    return nullptr;
+}
+
+bool clickMenuPart(MessageMenu* menu, const QString& key) {
+    const auto rect = menu ? menu->partRect(key) : std::nullopt;
+    if (!rect) return false;
+    QTest::mouseClick(menu, Qt::LeftButton, {}, rect->center().toPoint());
+    return true;
+}
+
 MenuPick pickFromMenu(const std::function<void()>& open, const QString& item, std::chrono::milliseconds deadline) {
     auto pick = std::make_shared<MenuPick>();
     auto done = std::make_shared<bool>(false);
@@ -473,6 +488,27 @@ MenuPick pickFromMenu(const std::function<void()>& open, const QString& item, st
     auto* poll = new QTimer;
     poll->setInterval(20);
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        // The message menu: one painted pop-up over the window.
+        if (MessageMenu* painted = openMessageMenu()) {
+            pick->items = painted->itemTexts();
+            // The action rows in order, the row whose label is the item among them.
+            const qsizetype at = pick->items.indexOf(item);
+            QStringList rows;
+            for (const QString& k : painted->partKeys())
+                if (k.startsWith(QLatin1String("message-menu-")) && k != QLatin1String("message-menu-popup") &&
+                    k != QLatin1String("message-menu-seen") && k != QLatin1String("message-menu-reacted"))
+                    rows << k;
+            if (at >= 0 && at < rows.size() && clickMenuPart(painted, rows[at])) {
+                pick->picked = true;
+            } else if (std::chrono::steady_clock::now() < end) {
+                return;
+            } else {
+                painted->dismiss();
+            }
+            *done = true;
+            poll->deleteLater();
+            return;
+        }
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) {
             if (std::chrono::steady_clock::now() >= end) {

@@ -30,6 +30,7 @@ namespace tolm {
 class DesktopRunner;
 class SingleInstance;
 class MessageListView;
+class MessageMenu;
 namespace chatlist {
 class ChatListScreen;
 class ChatRowsView;
@@ -176,6 +177,10 @@ void openBubbleMenu(MessageListView* list, const PaintedBubble& bubble);
 // Runs open (which may block in a pop-up's own loop) and, once a pop-up menu
 // shows, clicks its item with the text. Fails with the menu's items when
 // the item is missing or no menu shows before the deadline.
+// The message menu open over a window, if any; a click on one of its parts.
+MessageMenu* openMessageMenu();
+bool clickMenuPart(MessageMenu* menu, const QString& key);
+
 struct MenuPick {
     bool picked = false;
     QStringList items;  // what the menu offered

@@ -7,6 +7,7 @@
 //
 
 #include "journey/journey_rig.h"
+#include "features/conversation/message_menu.h"
 
 #include "features/auth/sign_in_browser.h"
 #include "features/chat/message_list.h"
@@ -597,32 +598,15 @@ TEST_F(Journey, ReactsToAMessage) {
     const QString text = QStringLiteral("Are we still on for Saturday?");
     WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
     const QString thumb = QStringLiteral("\U0001F44D");
-    bool clicked = false;
     std::string missing;
-    // The strip sits in the menu's pop-up, which runs its own loop: a timer
-    // looks for it there, and closes a menu without it.
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
-        QWidget* popup = QApplication::activePopupWidget();
-        if (clicked || !missing.empty()) return;
-        if (popup) {
-            if (auto* button = popup->findChild<QWidget*>(QStringLiteral("quick-reaction-") + thumb);
-                button && button->isVisible()) {
-                clicked = true;
-                click(button);
-                return;
-            }
-        }
-        if (std::chrono::steady_clock::now() < end) return;
-        missing = popup ? failureContext(QStringLiteral("reaction-strip")) : std::string("\nno menu opened");
-        if (popup) popup->close();
-    });
-    poll.start();
     openBubbleMenu(messageList(), *bubbleWith(text));
-    until([&] { return clicked || !missing.empty(); }, 7s);
-    poll.stop();
+    MessageMenu* menu = nullptr;
+    until([&] { return (menu = openMessageMenu()) != nullptr; }, 5s);
+    const bool clicked = clickMenuPart(menu, QStringLiteral("quick-reaction-") + thumb);
+    if (!clicked) {
+        missing = menu ? failureContext(QStringLiteral("reaction-strip")) : std::string("\nno menu opened");
+        if (menu) menu->dismiss();
+    }
     ASSERT_TRUE(clicked) << "no quick reaction in the message menu" << missing;
     WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + thumb), 15s,
              "the reaction on the bubble");
@@ -888,6 +872,40 @@ TEST_F(Journey, ConnectsATelegramAccountAndOpensOneOfItsNewChats) {
     const auto row = paintedRow(rowsInView(), newChat);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->network, ChatNetwork::telegram);
+}
+
+// The message menu's strip and its grid: a reaction from the grid lands on
+// the bubble and leads the strip the next time, where a second press takes it
+// back.
+TEST_F(Journey, ReactsFromTheGridAndTakesItBackFromTheStrip) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    const QString fire = QStringLiteral("\U0001F525");
+    const auto openMenu = [&]() -> MessageMenu* {
+        openBubbleMenu(messageList(), *bubbleWith(text));
+        MessageMenu* menu = nullptr;
+        until([&] { return (menu = openMessageMenu()) != nullptr; }, 5s);
+        return menu;
+    };
+    MessageMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr) << "no message menu" << failureContext(QStringLiteral("message-menu"));
+    ASSERT_TRUE(clickMenuPart(menu, QStringLiteral("reactions-more"))) << failureContext(QStringLiteral("reaction-strip"));
+    ASSERT_EQ(menu->showing(), MenuShowing::reactions);
+    ASSERT_TRUE(clickMenuPart(menu, QStringLiteral("reaction-") + fire)) << failureContext(QStringLiteral("reactions-all"));
+    WAIT_FOR(bubbleWith(text) && bubbleWith(text)->parts.count(QStringLiteral("reaction-") + fire), 15s,
+             "the grid's reaction on the bubble");
+    // The bubble shows the reaction while it is still on its way, and a press
+    // meanwhile leaves it to the send; the local server has it well within this.
+    until([] { return false; }, 2s);
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(menu->partRect(QStringLiteral("quick-reaction-") + fire)) << "the reaction used does not lead the strip";
+    ASSERT_TRUE(clickMenuPart(menu, QStringLiteral("quick-reaction-") + fire));
+    WAIT_FOR(bubbleWith(text) && !bubbleWith(text)->parts.count(QStringLiteral("reaction-") + fire), 15s,
+             "the reaction taken back");
 }
 
 // The close button quits when there is no tray to go to.

@@ -3,6 +3,7 @@
 // confirmations, error and notice snacks, the add-to-folder and mute sheets.
 
 #include "features/chat_list/chat_commands.h"
+#include "features/conversation/conversation_dialogs.h"
 #include "features/chat_list/folder_edit_screen.h"
 #include "features/chat_list/folder_sheet.h"
 #include "widgets/mute_sheet.h"
@@ -62,20 +63,16 @@ public:
         std::optional<MuteChoice> choice = co_await std::move(sheet);
         co_return choice;
     }
-    QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList) override {
-        const AppLocalizations l10n = AppLocalizations::of(&screen_);
-        auto ask = confirm(&screen_, l10n.text("chatClearAction"), l10n.text("chatClearQuestion"),
-                           {QStringLiteral("clear-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
+    // The open chat's own questions, with each network's notes and choices.
+    QCoro::Task<std::optional<bool>> confirmClearHistory(ChatRowsList chats) override {
+        auto ask = tolm::confirmClearHistory(&screen_, std::move(chats));
+        const std::optional<HistoryClearing> agreed = co_await std::move(ask);
+        co_return agreed ? std::optional<bool>(agreed->forAll) : std::nullopt;
     }
     QCoro::Task<std::optional<bool>> confirmDeleteChat(ChatSummaryPtr chat) override {
-        const AppLocalizations l10n = AppLocalizations::of(&screen_);
-        auto ask = confirm(&screen_, l10n.text("selectionDelete"),
-                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
-                           {QStringLiteral("delete-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
+        auto ask = tolm::confirmDeleteChat(&screen_, std::move(chat));
+        const std::optional<ChatDeletion> agreed = co_await std::move(ask);
+        co_return agreed ? std::optional<bool>(agreed->forBoth) : std::nullopt;
     }
     QCoro::Task<bool> confirm(ConfirmRequest request) override {
         ConfirmOptions options{request.actionKey.isEmpty() ? QStringLiteral("confirm") : request.actionKey,

@@ -1,6 +1,9 @@
 #include "features/conversation/conversation_dialogs.h"
 
+#include "features/chat_list/chat_list_model.h"
 #include "l10n/app_localizations.h"
+#include "widgets/theme/theme.h"
+#include "widgets/texts/chat_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,6 +16,24 @@
 
 namespace tolm {
 
+namespace {
+
+// The dialog's body text and check rows in the theme's dialog body style.
+void dressDialogText(QWidget* text, const QWidget* under, bool secondary = false) {
+    const Theme& theme = Theme::of(under);
+    const TextStyle& body = theme.text.dialogBody;
+    text->setFont(body.font());
+    QPalette palette = text->palette();
+    const QColor color = secondary ? theme.colors.textSecondary : body.colorOr(theme.colors.dialogText);
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    palette.setColor(QPalette::Highlight, theme.colors.accent);
+    text->setPalette(palette);
+}
+
+} // namespace
+
 DeleteMessagesDialog::DeleteMessagesDialog(int count, bool offer, const std::optional<QString>& peer,
                                            QWidget* parent)
     : ThemedDialog(parent) {
@@ -24,11 +45,15 @@ DeleteMessagesDialog::DeleteMessagesDialog(int count, bool offer, const std::opt
     column->setContentsMargins(0, 0, 0, 0);
     auto* question = new QLabel(l10n.text(count == 1 ? "deleteOneQuestion" : "deleteManyQuestion"), content);
     question->setWordWrap(true);
+    dressDialogText(question, parent);
     column->addWidget(question);
     if (offer) {
         forAll_ = new QCheckBox(peer ? l10n.textWith("deleteAlsoFor", {{"name", *peer}}) : l10n.text("deleteForEveryone"),
                                 content);
         forAll_->setObjectName(QStringLiteral("delete-for-all"));
+        forAll_->setMinimumHeight(48);
+        dressDialogText(forAll_, parent);
+        column->addSpacing(8);
         column->addWidget(forAll_);
     }
     setContent(content);
@@ -56,6 +81,193 @@ QCoro::Task<std::optional<DeleteChoice>> askDeleteMessages(QWidget* parent, int 
     dialog->deleteLater();
     if (dialog->result() != QDialog::Accepted) co_return std::nullopt;
     co_return dialog->choice();
+}
+
+// ---- clearing the history
+
+namespace {
+
+bool isAnySavedChat(const ChatSummary& chat) { return chat.isSaved || chat.isTelegramSaved; }
+
+// The part of a title before its first space.
+QString titleFirstWord(const QString& title) {
+    const qsizetype space = title.indexOf(u' ');
+    return space < 0 ? title : title.left(space);
+}
+
+QCheckBox* dialogCheckRow(const QString& key, const QString& label, QWidget* parent) {
+    auto* box = new QCheckBox(label, parent);
+    box->setObjectName(key);
+    box->setMinimumHeight(48);
+    box->setCursor(Qt::PointingHandCursor);
+    dressDialogText(box, parent);
+    return box;
+}
+
+} // namespace
+
+bool canClearChatHistory(const ChatSummary& chat) { return chatlist::canClearHistory(chat); }
+
+bool offersClearForAll(const ChatSummary& chat) {
+    return chat.network == ChatNetwork::telegram && chat.isDirect && !isAnySavedChat(chat);
+}
+
+QString clearHistoryQuestion(const AppLocalizations& l10n, const ChatSummary& chat) {
+    if (isAnySavedChat(chat)) return l10n.text("clearHistorySaved");
+    const QString title = chatTitle(l10n, chat);
+    if (chat.isDirect) return l10n.textWith("clearHistoryDirect", {{"chat", title}});
+    if (chat.isBroadcast) return l10n.textWith("clearHistoryChannel", {{"chat", title}});
+    return l10n.textWith("clearHistoryGroup", {{"chat", title}});
+}
+
+std::optional<QString> clearHistoryNote(const AppLocalizations& l10n, const ChatSummary& chat) {
+    if (isAnySavedChat(chat)) return std::nullopt;
+    switch (chat.network) {
+    case ChatNetwork::telegram: return std::nullopt;
+    case ChatNetwork::whatsapp: return l10n.text("clearHistoryNoteWhatsApp");
+    case ChatNetwork::instagram: return l10n.text("clearHistoryNoteInstagram");
+    case ChatNetwork::vantor: return l10n.text("clearHistoryNoteOwn");
+    }
+    return std::nullopt;
+}
+
+ClearHistoryDialog::ClearHistoryDialog(const QString& question, const std::optional<QString>& note,
+                                       const std::optional<QString>& alsoLabel, QWidget* parent)
+    : ThemedDialog(parent) {
+    setObjectName(QStringLiteral("clear-history-dialog"));
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    setTitle(l10n.text("clearHistoryTitle"));
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* body = new QLabel(question, content);
+    body->setObjectName(QStringLiteral("clear-history-question"));
+    body->setWordWrap(true);
+    dressDialogText(body, parent);
+    column->addWidget(body);
+    if (note) {
+        column->addSpacing(8);
+        auto* shown = new QLabel(*note, content);
+        shown->setObjectName(QStringLiteral("clear-history-note"));
+        shown->setWordWrap(true);
+        dressDialogText(shown, parent, true);
+        column->addWidget(shown);
+    }
+    if (alsoLabel) {
+        column->addSpacing(12);
+        also_ = dialogCheckRow(QStringLiteral("clear-history-also"), *alsoLabel, content);
+        column->addWidget(also_);
+    }
+    setContent(content);
+    auto* cancel = new DialogButton(l10n.text("dialogCancel"), false, this);
+    cancel->setObjectName(QStringLiteral("clear-history-cancel"));
+    confirm_ = new DialogButton(l10n.text("clearHistoryTitle"), true, this);
+    confirm_->setObjectName(QStringLiteral("clear-history-confirm"));
+    addAction(cancel);
+    addAction(confirm_);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+HistoryClearing ClearHistoryDialog::choice() const { return {also_ && also_->isChecked()}; }
+
+ClearHistoryDialog* makeClearHistoryDialog(QWidget* parent, const std::vector<ChatSummaryPtr>& chats) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    const ChatSummary* single = chats.size() == 1 ? chats.front().get() : nullptr;
+    std::vector<QString> notes;
+    for (const auto& chat : chats)
+        if (chat)
+            if (auto note = clearHistoryNote(l10n, *chat); note && std::find(notes.begin(), notes.end(), *note) == notes.end())
+                notes.push_back(*note);
+    const QString question = single ? clearHistoryQuestion(l10n, *single) : l10n.text("clearHistorySelected");
+    // Chats whose notes differ show none.
+    const std::optional<QString> note = notes.size() == 1 ? std::optional<QString>(notes.front()) : std::nullopt;
+    std::optional<QString> also;
+    if (single && offersClearForAll(*single))
+        also = l10n.textWith("clearHistoryAlsoFor", {{"name", titleFirstWord(chatTitle(l10n, *single))}});
+    return new ClearHistoryDialog(question, note, also, parent);
+}
+
+QCoro::Task<std::optional<HistoryClearing>> confirmClearHistory(QWidget* parent, std::vector<ChatSummaryPtr> chats) {
+    std::erase(chats, nullptr);
+    if (chats.empty()) co_return std::nullopt;
+    ClearHistoryDialog* dialog = makeClearHistoryDialog(parent, chats);
+    auto shown = openAndWait(dialog, [](ClearHistoryDialog& d) -> std::optional<HistoryClearing> {
+        if (d.result() != QDialog::Accepted) return std::nullopt;
+        return d.choice();
+    });
+    std::optional<HistoryClearing> answer = co_await std::move(shown);
+    co_return answer;
+}
+
+// ---- deleting the chat
+
+QString deleteChatLabel(const AppLocalizations& l10n, const ChatSummary& chat) {
+    return l10n.text(chat.isDirect ? "chatMenuDelete" : "chatMenuLeave");
+}
+
+BridgedDeleteDialog::BridgedDeleteDialog(const QString& title, QWidget* parent) : ThemedDialog(parent) {
+    setObjectName(QStringLiteral("telegram-delete-dialog"));
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    setTitle(l10n.text("deleteChatTitle"));
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* body = new QLabel(l10n.textWith("deleteChatBridged", {{"chat", title}}), content);
+    body->setObjectName(QStringLiteral("telegram-delete-question"));
+    body->setWordWrap(true);
+    dressDialogText(body, parent);
+    column->addWidget(body);
+    column->addSpacing(12);
+    also_ = dialogCheckRow(QStringLiteral("telegram-delete-also"), l10n.textWith("deleteAlsoFor", {{"name", title}}), content);
+    column->addWidget(also_);
+    setContent(content);
+    auto* cancel = new DialogButton(l10n.text("dialogCancel"), false, this);
+    cancel->setObjectName(QStringLiteral("telegram-delete-cancel"));
+    confirm_ = new DialogButton(l10n.text("msgActionDelete"), true, this);
+    confirm_->setObjectName(QStringLiteral("delete-chat-confirm"));
+    addAction(cancel);
+    addAction(confirm_);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+ChatDeletion BridgedDeleteDialog::choice() const { return {also_->isChecked()}; }
+
+ThemedDialog* makeDeleteChatDialog(QWidget* parent, const ChatSummary& chat) {
+    const AppLocalizations l10n = AppLocalizations::of(parent);
+    const QString title = chatTitle(l10n, chat);
+    if (chat.isDirect && chat.network != ChatNetwork::vantor) return new BridgedDeleteDialog(title, parent);
+    ConfirmOptions options{QStringLiteral("delete-chat-confirm"), true, std::nullopt};
+    QString question;
+    QString action;
+    if (chat.isDirect) {
+        question = l10n.textWith("deleteChatOwnDirect", {{"chat", title}});
+        options.detail = l10n.text("deleteChatOwnDirectExplain");
+        action = l10n.text("msgActionDelete");
+    } else {
+        question = l10n.textWith("leaveGroupQuestion", {{"chat", title}});
+        options.detail = bridgeLeaveGroupExplain(l10n, chat.network).value_or(l10n.text("leaveGroupOwnExplain"));
+        action = l10n.text("leaveGroupAction");
+    }
+    auto* dialog = new ConfirmDialog(action, question, options, parent);
+    dialog->setObjectName(QStringLiteral("delete-chat-dialog"));
+    return dialog;
+}
+
+QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, ChatSummaryPtr chat) {
+    if (!chat) co_return std::nullopt;
+    ThemedDialog* dialog = makeDeleteChatDialog(parent, *chat);
+    auto shown = openAndWait(dialog, [](ThemedDialog& d) -> std::optional<ChatDeletion> {
+        if (d.result() != QDialog::Accepted) return std::nullopt;
+        // Only the bridged direct chat's dialog offers both sides.
+        if (auto* bridged = qobject_cast<BridgedDeleteDialog*>(&d)) return bridged->choice();
+        return ChatDeletion{false};
+    });
+    std::optional<ChatDeletion> answer = co_await std::move(shown);
+    co_return answer;
 }
 
 JumpToDateSheet::JumpToDateSheet(QDate today, QWidget* parent)

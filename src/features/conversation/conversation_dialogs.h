@@ -1,7 +1,10 @@
 #pragma once
 // The questions the open chat asks: deleting messages (with the offer to
-// delete for everyone) and the day to jump to.
+// delete for everyone), clearing a chat's history and deleting the chat (with
+// what each network keeps, and the choice to do it for the other person too),
+// and the day to jump to.
 
+#include "data/models.h"
 #include "features/conversation/jump_to_date.h"
 #include "widgets/dialogs.h"
 
@@ -9,6 +12,7 @@
 #include <QDate>
 
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +41,75 @@ private:
 
 QCoro::Task<std::optional<DeleteChoice>> askDeleteMessages(QWidget* parent, int count, bool offer,
                                                           std::optional<QString> peer);
+
+// ---- clearing the history
+
+struct HistoryClearing {
+    bool forAll = false;  // the other person's copy too (Telegram direct chats)
+    bool operator==(const HistoryClearing&) const = default;
+};
+
+class AppLocalizations;
+class ChatService;
+
+// A forum shown as one chat and a forum's topic are not cleared.
+bool canClearChatHistory(const ChatSummary& chat);
+// A Telegram direct chat but the saved messages: the partner's copy may go too.
+bool offersClearForAll(const ChatSummary& chat);
+QString clearHistoryQuestion(const AppLocalizations& l10n, const ChatSummary& chat);
+// How far the clearing reaches on the chat's network; none where it reaches everywhere.
+std::optional<QString> clearHistoryNote(const AppLocalizations& l10n, const ChatSummary& chat);
+
+// Keys: "clear-history-dialog", "clear-history-note", "clear-history-also",
+// "clear-history-confirm".
+class ClearHistoryDialog : public ThemedDialog {
+    Q_OBJECT
+public:
+    ClearHistoryDialog(const QString& question, const std::optional<QString>& note,
+                       const std::optional<QString>& alsoLabel, QWidget* parent = nullptr);
+    QCheckBox* also() const { return also_; }
+    DialogButton* confirmButton() const { return confirm_; }
+    HistoryClearing choice() const;
+
+private:
+    QCheckBox* also_ = nullptr;
+    DialogButton* confirm_ = nullptr;
+};
+
+// One chat or several; none when the user backs out.
+ClearHistoryDialog* makeClearHistoryDialog(QWidget* parent, const std::vector<ChatSummaryPtr>& chats);
+QCoro::Task<std::optional<HistoryClearing>> confirmClearHistory(QWidget* parent, std::vector<ChatSummaryPtr> chats);
+
+// ---- deleting the chat
+
+struct ChatDeletion {
+    bool forBoth = false;  // the other person's side too (bridged direct chats)
+    bool operator==(const ChatDeletion&) const = default;
+};
+
+// "Delete chat" for a direct chat, "Delete and leave" for any other.
+QString deleteChatLabel(const AppLocalizations& l10n, const ChatSummary& chat);
+
+// The question for a bridged direct chat, with the box for both sides.
+// Keys: "telegram-delete-dialog", "telegram-delete-also", "delete-chat-confirm".
+class BridgedDeleteDialog : public ThemedDialog {
+    Q_OBJECT
+public:
+    BridgedDeleteDialog(const QString& title, QWidget* parent = nullptr);
+    QCheckBox* also() const { return also_; }
+    DialogButton* confirmButton() const { return confirm_; }
+    ChatDeletion choice() const;
+
+private:
+    QCheckBox* also_ = nullptr;
+    DialogButton* confirm_ = nullptr;
+};
+
+// The dialog that asks before deleting this chat: the bridged direct chat's
+// own, else the confirmation worded for the chat (confirm key
+// "delete-chat-confirm").
+ThemedDialog* makeDeleteChatDialog(QWidget* parent, const ChatSummary& chat);
+QCoro::Task<std::optional<ChatDeletion>> confirmDeleteChat(QWidget* parent, ChatSummaryPtr chat);
 
 // Day, month and year wheels from the first day of the calendar up to today.
 // Keys: "jump-to-date", "jump-day", "jump-month", "jump-year", "jump-go".

@@ -17,6 +17,7 @@
 #include "data/providers.h"
 #include "data/chat_deletion.h"
 #include "data/settings_controller.h"
+#include "features/chat_list/chat_list_model.h"
 #include "features/chat/chat_items.h"
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
@@ -251,6 +252,8 @@ ConversationScreen::~ConversationScreen() {
     if (input_) input_->releaseDraft();
     // The viewer over the window pages through this chat only.
     if (viewer_) viewer_->close();
+    // An open message menu belongs to this chat.
+    if (openedMenu_) delete openedMenu_.data();
     // A waiting forward stays for the next opening on the desktop only.
     if (forwards_ && !Theme::of(this).desktop) forwards_->drop(chatId_);
     // The field's last signals find no mention list to update.
@@ -281,20 +284,16 @@ void ConversationScreen::askWithDialogs() {
     questions_.deleteMessages = [this](int count, bool offer, std::optional<QString> peer) {
         return askDeleteMessages(this, count, offer, std::move(peer));
     };
-    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint at) {
-        std::optional<LinkCopy> link;
-        if (menuLink_) link = menuLink_->kind;
-        return popupMessageMenu(this, actions, menuReactions_, Theme::of(this).desktop, menuMessage_.get(), link, at);
+    questions_.menu = [this](const std::vector<MessageAction>& actions, QPoint) { return askMenu(actions); };
+    questions_.clearHistory = [this](ChatSummaryPtr chat) {
+        return confirmClearHistory(this, std::vector<ChatSummaryPtr>{std::move(chat)});
     };
     questions_.pickForward = [this] { return showForwardBox(this, container_); };
     questions_.jumpDate = [this](QDate today) { return askJumpDate(this, today); };
     questions_.deleteChat = [this](ChatSummaryPtr chat) -> QCoro::Task<std::optional<bool>> {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        auto ask = confirm(this, l10n.text(chat->isDirect ? "chatMenuDelete" : "chatMenuLeave"),
-                           l10n.textWith("chatDeleteQuestion", {{"chat", chatTitle(l10n, *chat)}}),
-                           {QStringLiteral("delete-chat-confirm"), true, std::nullopt});
-        const bool yes = co_await std::move(ask);
-        co_return yes ? std::optional<bool>(false) : std::nullopt;
+        auto ask = confirmDeleteChat(this, std::move(chat));
+        const std::optional<ChatDeletion> agreed = co_await std::move(ask);
+        co_return agreed ? std::optional<bool>(agreed->forBoth) : std::nullopt;
     };
     questions_.chatMenu = [this](const QStringList& keys, QPoint at) { return popupChatMenu(this, keys, at); };
     questions_.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments, QString caption) {
@@ -535,7 +534,7 @@ void ConversationScreen::wireList() {
         const std::optional<QPointF> pointer = list_->menuPoint();
         const QPoint at = pointer ? list_->viewport()->mapToGlobal(pointer->toPoint())
                                   : outline.boundingRect().center().toPoint();
-        openMenu(find(m->id), at, pointer);
+        openMenu(find(m->id), at, pointer, outline);
     });
     // A double tap is the quick reaction on the phone look.
     list_->setDoubleTapEnabled(!Theme::of(this).desktop);
@@ -1033,11 +1032,18 @@ QCoro::Task<void> ConversationScreen::send(QString text, StyleRanges styles, Sen
 
 // ---- the menu, selection and actions
 
-void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer) {
-    if (!message) return;
+void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer,
+                                  QPainterPath outline) {
+    // One menu at a time; one that is fading out no longer counts.
+    if (!message || (openedMenu_ && !openedMenu_->done())) return;
     std::vector<MessageAction> actions;
     menuReactions_.clear();
+    menuReaders_.clear();
+    menuIsGroup_ = false;
     menuMessage_ = message;
+    menuOutline_ = std::move(outline);
+    menuPointer_ = pointer;
+    const int generation = ++menuGeneration_;
     const bool desktop = Theme::of(this).desktop;
     if (desktop && selecting() && selection_->has(message->id)) {
         // The chosen form: no reactions, the actions on every chosen message.
@@ -1067,19 +1073,66 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.canPost = !summary_ || summary_->canSend;
         in.canPin = pinsBar_->pins().canPin;
         in.pinned = pinsBar_->pins().isPinned(message->id);
-        in.canQuote = summary_ && summary_->network == ChatNetwork::telegram;
+        // Quoting needs the quote picker or the desktop's selected words,
+        // which this screen does not have yet: not offered rather than a
+        // plain reply under its name.
+        in.canQuote = false;
         in.canTranslate = service_->offers(ChatGroup::translation);
         // Sticker favourites and poll votes belong to panels this screen does
         // not have yet: their inputs stay off, so they are not offered.
         actions = offeredActions(*message, in);
-        if (!summary_ || summary_->canReact) {
+        // Reactions go to messages on the server only.
+        if (isDelivered(*message) && (!summary_ || summary_->canReact)) {
             const auto& memory = composerMemory_;
             menuReactions_ = quickReactions(memory ? memory->memory().recentReactions : std::vector<QString>{});
         }
+        const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+        menuIsGroup_ = summary_ && !summary_->isDirect && !saved;
+        // Who has seen one's own message in a group, told to the menu when known.
+        if (menuIsGroup_ && message->isMine && isDelivered(*message))
+            tasks_.spawn([](ConversationScreen* self, int asked, QString id) -> QCoro::Task<> {
+                std::vector<Person> people;
+                try {
+                    auto asking = self->tasks_.run(self->service_->timeline().readers(self->chatId_, id));
+                    people = co_await std::move(asking);
+                } catch (const TaskCancelled&) {
+                    throw;
+                } catch (...) {
+                    // The menu works without the seen row.
+                    co_return;
+                }
+                if (asked != self->menuGeneration_ || people.empty()) co_return;
+                self->menuReaders_ = people;
+                if (self->openedMenu_) self->openedMenu_->setReaders(std::move(people));
+            }(this, generation, message->id));
     }
-    const std::optional<MenuChoice> choice = questions_.menu(actions, at);
-    menuReactions_.clear();
-    if (choice) act(message, *choice);
+    tasks_.spawn([](ConversationScreen* self, ChatMessagePtr m, std::vector<MessageAction> offered,
+                    QPoint where) -> QCoro::Task<> {
+        if (!self->questions_.menu) co_return;
+        auto asked = self->tasks_.run(self->questions_.menu(offered, where));
+        const std::optional<MenuChoice> choice = co_await std::move(asked);
+        self->menuReactions_.clear();
+        if (choice) self->act(m, *choice);
+    }(this, message, std::move(actions), at));
+}
+
+QCoro::Task<std::optional<MenuChoice>> ConversationScreen::askMenu(std::vector<MessageAction> actions) {
+    MessageMenuSetup setup;
+    setup.message = menuMessage_;
+    setup.actions = std::move(actions);
+    setup.reactions = menuReactions_;
+    setup.desktop = Theme::of(this).desktop;
+    if (menuLink_) setup.link = menuLink_->kind;
+    setup.isGroup = menuIsGroup_;
+    // The list's viewport coordinates, moved into the window the menu covers.
+    const QPointF offset = list_->viewport()->mapTo(window(), QPoint(0, 0));
+    setup.bubble = menuOutline_.translated(offset);
+    if (menuPointer_) setup.pointer = *menuPointer_ + offset;
+    setup.bottomInset = inset_;
+    auto shown = showMessageMenu(this, std::move(setup), &openedMenu_);
+    if (openedMenu_ && !menuReaders_.empty()) openedMenu_->setReaders(menuReaders_);
+    std::optional<MenuChoice> choice = co_await std::move(shown);
+    co_return choice;
 }
 
 void ConversationScreen::react(const ChatMessagePtr& message, const QString& key) {
@@ -1128,8 +1181,7 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     if (!choice.action) return;
     switch (*choice.action) {
-    case MessageAction::reply:
-    case MessageAction::quote: startReply(message); break;
+    case MessageAction::reply: startReply(message); break;
     case MessageAction::copy: copyMessage(message); break;
     case MessageAction::forward: tasks_.spawn(forwardMessages(albumOf(message))); break;
     case MessageAction::pin:
@@ -1185,8 +1237,9 @@ void ConversationScreen::act(const ChatMessagePtr& message, MenuChoice choice) {
     }
     case MessageAction::deleteChosen: tasks_.spawn(deleteMessages(chosenMessages())); break;
     case MessageAction::clearChosen: clearChosen(); break;
-    // Never offered: the desktop text selection, sticker favourites and
-    // poll votes are not in this screen yet.
+    // Never offered: quoting, the desktop text selection, sticker favourites
+    // and poll votes are not in this screen yet.
+    case MessageAction::quote:
     case MessageAction::copySelected:
     case MessageAction::faveSticker:
     case MessageAction::unfaveSticker:
@@ -1846,12 +1899,15 @@ void ConversationScreen::openChatMenu(QPoint at) {
     QStringList keys;
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
-    keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
+    if (canClearChatHistory(*summary_)) keys << QStringLiteral("chatMenuClear");
+    if (chatlist::canDeleteChat(*summary_))
+        keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
     if (*choice == QLatin1String("chatMenuInfo")) openInfo();
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
     else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
+    else if (*choice == QLatin1String("chatMenuClear")) tasks_.spawn(clearHistory());
     else tasks_.spawn(deleteChat());
 }
 
@@ -1875,6 +1931,22 @@ QCoro::Task<void> ConversationScreen::deleteChat() {
     const bool done = co_await run(deleteChatAsAgreed(*service_, chat, both));
     if (done) Q_EMIT closed();
     else closing_ = false;
+}
+
+QCoro::Task<void> ConversationScreen::clearHistory() {
+    const ChatSummaryPtr chat = summary_;
+    if (!chat || !questions_.clearHistory || !canClearChatHistory(*chat)) co_return;
+    auto asked = tasks_.run(questions_.clearHistory(chat));
+    const std::optional<HistoryClearing> answer = co_await std::move(asked);
+    if (!answer) co_return;
+    bool cleared = false;
+    auto clearing = run([](ConversationScreen* self, QString id, bool forAll, bool& done) -> QCoro::Task<void> {
+        auto clear = self->service_->historyMarks().clearHistory(id, forAll);
+        done = co_await std::move(clear);
+    }(this, chat->id, answer->forAll, cleared));
+    const bool ok = co_await std::move(clearing);
+    // A false answer (signed out, or the bridge said nothing) tells nothing.
+    if (ok && cleared) replaceSnack(this, AppLocalizations::of(this).text("historyCleared"));
 }
 
 QCoro::Task<void> ConversationScreen::mute(MuteChoice choice) {

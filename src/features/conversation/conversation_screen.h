@@ -43,6 +43,7 @@
 #include "platform/voice_recorder.h"
 #include "widgets/link_opener.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -141,7 +142,8 @@ public:
         // The actions offered for a message (or the chosen ones) and, where
         // reactions are offered, the strip's reactions (menuReactions());
         // none: dismissed.
-        std::function<std::optional<MenuChoice>(const std::vector<MessageAction>& actions, QPoint at)> menu;
+        std::function<QCoro::Task<std::optional<MenuChoice>>(const std::vector<MessageAction>& actions, QPoint at)>
+            menu;
         // The forward box: the chosen chats, or none when cancelled.
         std::function<QCoro::Task<std::optional<ForwardChoice>>()> pickForward;
         ConfirmLink link;
@@ -149,6 +151,8 @@ public:
         std::function<QCoro::Task<bool>(QString question)> pin;
         // Deleting or leaving the chat: none when cancelled, else for both sides.
         std::function<QCoro::Task<std::optional<bool>>(ChatSummaryPtr chat)> deleteChat;
+        // Clearing the chat's history: none when cancelled.
+        std::function<QCoro::Task<std::optional<HistoryClearing>>(ChatSummaryPtr chat)> clearHistory;
         // The header's chat menu: the chosen item's key, none when dismissed.
         std::function<std::optional<QString>(const QStringList& keys, QPoint at)> chatMenu;
         std::function<QCoro::Task<std::optional<SendFilesChoice>>(std::vector<DesktopFile> files, bool asDocuments,
@@ -183,6 +187,16 @@ public:
     const std::vector<QString>& menuReactions() const { return menuReactions_; }
     // The link under the pointer when the menu opened.
     const std::optional<LinkUnder>& menuLink() const { return menuLink_; }
+    // Who has seen the message of the open menu, once the service told.
+    const std::vector<Person>& menuReaders() const { return menuReaders_; }
+    // The menu offers who reacted (a group).
+    bool menuIsGroup() const { return menuIsGroup_; }
+    // The message menu while it is open.
+    MessageMenu* openedMenu() const { return openedMenu_; }
+    // The screen's own message menu over its window, with the strip and the
+    // rows of the message openMenu() prepared; what the menu question asks by
+    // default.
+    QCoro::Task<std::optional<MenuChoice>> askMenu(std::vector<MessageAction> actions);
     bool selecting() const;
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
@@ -203,7 +217,10 @@ public:
     void act(const ChatMessagePtr& message, MenuChoice choice);
     // Opens the message menu of a message; at is where the pointer was in the
     // list's viewport (none: a tap), for the link under it.
-    void openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer = std::nullopt);
+    // outline: the bubble's outline in the list's viewport, which the menu
+    // leaves unveiled.
+    void openMenu(const ChatMessagePtr& message, QPoint at, std::optional<QPointF> pointer = std::nullopt,
+                  QPainterPath outline = {});
     // The forward box for these messages, then the forward it chose.
     QCoro::Task<void> forwardMessages(std::vector<ChatMessagePtr> messages);
     // A double tap (phone) sends the quick reaction; a double click (desktop)
@@ -249,6 +266,8 @@ public:
 
     // Chat-level commands of the header, the read-only bar and the search.
     QCoro::Task<void> deleteChat();
+    // Asks, clears the chat's history and says so.
+    QCoro::Task<void> clearHistory();
     QCoro::Task<void> mute(MuteChoice choice);
     // The mute sheet, then the mute it chose.
     QCoro::Task<void> askMute();
@@ -433,6 +452,13 @@ private:
     std::vector<QString> menuReactions_;
     std::optional<LinkUnder> menuLink_;
     ChatMessagePtr menuMessage_;
+    std::vector<Person> menuReaders_;
+    bool menuIsGroup_ = false;
+    QPainterPath menuOutline_;
+    std::optional<QPointF> menuPointer_;
+    // Answers of an older menu's readers are dropped.
+    int menuGeneration_ = 0;
+    QPointer<MessageMenu> openedMenu_;
     FeedPtr<std::optional<ChatDetails>> detailsFeed_;
     Subscription detailsSub_;
     std::optional<ChatDetails> details_;

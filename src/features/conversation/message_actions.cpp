@@ -1,5 +1,7 @@
 #include "features/conversation/message_actions.h"
 
+#include <algorithm>
+
 namespace tolm {
 
 namespace {
@@ -32,6 +34,39 @@ bool fileLike(const ChatMessage& m) {
 }
 
 } // namespace
+
+double desktopOrderWeight(MessageAction action) {
+    using A = MessageAction;
+    switch (action) {
+    case A::reply:
+    case A::quote: return 0;
+    case A::copySelected: return 0.5;
+    case A::edit: return 1;
+    case A::pin:
+    case A::unpin:
+    case A::retractVote: return 2;
+    case A::cancelDownload: return 2.9;
+    case A::showInFolder:
+    case A::save:
+    case A::faveSticker:
+    case A::unfaveSticker: return 3;
+    case A::saveAs: return 3.1;
+    case A::copyImage: return 3.2;
+    case A::copyFilename: return 3.3;
+    case A::copyPhone: return 3.4;
+    case A::copy: return 4;
+    case A::copyLink: return 4.5;
+    case A::forward: return 5;
+    case A::translate: return 6;
+    case A::select: return 7;
+    case A::delete_: return 8;
+    case A::copyChosen:
+    case A::forwardChosen:
+    case A::deleteChosen:
+    case A::clearChosen: return 9;
+    }
+    return 9;
+}
 
 bool isDelivered(const ChatMessage& message) {
     return message.status == MessageStatus::sent || message.status == MessageStatus::read;
@@ -80,6 +115,10 @@ std::vector<MessageAction> offeredActions(const ChatMessage& m, const MessageMen
         offer(delivered && (m.kind == MessageKind::file || m.kind == MessageKind::audio) && m.attachment &&
                   !m.attachment->name.isEmpty(),
               A::copyFilename);
+        // The desktop groups the items by what they do; equal weights keep
+        // the order they were gathered in.
+        std::stable_sort(out.begin(), out.end(),
+                         [](A a, A b) { return desktopOrderWeight(a) < desktopOrderWeight(b); });
     }
     return out;
 }

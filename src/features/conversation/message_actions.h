@@ -39,6 +39,9 @@ bool isDelivered(const ChatMessage& message);
 // A text message, or a picture, file, voice note, GIF or video with a caption.
 bool hasCopyableText(const ChatMessage& message);
 
+// Where an action stands in the desktop menu: lower first.
+double desktopOrderWeight(MessageAction action);
+
 // The actions in the menu's order.
 std::vector<MessageAction> offeredActions(const ChatMessage& message, const MessageMenuInputs& in);
 std::vector<MessageAction> offeredChosenActions(const ChosenMenuInputs& in);

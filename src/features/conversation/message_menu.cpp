@@ -1,32 +1,50 @@
 #include "features/conversation/message_menu.h"
 
 #include "l10n/app_localizations.h"
+#include "widgets/animation_ticker.h"
+#include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/provider_scope.h"
+#include "widgets/glyph_font.h"
+#include "widgets/menu_backdrop.h"
+#include "widgets/panels.h"
+#include "widgets/reaction_glyph.h"
 #include "widgets/theme/theme.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWidgetAction>
+#include <QApplication>
+#include <QCache>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <coroutine>
+#include <memory>
 
 namespace tolm {
 namespace {
 
-// The strip's measures by look: the button's extent, the room at the
-// sides, the strip's height and the glyph's size.
-struct StripMetrics {
-    int button;
-    int side;
-    int height;
-    int glyph;
-};
-constexpr StripMetrics kDesktopStrip{32, 7, 40, 19};
-constexpr StripMetrics kPhoneStrip{36, 6, 48, 24};
-constexpr int kGridRows = 5;
+constexpr StripMetrics kMenuDesktopStrip{32, 7, 40, 19.3359375, 24, 18, 0, 0, 0, 16, 7, 3.5, 4.6, 12.3};
+constexpr StripMetrics kMenuPhoneStrip{36, 6, 48, 24, 28, 22, 28, 4, 4, 22, 8, 4, 8, 15};
+constexpr double kMenuRowRoom = 18;
+constexpr double kMenuIconGap = 19;
+constexpr double kMenuIconSize = 24;
+constexpr double kMenuFaceSize = 24;
+constexpr double kMenuFaceStep = 16;
+constexpr double kMenuPersonAvatar = 30;
+constexpr double kMenuPersonGlyph = 18;
+constexpr int kMenuListRows = 5;
+constexpr int kMenuGridRows = 5;
+
+double menuQuinticOut(double t) {
+    t = std::clamp(t, 0.0, 1.0);
+    return 1 - std::pow(1 - t, 5);
+}
+
 
 const char* actionName(MessageAction a) {
     using A = MessageAction;
@@ -61,22 +79,88 @@ const char* actionName(MessageAction a) {
     return "reply";
 }
 
+
 bool toGallery(const ChatMessage* m) {
     return m && (m->kind == MessageKind::image || m->kind == MessageKind::video || m->kind == MessageKind::gif);
 }
 
-QToolButton* reactionButton(QWidget* parent, const QString& key, const QString& reaction, const StripMetrics& metrics,
-                            const Theme& theme) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(key + reaction);
-    b->setText(reaction);
-    b->setAutoRaise(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setFixedSize(metrics.button, metrics.button);
-    QFont font = theme.text.menuItem.font();
-    font.setPixelSize(std::min(metrics.glyph, metrics.button * 2 / 3));
-    b->setFont(font);
-    return b;
+// The Material icon of each action.
+const char* menuActionIcon(MessageAction a) {
+    using A = MessageAction;
+    switch (a) {
+    case A::reply: return "reply";
+    case A::copy: return "content_copy";
+    case A::forward: return "reply";
+    case A::pin: return "push_pin";
+    case A::unpin: return "push_pin_outlined";
+    case A::edit: return "edit";
+    case A::delete_: return "delete_outline";
+    case A::showInFolder: return "folder_open_outlined";
+    case A::save: return "download_outlined";
+    case A::translate: return "translate";
+    case A::select: return "check_circle_outline";
+    case A::retractVote: return "undo";
+    case A::quote: return "format_quote";
+    case A::faveSticker: return "star_border";
+    case A::unfaveSticker: return "star";
+    case A::copySelected: return "content_copy";
+    case A::copyLink: return "link";
+    case A::copyChosen: return "content_copy";
+    case A::forwardChosen: return "reply";
+    case A::deleteChosen: return "delete_outline";
+    case A::clearChosen: return "close";
+    case A::cancelDownload: return "close";
+    case A::saveAs: return "download_outlined";
+    case A::copyImage: return "image_outlined";
+    case A::copyFilename: return "content_copy";
+    case A::copyPhone: return "content_copy";
+    }
+    return "reply";
+}
+
+void paintMenuGlyph(QPainter& p, const QRectF& box, const char* name, const QColor& color, double size,
+                     bool mirrored = false) {
+    const std::optional<Glyph> glyph = glyphNamed(QString::fromLatin1(name));
+    if (!glyph) return;
+    if (!mirrored) {
+        paintGlyph(p, box, *glyph, color, size);
+        return;
+    }
+    p.save();
+    p.translate(box.center());
+    p.scale(-1, 1);
+    p.translate(-box.center());
+    paintGlyph(p, box, *glyph, color, size);
+    p.restore();
+}
+
+QString menuPersonName(const Person& person) { return person.name.isEmpty() ? person.mxid : person.name; }
+
+// A reaction glyph drawn once per text, size and colour, centred in a square
+// twice the button's extent (a glyph may overflow its button): the colour
+// emoji font is slow to draw, and the strip and the grid draw the same few
+// dozen glyphs on every opening.
+QImage menuGlyphImage(const QString& text, const QFont& font, const QColor& color, double extent, qreal dpr) {
+    static QCache<QString, QImage> drawn(512);
+    const QString key = text + QLatin1Char('|') + QString::number(font.pixelSize()) + QLatin1Char('|') +
+                        QString::number(extent) + QLatin1Char('|') + QString::number(dpr) + QLatin1Char('|') +
+                        QString::number(color.rgba());
+    if (const QImage* hit = drawn.object(key)) return *hit;
+    const double box = 2 * extent;
+    const int side = std::max(1, int(std::ceil(box * dpr)));
+    auto* image = new QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::transparent);
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QRectF(0, 0, box, box), Qt::AlignCenter | Qt::TextDontClip, text);
+    }
+    const QImage out = *image;
+    drawn.insert(key, image);
+    return out;
 }
 
 } // namespace
@@ -126,11 +210,11 @@ QString actionKey(MessageAction action) {
 }
 
 QString actionLabel(const AppLocalizations& l10n, MessageAction action, bool desktop, const ChatMessage* message,
-                    std::optional<LinkCopy> link) {
+                    std::optional<LinkCopy> link, bool overSelection) {
     using A = MessageAction;
     switch (action) {
     case A::reply: return l10n.text("msgActionReply");
-    case A::quote: return l10n.text("msgActionQuote");
+    case A::quote: return l10n.text(desktop && overSelection ? "msgActionQuoteReply" : "msgActionQuote");
     case A::copy: return l10n.text(desktop ? "msgActionCopyText" : "msgActionCopy");
     case A::forward: return l10n.text("msgActionForward");
     case A::pin: return l10n.text("msgActionPin");
@@ -166,113 +250,854 @@ QString actionLabel(const AppLocalizations& l10n, MessageAction action, bool des
     return QString();
 }
 
-MessageMenu::MessageMenu(QWidget* parent, const std::vector<MessageAction>& actions, std::vector<QString> reactions,
-                         bool desktop, const ChatMessage* message, std::optional<LinkCopy> link)
-    : QMenu(parent) {
-    setObjectName(QStringLiteral("message-menu"));
-    const AppLocalizations l10n = AppLocalizations::of(parent);
-    const Theme& theme = Theme::of(parent);
-    const StripMetrics& metrics = desktop ? kDesktopStrip : kPhoneStrip;
-    // The menu's own colours, readable on either theme.
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, theme.colors.menuBackground);
-    colours.setColor(QPalette::Base, theme.colors.menuBackground);
-    colours.setColor(QPalette::Button, theme.colors.menuBackground);
-    colours.setColor(QPalette::WindowText, theme.colors.menuText);
-    colours.setColor(QPalette::Text, theme.colors.menuText);
-    colours.setColor(QPalette::ButtonText, theme.colors.menuIcon);
-    colours.setColor(QPalette::Highlight, theme.colors.rowHover);
-    colours.setColor(QPalette::HighlightedText, theme.colors.menuText);
-    setPalette(colours);
-    setFont(theme.text.menuItem.font());
-    if (!reactions.empty()) {
-        auto* holder = new QWidget(this);
-        auto* column = new QVBoxLayout(holder);
-        column->setContentsMargins(metrics.side, 0, metrics.side, 0);
-        column->setSpacing(0);
-        strip_ = new QWidget(holder);
-        strip_->setObjectName(QStringLiteral("reaction-strip"));
-        strip_->setFixedHeight(metrics.height);
-        auto* row = new QHBoxLayout(strip_);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        for (const QString& r : reactions) {
-            QToolButton* b = reactionButton(strip_, QStringLiteral("quick-reaction-"), r, metrics, theme);
-            connect(b, &QToolButton::clicked, this, [this, r] { choose(MenuChoice::react(r)); });
-            row->addWidget(b);
-        }
-        row->addStretch(1);
-        auto* more = new QToolButton(strip_);
-        more->setObjectName(QStringLiteral("reactions-more"));
-        more->setText(QStringLiteral("\u2304"));
-        more->setAutoRaise(true);
-        more->setCursor(Qt::PointingHandCursor);
-        more->setFixedSize(metrics.button, metrics.button);
-        connect(more, &QToolButton::clicked, this, &MessageMenu::expandReactions);
-        row->addWidget(more);
-        column->addWidget(strip_);
+double reactedFacesWidth(std::size_t n) {
+    return n == 0 ? 0 : (double(std::min<std::size_t>(n, 3)) - 1) * kMenuFaceStep + kMenuFaceSize;
+}
 
-        // Every built-in reaction, five rows in view, one column more than the strip.
-        const int columns = int(reactions.size()) + 1;
-        auto* scroll = new QScrollArea(holder);
-        scroll->setObjectName(QStringLiteral("reactions-all"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* cells = new QWidget(scroll);
-        auto* grid = new QGridLayout(cells);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(0);
+const StripMetrics& stripMetrics(bool desktop) { return desktop ? kMenuDesktopStrip : kMenuPhoneStrip; }
+
+std::vector<ReactedPerson> reactedPeople(const ChatMessage& message) {
+    std::vector<ReactedPerson> out;
+    for (const Reaction& r : message.reactions)
+        for (const Person& person : r.people) {
+            auto it = std::find_if(out.begin(), out.end(), [&](const ReactedPerson& e) { return e.person.mxid == person.mxid; });
+            if (it == out.end()) {
+                out.push_back({person, {}});
+                it = out.end() - 1;
+            }
+            it->keys.push_back(r.key);
+        }
+    return out;
+}
+
+QPointF menuPlace(QSizeF popup, QSizeF screen, QPointF anchor, double bottomInset, double topInset) {
+    const double w = popup.width();
+    const double ph = popup.height();
+    double x = std::min(anchor.x() - w - 20, screen.width() - w - 6);
+    x = std::max(x, 6.0);
+    double y = topInset;
+    if (ph + 48 < screen.height() - bottomInset) {
+        y = anchor.y();
+        if (ph - 16 > 240) y += 240 - (ph + 48);
+        y = std::min(y, screen.height() - bottomInset - (ph + 48) - 8);
+        y = std::max(y, topInset + 24);
+    }
+    return {x, y};
+}
+
+MenuGeometry menuGeometry(const MenuMeasure& m) {
+    const StripMetrics& s = stripMetrics(m.desktop);
+    MenuGeometry g;
+    const double h = m.desktop ? 34 : 48;
+    g.rowHeight = h;
+    const double width = m.screen.width();
+    const int k = m.quickCount + 1;
+    g.extent = std::min(s.buttonMax, (width - 12 - s.insetLeft - s.insetRight - 2 * s.sideRoom) / k);
+    g.stripWidth = k * g.extent + 2 * s.sideRoom;
+    double mw = 200;
+    for (double w : m.rowWidths) mw = std::max(mw, w);
+    mw = std::ceil(mw);
+    mw = std::min(mw, std::clamp(width - 28, 200.0, 280.0));
+    if (m.desktop && m.reactions) {
+        g.stripWidth = std::max(g.stripWidth, mw + 60);
+        mw = g.stripWidth - 60;
+    }
+    g.menuWidth = mw;
+    g.groupWidth = m.reactions ? g.stripWidth + s.insetLeft + s.insetRight : 0;
+    const bool band = m.showing == MenuShowing::menu && m.band;
+    g.plateHeight = m.rows == 0 || m.showing == MenuShowing::reactions ? 0 : m.rows * h + 8 + (band ? 8 : 0);
+    g.gridHeight = kMenuGridRows * g.extent + 2 * s.sideRoom;
+    if (!m.reactions) g.popupWidth = mw + 16;
+    else g.popupWidth = m.desktop ? g.groupWidth : std::max(g.groupWidth, mw + 68);
+    if (m.desktop) {
+        g.tail = 32.3;
+        g.shift = 0;
+    } else {
+        const double u = std::max(g.popupWidth - mw - 52, 36.0);
+        g.shift = 0.25 * (g.popupWidth - mw - 16);
+        if (u - g.shift >= 36) {
+            g.tail = u - g.shift;
+        } else {
+            g.tail = 36;
+            g.shift = 0;
+        }
+    }
+    g.strip = QRectF(g.popupWidth - g.groupWidth + s.insetLeft, s.insetTop + 50, g.stripWidth, s.height);
+    if (!m.reactions) g.plate = QPointF(8, 8);
+    else if (m.desktop) g.plate = QPointF(g.strip.left() + 21, 99 + s.insetTop);
+    else g.plate = QPointF(24 + g.shift, s.insetTop + s.height + s.tailRoom + 38);
+    auto height = [&] {
+        return m.showing == MenuShowing::reactions ? g.strip.top() + g.gridHeight + 8 : g.plate.y() + g.plateHeight + 8;
+    };
+    g.popupHeight = height();
+    g.placed = menuPlace({g.popupWidth, g.popupHeight}, m.screen, m.anchor, m.bottomInset, m.topInset);
+    const double over = g.placed.y() + g.popupHeight - (m.screen.height() - m.bottomInset - 8);
+    if (over > 0 && m.showing != MenuShowing::reactions) {
+        // The plate scrolls its rows instead, but keeps two of them in view.
+        g.plateHeight = std::min(g.plateHeight, std::max(2 * h, g.plateHeight - over));
+        g.popupHeight = height();
+        g.placed = menuPlace({g.popupWidth, g.popupHeight}, m.screen, m.anchor, m.bottomInset, m.topInset);
+    }
+    return g;
+}
+
+double menuOpenScale(double elapsedMs) {
+    const double a0 = std::clamp(elapsedMs / 250, 0.0, 1.0) - 1;
+    return 1 + 1.5 * a0 * a0 * a0 + 0.5 * a0 * a0;
+}
+
+double menuClosing(double v) { return std::cos((2 - v) * 3.14159265358979323846) / 2 + 0.5; }
+
+double menuGlyphEntrance(double elapsedMs, double f) {
+    return menuQuinticOut((elapsedMs - 200 * std::abs(f - 0.8)) / 150);
+}
+
+// ---- the pop-up
+
+MessageMenu::MessageMenu(QWidget* window, MessageMenuSetup setup) : QWidget(window), setup_(std::move(setup)) {
+    setObjectName(QStringLiteral("message-menu"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (setup_.message && setup_.isGroup) reacted_ = reactedPeople(*setup_.message);
+    if (window) {
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+    }
+    relayout();
+    tick_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
+}
+
+MessageMenu::~MessageMenu() = default;
+
+double MessageMenu::textWidth(const QString& text, std::optional<double> size) const {
+    QFont font = Theme::of(this).text.menuItem.font();
+    if (size) font.setPixelSize(int(std::lround(*size)));
+    return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+QImage MessageMenu::pictureOf(const Person& person, double size) const {
+    if (!person.avatar || person.avatar->isEmpty()) return {};
+    ProviderContainer* container = ProviderScope::containerOf(this);
+    if (!container) return {};
+    const std::shared_ptr<AvatarCache> cache = container->read(avatarCacheProvider);
+    if (!cache) return {};
+    const int side = avatarDecodeSide(size, devicePixelRatioF());
+    if (auto image = cache->decoded(*person.avatar, side)) return *image;
+    if (cache->bytes(*person.avatar) && decoding_.insert(*person.avatar + QString::number(side)).second) {
+        QPointer<const MessageMenu> self(this);
+        cache->decode(*person.avatar, side, [self](std::optional<QImage>) {
+            if (self) const_cast<MessageMenu*>(self.data())->update();
+        });
+    }
+    return {};
+}
+
+QString MessageMenu::seenText() const { return AppLocalizations::of(this).seenCount(std::int64_t(readers_.size())); }
+
+QString MessageMenu::reactedText() const {
+    return AppLocalizations::of(this).textWith("reactedCount", {{"count", QString::number(reacted_.size())}});
+}
+
+void MessageMenu::relayout() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const bool reactions = !setup_.reactions.empty();
+    MenuMeasure m;
+    m.desktop = setup_.desktop;
+    m.reactions = reactions;
+    m.showing = showing_;
+    m.quickCount = int(setup_.reactions.size());
+    m.screen = size();
+    const QRectF bounds = setup_.bubble.boundingRect();
+    m.anchor = setup_.pointer                                         ? *setup_.pointer
+               : bounds.width() > 0 && bounds.height() > 0 ? bounds.center()
+                                                                     : QRectF(rect()).center();
+    m.bottomInset = setup_.bottomInset;
+    m.topInset = setup_.topInset;
+    const QString back = l10n.text("chatBack");
+    struct Row {
+        QString key;
+        PartKind kind;
+        std::optional<MessageAction> action;
+        QString label;
+        bool scrolled;
+    };
+    std::vector<Row> rows;
+    switch (showing_) {
+    case MenuShowing::menu:
+        if (!readers_.empty()) {
+            rows.push_back({QStringLiteral("message-menu-seen"), PartKind::seen, std::nullopt, seenText(), true});
+            m.rowWidths.push_back(textWidth(seenText()) + 61 + 12 + reactedFacesWidth(readers_.size()) + 18);
+        }
+        if (!reacted_.empty()) {
+            rows.push_back({QStringLiteral("message-menu-reacted"), PartKind::reacted, std::nullopt, reactedText(), true});
+            m.rowWidths.push_back(textWidth(reactedText()) + 61 + 12 + reactedFacesWidth(reacted_.size()) + 18);
+        }
+        m.band = !rows.empty();
+        for (MessageAction a : setup_.actions) {
+            const QString label =
+                actionLabel(l10n, a, setup_.desktop, setup_.message.get(), setup_.link, setup_.overSelection);
+            rows.push_back({actionKey(a), PartKind::action, a, label, true});
+            m.rowWidths.push_back(textWidth(label) + 61 + 18);
+        }
+        break;
+    case MenuShowing::people:
+        rows.push_back({QStringLiteral("reacted-back"), PartKind::back, std::nullopt, back, false});
+        m.rowWidths.push_back(textWidth(back) + 61 + 18);
+        for (const ReactedPerson& e : reacted_) {
+            QStringList keys;
+            for (const QString& k : e.keys) keys << k;
+            rows.push_back({QStringLiteral("person-") + e.person.mxid, PartKind::person, std::nullopt,
+                            menuPersonName(e.person), true});
+            m.rowWidths.push_back(textWidth(menuPersonName(e.person)) + 60 + 12 + textWidth(keys.join(u' '), 18) + 18);
+        }
+        break;
+    case MenuShowing::readers:
+        rows.push_back({QStringLiteral("readers-back"), PartKind::back, std::nullopt, back, false});
+        m.rowWidths.push_back(textWidth(back) + 61 + 18);
+        for (const Person& person : readers_) {
+            rows.push_back({QStringLiteral("person-") + person.mxid, PartKind::person, std::nullopt, menuPersonName(person), true});
+            m.rowWidths.push_back(textWidth(menuPersonName(person)) + 60 + 18);
+        }
+        break;
+    case MenuShowing::reactions: break;
+    }
+    if (showing_ == MenuShowing::people || showing_ == MenuShowing::readers)
+        m.rows = int(std::min<std::size_t>(rows.size() - 1, kMenuListRows)) + 1;
+    else m.rows = int(rows.size());
+    geometry_ = menuGeometry(m);
+    const MenuGeometry& g = geometry_;
+    const QPointF origin = g.placed;
+    const StripMetrics& s = stripMetrics(setup_.desktop);
+
+    parts_.clear();
+    const QRectF popup(origin, QSizeF(g.popupWidth, g.popupHeight));
+    parts_.push_back({QStringLiteral("message-menu-popup"), popup, PartKind::popup, {}, {}, {}});
+    const QRectF strip = g.strip.translated(origin);
+    if (showing_ == MenuShowing::reactions) {
+        const QRectF grid(strip.topLeft(), QSizeF(g.stripWidth, g.gridHeight));
+        parts_.push_back({QStringLiteral("reactions-all"), grid, PartKind::grid, {}, {}, {}});
+        const int columns = int(setup_.reactions.size()) + 1;
         const auto& all = builtInReactions();
         for (std::size_t i = 0; i < all.size(); ++i) {
-            QToolButton* b = reactionButton(cells, QStringLiteral("reaction-"), all[i], metrics, theme);
-            const QString r = all[i];
-            connect(b, &QToolButton::clicked, this, [this, r] { choose(MenuChoice::react(r)); });
-            grid->addWidget(b, int(i) / columns, int(i) % columns);
+            const QRectF cell(grid.left() + s.sideRoom + double(int(i) % columns) * g.extent,
+                              grid.top() + s.sideRoom + double(int(i) / columns) * g.extent, g.extent, g.extent);
+            parts_.push_back({QStringLiteral("reaction-") + all[i], cell, PartKind::reaction, {}, all[i], {}, true});
         }
-        scroll->setWidget(cells);
-        scroll->setFixedHeight(kGridRows * metrics.button);
-        scroll->setFixedWidth(columns * metrics.button + scroll->verticalScrollBar()->sizeHint().width());
-        scroll->hide();
-        grid_ = scroll;
-        column->addWidget(scroll);
-
-        auto* item = new QWidgetAction(this);
-        item->setDefaultWidget(holder);
-        addAction(item);
-        addSeparator();
+    } else {
+        if (reactions) {
+            parts_.push_back({QStringLiteral("reaction-strip"), strip, PartKind::strip, {}, {}, {}});
+            for (std::size_t i = 0; i < setup_.reactions.size(); ++i) {
+                const QRectF box(strip.left() + s.sideRoom + double(i) * g.extent,
+                                 strip.top() + (s.height - g.extent) / 2, g.extent, g.extent);
+                parts_.push_back({QStringLiteral("quick-reaction-") + setup_.reactions[i], box, PartKind::reaction, {},
+                                  setup_.reactions[i], {}});
+            }
+            const QRectF more(strip.right() - s.sideRoom - g.extent, strip.top() + (s.height - g.extent) / 2, g.extent,
+                              g.extent);
+            parts_.push_back({QStringLiteral("reactions-more"), more, PartKind::more, {}, {}, {}});
+        }
+        const QRectF plate(g.plate + origin, QSizeF(g.menuWidth, g.plateHeight));
+        parts_.push_back({QStringLiteral("menu-plate"), plate, PartKind::plate, {}, {}, {}});
+        double y = plate.top() + 4;
+        const bool listed = showing_ == MenuShowing::people || showing_ == MenuShowing::readers;
+        bool banded = false;
+        for (const Row& row : rows) {
+            if (showing_ == MenuShowing::menu && row.kind == PartKind::action && m.band && !banded) {
+                y += 8;
+                banded = true;
+            }
+            parts_.push_back({row.key, QRectF(plate.left(), y, g.menuWidth, g.rowHeight), row.kind, row.action, {},
+                              row.label, row.scrolled});
+            y += g.rowHeight;
+            if (listed && row.kind == PartKind::back) {
+                const double listHeight = std::max(0.0, g.plateHeight - 8 - g.rowHeight);
+                parts_.push_back({QLatin1String(showing_ == MenuShowing::people ? "reacted-list" : "readers-list"),
+                                  QRectF(plate.left(), y, g.menuWidth, listHeight), PartKind::list, {}, {}, {}});
+            }
+        }
     }
-    for (MessageAction a : actions) {
-        QAction* item = addAction(actionLabel(l10n, a, desktop, message, link));
-        item->setObjectName(actionKey(a));
-        item->setData(int(a));
-    }
-    connect(this, &QMenu::triggered, this, [this](QAction* item) {
-        if (item->data().isValid()) choose(MessageAction(item->data().toInt()));
-    });
+    scroll_ = std::clamp(scroll_, 0.0, maxScroll());
+    update();
 }
 
-void MessageMenu::expandReactions() {
-    if (!grid_) return;
-    // The grid stands in for the strip and the actions step aside.
-    strip_->hide();
-    grid_->show();
-    for (QAction* a : actions())
-        if (!qobject_cast<QWidgetAction*>(a)) a->setVisible(false);
-    adjustSize();
+QRectF MessageMenu::scrollArea() const {
+    const QPointF origin = geometry_.placed;
+    if (showing_ == MenuShowing::reactions)
+        return QRectF(geometry_.strip.topLeft() + origin, QSizeF(geometry_.stripWidth, geometry_.gridHeight));
+    const QRectF plate(geometry_.plate + origin, QSizeF(geometry_.menuWidth, geometry_.plateHeight));
+    if (showing_ == MenuShowing::menu) return plate.adjusted(0, 4, 0, -4);
+    return plate.adjusted(0, 4 + geometry_.rowHeight, 0, -4);
 }
 
-void MessageMenu::choose(MenuChoice choice) {
-    if (choice_) return;
+double MessageMenu::maxScroll() const {
+    double bottom = 0;
+    bool any = false;
+    for (const Part& p : parts_)
+        if (p.scrolled) {
+            bottom = std::max(bottom, p.rect.bottom());
+            any = true;
+        }
+    if (!any) return 0;
+    const double room = showing_ == MenuShowing::reactions ? stripMetrics(setup_.desktop).sideRoom : 0;
+    return std::max(0.0, bottom + room - scrollArea().bottom());
+}
+
+std::optional<QRectF> MessageMenu::partRect(const QString& key) const {
+    for (const Part& p : parts_)
+        if (p.key == key) return p.scrolled ? p.rect.translated(0, -scroll_) : p.rect;
+    return std::nullopt;
+}
+
+QStringList MessageMenu::partKeys() const {
+    QStringList keys;
+    for (const Part& p : parts_) keys << p.key;
+    return keys;
+}
+
+QStringList MessageMenu::itemTexts() const {
+    QStringList texts;
+    for (const Part& p : parts_)
+        if (p.kind == PartKind::action) texts << p.label;
+    return texts;
+}
+
+const MessageMenu::Part* MessageMenu::partAt(const QPointF& at) const {
+    const QRectF area = scrollArea();
+    // The smallest part under the point: a button before the strip holding it.
+    const Part* best = nullptr;
+    for (const Part& p : parts_) {
+        const QRectF r = p.scrolled ? p.rect.translated(0, -scroll_) : p.rect;
+        if (!r.contains(at)) continue;
+        if (p.scrolled && !area.contains(at)) continue;
+        if (!best || r.width() * r.height() <= best->rect.width() * best->rect.height()) best = &p;
+    }
+    return best;
+}
+
+bool MessageMenu::press(const QString& key) {
+    if (done_) return false;
+    for (const Part& p : parts_)
+        if (p.key == key) {
+            const Part copy = p;
+            activate(copy);
+            return true;
+        }
+    return false;
+}
+
+void MessageMenu::activate(const Part& part) {
+    switch (part.kind) {
+    case PartKind::reaction: finish(MenuChoice::react(part.reaction)); break;
+    case PartKind::action:
+        if (part.action) finish(MenuChoice(*part.action));
+        break;
+    case PartKind::more: setShowing(MenuShowing::reactions); break;
+    case PartKind::seen: setShowing(MenuShowing::readers); break;
+    case PartKind::reacted: setShowing(MenuShowing::people); break;
+    case PartKind::back: setShowing(MenuShowing::menu); break;
+    default: break;
+    }
+}
+
+void MessageMenu::setShowing(MenuShowing showing) {
+    showing_ = showing;
+    scroll_ = 0;
+    hovered_.clear();
+    // The lists open fully: their plate does not unfold again.
+    if (showing != MenuShowing::menu) elapsed_ = std::max(elapsed_, kMenuOpenMs);
+    relayout();
+}
+
+void MessageMenu::setReaders(std::vector<Person> readers) {
+    if (readers.empty() || done_) return;
+    readers_ = std::move(readers);
+    relayout();
+}
+
+void MessageMenu::dismiss() { finish(std::nullopt); }
+
+void MessageMenu::finish(std::optional<MenuChoice> choice) {
+    if (done_) return;
+    done_ = true;
     choice_ = std::move(choice);
-    close();
+    // Input ends now; the pop-up fades out on its own.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    clearFocus();
+    Q_EMIT finished();
+    startClosing();
 }
 
-std::optional<MenuChoice> popupMessageMenu(QWidget* parent, const std::vector<MessageAction>& actions,
-                                           const std::vector<QString>& reactions, bool desktop,
-                                           const ChatMessage* message, std::optional<LinkCopy> link, QPoint at) {
-    MessageMenu menu(parent, actions, reactions, desktop, message, link);
-    menu.exec(at);
-    return menu.choice();
+void MessageMenu::startClosing() {
+    closing_ = 0;
+    elapsed_ = kMenuOpenMs;
+    if (!tick_.active()) tick_ = AnimationTicker::of(this).listen([this](double ms) { frame(ms); });
+    update();
+}
+
+void MessageMenu::setElapsed(double ms) {
+    elapsed_ = std::clamp(ms, 0.0, kMenuOpenMs);
+    update();
+}
+
+void MessageMenu::frame(double elapsedMs) {
+    if (closing_ >= 0) {
+        closing_ += elapsedMs;
+        if (closing_ >= kMenuCloseMs) {
+            tick_.cancel();
+            hide();
+            deleteLater();
+            return;
+        }
+    } else {
+        elapsed_ = std::min(kMenuOpenMs, elapsed_ + elapsedMs);
+        if (elapsed_ >= kMenuOpenMs) tick_.cancel();
+    }
+    update();
+}
+
+bool MessageMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessageMenu::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    const Part* part = partAt(event->position());
+    if (!part) {
+        // The scrim: a press outside the pop-up dismisses.
+        dismiss();
+        return;
+    }
+    pressed_ = part->key;
+}
+
+void MessageMenu::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    const Part* part = partAt(event->position());
+    const QString pressed = std::exchange(pressed_, QString());
+    if (!part || part->key != pressed || event->button() != Qt::LeftButton) return;
+    const Part copy = *part;
+    activate(copy);
+}
+
+void MessageMenu::mouseMoveEvent(QMouseEvent* event) {
+    const Part* part = partAt(event->position());
+    const QString key = part ? part->key : QString();
+    if (key != hovered_) {
+        hovered_ = key;
+        update();
+    }
+}
+
+void MessageMenu::leaveEvent(QEvent*) {
+    hovered_.clear();
+    update();
+}
+
+void MessageMenu::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    if (!scrollArea().contains(event->position())) return;
+    scroll_ = std::clamp(scroll_ - event->angleDelta().y() / 120.0 * geometry_.rowHeight, 0.0, maxScroll());
+    update();
+}
+
+void MessageMenu::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (showing_ == MenuShowing::people || showing_ == MenuShowing::readers) setShowing(MenuShowing::menu);
+        else dismiss();
+        return;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // The arrows walk the plate's rows that do something, round at the ends.
+        std::vector<const Part*> rows;
+        for (const Part& p : parts_)
+            if (p.kind == PartKind::action || p.kind == PartKind::seen || p.kind == PartKind::reacted ||
+                p.kind == PartKind::back)
+                rows.push_back(&p);
+        if (rows.empty()) return;
+        auto at = std::find_if(rows.begin(), rows.end(), [&](const Part* p) { return p->key == hovered_; });
+        std::size_t next = 0;
+        if (at == rows.end()) next = event->key() == Qt::Key_Down ? 0 : rows.size() - 1;
+        else if (event->key() == Qt::Key_Down) next = (std::size_t(at - rows.begin()) + 1) % rows.size();
+        else next = (std::size_t(at - rows.begin()) + rows.size() - 1) % rows.size();
+        hovered_ = rows[next]->key;
+        // Keep the row in view of a plate that scrolls.
+        const QRectF area = scrollArea();
+        const QRectF r = rows[next]->rect;
+        if (rows[next]->scrolled) {
+            if (r.top() - scroll_ < area.top()) scroll_ = std::max(0.0, r.top() - area.top());
+            if (r.bottom() - scroll_ > area.bottom()) scroll_ = std::min(maxScroll(), r.bottom() - area.bottom());
+        }
+        update();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!hovered_.isEmpty()) press(hovered_);
+        return;
+    default: return;
+    }
+}
+
+// ---- painting
+
+void MessageMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const Theme& theme = Theme::of(this);
+    const bool closing = closing_ >= 0;
+    const double v = closing ? 1 - closing_ / kMenuCloseMs : elapsed_ / kMenuOpenMs;
+    const double a = closing ? 1 : menuOpenScale(elapsed_);
+    const double c = closing ? menuClosing(v) : 0;
+    const double scrim = closing ? 1 - menuQuinticOut(1 - v) : menuQuinticOut(v);
+
+    const QRectF bounds = setup_.bubble.boundingRect();
+    const bool hole = bounds.width() > 0 && bounds.height() > 0;
+    if (setup_.desktop) {
+        QColor veil = theme.colors.dialogBarrier;
+        veil.setAlphaF(float(veil.alphaF() * std::clamp(scrim, 0.0, 1.0)));
+        if (veil.alpha() > 0) {
+            // The bubble's outline inside the area: an odd-even fill leaves it out.
+            QPainterPath area;
+            area.setFillRule(Qt::OddEvenFill);
+            area.addRect(rect());
+            if (hole) area.addPath(setup_.bubble);
+            p.fillPath(area, veil);
+        }
+    } else {
+        paintMenuBackdrop(p, rect(), QImage(), std::clamp(scrim, 0.0, 1.0),
+                          hole ? std::optional<QPainterPath>(setup_.bubble) : std::nullopt, theme, false);
+    }
+
+    p.save();
+    p.translate(geometry_.placed + QPointF(0, -5 * c));
+    p.setOpacity(std::clamp(1 - c, 0.0, 1.0));
+    if (showing_ == MenuShowing::reactions) {
+        paintGrid(p);
+    } else {
+        if (!setup_.reactions.empty()) paintStripGroup(p, a);
+        paintPlate(p, showing_ == MenuShowing::menu ? a : 1);
+    }
+    p.restore();
+}
+
+void MessageMenu::paintStripGroup(QPainter& p, double a) const {
+    const Theme& theme = Theme::of(this);
+    const StripMetrics& s = stripMetrics(setup_.desktop);
+    const MenuGeometry& g = geometry_;
+    const double groupHeight = s.tailRoom + s.insetTop + s.height;
+    const QPointF group(g.popupWidth - g.groupWidth, 50);
+    p.save();
+    p.translate(group);
+    // The group grows about the point 87.5% across it, halfway down.
+    const QPointF pivot(0.875 * g.groupWidth, groupHeight / 2);
+    p.translate(pivot);
+    p.scale(a, a);
+    p.translate(-pivot);
+
+    // The tail: two circles under the strip's bottom edge, their upper halves hidden.
+    const double tailProgress = (std::clamp(a, 0.25, 1.0) - 0.25) / 0.75;
+    if (tailProgress > 0) {
+        QColor glass = theme.colors.menuBackground;
+        glass.setAlphaF(0.85f);
+        const QPointF big(g.groupWidth - g.tail, s.insetTop + s.height);
+        const QPointF small(big.x() + s.tailSmallDx, s.insetTop + s.height + s.tailSmallDy);
+        p.save();
+        p.setClipRect(QRectF(0, big.y(), g.groupWidth, groupHeight - big.y() + 1));
+        p.setPen(Qt::NoPen);
+        p.setBrush(glass);
+        p.drawEllipse(big, s.tailBigRadius * tailProgress, s.tailBigRadius * tailProgress);
+        p.drawEllipse(small, s.tailSmallRadius * tailProgress, s.tailSmallRadius * tailProgress);
+        p.restore();
+    }
+
+    // The strip unrolls leftward from its right quarter.
+    p.translate(s.insetLeft, s.insetTop);
+    const double w = g.stripWidth;
+    const double reveal = (1 - std::clamp(a, 0.25, 1.0)) * w;
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(reveal, 0, w - reveal, s.height), s.height / 2, s.height / 2);
+    p.setClipPath(clip);
+    paintGlassPanel(p, QRectF(0, 0, w, s.height), s.height / 2, theme.colors.menuBackground, theme, false);
+
+    const double e = g.extent;
+    const double n = double(setup_.reactions.size());
+    const double nominal = (n + 1) * e + 2 * s.sideRoom;
+    const double t = elapsed_;
+    QFont font = theme.text.menuItem.font();
+    font.setPixelSize(std::max(1, int(std::lround(std::min(s.glyphSize, e * 2 / 3)))));
+    p.setFont(font);
+    p.setPen(theme.colors.menuText);
+    for (std::size_t i = 0; i < setup_.reactions.size(); ++i) {
+        const QRectF box(s.sideRoom + double(i) * e, (s.height - e) / 2, e, e);
+        const double scale = menuGlyphEntrance(t, (double(i) * e + s.sideRoom + e / 2) / nominal);
+        const QString key = QStringLiteral("quick-reaction-") + setup_.reactions[i];
+        if (key == hovered_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.rowHover);
+            p.drawEllipse(box);
+            p.setPen(theme.colors.menuText);
+        }
+        if (scale <= 0) continue;
+        const QImage glyph = menuGlyphImage(setup_.reactions[i], font, theme.colors.menuText, e, devicePixelRatioF());
+        p.drawImage(QRectF(box.center() - QPointF(e, e) * scale, QSizeF(2 * e, 2 * e) * scale), glyph);
+    }
+    // The expand button at the right end.
+    const QRectF more(w - s.sideRoom - e, (s.height - e) / 2, e, e);
+    const double moreScale = menuGlyphEntrance(t, (n * e + s.sideRoom + e / 2) / nominal);
+    if (hovered_ == QLatin1String("reactions-more")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.rowHover);
+        p.drawEllipse(more);
+    }
+    if (moreScale > 0) {
+        const double d = std::min(s.moreSize, e - 4) * moreScale;
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme.colors.searchField);
+        p.drawEllipse(more.center(), d / 2, d / 2);
+        paintMenuGlyph(p, QRectF(more.center() - QPointF(s.moreIconSize, s.moreIconSize) / 2,
+                                  QSizeF(s.moreIconSize, s.moreIconSize)),
+                        "expand_more", theme.colors.menuIcon, s.moreIconSize * moreScale);
+    }
+    p.restore();
+}
+
+void MessageMenu::paintGrid(QPainter& p) const {
+    const Theme& theme = Theme::of(this);
+    const StripMetrics& s = stripMetrics(setup_.desktop);
+    const MenuGeometry& g = geometry_;
+    const QRectF box(g.strip.topLeft(), QSizeF(g.stripWidth, g.gridHeight));
+    paintGlassPanel(p, box, 20, theme.colors.menuBackground, theme, false);
+    p.save();
+    QPainterPath clip;
+    clip.addRoundedRect(box, 20, 20);
+    p.setClipPath(clip);
+    QFont font = theme.text.menuItem.font();
+    font.setPixelSize(std::max(1, int(std::lround(std::min(s.glyphSize, g.extent * 2 / 3)))));
+    p.setFont(font);
+    const QPointF origin = g.placed;
+    for (const Part& part : parts_) {
+        if (part.kind != PartKind::reaction) continue;
+        const QRectF cell = part.rect.translated(-origin.x(), -origin.y() - scroll_);
+        if (!cell.intersects(box)) continue;
+        if (part.key == hovered_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.rowHover);
+            p.drawEllipse(cell);
+        }
+        const QImage glyph = menuGlyphImage(part.reaction, font, theme.colors.menuText, g.extent, devicePixelRatioF());
+        p.drawImage(QRectF(cell.center() - QPointF(g.extent, g.extent), QSizeF(2 * g.extent, 2 * g.extent)), glyph);
+    }
+    p.restore();
+}
+
+void MessageMenu::paintPlate(QPainter& p, double a) const {
+    const Theme& theme = Theme::of(this);
+    const MenuGeometry& g = geometry_;
+    if (g.plateHeight <= 0) return;
+    const QRectF plate(g.plate, QSizeF(g.menuWidth, g.plateHeight));
+    const double radius = theme.metrics.menuRadius;
+    // The background grows from its top-right corner.
+    p.save();
+    p.translate(plate.topRight());
+    p.scale(std::max(a, 0.0), std::max(a, 0.0));
+    p.translate(-plate.topRight());
+    if (theme.metrics.menuShadow.alpha() > 0) {
+        // A soft shadow, offset (0, 4), about 12 of blur.
+        p.setPen(Qt::NoPen);
+        QColor shade = theme.metrics.menuShadow;
+        for (int i = 0; i < 4; ++i) {
+            shade.setAlphaF(theme.metrics.menuShadow.alphaF() * 0.25f);
+            p.setBrush(shade);
+            const double grow = 1.5 * (i + 1);
+            p.drawRoundedRect(plate.translated(0, 4).adjusted(-grow, -grow, grow, grow), radius + grow, radius + grow);
+        }
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.menuBackground);
+    p.drawRoundedRect(plate, radius, radius);
+    p.restore();
+
+    // The content: scaled from the top-right corner, fading in, cut while it unfolds.
+    p.save();
+    QPainterPath shape;
+    shape.addRoundedRect(plate, radius, radius);
+    p.setClipPath(shape);
+    const double ac = std::clamp(a, 0.0, 1.0);
+    if (ac < 1)
+        p.setClipRect(QRectF(plate.left() + (1 - ac) * plate.width(), plate.top(), ac * plate.width(), ac * plate.height()),
+                      Qt::IntersectClip);
+    p.setOpacity(p.opacity() * ac);
+    const double cs = 0.5 + 0.5 * a;
+    p.translate(plate.topRight());
+    p.scale(cs, cs);
+    p.translate(-plate.topRight());
+
+    const QPointF origin = g.placed;
+    const QRectF area = scrollArea().translated(-origin);
+    const double h = g.rowHeight;
+    QFont font = theme.text.menuItem.font();
+    p.setFont(font);
+    const QFontMetricsF metrics(font);
+    bool bandDrawn = false;
+    for (const Part& part : parts_) {
+        if (part.kind != PartKind::action && part.kind != PartKind::seen && part.kind != PartKind::reacted &&
+            part.kind != PartKind::back && part.kind != PartKind::person)
+            continue;
+        QRectF row = part.rect.translated(-origin);
+        if (part.scrolled) row.translate(0, -scroll_);
+        p.save();
+        if (part.scrolled) p.setClipRect(area, Qt::IntersectClip);
+        if (showing_ == MenuShowing::menu && part.kind == PartKind::action && !bandDrawn &&
+            (!readers_.empty() || !reacted_.empty())) {
+            bandDrawn = true;
+            // The band between the people rows and the actions, a shade off the plate.
+            p.fillRect(QRectF(plate.left(), row.top() - 8, plate.width(), 8), theme.colors.groupedBackground);
+        }
+        if (part.key == hovered_ && part.kind != PartKind::person) p.fillRect(row, theme.colors.rowHover);
+        const QRectF icon(row.left() + kMenuRowRoom, row.center().y() - kMenuIconSize / 2, kMenuIconSize, kMenuIconSize);
+        const double textLeft = row.left() + kMenuRowRoom + kMenuIconSize + kMenuIconGap;
+        switch (part.kind) {
+        case PartKind::action: {
+            const MessageAction action = *part.action;
+            const bool danger = action == MessageAction::delete_;
+            const bool mirrored = action == MessageAction::forward || action == MessageAction::forwardChosen;
+            paintMenuGlyph(p, icon, menuActionIcon(action), danger ? theme.colors.danger : theme.colors.menuIcon, kMenuIconSize,
+                            mirrored);
+            p.setPen(danger ? theme.colors.danger : theme.colors.menuText);
+            const double room = row.right() - kMenuRowRoom - textLeft;
+            p.drawText(QRectF(textLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,
+                       metrics.elidedText(part.label, Qt::ElideRight, room));
+            break;
+        }
+        case PartKind::seen:
+        case PartKind::reacted: {
+            const bool seen = part.kind == PartKind::seen;
+            paintMenuGlyph(p, icon, seen ? "done_all" : "favorite_border", theme.colors.menuIcon, kMenuIconSize);
+            std::vector<Person> people;
+            if (seen) people = readers_;
+            else
+                for (const ReactedPerson& e : reacted_) people.push_back(e.person);
+            const double faces = reactedFacesWidth(people.size());
+            const double facesLeft = row.right() - kMenuRowRoom - faces;
+            const double room = facesLeft - 12 - textLeft;
+            p.setPen(theme.colors.menuText);
+            p.drawText(QRectF(textLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,
+                       metrics.elidedText(part.label, Qt::ElideRight, room));
+            // The first person on top.
+            for (int i = int(std::min<std::size_t>(people.size(), 3)) - 1; i >= 0; --i) {
+                const Person& person = people[std::size_t(i)];
+                const QRectF face(facesLeft + kMenuFaceStep * i, row.center().y() - kMenuFaceSize / 2, kMenuFaceSize, kMenuFaceSize);
+                paintAvatar(p, face, theme, person.mxid, menuPersonName(person), pictureOf(person, kMenuFaceSize));
+            }
+            break;
+        }
+        case PartKind::back:
+            paintMenuGlyph(p, icon, "arrow_back", theme.colors.menuIcon, kMenuIconSize);
+            p.setPen(theme.colors.menuText);
+            p.drawText(QRectF(textLeft, row.top(), row.right() - kMenuRowRoom - textLeft, h),
+                       Qt::AlignVCenter | Qt::AlignLeft, part.label);
+            break;
+        case PartKind::person: {
+            const QString id = part.key.mid(7);
+            const QRectF face(row.left() + kMenuRowRoom, row.center().y() - kMenuPersonAvatar / 2, kMenuPersonAvatar,
+                              kMenuPersonAvatar);
+            std::optional<Person> who;
+            for (const Person& r : readers_)
+                if (r.mxid == id) who = r;
+            for (const ReactedPerson& e : reacted_)
+                if (e.person.mxid == id) who = e.person;
+            paintAvatar(p, face, theme, id, part.label, who ? pictureOf(*who, kMenuPersonAvatar) : QImage());
+            std::vector<QString> keys;
+            if (showing_ == MenuShowing::people)
+                for (const ReactedPerson& e : reacted_)
+                    if (e.person.mxid == id) keys = e.keys;
+            double glyphs = 0;
+            for (const QString& k : keys) glyphs += reactionGlyphWidth(k, kMenuPersonGlyph, kMenuPersonGlyph) + 4;
+            if (glyphs > 0) glyphs -= 4;
+            double x = row.right() - kMenuRowRoom - glyphs;
+            for (const QString& k : keys) {
+                paintReactionGlyph(p, QPointF(x, row.center().y() - kMenuPersonGlyph / 2), k, kMenuPersonGlyph, kMenuPersonGlyph,
+                                   theme);
+                x += reactionGlyphWidth(k, kMenuPersonGlyph, kMenuPersonGlyph) + 4;
+            }
+            const double nameLeft = face.right() + 12;
+            const double room = row.right() - kMenuRowRoom - glyphs - (glyphs > 0 ? 12 : 0) - nameLeft;
+            p.setPen(theme.colors.menuText);
+            p.setFont(font);
+            p.drawText(QRectF(nameLeft, row.top(), room, h), Qt::AlignVCenter | Qt::AlignLeft,
+                       metrics.elidedText(part.label, Qt::ElideRight, room));
+            break;
+        }
+        default: break;
+        }
+        p.restore();
+    }
+    p.restore();
+}
+
+// ---- waiting for the answer
+
+namespace {
+
+// Resumes the waiting coroutine from the event loop once the menu finished
+// or went away, never inside the menu's own signal or destructor.
+class MenuEnd {
+public:
+    explicit MenuEnd(MessageMenu* menu) {
+        state_->menu = menu;
+        if (menu->done()) state_->menu = nullptr;
+    }
+    bool await_ready() const noexcept { return !state_->menu; }
+    void await_suspend(std::coroutine_handle<> waiting) {
+        state_->waiting = waiting;
+        auto state = state_;
+        auto resume = [state] {
+            if (!state->waiting) return;
+            QObject::disconnect(state->finished);
+            QObject::disconnect(state->destroyed);
+            QTimer::singleShot(0, qApp, [state] {
+                if (auto h = std::exchange(state->waiting, nullptr)) h.resume();
+            });
+        };
+        state_->finished = QObject::connect(state_->menu, &MessageMenu::finished, qApp, [state, resume] {
+            if (state->menu) state->choice = state->menu->choice();
+            resume();
+        });
+        state_->destroyed = QObject::connect(state_->menu, &QObject::destroyed, qApp, resume);
+    }
+    std::optional<MenuChoice> await_resume() const { return state_->choice; }
+
+private:
+    struct State {
+        QPointer<MessageMenu> menu;
+        std::coroutine_handle<> waiting;
+        std::optional<MenuChoice> choice;
+        QMetaObject::Connection finished, destroyed;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+} // namespace
+
+QCoro::Task<std::optional<MenuChoice>> showMessageMenu(QWidget* host, MessageMenuSetup setup,
+                                                       QPointer<MessageMenu>* opened) {
+    auto* menu = new MessageMenu(host->window(), std::move(setup));
+    if (opened) *opened = menu;
+    menu->show();
+    menu->raise();
+    menu->setFocus(Qt::PopupFocusReason);
+    // Named first: GCC 12 destroys an awaiter made inside co_await twice.
+    MenuEnd ended(menu);
+    std::optional<MenuChoice> choice = co_await ended;
+    co_return choice;
 }
 
 } // namespace tolm

@@ -4,6 +4,8 @@
 // shortcuts.
 
 #include "features/chat_list/chat_list_screen.h"
+#include "features/conversation/conversation_dialogs.h"
+#include <QCheckBox>
 
 #include "data/preference_stores.h"
 
@@ -1000,6 +1002,41 @@ TEST_F(ChatListScreenTest, AQuestionOpenWhenTheScreenGoesEndsWithIt) {
     // never ended kept it for good.
     EXPECT_TRUE(test::runUntilIdle());
     EXPECT_TRUE(asked.expired());
+}
+
+// The list's clearing and deleting ask the chat's own questions: several
+// chats of different networks get the "selected chats" question without a
+// note; one bridged direct chat is asked whether to delete it for both.
+TEST_F(ChatListScreenTest, ClearingAndDeletingAskTheNetworksQuestions) {
+    rows.feed->emit({chat("wa", [](ChatSummary& c) { c.network = ChatNetwork::whatsapp; }),
+                     chat("ig", [](ChatSummary& c) { c.network = ChatNetwork::instagram; }),
+                     chat("tg", [](ChatSummary& c) { c.network = ChatNetwork::telegram; })});
+    auto& s = make();
+    s.toggleSelected(q("wa"));
+    s.toggleSelected(q("ig"));
+    s.runCommand(q("menu-clear"));
+    ClearHistoryDialog* clear = nullptr;
+    for (auto* d : s.findChildren<ClearHistoryDialog*>())
+        if (d->isVisible()) clear = d;
+    ASSERT_NE(clear, nullptr);
+    auto* question = clear->findChild<QLabel*>(q("clear-history-question"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->text(), q("Are you sure you want to clear history in selected chats?"));
+    EXPECT_EQ(clear->findChild<QLabel*>(q("clear-history-note")), nullptr) << "the notes differ";
+    EXPECT_EQ(clear->also(), nullptr);
+    clear->reject();
+    QCoreApplication::processEvents();
+
+    s.endSelection();
+    s.toggleSelected(q("tg"));
+    s.runCommand(q("menu-delete"));
+    BridgedDeleteDialog* remove = nullptr;
+    for (auto* d : s.findChildren<BridgedDeleteDialog*>())
+        if (d->isVisible()) remove = d;
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(remove->also()->text(), q("Also delete for tg"));
+    remove->reject();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ChatListScreenTest, ThePhoneNewChatButtonGivesWayToSearchAndSelection) {

@@ -22,6 +22,7 @@
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
+#include "widgets/texts/error_text.h"
 #include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
@@ -80,6 +81,7 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltDirectory,
                        public NotBuiltScheduled,
                        public NotBuiltTranslation,
+                       public NotBuiltHistoryMark,
                        public NotBuiltChatService {
 public:
     // translates: the service answers translation; else that group is absent.
@@ -98,6 +100,7 @@ public:
         answers.telegramGroups = this;
         answers.directory = this;
         answers.scheduled = this;
+        answers.historyMarks = this;
         if (translates) answers.translation = this;
         answerWith(answers);
         summary->id = kChat;
@@ -233,6 +236,17 @@ public:
         co_await maybeFail();
         chatDeletions << QStringLiteral("delete ") + chatId;
     }
+    QCoro::Task<bool> clearHistory(QString chatId, bool forEveryone) override {
+        co_await maybeFail();
+        clears << chatId + QLatin1String(forEveryone ? " true" : " false");
+        co_return clearAnswer;
+    }
+    QCoro::Task<std::vector<Person>> readers(QString, QString eventId) override {
+        readersAsked << eventId;
+        if (readersFail) throw ChatException(ChatError::network);
+        std::vector<Person> out = readersAnswer;  // co_return would move the member away
+        co_return out;
+    }
     QCoro::Task<void> deleteTelegramChat(QString chatId, bool forEveryone) override {
         co_await maybeFail();
         chatDeletions << QStringLiteral("bridged %1 %2").arg(chatId).arg(forEveryone);
@@ -289,6 +303,10 @@ public:
         held.open();
     }
     QStringList mutes, chatDeletions;
+    QStringList clears, readersAsked;
+    bool clearAnswer = true;
+    bool readersFail = false;
+    std::vector<Person> readersAnswer;
     // The user's whole mutes asked for: chat, choice, one-to-one.
     std::vector<std::tuple<QString, MuteChoice, bool>> wholeMutes;
     QStringList resolved, started;
@@ -351,11 +369,14 @@ struct Rig {
     ConversationScreen* screen = nullptr;
     std::vector<std::vector<MessageAction>> menus;
     std::optional<MenuChoice> menuAnswer;
+    bool realMenu = false;  // the screen's own pop-up instead of menuAnswer
     std::vector<std::vector<QString>> menuReactions;  // the strip of each menu
     std::optional<DeleteChoice> deleteAnswer;
     std::vector<std::pair<int, bool>> deleteAsked;  // count, offered for everyone
     std::optional<bool> deleteChatAnswer;
     int deleteChatAsked = 0;
+    std::optional<HistoryClearing> clearAnswer;
+    int clearAsked = 0;
     std::optional<QString> chatMenuAnswer;
     std::optional<MuteChoice> muteAnswer = MuteChoice{};
     int muteAsked = 0;
@@ -426,9 +447,7 @@ struct Rig {
         theme->layout()->addWidget(screen);
         ConversationScreen::Questions q;
         q.menu = [this](const std::vector<MessageAction>& actions, QPoint) {
-            menus.push_back(actions);
-            menuReactions.push_back(screen->menuReactions());
-            return menuAnswer;
+            return realMenu ? screen->askMenu(actions) : answerMenu(actions);
         };
         q.deleteMessages = [this](int count, bool offer, std::optional<QString>) -> QCoro::Task<std::optional<DeleteChoice>> {
             deleteAsked.emplace_back(count, offer);
@@ -443,6 +462,11 @@ struct Rig {
         q.chatMenu = [this](const QStringList& keys, QPoint) {
             chatMenus.push_back(keys);
             return chatMenuAnswer;
+        };
+        q.clearHistory = [this](ChatSummaryPtr) -> QCoro::Task<std::optional<HistoryClearing>> {
+            ++clearAsked;
+            std::optional<HistoryClearing> answer = clearAnswer;  // co_return would move the member away
+            co_return answer;
         };
         q.sendFiles = [this](std::vector<DesktopFile> files, bool asDocuments,
                              QString caption) -> QCoro::Task<std::optional<SendFilesChoice>> {
@@ -467,6 +491,12 @@ struct Rig {
             co_return answer;
         };
         screen->setQuestions(q);
+    }
+    QCoro::Task<std::optional<MenuChoice>> answerMenu(std::vector<MessageAction> actions) {
+        menus.push_back(actions);
+        menuReactions.push_back(screen->menuReactions());
+        std::optional<MenuChoice> answer = menuAnswer;  // co_return would move the member away
+        co_return answer;
     }
     void settle() {
         for (int i = 0; i < 6; ++i) QApplication::processEvents();
@@ -1070,6 +1100,131 @@ TEST(ConversationScreen, TheMenuStripAddsAReactionAndRemembersIt) {
     EXPECT_TRUE(rig.menuReactions[2].empty()) << "no strip without the right to react";
 }
 
+// Reactions go to messages on the server only; one the server refuses shows
+// its error and the reaction is not counted as sent.
+TEST(ConversationScreen, TheStripIsForDeliveredMessagesAndARefusalIsTold) {
+    Rig rig(MessageList{message(3, true, MessageStatus::failed), message(2, true, MessageStatus::sending), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    ASSERT_EQ(rig.menuReactions.size(), 3u);
+    EXPECT_TRUE(rig.menuReactions[0].empty()) << "failed";
+    EXPECT_TRUE(rig.menuReactions[1].empty()) << "still sending";
+    EXPECT_EQ(rig.menuReactions[2].size(), 7u);
+
+    const QString thumb = QStringLiteral("\U0001F44D");
+    rig.menuAnswer = MenuChoice::react(thumb);
+    rig.service->failNext(ChatError::network);
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.service->reactions.isEmpty());
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(),
+              chatErrorText(AppLocalizations::forLanguageTag(u"en"), ChatError::network));
+}
+
+// What the screen cannot carry out yet is not offered: quoting (no quote
+// picker, no selected words), sticker favourites, votes taken back.
+TEST(ConversationScreen, TheMenuOffersNothingTheScreenCannotDo) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.isDirect = false;
+    });
+    rig.service->pins->emit(PinnedMessages{{}, true});
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    ASSERT_EQ(rig.menus.size(), 1u);
+    for (MessageAction never : {MessageAction::quote, MessageAction::copySelected, MessageAction::faveSticker,
+                                MessageAction::unfaveSticker, MessageAction::retractVote})
+        EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), never), 0) << int(never);
+    EXPECT_EQ(std::count(rig.menus[0].begin(), rig.menus[0].end(), MessageAction::pin), 1);
+}
+
+// In a group the menu of one's own delivered message learns who has seen it;
+// a direct chat, someone else's message or a failing answer give no seen row.
+TEST(ConversationScreen, TheMenuOfAnOwnGroupMessageLearnsItsReaders) {
+    Rig rig(MessageList{message(3, true), message(2), message(1, true, MessageStatus::sending)});
+    const Person ann{QStringLiteral("@ann:vantor.chat"), QStringLiteral("Ann"), std::nullopt, std::nullopt};
+    rig.service->readersAnswer = {ann};
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.service->readersAsked.isEmpty()) << "a direct chat";
+    EXPECT_FALSE(rig.screen->menuIsGroup());
+
+    rig.service->setSummary([](ChatSummary& s) { s.isDirect = false; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_TRUE(rig.screen->menuIsGroup());
+    EXPECT_EQ(rig.service->readersAsked, QStringList{QStringLiteral("$3")});
+    ASSERT_EQ(rig.screen->menuReaders().size(), 1u);
+    EXPECT_EQ(rig.screen->menuReaders().front().mxid, ann.mxid);
+
+    rig.screen->openMenu(rig.service->messages[1], QPoint());
+    rig.screen->openMenu(rig.service->messages[2], QPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->readersAsked.size(), 1) << "not someone else's, not one still sending";
+    EXPECT_TRUE(rig.screen->menuReaders().empty());
+
+    rig.service->readersFail = true;
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->readersAsked.size(), 2);
+    EXPECT_TRUE(rig.screen->menuReaders().empty()) << "the menu works without the seen row";
+
+    // The saved chat is no group.
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    rig.screen->openMenu(rig.service->messages[0], QPoint());
+    EXPECT_FALSE(rig.screen->menuIsGroup());
+}
+
+// The screen's own menu over its window: it leaves the bubble unveiled,
+// sends the strip's reaction, runs the chosen action, and a dismissal does
+// nothing.
+TEST(ConversationScreen, TheMenuOverTheWindowReactsFromItsStripAndActs) {
+    Rig rig(MessageList{message(2), message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.canReact = true; });
+    rig.settle();
+    rig.realMenu = true;
+    auto* list = rig.screen->list();
+    const auto rightClick = [&](const QString& id) -> MessageMenu* {
+        const auto bubble = list->partRect(id, QStringLiteral("bubble"));
+        if (!bubble) return nullptr;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, bubble->center().toPoint());
+        return rig.screen->openedMenu();
+    };
+    MessageMenu* menu = rightClick(QStringLiteral("$1"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->parentWidget(), rig.screen->window());
+    EXPECT_EQ(menu->geometry(), rig.screen->window()->rect());
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const auto strip = menu->partRect(QStringLiteral("quick-reaction-") + thumb);
+    ASSERT_TRUE(strip);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, strip->center().toPoint());
+    rig.settle();
+    EXPECT_EQ(rig.service->reactions, QStringList{QStringLiteral("$1 ") + thumb});
+
+    menu = rightClick(QStringLiteral("$2"));
+    ASSERT_TRUE(menu) << "a menu that fades out lets the next one open";
+    const auto reply = menu->partRect(QStringLiteral("message-menu-reply"));
+    ASSERT_TRUE(reply);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, reply->center().toPoint());
+    rig.settle();
+    ASSERT_TRUE(rig.screen->replyTo());
+    EXPECT_EQ(rig.screen->replyTo()->id, QStringLiteral("$2"));
+
+    rig.screen->cancelCompose();
+    menu = rightClick(QStringLiteral("$2"));
+    ASSERT_TRUE(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    rig.settle();
+    EXPECT_FALSE(rig.screen->replyTo());
+    EXPECT_EQ(rig.service->reactions.size(), 1);
+}
+
 // The phone's double tap and the desktop's double click send the quick
 // reaction (the click only by the setting; otherwise it replies).
 TEST(ConversationScreen, ADoubleTapOrClickSendsTheQuickReaction) {
@@ -1551,7 +1706,7 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     rig.settle();
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_EQ(rig.chatMenus[0], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuMute"),
-                                             QStringLiteral("chatMenuDelete")}));
+                                             QStringLiteral("chatMenuClear"), QStringLiteral("chatMenuDelete")}));
     EXPECT_EQ(rig.muteAsked, 1) << "muting asks for how long";
     EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted"));
@@ -1574,7 +1729,7 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     rig.find<QPushButton>("chat-menu")->click();
     rig.settle();
     EXPECT_EQ(rig.chatMenus[1], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuUnmute"),
-                                             QStringLiteral("chatMenuLeave")}));
+                                             QStringLiteral("chatMenuClear"), QStringLiteral("chatMenuLeave")}));
     EXPECT_EQ(rig.service->mutes, (QStringList{QStringLiteral("mute"), QStringLiteral("unmute")}));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications unmuted"));
 
@@ -1618,6 +1773,58 @@ TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
     rig.find<QPushButton>("chat-menu")->click();
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuInfo")));
+}
+
+// The chat menu offers clearing where a chat can be cleared and deleting
+// where it can be deleted.
+TEST(ConversationScreen, TheChatMenuOffersClearingAndDeletingWhereTheyWork) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
+    rig.settle();
+    rig.find<QPushButton>("chat-menu")->click();
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_TRUE(rig.chatMenus[0].contains(QStringLiteral("chatMenuClear")));
+    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuDelete"))) << "the saved chat stays";
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isSaved = false;
+        s.isDirect = false;
+        s.network = ChatNetwork::telegram;
+        s.forumId = QStringLiteral("!forum:vantor.chat");
+    });
+    rig.settle();
+    rig.find<QPushButton>("chat-menu")->click();
+    ASSERT_EQ(rig.chatMenus.size(), 2u);
+    EXPECT_FALSE(rig.chatMenus[1].contains(QStringLiteral("chatMenuClear"))) << "a forum's topic";
+    EXPECT_TRUE(rig.chatMenus[1].contains(QStringLiteral("chatMenuLeave")));
+}
+
+// Clearing from the chat menu: asked first, cleared as agreed, told when the
+// service cleared; a failure shows its error.
+TEST(ConversationScreen, ClearingTheHistoryAsksClearsAndTellsIt) {
+    Rig rig(MessageList{message(1)});
+    rig.chatMenuAnswer = QStringLiteral("chatMenuClear");
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    EXPECT_EQ(rig.clearAsked, 1);
+    EXPECT_TRUE(rig.service->clears.isEmpty()) << "cancelled";
+
+    rig.clearAnswer = HistoryClearing{true};
+    rig.find<QPushButton>("chat-menu")->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->clears, QStringList{kChat + QStringLiteral(" true")});
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("History cleared"));
+    SnackHost::of(rig.screen)->next();
+
+    // Nothing cleared (signed out, no bridge answer): nothing said.
+    rig.service->clearAnswer = false;
+    test::run(rig.screen->clearHistory());
+    EXPECT_EQ(rig.service->clears.size(), 2);
+    EXPECT_NE(SnackHost::of(rig.screen)->current(), QStringLiteral("History cleared"));
+
+    rig.service->failNext(ChatError::network);
+    test::run(rig.screen->clearHistory());
+    EXPECT_EQ(SnackHost::of(rig.screen)->current(),
+              chatErrorText(AppLocalizations::forLanguageTag(u"en"), ChatError::network));
 }
 
 TEST(ConversationScreen, WithoutTheSendRightTheReadOnlyBarTogglesTheMute) {
@@ -2141,7 +2348,9 @@ TEST(ConversationScreen, TappedLinksOfUnusualSchemesAskBeforeLeavingTheApp) {
         asked << link.toString();
         return agree;
     };
-    q.menu = [](const std::vector<MessageAction>&, QPoint) { return std::optional<MessageAction>(); };
+    q.menu = [](const std::vector<MessageAction>&, QPoint) -> QCoro::Task<std::optional<MenuChoice>> {
+        co_return std::nullopt;
+    };
     rig.screen->setQuestions(q);
     for (const char* direct : {"https://example.org/a", "mailto:ann@example.org", "tel:+15550100", "com.vantor.chat://join"})
         rig.screen->openLink(QUrl(QLatin1String(direct)));

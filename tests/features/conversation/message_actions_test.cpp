@@ -91,19 +91,77 @@ TEST(MessageActionsTest, WhatTheMenuOffers) {
          telegramAdmin, "reply forward pin save select delete"},
         {"a picture with a caption on the desktop",
          withFile(message(MessageKind::image, QStringLiteral("look")), QStringLiteral("a.jpg")), desktop,
-         "reply copy forward translate select delete showInFolder saveAs copyImage"},
+         "reply showInFolder saveAs copyImage copy forward translate select delete"},
         {"a file downloading", withFile(message(MessageKind::file), QStringLiteral("a.pdf")), downloading,
-         "reply forward select delete cancelDownload showInFolder saveAs copyFilename"},
+         "reply cancelDownload showInFolder saveAs copyFilename forward select delete"},
         {"over a link on the desktop", message(MessageKind::text, QStringLiteral("see x.org")), overLink,
-         "reply forward translate select delete copyLink"},
+         "reply copyLink forward translate select delete"},
         {"encrypted", message(MessageKind::encrypted), telegramAdmin, "reply select delete"},
         {"a service line", message(MessageKind::telegramService, QStringLiteral("joined")), telegramAdmin,
          "reply select delete"},
         {"a service poll", poll, telegramAdmin, "reply pin select delete"},
         {"a favourite sticker", message(MessageKind::sticker), favourite, "reply forward unfaveSticker select delete"},
-        {"a contact on the desktop", contact, desktop, "reply forward select delete copyPhone"},
+        {"a contact on the desktop", contact, desktop, "reply copyPhone forward select delete"},
         {"own text where nothing translates", message(MessageKind::text, QStringLiteral("hi"), MessageStatus::read, true),
          untranslated, "reply copy forward select edit delete"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(offeredActions(c.message, c.in)), c.offered);
+    }
+}
+
+// The desktop menu per message kind: its file and copy items join in and
+// every item stands at its weight (equal weights keep their gathering order).
+TEST(MessageActionsTest, TheDesktopMenuPerKindInItsOrder) {
+    MessageMenuInputs desktop;
+    desktop.desktop = true;
+    MessageMenuInputs telegram = desktop;
+    telegram.canQuote = true;
+    MessageMenuInputs telegramPins = telegram;
+    telegramPins.canPin = true;
+    MessageMenuInputs overSelection = telegram;
+    overSelection.copySelected = true;
+    MessageMenuInputs pinnedFavourite = telegramPins;
+    pinnedFavourite.pinned = true;
+    pinnedFavourite.stickerFavorite = false;
+    MessageMenuInputs voteBack = telegramPins;
+    voteBack.canRetractVote = true;
+
+    ChatMessage captioned = withFile(message(MessageKind::image, QStringLiteral("look")), QStringLiteral("a.jpg"));
+    ChatMessage song = withFile(message(MessageKind::audio), QStringLiteral("song.mp3"));
+    ChatMessage unnamed = withFile(message(MessageKind::file), QString());
+    ChatMessage voice = withFile(message(MessageKind::voice), QStringLiteral("v.ogg"));
+    ChatMessage video = withFile(message(MessageKind::video, QStringLiteral("clip")), QStringLiteral("v.mp4"));
+    ChatMessage gif = withFile(message(MessageKind::gif), QStringLiteral("g.mp4"));
+    ChatMessage poll = message(MessageKind::telegramService, QStringLiteral("Lunch?"));
+    poll.poll = TelegramPoll{};
+    ChatMessage failedPhoto = withFile(message(MessageKind::image), QStringLiteral("a.jpg"));
+    failedPhoto.status = MessageStatus::failed;
+
+    struct Case {
+        const char* name;
+        ChatMessage message;
+        MessageMenuInputs in;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"own delivered text", message(MessageKind::text, QStringLiteral("hi"), MessageStatus::read, true), desktop,
+         "reply edit copy forward translate select delete"},
+        {"a captioned photo in a Telegram chat", captioned, telegram,
+         "reply quote showInFolder saveAs copyImage copy forward translate select delete"},
+        {"a text under a selection in a Telegram chat", message(MessageKind::text, QStringLiteral("some words")),
+         overSelection, "reply quote copySelected copy forward translate select delete"},
+        {"music", song, desktop, "reply showInFolder saveAs copyFilename forward select delete"},
+        {"a file without a name", unnamed, desktop, "reply showInFolder saveAs forward select delete"},
+        {"a voice note", voice, desktop, "reply showInFolder saveAs forward select delete"},
+        {"a captioned video", video, telegramPins,
+         "reply quote pin showInFolder saveAs copy forward translate select delete"},
+        {"a GIF", gif, desktop, "reply forward select delete"},
+        {"a pinned sticker that is no favourite", message(MessageKind::sticker), pinnedFavourite,
+         "reply unpin faveSticker forward select delete"},
+        {"a poll with a vote to take back", poll, voteBack, "reply pin retractVote select delete"},
+        {"a photo that failed to send", failedPhoto, telegram, "select delete"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

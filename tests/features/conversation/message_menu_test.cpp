@@ -1,24 +1,33 @@
 // The message menu: the quick reactions lead with the recent ones without
-// repeats, the strip and the grid close the menu with a reaction, the items
-// with their action and the look's words, and a link under the pointer is
-// copied as its kind says.
+// repeats; the pop-up's layout and placement follow the look, the rows and
+// the room on screen; the strip and the grid close the menu with a reaction,
+// the items with their action and the look's words, a press on the scrim with
+// nothing; the seen and reacted rows open their lists and come back; a link
+// under the pointer is copied as its kind says.
 
 #include "features/conversation/message_menu.h"
 
 #include "l10n/app_localizations.h"
+#include "support/run_task.h"
 #include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
+#include <QApplication>
 #include <QTest>
-#include <QToolButton>
+
+#include <cmath>
 
 namespace tolm::message_menu_cases {
 namespace {
 
 const QString kThumb = QStringLiteral("\U0001F44D");
 const QString kFire = QStringLiteral("\U0001F525");
+const QString kHeart = QStringLiteral("\u2764\uFE0F");
+
+Person person(const char* id, const char* name) {
+    return Person{QString::fromLatin1(id), QString::fromLatin1(name), std::nullopt, std::nullopt};
+}
 
 TEST(QuickReactions, RecentFirstThenBuiltInWithoutRepeatsAtMostSeven) {
     const auto& all = builtInReactions();
@@ -49,6 +58,9 @@ TEST(LinkUnder, EachLinkCopiesWhatItsKindSays) {
     ASSERT_TRUE(mail);
     EXPECT_EQ(mail->kind, LinkCopy::email);
     EXPECT_EQ(mail->copied, QStringLiteral("ann@example.org"));
+    const auto shouted = linkUnderOf(QUrl(QStringLiteral("MAILTO:ann@example.org")));
+    ASSERT_TRUE(shouted);
+    EXPECT_EQ(shouted->copied, QStringLiteral("ann@example.org")) << "the scheme in capitals still gives the address";
     const auto web = linkUnderOf(QUrl(QStringLiteral("https://example.org/a?b=1")));
     ASSERT_TRUE(web);
     EXPECT_EQ(web->kind, LinkCopy::link);
@@ -57,61 +69,7 @@ TEST(LinkUnder, EachLinkCopiesWhatItsKindSays) {
     EXPECT_FALSE(linkUnderOf(QUrl()));
 }
 
-struct MenuRig {
-    ThemeScope scope{Theme::light(true)};
-    QWidget* host = new QWidget(&scope);
-    std::unique_ptr<MessageMenu> menu;
-    explicit MenuRig(std::vector<QString> reactions, std::vector<MessageAction> actions = {MessageAction::reply,
-                                                                                           MessageAction::copy}) {
-        scope.resize(400, 300);
-        scope.setAttribute(Qt::WA_DontShowOnScreen);
-        scope.show();
-        menu = std::make_unique<MessageMenu>(host, actions, std::move(reactions), true);
-        menu->popup(QPoint(10, 10));
-        QApplication::processEvents();
-    }
-    QToolButton* button(const QString& key) { return menu->findChild<QToolButton*>(key); }
-};
-
-TEST(MessageMenu, AQuickReactionClosesTheMenuWithIt) {
-    MenuRig rig(quickReactions({}));
-    QToolButton* thumb = rig.button(QStringLiteral("quick-reaction-") + kThumb);
-    ASSERT_TRUE(thumb);
-    QTest::mouseClick(thumb, Qt::LeftButton);
-    ASSERT_TRUE(rig.menu->choice());
-    EXPECT_EQ(rig.menu->choice()->reaction, kThumb);
-    EXPECT_FALSE(rig.menu->isVisible());
-}
-
-TEST(MessageMenu, TheExpandButtonShowsEveryReaction) {
-    MenuRig rig(quickReactions({}));
-    QWidget* grid = rig.menu->findChild<QWidget*>(QStringLiteral("reactions-all"));
-    ASSERT_TRUE(grid);
-    EXPECT_FALSE(grid->isVisibleTo(rig.menu.get()));
-    QTest::mouseClick(rig.button(QStringLiteral("reactions-more")), Qt::LeftButton);
-    EXPECT_TRUE(grid->isVisibleTo(rig.menu.get()));
-    const QString last = builtInReactions().back();
-    QToolButton* angry = rig.button(QStringLiteral("reaction-") + last);
-    ASSERT_TRUE(angry);
-    QTest::mouseClick(angry, Qt::LeftButton);
-    ASSERT_TRUE(rig.menu->choice());
-    EXPECT_EQ(rig.menu->choice()->reaction, last);
-}
-
-TEST(MessageMenu, AnItemClosesWithItsActionAndNoStripWithoutReactions) {
-    MenuRig rig({}, {MessageAction::copy, MessageAction::saveAs, MessageAction::copyLink});
-    EXPECT_FALSE(rig.menu->findChild<QWidget*>(QStringLiteral("reaction-strip")));
-    QAction* save = rig.menu->findChild<QAction*>(QStringLiteral("message-menu-saveAs"));
-    ASSERT_TRUE(save);
-    EXPECT_EQ(save->text(), QStringLiteral("Save As…"));
-    EXPECT_EQ(rig.menu->findChild<QAction*>(QStringLiteral("message-menu-copy"))->text(), QStringLiteral("Copy Text"));
-    save->trigger();
-    ASSERT_TRUE(rig.menu->choice());
-    EXPECT_EQ(rig.menu->choice()->action, MessageAction::saveAs);
-    EXPECT_FALSE(rig.menu->choice()->reaction);
-}
-
-TEST(MessageMenu, TheCopyLinkItemIsWordedByTheLinksKind) {
+TEST(MessageMenuTexts, TheCopyLinkItemIsWordedByTheLinksKind) {
     const AppLocalizations english = AppLocalizations::forLanguageTag(u"en");
     struct Case {
         LinkCopy kind;
@@ -120,6 +78,395 @@ TEST(MessageMenu, TheCopyLinkItemIsWordedByTheLinksKind) {
     for (const Case c : {Case{LinkCopy::link, "Copy Link"}, Case{LinkCopy::email, "Copy Email"},
                          Case{LinkCopy::hashtag, "Copy Hashtag"}, Case{LinkCopy::mention, "Copy Username"}})
         EXPECT_EQ(actionLabel(english, MessageAction::copyLink, true, nullptr, c.kind), QString::fromUtf8(c.label));
+}
+
+TEST(MessageMenuTexts, TheLookAndTheSelectionWordTheItems) {
+    const AppLocalizations english = AppLocalizations::forLanguageTag(u"en");
+    const AppLocalizations russian = AppLocalizations::forLanguageTag(u"ru");
+    ChatMessage photo;
+    photo.kind = MessageKind::image;
+    ChatMessage file;
+    file.kind = MessageKind::file;
+    EXPECT_EQ(actionLabel(english, MessageAction::copy, false), QStringLiteral("Copy"));
+    EXPECT_EQ(actionLabel(english, MessageAction::copy, true), QStringLiteral("Copy Text"));
+    EXPECT_EQ(actionLabel(english, MessageAction::quote, true), QStringLiteral("Quote"));
+    EXPECT_EQ(actionLabel(english, MessageAction::quote, true, nullptr, std::nullopt, true), QStringLiteral("Quote & Reply"));
+    EXPECT_EQ(actionLabel(russian, MessageAction::quote, true, nullptr, std::nullopt, true),
+              QStringLiteral("Цитировать и ответить"));
+    EXPECT_EQ(actionLabel(english, MessageAction::quote, false, nullptr, std::nullopt, true), QStringLiteral("Quote"))
+        << "the phone never quotes a selection";
+    EXPECT_EQ(actionLabel(english, MessageAction::save, false, &photo), QStringLiteral("Save to Gallery"));
+    EXPECT_EQ(actionLabel(english, MessageAction::save, false, &file), QStringLiteral("Save to Downloads"));
+}
+
+TEST(MessageMenuTexts, TheSeenRowCountsInTheTablesForms) {
+    const AppLocalizations english = AppLocalizations::forLanguageTag(u"en");
+    const AppLocalizations russian = AppLocalizations::forLanguageTag(u"ru");
+    EXPECT_EQ(english.seenCount(1), QStringLiteral("1 Seen"));
+    EXPECT_EQ(english.seenCount(4), QStringLiteral("4 Seen"));
+    EXPECT_EQ(russian.seenCount(21), QStringLiteral("21 просмотр"));
+    EXPECT_EQ(russian.seenCount(3), QStringLiteral("3 просмотра"));
+    EXPECT_EQ(russian.seenCount(5), QStringLiteral("5 просмотров"));
+    EXPECT_EQ(english.textWith("reactedCount", {{"count", QStringLiteral("2")}}), QStringLiteral("2 Reacted"));
+    EXPECT_EQ(russian.textWith("reactedCount", {{"count", QStringLiteral("2")}}), QStringLiteral("2 с реакцией"));
+}
+
+TEST(ReactedPeople, EveryoneOnceWithTheirKeysInTheMessagesOrder) {
+    ChatMessage m;
+    const Person ann = person("@ann:x", "Ann");
+    const Person bob = person("@bob:x", "Bob");
+    m.reactions = {Reaction{kThumb, 2, false, {ann, bob}}, Reaction{kHeart, 1, false, {ann}},
+                   Reaction{kFire, 1, false, {ann}}};
+    const auto people = reactedPeople(m);
+    ASSERT_EQ(people.size(), 2u);
+    EXPECT_EQ(people[0].person.mxid, ann.mxid);
+    EXPECT_EQ(people[0].keys, (std::vector<QString>{kThumb, kHeart, kFire}));
+    EXPECT_EQ(people[1].keys, std::vector<QString>{kThumb});
+    EXPECT_DOUBLE_EQ(reactedFacesWidth(1), 24);
+    EXPECT_DOUBLE_EQ(reactedFacesWidth(5), 56);
+}
+
+TEST(MenuPlace, LeftOfTheAnchorInsideTheScreen) {
+    struct Case {
+        const char* name;
+        QSizeF popup;
+        QPointF anchor;
+        double bottom;
+        double top;
+        QPointF expected;
+    };
+    const QSizeF screen(1200, 800);
+    const Case cases[] = {
+        {"room everywhere", {200, 100}, {600, 300}, 0, 0, {380, 300}},
+        {"pushed in from the left edge", {200, 100}, {100, 300}, 0, 0, {6, 300}},
+        {"kept off the bottom", {200, 100}, {600, 790}, 0, 0, {380, 800 - 148 - 8}},
+        {"kept under the top inset", {200, 100}, {600, 5}, 0, 30, {380, 54}},
+        {"a tall pop-up moves up", {200, 400}, {600, 500}, 0, 0, {380, 500 + 240 - 448}},
+        {"no room at all: at the top inset", {200, 790}, {600, 300}, 0, 12, {380, 12}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(menuPlace(c.popup, screen, c.anchor, c.bottom, c.top), c.expected) << c.name;
+    EXPECT_EQ(menuPlace({200, 100}, {180, 800}, {90, 300}, 0, 0).x(), 6) << "a screen narrower than the menu";
+}
+
+TEST(MenuGeometry, TheDesktopTiesTheStripAndThePlate) {
+    MenuMeasure m;
+    m.desktop = true;
+    m.reactions = true;
+    m.rows = 7;
+    m.rowWidths = {120, 150};
+    m.screen = QSizeF(1200, 800);
+    m.anchor = QPointF(900, 300);
+    const MenuGeometry g = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(g.rowHeight, 34);
+    EXPECT_DOUBLE_EQ(g.extent, 32);
+    EXPECT_DOUBLE_EQ(g.stripWidth, 270);
+    EXPECT_DOUBLE_EQ(g.menuWidth, 210);
+    EXPECT_DOUBLE_EQ(g.popupWidth, 270);
+    EXPECT_DOUBLE_EQ(g.plateHeight, 7 * 34 + 8);
+    EXPECT_DOUBLE_EQ(g.gridHeight, 5 * 32 + 14);
+    EXPECT_DOUBLE_EQ(g.tail, 32.3);
+    EXPECT_EQ(g.strip, QRectF(0, 50, 270, 40));
+    EXPECT_EQ(g.plate, QPointF(21, 99));
+    EXPECT_DOUBLE_EQ(g.popupHeight, 99 + 246 + 8);
+    EXPECT_EQ(g.placed, QPointF(610, 139));
+
+    // A wide row widens the plate up to its cap, and the strip with it.
+    m.rowWidths = {400};
+    const MenuGeometry wide = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(wide.menuWidth, 280);
+    EXPECT_DOUBLE_EQ(wide.stripWidth, 340);
+
+    // The people rows add their band.
+    m.rowWidths = {};
+    m.band = true;
+    m.rows = 9;
+    EXPECT_DOUBLE_EQ(menuGeometry(m).plateHeight, 9 * 34 + 16);
+    m.showing = MenuShowing::people;
+    EXPECT_DOUBLE_EQ(menuGeometry(m).plateHeight, 9 * 34 + 8) << "no band in the lists";
+
+    // The grid stands in the strip's place; nothing shrinks there.
+    m.showing = MenuShowing::reactions;
+    m.screen = QSizeF(1200, 100);
+    const MenuGeometry grid = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(grid.plateHeight, 0);
+    EXPECT_DOUBLE_EQ(grid.popupHeight, 50 + 174 + 8);
+}
+
+TEST(MenuGeometry, ThePhoneShiftsThePlateUnderTheTail) {
+    MenuMeasure m;
+    m.desktop = false;
+    m.reactions = true;
+    m.rows = 7;
+    m.screen = QSizeF(390, 844);
+    m.anchor = QPointF(300, 400);
+    const MenuGeometry g = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(g.rowHeight, 48);
+    EXPECT_DOUBLE_EQ(g.extent, 36);
+    EXPECT_DOUBLE_EQ(g.stripWidth, 300);
+    EXPECT_DOUBLE_EQ(g.menuWidth, 200);
+    EXPECT_DOUBLE_EQ(g.groupWidth, 332);
+    EXPECT_DOUBLE_EQ(g.popupWidth, 332);
+    EXPECT_DOUBLE_EQ(g.shift, 29);
+    EXPECT_DOUBLE_EQ(g.tail, 51);
+    EXPECT_EQ(g.strip, QRectF(28, 54, 300, 48));
+    EXPECT_EQ(g.plate, QPointF(53, 112));
+    EXPECT_DOUBLE_EQ(g.popupHeight, 112 + 7 * 48 + 8 + 8);
+
+    // A narrow phone makes the buttons smaller.
+    m.screen = QSizeF(300, 844);
+    EXPECT_DOUBLE_EQ(menuGeometry(m).extent, (300 - 12 - 28 - 4 - 12) / 8.0);
+}
+
+TEST(MenuGeometry, ATallPlateScrollsButKeepsTwoRows) {
+    MenuMeasure m;
+    m.desktop = true;
+    m.rows = 20;
+    m.screen = QSizeF(1200, 500);
+    m.anchor = QPointF(600, 100);
+    const MenuGeometry g = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(g.popupWidth, 216) << "without a strip the plate stands alone";
+    EXPECT_EQ(g.plate, QPointF(8, 8));
+    EXPECT_DOUBLE_EQ(g.plateHeight, 688 - 212);
+    EXPECT_LE(g.placed.y() + g.popupHeight, 500 - 8);
+    m.screen = QSizeF(1200, 60);
+    EXPECT_DOUBLE_EQ(menuGeometry(m).plateHeight, 2 * 34);
+    // A screen at most 200 wide: the menu is 200 wide, 6 inside the left edge.
+    m.screen = QSizeF(180, 800);
+    m.rows = 3;
+    const MenuGeometry narrow = menuGeometry(m);
+    EXPECT_DOUBLE_EQ(narrow.menuWidth, 200);
+    EXPECT_DOUBLE_EQ(narrow.placed.x(), 6);
+}
+
+TEST(MenuMotion, OpensWithASlightOvershootAndFadesOut) {
+    EXPECT_DOUBLE_EQ(menuOpenScale(0), 0);
+    EXPECT_DOUBLE_EQ(menuOpenScale(125), 0.9375);
+    EXPECT_DOUBLE_EQ(menuOpenScale(250), 1);
+    EXPECT_DOUBLE_EQ(menuOpenScale(320), 1);
+    double peak = 0;
+    for (int t = 0; t <= 250; ++t) peak = std::max(peak, menuOpenScale(t));
+    EXPECT_GT(peak, 1.008);
+    EXPECT_LT(peak, 1.009);
+    EXPECT_NEAR(menuClosing(1), 0, 1e-12);
+    EXPECT_NEAR(menuClosing(0), 1, 1e-12);
+    EXPECT_NEAR(menuClosing(0.5), 0.5, 1e-12);
+    // The glyph at 80% comes first; one at the left edge waits 160 ms.
+    EXPECT_DOUBLE_EQ(menuGlyphEntrance(150, 0.8), 1);
+    EXPECT_DOUBLE_EQ(menuGlyphEntrance(160, 0), 0);
+    EXPECT_GT(menuGlyphEntrance(200, 0), 0);
+    EXPECT_DOUBLE_EQ(menuGlyphEntrance(310, 0), 1);
+}
+
+// ---- the pop-up
+
+ChatMessagePtr textMessage(std::vector<Reaction> reactions = {}) {
+    auto m = std::make_shared<ChatMessage>();
+    m->id = QStringLiteral("$m");
+    m->text = QStringLiteral("hello");
+    m->isMine = true;
+    m->reactions = std::move(reactions);
+    return m;
+}
+
+MessageMenuSetup setupOf(std::vector<QString> reactions, std::vector<MessageAction> actions = {MessageAction::reply,
+                                                                                             MessageAction::copy}) {
+    MessageMenuSetup setup;
+    setup.message = textMessage();
+    setup.actions = std::move(actions);
+    setup.reactions = std::move(reactions);
+    setup.pointer = QPointF(900, 300);
+    return setup;
+}
+
+struct MenuRig {
+    ThemeScope scope;
+    QPointer<MessageMenu> menu;
+    explicit MenuRig(MessageMenuSetup setup, bool desktop = true) : scope(Theme::light(desktop)) {
+        setup.desktop = desktop;
+        scope.resize(1200, 800);
+        scope.setAttribute(Qt::WA_DontShowOnScreen);
+        scope.show();
+        menu = new MessageMenu(&scope, std::move(setup));
+        menu->show();
+        menu->setElapsed(kMenuOpenMs);
+        QApplication::processEvents();
+    }
+    // A click at the middle of the part; false when there is none.
+    bool click(const QString& key) {
+        const auto rect = menu->partRect(key);
+        if (!rect) return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, rect->center().toPoint());
+        return true;
+    }
+};
+
+TEST(MessageMenu, CoversTheWindowAndPlacesThePopupLeftOfThePointer) {
+    MenuRig rig(setupOf(quickReactions({})));
+    EXPECT_EQ(rig.menu->geometry(), rig.scope.rect());
+    const auto popup = rig.menu->partRect(QStringLiteral("message-menu-popup"));
+    ASSERT_TRUE(popup);
+    EXPECT_DOUBLE_EQ(popup->right(), 900 - 20);
+    const auto strip = rig.menu->partRect(QStringLiteral("reaction-strip"));
+    const auto plate = rig.menu->partRect(QStringLiteral("menu-plate"));
+    ASSERT_TRUE(strip && plate);
+    EXPECT_LT(strip->top(), plate->top()) << "the strip over the plate";
+    EXPECT_EQ(rig.menu->itemTexts(), (QStringList{QStringLiteral("Reply"), QStringLiteral("Copy Text")}));
+}
+
+TEST(MessageMenu, AQuickReactionClosesTheMenuWithIt) {
+    MenuRig rig(setupOf(quickReactions({})));
+    ASSERT_TRUE(rig.click(QStringLiteral("quick-reaction-") + kThumb));
+    ASSERT_TRUE(rig.menu->choice());
+    EXPECT_EQ(rig.menu->choice()->reaction, kThumb);
+    EXPECT_FALSE(rig.menu->choice()->action);
+    EXPECT_TRUE(rig.menu->done());
+}
+
+TEST(MessageMenu, TheExpandButtonShowsEveryReaction) {
+    MenuRig rig(setupOf(quickReactions({})));
+    EXPECT_FALSE(rig.menu->partRect(QStringLiteral("reactions-all")));
+    ASSERT_TRUE(rig.click(QStringLiteral("reactions-more")));
+    EXPECT_EQ(rig.menu->showing(), MenuShowing::reactions);
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("reactions-all")));
+    EXPECT_FALSE(rig.menu->partRect(QStringLiteral("menu-plate"))) << "no plate under the grid";
+    EXPECT_FALSE(rig.menu->done());
+    // Eight columns, five rows in view: the last reaction lies below them
+    // until the grid is scrolled.
+    const QString last = builtInReactions().back();
+    const auto grid = *rig.menu->partRect(QStringLiteral("reactions-all"));
+    EXPECT_GT(rig.menu->partRect(QStringLiteral("reaction-") + last)->center().y(), grid.bottom());
+    QWheelEvent wheel(grid.center(), rig.menu->mapToGlobal(grid.center()), QPoint(), QPoint(0, -1200), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(rig.menu, &wheel);
+    ASSERT_LT(rig.menu->partRect(QStringLiteral("reaction-") + last)->center().y(), grid.bottom());
+    ASSERT_TRUE(rig.click(QStringLiteral("reaction-") + last));
+    ASSERT_TRUE(rig.menu->choice());
+    EXPECT_EQ(rig.menu->choice()->reaction, last);
+}
+
+TEST(MessageMenu, AnItemClosesWithItsActionAndNoStripWithoutReactions) {
+    MenuRig rig(setupOf({}, {MessageAction::copy, MessageAction::saveAs, MessageAction::copyLink}));
+    EXPECT_FALSE(rig.menu->partRect(QStringLiteral("reaction-strip")));
+    EXPECT_EQ(rig.menu->itemTexts(),
+              (QStringList{QStringLiteral("Copy Text"), QStringLiteral("Save As…"), QStringLiteral("Copy Link")}));
+    ASSERT_TRUE(rig.click(QStringLiteral("message-menu-saveAs")));
+    ASSERT_TRUE(rig.menu->choice());
+    EXPECT_EQ(rig.menu->choice()->action, MessageAction::saveAs);
+    EXPECT_FALSE(rig.menu->choice()->reaction);
+}
+
+TEST(MessageMenu, TheScrimAndEscapeDismissWithNothing) {
+    MenuRig rig(setupOf(quickReactions({})));
+    QTest::mouseClick(rig.menu, Qt::LeftButton, {}, QPoint(20, 780));
+    EXPECT_TRUE(rig.menu->done());
+    EXPECT_FALSE(rig.menu->choice());
+
+    MenuRig keyed(setupOf(quickReactions({})));
+    QTest::keyClick(keyed.menu, Qt::Key_Escape);
+    EXPECT_TRUE(keyed.menu->done());
+    EXPECT_FALSE(keyed.menu->choice());
+}
+
+TEST(MessageMenu, TheReactedRowOnlyInAGroupAndItsListComesBack) {
+    const Person ann = person("@ann:x", "Ann");
+    const Person bob = person("@bob:x", "Bob");
+    MessageMenuSetup setup = setupOf(quickReactions({}));
+    setup.message = textMessage({Reaction{kThumb, 2, false, {ann, bob}}, Reaction{kHeart, 1, false, {ann}}});
+    {
+        MenuRig direct(setup);
+        EXPECT_FALSE(direct.menu->partRect(QStringLiteral("message-menu-reacted"))) << "not a group";
+    }
+    setup.isGroup = true;
+    MenuRig rig(setup);
+    ASSERT_TRUE(rig.menu->partRect(QStringLiteral("message-menu-reacted")));
+    ASSERT_TRUE(rig.click(QStringLiteral("message-menu-reacted")));
+    EXPECT_EQ(rig.menu->showing(), MenuShowing::people);
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("reacted-list")));
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("person-@ann:x")));
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("person-@bob:x")));
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("reaction-strip"))) << "the strip stays over the list";
+    // A person row does nothing.
+    rig.click(QStringLiteral("person-@ann:x"));
+    EXPECT_FALSE(rig.menu->done());
+    ASSERT_TRUE(rig.click(QStringLiteral("reacted-back")));
+    EXPECT_EQ(rig.menu->showing(), MenuShowing::menu);
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("message-menu-reply")));
+}
+
+TEST(MessageMenu, ReadersArriveLaterAndAddTheSeenRow) {
+    MenuRig rig(setupOf(quickReactions({})));
+    const double before = rig.menu->layoutNow().plateHeight;
+    rig.menu->setReaders({});
+    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().plateHeight, before) << "an empty list changes nothing";
+    EXPECT_FALSE(rig.menu->partRect(QStringLiteral("message-menu-seen")));
+    rig.menu->setReaders({person("@a:x", "A"), person("@b:x", "B"), person("@c:x", "C"), person("@d:x", "D"),
+                          person("@e:x", "E"), person("@f:x", "F")});
+    const auto seen = rig.menu->partRect(QStringLiteral("message-menu-seen"));
+    ASSERT_TRUE(seen);
+    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().plateHeight, before + 34 + 8) << "the row and the band";
+    EXPECT_LT(seen->top(), rig.menu->partRect(QStringLiteral("message-menu-reply"))->top());
+    ASSERT_TRUE(rig.click(QStringLiteral("message-menu-seen")));
+    EXPECT_EQ(rig.menu->showing(), MenuShowing::readers);
+    // Five people in view under "Back".
+    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().plateHeight, 6 * 34 + 8);
+    EXPECT_TRUE(rig.menu->partRect(QStringLiteral("readers-back")));
+    QTest::keyClick(rig.menu, Qt::Key_Escape);
+    EXPECT_EQ(rig.menu->showing(), MenuShowing::menu) << "Escape leaves the list first";
+    EXPECT_FALSE(rig.menu->done());
+}
+
+TEST(MessageMenu, TheArrowsWalkTheRowsAndEnterChooses) {
+    MenuRig rig(setupOf(quickReactions({}), {MessageAction::reply, MessageAction::copy, MessageAction::delete_}));
+    // Up from none: the last row (delete); up: copy; down: delete; down: round to reply.
+    QTest::keyClick(rig.menu, Qt::Key_Up);
+    QTest::keyClick(rig.menu, Qt::Key_Up);
+    QTest::keyClick(rig.menu, Qt::Key_Down);
+    QTest::keyClick(rig.menu, Qt::Key_Down);
+    EXPECT_FALSE(rig.menu->done());
+    QTest::keyClick(rig.menu, Qt::Key_Return);
+    ASSERT_TRUE(rig.menu->choice());
+    EXPECT_EQ(rig.menu->choice()->action, MessageAction::reply);
+}
+
+TEST(MessageMenu, ThePhoneLookHasItsRowsAndStrip) {
+    MenuRig rig(setupOf(quickReactions({})), false);
+    EXPECT_DOUBLE_EQ(rig.menu->layoutNow().rowHeight, 48);
+    EXPECT_DOUBLE_EQ(rig.menu->partRect(QStringLiteral("reaction-strip"))->height(), 48);
+    EXPECT_EQ(rig.menu->itemTexts(), (QStringList{QStringLiteral("Reply"), QStringLiteral("Copy")}));
+}
+
+TEST(MessageMenu, ShowingItWaitsForTheAnswer) {
+    ThemeScope scope(Theme::light(true));
+    scope.resize(1200, 800);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QPointer<MessageMenu> opened;
+    std::optional<std::optional<MenuChoice>> answer;
+    auto waiting = [](QWidget* host, QPointer<MessageMenu>* menu,
+                      std::optional<std::optional<MenuChoice>>& out) -> QCoro::Task<void> {
+        auto shown = showMessageMenu(host, setupOf(quickReactions({})), menu);
+        out = co_await std::move(shown);
+    }(&scope, &opened, answer);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->isVisible());
+    EXPECT_FALSE(answer);
+    opened->press(QStringLiteral("message-menu-copy"));
+    test::run(std::move(waiting));
+    ASSERT_TRUE(answer && *answer);
+    EXPECT_EQ((*answer)->action, MessageAction::copy);
+
+    // A menu that goes with its window answers nothing.
+    std::optional<std::optional<MenuChoice>> gone;
+    auto dropped = [](QWidget* host, QPointer<MessageMenu>* menu,
+                      std::optional<std::optional<MenuChoice>>& out) -> QCoro::Task<void> {
+        auto shown = showMessageMenu(host, setupOf({}), menu);
+        out = co_await std::move(shown);
+    }(&scope, &opened, gone);
+    delete opened.data();
+    test::run(std::move(dropped));
+    ASSERT_TRUE(gone);
+    EXPECT_FALSE(*gone);
 }
 
 } // namespace

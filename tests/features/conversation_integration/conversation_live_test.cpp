@@ -8,10 +8,13 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/conversation_screen.h"
 #include "features/conversation/conversation_page.h"
+#include "features/conversation/message_menu.h"
 #include "matrix_client/room.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTextEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -28,6 +31,8 @@ struct Side {
     std::unique_ptr<ProviderScope> scope;
     ConversationScreen* screen = nullptr;
     std::optional<MessageAction> menuAnswer;
+    // The screen's own pop-up answers instead of menuAnswer.
+    bool realMenu = false;
 
     ChatMessagePtr withText(const QString& text) const {
         for (const ChatItem& item : screen->list()->shown())
@@ -109,10 +114,18 @@ protected:
                                              conversationUsesOf(side.scope->container()), chat, theme);
         column->addWidget(side.screen);
         ConversationScreen::Questions questions;
-        questions.menu = [&side](const std::vector<MessageAction>& offered, QPoint) -> std::optional<MessageAction> {
-            const auto answer = std::exchange(side.menuAnswer, std::nullopt);
-            if (answer && std::find(offered.begin(), offered.end(), *answer) == offered.end()) return std::nullopt;
-            return answer;
+        questions.menu = [&side](const std::vector<MessageAction>& offered,
+                                 QPoint) -> QCoro::Task<std::optional<MenuChoice>> {
+            if (side.realMenu) {
+                auto shown = side.screen->askMenu(offered);
+                std::optional<MenuChoice> picked = co_await std::move(shown);
+                co_return picked;
+            }
+            std::optional<MenuChoice> answer;
+            if (const auto action = std::exchange(side.menuAnswer, std::nullopt);
+                action && std::find(offered.begin(), offered.end(), *action) != offered.end())
+                answer = MenuChoice(*action);
+            co_return answer;
         };
         questions.deleteMessages = [](int, bool, std::optional<QString>) -> QCoro::Task<std::optional<DeleteChoice>> {
             co_return DeleteChoice{true};
@@ -194,6 +207,92 @@ TEST_F(ConversationLive, TwoUsersTalkThroughTheirScreens) {
         const auto m = annSide.withText(QStringLiteral("hi Ann"));
         return !m;
     })) << "the deletion never reached Ann";
+}
+
+// Ann reacts from the strip of her real message menu and Bob sees it; a
+// second press of the same reaction takes it back, and it leaves his screen.
+TEST_F(ConversationLive, AReactionFromTheStripReachesTheOtherSideAndGoesAgain) {
+    const QString chat = chatOfBoth();
+    open(annSide, *ann, chat);
+    open(bobSide, *bob, chat);
+    annSide.realMenu = true;
+    bobSide.type(QStringLiteral("lunch at noon?"));
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("lunch at noon?"));
+        return m && m->id.startsWith(u'$') && annSide.screen->list()->partRect(m->id, QStringLiteral("bubble"));
+    })) << "Ann never saw Bob's question";
+    const QString id = annSide.withText(QStringLiteral("lunch at noon?"))->id;
+    const QString thumb = QStringLiteral("\U0001F44D");
+    const QString annId = ann->client().userId();
+
+    const auto reactFromStrip = [&]() -> bool {
+        if (!annSide.click(id, QStringLiteral("bubble"), Qt::RightButton)) return false;
+        MessageMenu* menu = annSide.screen->openedMenu();
+        if (!menu || menu->done()) return false;
+        const auto strip = menu->partRect(QStringLiteral("quick-reaction-") + thumb);
+        if (!strip) return false;
+        QTest::mouseClick(menu, Qt::LeftButton, {}, strip->center().toPoint());
+        return menu->done() && menu->choice() && menu->choice()->reaction == thumb;
+    };
+    const auto bobSees = [&](bool reacted) {
+        const auto m = bobSide.withText(QStringLiteral("lunch at noon?"));
+        if (!m) return false;
+        const auto it = std::find_if(m->reactions.begin(), m->reactions.end(),
+                                     [&](const Reaction& r) { return r.key == thumb; });
+        if (!reacted) return it == m->reactions.end();
+        return it != m->reactions.end() && it->count == 1 &&
+               std::any_of(it->people.begin(), it->people.end(), [&](const Person& p) { return p.mxid == annId; });
+    };
+
+    ASSERT_TRUE(reactFromStrip()) << "no strip in Ann's menu";
+    ASSERT_TRUE(until([&] { return bobSees(true); })) << "Bob never saw Ann's reaction";
+    ASSERT_TRUE(until([&] {
+        const auto mine = annSide.withText(QStringLiteral("lunch at noon?"));
+        return mine && !mine->reactions.empty() && mine->reactions.front().mine &&
+               annSide.screen->list()->partRect(id, QStringLiteral("bubble"));
+    })) << "Ann's own reaction never came back from the server";
+
+    ASSERT_TRUE(reactFromStrip()) << "no strip the second time";
+    ASSERT_TRUE(until([&] { return bobSees(false); })) << "the reaction never left Bob's screen";
+}
+
+// Bob reads Ann's message in their group; Ann's menu over it shows the seen
+// row with Bob, from the server's read receipts.
+TEST_F(ConversationLive, TheMenuShowsWhoHasSeenAnOwnMessage) {
+    const QString chat = chatOfBoth();
+    open(annSide, *ann, chat);
+    open(bobSide, *bob, chat);
+    annSide.realMenu = true;
+    annSide.type(QStringLiteral("tickets booked"));
+    ASSERT_TRUE(until([&] {
+        const auto m = annSide.withText(QStringLiteral("tickets booked"));
+        return m && m->id.startsWith(u'$') && m->status == MessageStatus::sent &&
+               annSide.screen->list()->partRect(m->id, QStringLiteral("bubble"));
+    })) << "Ann's message never went out";
+    const QString id = annSide.withText(QStringLiteral("tickets booked"))->id;
+    ASSERT_TRUE(until([&] { return bobSide.withText(QStringLiteral("tickets booked")) != nullptr; }));
+    // What Bob's screen shows in his active window is read.
+    QApplication::setActiveWindow(bobSide.scope.get());
+    const QString bobId = bob->client().userId();
+    bool seen = false;
+    QElapsedTimer shown;
+    // Each opening asks the server once; one without the receipt yet is
+    // closed after a while and opened again.
+    ASSERT_TRUE(until([&] {
+        if (MessageMenu* open = annSide.screen->openedMenu(); open && !open->done()) {
+            if (!open->readers().empty()) {
+                seen = open->readers().front().mxid == bobId &&
+                       open->partRect(QStringLiteral("message-menu-seen")).has_value();
+                return true;
+            }
+            if (shown.elapsed() > 500) open->dismiss();
+            return false;
+        }
+        annSide.click(id, QStringLiteral("bubble"), Qt::RightButton);
+        shown.start();
+        return false;
+    })) << "Ann's menu never showed who has seen her message";
+    EXPECT_TRUE(seen) << "the seen row does not name Bob";
 }
 
 } // namespace conversation_live_cases
