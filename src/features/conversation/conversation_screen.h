@@ -399,6 +399,7 @@ private:
     // GIFs, animated stickers and progress rings of the rows.
     ConversationMedia* media_ = nullptr;
     Subscription policySub_;
+    Subscription soundSub_;  // a round video with sound falls silent when another sound starts
     Questions questions_;
 
     ChatHeader* header_ = nullptr;

@@ -11,6 +11,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/boxed_image.h"
 #include "widgets/glyphs.h"
+#include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
@@ -138,6 +139,8 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     if (uses_.playback) {
         video_ = new ViewerVideo(uses_.playback, this, [this] { update(); });
         video_->onStartAsked([this] { tasks_.spawn(startVideo(current_)); });
+        video_->setClock(uses_.clock);
+        video_->onFailed([this](const QString& path) { tasks_.spawn(offerElsewhere(path)); });
     }
     if (window) {
         window->installEventFilter(this);
@@ -152,6 +155,7 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    if (open_.play && currentIsVideo()) tasks_.spawn(startVideo(current_));
 }
 
 ImageViewerScreen::~ImageViewerScreen() = default;
@@ -522,17 +526,42 @@ bool ImageViewerScreen::currentIsVideo() const {
 // The file comes through the attachment download first: the player itself
 // never asks the server for anything.
 QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
-    if (!video_ || !uses_.service) co_return;
+    if (!video_ || !uses_.service || video_->loading()) co_return;
+    const ChatMessagePtr m = messageOf(id);
+    const auto duration = m && m->attachment ? m->attachment->duration : std::nullopt;
+    // The ring shows the download's fraction while the page is on screen.
+    video_->setLoading(std::nullopt, true);
+    // A report after the viewer closed finds nothing.
+    auto onProgress = [self = QPointer<ImageViewerScreen>(this), id](double fraction) {
+        if (self && self->video_ && self->current_ == id && self->video_->loading()) self->video_->setLoading(fraction, true);
+    };
     try {
-        auto fetching = fileOf(id);
-        const auto file = co_await std::move(fetching);
-        if (!file || !video_ || current_ != id) co_return;
-        video_->open(id, file->path);
+        auto downloading = tasks_.run(uses_.service->media().downloadAttachment(open_.chatId, id, onProgress));
+        const QString path = co_await std::move(downloading);
+        video_->setLoading(std::nullopt, false);
+        if (path.isEmpty() || current_ != id) co_return;
+        video_->open(id, path, duration);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {
+        // The ring stays as it was: the page keeps its still.
         showChatError(this, error);
     }
+}
+
+QCoro::Task<void> ImageViewerScreen::offerElsewhere(QString path) {
+    if (!uses_.opener) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("video-open-elsewhere");
+    options.detail = l10n.text("videoOpenElsewhere");
+    auto asking = tasks_.run(confirm(this, l10n.text("videoOpenElsewhereAction"), l10n.text("videoOpenElsewhereTitle"), options));
+    if (!co_await std::move(asking)) co_return;
+    auto opening = tasks_.run(uses_.opener->open(path, mimeOfName(path)));
+    if (co_await std::move(opening))
+        close();
+    else
+        showSnack(this, l10n.text("fileNoAppToOpen"));
 }
 
 QCoro::Task<std::optional<ImageViewerScreen::SavedFile>> ImageViewerScreen::fileOf(QString id) {

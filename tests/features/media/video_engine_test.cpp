@@ -62,5 +62,44 @@ TEST(DeviceVideoEngine, ABrokenFileFailsTheController) {
 #endif
 }
 
+// Bad files end in the failed state, or play what they hold to an end;
+// none hangs the controller or crashes.
+TEST(DeviceVideoEngine, ACutFileAMisnamedFileAndAnUnknownCodecEndWithoutACrash) {
+#if !__has_include(<QMediaPlayer>)
+    GTEST_SKIP() << "built without Qt Multimedia: no video engine to play with";
+#else
+    QTemporaryDir dir;
+    QByteArray unknownCodec = test::rawAvi(64, 48, 10, 10, qRgb(1, 2, 3));
+    unknownCodec.replace(QByteArray("vidsDIB ", 8), QByteArray("vidsZQZQ", 8));
+    if (const qsizetype strf = unknownCodec.indexOf("strf"); strf >= 0)
+        unknownCodec.replace(strf + 8 + 16, 4, QByteArray("ZQZQ", 4));
+    const QByteArray whole = test::rawAvi(64, 48, 10, 10, qRgb(200, 30, 30));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in its header", whole.left(60)},
+        {"cut in its frames", whole.left(whole.size() / 2)},
+        {"a text named as a video", QByteArray("<html>not found</html>")},
+        {"an unknown codec", unknownCodec},
+    };
+    DeviceVideoPlayback playback;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.avi"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        auto controller = playback.open(VideoSource::file(path), true, false, true);
+        const bool ended = QTest::qWaitFor(
+            [&] { return controller->value().failed || controller->value().finished; }, 15000);
+        EXPECT_TRUE(ended) << c.name;
+        if (controller->value().failed) EXPECT_FALSE(controller->value().playing) << c.name;
+        controller.reset();
+    }
+#endif
+}
+
 } // namespace
 } // namespace tolm

@@ -2,6 +2,7 @@
 
 #include "features/media/media_slots.h"
 #include "features/media/viewer_video.h"
+#include "base/completion.h"
 #include "support/fake_clock.h"
 #include "support/fake_video_engine.h"
 #include "support/not_built.h"
@@ -92,8 +93,13 @@ public:
         std::optional<QByteArray> bytes = it->second;  // co_return would move the table's copy away
         co_return bytes;
     }
-    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback onProgress) override {
         downloads << eventId;
+        progress = std::move(onProgress);
+        if (hold) {
+            auto waiting = hold->wait();
+            co_await std::move(waiting);
+        }
         QString path = filePath;
         co_return path;
     }
@@ -110,6 +116,9 @@ public:
     std::vector<SharedPage> pages;
     QStringList asked, downloads, shared;
     QString filePath;
+    // Set: a download waits until the test completes it.
+    std::shared_ptr<Completion<void>> hold;
+    ProgressCallback progress;
 };
 
 class ViewerRig {
@@ -287,6 +296,7 @@ ChatMessagePtr clip(int n) {
     m->kind = MessageKind::video;
     m->attachment->name = QStringLiteral("clip.mp4");
     m->attachment->mimeType = QStringLiteral("video/mp4");
+    m->attachment->duration = 40s;  // longer than a clip that loops
     return m;
 }
 
@@ -352,6 +362,84 @@ TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
     EXPECT_TRUE(rig.engine->players.empty());
     EXPECT_FALSE(toggle->isVisible());
     EXPECT_FALSE(seek->isVisible());
+}
+
+TEST(ImageViewer, AVideoPageShowsItsDownloadRingLoopsShortClipsAndSeeksWhileDragged) {
+    auto video = std::make_shared<ChatMessage>(*clip(3));
+    video->attachment->duration = 12s;
+    ViewerRig rig(MessageList{video});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    rig.service->filePath = QDir::temp().filePath(QStringLiteral("short.mp4"));
+    rig.service->hold = std::make_shared<Completion<void>>();
+    rig.open(video->id);
+    rig.settle();
+    auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+    auto* seek = rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"));
+    auto* ring = rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-progress"));
+    auto* buffering = rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-buffering"));
+    ASSERT_TRUE(toggle && seek && ring && buffering);
+    EXPECT_FALSE(ring->isVisible());
+    toggle->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(rig.service->progress); }, 5000));
+    // The download's ring stands where the button was.
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    rig.service->progress(0.4);
+    EXPECT_TRUE(ring->isVisible());
+    toggle->click();  // a second ask starts no second download
+    rig.service->hold->complete();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+    EXPECT_EQ(rig.service->downloads, QStringList{video->id});
+    EXPECT_FALSE(ring->isVisible());
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    EXPECT_TRUE(buffering->isVisible()) << "opening";
+    player->initialise(12s, QSizeF(64, 48));
+    EXPECT_FALSE(buffering->isVisible());
+    EXPECT_TRUE(player->report.looping) << "a clip of 30 s or less loops";
+
+    // Buffering shows only once it has lasted half a second.
+    player->report.buffering = true;
+    player->tell();
+    EXPECT_FALSE(buffering->isVisible());
+    rig.clock->advance(499ms);
+    EXPECT_FALSE(buffering->isVisible());
+    rig.clock->advance(1ms);
+    EXPECT_TRUE(buffering->isVisible());
+    player->report.buffering = false;
+    player->tell();
+    EXPECT_FALSE(buffering->isVisible());
+
+    // Dragging the thumb seeks at every move.
+    seek->setSliderDown(true);
+    seek->setSliderPosition(5000);
+    EXPECT_EQ(player->report.position, 5s);
+    seek->setSliderPosition(7000);
+    EXPECT_EQ(player->report.position, 7s);
+    seek->setSliderDown(false);
+}
+
+TEST(ImageViewer, AVideoWithoutALengthLoopsWhenThePlayerFindsItShort) {
+    const struct {
+        std::chrono::milliseconds length;
+        bool loops;
+    } cases[] = {{20s, true}, {30s, true}, {30001ms, false}};
+    for (const auto& c : cases) {
+        auto video = std::make_shared<ChatMessage>(*clip(4));
+        video->attachment->duration.reset();
+        ViewerRig rig(MessageList{video});
+        rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                             rig.engine);
+        rig.service->filePath = QDir::temp().filePath(QStringLiteral("unknown.mp4"));
+        rig.open(video->id);
+        rig.settle();
+        rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+        test::FakeVideoPlayer* player = rig.engine->players[0];
+        EXPECT_FALSE(player->report.looping);
+        player->initialise(c.length, QSizeF(64, 48));
+        EXPECT_EQ(player->report.looping, c.loops) << c.length.count();
+    }
 }
 
 TEST(ViewerVideoTime, MinutesAndSecondsUnderAnHourAndHoursFromOneOn) {
