@@ -241,7 +241,9 @@ void ImageViewerScreen::placeBars() {
                                      : viewerElidedLines(full, caption_->font(), captionWidth, kViewerCaptionLines));
     const int captionHeight = caption_->heightForWidth(captionWidth);
     caption_->setGeometry(16, height() - 16 - captionHeight, captionWidth, captionHeight);
-    if (video_) video_->place(rect(), shown, currentIsVideo());
+    // The video's bar stands above the caption.
+    if (video_) video_->place(rect().adjusted(0, 0, 0, caption_->text().isEmpty() ? 0 : -(captionHeight + 16)), shown,
+                              currentIsVideo());
     const int arrowTop = (height() - kViewerArrowBox) / 2;
     prev_->setGeometry(kViewerArrowInset, arrowTop, kViewerArrowBox, kViewerArrowBox);
     next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);

@@ -130,6 +130,15 @@ ViewerVideo::ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewe
     palette.setColor(QPalette::Highlight, theme.colors.onMediaOverlay);
     palette.setColor(QPalette::Button, theme.colors.onMediaOverlay);
     seek_->setPalette(palette);
+    // A thin track: the played part in the overlay foreground, the rest faint.
+    QColor faint = theme.colors.onMediaOverlay;
+    faint.setAlphaF(0.2f);
+    seek_->setStyleSheet(QStringLiteral("QSlider::groove:horizontal{height:2px;background:%2;}"
+                                        "QSlider::sub-page:horizontal{height:2px;background:%1;}"
+                                        "QSlider::add-page:horizontal{height:2px;background:%2;}"
+                                        "QSlider::handle:horizontal{background:%1;width:12px;height:12px;"
+                                        "margin:-5px 0;border-radius:6px;}")
+                             .arg(theme.colors.onMediaOverlay.name(QColor::HexArgb), faint.name(QColor::HexArgb)));
     QObject::connect(seek_, &QSlider::sliderPressed, this, [this] { seeking_ = true; });
     QObject::connect(seek_, &QSlider::sliderReleased, this, [this] {
         seeking_ = false;

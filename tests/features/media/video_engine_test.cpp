@@ -44,6 +44,36 @@ TEST(DeviceVideoEngine, PlaysAShortRealClipToItsEnd) {
 #endif
 }
 
+// A looping clip starts again at its end, whether or not the back end
+// loops by itself, and never finishes.
+TEST(DeviceVideoEngine, ALoopingClipStartsAgainAtItsEnd) {
+#if !__has_include(<QMediaPlayer>)
+    GTEST_SKIP() << "built without Qt Multimedia: no video engine to play with";
+#else
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("loop.avi"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::rawAvi(32, 24, 5, 10, qRgb(30, 30, 200)));
+    }
+    DeviceVideoPlayback playback;
+    auto c = playback.open(VideoSource::file(path), true, true, true);
+    if (!QTest::qWaitFor([&] { return c->value().ready || c->value().failed; }, 10000) || c->value().failed)
+        GTEST_SKIP() << "this machine's media back end does not open the clip";
+    // Past its end (half a second) and into the next rounds.
+    std::chrono::milliseconds last{0};
+    bool wrapped = false;
+    auto sub = c->changes().listen([&](const VideoState& s) {
+        if (s.position < last) wrapped = true;
+        last = s.position;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wrapped; }, 8000));
+    EXPECT_FALSE(c->value().finished);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c->value().playing; }, 3000));
+#endif
+}
+
 TEST(DeviceVideoEngine, ABrokenFileFailsTheController) {
 #if !__has_include(<QMediaPlayer>)
     GTEST_SKIP() << "built without Qt Multimedia: no video engine to play with";
