@@ -2455,6 +2455,9 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         {"a photo", MessageKind::image, MessageStatus::sent, true},
         {"a photo still uploading", MessageKind::image, MessageStatus::sending, false},
         {"a sticker's picture", MessageKind::sticker, MessageStatus::sent, false},
+        {"a video", MessageKind::video, MessageStatus::sent, true},
+        {"a video still uploading", MessageKind::video, MessageStatus::sending, false},
+        {"a round video: it plays in place", MessageKind::roundVideo, MessageStatus::sent, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
