@@ -141,6 +141,10 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
         video_->onStartAsked([this] { tasks_.spawn(startVideo(current_)); });
         video_->setClock(uses_.clock);
         video_->onFailed([this](const QString& path) { tasks_.spawn(offerElsewhere(path)); });
+        video_->onControls([this](bool shown) {
+            barsShown_ = shown;
+            placeBars();
+        });
     }
     if (window) {
         window->installEventFilter(this);
@@ -797,6 +801,7 @@ void ImageViewerScreen::mouseReleaseEvent(QMouseEvent* event) {
         tapTimer_.reset();
         barsShown_ = !barsShown_;
         placeBars();
+        if (video_) video_->scheduleHide();
     });
 }
 

@@ -147,11 +147,13 @@ ViewerVideo::ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewe
     // A drag seeks on every move of the thumb.
     QObject::connect(seek_, &QSlider::sliderMoved, this, [this](int value) {
         if (controller_) controller_->seekTo(std::chrono::milliseconds(value));
+        scheduleHide();
     });
     QObject::connect(seek_, &QSlider::actionTriggered, this, [this](int action) {
         // Clicks on the track and keys move at once; a drag seeks on release.
         if (action == QAbstractSlider::SliderMove || !controller_) return;
         controller_->seekTo(std::chrono::milliseconds(seek_->sliderPosition()));
+        scheduleHide();
     });
     time_ = new QLabel(viewer);
     time_->setObjectName(QStringLiteral("video-time"));
@@ -179,6 +181,7 @@ void ViewerVideo::open(const QString& eventId, const QString& path, std::optiona
     loopDecided_ = duration.has_value();
     controller_ = playback_->open(VideoSource::file(path), true, duration && *duration <= kLoopUpTo);
     stateSub_ = controller_->changes().listen([this](const VideoState& state) { onState(state); });
+    scheduleHide();
     frameSub_ = controller_->frames().listen([this](const QImage&) {
         if (changed_) changed_();
     });
@@ -192,6 +195,7 @@ void ViewerVideo::close() {
     eventId_.clear();
     path_.clear();
     bufferingTimer_.reset();
+    hideTimer_.reset();
     bufferingShown_ = false;
     loading_ = false;
     fraction_.reset();
@@ -223,6 +227,8 @@ void ViewerVideo::onState(const VideoState& state) {
         bufferingTimer_.reset();
         bufferingShown_ = false;
     }
+    // At the end of a video the controls come back.
+    if (state.finished && !shown_ && controls_) controls_(true);
     if (state.failed && !offered_ && !path_.isEmpty()) {
         offered_ = true;
         // Told a turn later: the listener may close this page's player.
@@ -240,10 +246,22 @@ void ViewerVideo::toggle() {
         if (videoPage_ && startAsked_) startAsked_();
         return;
     }
-    if (controller_->value().playing)
+    if (controller_->value().playing) {
+        // Paused, the controls stay.
         controller_->pause();
-    else
+        hideTimer_.reset();
+    } else {
         controller_->play();
+        scheduleHide();
+    }
+}
+
+void ViewerVideo::scheduleHide() {
+    hideTimer_.reset();
+    if (!controller_ || !shown_) return;
+    hideTimer_ = clock_->startTimer(kHideAfter, [this] {
+        if (controller_ && controller_->value().playing && controls_) controls_(false);
+    });
 }
 
 void ViewerVideo::place(const QRect& area, bool shown, bool videoPage) {

@@ -49,6 +49,12 @@ public:
     bool loading() const { return loading_; }
     // The player failed on a local file: told once per opened page.
     void onFailed(std::function<void(QString path)> failed) { failed_ = std::move(failed); }
+    // Shows or hides the viewer's controls: hidden 3 s after the last
+    // touch while playing, shown again at the end.
+    void onControls(std::function<void(bool shown)> set) { controls_ = std::move(set); }
+    // A touch of the controls (a tap, play, a seek): the hide waits again.
+    void scheduleHide();
+    static constexpr std::chrono::milliseconds kHideAfter{3000};
     static constexpr std::chrono::milliseconds kLoopUpTo{30000};
     static constexpr std::chrono::milliseconds kBufferingDelay{500};
     // Drops the controller (the page left the screen).
@@ -83,6 +89,8 @@ private:
     QWidget* ring_ = nullptr;       // the download's ring
     QWidget* buffering_ = nullptr;  // the buffering disc
     std::unique_ptr<TimerHandle> bufferingTimer_;
+    std::unique_ptr<TimerHandle> hideTimer_;
+    std::function<void(bool)> controls_;
     bool bufferingShown_ = false;
     bool loading_ = false;
     std::optional<double> fraction_;

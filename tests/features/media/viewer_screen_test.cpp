@@ -136,6 +136,7 @@ public:
         uses.ticker = ticker;
         uses.saver = saver;
         uses.playback = playback;
+        uses.opener = opener;
         ImageViewerOpen open;
         open.chatId = kRoom;
         open.eventId = std::move(at);
@@ -156,6 +157,7 @@ public:
         [this] { return std::optional<QString>(downloads.path()); });
     std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
     std::shared_ptr<VideoPlayback> playback;  // none unless a test plays videos
+    std::shared_ptr<FileOpener> opener;
     QWidget window;
     QPointer<ImageViewerScreen> viewer;
 };
@@ -439,6 +441,92 @@ TEST(ImageViewer, AVideoWithoutALengthLoopsWhenThePlayerFindsItShort) {
         EXPECT_FALSE(player->report.looping);
         player->initialise(c.length, QSizeF(64, 48));
         EXPECT_EQ(player->report.looping, c.loops) << c.length.count();
+    }
+}
+
+TEST(ImageViewer, WhilePlayingTheControlsHideAfterThreeSecondsAndComeBackAtTheEnd) {
+    auto video = clip(5);
+    ViewerRig rig(MessageList{video});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    rig.service->filePath = QDir::temp().filePath(QStringLiteral("long.mp4"));
+    rig.open(video->id);
+    rig.settle();
+    auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+    toggle->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    player->initialise(40s, QSizeF(64, 48));
+    ASSERT_TRUE(player->report.playing);
+    rig.clock->advance(2900ms);
+    EXPECT_TRUE(rig.viewer->barsShown());
+    rig.clock->advance(200ms);
+    EXPECT_FALSE(rig.viewer->barsShown()) << "hidden 3 s after the last touch";
+    EXPECT_FALSE(toggle->isVisible());
+
+    // Shown again by a tap on the page; paused, they stay.
+    QTest::mouseClick(rig.viewer, Qt::LeftButton, {}, QPoint(200, 200));
+    rig.clock->advance(1s);
+    ASSERT_TRUE(rig.viewer->barsShown());
+    toggle->click();  // pause
+    EXPECT_FALSE(player->report.playing);
+    rig.clock->advance(5s);
+    EXPECT_TRUE(rig.viewer->barsShown());
+    toggle->click();  // play
+    rig.clock->advance(3s);
+    EXPECT_FALSE(rig.viewer->barsShown());
+    // A video that ends (longer than a loop) shows them again.
+    player->end();
+    EXPECT_TRUE(rig.viewer->barsShown());
+    EXPECT_TRUE(toggle->isVisible());
+}
+
+TEST(ImageViewer, AFileThatCannotPlayIsOfferedToAnOutsidePlayerOnce) {
+    struct Opener final : FileOpener {
+        QStringList opened;
+        bool answer = true;
+        QCoro::Task<bool> open(QString path, std::optional<QString>) override {
+            opened << path;
+            co_return answer;
+        }
+        QCoro::Task<bool> openWith(QString) override { co_return false; }
+        QCoro::Task<bool> showInFolder(QString) override { co_return false; }
+    };
+    for (const bool answer : {true, false}) {
+        auto video = clip(6);
+        ViewerRig rig(MessageList{video});
+        auto opener = std::make_shared<Opener>();
+        opener->answer = answer;
+        rig.opener = opener;
+        rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                             rig.engine);
+        rig.service->filePath = QDir::temp().filePath(QStringLiteral("odd.mkv"));
+        rig.open(video->id);
+        rig.settle();
+        rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+        test::FakeVideoPlayer* player = rig.engine->players[0];
+        player->report.error = QStringLiteral("invalid or unsupported media");
+        player->tell();
+        QAbstractButton* open = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                open = rig.window.findChild<QAbstractButton*>(QStringLiteral("video-open-elsewhere"));
+                return open && open->isVisible();
+            },
+            5000));
+        player->tell();  // a second failure asks nothing more
+        open->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opener->opened.isEmpty(); }, 5000));
+        EXPECT_EQ(opener->opened, QStringList{rig.service->filePath});
+        if (answer) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.viewer || !rig.viewer->isVisible(); }, 5000))
+                << "opened elsewhere: the viewer closes";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return SnackHost::of(&rig.window)->current() == QStringLiteral("No app to open this file"); },
+                5000));
+        }
     }
 }
 
