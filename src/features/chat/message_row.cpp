@@ -930,8 +930,11 @@ void MessageRow::placeBubble(Frame& f) {
         placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
         for (const auto& [name, r] : kindPieces_) layout_.rects[name] = r.translated(body.topLeft());
-    if (!media.isNull() && items_.size() == 1 && m.kind == MessageKind::video)
+    if (!media.isNull() && items_.size() == 1 && m.kind == MessageKind::video) {
         layout_.rects[QStringLiteral("video-pill")] = videoPillButtonArea().translated(media.topLeft());
+        // The centre disc: the play mark, or the upload ring that withdraws the send.
+        layout_.rects[QStringLiteral("video-upload")] = QRectF(media.center() - QPointF(24, 24), QSizeF(48, 48));
+    }
     if (metaRect.isNull()) {
         layout_.height = f.topGap + y + f.bottomGap;
         placeAvatar(f, f.topGap + y);
@@ -987,7 +990,7 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.scope = RowScope::reply;
         out.value = m.replyTo->eventId;
         out.quote = m.replyTo->quote;
-    } else if (name == u"video-pill" || name == u"round-video") {
+    } else if (name == u"video-pill" || name == u"video-upload" || name == u"round-video") {
         out.scope = mediaCovered() ? RowScope::spoiler : RowScope::media;
     } else if (name == u"media" || name == u"sticker") {
         out.scope = name == u"sticker" ? RowScope::sticker : mediaCovered() ? RowScope::spoiler : RowScope::media;

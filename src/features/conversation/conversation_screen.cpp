@@ -1451,7 +1451,17 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             openFile(m);
         break;
     case bubble::RowScope::media:
-        if (m && (m->kind == MessageKind::image || m->kind == MessageKind::video) && isDelivered(*m)) openViewer(m);
+        // A video on its way up: the tap on its upload ring withdraws the send.
+        if (m && m->kind == MessageKind::video && m->status == MessageStatus::sending && target.part == u"video-upload")
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                try {
+                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                } catch (const ChatException&) {
+                    // A send that cannot be withdrawn goes on; the row stays.
+                }
+            }(this, m->id));
+        else if (m && (m->kind == MessageKind::image || m->kind == MessageKind::video) && isDelivered(*m))
+            openViewer(m);
         break;
     case bubble::RowScope::forward:
         if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);

@@ -101,5 +101,41 @@ TEST(VideoBodies, ARoundVideoShowsItsButtonItsLoadingRingOrItsProgressRing) {
     EXPECT_NE(ring.pixelColor(120, 234).rgb(), overlayForeground.rgb()) << "not yet at the bottom";
 }
 
+TEST(VideoBodies, TheVideoPillTheCentreDiscAndTheRoundCircleAreTapScopesOfTheirOwn) {
+    const Theme& theme = Theme::light(true);
+    RowContext ctx;
+    ctx.theme = &theme;
+    ctx.window = {1200, 800};
+    ChatMessage video;
+    video.id = QStringLiteral("$v");
+    video.kind = MessageKind::video;
+    video.time = QDateTime(QDate(2026, 3, 5), QTime(12, 0));
+    video.attachment = Attachment{};
+    video.attachment->width = 640;
+    video.attachment->height = 360;
+    MessageRow row({video}, RunFlags{});
+    row.resizeGetHeight(800, ctx);
+    const QRectF media = row.layout().rect(QStringLiteral("media"));
+    ASSERT_FALSE(media.isNull());
+    for (const char* part : {"video-pill", "video-upload"}) {
+        const QRectF r = row.layout().rect(QLatin1String(part));
+        ASSERT_FALSE(r.isNull()) << part;
+        EXPECT_TRUE(media.contains(r)) << part;
+        const RowTarget target = row.targetAt(r.center());
+        EXPECT_EQ(target.scope, RowScope::media) << part;
+        EXPECT_EQ(target.part, QLatin1String(part));
+    }
+    EXPECT_EQ(row.targetAt(media.bottomLeft() + QPointF(20, -20)).part, QStringLiteral("media"));
+
+    ChatMessage round = video;
+    round.kind = MessageKind::roundVideo;
+    MessageRow circle({round}, RunFlags{});
+    circle.resizeGetHeight(800, ctx);
+    const QRectF r = circle.layout().rect(QStringLiteral("round-video"));
+    ASSERT_FALSE(r.isNull());
+    EXPECT_EQ(r.width(), r.height());
+    EXPECT_EQ(circle.targetAt(r.center()).scope, RowScope::media);
+}
+
 } // namespace
 } // namespace tolm::bubble

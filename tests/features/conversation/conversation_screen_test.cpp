@@ -2444,6 +2444,24 @@ TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
 }
 
+TEST(ConversationScreen, TheUploadRingOfAVideoWithdrawsItsSendAndTheRestOfItsPictureDoesNot) {
+    auto m = std::make_shared<ChatMessage>(*message(2, false, MessageStatus::sending));
+    m->kind = MessageKind::video;
+    Rig rig(MessageList{m, message(1)});
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.eventId = QStringLiteral("$2");
+    target.part = QStringLiteral("media");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_TRUE(rig.service->deleted.isEmpty());
+    EXPECT_FALSE(rig.screen->viewer());
+    target.part = QStringLiteral("video-upload");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_EQ(rig.service->deleted, QStringList{QStringLiteral("$2")});
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;
