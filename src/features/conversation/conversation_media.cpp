@@ -13,6 +13,7 @@
 #include "widgets/memory_host.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm {
 namespace {
@@ -448,9 +449,16 @@ void ConversationMedia::playLoud(const QString& eventId) {
         loudCoverFresh_ = false;
         list_.viewport()->update();
     });
+    if (uses_.voiceSpeed) voiceSpeedChanged(uses_.voiceSpeed());
     if (uses_.sound) uses_.sound->claim(eventId, false);
     push();
     refresh();
+}
+
+void ConversationMedia::voiceSpeedChanged(double speed) {
+    // Plain speed is left alone; others are told to the player to one decimal.
+    if (!loud_ || std::abs(speed - 1.0) <= 0.001) return;
+    loud_->setSpeed(std::round(speed * 10) / 10);
 }
 
 QCoro::Task<void> ConversationMedia::silenceLater() {

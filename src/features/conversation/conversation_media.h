@@ -61,6 +61,8 @@ public:
         std::shared_ptr<SoundOwner> sound;  // one sound at a time; none: not claimed
         // A round video that played with sound ended: what follows it plays.
         std::function<void(const QString& eventId)> playAfter;
+        // The voice speed a round video with sound plays at.
+        std::function<double()> voiceSpeed;
     };
 
     ConversationMedia(bubble::BubbleListView& list, QString chatId, Uses uses, MediaPolicy policy,
@@ -100,6 +102,8 @@ public:
     bool tapRound(const QString& eventId);
     // The one that owns the sound now changed.
     void soundOwnerChanged(const std::optional<QString>& owner);
+    // The voice speed changed: a round video with sound follows it.
+    void voiceSpeedChanged(double speed);
     // The round video playing with sound, if any.
     const QString& loudRound() const { return loudId_; }
     VideoController* loudController() const { return loud_.get(); }

@@ -207,6 +207,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
     settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
+        if (media_) media_->voiceSpeedChanged(s.voiceSpeed);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
@@ -416,6 +417,7 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.playback = videoPlayback_;
     feedUses.sound = container_.notifier(soundOwnerProvider);
     feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
+    feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
     media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
     media_->setWatching(isVisible() && isActiveWindow());
     soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(

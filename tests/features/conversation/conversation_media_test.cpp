@@ -138,6 +138,7 @@ struct Chat {
         u.playback = playback;
         u.sound = sound;
         u.playAfter = [this](const QString& id) { playedAfter.push_back(id); };
+        u.voiceSpeed = [this] { return voiceSpeed; };
         return u;
     }
     // The chat screen's feed starts over what the device and server hold now.
@@ -165,6 +166,7 @@ struct Chat {
     std::shared_ptr<VideoPlayback> playback;
     std::shared_ptr<SoundOwner> sound = std::make_shared<SoundOwner>();
     std::vector<QString> playedAfter;
+    double voiceSpeed = 1.0;
     void withVideos() {
         playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, slots, engine);
     }
@@ -682,6 +684,10 @@ TEST(ConversationMedia, ARoundVideoLoopsMutedAndATapPlaysItOnceWithSound) {
     loud->initialise(std::chrono::milliseconds(4000), QSizeF(240, 240));
     EXPECT_EQ(loud->volume, 1.0);
     EXPECT_FALSE(loud->report.looping);
+    EXPECT_EQ(loud->speed, 1.0) << "plain speed is left alone";
+    // It follows the voice speed, to one decimal.
+    chat.feed->voiceSpeedChanged(1.54);
+    EXPECT_DOUBLE_EQ(loud->speed, 1.5);
     EXPECT_TRUE(chat.feed->videoState(id).player->loud);
     // A tap pauses and resumes it.
     chat.feed->tapRound(id);
