@@ -755,5 +755,31 @@ TEST(ConversationMedia, ARoundVideoWithoutAutoplayShowsItsButtonAndATapDownloads
     EXPECT_TRUE(failing.engine->players.empty());
 }
 
+TEST(ConversationMedia, AGifOfTheOutsideServiceAsksWithoutAutoDownloadAndATapPlaysItsAddress) {
+    ChatMessage web = gifMessage(0);
+    web.attachment.reset();
+    web.gif = WebGif{};
+    web.gif->mp4.url = QStringLiteral("https://static.klipy.com/clip.mp4");
+    web.gif->mp4.width = 320;
+    web.gif->mp4.height = 240;
+    for (const bool download : {false, true}) {
+        Chat chat({web});
+        chat.withVideos();
+        chat.start(policyOf(true, download));
+        chat.settle();
+        const QString id = web.id;
+        EXPECT_EQ(chat.feed->gifAsking(id), !download);
+        if (!download) {
+            EXPECT_TRUE(chat.engine->players.empty());
+            ASSERT_TRUE(chat.feed->askGif(id));
+            chat.settle();
+        }
+        ASSERT_EQ(chat.engine->players.size(), 1u) << download;
+        EXPECT_EQ(chat.engine->players[0]->request.address, QUrl(web.gif->mp4.url));
+        EXPECT_EQ(videoRequestHeaders(chat.engine->players[0]->request.headers).lines, QString()) << "no headers";
+        EXPECT_TRUE(chat.media.pending.empty()) << "nothing is downloaded through the chat service";
+    }
+}
+
 } // namespace
 } // namespace tolm
