@@ -103,14 +103,16 @@ void ConversationMedia::setPolicy(const MediaPolicy& policy) {
     // A new policy may fetch what it did not; a round video that waited for
     // a tap starts when both downloads and autoplay are now on.
     videoAuto_.clear();
-    if (policy_.downloadVideos && policy_.autoplayVideos)
-        for (auto it = roundButton_.begin(); it != roundButton_.end();)
+    if (policy_.downloadVideos && policy_.autoplayVideos) {
+        for (auto it = roundButton_.begin(); it != roundButton_.end();) {
             if (!gifPaths_.count(*it)) {
                 roundBegun_.erase(*it);
                 it = roundButton_.erase(it);
             } else {
                 ++it;
             }
+        }
+    }
     push();
     if (motion)
         placeAll();

@@ -105,14 +105,14 @@ struct GifMovies::Movie {
 namespace {
 
 // The picture scaled to cover box and cut to it, centred.
-QImage coverOf(const QImage& image, QSize box) {
+QImage gifClipCover(const QImage& image, QSize box) {
     if (image.isNull() || !box.isValid() || box.isEmpty() || image.size() == box) return image;
     const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     return scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
                        box.height());
 }
 
-bool isWebAddress(const QString& where) {
+bool gifIsWebAddress(const QString& where) {
     return where.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
            where.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
 }
@@ -135,8 +135,8 @@ bool GifMovies::show(const QString& eventId, const QString& path) {
     if (int(movies_.size()) >= max_)
         return false;
     // The header alone: nothing is decoded here.
-    const QSize source = isWebAddress(path) ? QSize() : gifSize(path);
-    if (!source.isValid() && playback_ && (isWebAddress(path) || QFileInfo(path).isFile()))
+    const QSize source = gifIsWebAddress(path) ? QSize() : gifSize(path);
+    if (!source.isValid() && playback_ && (gifIsWebAddress(path) || QFileInfo(path).isFile()))
         return showClip(eventId, path);
     if (!withinPixelCap(source))
         return false;
@@ -185,7 +185,7 @@ bool GifMovies::showClip(const QString& eventId, const QString& where) {
     auto movie = std::make_unique<Movie>();
     Movie* m = movie.get();
     movies_.emplace(eventId, std::move(movie));
-    const VideoSource source = isWebAddress(where) ? VideoSource::network(QUrl(where)) : VideoSource::file(where);
+    const VideoSource source = gifIsWebAddress(where) ? VideoSource::network(QUrl(where)) : VideoSource::file(where);
     m->clip = playback_->open(source, true, true, true);
     // Listeners only note and repaint: the list may drop the movie later,
     // never while its player reports.
@@ -233,7 +233,7 @@ std::optional<QImage> GifMovies::frame(const QString& eventId, QSize box) {
         if (movie.clipFrame.isNull() || movie.clip->value().failed) return std::nullopt;
         // Scaled once per new picture, at the size the row draws it.
         if (!movie.clipScaled) {
-            movie.current = coverOf(movie.clipFrame, movie.box);
+            movie.current = gifClipCover(movie.clipFrame, movie.box);
             movie.clipScaled = true;
         }
     }

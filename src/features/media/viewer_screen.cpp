@@ -550,7 +550,8 @@ QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {
-        // The ring stays as it was: the page keeps its still.
+        // The page keeps its still, and its button tries again.
+        if (video_) video_->setLoading(std::nullopt, false);
         showChatError(this, error);
     }
 }

@@ -588,7 +588,9 @@ TEST(ConversationMedia, AVideoDownloadsByItselfWithinTheLimitAndThePillStartsOrC
         chat.settle();
         const QString id = m.id;
         EXPECT_EQ(chat.media.pending.count(id) > 0, c.byItself) << c.name;
-        if (c.byItself) EXPECT_FALSE(chat.downloads->entry(id)->asked) << c.name;
+        if (c.byItself) {
+            EXPECT_FALSE(chat.downloads->entry(id)->asked) << c.name;
+        }
     }
 
     ChatMessage big = videoMessage(1);

@@ -125,7 +125,9 @@ TEST(DeviceVideoEngine, ACutFileAMisnamedFileAndAnUnknownCodecEndWithoutACrash) 
         const bool ended = QTest::qWaitFor(
             [&] { return controller->value().failed || controller->value().finished; }, 15000);
         EXPECT_TRUE(ended) << c.name;
-        if (controller->value().failed) EXPECT_FALSE(controller->value().playing) << c.name;
+        if (controller->value().failed) {
+            EXPECT_FALSE(controller->value().playing) << c.name;
+        }
         controller.reset();
     }
 #endif

@@ -91,7 +91,9 @@ TEST(EngineMediaProbe, FilesThatAreNoReadableVideoTellNothingAndNeverThrow) {
     for (const auto& c : cases) {
         std::optional<VideoInfo> info;
         EXPECT_NO_THROW(info = test::run(probe.video(c.path))) << c.name;
-        if (c.nothing) EXPECT_FALSE(info) << c.name;
+        if (c.nothing) {
+            EXPECT_FALSE(info) << c.name;
+        }
         if (info) {
             EXPECT_GT(info->width, 0) << c.name;
             EXPECT_GT(info->height, 0) << c.name;
