@@ -1462,7 +1462,8 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
                     // A send that cannot be withdrawn goes on; the row stays.
                 }
             }(this, m->id));
-        else if (m && (m->kind == MessageKind::image || m->kind == MessageKind::video) && isDelivered(*m))
+        else if (m && (m->kind == MessageKind::image || m->kind == MessageKind::video || m->kind == MessageKind::gif) &&
+                 isDelivered(*m))
             openViewer(m);
         break;
     case bubble::RowScope::forward:
@@ -1503,7 +1504,9 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     open.chatId = chatId_;
     open.eventId = message->id;
     open.opened = message;
-    open.play = message->kind == MessageKind::video;  // a video plays at once
+    // A video plays at once; a GIF plays alone, muted and looping.
+    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
+    open.alone = message->kind == MessageKind::gif;
     if (thumbnails_) open.preview = thumbnails_->get(message->id);
     open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
         if (!self) return;

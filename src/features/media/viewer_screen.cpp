@@ -151,7 +151,7 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
         setGeometry(window->rect());
     }
     pager_->setSize(size());
-    if (uses_.service) {
+    if (uses_.service && !open_.alone) {
         feed_ = uses_.service->timeline().watchMessages(open_.chatId);
         feedSub_ = feed_->listen([this](const MessageList& messages) { takeMessages(messages); });
     }
@@ -185,7 +185,8 @@ void ImageViewerScreen::rebuild() {
     std::vector<bool> zoomable;
     std::vector<std::optional<QSizeF>> sizes;
     for (const auto& item : items) {
-        zoomable.push_back(!(item.message && item.message->kind == MessageKind::video));
+        zoomable.push_back(!(item.message && (item.message->kind == MessageKind::video ||
+                                              item.message->kind == MessageKind::gif)));
         const auto it = sizes_.find(item.id);
         sizes.push_back(it == sizes_.end() ? std::nullopt : std::optional<QSizeF>(it->second));
     }
@@ -289,7 +290,7 @@ void ImageViewerScreen::ensurePage(int j) {
     }
     page.started = true;
     page.generation = ++nextGeneration_;
-    const bool video = item.message && item.message->kind == MessageKind::video;
+    const bool video = item.message && (item.message->kind == MessageKind::video || item.message->kind == MessageKind::gif);
     if (video) {
         if (item.message->attachment && item.message->attachment->hasThumbnail)
             tasks_.spawn(loadPicture(item.id, true, true));
@@ -526,7 +527,7 @@ void ImageViewerScreen::toChat(ViewerAction action) {
 
 bool ImageViewerScreen::currentIsVideo() const {
     const ChatMessagePtr m = messageOf(current_);
-    return m && m->kind == MessageKind::video;
+    return m && (m->kind == MessageKind::video || (open_.alone && m->kind == MessageKind::gif));
 }
 
 // The file comes through the attachment download first: the player itself
@@ -535,6 +536,12 @@ QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
     if (!video_ || !uses_.service || video_->loading()) co_return;
     const ChatMessagePtr m = messageOf(id);
     const auto duration = m && m->attachment ? m->attachment->duration : std::nullopt;
+    const bool gif = m && m->kind == MessageKind::gif;
+    if (gif && m->gif && !m->gif->mp4.url.isEmpty()) {
+        // A GIF of the outside service plays from its address, muted.
+        video_->open(id, m->gif->mp4.url, duration, true);
+        co_return;
+    }
     // The ring shows the download's fraction while the page is on screen.
     video_->setLoading(std::nullopt, true);
     // A report after the viewer closed finds nothing.
@@ -546,7 +553,7 @@ QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
         const QString path = co_await std::move(downloading);
         video_->setLoading(std::nullopt, false);
         if (path.isEmpty() || current_ != id) co_return;
-        video_->open(id, path, duration);
+        video_->open(id, path, duration, gif);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {
@@ -655,7 +662,7 @@ void ImageViewerScreen::close() {
 ImageViewerScreen::PageLook ImageViewerScreen::lookOf(const QString& eventId) const {
     const ChatMessagePtr m = messageOf(eventId);
     const auto it = pages_.find(eventId);
-    if (m && m->kind == MessageKind::video) return PageLook::video;
+    if (m && (m->kind == MessageKind::video || m->kind == MessageKind::gif)) return PageLook::video;
     if (it == pages_.end()) return PageLook::spinner;
     if (!it->second.image.isNull()) return PageLook::picture;
     if (it->second.broken) return PageLook::broken;

@@ -68,6 +68,7 @@ struct ImageViewerOpen {
     // The opener's answer to the chat's actions; none: they are not offered.
     std::function<void(ViewerAction, QString eventId)> onAction;
     bool play = false;  // a video opened at plays at once
+    bool alone = false;  // the opened message only (a GIF): no paging, no history
 };
 
 class ImageViewerScreen : public QWidget {

@@ -173,13 +173,18 @@ ViewerVideo::ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewe
 
 ViewerVideo::~ViewerVideo() { close(); }
 
-void ViewerVideo::open(const QString& eventId, const QString& path, std::optional<std::chrono::milliseconds> duration) {
+void ViewerVideo::open(const QString& eventId, const QString& path, std::optional<std::chrono::milliseconds> duration,
+                       bool gif) {
     close();
     eventId_ = eventId;
-    path_ = path;
+    gif_ = gif;
+    const bool web = path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+                     path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    path_ = web ? QString() : path;  // only a local file is offered elsewhere
     // Short clips loop; without a known length the player's decides once.
-    loopDecided_ = duration.has_value();
-    controller_ = playback_->open(VideoSource::file(path), true, duration && *duration <= kLoopUpTo);
+    loopDecided_ = gif || duration.has_value();
+    const VideoSource source = web ? VideoSource::network(QUrl(path)) : VideoSource::file(path);
+    controller_ = playback_->open(source, true, gif || (duration && *duration <= kLoopUpTo), gif);
     stateSub_ = controller_->changes().listen([this](const VideoState& state) { onState(state); });
     scheduleHide();
     frameSub_ = controller_->frames().listen([this](const QImage&) {
@@ -194,6 +199,7 @@ void ViewerVideo::close() {
     controller_.reset();
     eventId_.clear();
     path_.clear();
+    gif_ = false;
     bufferingTimer_.reset();
     hideTimer_.reset();
     bufferingShown_ = false;
@@ -284,7 +290,7 @@ void ViewerVideo::refresh() {
     const AppLocalizations l10n = AppLocalizations::of(viewer_ ? viewer_.data() : nullptr);
     static_cast<ViewerVideoToggle*>(toggle_)->pause = state.playing;
     toggle_->setToolTip(l10n.text(state.playing ? "videoPause" : "videoPlay"));
-    const bool on = controller_ && shown_ && videoPage_;
+    const bool on = controller_ && shown_ && videoPage_ && !gif_;
     toggle_->setVisible(controller_ ? on && state.ready && !state.failed : shown_ && videoPage_);
     toggle_->update();
     const qint64 d = state.duration.count();

@@ -41,8 +41,10 @@ public:
     void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
     // Plays the local file of the message with sound, from its start; a
     // length of 30 s or less (the attachment's, else the player's) loops.
+    // A GIF plays muted and looping, without controls; an http or https
+    // address plays as a stream of no headers.
     void open(const QString& eventId, const QString& path,
-              std::optional<std::chrono::milliseconds> duration = std::nullopt);
+              std::optional<std::chrono::milliseconds> duration = std::nullopt, bool gif = false);
     // The file is on its way: the ring shows the fraction (turning at its
     // start without one); none hides it.
     void setLoading(std::optional<double> fraction, bool loading);
@@ -96,6 +98,7 @@ private:
     std::optional<double> fraction_;
     QString path_;
     bool loopDecided_ = false;
+    bool gif_ = false;
     bool offered_ = false;
     bool shown_ = true;
     bool videoPage_ = false;

@@ -2476,6 +2476,7 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         {"a video", MessageKind::video, MessageStatus::sent, true},
         {"a video still uploading", MessageKind::video, MessageStatus::sending, false},
         {"a round video: it plays in place", MessageKind::roundVideo, MessageStatus::sent, false},
+        {"a GIF that plays: it opens alone", MessageKind::gif, MessageStatus::sent, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

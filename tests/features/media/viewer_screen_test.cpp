@@ -530,6 +530,42 @@ TEST(ImageViewer, AFileThatCannotPlayIsOfferedToAnOutsidePlayerOnce) {
     }
 }
 
+TEST(ImageViewer, AGifOpensAloneAndPlaysMutedAndLoopingWithoutControls) {
+    auto gif = std::make_shared<ChatMessage>(*photo(7));
+    gif->id = QStringLiteral("$gif7");
+    gif->kind = MessageKind::gif;
+    gif->attachment.reset();
+    gif->gif = WebGif{};
+    gif->gif->mp4.url = QStringLiteral("https://static.klipy.com/ii/a.mp4");
+    ViewerRig rig(MessageList{photo(8), gif, photo(6)});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    ImageViewerUses uses;
+    uses.service = rig.service;
+    uses.clock = rig.clock;
+    uses.ticker = rig.ticker;
+    uses.playback = rig.playback;
+    ImageViewerOpen open;
+    open.chatId = kRoom;
+    open.eventId = gif->id;
+    open.opened = gif;
+    open.play = true;
+    open.alone = true;
+    rig.viewer = new ImageViewerScreen(uses, open, &rig.window);
+    rig.settle();
+    EXPECT_EQ(rig.viewer->set().items().size(), 1u) << "no paging through the chat's photos";
+    EXPECT_EQ(rig.viewer->current(), gif->id);
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    EXPECT_EQ(player->request.address, QUrl(gif->gif->mp4.url));
+    EXPECT_TRUE(rig.service->downloads.isEmpty()) << "played from its address";
+    player->initialise(3s, QSizeF(320, 240));
+    EXPECT_EQ(player->volume, 0.0);
+    EXPECT_TRUE(player->report.looping);
+    EXPECT_FALSE(rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->isVisible());
+    EXPECT_FALSE(rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"))->isVisible());
+}
+
 TEST(ViewerVideoTime, MinutesAndSecondsUnderAnHourAndHoursFromOneOn) {
     EXPECT_EQ(viewerTime(std::chrono::milliseconds(5400)), QStringLiteral("00:05"));
     EXPECT_EQ(viewerTime(std::chrono::milliseconds(-20)), QStringLiteral("00:00"));
