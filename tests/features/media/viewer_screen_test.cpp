@@ -503,6 +503,7 @@ TEST(ImageViewer, AFileThatCannotPlayIsOfferedToAnOutsidePlayerOnce) {
         rig.service->filePath = QDir::temp().filePath(QStringLiteral("odd.mkv"));
         rig.open(video->id);
         rig.settle();
+        QSignalSpy closed(rig.viewer.data(), &ImageViewerScreen::closed);
         rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
         test::FakeVideoPlayer* player = rig.engine->players[0];
@@ -520,12 +521,12 @@ TEST(ImageViewer, AFileThatCannotPlayIsOfferedToAnOutsidePlayerOnce) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opener->opened.isEmpty(); }, 5000));
         EXPECT_EQ(opener->opened, QStringList{rig.service->filePath});
         if (answer) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !rig.viewer || !rig.viewer->isVisible(); }, 5000))
-                << "opened elsewhere: the viewer closes";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000)) << "opened elsewhere: the viewer closes";
         } else {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return SnackHost::of(&rig.window)->current() == QStringLiteral("No app to open this file"); },
                 5000));
+            EXPECT_EQ(closed.count(), 0);
         }
     }
 }
