@@ -122,6 +122,9 @@ void ConversationMedia::setWatching(bool watching) {
     if (watching == watching_)
         return;
     watching_ = watching;
+    // Back in view: a video's file may have come meanwhile (the viewer
+    // downloads what it plays), so those not found are looked up again.
+    if (watching_) videoMissing_.clear();
     push();
     placeAll();
 }

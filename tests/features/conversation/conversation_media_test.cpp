@@ -637,6 +637,23 @@ TEST(ConversationMedia, AVideoDownloadsByItselfWithinTheLimitAndThePillStartsOrC
     EXPECT_FALSE(chat.feed->tapVideo(id, QStringLiteral("video-pill"))) << "no button once the file is here";
 }
 
+TEST(ConversationMedia, AVideoThatArrivedWhileTheChatWasAwayIsFoundWhenItComesBack) {
+    ChatMessage big = videoMessage(2);
+    big.attachment->size = 50 * 1024 * 1024;  // no download by itself
+    Chat chat({big});
+    chat.withVideos();
+    chat.start(videoPolicy(true, true));
+    chat.settle();
+    EXPECT_FALSE(chat.feed->videoState(big.id).onDevice);
+    // The viewer over the chat downloaded it.
+    chat.feed->setWatching(false);
+    chat.media.onDevice[big.id] = chat.clipFile(QStringLiteral("viewed.mp4"));
+    chat.feed->setWatching(true);
+    chat.settle();
+    EXPECT_TRUE(chat.feed->videoState(big.id).onDevice);
+    EXPECT_TRUE(playerFor(*chat.engine, chat.media.onDevice[big.id])) << "it plays in place now";
+}
+
 TEST(ConversationMedia, AVideoInItsSendOrInAnAlbumNeverPlaysInPlace) {
     ChatMessage sending = videoMessage(0);
     sending.status = MessageStatus::sending;
