@@ -104,6 +104,8 @@ public:
     void soundOwnerChanged(const std::optional<QString>& owner);
     // The voice speed changed: a round video with sound follows it.
     void voiceSpeedChanged(double speed);
+    // A round video with sound goes back to silence (the app was locked).
+    void silence() { backToSilence(false); }
     // The round video playing with sound, if any.
     const QString& loudRound() const { return loudId_; }
     VideoController* loudController() const { return loud_.get(); }

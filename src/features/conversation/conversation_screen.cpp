@@ -38,7 +38,9 @@
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
+#include "data/passcode/passcode_controller.h"
 #include "features/media/video_probe.h"
+#include "features/media/viewer_video.h"
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
@@ -268,6 +270,7 @@ ConversationScreen::~ConversationScreen() {
     // The rows' media go before the list they feed.
     policySub_ = {};
     soundSub_ = {};
+    lockSub_ = {};
     delete media_;
     media_ = nullptr;
     // The pictures go before the cache they read: the list lets go first.
@@ -424,6 +427,12 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                                                           [this](const std::optional<QString>& owner) {
                                                               if (media_) media_->soundOwnerChanged(owner);
                                                           }));
+    // Locked, nothing plays on: the viewer's video pauses, a round video falls silent.
+    lockSub_ = container_.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
+        if (!s.locked) return;
+        if (viewer_ && viewer_->video() && viewer_->video()->controller()) viewer_->video()->controller()->pause();
+        if (media_) media_->silence();
+    }));
     policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
         if (media_) media_->setPolicy(p);
     }));

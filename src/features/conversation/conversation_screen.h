@@ -400,6 +400,7 @@ private:
     ConversationMedia* media_ = nullptr;
     Subscription policySub_;
     Subscription soundSub_;  // a round video with sound falls silent when another sound starts
+    Subscription lockSub_;   // the passcode lock stops what plays
     Questions questions_;
 
     ChatHeader* header_ = nullptr;

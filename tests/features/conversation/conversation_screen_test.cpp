@@ -18,6 +18,9 @@
 #include "features/media/desktop_file_actions.h"
 #include "widgets/desktop_column_scope.h"
 #include "features/media/media_slots.h"
+#include "data/passcode/passcode_controller.h"
+#include "features/media/voice_playback.h"
+#include "support/fake_video_engine.h"
 #include "platform/error_log.h"
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
@@ -2442,6 +2445,41 @@ TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
     rig.settle();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("+79001234567"));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
+}
+
+TEST(ConversationScreen, ARoundVideoPlaysWithSoundOnATapAndFallsSilentWhenTheAppLocks) {
+    auto engine = std::make_shared<test::FakeVideoEngine>();
+    std::vector<Override> overrides;
+    overrides.push_back(videoPlaybackProvider.overrideWithValue(std::shared_ptr<VideoPlayback>(
+        std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6), engine))));
+    auto m = std::make_shared<ChatMessage>(*message(2));
+    m->kind = MessageKind::roundVideo;
+    m->attachment = Attachment{};
+    m->attachment->size = 1000;
+    Rig rig(MessageList{m, message(1)}, true, nullptr, std::move(overrides));
+    rig.service->downloadPath = QStringLiteral("/tmp/tolm-test/round.mp4");
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.part = QStringLiteral("round-video");
+    target.eventId = QStringLiteral("$2");
+    // Its file comes by itself; the tap then plays it with sound.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.service->downloads.contains(QStringLiteral("$2")); }, 5000));
+    rig.settle();
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_FALSE(rig.screen->viewer()) << "a round video plays in place";
+    auto sound = rig.scope->container().notifier(soundOwnerProvider);
+    ASSERT_EQ(sound->state(), QStringLiteral("$2"));
+    ASSERT_EQ(engine->players.size(), 1u);
+    EXPECT_TRUE(engine->players[0]->request.headers.empty()) << "with sound";
+
+    auto lock = rig.scope->container().notifier(passcodeProvider);
+    lock->create(QStringLiteral("1234"), PasscodeKind::pin);
+    lock->lockNow();
+    rig.settle();
+    EXPECT_EQ(sound->state(), std::nullopt);
+    for (const test::FakeVideoPlayer* player : engine->players)
+        EXPECT_FALSE(player->request.headers.empty()) << "no player with sound is left";
 }
 
 TEST(ConversationScreen, TheUploadRingOfAVideoWithdrawsItsSendAndTheRestOfItsPictureDoesNot) {
