@@ -349,9 +349,9 @@ def seed(base, jwt_secret):
     chloe.sound(room, "voice-2.wav", 2, 440, voice=True)
     chloe.sound(room, "Campfire song.wav", 6, 262, voice=False)
     me.react(room, plan, "❤️")
-    chloe.picture(room, "the lake", (60, 130, 200))
     boris.video(room, "the way there.avi", (40, 120, 70))
     chloe.video(room, "round.avi", (200, 110, 40), round_message=True)
+    chloe.picture(room, "the lake", (60, 130, 200))
     typo = me.text(room, "See you all tomorow")
     me.edit(room, typo, "See you all tomorrow")
 
