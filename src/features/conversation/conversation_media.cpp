@@ -490,6 +490,29 @@ void ConversationMedia::backToSilence(bool ended) {
     refresh();
 }
 
+void ConversationMedia::voicePlaybackChanged(const std::optional<VoicePlayback>& playback) {
+    const std::optional<VoicePlayback> last = std::exchange(lastVoice_, playback);
+    // A stop before the end hands over nothing; the last position report
+    // comes no more than a few tenths of a second before the end.
+    constexpr auto kEndSlack = std::chrono::milliseconds(500);
+    if (playback || !last || last->music || last->chatId != chatId_ || !last->playing || !last->duration ||
+        last->position + kEndSlack < *last->duration || !uses_.nextAfter)
+        return;
+    if (const ChatMessagePtr next = uses_.nextAfter(last->eventId); next && next->kind == MessageKind::roundVideo)
+        startFromPlaylist(next->id);
+}
+
+void ConversationMedia::startFromPlaylist(const QString& eventId) {
+    if (eventId == loudId_) return;
+    const bool onDevice = gifPaths_.count(eventId) > 0;
+    if (onDevice || roundButton_.count(eventId)) {
+        tapRound(eventId);
+        return;
+    }
+    // Its download runs: it ends with sound.
+    roundSoundPending_.insert(eventId);
+}
+
 void ConversationMedia::soundOwnerChanged(const std::optional<QString>& owner) {
     // Another sound took over: the round video goes back to silence.
     if (!loudId_.isEmpty() && owner != loudId_) backToSilence(false);

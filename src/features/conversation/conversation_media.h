@@ -20,6 +20,7 @@
 #include "features/chat/message_row.h"
 #include "features/media/media_policy.h"
 #include "features/media/video_playback.h"
+#include "features/media/voice_playback.h"
 
 #include <QObject>
 #include <QString>
@@ -63,6 +64,8 @@ public:
         std::function<void(const QString& eventId)> playAfter;
         // The voice speed a round video with sound plays at.
         std::function<double()> voiceSpeed;
+        // The voice note or round video that follows a message, or none.
+        std::function<ChatMessagePtr(const QString& eventId)> nextAfter;
     };
 
     ConversationMedia(bubble::BubbleListView& list, QString chatId, Uses uses, MediaPolicy policy,
@@ -106,6 +109,11 @@ public:
     void voiceSpeedChanged(double speed);
     // A round video with sound goes back to silence (the app was locked).
     void silence() { backToSilence(false); }
+    // The voice playback changed: a voice note of this chat that played to
+    // its end hands over to a round video that follows it.
+    void voicePlaybackChanged(const std::optional<VoicePlayback>& playback);
+    // A round video asked to play with sound after what came before it.
+    void startFromPlaylist(const QString& eventId);
     // The round video playing with sound, if any.
     const QString& loudRound() const { return loudId_; }
     VideoController* loudController() const { return loud_.get(); }
@@ -159,6 +167,7 @@ private:
     std::set<QString> roundButton_;     // the play button shows
     std::set<QString> roundLoading_;
     std::set<QString> roundSoundPending_;  // plays with sound once its download ends
+    std::optional<VoicePlayback> lastVoice_;
     QString loudId_;
     std::unique_ptr<VideoController> loud_;
     Subscription loudStates_;

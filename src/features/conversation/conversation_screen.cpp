@@ -271,6 +271,7 @@ ConversationScreen::~ConversationScreen() {
     policySub_ = {};
     soundSub_ = {};
     lockSub_ = {};
+    voiceSub_ = {};
     delete media_;
     media_ = nullptr;
     // The pictures go before the cache they read: the list lets go first.
@@ -421,12 +422,18 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.sound = container_.notifier(soundOwnerProvider);
     feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
     feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
+    feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
     media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
     media_->setWatching(isVisible() && isActiveWindow());
     soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(
                                                           [this](const std::optional<QString>& owner) {
                                                               if (media_) media_->soundOwnerChanged(owner);
                                                           }));
+    // A voice note that ends hands over to a round video after it.
+    voiceSub_ = container_.listen(voicePlaybackProvider, std::function<void(const std::optional<VoicePlayback>&)>(
+                                                             [this](const std::optional<VoicePlayback>& v) {
+                                                                 if (media_) media_->voicePlaybackChanged(v);
+                                                             }));
     // Locked, nothing plays on: the viewer's video pauses, a round video falls silent.
     lockSub_ = container_.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
         if (!s.locked) return;

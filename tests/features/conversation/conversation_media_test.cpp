@@ -139,6 +139,10 @@ struct Chat {
         u.sound = sound;
         u.playAfter = [this](const QString& id) { playedAfter.push_back(id); };
         u.voiceSpeed = [this] { return voiceSpeed; };
+        u.nextAfter = [this](const QString& id) -> ChatMessagePtr {
+            const auto it = nextOf.find(id);
+            return it == nextOf.end() ? nullptr : messages[it->second];
+        };
         return u;
     }
     // The chat screen's feed starts over what the device and server hold now.
@@ -167,6 +171,7 @@ struct Chat {
     std::shared_ptr<SoundOwner> sound = std::make_shared<SoundOwner>();
     std::vector<QString> playedAfter;
     double voiceSpeed = 1.0;
+    std::map<QString, QString> nextOf;  // the voice or round message after one
     void withVideos() {
         playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, slots, engine);
     }
@@ -731,6 +736,36 @@ TEST(ConversationMedia, ARoundVideoLoopsMutedAndATapPlaysItOnceWithSound) {
     chat.settle();
     EXPECT_EQ(chat.playedAfter.size(), 1u);
     EXPECT_FALSE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud);
+}
+
+TEST(ConversationMedia, AVoiceNoteThatPlaysToItsEndHandsOverToTheRoundVideoAfterIt) {
+    Chat chat({videoMessage(0, MessageKind::roundVideo)});
+    chat.withVideos();
+    const QString round = QStringLiteral("$video0");
+    chat.nextOf[QStringLiteral("$voice")] = round;
+    chat.media.onDevice[round] = chat.clipFile(QStringLiteral("round.mp4"));
+    chat.start(videoPolicy(true, false));
+    chat.settle();
+    ASSERT_EQ(chat.engine->players.size(), 1u) << "its muted loop";
+    VoicePlayback voice;
+    voice.eventId = QStringLiteral("$voice");
+    voice.chatId = QStringLiteral("!room");
+    voice.playing = true;
+    voice.duration = std::chrono::milliseconds(3000);
+    const struct {
+        const char* name;
+        std::chrono::milliseconds lastPosition;
+        bool handsOver;
+    } cases[] = {{"stopped half way", std::chrono::milliseconds(1500), false},
+                 {"played to its end", std::chrono::milliseconds(2900), true}};
+    for (const auto& c : cases) {
+        voice.position = c.lastPosition;
+        chat.feed->voicePlaybackChanged(voice);
+        chat.feed->voicePlaybackChanged(std::nullopt);
+        chat.settle();
+        EXPECT_EQ(chat.feed->loudRound() == round, c.handsOver) << c.name;
+        EXPECT_EQ(chat.sound->state() == round, c.handsOver) << c.name;
+    }
 }
 
 TEST(ConversationMedia, ARoundVideoWithoutAutoplayShowsItsButtonAndATapDownloadsAndPlaysWithSound) {
