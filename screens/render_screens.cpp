@@ -9,6 +9,7 @@
 #include "kind_samples.h"
 #include "conversation_samples.h"
 #include "viewer_samples.h"
+#include "video_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
 #include "menu_samples.h"
@@ -93,12 +94,13 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
-                                      "telegram-stickers-none", "image-viewer", "message-menu",
+                                      "telegram-stickers-none", "image-viewer", "video-viewer", "message-menu",
                                       "message-menu-reactions", "message-menu-reacted", "message-menu-seen",
                                       "delete-messages-dialog", "clear-history-dialog", "clear-history-note",
                                       "delete-chat-bridged", "delete-chat-own", "leave-group"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
+                                     "videos"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -306,6 +308,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("image-viewer"), [](QWidget* parent, bool desktopLook) {
              return screens::imageViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844));
          }},
+        {QStringLiteral("video-viewer"), [](QWidget* parent, bool desktopLook) {
+             return screens::videoViewerSample(parent, desktopLook ? QSize(1200, 800) : QSize(390, 844));
+         }},
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
@@ -450,6 +455,7 @@ int main(int argc, char** argv) {
                     : name == QLatin1String("kinds")  ? &screens::fillKinds
                     : name == QLatin1String("transfers") ? &screens::fillTransfers
                     : name == QLatin1String("voice")  ? &screens::fillVoice
+                    : name == QLatin1String("videos") ? &screens::fillVideos
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

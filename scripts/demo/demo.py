@@ -223,6 +223,21 @@ class Client:
         return self.send(room, {"msgtype": "m.image", "body": caption + ".png", "url": mxc,
                                 "info": {"mimetype": "image/png", "w": 320, "h": 200, "size": len(png)}})
 
+    def video(self, room, name, colour, round_message=False):
+        w, h = (120, 120) if round_message else (160, 96)
+        frames, fps = 20, 10
+        avi = make_avi(w, h, frames, fps, colour)
+        mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name),
+                        raw=avi, content_type="video/x-msvideo")["content_uri"]
+        still = make_png(w, h, colour)
+        thumb = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name + ".png"),
+                          raw=still, content_type="image/png")["content_uri"]
+        info = {"mimetype": "video/x-msvideo", "w": w, "h": h, "size": len(avi), "duration": frames * 1000 // fps,
+                "thumbnail_url": thumb, "thumbnail_info": {"mimetype": "image/png", "w": w, "h": h, "size": len(still)}}
+        if round_message:
+            info["fi.mau.telegram.round_message"] = True
+        return self.send(room, {"msgtype": "m.video", "body": name, "url": mxc, "info": info})
+
     def sound(self, room, name, seconds, pitch, voice):
         wav = make_wav(seconds, pitch)
         mxc = self.call("POST", "/_matrix/media/v3/upload?filename=" + self.q(name),
@@ -235,6 +250,42 @@ class Client:
             content["org.matrix.msc1767.audio"] = {"duration": millis, "waveform": wave}
             content["org.matrix.msc3245.voice"] = {}
         return self.send(room, content)
+
+
+def make_avi(w, h, frames, fps, colour):
+    """An uncompressed AVI (32-bit bottom-up frames): a square crossing a
+    plain ground, so that it is seen to move."""
+    r, g, b = colour
+    ground = bytes((b, g, r, 255)) * w
+    side = h // 3
+    square = bytes((240, 240, 250, 255)) * side
+    frame_size = w * h * 4
+    movi, index, offset = b"", b"", 4
+    for i in range(frames):
+        x = (w - side) * i // max(1, frames - 1)
+        rows = []
+        for y in range(h):
+            row = ground
+            if h // 3 <= y < h // 3 + side:
+                row = ground[:x * 4] + square + ground[(x + side) * 4:]
+            rows.append(row)
+        pixels = b"".join(rows)
+        movi += b"00db" + struct.pack("<I", frame_size) + pixels
+        index += b"00db" + struct.pack("<III", 0x10, offset, frame_size)
+        offset += 8 + frame_size
+
+    def chunk(tag, body):
+        return tag + struct.pack("<I", len(body)) + body + (b"\0" if len(body) % 2 else b"")
+
+    def riff_list(kind, body):
+        return chunk(b"LIST", kind + body)
+
+    avih = struct.pack("<IIIIIIIIII", 1000000 // fps, frame_size * fps, 0, 0x10, frames, 0, 1, frame_size, w, h) + b"\0" * 16
+    strh = (b"vidsDIB " + struct.pack("<IHHIIIIIIIIhhhh", 0, 0, 0, 0, 1, fps, 0, frames, frame_size, 0xFFFFFFFF, 0,
+                                      0, 0, w, h))
+    strf = struct.pack("<IiiHHII", 40, w, h, 1, 32, 0, frame_size) + b"\0" * 16
+    hdrl = riff_list(b"hdrl", chunk(b"avih", avih) + riff_list(b"strl", chunk(b"strh", strh) + chunk(b"strf", strf)))
+    return chunk(b"RIFF", b"AVI " + hdrl + riff_list(b"movi", movi) + chunk(b"idx1", index))
 
 
 def make_wav(seconds, pitch, rate=8000):
@@ -298,6 +349,8 @@ def seed(base, jwt_secret):
     chloe.sound(room, "voice-2.wav", 2, 440, voice=True)
     chloe.sound(room, "Campfire song.wav", 6, 262, voice=False)
     me.react(room, plan, "❤️")
+    boris.video(room, "the way there.avi", (40, 120, 70))
+    chloe.video(room, "round.avi", (200, 110, 40), round_message=True)
     chloe.picture(room, "the lake", (60, 130, 200))
     typo = me.text(room, "See you all tomorow")
     me.edit(room, typo, "See you all tomorrow")

@@ -23,6 +23,7 @@
 #include "features/groups/incoming_links.h"
 #include "features/location/map_tiles.h"
 #include "features/media/media_slots.h"
+#include "features/media/video_probe.h"
 #include "features/notifications/notification_memory.h"
 #include "features/notifications/system_notifier.h"
 #include "features/passcode/security_overrides.h"
@@ -343,7 +344,8 @@ QCoro::Task<std::unique_ptr<QWidget>> CompositionRoot::start(std::shared_ptr<con
         overrides.push_back(appTrayProvider.overrideWithValue(tray));
         overrides.push_back(updateInstallerProvider.overrideWithValue(std::make_shared<PhoneUpdateInstaller>()));
         overrides.push_back(callPermissionsProvider.overrideWithValue(std::make_shared<DeviceCallPermissions>()));
-        overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<ChannelMediaProbe>()));
+        // The video engine's probe reads a video's size and length before it is sent.
+        overrides.push_back(mediaProbeProvider.overrideWithValue(std::make_shared<EngineMediaProbe>()));
         // At most six muted players on the desktop; muting also drops the audio track.
         overrides.push_back(videoPlaybackProvider.overrideWithValue(
             std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6))));

@@ -1378,6 +1378,10 @@ constexpr Message kMessages[] = {
     // The video viewer's controls.
     {"videoPlay", u"Play", u"Воспроизвести"},
     {"videoPause", u"Pause", u"Пауза"},
+    {"videoOpenElsewhereTitle", u"Vantor", u"Vantor"},
+    {"videoOpenElsewhere", u"App was unable to play this video. Try to play it with external player?",
+     u"Не удалось воспроизвести видео в приложении. Попробовать сторонний видеоплеер?"},
+    {"videoOpenElsewhereAction", u"Open", u"Открыть"},
 };
 
 }  // namespace

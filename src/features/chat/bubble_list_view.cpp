@@ -349,9 +349,15 @@ void BubbleListView::placeGifs() {
             if (tops_[i + 1] < scroll)
                 continue;
             if (MessageRow* row = messageRow(i))
-                for (syncReveals(*row); const ChatMessage& item : row->items())
-                    if (item.kind == MessageKind::gif && !row->mediaCovered() && plays(item.id))
+                for (syncReveals(*row); const ChatMessage& item : row->items()) {
+                    const bool moving = item.kind == MessageKind::gif || item.kind == MessageKind::video ||
+                                        item.kind == MessageKind::roundVideo;
+                    if (!moving || row->mediaCovered()) continue;
+                    if (plays(item.id))
                         wanted.insert(item.id);
+                    else if (item.kind != MessageKind::gif)
+                        gifs_.file(item.id);  // a video in view may fetch its file by itself
+                }
         }
     }
     for (const QString& id : gifsShown_)

@@ -38,7 +38,6 @@ constexpr double kCallMinHeight = 49;
 constexpr double kCallArrow = 16;
 constexpr double kCallIcon = 26;
 constexpr double kRoundDesktopSide = 240;
-constexpr double kRoundPillInset = 8;
 
 double kindTextWidth(const TextStyle& style, const QString& text) {
     return QFontMetricsF(style.font()).horizontalAdvance(text);
@@ -355,32 +354,8 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
         paintGlyph(p, pieceOf(layout, QStringLiteral("call-log-icon")), call.video ? Glyph::videocam : Glyph::call,
                    own ? tc.bubbleOutLink : tc.bubbleInLink, 26);
     }
-    if (const QRectF r = pieceOf(layout, QStringLiteral("round-video")); !r.isNull()) {
-        QPainterPath circle;
-        circle.addEllipse(r);
-        p.save();
-        p.setClipPath(circle);
-        std::optional<QImage> still;
-        if (ctx.pictures && m.attachment && m.attachment->hasThumbnail)
-            still = ctx.pictures(m.id, r.size().toSize());
-        if (still && !still->isNull())
-            p.drawImage(r, *still);
-        else
-            p.fillRect(r, tc.mediaPlaceholder);
-        p.restore();
-        if (m.attachment && m.attachment->duration) {
-            const TextStyle& label = ts.mediaTime;
-            const QString shown = formatDuration(*m.attachment->duration);
-            const QSizeF size(kindTextWidth(label, shown) + 12, label.lineHeight() + 4);
-            const QRectF pill(QPointF(r.left() + kRoundPillInset, r.bottom() - kRoundPillInset - size.height()), size);
-            p.setPen(Qt::NoPen);
-            p.setBrush(tc.servicePill);
-            p.drawRoundedRect(pill, 6, 6);
-            p.setFont(label.font());
-            p.setPen(tc.onServicePill);
-            p.drawText(pill, Qt::AlignCenter, shown);
-        }
-    }
+    if (const QRectF r = pieceOf(layout, QStringLiteral("round-video")); !r.isNull())
+        paintRoundVideo(p, ctx, m, r);
 }
 
 } // namespace tolm::bubble

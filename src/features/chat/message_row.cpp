@@ -176,8 +176,10 @@ QString lineText(const ChatMessage& m, bool russian) {
 }
 
 bool isPicture(const ChatMessage& m) {
-    return (m.kind == MessageKind::image || m.kind == MessageKind::video || m.kind == MessageKind::gif) &&
-           m.attachment.has_value();
+    // A GIF of the outside service has no file of its own: its clip plays in the box.
+    return ((m.kind == MessageKind::image || m.kind == MessageKind::video || m.kind == MessageKind::gif) &&
+            m.attachment.has_value()) ||
+           (m.kind == MessageKind::gif && m.gif.has_value());
 }
 
 // The caption of a picture, file or voice message: its text unless that is
@@ -668,8 +670,9 @@ void MessageRow::addAlbum(Frame& f) {
 
 void MessageRow::addPicture(Frame& f) const {
     const ChatMessage& m = f.m;
-    const QSizeF size = pictureSize(m.attachment->width, m.attachment->height, f.group, f.ctx.window, f.metaW + 20,
-                                    f.ctx.pixelRatio);
+    const std::optional<int> width = m.attachment ? m.attachment->width : m.gif->mp4.width;
+    const std::optional<int> height = m.attachment ? m.attachment->height : m.gif->mp4.height;
+    const QSizeF size = pictureSize(width, height, f.group, f.ctx.window, f.metaW + 20, f.ctx.pixelRatio);
     const double w = std::max(1.0, std::min(size.width(), std::min(f.maxW, f.innerMax) - 2 * kPictureInset));
     const QSizeF drawn(w, size.height() * (size.width() > 0 ? w / size.width() : 1));
     Part p{QStringLiteral("media"), drawn};
@@ -927,6 +930,11 @@ void MessageRow::placeBubble(Frame& f) {
         placeVoiceParts(ts, voice, voiceRowTranscribes(m, f.ctx));
     if (const QRectF body = layout_.rect(kindBodyName_); !body.isNull())
         for (const auto& [name, r] : kindPieces_) layout_.rects[name] = r.translated(body.topLeft());
+    if (!media.isNull() && items_.size() == 1 && m.kind == MessageKind::video) {
+        layout_.rects[QStringLiteral("video-pill")] = videoPillButtonArea().translated(media.topLeft());
+        // The centre disc: the play mark, or the upload ring that withdraws the send.
+        layout_.rects[QStringLiteral("video-upload")] = QRectF(media.center() - QPointF(24, 24), QSizeF(48, 48));
+    }
     if (metaRect.isNull()) {
         layout_.height = f.topGap + y + f.bottomGap;
         placeAvatar(f, f.topGap + y);
@@ -982,6 +990,8 @@ RowTarget MessageRow::targetAt(QPointF point) const {
         out.scope = RowScope::reply;
         out.value = m.replyTo->eventId;
         out.quote = m.replyTo->quote;
+    } else if (name == u"video-pill" || name == u"video-upload" || name == u"round-video") {
+        out.scope = mediaCovered() ? RowScope::spoiler : RowScope::media;
     } else if (name == u"media" || name == u"sticker") {
         out.scope = name == u"sticker" ? RowScope::sticker : mediaCovered() ? RowScope::spoiler : RowScope::media;
     } else if (name.startsWith(u"album-")) {
@@ -1208,7 +1218,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
     const TextStyle& label = ctx.theme->text.mediaTime;
     const bool small = r.width() < 90 || r.height() < 70;  // an album tile too small for the marks
     std::optional<QImage> frame;
-    if (item.kind == MessageKind::gif && ctx.media.frames)
+    if ((item.kind == MessageKind::gif || item.kind == MessageKind::video) && ctx.media.frames)
         frame = ctx.media.frames(item.id, r.size().toSize());
     if (frame && !frame->isNull() && !mediaCovered())
         p.drawImage(r, *frame);
@@ -1238,7 +1248,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
         paintRadialProgress(p, QRectF(r.center() - QPointF(kUploadRing / 2, kUploadRing / 2), QSizeF(kUploadRing, kUploadRing)),
                             std::clamp(fraction, 0.0, 1.0), 112, {tc.mediaOverlay, tc.onMediaOverlay});
         progress = fraction;  // no play mark or GIF button over it
-    } else if (progress && !small) {
+    } else if (progress && !small && item.kind != MessageKind::video) {  // a video's ring is in its pill
         paintRing(p, QRectF(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark)),
                   progress, tc.mediaOverlay, tc.onMediaOverlay);
     }
@@ -1258,22 +1268,7 @@ void MessageRow::paintMediaOverlay(QPainter& p, const RowContext& ctx, const Cha
             pill(QStringLiteral("GIF"));
         }
     } else if (item.kind == MessageKind::video) {
-        if (!progress && !small) {
-            // The play mark: the clip itself plays in the viewer.
-            const QRectF disc(r.center() - QPointF(kMediaMark / 2, kMediaMark / 2), QSizeF(kMediaMark, kMediaMark));
-            p.setPen(Qt::NoPen);
-            p.setBrush(tc.mediaOverlay);
-            p.drawEllipse(disc);
-            QPainterPath play;
-            const QPointF c = disc.center();
-            play.moveTo(c + QPointF(-5, -8));
-            play.lineTo(c + QPointF(9, 0));
-            play.lineTo(c + QPointF(-5, 8));
-            play.closeSubpath();
-            p.fillPath(play, tc.onMediaOverlay);
-        }
-        if (item.attachment && item.attachment->duration && !small)
-            pill(formatDuration(*item.attachment->duration));
+        paintVideoBubble(p, ctx, item, r, small);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "features/chat/bubble_shape.h"
 #include "features/chat/row_target.h"
 #include "features/chat/status_mark.h"
+#include "features/chat/video_bodies.h"
 #include "features/chat/voice_bodies.h"
 #include "widgets/formatted_text.h"
 
@@ -54,6 +55,8 @@ struct MediaStates {
     std::function<bool(const QString& eventId)> gifAsking;
     // An animated sticker moves over its row: its still is not drawn beneath.
     std::function<bool(const QString& eventId)> stickerMoving;
+    // How a video or round video stands: its file, its player, its buttons.
+    std::function<VideoRowState(const QString& eventId)> video;
 };
 
 struct RowContext {

@@ -9,9 +9,11 @@
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_library.h"
 #include "features/media/sticker_format.h"
+#include "features/media/voice_playback.h"
 #include "widgets/memory_host.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tolm {
 namespace {
@@ -25,6 +27,7 @@ ConversationMedia::ConversationMedia(bubble::BubbleListView& list, QString chatI
                                      QObject* parent)
     : QObject(parent), list_(list), chatId_(std::move(chatId)), uses_(std::move(uses)), policy_(policy),
       movies_(std::make_unique<GifMovies>(uses_.maxGifs)) {
+    movies_->setVideoPlayback(uses_.playback);
     if (uses_.downloads)
         downloadsWatch_ = uses_.downloads->state().listen([this](const AttachmentDownloads::State&) {
             // A ring moved: the rows repaint; nothing is measured again.
@@ -48,6 +51,8 @@ ConversationMedia::~ConversationMedia() {
     if (uses_.downloads)
         for (const QString& id : gifShown_)
             uses_.downloads->hide(id);
+    if (!loudId_.isEmpty() && uses_.sound) uses_.sound->release(loudId_);
+    closeLoud();
 }
 
 bubble::MediaStates ConversationMedia::states() const {
@@ -59,6 +64,15 @@ bubble::MediaStates ConversationMedia::states() const {
     s.progress = [self](const QString& id) { return self->progress(id); };
     s.gifAsking = [self](const QString& id) { return self->gifAsking(id); };
     s.stickerMoving = [self](const QString& id) { return self->stickerMoving(id); };
+    s.video = [self](const QString& id) { return self->videoState(id); };
+    // Frames at the size drawn, in device pixels; a round video with sound
+    // from its own player.
+    const double ratio = list_.devicePixelRatioF();
+    s.frames = [self, ratio](const QString& id, QSize size) -> std::optional<QImage> {
+        const QSize box = (QSizeF(size) * ratio).toSize();
+        if (id == self->loudId_ && self->loud_) return self->loudFrame(box);
+        return self->movies_->frame(id, box);
+    };
     return s;
 }
 
@@ -86,6 +100,19 @@ void ConversationMedia::setPolicy(const MediaPolicy& policy) {
     policy_ = policy;
     // GIFs that waited ask the new policy again.
     gifAsking_.clear();
+    // A new policy may fetch what it did not; a round video that waited for
+    // a tap starts when both downloads and autoplay are now on.
+    videoAuto_.clear();
+    if (policy_.downloadVideos && policy_.autoplayVideos) {
+        for (auto it = roundButton_.begin(); it != roundButton_.end();) {
+            if (!gifPaths_.count(*it)) {
+                roundBegun_.erase(*it);
+                it = roundButton_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     push();
     if (motion)
         placeAll();
@@ -95,6 +122,9 @@ void ConversationMedia::setWatching(bool watching) {
     if (watching == watching_)
         return;
     watching_ = watching;
+    // Back in view: a video's file may have come meanwhile (the viewer
+    // downloads what it plays), so those not found are looked up again.
+    if (watching_) videoMissing_.clear();
     push();
     placeAll();
 }
@@ -113,6 +143,10 @@ std::optional<QString> ConversationMedia::gifPath(const QString& eventId) const 
 }
 
 bool ConversationMedia::gifAsking(const QString& eventId) const {
+    // Videos and round videos: whether their muted loop stays off.
+    if (const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
+        m && (m->kind == MessageKind::video || m->kind == MessageKind::roundVideo))
+        return !videoPlaysInline(eventId, *m);
     if (gifAsked_.count(eventId))
         return false;
     // Without autoplay every GIF waits for its tap, on this device or not.
@@ -138,6 +172,10 @@ bool ConversationMedia::askGif(const QString& eventId) {
 std::optional<QString> ConversationMedia::gifFile(const QString& eventId) {
     if (const auto it = gifPaths_.find(eventId); it != gifPaths_.end())
         return it->second;
+    if (const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr) {
+        if (m->kind == MessageKind::video) return videoFile(eventId, *m);
+        if (m->kind == MessageKind::roundVideo) return roundFile(eventId, *m);
+    }
     if (!gifResolving_.count(eventId) && !gifSettled_.count(eventId) && !gifAsking_.count(eventId))
         startGif(eventId, gifAsked_.count(eventId) > 0);
     return std::nullopt;
@@ -147,6 +185,17 @@ void ConversationMedia::startGif(const QString& eventId, bool asked) {
     if (gifResolving_.count(eventId) || !uses_.media || (!asked && !policy_.autoplayGifs))
         return;
     const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
+    if (m && m->kind == MessageKind::gif && m->gif && !m->gif->mp4.url.isEmpty() && uses_.playback) {
+        // A GIF of the outside service plays from its address, muted.
+        if (asked || policy_.downloadVideos) {
+            gifPaths_[eventId] = m->gif->mp4.url;
+            refresh();
+        } else {
+            gifAsking_.insert(eventId);
+        }
+        push();
+        return;
+    }
     // A GIF in its send shows its still only.
     if (!m || m->kind != MessageKind::gif || !m->attachment || m->status == MessageStatus::sending)
         return;
@@ -219,6 +268,266 @@ std::optional<double> ConversationMedia::progress(const QString& eventId) const 
             return entry->progress;
     const auto it = fileProgress_.find(eventId);
     return it == fileProgress_.end() ? std::nullopt : std::optional<double>(it->second);
+}
+
+// ---- videos and round videos
+
+bool ConversationMedia::videoPlaysInline(const QString& eventId, const ChatMessage& m) const {
+    if (!policy_.autoplayVideos || !uses_.playback || !gifPaths_.count(eventId) || eventId == loudId_)
+        return false;
+    // A tile of an album never spans the album's width here: it keeps its still.
+    return m.kind == MessageKind::roundVideo || !m.album;
+}
+
+bubble::VideoRowState ConversationMedia::videoState(const QString& eventId) const {
+    bubble::VideoRowState s;
+    s.onDevice = gifPaths_.count(eventId) > 0;
+    const auto inlineOf = [](const VideoState& v, bool loud) {
+        bubble::InlineVideo out;
+        out.ready = v.ready;
+        out.failed = v.failed;
+        out.playing = v.playing;
+        out.loud = loud;
+        out.position = v.position;
+        out.duration = v.duration;
+        return out;
+    };
+    if (eventId == loudId_ && loud_)
+        s.player = inlineOf(loud_->value(), true);
+    else if (const auto v = movies_->videoState(eventId))
+        s.player = inlineOf(*v, false);
+    s.loading = roundLoading_.count(eventId) > 0;
+    s.asking = !s.player && !s.loading &&
+               (roundButton_.count(eventId) > 0 || (s.onDevice && !policy_.autoplayVideos));
+    return s;
+}
+
+std::optional<QString> ConversationMedia::videoFile(const QString& eventId, const ChatMessage& m) {
+    if (!m.attachment || !uses_.media) return std::nullopt;
+    if (gifResolving_.count(eventId)) return std::nullopt;
+    if (videoMissing_.count(eventId)) {
+        bringVideo(eventId, m);
+        return std::nullopt;
+    }
+    gifResolving_.insert(eventId);
+    tasks_.spawn(findVideo(eventId, false));
+    return std::nullopt;
+}
+
+void ConversationMedia::bringVideo(const QString& eventId, const ChatMessage& m) {
+    // The automatic download: once per message and policy, never after the
+    // user cancelled it, never for a message in its send.
+    if (!uses_.downloads || videoCancelled_.count(eventId) || videoAuto_.count(eventId) ||
+        uses_.downloads->entry(eventId) || m.status == MessageStatus::sending)
+        return;
+    const std::int64_t size = m.attachment && m.attachment->size ? *m.attachment->size : 0;
+    if (!policy_.downloadVideos || size > policy_.videoLimit) return;
+    videoAuto_.insert(eventId);
+    tasks_.spawn(loadVideo(eventId, false, false));
+}
+
+std::optional<QString> ConversationMedia::roundFile(const QString& eventId, const ChatMessage& m) {
+    if (!m.attachment || !uses_.media || m.status == MessageStatus::sending || roundBegun_.count(eventId))
+        return std::nullopt;
+    roundBegun_.insert(eventId);
+    if (!policy_.autoplayVideos) {
+        roundButton_.insert(eventId);
+        push();
+        return std::nullopt;
+    }
+    if (policy_.downloadVideos && uses_.downloads) {
+        roundLoading_.insert(eventId);
+        tasks_.spawn(loadVideo(eventId, false, true));
+    } else {
+        tasks_.spawn(findVideo(eventId, true));
+    }
+    push();
+    return std::nullopt;
+}
+
+QCoro::Task<void> ConversationMedia::findVideo(QString eventId, bool round) {
+    co_await nextTurn();
+    std::optional<QString> path;
+    try {
+        auto cached = tasks_.run(uses_.media->cachedAttachment(chatId_, eventId));
+        path = co_await std::move(cached);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const ChatException&) {
+        path.reset();  // not on this device
+    }
+    gifResolving_.erase(eventId);
+    if (path) {
+        gifPaths_[eventId] = *path;
+    } else if (round) {
+        roundButton_.insert(eventId);
+    } else {
+        videoMissing_.insert(eventId);
+        if (const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr) bringVideo(eventId, *m);
+    }
+    push();
+    refresh();
+}
+
+QCoro::Task<void> ConversationMedia::loadVideo(QString eventId, bool asked, bool round) {
+    co_await nextTurn();
+    if (gifShown_.insert(eventId).second) uses_.downloads->show(eventId);
+    std::optional<QString> path;
+    try {
+        auto load = tasks_.run(uses_.downloads->load(chatId_, eventId, asked));
+        path = co_await std::move(load);
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (...) {
+        path.reset();  // the still stays
+    }
+    if (gifShown_.erase(eventId)) uses_.downloads->hide(eventId);
+    roundLoading_.erase(eventId);
+    const bool withSound = roundSoundPending_.erase(eventId) > 0;
+    if (path) {
+        gifPaths_[eventId] = *path;
+        videoMissing_.erase(eventId);
+        if (round && withSound) playLoud(eventId);
+    }
+    push();
+    refresh();
+}
+
+bool ConversationMedia::tapVideo(const QString& eventId, const QString& part) {
+    const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
+    if (!m || m->kind != MessageKind::video || part != u"video-pill" || !uses_.downloads) return false;
+    // The pill's button shows only while the file is not here and nothing plays.
+    if (gifPaths_.count(eventId) || m->status == MessageStatus::sending || movies_->playing(eventId)) return false;
+    if (uses_.downloads->entry(eventId)) {
+        videoCancelled_.insert(eventId);
+        uses_.downloads->cancel(eventId);
+    } else {
+        videoCancelled_.erase(eventId);
+        tasks_.spawn(loadVideo(eventId, true, false));
+    }
+    push();
+    return true;
+}
+
+bool ConversationMedia::tapRound(const QString& eventId) {
+    const ChatMessagePtr m = uses_.find ? uses_.find(eventId) : nullptr;
+    if (!m || m->kind != MessageKind::roundVideo) return false;
+    if (!uses_.playback || m->status == MessageStatus::sending) return true;
+    const bool onDevice = gifPaths_.count(eventId) > 0;
+    const bool button = roundButton_.count(eventId) > 0 || (onDevice && !policy_.autoplayVideos);
+    if (eventId == loudId_ && loud_) {
+        if (loud_->value().playing)
+            loud_->pause();
+        else
+            loud_->play();
+    } else if (button && onDevice) {
+        roundButton_.erase(eventId);
+        playLoud(eventId);
+    } else if (button) {
+        roundButton_.erase(eventId);
+        if (!roundLoading_.count(eventId) && uses_.downloads) {
+            roundSoundPending_.insert(eventId);
+            roundLoading_.insert(eventId);
+            tasks_.spawn(loadVideo(eventId, true, true));
+        }
+    } else if (onDevice) {
+        playLoud(eventId);
+    }
+    // Otherwise (an automatic download runs, or it failed): nothing.
+    push();
+    return true;
+}
+
+void ConversationMedia::playLoud(const QString& eventId) {
+    const auto path = gifPath(eventId);
+    if (!path || !uses_.playback) return;
+    closeLoud();
+    loudId_ = eventId;
+    movies_->hide(eventId);  // the muted loop gives way
+    loud_ = uses_.playback->open(VideoSource::file(*path), true, false, false);
+    loudStates_ = loud_->changes().listen([this](const VideoState& state) {
+        // Never inside the player's report: the end is handled a turn later.
+        if (state.finished || state.failed) tasks_.spawn(silenceLater());
+        list_.viewport()->update();
+    });
+    loudFrames_ = loud_->frames().listen([this](const QImage&) {
+        loudCoverFresh_ = false;
+        list_.viewport()->update();
+    });
+    if (uses_.voiceSpeed) voiceSpeedChanged(uses_.voiceSpeed());
+    if (uses_.sound) uses_.sound->claim(eventId, false);
+    push();
+    refresh();
+}
+
+void ConversationMedia::voiceSpeedChanged(double speed) {
+    // Plain speed is left alone; others are told to the player to one decimal.
+    if (!loud_ || std::abs(speed - 1.0) <= 0.001) return;
+    loud_->setSpeed(std::round(speed * 10) / 10);
+}
+
+QCoro::Task<void> ConversationMedia::silenceLater() {
+    co_await nextTurn();
+    if (loud_ && (loud_->value().finished || loud_->value().failed)) backToSilence(loud_->value().finished);
+}
+
+void ConversationMedia::closeLoud() {
+    loudStates_.cancel();
+    loudFrames_.cancel();
+    loud_.reset();
+    loudCover_ = QImage();
+    loudCoverFresh_ = false;
+}
+
+void ConversationMedia::backToSilence(bool ended) {
+    if (loudId_.isEmpty()) return;
+    const QString id = std::exchange(loudId_, QString());
+    closeLoud();
+    if (!policy_.autoplayVideos) roundButton_.insert(id);
+    if (ended && uses_.playAfter) uses_.playAfter(id);
+    if (uses_.sound) uses_.sound->release(id);
+    push();
+    refresh();
+}
+
+void ConversationMedia::voicePlaybackChanged(const std::optional<VoicePlayback>& playback) {
+    const std::optional<VoicePlayback> last = std::exchange(lastVoice_, playback);
+    // A stop before the end hands over nothing; the last position report
+    // comes no more than a few tenths of a second before the end.
+    constexpr auto kEndSlack = std::chrono::milliseconds(500);
+    if (playback || !last || last->music || last->chatId != chatId_ || !last->playing || !last->duration ||
+        last->position + kEndSlack < *last->duration || !uses_.nextAfter)
+        return;
+    if (const ChatMessagePtr next = uses_.nextAfter(last->eventId); next && next->kind == MessageKind::roundVideo)
+        startFromPlaylist(next->id);
+}
+
+void ConversationMedia::startFromPlaylist(const QString& eventId) {
+    if (eventId == loudId_) return;
+    const bool onDevice = gifPaths_.count(eventId) > 0;
+    if (onDevice || roundButton_.count(eventId)) {
+        tapRound(eventId);
+        return;
+    }
+    // Its download runs: it ends with sound.
+    roundSoundPending_.insert(eventId);
+}
+
+void ConversationMedia::soundOwnerChanged(const std::optional<QString>& owner) {
+    // Another sound took over: the round video goes back to silence.
+    if (!loudId_.isEmpty() && owner != loudId_) backToSilence(false);
+}
+
+std::optional<QImage> ConversationMedia::loudFrame(QSize box) {
+    const QImage& frame = loud_ ? loud_->frame() : QImage();
+    if (frame.isNull() || !box.isValid() || box.isEmpty()) return std::nullopt;
+    if (!loudCoverFresh_ || loudCover_.size() != box) {
+        const QImage scaled = frame.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        loudCover_ = scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2,
+                                 box.width(), box.height());
+        loudCoverFresh_ = true;
+    }
+    return loudCover_;
 }
 
 // ---- stickers

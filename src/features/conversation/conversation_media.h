@@ -6,6 +6,12 @@
 // flight and of files being opened. Everything stops while the chat is not
 // on screen in the window the user works in, and follows the media policy
 // (power saving turns GIF autoplay and sticker motion off there).
+//
+// Videos and round videos in view find their files on this device or fetch
+// them by themselves under the auto-download rules, then play muted and
+// looping in place while autoplay is on; the video pill starts or cancels a
+// download, and a tap on a round video plays it once with sound (one sound
+// at a time), after which it goes back to its muted loop or play button.
 
 #include "base/feed.h"
 #include "base/task_scope.h"
@@ -13,6 +19,8 @@
 #include "data/models.h"
 #include "features/chat/message_row.h"
 #include "features/media/media_policy.h"
+#include "features/media/video_playback.h"
+#include "features/media/voice_playback.h"
 
 #include <QObject>
 #include <QString>
@@ -31,6 +39,7 @@ class ByteCache;
 class GifMovies;
 class LottieLibrary;
 class MediaOps;
+class SoundOwner;
 
 namespace bubble {
 class BubbleListView;
@@ -48,6 +57,15 @@ public:
         // The shown message of an event id, or none.
         std::function<ChatMessagePtr(const QString& eventId)> find;
         int maxGifs = 8;  // GIFs playing at once
+        // Where videos and clips play; none: they keep their stills.
+        std::shared_ptr<VideoPlayback> playback;
+        std::shared_ptr<SoundOwner> sound;  // one sound at a time; none: not claimed
+        // A round video that played with sound ended: what follows it plays.
+        std::function<void(const QString& eventId)> playAfter;
+        // The voice speed a round video with sound plays at.
+        std::function<double()> voiceSpeed;
+        // The voice note or round video that follows a message, or none.
+        std::function<ChatMessagePtr(const QString& eventId)> nextAfter;
     };
 
     ConversationMedia(bubble::BubbleListView& list, QString chatId, Uses uses, MediaPolicy policy,
@@ -79,6 +97,29 @@ public:
     std::optional<QByteArray> stickerAnimation(const QString& eventId);
     bool stickerFailed(const QString& eventId) const { return stickerFailed_.count(eventId) > 0; }
 
+    // A tap on a video bubble's part: true when the pill's button took it
+    // (a download starts or stops); otherwise the viewer opens.
+    bool tapVideo(const QString& eventId, const QString& part);
+    // A tap on a round video: plays it with sound, pauses or resumes it, or
+    // starts its download; false when it is no round video.
+    bool tapRound(const QString& eventId);
+    // The one that owns the sound now changed.
+    void soundOwnerChanged(const std::optional<QString>& owner);
+    // The voice speed changed: a round video with sound follows it.
+    void voiceSpeedChanged(double speed);
+    // A round video with sound goes back to silence (the app was locked).
+    void silence() { backToSilence(false); }
+    // The voice playback changed: a voice note of this chat that played to
+    // its end hands over to a round video that follows it.
+    void voicePlaybackChanged(const std::optional<VoicePlayback>& playback);
+    // A round video asked to play with sound after what came before it.
+    void startFromPlaylist(const QString& eventId);
+    // The round video playing with sound, if any.
+    const QString& loudRound() const { return loudId_; }
+    VideoController* loudController() const { return loud_.get(); }
+    // How a video or round video stands now, as its row draws it.
+    bubble::VideoRowState videoState(const QString& eventId) const;
+
     GifMovies& movies() { return *movies_; }
     // The states the rows are drawn with now.
     bubble::MediaStates states() const;
@@ -92,6 +133,17 @@ private:
     QCoro::Task<void> downloadGif(QString eventId, bool asked);
     QCoro::Task<void> findGif(QString eventId);
     bool stickerMoving(const QString& eventId);
+    std::optional<QString> videoFile(const QString& eventId, const ChatMessage& message);
+    std::optional<QString> roundFile(const QString& eventId, const ChatMessage& message);
+    bool videoPlaysInline(const QString& eventId, const ChatMessage& message) const;
+    void bringVideo(const QString& eventId, const ChatMessage& message);
+    QCoro::Task<void> findVideo(QString eventId, bool round);
+    QCoro::Task<void> loadVideo(QString eventId, bool asked, bool round);
+    void playLoud(const QString& eventId);
+    void closeLoud();
+    void backToSilence(bool ended);
+    QCoro::Task<void> silenceLater();
+    std::optional<QImage> loudFrame(QSize size);
     std::optional<QByteArray> stickerBytes(const QString& eventId);
     QCoro::Task<void> loadSticker(QString eventId);
 
@@ -108,6 +160,20 @@ private:
     std::set<QString> gifSettled_;  // its download failed: the still stays
     std::set<QString> gifShown_;    // counted as shown in the downloads registry
     std::map<QString, double> fileProgress_;
+    std::set<QString> videoMissing_;    // looked up: not on this device
+    std::set<QString> videoCancelled_;  // the user cancelled it from the pill
+    std::set<QString> videoAuto_;       // an automatic download was asked for
+    std::set<QString> roundBegun_;
+    std::set<QString> roundButton_;     // the play button shows
+    std::set<QString> roundLoading_;
+    std::set<QString> roundSoundPending_;  // plays with sound once its download ends
+    std::optional<VoicePlayback> lastVoice_;
+    QString loudId_;
+    std::unique_ptr<VideoController> loud_;
+    Subscription loudStates_;
+    Subscription loudFrames_;
+    QImage loudCover_;
+    bool loudCoverFresh_ = false;
     std::set<QString> stickerLoading_;
     std::set<QString> stickerFailed_;
     std::set<QString> stickerStill_;  // a picture or a video sticker: nothing to unpack

@@ -39,6 +39,10 @@
 #include "features/media/file_opening.h"
 #include "features/media/media_slots.h"
 #include "features/media/viewer_screen.h"
+#include "data/passcode/passcode_controller.h"
+#include "features/media/video_probe.h"
+#include "features/media/viewer_video.h"
+#include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
@@ -206,6 +210,7 @@ ConversationScreen::ConversationScreen(ProviderContainer& container, Conversatio
     sendByCtrlEnter_ = container.read(settingsProvider).sendByCtrlEnter;
     settingsSub_ = container.listen(settingsProvider, std::function<void(const AppSettings&)>([this](const AppSettings& s) {
         if (list_) list_->setLargeEmoji(s.largeEmoji);
+        if (media_) media_->voiceSpeedChanged(s.voiceSpeed);
         if (s.sendByCtrlEnter == sendByCtrlEnter_) return;
         sendByCtrlEnter_ = s.sendByCtrlEnter;
         showCompose();
@@ -267,6 +272,9 @@ ConversationScreen::~ConversationScreen() {
     list_->setFlight(nullptr, nullptr);
     // The rows' media go before the list they feed.
     policySub_ = {};
+    soundSub_ = {};
+    lockSub_ = {};
+    voiceSub_ = {};
     delete media_;
     media_ = nullptr;
     // The pictures go before the cache they read: the list lets go first.
@@ -409,8 +417,28 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     feedUses.library = lottie_;
     feedUses.budget = animations_;
     feedUses.find = [this](const QString& id) { return find(id); };
+    feedUses.playback = videoPlayback_;
+    feedUses.sound = container_.notifier(soundOwnerProvider);
+    feedUses.playAfter = [this](const QString& id) { container_.notifier(voicePlaybackProvider)->playAfter(chatId_, id); };
+    feedUses.voiceSpeed = [this] { return container_.read(settingsProvider).voiceSpeed; };
+    feedUses.nextAfter = [this](const QString& id) { return nextVoiceAfter(shownMessages(), id); };
     media_ = new ConversationMedia(*list_, chatId_, std::move(feedUses), container_.read(mediaPolicyProvider), this);
     media_->setWatching(isVisible() && isActiveWindow());
+    soundSub_ = container_.listen(soundOwnerProvider, std::function<void(const std::optional<QString>&)>(
+                                                          [this](const std::optional<QString>& owner) {
+                                                              if (media_) media_->soundOwnerChanged(owner);
+                                                          }));
+    // A voice note that ends hands over to a round video after it.
+    voiceSub_ = container_.listen(voicePlaybackProvider, std::function<void(const std::optional<VoicePlayback>&)>(
+                                                             [this](const std::optional<VoicePlayback>& v) {
+                                                                 if (media_) media_->voicePlaybackChanged(v);
+                                                             }));
+    // Locked, nothing plays on: the viewer's video pauses, a round video falls silent.
+    lockSub_ = container_.listen(passcodeProvider, std::function<void(const PasscodeState&)>([this](const PasscodeState& s) {
+        if (!s.locked) return;
+        if (viewer_ && viewer_->video() && viewer_->video()->controller()) viewer_->video()->controller()->pause();
+        if (media_) media_->silence();
+    }));
     policySub_ = container_.listen(mediaPolicyProvider, std::function<void(const MediaPolicy&)>([this](const MediaPolicy& p) {
         if (media_) media_->setPolicy(p);
     }));
@@ -867,7 +895,8 @@ bool ConversationScreen::event(QEvent* event) {
     case QEvent::WindowDeactivate:
         // Read only while the chat is on screen in the window the user works in.
         if (reading_) reading_->setWatching(isVisible() && isActiveWindow());
-        if (media_) media_->setWatching(isVisible() && isActiveWindow());
+        // Inline videos and GIFs hold while the viewer lies over the chat.
+        if (media_) media_->setWatching(isVisible() && isActiveWindow() && !viewer_);
         break;
     default:
         break;
@@ -1455,6 +1484,10 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
     if (voice_ && voice_->tap(target, m)) return;
     // A GIF waiting for its tap loads and plays.
     if (target.scope == bubble::RowScope::media && m && media_ && media_->askGif(m->id)) return;
+    // A round video plays in place; a video's pill starts or stops its download.
+    if (target.scope == bubble::RowScope::media && m && media_ &&
+        (media_->tapRound(m->id) || media_->tapVideo(m->id, target.part)))
+        return;
     switch (target.scope) {
     case bubble::RowScope::link:
         if (target.link.isValid()) openLink(target.link);
@@ -1489,7 +1522,18 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
             openFile(m);
         break;
     case bubble::RowScope::media:
-        if (m && m->kind == MessageKind::image && isDelivered(*m)) openViewer(m);
+        // A video on its way up: the tap on its upload ring withdraws the send.
+        if (m && m->kind == MessageKind::video && m->status == MessageStatus::sending && target.part == u"video-upload")
+            tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
+                try {
+                    co_await self->tasks_.run(self->service_->timeline().deleteMessage(self->chatId_, id));
+                } catch (const ChatException&) {
+                    // A send that cannot be withdrawn goes on; the row stays.
+                }
+            }(this, m->id));
+        else if (m && (m->kind == MessageKind::image || m->kind == MessageKind::video || m->kind == MessageKind::gif) &&
+                 isDelivered(*m))
+            openViewer(m);
         break;
     case bubble::RowScope::forward:
         if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
@@ -1524,10 +1568,14 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     uses.saver = mediaSaver_;
     uses.fileActions = fileActions_;
     uses.playback = videoPlayback_;
+    uses.opener = container_.read(fileOpenerProvider);
     ImageViewerOpen open;
     open.chatId = chatId_;
     open.eventId = message->id;
     open.opened = message;
+    // A video plays at once; a GIF plays alone, muted and looping.
+    open.play = message->kind == MessageKind::video || message->kind == MessageKind::gif;
+    open.alone = message->kind == MessageKind::gif;
     if (thumbnails_) open.preview = thumbnails_->get(message->id);
     open.onAction = [self = QPointer<ConversationScreen>(this)](ViewerAction action, QString eventId) {
         if (!self) return;
@@ -1555,7 +1603,9 @@ void ConversationScreen::openViewer(const ChatMessagePtr& message) {
     connect(viewer_, &ImageViewerScreen::closed, this, [this] {
         viewer_ = nullptr;
         list_->setFocus(Qt::OtherFocusReason);
+        if (media_) media_->setWatching(isVisible() && isActiveWindow());
     });
+    if (media_) media_->setWatching(false);
 }
 
 void ConversationScreen::openForwarded(const ForwardedFrom& origin) {
@@ -2073,7 +2123,10 @@ QCoro::Task<void> ConversationScreen::sendDesktopFiles(std::vector<DesktopFile> 
         out.caption = caption;
         out.album = i < marks.size() ? marks[i] : std::nullopt;
         out.asDocument = asDocument;
-        out = co_await tasks_.run(withVideoFactsOrSame(std::move(out)));
+        if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+            auto probing = tasks_.run(withVideoInfo(std::move(out), *probe));
+            out = co_await std::move(probing);
+        }
         auto op = !asDocument && image ? service_->media().sendImage(chatId_, out, reply)
                                        : service_->media().sendFile(chatId_, out, reply);
         co_await run(std::move(op));
@@ -2114,7 +2167,10 @@ QCoro::Task<void> ConversationScreen::sendRound(RoundRecording recording) {
     if (recording.duration.count() > 0)
         file.duration = std::chrono::duration_cast<std::chrono::milliseconds>(recording.duration);
     // An unreadable recording goes without its still and size.
-    file = co_await tasks_.run(withVideoFactsOrSame(std::move(file)));
+    if (const std::shared_ptr<MediaProbe> probe = container_.read(mediaProbeProvider)) {
+        auto probing = tasks_.run(withVideoInfo(std::move(file), *probe));
+        file = co_await std::move(probing);
+    }
     co_await run(service_->media().sendFile(chatId_, file, reply));
 }
 

@@ -418,6 +418,9 @@ private:
     // GIFs, animated stickers and progress rings of the rows.
     ConversationMedia* media_ = nullptr;
     Subscription policySub_;
+    Subscription soundSub_;  // a round video with sound falls silent when another sound starts
+    Subscription lockSub_;   // the passcode lock stops what plays
+    Subscription voiceSub_;  // a voice note that ends hands over to a round video
     Questions questions_;
 
     ChatHeader* header_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QThread>
 
@@ -88,8 +89,35 @@ struct GifMovies::Movie {
     QSize box = kDefaultBox;
     std::shared_ptr<FrameReader> reader;
     std::optional<QImage> current;
+    // A clip: its player and what it reports; frames scaled to cover the box.
+    std::unique_ptr<VideoController> clip;
+    Subscription clipFrames;
+    Subscription clipStates;
+    QImage clipFrame;
+    bool clipScaled = false;
     TaskScope tasks;  // its frames end with it
+    ~Movie() {
+        clipFrames.cancel();
+        clipStates.cancel();
+    }
 };
+
+namespace {
+
+// The picture scaled to cover box and cut to it, centred.
+QImage gifClipCover(const QImage& image, QSize box) {
+    if (image.isNull() || !box.isValid() || box.isEmpty() || image.size() == box) return image;
+    const QImage scaled = image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return scaled.copy((scaled.width() - box.width()) / 2, (scaled.height() - box.height()) / 2, box.width(),
+                       box.height());
+}
+
+bool gifIsWebAddress(const QString& where) {
+    return where.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+           where.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+}
+
+} // namespace
 
 GifMovies::GifMovies(int maxPlaying, QObject* parent) : QObject(parent), max_(maxPlaying) {}
 
@@ -107,7 +135,9 @@ bool GifMovies::show(const QString& eventId, const QString& path) {
     if (int(movies_.size()) >= max_)
         return false;
     // The header alone: nothing is decoded here.
-    const QSize source = gifSize(path);
+    const QSize source = gifIsWebAddress(path) ? QSize() : gifSize(path);
+    if (!source.isValid() && playback_ && (gifIsWebAddress(path) || QFileInfo(path).isFile()))
+        return showClip(eventId, path);
     if (!withinPixelCap(source))
         return false;
     if (playingPixels() + qint64(source.width()) * source.height() > kPlayingPixels)
@@ -151,6 +181,37 @@ QCoro::Task<void> GifMovies::play(QString eventId, Movie* movie) {
     }
 }
 
+bool GifMovies::showClip(const QString& eventId, const QString& where) {
+    auto movie = std::make_unique<Movie>();
+    Movie* m = movie.get();
+    movies_.emplace(eventId, std::move(movie));
+    const VideoSource source = gifIsWebAddress(where) ? VideoSource::network(QUrl(where)) : VideoSource::file(where);
+    m->clip = playback_->open(source, true, true, true);
+    // Listeners only note and repaint: the list may drop the movie later,
+    // never while its player reports.
+    m->clipFrames = m->clip->frames().listen([this, m, eventId](const QImage& image) {
+        m->clipFrame = image;
+        m->clipScaled = false;
+        if (m->source != image.size()) m->source = image.size();
+        Q_EMIT frameChanged(eventId);
+    });
+    m->clipStates = m->clip->changes().listen([this, m, eventId](const VideoState& state) {
+        if (state.failed) {
+            // A clip that cannot play shows its still again.
+            m->clipFrame = QImage();
+            m->current.reset();
+        }
+        Q_EMIT frameChanged(eventId);
+    });
+    return true;
+}
+
+std::optional<VideoState> GifMovies::videoState(const QString& eventId) const {
+    const auto it = movies_.find(eventId);
+    if (it == movies_.end() || !it->second->clip) return std::nullopt;
+    return it->second->clip->value();
+}
+
 void GifMovies::hide(const QString& eventId) {
     movies_.erase(eventId);
 }
@@ -163,9 +224,20 @@ std::optional<QImage> GifMovies::frame(const QString& eventId, QSize box) {
     const auto it = movies_.find(eventId);
     if (it == movies_.end())
         return std::nullopt;
-    if (box.isValid() && !box.isEmpty())
-        it->second->box = box;
-    const auto& current = it->second->current;
+    Movie& movie = *it->second;
+    if (box.isValid() && !box.isEmpty() && box != movie.box) {
+        movie.box = box;
+        movie.clipScaled = false;
+    }
+    if (movie.clip) {
+        if (movie.clipFrame.isNull() || movie.clip->value().failed) return std::nullopt;
+        // Scaled once per new picture, at the size the row draws it.
+        if (!movie.clipScaled) {
+            movie.current = gifClipCover(movie.clipFrame, movie.box);
+            movie.clipScaled = true;
+        }
+    }
+    const auto& current = movie.current;
     if (!current || current->isNull())
         return std::nullopt;
     return current;

@@ -8,9 +8,14 @@
 // draws small finished frames. A GIF whose frames have more pixels than a
 // picture may have does not play (its row keeps the still), nor one that
 // would take the movies playing at once over that many source pixels.
+//
+// A file that is no GIF (a clip sent as a GIF or a video, an address of the
+// outside GIF service) plays muted and looping through the video playback,
+// when one is given; its muted players are rationed there.
 
 #include "base/task_scope.h"
 #include "base/worker.h"
+#include "features/media/video_playback.h"
 #include "platform/picture_limits.h"
 
 #include <QImage>
@@ -35,9 +40,15 @@ public:
     explicit GifMovies(int maxPlaying = 8, QObject* parent = nullptr);
     ~GifMovies() override;
 
+    // Where clips that are no GIF play; none: they keep their still.
+    void setVideoPlayback(std::shared_ptr<VideoPlayback> playback) { playback_ = std::move(playback); }
+    // The player's state of a clip that plays through the video playback.
+    std::optional<VideoState> videoState(const QString& eventId) const;
+
     // Plays the GIF file of a message, looping; false when the file is no
-    // GIF, its frames are over the pixel cap or too many play already. A file
-    // found to hold a single frame, or none, stops by itself.
+    // GIF (and no video playback takes it), its frames are over the pixel cap
+    // or too many play already. A file found to hold a single frame, or
+    // none, stops by itself. An http or https address plays as a clip.
     bool show(const QString& eventId, const QString& path);
     void hide(const QString& eventId);
     void hideAll();
@@ -59,11 +70,13 @@ Q_SIGNALS:
 private:
     struct Movie;
     QCoro::Task<void> play(QString eventId, Movie* movie);
+    bool showClip(const QString& eventId, const QString& where);
     qint64 playingPixels() const;
 
     int max_;
     int framesDecoded_ = 0;
     int framesOnUi_ = 0;
+    std::shared_ptr<VideoPlayback> playback_;
     std::unique_ptr<Worker> decoder_;  // made at the first show; jobs hold what they read
     std::map<QString, std::unique_ptr<Movie>> movies_;
     TaskScope tasks_;  // last: cancelled first

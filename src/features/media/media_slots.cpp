@@ -17,6 +17,8 @@ QCoro::Task<bool> DesktopFileOpener::open(QString path, std::optional<QString>) 
 QCoro::Task<bool> DesktopFileOpener::openWith(QString path) { return showInFileManager(std::move(path)); }
 QCoro::Task<bool> DesktopFileOpener::showInFolder(QString path) { return showInFileManager(std::move(path)); }
 
+QCoro::Task<std::optional<VideoInfo>> MediaProbe::video(QString) { co_return std::nullopt; }
+
 QCoro::Task<bool> ChannelMediaSaver::save(QString, std::optional<QString>, QString) { co_return false; }
 QCoro::Task<bool> ChannelMediaSaver::share(QString, std::optional<QString>) { co_return false; }
 

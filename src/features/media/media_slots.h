@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,11 +22,26 @@ namespace tolm {
 // under "platforms". No playback engine is built in yet, so it does nothing.
 void registerVideoBackend(const QVariantMap& options);
 
+// What a probe reads of a local video.
+struct VideoInfo {
+    int width = 0;  // as shown, in pixels (both above 0)
+    int height = 0;
+    std::chrono::milliseconds duration{0};  // 0: not reported
+    std::optional<QByteArray> still;        // an encoded still picture
+    std::optional<int> stillWidth;
+    std::optional<int> stillHeight;
+
+    bool operator==(const VideoInfo&) const = default;
+};
+
 // Size and duration of a local video.
 class MediaProbe {
 public:
     virtual ~MediaProbe() = default;
+    // Nothing when the file is no video that can be read; never throws.
+    virtual QCoro::Task<std::optional<VideoInfo>> video(QString path);
 };
+// The phone's: no native side answers here, so it reads nothing.
 class ChannelMediaProbe final : public MediaProbe {};
 
 // Opens local files with other applications.

@@ -49,7 +49,13 @@ struct QtVideoCore : QObject {
             report.buffering = true;
             break;
         case QMediaPlayer::EndOfMedia:
-            report.completed = !report.looping;
+            if (report.looping) {
+                // Not every back end loops by itself: start again from the top.
+                player->setPosition(0);
+                player->play();
+                return;
+            }
+            report.completed = true;
             report.playing = false;
             report.buffering = false;
             if (report.duration.count() > 0) report.position = report.duration;

@@ -11,6 +11,7 @@
 #include "widgets/animation_ticker.h"
 #include "widgets/boxed_image.h"
 #include "widgets/glyphs.h"
+#include "widgets/dialogs.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/time_format.h"
 #include "widgets/theme/theme.h"
@@ -138,13 +139,19 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     if (uses_.playback) {
         video_ = new ViewerVideo(uses_.playback, this, [this] { update(); });
         video_->onStartAsked([this] { tasks_.spawn(startVideo(current_)); });
+        video_->setClock(uses_.clock);
+        video_->onFailed([this](const QString& path) { tasks_.spawn(offerElsewhere(path)); });
+        video_->onControls([this](bool shown) {
+            barsShown_ = shown;
+            placeBars();
+        });
     }
     if (window) {
         window->installEventFilter(this);
         setGeometry(window->rect());
     }
     pager_->setSize(size());
-    if (uses_.service) {
+    if (uses_.service && !open_.alone) {
         feed_ = uses_.service->timeline().watchMessages(open_.chatId);
         feedSub_ = feed_->listen([this](const MessageList& messages) { takeMessages(messages); });
     }
@@ -152,6 +159,7 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    if (open_.play && currentIsVideo()) tasks_.spawn(startVideo(current_));
 }
 
 ImageViewerScreen::~ImageViewerScreen() = default;
@@ -177,7 +185,8 @@ void ImageViewerScreen::rebuild() {
     std::vector<bool> zoomable;
     std::vector<std::optional<QSizeF>> sizes;
     for (const auto& item : items) {
-        zoomable.push_back(!(item.message && item.message->kind == MessageKind::video));
+        zoomable.push_back(!(item.message && (item.message->kind == MessageKind::video ||
+                                              item.message->kind == MessageKind::gif)));
         const auto it = sizes_.find(item.id);
         sizes.push_back(it == sizes_.end() ? std::nullopt : std::optional<QSizeF>(it->second));
     }
@@ -237,7 +246,9 @@ void ImageViewerScreen::placeBars() {
                                      : viewerElidedLines(full, caption_->font(), captionWidth, kViewerCaptionLines));
     const int captionHeight = caption_->heightForWidth(captionWidth);
     caption_->setGeometry(16, height() - 16 - captionHeight, captionWidth, captionHeight);
-    if (video_) video_->place(rect(), shown, currentIsVideo());
+    // The video's bar stands above the caption.
+    if (video_) video_->place(rect().adjusted(0, 0, 0, caption_->text().isEmpty() ? 0 : -(captionHeight + 16)), shown,
+                              currentIsVideo());
     const int arrowTop = (height() - kViewerArrowBox) / 2;
     prev_->setGeometry(kViewerArrowInset, arrowTop, kViewerArrowBox, kViewerArrowBox);
     next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);
@@ -279,7 +290,7 @@ void ImageViewerScreen::ensurePage(int j) {
     }
     page.started = true;
     page.generation = ++nextGeneration_;
-    const bool video = item.message && item.message->kind == MessageKind::video;
+    const bool video = item.message && (item.message->kind == MessageKind::video || item.message->kind == MessageKind::gif);
     if (video) {
         if (item.message->attachment && item.message->attachment->hasThumbnail)
             tasks_.spawn(loadPicture(item.id, true, true));
@@ -516,23 +527,55 @@ void ImageViewerScreen::toChat(ViewerAction action) {
 
 bool ImageViewerScreen::currentIsVideo() const {
     const ChatMessagePtr m = messageOf(current_);
-    return m && m->kind == MessageKind::video;
+    return m && (m->kind == MessageKind::video || (open_.alone && m->kind == MessageKind::gif));
 }
 
 // The file comes through the attachment download first: the player itself
 // never asks the server for anything.
 QCoro::Task<void> ImageViewerScreen::startVideo(QString id) {
-    if (!video_ || !uses_.service) co_return;
+    if (!video_ || !uses_.service || video_->loading()) co_return;
+    const ChatMessagePtr m = messageOf(id);
+    const auto duration = m && m->attachment ? m->attachment->duration : std::nullopt;
+    const bool gif = m && m->kind == MessageKind::gif;
+    if (gif && m->gif && !m->gif->mp4.url.isEmpty()) {
+        // A GIF of the outside service plays from its address, muted.
+        video_->open(id, m->gif->mp4.url, duration, true);
+        co_return;
+    }
+    // The ring shows the download's fraction while the page is on screen.
+    video_->setLoading(std::nullopt, true);
+    // A report after the viewer closed finds nothing.
+    auto onProgress = [self = QPointer<ImageViewerScreen>(this), id](double fraction) {
+        if (self && self->video_ && self->current_ == id && self->video_->loading()) self->video_->setLoading(fraction, true);
+    };
     try {
-        auto fetching = fileOf(id);
-        const auto file = co_await std::move(fetching);
-        if (!file || !video_ || current_ != id) co_return;
-        video_->open(id, file->path);
+        auto downloading = tasks_.run(uses_.service->media().downloadAttachment(open_.chatId, id, onProgress));
+        const QString path = co_await std::move(downloading);
+        video_->setLoading(std::nullopt, false);
+        if (path.isEmpty() || current_ != id) co_return;
+        video_->open(id, path, duration, gif);
     } catch (const TaskCancelled&) {
         throw;
     } catch (const ChatException& error) {
+        // The page keeps its still, and its button tries again.
+        if (video_) video_->setLoading(std::nullopt, false);
         showChatError(this, error);
     }
+}
+
+QCoro::Task<void> ImageViewerScreen::offerElsewhere(QString path) {
+    if (!uses_.opener) co_return;
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    ConfirmOptions options;
+    options.confirmKey = QStringLiteral("video-open-elsewhere");
+    options.detail = l10n.text("videoOpenElsewhere");
+    auto asking = tasks_.run(confirm(this, l10n.text("videoOpenElsewhereAction"), l10n.text("videoOpenElsewhereTitle"), options));
+    if (!co_await std::move(asking)) co_return;
+    auto opening = tasks_.run(uses_.opener->open(path, mimeOfName(path)));
+    if (co_await std::move(opening))
+        close();
+    else
+        showSnack(this, l10n.text("fileNoAppToOpen"));
 }
 
 QCoro::Task<std::optional<ImageViewerScreen::SavedFile>> ImageViewerScreen::fileOf(QString id) {
@@ -619,7 +662,7 @@ void ImageViewerScreen::close() {
 ImageViewerScreen::PageLook ImageViewerScreen::lookOf(const QString& eventId) const {
     const ChatMessagePtr m = messageOf(eventId);
     const auto it = pages_.find(eventId);
-    if (m && m->kind == MessageKind::video) return PageLook::video;
+    if (m && (m->kind == MessageKind::video || m->kind == MessageKind::gif)) return PageLook::video;
     if (it == pages_.end()) return PageLook::spinner;
     if (!it->second.image.isNull()) return PageLook::picture;
     if (it->second.broken) return PageLook::broken;
@@ -766,6 +809,7 @@ void ImageViewerScreen::mouseReleaseEvent(QMouseEvent* event) {
         tapTimer_.reset();
         barsShown_ = !barsShown_;
         placeBars();
+        if (video_) video_->scheduleHide();
     });
 }
 

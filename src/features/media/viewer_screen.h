@@ -42,6 +42,7 @@ class AnimationTicker;
 class ChatService;
 class Clock;
 class DesktopFileActions;
+class FileOpener;
 class GlyphButton;
 class MediaSaver;
 class TimerHandle;
@@ -56,6 +57,7 @@ struct ImageViewerUses {
     std::shared_ptr<MediaSaver> saver;             // none: no save entry
     std::shared_ptr<DesktopFileActions> fileActions;  // none: no save-as and copy entries
     std::shared_ptr<VideoPlayback> playback;  // none: video pages show their still only
+    std::shared_ptr<FileOpener> opener;       // none: a video that cannot play is not offered elsewhere
 };
 
 struct ImageViewerOpen {
@@ -65,6 +67,8 @@ struct ImageViewerOpen {
     std::optional<QByteArray> preview;  // the bytes the opener shows
     // The opener's answer to the chat's actions; none: they are not offered.
     std::function<void(ViewerAction, QString eventId)> onAction;
+    bool play = false;  // a video opened at plays at once
+    bool alone = false;  // the opened message only (a GIF): no paging, no history
 };
 
 class ImageViewerScreen : public QWidget {
@@ -137,6 +141,7 @@ private:
     QCoro::Task<void> decodeTask(QString id, quint64 generation, QByteArray bytes, QSize box);
     QCoro::Task<void> readOn();
     QCoro::Task<void> startVideo(QString id);
+    QCoro::Task<void> offerElsewhere(QString path);
     bool currentIsVideo() const;
     QCoro::Task<void> save(QString id);
     QCoro::Task<void> saveAs(QString id);

@@ -1,8 +1,12 @@
 #pragma once
 // The video page's playback in the viewer: one controller for the page on
-// screen, its centre play/pause button, seek bar and time text.
-// Element keys: "video-toggle", "video-seek", "video-time".
+// screen, its centre play/pause button, seek bar and time text, the ring of
+// the file's download and the buffering disc. Videos of 30 s or shorter
+// loop; a file that cannot be played is offered to an outside player once.
+// Element keys: "video-toggle", "video-seek", "video-time",
+// "viewer-progress", "viewer-buffering".
 
+#include "base/clock.h"
 #include "base/feed.h"
 #include "features/media/video_playback.h"
 
@@ -15,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QSlider;
@@ -32,8 +37,28 @@ public:
     ViewerVideo(std::shared_ptr<VideoPlayback> playback, QWidget* viewer, std::function<void()> changed);
     ~ViewerVideo() override;
 
-    // Plays the local file of the message with sound, from its start.
-    void open(const QString& eventId, const QString& path);
+    // The buffering delay runs on it (the system clock until set).
+    void setClock(std::shared_ptr<Clock> clock) { clock_ = std::move(clock); }
+    // Plays the local file of the message with sound, from its start; a
+    // length of 30 s or less (the attachment's, else the player's) loops.
+    // A GIF plays muted and looping, without controls; an http or https
+    // address plays as a stream of no headers.
+    void open(const QString& eventId, const QString& path,
+              std::optional<std::chrono::milliseconds> duration = std::nullopt, bool gif = false);
+    // The file is on its way: the ring shows the fraction (turning at its
+    // start without one); none hides it.
+    void setLoading(std::optional<double> fraction, bool loading);
+    bool loading() const { return loading_; }
+    // The player failed on a local file: told once per opened page.
+    void onFailed(std::function<void(QString path)> failed) { failed_ = std::move(failed); }
+    // Shows or hides the viewer's controls: hidden 3 s after the last
+    // touch while playing, shown again at the end.
+    void onControls(std::function<void(bool shown)> set) { controls_ = std::move(set); }
+    // A touch of the controls (a tap, play, a seek): the hide waits again.
+    void scheduleHide();
+    static constexpr std::chrono::milliseconds kHideAfter{3000};
+    static constexpr std::chrono::milliseconds kLoopUpTo{30000};
+    static constexpr std::chrono::milliseconds kBufferingDelay{500};
     // Drops the controller (the page left the screen).
     void close();
     const QString& eventId() const { return eventId_; }
@@ -48,6 +73,7 @@ public:
 
 private:
     void refresh();
+    void onState(const VideoState& state);
 
     std::shared_ptr<VideoPlayback> playback_;
     QPointer<QWidget> viewer_;
@@ -60,6 +86,20 @@ private:
     QSlider* seek_ = nullptr;
     QLabel* time_ = nullptr;
     std::function<void()> startAsked_;
+    std::function<void(QString)> failed_;
+    std::shared_ptr<Clock> clock_ = SystemClock::shared();
+    QWidget* ring_ = nullptr;       // the download's ring
+    QWidget* buffering_ = nullptr;  // the buffering disc
+    std::unique_ptr<TimerHandle> bufferingTimer_;
+    std::unique_ptr<TimerHandle> hideTimer_;
+    std::function<void(bool)> controls_;
+    bool bufferingShown_ = false;
+    bool loading_ = false;
+    std::optional<double> fraction_;
+    QString path_;
+    bool loopDecided_ = false;
+    bool gif_ = false;
+    bool offered_ = false;
     bool shown_ = true;
     bool videoPage_ = false;
     bool seeking_ = false;

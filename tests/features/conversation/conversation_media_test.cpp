@@ -8,10 +8,12 @@
 #include "features/media/gif_movies.h"
 #include "features/media/lottie_library.h"
 #include "features/media/lottie_view.h"
+#include "features/media/voice_playback.h"
 #include "widgets/theme/theme.h"
 
 #include "fixtures/picture_samples.h"
 #include "support/fake_clock.h"
+#include "support/fake_video_engine.h"
 #include "support/gif_sample.h"
 #include "support/lottie_sample.h"
 #include "support/not_built.h"
@@ -133,6 +135,14 @@ struct Chat {
             const auto it = messages.find(id);
             return it == messages.end() ? nullptr : it->second;
         };
+        u.playback = playback;
+        u.sound = sound;
+        u.playAfter = [this](const QString& id) { playedAfter.push_back(id); };
+        u.voiceSpeed = [this] { return voiceSpeed; };
+        u.nextAfter = [this](const QString& id) -> ChatMessagePtr {
+            const auto it = nextOf.find(id);
+            return it == nextOf.end() ? nullptr : messages[it->second];
+        };
         return u;
     }
     // The chat screen's feed starts over what the device and server hold now.
@@ -154,6 +164,25 @@ struct Chat {
     std::shared_ptr<LottieLibrary> library = std::make_shared<LottieLibrary>();
     std::shared_ptr<AnimationBudget> budget = std::make_shared<AnimationBudget>();
     std::map<QString, ChatMessagePtr> messages;
+    // Videos play here when a test gives them an engine.
+    std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
+    std::shared_ptr<PlayerSlots> slots = std::make_shared<PlayerSlots>(6);
+    std::shared_ptr<VideoPlayback> playback;
+    std::shared_ptr<SoundOwner> sound = std::make_shared<SoundOwner>();
+    std::vector<QString> playedAfter;
+    double voiceSpeed = 1.0;
+    std::map<QString, QString> nextOf;  // the voice or round message after one
+    void withVideos() {
+        playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, slots, engine);
+    }
+    // A file of this device that the fake engine "plays".
+    QString clipFile(const QString& name) {
+        const QString path = clips.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write("clip");
+        return path;
+    }
+    QTemporaryDir clips;
     ThemeScope scope;
     bubble::BubbleListView* list = nullptr;
     std::unique_ptr<ConversationMedia> feed;
@@ -471,6 +500,339 @@ TEST(ConversationMedia, AFileInItsSendCountsTheUploadedBytes) {
     m.attachment->size.reset();
     m.progress.reset();
     EXPECT_EQ(bubble::fileSizeLine(m, false), QString());
+}
+
+// ---- videos and round videos
+
+ChatMessage videoMessage(int i, MessageKind kind = MessageKind::video) {
+    ChatMessage m = gifMessage(i);
+    m.id = QStringLiteral("$video%1").arg(i);
+    m.kind = kind;
+    m.attachment->name = QStringLiteral("clip.mp4");
+    m.attachment->mimeType = QStringLiteral("video/mp4");
+    m.attachment->size = 2 * 1024 * 1024;
+    m.attachment->duration = std::chrono::milliseconds(65900);
+    return m;
+}
+
+MediaPolicy videoPolicy(bool autoplay, bool download) {
+    MediaPolicy p;
+    p.autoplayVideos = autoplay;
+    p.downloadVideos = download;
+    return p;
+}
+
+test::FakeVideoPlayer* playerFor(test::FakeVideoEngine& engine, const QString& path) {
+    for (test::FakeVideoPlayer* p : engine.players)
+        if (p->request.address == QUrl::fromLocalFile(path)) return p;
+    return nullptr;
+}
+
+TEST(ConversationMedia, AVideoOnTheDevicePlaysMutedInPlaceWhileAutoplayAllowsIt) {
+    Chat chat({videoMessage(0)});
+    chat.withVideos();
+    const QString id = QStringLiteral("$video0");
+    chat.media.onDevice[id] = chat.clipFile(QStringLiteral("clip0.mp4"));
+    chat.start(videoPolicy(true, false));
+    chat.settle();
+    test::FakeVideoPlayer* player = playerFor(*chat.engine, chat.clipFile(QStringLiteral("clip0.mp4")));
+    ASSERT_TRUE(player) << "it plays inline, from the file on this device";
+    EXPECT_EQ(player->request.headers.count(QString::fromLatin1(kVideoSilentHeader)), 1u);
+    player->initialise(std::chrono::milliseconds(65900), QSizeF(320, 240));
+    EXPECT_EQ(player->volume, 0.0);
+    EXPECT_EQ(player->track, false);
+    EXPECT_TRUE(player->report.looping);
+    bubble::VideoRowState state = chat.feed->videoState(id);
+    EXPECT_TRUE(state.onDevice);
+    ASSERT_TRUE(state.player);
+    EXPECT_TRUE(state.player->ready);
+    EXPECT_FALSE(state.player->loud);
+    // The pill counts down in whole seconds and shows the muted sign.
+    player->seek(std::chrono::milliseconds(5200));
+    const bubble::VideoPill pill = bubble::videoPillOf(*chat.messages[id], chat.feed->videoState(id), std::nullopt,
+                                                        QRectF(0, 0, 300, 200), Theme::light(true).text.mediaTime, false);
+    EXPECT_EQ(pill.time, QStringLiteral("1:00"));
+    EXPECT_TRUE(pill.muted);
+    EXPECT_FALSE(pill.button);
+    EXPECT_FALSE(pill.size);
+
+    // Autoplay off (the setting or power saving): the player goes at once.
+    chat.feed->setPolicy(videoPolicy(false, false));
+    chat.settle();
+    EXPECT_TRUE(chat.engine->players.empty());
+    EXPECT_EQ(chat.slots->count(), 0);
+    state = chat.feed->videoState(id);
+    EXPECT_FALSE(state.player);
+    EXPECT_TRUE(state.onDevice);
+    chat.feed->setPolicy(videoPolicy(true, false));
+    chat.settle();
+    EXPECT_EQ(chat.engine->players.size(), 1u);
+    // Away from the window nothing plays.
+    chat.feed->setWatching(false);
+    EXPECT_TRUE(chat.engine->players.empty());
+}
+
+TEST(ConversationMedia, AVideoDownloadsByItselfWithinTheLimitAndThePillStartsOrCancelsIt) {
+    const struct {
+        const char* name;
+        std::int64_t size;
+        bool byItself;
+    } cases[] = {
+        {"at the limit", 10 * 1024 * 1024, true},
+        {"one byte over", 10 * 1024 * 1024 + 1, false},
+    };
+    for (const auto& c : cases) {
+        ChatMessage m = videoMessage(0);
+        m.attachment->size = c.size;
+        Chat chat({m});
+        chat.withVideos();
+        MediaPolicy policy = videoPolicy(true, true);
+        policy.videoLimit = 10 * 1024 * 1024;
+        chat.start(policy);
+        chat.settle();
+        chat.settle();
+        const QString id = m.id;
+        EXPECT_EQ(chat.media.pending.count(id) > 0, c.byItself) << c.name;
+        if (c.byItself) {
+            EXPECT_FALSE(chat.downloads->entry(id)->asked) << c.name;
+        }
+    }
+
+    ChatMessage big = videoMessage(1);
+    big.attachment->size = 50 * 1024 * 1024;
+    Chat chat({big});
+    chat.withVideos();
+    chat.start(videoPolicy(true, true));
+    chat.settle();
+    const QString id = big.id;
+    EXPECT_TRUE(chat.media.pending.empty());
+    bubble::VideoPill pill = bubble::videoPillOf(*chat.messages[id], chat.feed->videoState(id), std::nullopt,
+                                                  QRectF(0, 0, 300, 200), Theme::light(true).text.mediaTime, false);
+    EXPECT_TRUE(pill.button) << "the download button";
+    EXPECT_EQ(pill.size, QStringLiteral("50.0 MB"));
+    EXPECT_EQ(pill.time, QStringLiteral("1:05"));
+    // Elsewhere on the picture the tap is the viewer's.
+    EXPECT_FALSE(chat.feed->tapVideo(id, QStringLiteral("media")));
+    ASSERT_TRUE(chat.feed->tapVideo(id, QStringLiteral("video-pill")));
+    chat.settle();
+    ASSERT_TRUE(chat.media.pending.count(id));
+    EXPECT_TRUE(chat.downloads->entry(id)->asked);
+    chat.media.pending[id]->progress(0.27);
+    pill = bubble::videoPillOf(*chat.messages[id], chat.feed->videoState(id), chat.feed->progress(id), QRectF(0, 0, 100, 80),
+                               Theme::light(true).text.mediaTime, false);
+    EXPECT_EQ(pill.size, QStringLiteral("27%")) << "too wide a loading text for a small bubble";
+    EXPECT_EQ(pill.load, 0.27);
+    // A second tap cancels; a new policy does not start it again.
+    ASSERT_TRUE(chat.feed->tapVideo(id, QStringLiteral("video-pill")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.downloads->entry(id); }, 5000));
+    chat.media.pending.clear();
+    MediaPolicy wider = videoPolicy(true, true);
+    wider.videoLimit = 100 * 1024 * 1024;
+    chat.feed->setPolicy(wider);
+    chat.feed->refresh();
+    chat.settle();
+    EXPECT_TRUE(chat.media.pending.empty()) << "cancelled by the user";
+    // The arrow again: it downloads and then plays in place.
+    ASSERT_TRUE(chat.feed->tapVideo(id, QStringLiteral("video-pill")));
+    chat.settle();
+    ASSERT_TRUE(chat.media.pending.count(id));
+    chat.media.pending[id]->done.complete(chat.clipFile(QStringLiteral("big.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playerFor(*chat.engine, chat.clipFile(QStringLiteral("big.mp4"))) != nullptr; }, 5000));
+    EXPECT_TRUE(chat.feed->videoState(id).onDevice);
+    EXPECT_FALSE(chat.feed->tapVideo(id, QStringLiteral("video-pill"))) << "no button once the file is here";
+}
+
+TEST(ConversationMedia, AVideoThatArrivedWhileTheChatWasAwayIsFoundWhenItComesBack) {
+    ChatMessage big = videoMessage(2);
+    big.attachment->size = 50 * 1024 * 1024;  // no download by itself
+    Chat chat({big});
+    chat.withVideos();
+    chat.start(videoPolicy(true, true));
+    chat.settle();
+    EXPECT_FALSE(chat.feed->videoState(big.id).onDevice);
+    // The viewer over the chat downloaded it.
+    chat.feed->setWatching(false);
+    chat.media.onDevice[big.id] = chat.clipFile(QStringLiteral("viewed.mp4"));
+    chat.feed->setWatching(true);
+    chat.settle();
+    EXPECT_TRUE(chat.feed->videoState(big.id).onDevice);
+    EXPECT_TRUE(playerFor(*chat.engine, chat.media.onDevice[big.id])) << "it plays in place now";
+}
+
+TEST(ConversationMedia, AVideoInItsSendOrInAnAlbumNeverPlaysInPlace) {
+    ChatMessage sending = videoMessage(0);
+    sending.status = MessageStatus::sending;
+    sending.progress = UploadProgress{0.5, 4 * 1024 * 1024};
+    ChatMessage tile = videoMessage(1);
+    tile.album = AlbumMark{QStringLiteral("a"), 0, 2};
+    Chat chat({sending, tile});
+    chat.withVideos();
+    chat.media.onDevice[tile.id] = chat.clipFile(QStringLiteral("tile.mp4"));
+    chat.start(videoPolicy(true, true));
+    chat.settle();
+    EXPECT_TRUE(chat.media.pending.empty());
+    const bubble::VideoPill pill = bubble::videoPillOf(*chat.messages[sending.id], chat.feed->videoState(sending.id), std::nullopt,
+                                                        QRectF(0, 0, 400, 300), Theme::light(true).text.mediaTime, false);
+    EXPECT_EQ(pill.size, QStringLiteral("2.0 MB / 4.0 MB"));
+    EXPECT_FALSE(pill.button);
+    EXPECT_FALSE(pill.time);
+
+    chat.settle();
+    EXPECT_TRUE(chat.feed->videoState(tile.id).onDevice);
+    EXPECT_TRUE(chat.feed->gifAsking(tile.id)) << "an album tile keeps its still";
+    EXPECT_TRUE(chat.engine->players.empty());
+}
+
+TEST(ConversationMedia, ARoundVideoLoopsMutedAndATapPlaysItOnceWithSound) {
+    Chat chat({videoMessage(0, MessageKind::roundVideo)});
+    chat.withVideos();
+    const QString id = QStringLiteral("$video0");
+    chat.start(videoPolicy(true, true));
+    chat.settle();
+    // Autoplay and auto-download: the loading ring, then the muted loop.
+    ASSERT_TRUE(chat.media.pending.count(id));
+    EXPECT_TRUE(chat.feed->videoState(id).loading);
+    EXPECT_FALSE(chat.feed->tapRound(id) && chat.engine->players.size()) << "a tap during the download does nothing";
+    chat.media.pending[id]->done.complete(chat.clipFile(QStringLiteral("round.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.engine->players.empty(); }, 5000));
+    test::FakeVideoPlayer* muted = chat.engine->players[0];
+    EXPECT_EQ(muted->request.headers.count(QString::fromLatin1(kVideoSilentHeader)), 1u);
+    EXPECT_FALSE(chat.feed->videoState(id).loading);
+
+    ASSERT_TRUE(chat.feed->tapRound(id));
+    chat.settle();
+    ASSERT_EQ(chat.engine->players.size(), 1u) << "the muted loop gives way";
+    test::FakeVideoPlayer* loud = chat.engine->players[0];
+    EXPECT_TRUE(loud->request.headers.empty()) << "with sound";
+    EXPECT_EQ(chat.sound->state(), id);
+    loud->initialise(std::chrono::milliseconds(4000), QSizeF(240, 240));
+    EXPECT_EQ(loud->volume, 1.0);
+    EXPECT_FALSE(loud->report.looping);
+    EXPECT_EQ(loud->speed, 1.0) << "plain speed is left alone";
+    // It follows the voice speed, to one decimal.
+    chat.feed->voiceSpeedChanged(1.54);
+    EXPECT_DOUBLE_EQ(loud->speed, 1.5);
+    EXPECT_TRUE(chat.feed->videoState(id).player->loud);
+    // A tap pauses and resumes it.
+    chat.feed->tapRound(id);
+    EXPECT_FALSE(loud->report.playing);
+    chat.feed->tapRound(id);
+    EXPECT_TRUE(loud->report.playing);
+
+    // Its end hands over to what follows, and the muted loop comes back.
+    loud->end();
+    chat.settle();
+    EXPECT_EQ(chat.playedAfter, std::vector<QString>{id});
+    EXPECT_EQ(chat.sound->state(), std::nullopt);
+    ASSERT_EQ(chat.engine->players.size(), 1u);
+    EXPECT_EQ(chat.engine->players[0]->request.headers.count(QString::fromLatin1(kVideoSilentHeader)), 1u);
+
+    // Another sound starting sends a loud run back to silence, without a hand-over.
+    chat.feed->tapRound(id);
+    chat.settle();
+    ASSERT_TRUE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud);
+    chat.sound->claim(QStringLiteral("$voice"));
+    chat.feed->soundOwnerChanged(chat.sound->state());
+    chat.settle();
+    EXPECT_EQ(chat.playedAfter.size(), 1u);
+    EXPECT_FALSE(chat.feed->videoState(id).player && chat.feed->videoState(id).player->loud);
+}
+
+TEST(ConversationMedia, AVoiceNoteThatPlaysToItsEndHandsOverToTheRoundVideoAfterIt) {
+    Chat chat({videoMessage(0, MessageKind::roundVideo)});
+    chat.withVideos();
+    const QString round = QStringLiteral("$video0");
+    chat.nextOf[QStringLiteral("$voice")] = round;
+    chat.media.onDevice[round] = chat.clipFile(QStringLiteral("round.mp4"));
+    chat.start(videoPolicy(true, false));
+    chat.settle();
+    ASSERT_EQ(chat.engine->players.size(), 1u) << "its muted loop";
+    VoicePlayback voice;
+    voice.eventId = QStringLiteral("$voice");
+    voice.chatId = QStringLiteral("!room");
+    voice.playing = true;
+    voice.duration = std::chrono::milliseconds(3000);
+    const struct {
+        const char* name;
+        std::chrono::milliseconds lastPosition;
+        bool handsOver;
+    } cases[] = {{"stopped half way", std::chrono::milliseconds(1500), false},
+                 {"played to its end", std::chrono::milliseconds(2900), true}};
+    for (const auto& c : cases) {
+        voice.position = c.lastPosition;
+        chat.feed->voicePlaybackChanged(voice);
+        chat.feed->voicePlaybackChanged(std::nullopt);
+        chat.settle();
+        EXPECT_EQ(chat.feed->loudRound() == round, c.handsOver) << c.name;
+        EXPECT_EQ(chat.sound->state() == round, c.handsOver) << c.name;
+    }
+}
+
+TEST(ConversationMedia, ARoundVideoWithoutAutoplayShowsItsButtonAndATapDownloadsAndPlaysWithSound) {
+    Chat chat({videoMessage(0, MessageKind::roundVideo)});
+    chat.withVideos();
+    const QString id = QStringLiteral("$video0");
+    chat.start(videoPolicy(false, true));
+    chat.settle();
+    EXPECT_TRUE(chat.feed->videoState(id).asking);
+    EXPECT_TRUE(chat.media.pending.empty());
+    ASSERT_TRUE(chat.feed->tapRound(id));
+    chat.settle();
+    ASSERT_TRUE(chat.media.pending.count(id));
+    EXPECT_TRUE(chat.feed->videoState(id).loading);
+    EXPECT_FALSE(chat.feed->videoState(id).asking);
+    chat.media.pending[id]->done.complete(chat.clipFile(QStringLiteral("round.mp4")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.engine->players.empty(); }, 5000));
+    EXPECT_TRUE(chat.engine->players[0]->request.headers.empty()) << "straight to sound";
+    EXPECT_EQ(chat.sound->state(), id);
+    chat.engine->players[0]->initialise(std::chrono::milliseconds(3000), QSizeF(240, 240));
+    chat.engine->players[0]->end();
+    chat.settle();
+    // Without autoplay the video closes and the play button returns.
+    EXPECT_TRUE(chat.engine->players.empty());
+    EXPECT_TRUE(chat.feed->videoState(id).asking);
+
+    // A failed download leaves the still: no button, and a tap does nothing.
+    Chat failing({videoMessage(1, MessageKind::roundVideo)});
+    failing.withVideos();
+    const QString other = QStringLiteral("$video1");
+    failing.start(videoPolicy(true, true));
+    failing.settle();
+    ASSERT_TRUE(failing.media.pending.count(other));
+    failing.media.pending[other]->done.fail(std::make_exception_ptr(ChatException(ChatError::network)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failing.feed->videoState(other).loading; }, 5000));
+    EXPECT_FALSE(failing.feed->videoState(other).asking);
+    failing.media.pending.clear();
+    failing.feed->tapRound(other);
+    failing.settle();
+    EXPECT_TRUE(failing.media.pending.empty());
+    EXPECT_TRUE(failing.engine->players.empty());
+}
+
+TEST(ConversationMedia, AGifOfTheOutsideServiceAsksWithoutAutoDownloadAndATapPlaysItsAddress) {
+    ChatMessage web = gifMessage(0);
+    web.attachment.reset();
+    web.gif = WebGif{};
+    web.gif->mp4.url = QStringLiteral("https://static.klipy.com/clip.mp4");
+    web.gif->mp4.width = 320;
+    web.gif->mp4.height = 240;
+    for (const bool download : {false, true}) {
+        Chat chat({web});
+        chat.withVideos();
+        chat.start(policyOf(true, download));
+        chat.settle();
+        const QString id = web.id;
+        EXPECT_EQ(chat.feed->gifAsking(id), !download);
+        if (!download) {
+            EXPECT_TRUE(chat.engine->players.empty());
+            ASSERT_TRUE(chat.feed->askGif(id));
+            chat.settle();
+        }
+        ASSERT_EQ(chat.engine->players.size(), 1u) << download;
+        EXPECT_EQ(chat.engine->players[0]->request.address, QUrl(web.gif->mp4.url));
+        EXPECT_EQ(videoRequestHeaders(chat.engine->players[0]->request.headers).lines, QString()) << "no headers";
+        EXPECT_TRUE(chat.media.pending.empty()) << "nothing is downloaded through the chat service";
+    }
 }
 
 } // namespace

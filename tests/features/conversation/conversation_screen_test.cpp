@@ -18,6 +18,9 @@
 #include "features/media/desktop_file_actions.h"
 #include "widgets/desktop_column_scope.h"
 #include "features/media/media_slots.h"
+#include "data/passcode/passcode_controller.h"
+#include "features/media/voice_playback.h"
+#include "support/fake_video_engine.h"
 #include "platform/error_log.h"
 #include "support/temp_home.h"
 #include "widgets/provider_scope.h"
@@ -2653,6 +2656,59 @@ TEST(ConversationScreen, AddingAContactWithoutAnAccountCopiesItsNumber) {
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Phone number copied."));
 }
 
+TEST(ConversationScreen, ARoundVideoPlaysWithSoundOnATapAndFallsSilentWhenTheAppLocks) {
+    auto engine = std::make_shared<test::FakeVideoEngine>();
+    std::vector<Override> overrides;
+    overrides.push_back(videoPlaybackProvider.overrideWithValue(std::shared_ptr<VideoPlayback>(
+        std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, std::make_shared<PlayerSlots>(6), engine))));
+    auto m = std::make_shared<ChatMessage>(*message(2));
+    m->kind = MessageKind::roundVideo;
+    m->attachment = Attachment{};
+    m->attachment->size = 1000;
+    Rig rig(MessageList{m, message(1)}, true, nullptr, std::move(overrides));
+    rig.service->downloadPath = QStringLiteral("/tmp/tolm-test/round.mp4");
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.part = QStringLiteral("round-video");
+    target.eventId = QStringLiteral("$2");
+    // Its file comes by itself; the tap then plays it with sound.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.service->downloads.contains(QStringLiteral("$2")); }, 5000));
+    rig.settle();
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_FALSE(rig.screen->viewer()) << "a round video plays in place";
+    auto sound = rig.scope->container().notifier(soundOwnerProvider);
+    ASSERT_EQ(sound->state(), QStringLiteral("$2"));
+    ASSERT_EQ(engine->players.size(), 1u);
+    EXPECT_TRUE(engine->players[0]->request.headers.empty()) << "with sound";
+
+    auto lock = rig.scope->container().notifier(passcodeProvider);
+    lock->create(QStringLiteral("1234"), PasscodeKind::pin);
+    lock->lockNow();
+    rig.settle();
+    EXPECT_EQ(sound->state(), std::nullopt);
+    for (const test::FakeVideoPlayer* player : engine->players)
+        EXPECT_FALSE(player->request.headers.empty()) << "no player with sound is left";
+}
+
+TEST(ConversationScreen, TheUploadRingOfAVideoWithdrawsItsSendAndTheRestOfItsPictureDoesNot) {
+    auto m = std::make_shared<ChatMessage>(*message(2, false, MessageStatus::sending));
+    m->kind = MessageKind::video;
+    Rig rig(MessageList{m, message(1)});
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::media;
+    target.eventId = QStringLiteral("$2");
+    target.part = QStringLiteral("media");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_TRUE(rig.service->deleted.isEmpty());
+    EXPECT_FALSE(rig.screen->viewer());
+    target.part = QStringLiteral("video-upload");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_EQ(rig.service->deleted, QStringList{QStringLiteral("$2")});
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;
@@ -2664,6 +2720,10 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         {"a photo", MessageKind::image, MessageStatus::sent, true},
         {"a photo still uploading", MessageKind::image, MessageStatus::sending, false},
         {"a sticker's picture", MessageKind::sticker, MessageStatus::sent, false},
+        {"a video", MessageKind::video, MessageStatus::sent, true},
+        {"a video still uploading", MessageKind::video, MessageStatus::sending, false},
+        {"a round video: it plays in place", MessageKind::roundVideo, MessageStatus::sent, false},
+        {"a GIF that plays: it opens alone", MessageKind::gif, MessageStatus::sent, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "features/media/gif_movies.h"
 
+#include "support/fake_video_engine.h"
 #include "support/gif_sample.h"
 #include "support/posted_events.h"
 #include "fixtures/picture_samples.h"
@@ -131,6 +132,69 @@ TEST(GifMovies, LargeFramesArriveThroughTheWorkerScaledToTheSizeShown) {
         20000));
     EXPECT_GE(movies.framesDecoded(), 2);
     EXPECT_EQ(movies.framesDecodedOnUiThread(), 0);
+}
+
+// A clip sent as a GIF (or a video) is no GIF file: it plays muted and
+// looping through the video playback, its frames cut to cover the box.
+TEST(GifMovies, AFileThatIsNoGifPlaysAsAMutedLoopingClip) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString clip = write(dir, QStringLiteral("clip.gif"), QByteArray("\0\0\0\x18" "ftypmp42 an mp4, not a gif"));
+    {
+        GifMovies without;
+        EXPECT_FALSE(without.show(QStringLiteral("$clip"), clip)) << "no video playback: the still stays";
+    }
+    auto engine = std::make_shared<test::FakeVideoEngine>();
+    auto slots = std::make_shared<PlayerSlots>(6);
+    GifMovies movies;
+    movies.setVideoPlayback(std::make_shared<DeviceVideoPlayback>(PlayerAudio::audioTracks, slots, engine));
+    QSignalSpy frames(&movies, &GifMovies::frameChanged);
+    const QString id = QStringLiteral("$clip");
+    ASSERT_TRUE(movies.show(id, clip));
+    EXPECT_FALSE(movies.show(QStringLiteral("$gone"), dir.filePath(QStringLiteral("missing.mp4"))));
+    ASSERT_EQ(engine->players.size(), 1u);
+    test::FakeVideoPlayer* player = engine->players[0];
+    EXPECT_EQ(player->request.address, QUrl::fromLocalFile(clip));
+    EXPECT_EQ(player->request.headers.count(QString::fromLatin1(kVideoSilentHeader)), 1u) << "opened silent";
+    EXPECT_EQ(slots->count(), 1);
+    EXPECT_FALSE(movies.frame(id, QSize(100, 100)));
+    player->initialise(std::chrono::milliseconds(2000), QSizeF(200, 100));
+    EXPECT_EQ(player->volume, 0.0);
+    EXPECT_TRUE(player->report.looping);
+    EXPECT_TRUE(player->report.playing);
+    ASSERT_TRUE(movies.videoState(id));
+    EXPECT_TRUE(movies.videoState(id)->ready);
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    player->show(picture);
+    EXPECT_GE(frames.count(), 1);
+    const auto frame = movies.frame(id, QSize(50, 50));
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size(), QSize(50, 50));  // cut to the box it covers
+    EXPECT_EQ(frame->pixelColor(25, 25), QColor(Qt::red));
+
+    // A player that fails shows the still again.
+    player->report.error = QStringLiteral("invalid or unsupported media");
+    player->tell();
+    EXPECT_FALSE(movies.frame(id, QSize(50, 50)));
+    EXPECT_TRUE(movies.videoState(id)->failed);
+
+    // Hidden: the player goes and its slot is free for the next one.
+    movies.hide(id);
+    EXPECT_TRUE(engine->players.empty());
+    EXPECT_EQ(slots->count(), 0);
+    EXPECT_FALSE(movies.videoState(id));
+}
+
+TEST(GifMovies, AGifOfTheOutsideServicePlaysFromItsAddressWithoutHeaders) {
+    auto engine = std::make_shared<test::FakeVideoEngine>();
+    GifMovies movies;
+    movies.setVideoPlayback(std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(), engine));
+    ASSERT_TRUE(movies.show(QStringLiteral("$web"), QStringLiteral("https://media.gifs.example/a.mp4")));
+    ASSERT_EQ(engine->players.size(), 1u);
+    EXPECT_EQ(engine->players[0]->request.address, QUrl(QStringLiteral("https://media.gifs.example/a.mp4")));
+    // Only the private silent marker, which the engine drops before any request.
+    EXPECT_EQ(videoRequestHeaders(engine->players[0]->request.headers).lines, QString());
 }
 
 } // namespace

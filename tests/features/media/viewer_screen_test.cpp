@@ -2,6 +2,7 @@
 
 #include "features/media/media_slots.h"
 #include "features/media/viewer_video.h"
+#include "base/completion.h"
 #include "support/fake_clock.h"
 #include "support/fake_video_engine.h"
 #include "support/not_built.h"
@@ -92,8 +93,13 @@ public:
         std::optional<QByteArray> bytes = it->second;  // co_return would move the table's copy away
         co_return bytes;
     }
-    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback) override {
+    QCoro::Task<QString> downloadAttachment(QString, QString eventId, ProgressCallback onProgress) override {
         downloads << eventId;
+        progress = std::move(onProgress);
+        if (hold) {
+            auto waiting = hold->wait();
+            co_await std::move(waiting);
+        }
         QString path = filePath;
         co_return path;
     }
@@ -110,6 +116,9 @@ public:
     std::vector<SharedPage> pages;
     QStringList asked, downloads, shared;
     QString filePath;
+    // Set: a download waits until the test completes it.
+    std::shared_ptr<Completion<void>> hold;
+    ProgressCallback progress;
 };
 
 class ViewerRig {
@@ -127,6 +136,7 @@ public:
         uses.ticker = ticker;
         uses.saver = saver;
         uses.playback = playback;
+        uses.opener = opener;
         ImageViewerOpen open;
         open.chatId = kRoom;
         open.eventId = std::move(at);
@@ -147,6 +157,7 @@ public:
         [this] { return std::optional<QString>(downloads.path()); });
     std::shared_ptr<test::FakeVideoEngine> engine = std::make_shared<test::FakeVideoEngine>();
     std::shared_ptr<VideoPlayback> playback;  // none unless a test plays videos
+    std::shared_ptr<FileOpener> opener;
     QWidget window;
     QPointer<ImageViewerScreen> viewer;
 };
@@ -287,6 +298,7 @@ ChatMessagePtr clip(int n) {
     m->kind = MessageKind::video;
     m->attachment->name = QStringLiteral("clip.mp4");
     m->attachment->mimeType = QStringLiteral("video/mp4");
+    m->attachment->duration = 40s;  // longer than a clip that loops
     return m;
 }
 
@@ -352,6 +364,207 @@ TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
     EXPECT_TRUE(rig.engine->players.empty());
     EXPECT_FALSE(toggle->isVisible());
     EXPECT_FALSE(seek->isVisible());
+}
+
+TEST(ImageViewer, AVideoPageShowsItsDownloadRingLoopsShortClipsAndSeeksWhileDragged) {
+    auto video = std::make_shared<ChatMessage>(*clip(3));
+    video->attachment->duration = 12s;
+    ViewerRig rig(MessageList{video});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    rig.service->filePath = QDir::temp().filePath(QStringLiteral("short.mp4"));
+    rig.service->hold = std::make_shared<Completion<void>>();
+    rig.open(video->id);
+    rig.settle();
+    auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+    auto* seek = rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"));
+    auto* ring = rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-progress"));
+    auto* buffering = rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-buffering"));
+    ASSERT_TRUE(toggle && seek && ring && buffering);
+    EXPECT_FALSE(ring->isVisible());
+    toggle->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(rig.service->progress); }, 5000));
+    // The download's ring stands where the button was.
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_FALSE(toggle->isVisible());
+    rig.service->progress(0.4);
+    EXPECT_TRUE(ring->isVisible());
+    toggle->click();  // a second ask starts no second download
+    rig.service->hold->complete();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+    EXPECT_EQ(rig.service->downloads, QStringList{video->id});
+    EXPECT_FALSE(ring->isVisible());
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    EXPECT_TRUE(buffering->isVisible()) << "opening";
+    player->initialise(12s, QSizeF(64, 48));
+    EXPECT_FALSE(buffering->isVisible());
+    EXPECT_TRUE(player->report.looping) << "a clip of 30 s or less loops";
+
+    // Buffering shows only once it has lasted half a second.
+    player->report.buffering = true;
+    player->tell();
+    EXPECT_FALSE(buffering->isVisible());
+    rig.clock->advance(499ms);
+    EXPECT_FALSE(buffering->isVisible());
+    rig.clock->advance(1ms);
+    EXPECT_TRUE(buffering->isVisible());
+    player->report.buffering = false;
+    player->tell();
+    EXPECT_FALSE(buffering->isVisible());
+
+    // Dragging the thumb seeks at every move.
+    seek->setSliderDown(true);
+    seek->setSliderPosition(5000);
+    EXPECT_EQ(player->report.position, 5s);
+    seek->setSliderPosition(7000);
+    EXPECT_EQ(player->report.position, 7s);
+    seek->setSliderDown(false);
+}
+
+TEST(ImageViewer, AVideoWithoutALengthLoopsWhenThePlayerFindsItShort) {
+    const struct {
+        std::chrono::milliseconds length;
+        bool loops;
+    } cases[] = {{20s, true}, {30s, true}, {30001ms, false}};
+    for (const auto& c : cases) {
+        auto video = std::make_shared<ChatMessage>(*clip(4));
+        video->attachment->duration.reset();
+        ViewerRig rig(MessageList{video});
+        rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                             rig.engine);
+        rig.service->filePath = QDir::temp().filePath(QStringLiteral("unknown.mp4"));
+        rig.open(video->id);
+        rig.settle();
+        rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+        test::FakeVideoPlayer* player = rig.engine->players[0];
+        EXPECT_FALSE(player->report.looping);
+        player->initialise(c.length, QSizeF(64, 48));
+        EXPECT_EQ(player->report.looping, c.loops) << c.length.count();
+    }
+}
+
+TEST(ImageViewer, WhilePlayingTheControlsHideAfterThreeSecondsAndComeBackAtTheEnd) {
+    auto video = clip(5);
+    ViewerRig rig(MessageList{video});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    rig.service->filePath = QDir::temp().filePath(QStringLiteral("long.mp4"));
+    rig.open(video->id);
+    rig.settle();
+    auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
+    toggle->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    player->initialise(40s, QSizeF(64, 48));
+    ASSERT_TRUE(player->report.playing);
+    rig.clock->advance(2900ms);
+    EXPECT_TRUE(rig.viewer->barsShown());
+    rig.clock->advance(200ms);
+    EXPECT_FALSE(rig.viewer->barsShown()) << "hidden 3 s after the last touch";
+    EXPECT_FALSE(toggle->isVisible());
+
+    // Shown again by a tap on the page; paused, they stay.
+    QTest::mouseClick(rig.viewer, Qt::LeftButton, {}, QPoint(200, 200));
+    rig.clock->advance(1s);
+    ASSERT_TRUE(rig.viewer->barsShown());
+    toggle->click();  // pause
+    EXPECT_FALSE(player->report.playing);
+    rig.clock->advance(5s);
+    EXPECT_TRUE(rig.viewer->barsShown());
+    toggle->click();  // play
+    rig.clock->advance(3s);
+    EXPECT_FALSE(rig.viewer->barsShown());
+    // A video that ends (longer than a loop) shows them again.
+    player->end();
+    EXPECT_TRUE(rig.viewer->barsShown());
+    EXPECT_TRUE(toggle->isVisible());
+}
+
+TEST(ImageViewer, AFileThatCannotPlayIsOfferedToAnOutsidePlayerOnce) {
+    struct Opener final : FileOpener {
+        QStringList opened;
+        bool answer = true;
+        QCoro::Task<bool> open(QString path, std::optional<QString>) override {
+            opened << path;
+            co_return answer;
+        }
+        QCoro::Task<bool> openWith(QString) override { co_return false; }
+        QCoro::Task<bool> showInFolder(QString) override { co_return false; }
+    };
+    for (const bool answer : {true, false}) {
+        auto video = clip(6);
+        ViewerRig rig(MessageList{video});
+        auto opener = std::make_shared<Opener>();
+        opener->answer = answer;
+        rig.opener = opener;
+        rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                             rig.engine);
+        rig.service->filePath = QDir::temp().filePath(QStringLiteral("odd.mkv"));
+        rig.open(video->id);
+        rig.settle();
+        QSignalSpy closed(rig.viewer.data(), &ImageViewerScreen::closed);
+        rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.engine->players.empty(); }, 5000));
+        test::FakeVideoPlayer* player = rig.engine->players[0];
+        player->report.error = QStringLiteral("invalid or unsupported media");
+        player->tell();
+        QAbstractButton* open = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                open = rig.window.findChild<QAbstractButton*>(QStringLiteral("video-open-elsewhere"));
+                return open && open->isVisible();
+            },
+            5000));
+        player->tell();  // a second failure asks nothing more
+        open->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !opener->opened.isEmpty(); }, 5000));
+        EXPECT_EQ(opener->opened, QStringList{rig.service->filePath});
+        if (answer) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return closed.count() == 1; }, 5000)) << "opened elsewhere: the viewer closes";
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return SnackHost::of(&rig.window)->current() == QStringLiteral("No app to open this file"); },
+                5000));
+            EXPECT_EQ(closed.count(), 0);
+        }
+    }
+}
+
+TEST(ImageViewer, AGifOpensAloneAndPlaysMutedAndLoopingWithoutControls) {
+    auto gif = std::make_shared<ChatMessage>(*photo(7));
+    gif->id = QStringLiteral("$gif7");
+    gif->kind = MessageKind::gif;
+    gif->attachment.reset();
+    gif->gif = WebGif{};
+    gif->gif->mp4.url = QStringLiteral("https://static.klipy.com/ii/a.mp4");
+    ViewerRig rig(MessageList{photo(8), gif, photo(6)});
+    rig.playback = std::make_shared<DeviceVideoPlayback>(PlayerAudio::volumeOnly, std::make_shared<PlayerSlots>(6),
+                                                         rig.engine);
+    ImageViewerUses uses;
+    uses.service = rig.service;
+    uses.clock = rig.clock;
+    uses.ticker = rig.ticker;
+    uses.playback = rig.playback;
+    ImageViewerOpen open;
+    open.chatId = kRoom;
+    open.eventId = gif->id;
+    open.opened = gif;
+    open.play = true;
+    open.alone = true;
+    rig.viewer = new ImageViewerScreen(uses, open, &rig.window);
+    rig.settle();
+    EXPECT_EQ(rig.viewer->set().items().size(), 1u) << "no paging through the chat's photos";
+    EXPECT_EQ(rig.viewer->current(), gif->id);
+    ASSERT_EQ(rig.engine->players.size(), 1u);
+    test::FakeVideoPlayer* player = rig.engine->players[0];
+    EXPECT_EQ(player->request.address, QUrl(gif->gif->mp4.url));
+    EXPECT_TRUE(rig.service->downloads.isEmpty()) << "played from its address";
+    player->initialise(3s, QSizeF(320, 240));
+    EXPECT_EQ(player->volume, 0.0);
+    EXPECT_TRUE(player->report.looping);
+    EXPECT_FALSE(rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"))->isVisible());
+    EXPECT_FALSE(rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"))->isVisible());
 }
 
 TEST(ViewerVideoTime, MinutesAndSecondsUnderAnHourAndHoursFromOneOn) {

@@ -1,0 +1,285 @@
+#include "features/chat/video_bodies.h"
+
+#include "features/chat/message_row.h"
+#include "features/media/media_formats.h"
+#include "widgets/glyph_font.h"
+#include "widgets/progress_ring.h"
+#include "widgets/theme/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm::bubble {
+
+namespace {
+
+constexpr double kVideoPillInset = 4;
+constexpr double kVideoPillRadius = 8;
+constexpr double kVideoPillButton = 24;
+constexpr double kVideoPlayDisc = 44;
+constexpr double kVideoMutedIcon = 14;
+constexpr double kRoundVideoPlayDisc = 48;
+constexpr double kRoundVideoLoadingDisc = 44;
+constexpr double kRoundVideoPillInset = 8;
+
+double videoTextWidth(const TextStyle& style, const QString& text) {
+    return QFontMetricsF(style.font()).horizontalAdvance(text);
+}
+
+// A play triangle of the given size, centred in box.
+void paintVideoPlayArrow(QPainter& p, const QRectF& box, double size, const QColor& color) {
+    paintGlyph(p, QRectF(box.center() - QPointF(size / 2, size / 2), QSizeF(size, size)), Glyph::play_arrow, color,
+               size);
+}
+
+// A downward arrow in a 16 square: the pill's download button.
+void paintVideoDownArrow(QPainter& p, const QRectF& box, const QColor& color) {
+    const QPointF c = box.center();
+    QPainterPath arrow;
+    arrow.moveTo(c + QPointF(-1.2, -6));
+    arrow.lineTo(c + QPointF(1.2, -6));
+    arrow.lineTo(c + QPointF(1.2, 1.5));
+    arrow.lineTo(c + QPointF(5, -2.3));
+    arrow.lineTo(c + QPointF(6.6, -0.7));
+    arrow.lineTo(c + QPointF(0, 5.9));
+    arrow.lineTo(c + QPointF(-6.6, -0.7));
+    arrow.lineTo(c + QPointF(-5, -2.3));
+    arrow.lineTo(c + QPointF(-1.2, 1.5));
+    arrow.closeSubpath();
+    p.fillPath(arrow, color);
+}
+
+void paintVideoCross(QPainter& p, const QRectF& box, double size, const QColor& color) {
+    const double h = size / 2 - 3;
+    const QPointF c = box.center();
+    p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(c + QPointF(-h, -h), c + QPointF(h, h));
+    p.drawLine(c + QPointF(h, -h), c + QPointF(-h, h));
+}
+
+} // namespace
+
+std::optional<std::chrono::seconds> videoTimeLeft(const std::optional<InlineVideo>& player,
+                                                  std::optional<std::chrono::milliseconds> attachment) {
+    using std::chrono::duration_cast;
+    using std::chrono::seconds;
+    std::optional<std::chrono::milliseconds> total;
+    if (player && player->ready && player->duration.count() > 0)
+        total = player->duration;
+    else if (attachment)
+        total = attachment;
+    if (!total) return std::nullopt;
+    const auto position = player ? player->position : std::chrono::milliseconds(0);
+    return std::max(seconds(0), duration_cast<seconds>(*total) - duration_cast<seconds>(position));
+}
+
+QString videoLoadingText(double fraction, std::int64_t total, double referenceWidth, const TextStyle& style,
+                         bool russian) {
+    const double f = std::clamp(fraction, 0.0, 1.0);
+    const auto done = std::int64_t(std::llround(double(total) * f));
+    const QString text = formatFileSize(done, russian) + QStringLiteral(" / ") + formatFileSize(total, russian);
+    if (videoTextWidth(style, text) <= referenceWidth - 48) return text;
+    const int percent = int(std::floor(f * 100));
+    if (percent >= 100) return QStringLiteral("100%");
+    return QStringLiteral("%1%").arg(percent, 2, 10, QLatin1Char(' '));
+}
+
+QRectF videoPillButtonArea() {
+    // The button's square with the pill's inset around it.
+    return QRectF(kVideoPillInset, kVideoPillInset, kVideoPillButton + 2 * kVideoPillInset,
+                  kVideoPillButton + 2 * kVideoPillInset);
+}
+
+VideoPill videoPillOf(const ChatMessage& m, const VideoRowState& state, std::optional<double> download,
+                      const QRectF& picture, const TextStyle& style, bool russian) {
+    VideoPill pill;
+    const std::optional<Attachment>& a = m.attachment;
+    const auto attachmentDuration = a ? a->duration : std::nullopt;
+    const bool sending = m.status == MessageStatus::sending;
+    if (state.player) {
+        if (const auto left = videoTimeLeft(state.player, attachmentDuration))
+            pill.time = formatDuration(*left);
+        pill.muted = state.player->ready && !state.player->failed && !state.player->loud;
+    } else if (sending && m.progress && m.progress->total) {
+        pill.size = videoLoadingText(m.progress->fraction, *m.progress->total, picture.width(), style, russian);
+    } else {
+        if (attachmentDuration) pill.time = formatDuration(*attachmentDuration);
+        if (download && a && a->size)
+            pill.size = videoLoadingText(*download, *a->size, picture.width(), style, russian);
+        else if (a && a->size && !state.onDevice)
+            pill.size = formatFileSize(*a->size, russian);
+        pill.button = !state.onDevice && !sending;
+        pill.load = download;
+    }
+    if (!pill.time && !pill.size && !pill.button) return pill;
+    const double lh = style.lineHeight();
+    double textW = 0;
+    if (pill.time) textW = videoTextWidth(style, *pill.time) + (pill.muted ? 4 + kVideoMutedIcon : 0);
+    if (pill.size) textW = std::max(textW, videoTextWidth(style, *pill.size));
+    const double left = pill.button ? 36 : 6;
+    const double bottom = pill.size ? 4.2 : 3;
+    double h = 1.5 + (pill.time ? lh : 0) + (pill.time && pill.size ? 2.3 : 0) + (pill.size ? lh : 0) + bottom;
+    if (pill.button) h = std::max(h, 32.0);
+    const double w = textW > 0 ? left + std::ceil(textW) + 6 : 32;
+    pill.box = QRectF(picture.topLeft() + QPointF(kVideoPillInset, kVideoPillInset), QSizeF(std::max(w, 32.0), h));
+    return pill;
+}
+
+void paintVideoBubble(QPainter& p, const RowContext& ctx, const ChatMessage& m, const QRectF& r, bool small) {
+    const ThemeColors& tc = ctx.theme->colors;
+    const TextStyle& style = ctx.theme->text.mediaTime;
+    const VideoRowState state = ctx.media.video ? ctx.media.video(m.id) : VideoRowState{};
+    const std::optional<double> download = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
+    const bool sending = m.status == MessageStatus::sending;
+    if (small) return;
+    // The centre: the play disc while nothing plays (the upload ring of a
+    // message in its send is drawn by the row).
+    if (!state.player && !sending) {
+        const QRectF disc(r.center() - QPointF(kVideoPlayDisc / 2, kVideoPlayDisc / 2),
+                          QSizeF(kVideoPlayDisc, kVideoPlayDisc));
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.mediaOverlay);
+        p.drawEllipse(disc);
+        paintVideoPlayArrow(p, disc, 30, tc.onMediaOverlay);
+    }
+    const VideoPill pill = videoPillOf(m, state, download, r, style, ctx.russian);
+    if (pill.box.isEmpty()) return;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(tc.mediaOverlay);
+    p.drawRoundedRect(pill.box, kVideoPillRadius, kVideoPillRadius);
+    const double lh = style.lineHeight();
+    const double left = pill.box.left() + (pill.button ? 36 : 6);
+    double y = pill.box.top() + 1.5;
+    if (pill.button && !(pill.time && pill.size)) y = pill.box.center().y() - (pill.time || pill.size ? lh / 2 : 0);
+    p.setFont(style.font());
+    p.setPen(style.colorOr(tc.onMediaOverlay));
+    if (pill.time) {
+        const double w = videoTextWidth(style, *pill.time);
+        p.drawText(QRectF(left, y, w + 1, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.time);
+        if (pill.muted)
+            paintGlyph(p, QRectF(left + w + 4, y + (lh - kVideoMutedIcon) / 2, kVideoMutedIcon, kVideoMutedIcon),
+                       Glyph::volume_off, tc.onMediaOverlay, kVideoMutedIcon);
+        y += lh + 2.3;
+    }
+    if (pill.size) {
+        p.setPen(style.colorOr(tc.onMediaOverlay));
+        p.drawText(QRectF(left, y, pill.box.right() - left, lh), Qt::AlignLeft | Qt::AlignVCenter, *pill.size);
+    }
+    if (pill.button) {
+        const QRectF button(pill.box.topLeft() + QPointF(4, 4), QSizeF(kVideoPillButton, kVideoPillButton));
+        if (pill.load) {
+            // At least a sliver shows before the first report.
+            const double fraction = std::max(std::clamp(*pill.load, 0.0, 1.0), 1.0 / 90);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(tc.onMediaOverlay, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(button.adjusted(1, 1, -1, -1), 90 * 16, int(std::lround(-360 * 16 * fraction)));
+            paintVideoCross(p, button, 14, tc.onMediaOverlay);
+        } else {
+            paintVideoDownArrow(p, button, tc.onMediaOverlay);
+        }
+    }
+    p.restore();
+}
+
+void paintRoundProgress(QPainter& p, const QRectF& r, double progress, bool paused, const QColor& color) {
+    const double shrink = paused ? 21.5 : 5.5;
+    const QRectF ring = r.adjusted(shrink, shrink, -shrink, -shrink);
+    const double f = std::clamp(progress, 0.0, 1.0);
+    p.save();
+    p.setBrush(Qt::NoBrush);
+    if (paused) {
+        QColor track = color;
+        track.setAlphaF(float(color.alphaF() * 0.3));
+        p.setPen(QPen(track, 4.5));
+        p.drawEllipse(ring);
+    }
+    p.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(ring, 90 * 16, int(std::lround(-360 * 16 * f)));
+    if (paused) {
+        const double angle = (-90 + 360 * f) * 3.14159265358979323846 / 180;
+        const QPointF knob = ring.center() + QPointF(std::cos(angle) * ring.width() / 2, std::sin(angle) * ring.height() / 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(knob, 8, 8);
+    }
+    p.restore();
+}
+
+void paintRoundVideo(QPainter& p, const RowContext& ctx, const ChatMessage& m, const QRectF& r) {
+    const ThemeColors& tc = ctx.theme->colors;
+    const TextStyle& style = ctx.theme->text.mediaTime;
+    const VideoRowState state = ctx.media.video ? ctx.media.video(m.id) : VideoRowState{};
+    QPainterPath circle;
+    circle.addEllipse(r);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipPath(circle);
+    std::optional<QImage> still;
+    if (ctx.pictures && m.attachment && m.attachment->hasThumbnail) still = ctx.pictures(m.id, r.size().toSize());
+    if (still && !still->isNull())
+        p.drawImage(r, *still);
+    else
+        p.fillRect(r, tc.mediaPlaceholder);
+    std::optional<QImage> frame;
+    if (state.player && ctx.media.frames) frame = ctx.media.frames(m.id, r.size().toSize());
+    if (frame && !frame->isNull()) p.drawImage(r, *frame);
+    p.restore();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    if (state.asking && !state.loading) {
+        const QRectF disc(r.center() - QPointF(kRoundVideoPlayDisc / 2, kRoundVideoPlayDisc / 2), QSizeF(kRoundVideoPlayDisc, kRoundVideoPlayDisc));
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.mediaOverlay);
+        p.drawEllipse(disc);
+        paintVideoPlayArrow(p, disc, 30, tc.onMediaOverlay);
+    }
+    if (state.loading) {
+        const QRectF disc(r.center() - QPointF(kRoundVideoLoadingDisc / 2, kRoundVideoLoadingDisc / 2),
+                          QSizeF(kRoundVideoLoadingDisc, kRoundVideoLoadingDisc));
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.mediaOverlay);
+        p.drawEllipse(disc);
+        const std::optional<double> load = ctx.media.progress ? ctx.media.progress(m.id) : std::nullopt;
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(tc.onMediaOverlay, 2.5, Qt::SolidLine, Qt::RoundCap));
+        // Without a report yet, a short arc stands for "starting".
+        const double fraction = std::max(std::clamp(load.value_or(0), 0.0, 1.0), 0.08);
+        p.drawArc(disc.adjusted(10, 10, -10, -10), 90 * 16, int(std::lround(-360 * 16 * fraction)));
+    }
+    const bool loud = state.player && state.player->loud;
+    if (loud && state.player->ready) {
+        const double d = double(state.player->duration.count());
+        const double progress = d > 0 ? double(state.player->position.count()) / d : 0;
+        paintRoundProgress(p, r, progress, !state.player->playing, tc.onMediaOverlay);
+    }
+    // The duration: the whole length, or the time left while it plays with sound.
+    std::optional<QString> shown;
+    if (loud) {
+        const auto total = state.player->ready && state.player->duration.count() > 0
+                               ? state.player->duration
+                               : m.attachment && m.attachment->duration ? *m.attachment->duration
+                                                                        : std::chrono::milliseconds(0);
+        shown = formatDuration(std::max(std::chrono::milliseconds(0), total - state.player->position));
+    } else if (m.attachment && m.attachment->duration) {
+        shown = formatDuration(*m.attachment->duration);
+    }
+    if (shown) {
+        const QSizeF size(videoTextWidth(style, *shown) + 12, style.lineHeight() + 4);
+        const QRectF pill(QPointF(r.left() + kRoundVideoPillInset, r.bottom() - kRoundVideoPillInset - size.height()), size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc.servicePill);
+        p.drawRoundedRect(pill, 6, 6);
+        p.setFont(style.font());
+        p.setPen(tc.onServicePill);
+        p.drawText(pill, Qt::AlignCenter, *shown);
+    }
+    p.restore();
+}
+
+} // namespace tolm::bubble
