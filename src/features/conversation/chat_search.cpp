@@ -226,7 +226,11 @@ void ChatSearchController::clearCaption() {
     Q_EMIT changed();
 }
 
-void ChatSearchController::submit(const QString& text) { tasks_.spawn(search(text)); }
+void ChatSearchController::submit(const QString& text) {
+    // While a sender is being picked the field filters members only.
+    if (picking_) return;
+    tasks_.spawn(search(text));
+}
 
 void ChatSearchController::stepOlder() { tasks_.spawn(older()); }
 

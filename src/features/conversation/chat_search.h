@@ -85,7 +85,8 @@ public:
     void pickSender();
     QCoro::Task<void> chooseSender(SearchSender sender);
     void clearCaption();
-    // The same, kept running by the controller for the bars that cannot wait.
+    // The same, kept running by the controller for the bars that cannot
+    // wait; submit is the field's Enter, which does nothing while picking.
     void submit(const QString& text);
     void stepOlder();
     void askMore();

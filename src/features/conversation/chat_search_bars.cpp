@@ -141,7 +141,6 @@ void ChatSearchHeader::refresh() {
 }
 
 void ChatSearchHeader::submit() {
-    if (controller_.pickingSender()) return;
     controller_.submit(field_->text());
     // The phone's keyboard closes; the desktop field keeps the focus.
     if (!desktop_) field_->clearFocus();

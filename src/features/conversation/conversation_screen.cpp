@@ -2023,7 +2023,7 @@ void ConversationScreen::watchPartner() {
 }
 
 void ConversationScreen::refreshSearch() {
-    if (!search_ || !searchHeader_ || !header_) return;
+    if (!search_ || !searchHeader_ || !header_ || !list_) return;
     const bool on = selecting();
     const bool searching = search_->active();
     header_->setVisible(!on && !searching);
