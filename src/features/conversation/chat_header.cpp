@@ -34,6 +34,22 @@ GlyphButton* headerButton(QWidget* parent, const char* key, Glyph glyph, int wid
 
 bool isSavedChat(const ChatSummary& chat) { return chat.isSaved || chat.isTelegramSaved; }
 
+// One line cut with an ellipsis where the room ends; text() keeps it whole.
+class ElidedLine final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+};
+
 } // namespace
 
 ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations& l10n, const ChatStatusFacts& facts) {
@@ -89,9 +105,9 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     texts->addStretch(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    title_ = new QLabel(area_);
+    title_ = new ElidedLine(area_);
     title_->setObjectName(QStringLiteral("chat-title"));
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
     titleRow->addWidget(title_, 0);
     badge_ = new VerifiedBadge(18, QString(), area_);
@@ -100,7 +116,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    status_ = new QLabel(area_);
+    status_ = new ElidedLine(area_);
     status_->setObjectName(QStringLiteral("chat-status"));
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);

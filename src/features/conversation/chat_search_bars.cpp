@@ -37,6 +37,34 @@ GlyphButton* searchButton(QWidget* parent, const char* key, Glyph glyph, QSize s
     return button;
 }
 
+// An arrow; the phone's float in a round button of their own.
+class ArrowButton final : public GlyphButton {
+public:
+    ArrowButton(QWidget* parent, const char* key, Glyph glyph, QSize size, bool round)
+        : GlyphButton(glyph, &searchIconTint, parent), round_(round) {
+        setObjectName(QLatin1String(key));
+        setFixedSize(size);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (round_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(theme.colors.floatingButton);
+            p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        // A disabled button's face is dimmed by the shared glyph painting.
+        paintGlyphFace(p, *this, glyph(), 24, theme.colors.headerIcon, theme.colors.headerIconOverlay);
+    }
+
+private:
+    bool round_;
+};
+
 } // namespace
 
 std::vector<LitSpan> litLine(const QString& line, const QString& query) {
@@ -230,10 +258,10 @@ ChatSearchBar::ChatSearchBar(ChatSearchController& controller, bool desktop, QWi
     counter_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(counter_, 1);
     if (desktop) {
-        up_ = searchButton(this, "chat-search-up", Glyph::arrow_upward, button);
+        up_ = new ArrowButton(this, "chat-search-up", Glyph::arrow_upward, button, false);
         connect(up_, &QAbstractButton::clicked, this, [this] { controller_.stepOlder(); });
         row->addWidget(up_);
-        down_ = searchButton(this, "chat-search-down", Glyph::arrow_downward, button);
+        down_ = new ArrowButton(this, "chat-search-down", Glyph::arrow_downward, button, false);
         connect(down_, &QAbstractButton::clicked, this, [this] { controller_.newer(); });
         row->addWidget(down_);
     } else {
@@ -322,8 +350,8 @@ SearchArrows::SearchArrows(ChatSearchController& controller, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    up_ = searchButton(this, "chat-search-up", Glyph::arrow_upward, QSize(56, 56));
-    down_ = searchButton(this, "chat-search-down", Glyph::arrow_downward, QSize(56, 56));
+    up_ = new ArrowButton(this, "chat-search-up", Glyph::arrow_upward, QSize(56, 56), true);
+    down_ = new ArrowButton(this, "chat-search-down", Glyph::arrow_downward, QSize(56, 56), true);
     connect(up_, &QAbstractButton::clicked, this, [this] { controller_.stepOlder(); });
     connect(down_, &QAbstractButton::clicked, this, [this] { controller_.newer(); });
     column->addWidget(up_);

@@ -172,6 +172,17 @@ QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString targ
     co_await forwardNow(ops, draft.fromChatId, std::move(ids), std::move(into));
 }
 
+// Tries of a jump request while the list is not ready.
+constexpr int kJumpTries = 10;
+
+// The next turn of the event loop: the frame after this one.
+QCoro::Task<void> nextTurn() {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(0);
+    co_await qCoro(&timer, &QTimer::timeout);
+}
+
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
     SnackHost* host = SnackHost::of(widget);
@@ -666,6 +677,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
     }
     const bool jumping = jumps_->has(chatId_);
     list_->setUnreadFrom(unread ? std::optional<QString>(unread->eventId) : std::nullopt, !jumping);
+    // Opened for a jump: no read positions until it settles.
+    if (jumping) list_->setHoldReading(true);
     chatsFeed_ = service_->chatList().watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         ChatSummaryPtr found;
@@ -946,7 +959,19 @@ void ConversationScreen::takeJump() {
     const auto eventId = jumps_->take(chatId_);
     if (!eventId) return;
     tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
-        co_await self->showMessage(id);
+        // The list may still be placing itself: a few turns more before the
+        // request is dropped; reading waits until the jump settles.
+        struct Settle {
+            ConversationScreen* self;
+            ~Settle() { self->list_->setHoldReading(false); }
+        } settle{self};
+        for (int attempt = 0; attempt < kJumpTries; ++attempt) {
+            if (attempt > 0) {
+                auto turn = nextTurn();
+                co_await self->tasks_.run(std::move(turn));
+            }
+            if (co_await self->showMessage(id)) break;
+        }
     }(this, *eventId));
 }
 
@@ -1487,6 +1512,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         // which this screen does not have yet.
         if (!target.value.isEmpty() && !target.value.contains(u':')) tasks_.spawn(openUsername(target.value));
         break;
+    case bubble::RowScope::hashtag:
+        if (!target.value.isEmpty()) searchHashtag(target.value);
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -1909,6 +1937,8 @@ void ConversationScreen::placeVeils() {
                          static_cast<QWidget*>(botKeyboardButton_), static_cast<QWidget*>(input_),
                          static_cast<QWidget*>(botKeyboard_)})
         if (bar) bar->raise();
+    // The search's arrows float over the rows and their veil.
+    if (searchArrows_) searchArrows_->raise();
 }
 
 void ConversationScreen::resizeEvent(QResizeEvent* event) {
@@ -1986,6 +2016,13 @@ void ConversationScreen::openSearch() {
     }
     search_->open();
     searchHeader_->focusField();
+}
+
+void ConversationScreen::searchHashtag(const QString& tag) {
+    openSearch();
+    // The field's text, as if typed: the search follows it as it does typing.
+    search_->setFieldText(tag);
+    searchHeader_->field()->setCursorPosition(int(tag.size()));
 }
 
 void ConversationScreen::closeSearch() {

@@ -266,6 +266,8 @@ public:
     // Opening it again focuses its field; closing forgets what it found.
     void openSearch();
     void closeSearch();
+    // A tapped hashtag of a message: the search opens with it in the field.
+    void searchHashtag(const QString& tag);
     // Closes the search and leaves the focus where it is (a reply or an edit starts).
     void leaveSearch();
     ChatSearchController& searchController() const { return *search_; }

@@ -289,9 +289,9 @@ public:
         co_return;
     }
     std::shared_ptr<Feed<std::set<QString>>> blockedUsers = [] {
-        auto feed = std::make_shared<Feed<std::set<QString>>>();
-        feed->emit(std::set<QString>{});
-        return feed;
+        auto none = std::make_shared<Feed<std::set<QString>>>();
+        none->emit(std::set<QString>{});
+        return none;
     }();
     std::vector<std::pair<QString, bool>> unblocked;
     QCoro::Task<std::optional<QString>> messageSince(QString, QDateTime time) override {
@@ -983,6 +983,28 @@ TEST(ConversationScreen, AJumpRequestForThisChatGoesToItsMessage) {
     EXPECT_TRUE(jumps->has(QStringLiteral("!other:vantor.chat")));
 }
 
+// A found message of the chat list's search: the request waits in the
+// jumps until the chat opens, and the chat opens at that message.
+TEST(ConversationScreen, AJumpRequestPutBeforeOpeningShowsItsMessageWhenTheChatOpens) {
+    MessageList messages;
+    for (int n = 60; n >= 1; --n) messages.push_back(message(n));
+    auto jumps = std::make_shared<ChatJumps>();
+    jumps->put(kChat, QStringLiteral("$7"));
+    jumps->put(kChat, QStringLiteral("$5"));  // the later request of the chat wins
+    std::vector<Override> overrides;
+    overrides.push_back(chatJumpsProvider.overrideWithValue(jumps));
+    Rig rig(messages, true, nullptr, std::move(overrides));
+    rig.settle();
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$5")));
+    EXPECT_FALSE(jumps->has(kChat));
+    EXPECT_GT(rig.screen->list()->offset(), 0) << "not at the newest end";
+    // A message that never comes: the request is dropped after its tries.
+    jumps->put(kChat, QStringLiteral("$nowhere"));
+    rig.settle();
+    EXPECT_FALSE(jumps->has(kChat));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$5")));
+}
+
 TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
     MessageList messages;
     for (int n = 40; n >= 1; --n) {
@@ -1135,6 +1157,26 @@ TEST(ConversationScreen, ASearchTheServerRefusesShowsItsErrorWithNothingStuck) {
         rig.settle();
         EXPECT_EQ(rig.find<QLabel>("chat-search-count")->text(), QStringLiteral("No results"));
     }
+}
+
+TEST(ConversationScreen, ATappedHashtagSearchesTheChatForIt) {
+    Rig rig(MessageList{message(1)});
+    rig.screen->searchHashtag(QStringLiteral("#trip"));
+    auto* field = rig.find<QLineEdit>("chat-search-field");
+    EXPECT_TRUE(rig.screen->searchController().active());
+    EXPECT_EQ(field->text(), QStringLiteral("#trip"));
+    EXPECT_EQ(field->cursorPosition(), 5);
+    rig.clock->advance(900ms);
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 1u);
+    EXPECT_EQ(rig.service->searches[0].query, QStringLiteral("#trip"));
+    // With the search open another tag replaces the text.
+    rig.screen->searchHashtag(QStringLiteral("#food"));
+    EXPECT_EQ(field->text(), QStringLiteral("#food"));
+    rig.clock->advance(900ms);
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 2u);
+    EXPECT_EQ(rig.service->searches[1].query, QStringLiteral("#food"));
 }
 
 TEST(ConversationScreen, ABlockedPartnersChatOffersUnblockingInsteadOfTheInput) {

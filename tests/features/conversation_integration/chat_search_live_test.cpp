@@ -95,9 +95,13 @@ TEST_F(ChatSearchLive, TheSearchPagesThroughTheServersResultsAndShowsEachInTheCh
     EXPECT_EQ(search.found().size(), std::size_t(kFound));
     EXPECT_EQ(search.current()->text, QStringLiteral("quasar sighting 1"));
     EXPECT_FALSE(search.canOlder());
-    // The oldest match is brought into the chat and lit.
+    // The oldest match is brought into the chat, in view.
     const QString oldest = search.current()->id;
-    ASSERT_TRUE(rig.until([&] { return screen->list()->highlighted() == RowKey(oldest); }, 50ms, 30000));
+    const auto inView = [&] {
+        const auto row = screen->list()->rowRect(oldest);
+        return row && row->intersects(QRectF(screen->list()->viewport()->rect())) && screen->dateJumps() == 0;
+    };
+    ASSERT_TRUE(rig.until(inView, 50ms, 30000)) << "the oldest match never came into view";
 
     // Only the other person's matches: the sender filter.
     auto bySender = search.chooseSender(SearchSender{other.userId, QStringLiteral("Talker")});
