@@ -37,6 +37,7 @@ public:
         chats_->emit(ChatRows{summary});
         messages_->emit(sampleConversation());
         pins_->emit(PinnedMessages{});
+        session().connectionStatus().emit(ConnectionStatus::connected);
     }
     std::shared_ptr<MessageListFeed> watchMessages(QString) override { return messages_; }
     QCoro::Task<OlderMessages> loadOlder(QString) override { co_return OlderMessages::end; }

@@ -27,6 +27,7 @@
 #include "features/conversation/read_only_bar.h"
 #include "data/verified_people.h"
 #include "widgets/badges.h"
+#include "widgets/texts/group_text.h"
 #include "widgets/chat_avatar.h"
 #include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/read_advance.h"
@@ -877,6 +878,7 @@ void ConversationScreen::refreshHeader() {
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;
+    facts.telegramSubtitle = telegramSubtitle_;
     facts.now = clock_->now();
     facts.ids = ids;
     header_->setStatusFacts(facts);
@@ -961,10 +963,15 @@ void ConversationScreen::takeJump() {
     tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
         // The list may still be placing itself: a few turns more before the
         // request is dropped; reading waits until the jump settles.
+        // Not on the way out of a screen that is gone.
+        const CancelToken alive = self->tasks_.token();
         struct Settle {
             ConversationScreen* self;
-            ~Settle() { self->list_->setHoldReading(false); }
-        } settle{self};
+            CancelToken alive;
+            ~Settle() {
+                if (!alive.cancelled()) self->list_->setHoldReading(false);
+            }
+        } settle{self, alive};
         for (int attempt = 0; attempt < kJumpTries; ++attempt) {
             if (attempt > 0) {
                 auto turn = nextTurn();
@@ -999,8 +1006,11 @@ QCoro::Task<void> ConversationScreen::jumpToFound(QString eventId) {
     // The search header shows its ring until the list stands at the message.
     struct Busy {
         ConversationScreen* self;
-        ~Busy() { self->refreshSearch(); }
-    } busy{this};
+        CancelToken alive;
+        ~Busy() {
+            if (!alive.cancelled()) self->refreshSearch();
+        }
+    } busy{this, tasks_.token()};
     auto going = goTo(std::move(eventId), true);
     refreshSearch();
     co_await std::move(going);
@@ -2040,6 +2050,22 @@ bool ConversationScreen::partnerBlocked() const {
 }
 
 void ConversationScreen::watchPartner() {
+    // A Telegram group's info gives its status line (members and who is online), asked once.
+    if (summary_ && summary_->network == ChatNetwork::telegram && !summary_->isDirect && !telegramInfoAsked_) {
+        telegramInfoAsked_ = true;
+        tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
+            std::optional<TelegramChatInfo> info;
+            try {
+                auto ask = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+                info = co_await self->tasks_.run(std::move(ask));
+            } catch (const ChatException&) {
+                co_return;  // the members' count stays
+            }
+            if (!info) co_return;
+            self->telegramSubtitle_ = telegramChatSubtitle(AppLocalizations::of(self), *info);
+            self->refreshHeader();
+        }(this));
+    }
     // The presence of an own-network partner reads in the status line.
     const QString partner = summary_ && summary_->isDirect && summary_->network == ChatNetwork::vantor &&
                                     summary_->partnerId

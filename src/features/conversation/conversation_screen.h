@@ -523,6 +523,8 @@ private:
     std::set<QString> verifiedPeople_;
     std::set<QString> blocked_;
     std::optional<UserPresence> partnerPresence_;
+    std::optional<QString> telegramSubtitle_;
+    bool telegramInfoAsked_ = false;
     QString presenceOf_;
     Subscription connectionSub_;
     Subscription verifiedSub_;

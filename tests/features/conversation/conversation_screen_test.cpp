@@ -12,6 +12,7 @@
 #include "features/conversation/chat_search.h"
 #include "features/conversation/chat_search_bars.h"
 #include "features/conversation/read_only_bar.h"
+#include "widgets/texts/group_text.h"
 #include "widgets/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
@@ -283,6 +284,13 @@ public:
     std::vector<SearchCall> searches;
     std::deque<FoundMessages> foundPages;
     std::optional<ChatError> searchFails;
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
+        ++chatInfoAsked;
+        std::optional<TelegramChatInfo> answer = chatInfo;
+        co_return answer;
+    }
+    std::optional<TelegramChatInfo> chatInfo;
+    int chatInfoAsked = 0;
     FeedPtr<std::set<QString>> watchBlockedUsers() override { return blockedUsers; }
     QCoro::Task<void> setBlocked(QString userId, bool blocked) override {
         unblocked.push_back({userId, blocked});
@@ -1157,6 +1165,29 @@ TEST(ConversationScreen, ASearchTheServerRefusesShowsItsErrorWithNothingStuck) {
         rig.settle();
         EXPECT_EQ(rig.find<QLabel>("chat-search-count")->text(), QStringLiteral("No results"));
     }
+}
+
+TEST(ConversationScreen, TheHeadersStatusLineReadsATelegramGroupsInfo) {
+    Rig rig(MessageList{message(1)});
+    TelegramChatInfo info;
+    info.memberCount = 1250;
+    info.onlineCount = 3;
+    rig.service->chatInfo = info;
+    // Connected: the status line is the chat's, not the connection's.
+    rig.service->session().connectionStatus().emit(ConnectionStatus::connected);
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isDirect = false;
+        s.network = ChatNetwork::telegram;
+        s.memberCount = 4;
+    });
+    rig.settle();
+    const AppLocalizations l10n = AppLocalizations::of(rig.screen);
+    EXPECT_EQ(rig.find<QLabel>("chat-status")->text(), telegramChatSubtitle(l10n, info).value_or(QString()));
+    EXPECT_EQ(rig.service->chatInfoAsked, 1);
+    // Asked once, not on every change of the chat's row.
+    rig.service->setSummary([](ChatSummary& s) { s.unreadCount = 2; });
+    rig.settle();
+    EXPECT_EQ(rig.service->chatInfoAsked, 1);
 }
 
 TEST(ConversationScreen, ATappedHashtagSearchesTheChatForIt) {
