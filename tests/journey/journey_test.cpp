@@ -898,8 +898,14 @@ TEST_F(Journey, SearchesInAChat) {
     ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
     const QString text = QStringLiteral("Are we still on for Saturday?");
     WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
-    WAIT_FOR(shown(QStringLiteral("chat-search")), 10s, "the header's search");
-    click(shown(QStringLiteral("chat-search")));
+    // The chat header's search (the list's search pill bears the same name).
+    const auto headerSearch = []() -> QWidget* {
+        QWidget* bar = shown(QStringLiteral("chat-header-bar"));
+        QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-search")) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    WAIT_FOR(headerSearch(), 10s, "the header's search");
+    click(headerSearch());
     WAIT_FOR(shown(QStringLiteral("chat-search-field")), 10s, "the search field");
     QWidget* field = shown(QStringLiteral("chat-search-field"));
     typeInto(field, QStringLiteral("Saturday"));

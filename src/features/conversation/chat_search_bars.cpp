@@ -3,6 +3,7 @@
 #include "features/conversation/chat_search.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/busy_ring.h"
 #include "widgets/glyphs.h"
 #include "widgets/panels.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -430,7 +432,7 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
     const int scroll = verticalScrollBar()->value();
     const int width = viewport()->width();
     const int first = std::max(0, (scroll - top_) / kRowHeight);
-    const int last = std::min(int(found.size()) - 1, (scroll - top_ + viewport()->height()) / kRowHeight);
+    const int last = std::min(int(found.size()) - 1, (scroll - top_ + viewport()->height() - 1) / kRowHeight);
     const QFont nameFont = theme.text.chatName.font();
     const QFont timeFont = theme.text.chatTime.font();
     const QFont lineFont = theme.text.chatPreview.font();
@@ -440,7 +442,8 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
         const ChatMessage& m = *found[std::size_t(i)];
         const int top = top_ + i * kRowHeight - scroll;
         const QRectF avatar(12, top + 9, 52, 52);
-        paintAvatar(p, avatar, theme, m.senderId, m.senderName.isEmpty() ? m.senderId : m.senderName, QImage());
+        paintAvatar(p, avatar, theme, m.senderId, m.senderName.isEmpty() ? m.senderId : m.senderName,
+                    avatarOf(m, avatarDecodeSide(avatar.width(), devicePixelRatioF())));
         const double textLeft = 76;
         const double right = width - 12;
         // The time at the row's end, then the name up to it.
@@ -476,6 +479,29 @@ void ChatSearchList::paintEvent(QPaintEvent*) {
         moreAsked_ = true;
         QTimer::singleShot(0, this, [this] { controller_.askMore(); });
     }
+}
+
+void ChatSearchList::setAvatars(std::shared_ptr<AvatarCache> cache, AvatarLoad load) {
+    avatars_ = std::move(cache);
+    loadAvatar_ = std::move(load);
+    viewport()->update();
+}
+
+QImage ChatSearchList::avatarOf(const ChatMessage& m, int side) {
+    if (!avatars_ || !m.senderAvatar || m.senderAvatar->isEmpty()) return {};
+    const QString& address = *m.senderAvatar;
+    if (auto image = avatars_->decoded(address, side)) return *image;
+    QPointer<QWidget> view(viewport());
+    const auto repaint = [view] {
+        if (view) view->update();
+    };
+    if (avatars_->bytes(address)) {
+        // Decoded off the UI thread; painted when ready.
+        avatars_->decode(address, side, [repaint](std::optional<QImage>) { repaint(); });
+    } else if (loadAvatar_ && avatarsAsked_.insert(address).second) {
+        loadAvatar_(address, repaint);
+    }
+    return {};
 }
 
 void ChatSearchList::mouseReleaseEvent(QMouseEvent* event) {

@@ -18,9 +18,12 @@
 
 #include <QAbstractScrollArea>
 #include <QDateTime>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -30,6 +33,7 @@ class QPushButton;
 
 namespace tolm {
 
+class AvatarCache;
 class BusyRing;
 class ChatSearchController;
 class GlyphButton;
@@ -128,6 +132,10 @@ public:
     void setPaddings(int top, int bottom);
     // Names shown for senders (bridge ghosts marked); none: as the message has it.
     std::function<QString(const ChatMessage&)> senderName;
+    // The senders' pictures: the shared cache, and the loader of a picture
+    // the cache lacks (it puts the bytes there, then calls done).
+    using AvatarLoad = std::function<void(const QString& address, std::function<void()> done)>;
+    void setAvatars(std::shared_ptr<AvatarCache> cache, AvatarLoad load);
     // The row of a found message, in viewport coordinates.
     std::optional<QRect> rowRect(const QString& eventId) const;
     void refresh();
@@ -139,12 +147,16 @@ protected:
 
 private:
     void updateRange();
+    QImage avatarOf(const ChatMessage& message, int side);
 
     ChatSearchController& controller_;
     QDateTime now_;
     int top_ = 0;
     int bottom_ = 0;
     bool moreAsked_ = false;
+    std::shared_ptr<AvatarCache> avatars_;
+    AvatarLoad loadAvatar_;
+    std::set<QString> avatarsAsked_;
 };
 
 } // namespace tolm

@@ -27,6 +27,7 @@
 #include "features/conversation/read_only_bar.h"
 #include "data/verified_people.h"
 #include "widgets/badges.h"
+#include "widgets/avatar_cache.h"
 #include "widgets/texts/group_text.h"
 #include "widgets/chat_avatar.h"
 #include "features/conversation/reply_edit_strip.h"
@@ -2000,6 +2001,19 @@ void ConversationScreen::buildSearch(QVBoxLayout* column) {
     searchBar_->hide();
     searchList_ = new ChatSearchList(*search_, this);
     searchList_->setObjectName(QStringLiteral("chat-search-results"));
+    // The senders' pictures come through the shared cache, loaded by the service.
+    searchList_->setAvatars(container_.read(avatarCacheProvider), [this](const QString& address, std::function<void()> done) {
+        tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
+            try {
+                auto load = self->service_->media().loadAvatar(a);
+                auto bytes = co_await self->tasks_.run(std::move(load));
+                if (bytes && !bytes->isEmpty()) self->container_.read(avatarCacheProvider)->put(a, *bytes);
+            } catch (const ChatException&) {
+                co_return;  // the initials stay
+            }
+            then();
+        }(this, address, std::move(done)));
+    });
     searchList_->hide();
     // The phone look's arrows float over the list where the down buttons are.
     if (!desktop) {

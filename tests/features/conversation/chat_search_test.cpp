@@ -11,10 +11,13 @@
 #include "support/fake_clock.h"
 #include "support/gate.h"
 #include "support/not_built.h"
+#include "widgets/theme/theme.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QTest>
 
 #include <deque>
 
@@ -355,6 +358,42 @@ TEST_F(ChatSearchTest, TheCounterReadsNothingNoResultsAPlaceOrACount) {
     c().toggleList();
     EXPECT_EQ(searchCounterText(en, c()), f("41 results"));
     EXPECT_EQ(searchCounterText(ru, c()), f("41 результат"));
+}
+
+// The list of results: fixed 70 px rows, a tap shows its message, and the
+// rows near the end of what is loaded ask for the next page.
+TEST_F(ChatSearchTest, TheResultListPagesInNearItsEndAndATapShowsTheMessage) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("$" + std::to_string(i));
+    std::vector<const char*> ids;
+    for (const auto& n : names) ids.push_back(n.c_str());
+    search.answers.push_back(page(ids, 60, f("t1")));
+    c().submit(f("hello"));
+    ThemeScope scope(Theme::light(true));
+    auto* list = new ChatSearchList(c(), &scope);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    // Rows 0 to 14 in view: not yet near the end.
+    list->setGeometry(0, 0, 400, 15 * ChatSearchList::kRowHeight);
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(search.calls.size(), 1u);
+    // Row 15 in view: the next page, once.
+    list->setGeometry(0, 0, 400, 16 * ChatSearchList::kRowHeight);
+    list->viewport()->repaint();
+    list->viewport()->repaint();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(search.calls.size(), 2u);
+    EXPECT_EQ(search.calls[1].next, std::optional<QString>(f("t1")));
+    const auto row = list->rowRect(f("$3"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->height(), ChatSearchList::kRowHeight);
+    EXPECT_EQ(row->top(), 3 * ChatSearchList::kRowHeight);
+    c().toggleList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row->center());
+    EXPECT_EQ(c().position(), 3);
+    EXPECT_FALSE(c().listShown());
+    EXPECT_EQ(jumps.back(), f("$3"));
 }
 
 TEST(SearchSender, TheShortNameIsTheFirstWordCutToTenUnits) {

@@ -2725,5 +2725,55 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
     }
 }
 
+// The search's sender filter in a group: "Filter by user" lists the
+// members in the panel over the bar, the field narrows them, a pick lists
+// that member's messages; Backspace in the empty field steps back.
+TEST(ConversationSearch, TheSenderFilterPicksAMemberFromThePanelAndSearchesTheirMessages) {
+    MentionRig rig;
+    rig.screen->openSearch();
+    rig.settle();
+    auto* from = rig.find<QAbstractButton>("chat-search-from");
+    ASSERT_TRUE(from->isVisible());
+    from->click();
+    rig.settle();
+    EXPECT_TRUE(rig.screen->searchController().pickingSender());
+    EXPECT_EQ(rig.find<QLabel>("chat-search-caption")->text(), QStringLiteral("from:"));
+    EXPECT_FALSE(from->isVisible()) << "no buttons while picking";
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-calendar")->isVisible());
+    auto* members = rig.find<MentionPanel>("chat-search-members");
+    ASSERT_TRUE(members->isVisible());
+    auto* field = rig.find<QLineEdit>("chat-search-field");
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search members"));
+    QTest::keyClicks(field, QStringLiteral("bo"));
+    rig.clock->advance(2s);
+    rig.settle();
+    EXPECT_TRUE(rig.service->searches.empty()) << "typing while picking searches no messages";
+    ASSERT_TRUE(members->isVisible());
+    ASSERT_TRUE(members->onPick);
+    members->onPick(MentionCandidate{QStringLiteral("@bob:vantor.chat"), QStringLiteral("Bob Ray")});
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 1u);
+    EXPECT_EQ(rig.service->searches[0].query, QString());
+    EXPECT_EQ(rig.service->searches[0].sender, std::optional<QString>(QStringLiteral("@bob:vantor.chat")));
+    EXPECT_FALSE(members->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(rig.find<QLabel>("chat-search-caption")->text().contains(QStringLiteral("Bob")));
+    // Backspace in the empty field: back to picking, then to a plain search.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(rig.screen->searchController().pickingSender());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(rig.screen->searchController().pickingSender());
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-caption")->isVisible());
+    EXPECT_TRUE(from->isVisible());
+}
+
+TEST(ConversationSearch, ADirectChatOffersNoSenderFilter) {
+    MentionRig rig(true);
+    rig.screen->openSearch();
+    rig.settle();
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-from")->isVisible());
+    EXPECT_TRUE(rig.find<QWidget>("chat-search-calendar")->isVisible());
+}
+
 } // namespace
 } // namespace tolm::conversation_screen_cases
