@@ -94,7 +94,10 @@ inline QWidget* chatHeaderSample(QWidget* parent) {
                    std::optional<ConnectionStatus> connection) {
         auto* header = new ChatHeader(holder);
         header->setBackShown(true);
-        header->setOffers(true, false, true);
+        // What the conversation offers: search and info on the desktop only
+        // (the phone's "More" menu holds search).
+        const bool desktop = Theme::of(parent).desktop;
+        header->setOffers(desktop, false, desktop);
         ChatStatusFacts facts;
         facts.presence = presence;
         facts.now = now;

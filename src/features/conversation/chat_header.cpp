@@ -6,6 +6,7 @@
 #include "widgets/chat_avatar.h"
 #include "widgets/connection_title.h"
 #include "widgets/glyphs.h"
+#include "widgets/panels.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
@@ -190,13 +191,16 @@ void ChatHeader::rebuildAvatar() {
     if (key == avatarFor_ && url == avatarUrl_ && (avatar_ != nullptr) == shown) return;
     avatarFor_ = key;
     avatarUrl_ = url;
-    delete avatar_;
-    avatar_ = nullptr;
+    if (avatar_) {
+        delete avatar_;  // its layout item goes with it; the gap after it stays
+        avatar_ = nullptr;
+        if (QLayoutItem* gap = areaRow_->itemAt(0); gap && gap->spacerItem()) delete areaRow_->takeAt(0);
+    }
     if (!shown) return;
     avatar_ = new ChatAvatar(*chat_, 42, false, facts_.ids, std::nullopt, area_, service_);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     areaRow_->insertWidget(0, avatar_, 0, Qt::AlignVCenter);
-    areaRow_->insertSpacing(1, 10);
+    areaRow_->insertSpacing(1, Theme::of(this).desktop ? 10 : 8);
 }
 
 void ChatHeader::refresh() {
@@ -214,8 +218,9 @@ void ChatHeader::refresh() {
     status_->setPalette(p);
     badge_->setVisible(chat_ && verified_);
     badge_->setToolTip(verifiedLabel_);
-    back_->setVisible(backShown_);
-    backGap_->setVisible(!backShown_);
+    const bool desktop = Theme::of(this).desktop;
+    back_->setVisible(backShown_ || !desktop);
+    backGap_->setVisible(!backShown_ && desktop);
     search_->setVisible(offersSearch_);
     call_->setVisible(offersCall_);
     info_->setVisible(offersInfo_);
@@ -234,15 +239,41 @@ bool ChatHeader::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatHeader::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    // The divider along the bottom.
+    const Theme& theme = Theme::of(this);
     QPainter p(this);
-    p.fillRect(QRectF(0, height() - 1, width(), 1), Theme::of(this).colors.divider);
+    if (theme.desktop) {
+        // The divider along the bottom.
+        p.fillRect(QRectF(0, height() - 1, width(), 1), theme.colors.divider);
+        return;
+    }
+    // The phone look: each control in a translucent panel of its own, the
+    // buttons round and the title area a stadium.
+    for (QWidget* w : {static_cast<QWidget*>(back_), area_, static_cast<QWidget*>(search_),
+                       static_cast<QWidget*>(call_), static_cast<QWidget*>(info_), static_cast<QWidget*>(menu_)}) {
+        if (!w->isVisible()) continue;
+        const QRectF box = QRectF(w->geometry());
+        paintGlassPanel(p, box, box.height() / 2, theme.colors.background, theme, false);
+    }
+}
+
+void ChatHeader::applyLook() {
+    // The desktop bar is 54 high with 40 × 54 buttons; the phone's row of
+    // 46 px panels stands 6 px in from the edges.
+    const bool desktop = Theme::of(this).desktop;
+    setFixedHeight(desktop ? kHeight : 58);
+    row_->setContentsMargins(desktop ? 0 : 6, desktop ? 0 : 6, desktop ? 4 : 6, desktop ? 1 : 6);
+    row_->setSpacing(desktop ? 0 : 6);
+    back_->setFixedSize(desktop ? QSize(52, kHeight) : QSize(46, 46));
+    for (GlyphButton* b : {search_, call_, info_}) b->setFixedSize(desktop ? QSize(40, kHeight) : QSize(46, 46));
+    menu_->setFixedSize(desktop ? QSize(44, kHeight) : QSize(46, 46));
+    areaRow_->setContentsMargins(desktop ? 0 : 2, 0, 12, 0);
 }
 
 void ChatHeader::restyle() {
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     paintChromeBar(this, theme, true);
+    applyLook();
     QPalette bar = palette();
     bar.setColor(QPalette::Window, theme.colors.chatBackground);
     setPalette(bar);

@@ -90,6 +90,7 @@ protected:
 private:
     void refresh();
     void rebuildAvatar();
+    void applyLook();
 
     std::optional<ChatSummary> chat_;
     std::optional<QString> knownTitle_;

@@ -101,15 +101,19 @@ ChatSearchHeader::ChatSearchHeader(ChatSearchController& controller, bool deskto
     : QWidget(parent), controller_(controller), desktop_(desktop) {
     setObjectName(QStringLiteral("chat-search-header"));
     setAutoFillBackground(true);
-    setFixedHeight(54);
+    // The desktop bar is 54 high; the phone's row of 46 px panels stands 6 px in.
+    setFixedHeight(desktop ? 54 : 58);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 4, 1);
+    if (desktop) row->setContentsMargins(0, 0, 4, 1);
+    else row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(0);
-    back_ = searchButton(this, "chat-search-back", Glyph::arrow_back, QSize(52, 54));
+    back_ = searchButton(this, "chat-search-back", Glyph::arrow_back, desktop ? QSize(52, 54) : QSize(46, 46));
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (onClose) onClose();
     });
     row->addWidget(back_);
+    // The phone's pill begins 6 px after the back button, its content 16 px in.
+    if (!desktop) row->addSpacing(22);
     caption_ = new QLabel(this);
     caption_->setObjectName(QStringLiteral("chat-search-caption"));
     caption_->setTextFormat(Qt::RichText);
@@ -205,8 +209,17 @@ bool ChatSearchHeader::eventFilter(QObject* watched, QEvent* event) {
 
 void ChatSearchHeader::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
+    const Theme& theme = Theme::of(this);
     QPainter p(this);
-    p.fillRect(QRectF(0, height() - 1, width(), 1), Theme::of(this).colors.divider);
+    if (desktop_) {
+        p.fillRect(QRectF(0, height() - 1, width(), 1), theme.colors.divider);
+        return;
+    }
+    // The phone look: the back button in a round panel, the rest in a pill.
+    const QRectF back = QRectF(back_->geometry());
+    paintGlassPanel(p, back, back.height() / 2, theme.colors.background, theme, false);
+    const QRectF pill(back.right() + 6, back.top(), width() - 6 - (back.right() + 6), back.height());
+    paintGlassPanel(p, pill, pill.height() / 2, theme.colors.background, theme, false);
 }
 
 void ChatSearchHeader::restyle() {
@@ -238,9 +251,11 @@ ChatSearchBar::ChatSearchBar(ChatSearchController& controller, bool desktop, QWi
     : QWidget(parent), controller_(controller), desktop_(desktop) {
     setObjectName(QStringLiteral("chat-search-bar"));
     setAutoFillBackground(true);
-    setFixedHeight(barHeight());
+    // The phone's island: 44 high, 7 from the sides and 9 above the bottom.
+    setFixedHeight(desktop ? barHeight() : barHeight() + 9);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, desktop ? 1 : 0, 6, 0);
+    if (desktop) row->setContentsMargins(6, 1, 6, 0);
+    else row->setContentsMargins(10, 0, 14, 9);
     row->setSpacing(0);
     const QSize button = desktop ? QSize(40, 45) : QSize(44, 44);
     calendar_ = searchButton(this, "chat-search-calendar", Glyph::calendar_today, button);
@@ -253,7 +268,7 @@ ChatSearchBar::ChatSearchBar(ChatSearchController& controller, bool desktop, QWi
         if (onPickSender) onPickSender();
     });
     row->addWidget(from_);
-    row->addSpacing(8);
+    row->addSpacing(desktop ? 8 : 18);
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("chat-search-count"));
     counter_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -312,16 +327,21 @@ void ChatSearchBar::mouseReleaseEvent(QMouseEvent* event) {
 
 void ChatSearchBar::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!desktop_) return;
+    const Theme& theme = Theme::of(this);
     QPainter p(this);
-    p.fillRect(QRectF(0, 0, width(), 1), Theme::of(this).colors.divider);
+    if (!desktop_) {
+        const QRectF island(7, 0, width() - 14, barHeight());
+        paintGlassPanel(p, island, 22, theme.colors.background, theme, false);
+        return;
+    }
+    p.fillRect(QRectF(0, 0, width(), 1), theme.colors.divider);
 }
 
 void ChatSearchBar::restyle() {
     const Theme& theme = Theme::of(this);
     const AppLocalizations l10n = AppLocalizations::of(this);
     QPalette bar = palette();
-    bar.setColor(QPalette::Window, desktop_ ? theme.colors.chatBackground : theme.colors.inputBar);
+    bar.setColor(QPalette::Window, theme.colors.chatBackground);
     setPalette(bar);
     QPalette cp = counter_->palette();
     cp.setColor(QPalette::WindowText, theme.colors.text);
