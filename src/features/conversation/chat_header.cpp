@@ -23,20 +23,20 @@ namespace tolm {
 
 namespace {
 
-QColor headerIconTint(const Theme& theme) { return theme.colors.headerIcon; }
+QColor chatHeaderIconTint(const Theme& theme) { return theme.colors.headerIcon; }
 
-GlyphButton* headerButton(QWidget* parent, const char* key, Glyph glyph, int width) {
-    auto* button = new GlyphButton(glyph, &headerIconTint, parent);
+GlyphButton* chatHeaderButton(QWidget* parent, const char* key, Glyph glyph, int width) {
+    auto* button = new GlyphButton(glyph, &chatHeaderIconTint, parent);
     button->setObjectName(QLatin1String(key));
     button->setFixedSize(width, ChatHeader::kHeight);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
-bool isSavedChat(const ChatSummary& chat) { return chat.isSaved || chat.isTelegramSaved; }
+bool isSavedMessagesChat(const ChatSummary& chat) { return chat.isSaved || chat.isTelegramSaved; }
 
 // One line cut with an ellipsis where the room ends; text() keeps it whole.
-class ElidedLine final : public QLabel {
+class HeaderElidedLine final : public QLabel {
 public:
     using QLabel::QLabel;
     QSize minimumSizeHint() const override { return QSize(0, QLabel::minimumSizeHint().height()); }
@@ -55,7 +55,7 @@ protected:
 
 ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations& l10n, const ChatStatusFacts& facts) {
     if (auto typing = typingText(l10n, summary)) return {typing, true};
-    if (isSavedChat(summary)) return {};
+    if (isSavedMessagesChat(summary)) return {};
     if (summary.isOfficial(facts.ids)) return {l10n.text("chatStatusOfficial"), false};
     if (summary.isAgent(facts.ids)) return {l10n.text("chatStatusAgent"), false};
     if (summary.forumTitle && !summary.forumTitle->isEmpty()) return {*summary.forumTitle, false};
@@ -86,7 +86,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     row_->setContentsMargins(0, 0, 4, 1);
     row_->setSpacing(0);
     // One column at a time (a narrow window): the way back to the list.
-    back_ = headerButton(this, "chat-back", Glyph::arrow_back, 52);
+    back_ = chatHeaderButton(this, "chat-back", Glyph::arrow_back, 52);
     connect(back_, &QAbstractButton::clicked, this, &ChatHeader::backClicked);
     row_->addWidget(back_);
     backGap_ = new QWidget(this);
@@ -106,7 +106,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     texts->addStretch(1);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(4);
-    title_ = new ElidedLine(area_);
+    title_ = new HeaderElidedLine(area_);
     title_->setObjectName(QStringLiteral("chat-title"));
     title_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     title_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -117,7 +117,7 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     titleRow->addWidget(badge_, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    status_ = new ElidedLine(area_);
+    status_ = new HeaderElidedLine(area_);
     status_->setObjectName(QStringLiteral("chat-status"));
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -126,19 +126,19 @@ ChatHeader::ChatHeader(QWidget* parent) : QWidget(parent) {
     areaRow_->addLayout(texts, 1);
     row_->addWidget(area_, 1);
 
-    search_ = headerButton(this, "chat-search", Glyph::search, 40);
+    search_ = chatHeaderButton(this, "chat-search", Glyph::search, 40);
     connect(search_, &QAbstractButton::clicked, this, &ChatHeader::searchClicked);
     row_->addWidget(search_);
-    call_ = headerButton(this, "chat-call", Glyph::call, 40);
+    call_ = chatHeaderButton(this, "chat-call", Glyph::call, 40);
     // A click calls with voice; the secondary button with video.
     connect(call_, &QAbstractButton::clicked, this, [this] { Q_EMIT callClicked(false); });
     call_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(call_, &QWidget::customContextMenuRequested, this, [this] { Q_EMIT callClicked(true); });
     row_->addWidget(call_);
-    info_ = headerButton(this, "chat-info", Glyph::info, 40);
+    info_ = chatHeaderButton(this, "chat-info", Glyph::info, 40);
     connect(info_, &QAbstractButton::clicked, this, &ChatHeader::infoClicked);
     row_->addWidget(info_);
-    menu_ = headerButton(this, "chat-more", Glyph::more_vert, 44);
+    menu_ = chatHeaderButton(this, "chat-more", Glyph::more_vert, 44);
     row_->addWidget(menu_);
     connect(menu_, &QAbstractButton::clicked, this,
             [this] { Q_EMIT menuClicked(menu_->mapToGlobal(QPoint(0, menu_->height()))); });
@@ -208,7 +208,7 @@ void ChatHeader::refresh() {
     title_->setText(chat_ ? chatTitle(l10n, *chat_) : knownTitle_.value_or(QString()));
     // The connection state first, except in the saved messages.
     line_ = {};
-    if (!chat_ || !isSavedChat(*chat_)) line_.text = connectionStatusLine(l10n, connection_);
+    if (!chat_ || !isSavedMessagesChat(*chat_)) line_.text = connectionStatusLine(l10n, connection_);
     if (!line_.text && chat_) line_ = chatStatusLine(*chat_, l10n, facts_);
     status_->setText(line_.text.value_or(QString()));
     status_->setVisible(line_.text.has_value());
@@ -224,7 +224,7 @@ void ChatHeader::refresh() {
     search_->setVisible(offersSearch_);
     call_->setVisible(offersCall_);
     info_->setVisible(offersInfo_);
-    menu_->setVisible(chat_ && !isSavedChat(*chat_));
+    menu_->setVisible(chat_ && !isSavedMessagesChat(*chat_));
     area_->setCursor(offersInfo_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -29,10 +29,10 @@ namespace tolm {
 
 namespace {
 
-QColor searchIconTint(const Theme& theme) { return theme.colors.headerIcon; }
+QColor chatSearchIconTint(const Theme& theme) { return theme.colors.headerIcon; }
 
-GlyphButton* searchButton(QWidget* parent, const char* key, Glyph glyph, QSize size) {
-    auto* button = new GlyphButton(glyph, &searchIconTint, parent);
+GlyphButton* chatSearchButton(QWidget* parent, const char* key, Glyph glyph, QSize size) {
+    auto* button = new GlyphButton(glyph, &chatSearchIconTint, parent);
     button->setObjectName(QLatin1String(key));
     button->setFixedSize(size);
     button->setCursor(Qt::PointingHandCursor);
@@ -40,10 +40,10 @@ GlyphButton* searchButton(QWidget* parent, const char* key, Glyph glyph, QSize s
 }
 
 // An arrow; the phone's float in a round button of their own.
-class ArrowButton final : public GlyphButton {
+class SearchArrowButton final : public GlyphButton {
 public:
-    ArrowButton(QWidget* parent, const char* key, Glyph glyph, QSize size, bool round)
-        : GlyphButton(glyph, &searchIconTint, parent), round_(round) {
+    SearchArrowButton(QWidget* parent, const char* key, Glyph glyph, QSize size, bool round)
+        : GlyphButton(glyph, &chatSearchIconTint, parent), round_(round) {
         setObjectName(QLatin1String(key));
         setFixedSize(size);
         setCursor(Qt::PointingHandCursor);
@@ -107,7 +107,7 @@ ChatSearchHeader::ChatSearchHeader(ChatSearchController& controller, bool deskto
     if (desktop) row->setContentsMargins(0, 0, 4, 1);
     else row->setContentsMargins(6, 6, 6, 6);
     row->setSpacing(0);
-    back_ = searchButton(this, "chat-search-back", Glyph::arrow_back, desktop ? QSize(52, 54) : QSize(46, 46));
+    back_ = chatSearchButton(this, "chat-search-back", Glyph::arrow_back, desktop ? QSize(52, 54) : QSize(46, 46));
     connect(back_, &QAbstractButton::clicked, this, [this] {
         if (onClose) onClose();
     });
@@ -130,7 +130,7 @@ ChatSearchHeader::ChatSearchHeader(ChatSearchController& controller, bool deskto
     ring_ = new BusyRing(18, 2, std::nullopt, slot_);
     ring_->setObjectName(QStringLiteral("chat-search-progress"));
     ring_->move((side - 18) / 2, (side - 18) / 2);
-    clear_ = searchButton(slot_, "chat-search-clear", Glyph::close, QSize(side, side));
+    clear_ = chatSearchButton(slot_, "chat-search-clear", Glyph::close, QSize(side, side));
     connect(clear_, &QAbstractButton::clicked, this, &ChatSearchHeader::clear);
     row->addWidget(slot_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_.setFieldText(text); });
@@ -258,12 +258,12 @@ ChatSearchBar::ChatSearchBar(ChatSearchController& controller, bool desktop, QWi
     else row->setContentsMargins(10, 0, 14, 9);
     row->setSpacing(0);
     const QSize button = desktop ? QSize(40, 45) : QSize(44, 44);
-    calendar_ = searchButton(this, "chat-search-calendar", Glyph::calendar_today, button);
+    calendar_ = chatSearchButton(this, "chat-search-calendar", Glyph::calendar_today, button);
     connect(calendar_, &QAbstractButton::clicked, this, [this] {
         if (onJumpToDate) onJumpToDate();
     });
     row->addWidget(calendar_);
-    from_ = searchButton(this, "chat-search-from", Glyph::person_search, button);
+    from_ = chatSearchButton(this, "chat-search-from", Glyph::person_search, button);
     connect(from_, &QAbstractButton::clicked, this, [this] {
         if (onPickSender) onPickSender();
     });
@@ -275,10 +275,10 @@ ChatSearchBar::ChatSearchBar(ChatSearchController& controller, bool desktop, QWi
     counter_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(counter_, 1);
     if (desktop) {
-        up_ = new ArrowButton(this, "chat-search-up", Glyph::arrow_upward, button, false);
+        up_ = new SearchArrowButton(this, "chat-search-up", Glyph::arrow_upward, button, false);
         connect(up_, &QAbstractButton::clicked, this, [this] { controller_.stepOlder(); });
         row->addWidget(up_);
-        down_ = new ArrowButton(this, "chat-search-down", Glyph::arrow_downward, button, false);
+        down_ = new SearchArrowButton(this, "chat-search-down", Glyph::arrow_downward, button, false);
         connect(down_, &QAbstractButton::clicked, this, [this] { controller_.newer(); });
         row->addWidget(down_);
     } else {
@@ -372,8 +372,8 @@ SearchArrows::SearchArrows(ChatSearchController& controller, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    up_ = new ArrowButton(this, "chat-search-up", Glyph::arrow_upward, QSize(56, 56), true);
-    down_ = new ArrowButton(this, "chat-search-down", Glyph::arrow_downward, QSize(56, 56), true);
+    up_ = new SearchArrowButton(this, "chat-search-up", Glyph::arrow_upward, QSize(56, 56), true);
+    down_ = new SearchArrowButton(this, "chat-search-down", Glyph::arrow_downward, QSize(56, 56), true);
     connect(up_, &QAbstractButton::clicked, this, [this] { controller_.stepOlder(); });
     connect(down_, &QAbstractButton::clicked, this, [this] { controller_.newer(); });
     column->addWidget(up_);

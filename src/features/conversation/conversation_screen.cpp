@@ -7,6 +7,7 @@
 #include "features/media/message_pictures.h"
 
 #include "base/clock.h"
+#include "base/pause.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/composer_memory_controller.h"
@@ -176,14 +177,6 @@ QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString targ
 
 // Tries of a jump request while the list is not ready.
 constexpr int kJumpTries = 10;
-
-// The next turn of the event loop: the frame after this one.
-QCoro::Task<void> nextTurn() {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(0);
-    co_await qCoro(&timer, &QTimer::timeout);
-}
 
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
@@ -975,7 +968,7 @@ void ConversationScreen::takeJump() {
         } settle{self, alive};
         for (int attempt = 0; attempt < kJumpTries; ++attempt) {
             if (attempt > 0) {
-                auto turn = nextTurn();
+                auto turn = pauseFor(std::chrono::milliseconds(0));  // the next frame
                 co_await self->tasks_.run(std::move(turn));
             }
             if (co_await self->showMessage(id)) break;

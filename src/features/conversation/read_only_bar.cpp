@@ -11,16 +11,16 @@
 namespace tolm {
 
 namespace {
-constexpr int kSide = 7;
-constexpr int kBelow = 9;
-constexpr int kAbove = 6;
+constexpr int kReadOnlySide = 7;
+constexpr int kReadOnlyBelow = 9;
+constexpr int kReadOnlyAbove = 6;
 } // namespace
 
 ReadOnlyBar::ReadOnlyBar(QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("read-only-bar"));
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setFixedHeight(kAbove + kBarHeight + kBelow);
+    setFixedHeight(kReadOnlyAbove + kBarHeight + kReadOnlyBelow);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPushButton::clicked, this, &ReadOnlyBar::tapped);
     setText(shownText());
@@ -43,9 +43,9 @@ QString ReadOnlyBar::shownText() const {
     return AppLocalizations::of(this).text(muted_ ? "readOnlyUnmute" : "readOnlyMute");
 }
 
-QRectF ReadOnlyBar::barRect() const { return QRectF(kSide, kAbove, width() - 2 * kSide, kBarHeight); }
+QRectF ReadOnlyBar::barRect() const { return QRectF(kReadOnlySide, kReadOnlyAbove, width() - 2 * kReadOnlySide, kBarHeight); }
 
-QSize ReadOnlyBar::sizeHint() const { return QSize(200, kAbove + kBarHeight + kBelow); }
+QSize ReadOnlyBar::sizeHint() const { return QSize(200, kReadOnlyAbove + kBarHeight + kReadOnlyBelow); }
 
 void ReadOnlyBar::tapped() {
     if (onTap) {
