@@ -94,10 +94,11 @@ inline QWidget* chatHeaderSample(QWidget* parent) {
                    std::optional<ConnectionStatus> connection) {
         auto* header = new ChatHeader(holder);
         header->setBackShown(true);
-        // What the conversation offers: search and info on the desktop only
-        // (the phone's "More" menu holds search).
+        // What the conversation offers: search in the desktop header (the
+        // phone's "More" menu holds it), info everywhere (the phone's title
+        // pill taps to it).
         const bool desktop = Theme::of(parent).desktop;
-        header->setOffers(desktop, false, desktop);
+        header->setOffers(desktop, false, true);
         ChatStatusFacts facts;
         facts.presence = presence;
         facts.now = now;

@@ -223,7 +223,8 @@ void ChatHeader::refresh() {
     backGap_->setVisible(!backShown_ && desktop);
     search_->setVisible(offersSearch_);
     call_->setVisible(offersCall_);
-    info_->setVisible(offersInfo_);
+    // The phone has no info button: its title pill taps to the info.
+    info_->setVisible(offersInfo_ && desktop);
     menu_->setVisible(chat_ && !isSavedMessagesChat(*chat_));
     area_->setCursor(offersInfo_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }

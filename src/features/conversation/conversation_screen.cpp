@@ -868,7 +868,7 @@ void ConversationScreen::refreshHeader() {
     const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
     const bool desktop = Theme::of(this).desktop;
     // The phone shows search in the header only where the More button is not.
-    header_->setOffers(summary_ && (desktop || saved), false, desktop && onInfo && summary_ && !saved);
+    header_->setOffers(summary_ && (desktop || saved), false, onInfo && summary_ && !saved);
     const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
     ChatStatusFacts facts;
     facts.presence = partnerPresence_;

@@ -159,6 +159,31 @@ TEST(ChatHeader, TheVerifiedMarkFollowsTheOwner) {
     EXPECT_FALSE(f.find<QWidget>("chat-header-verified")->isVisible());
 }
 
+// The phone look: the way back always, the avatar with a known chat, no
+// info button (the title pill taps to the info).
+TEST(ChatHeader, ThePhoneLooksTitlePillTapsToTheInfo) {
+    ThemeScope scope{Theme::light(false)};
+    auto* header = new ChatHeader(&scope);
+    auto* column = new QVBoxLayout(&scope);
+    column->addWidget(header);
+    header->restyle();
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    const ChatSummary group = chat(false, 3);
+    header->showChat(&group, std::nullopt);
+    header->setOffers(false, false, true);
+    auto find = [&](const char* key) { return scope.findChild<QWidget*>(QLatin1String(key)); };
+    EXPECT_TRUE(find("chat-back")->isVisible());
+    EXPECT_TRUE(find("chat-avatar"));
+    EXPECT_FALSE(find("chat-info")->isVisible());
+    EXPECT_FALSE(find("chat-search")->isVisible());
+    EXPECT_EQ(header->height(), 58);
+    QSignalSpy info(header, &ChatHeader::infoClicked);
+    QWidget* area = find("chat-header");
+    QTest::mouseClick(area, Qt::LeftButton, {}, QPoint(area->width() / 2, area->height() / 2));
+    EXPECT_EQ(info.count(), 1);
+}
+
 // The status line: the first rule that holds.
 TEST(ChatStatusLine, TypingThenWhatTheChatIs) {
     const AppLocalizations en = AppLocalizations::forLocale(QLocale(QLocale::English));
