@@ -165,7 +165,8 @@ QCoro::Task<void> ChatSearchController::loadMore() {
 QCoro::Task<void> ChatSearchController::older() {
     if (found_.empty() || std::size_t(position_) + 1 >= found_.size()) {
         if (!next_ || loading_) co_return;
-        co_await loadMore();
+        auto more = loadMore();
+        co_await std::move(more);
         if (std::size_t(position_) + 1 >= found_.size()) co_return;
     }
     ++position_;
@@ -213,7 +214,8 @@ QCoro::Task<void> ChatSearchController::chooseSender(SearchSender sender) {
     sender_ = std::move(sender);
     field_.clear();
     lastText_.clear();
-    co_await search(QString());
+    auto listed = search(QString());
+    co_await std::move(listed);
 }
 
 void ChatSearchController::clearCaption() {

@@ -971,7 +971,8 @@ void ConversationScreen::takeJump() {
                 auto turn = pauseFor(std::chrono::milliseconds(0));  // the next frame
                 co_await self->tasks_.run(std::move(turn));
             }
-            if (co_await self->showMessage(id)) break;
+            auto showing = self->showMessage(id);
+            if (co_await std::move(showing)) break;
         }
     }(this, *eventId));
 }
