@@ -1159,10 +1159,11 @@ void MessageListView::goTo(const RowKey& key, bool light) {
 
 bool MessageListView::downShown() const { return !downHidden_ && opened_ && !placing_ && down_.shown() && offset_ > 5; }
 
-void MessageListView::setSearchHits(std::optional<std::set<QString>> hits) {
-    if (hits == hits_) return;
+void MessageListView::setSearchHits(std::optional<std::set<QString>> hits, QString text) {
+    if (hits == hits_ && text == hitsText_) return;
     hits_ = std::move(hits);
-    viewport()->update();
+    hitsText_ = std::move(text);
+    setSearchLight(hits_ ? std::make_shared<const std::set<QString>>(*hits_) : nullptr, hitsText_);
 }
 
 void MessageListView::setDownButtonsHidden(bool hidden) {

@@ -2109,7 +2109,7 @@ void ConversationScreen::refreshSearch() {
         hits.emplace();
         for (const auto& m : search_->found()) hits->insert(m->id);
     }
-    list_->setSearchHits(std::move(hits));
+    list_->setSearchHits(std::move(hits), search_->query());
     const bool arrows = searchArrows_ && searching && !search_->found().empty();
     list_->setDownButtonsHidden(arrows);
     if (searchArrows_) searchArrows_->setVisible(arrows && !search_->listShown());
