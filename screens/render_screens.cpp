@@ -8,6 +8,7 @@
 #include "bubble_samples.h"
 #include "kind_samples.h"
 #include "conversation_samples.h"
+#include "chat_search_samples.h"
 #include "viewer_samples.h"
 #include "video_samples.h"
 #include "chat_list_samples.h"
@@ -97,7 +98,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-stickers-none", "image-viewer", "video-viewer", "message-menu",
                                       "message-menu-reactions", "message-menu-reacted", "message-menu-seen",
                                       "delete-messages-dialog", "clear-history-dialog", "clear-history-note",
-                                      "delete-chat-bridged", "delete-chat-own", "leave-group"};
+                                      "delete-chat-bridged", "delete-chat-own", "leave-group",
+                                      "chat-header", "chat-search", "chat-search-list"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos"};
@@ -262,6 +264,7 @@ int main(int argc, char** argv) {
     ProviderContainer conversations(screens::conversationOverrides());
     ProviderContainer scheduled(screens::scheduledOverrides());
     ProviderContainer endedConversations(screens::conversationOverrides(ChatNetwork::telegram));
+    ProviderContainer searchedChat(screens::chatSearchOverrides());
     // The network account pages and the Telegram login.
     screens::AccountSample noAccount({});
     screens::AccountSample oneAccount(screens::oneTelegramLogin());
@@ -314,6 +317,11 @@ int main(int argc, char** argv) {
         {QStringLiteral("conversation-selection"),
          [&](QWidget* parent, bool) { return screens::conversationSample(conversations, parent, true); }},
         {QStringLiteral("jump-to-date"), [&](QWidget* parent, bool) { return screens::jumpToDateSample(parent); }},
+        {QStringLiteral("chat-header"), [](QWidget* parent, bool) { return screens::chatHeaderSample(parent); }},
+        {QStringLiteral("chat-search"),
+         [&](QWidget* parent, bool) { return screens::chatSearchSample(searchedChat, parent, false); }},
+        {QStringLiteral("chat-search-list"),
+         [&](QWidget* parent, bool) { return screens::chatSearchSample(searchedChat, parent, true); }},
         {QStringLiteral("conversation-ended"),
          [&](QWidget* parent, bool) { return screens::conversationEndedSample(endedConversations, parent); }},
         {QStringLiteral("desktop-home"),

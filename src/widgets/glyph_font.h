@@ -59,6 +59,11 @@ namespace tolm {
     X(unarchive, "unarchive", 0xE169) \
     X(schedule, "schedule", 0xE8B5) \
     X(search, "search", 0xE8B6) \
+    X(info, "info", 0xE88E) \
+    X(arrow_upward, "arrow_upward", 0xE5D8) \
+    X(arrow_downward, "arrow_downward", 0xE5DB) \
+    X(person_search, "person_search", 0xF106) \
+    X(notifications, "notifications", 0xE7F4) \
     X(folder, "folder", 0xE2C7) \
     X(folder_copy, "folder_copy", 0xEBBD) \
     X(group, "group", 0xE7EF) \

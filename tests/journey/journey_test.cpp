@@ -909,6 +909,32 @@ TEST_F(Journey, ReactsFromTheGridAndTakesItBackFromTheStrip) {
 }
 
 // The close button quits when there is no tray to go to.
+// The search inside a chat: the header's search, a word typed, the found
+// message counted and shown in the chat, Escape back to the chat.
+TEST_F(Journey, SearchesInAChat) {
+    needHome();
+    ASSERT_TRUE(openChat(QStringLiteral("Boris Ivanov")));
+    const QString text = QStringLiteral("Are we still on for Saturday?");
+    WAIT_FOR(bubbleWith(text), 20s, "Boris's message");
+    // The chat header's search (the list's search pill bears the same name).
+    const auto headerSearch = []() -> QWidget* {
+        QWidget* bar = shown(QStringLiteral("chat-header-bar"));
+        QWidget* button = bar ? bar->findChild<QWidget*>(QStringLiteral("chat-search")) : nullptr;
+        return button && button->isVisible() ? button : nullptr;
+    };
+    WAIT_FOR(headerSearch(), 10s, "the header's search");
+    click(headerSearch());
+    WAIT_FOR(shown(QStringLiteral("chat-search-field")), 10s, "the search field");
+    QWidget* field = shown(QStringLiteral("chat-search-field"));
+    typeInto(field, QStringLiteral("Saturday"));
+    WAIT_FOR(textOf(shown(QStringLiteral("chat-search-count"))).startsWith(QStringLiteral("1 of ")), 20s,
+             "the search's counter");
+    WAIT_FOR(bubbleWith(text), 10s, "the found message in the chat");
+    QTest::keyClick(field, Qt::Key_Escape);
+    WAIT_FOR(!shown(QStringLiteral("chat-search-bar")) && shown(QStringLiteral("message-input")), 10s,
+             "the chat after the search");
+}
+
 TEST_F(Journey, ClosingTheWindowQuits) {
     needHome();
     EXPECT_TRUE(walk->app->closeAndAwaitQuit(20s)) << "the program ran on after its window closed";

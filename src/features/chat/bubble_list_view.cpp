@@ -429,6 +429,8 @@ RowContext BubbleListView::context() const {
     c.inGroup = reactionsInGroup_;
     c.largeEmoji = largeEmoji_;
     c.ownUserId = ownUserId_;
+    c.searchFound = searchFound_;
+    c.searchText = searchText_;
     c.pictures = pictures_;
     c.media = media_;
     c.voice = voice_;
@@ -441,6 +443,12 @@ RowContext BubbleListView::context() const {
         };
     }
     return c;
+}
+
+void BubbleListView::setSearchLight(std::shared_ptr<const std::set<QString>> found, QString text) {
+    searchFound_ = std::move(found);
+    searchText_ = std::move(text);
+    viewport()->update();
 }
 
 void BubbleListView::measure() { measure(viewport()->width()); }

@@ -120,6 +120,8 @@ public:
     void setReactionPeople(bool inGroup, const QString& ownUserId);
     // The setting that shows a message of emoji alone large, without a bubble.
     void setLargeEmoji(bool large);
+    // The search in the chat: its text is lit in the found messages' rows.
+    void setSearchLight(std::shared_ptr<const std::set<QString>> found, QString text);
     // The hover text on show now, for tests and the tooltip.
     const QString& shownTooltip() const { return shownTooltip_; }
     // Where the pointer opened the last menu (a right click or a long
@@ -282,6 +284,8 @@ private:
 
     bool reactionsInGroup_ = true;
     bool largeEmoji_ = true;
+    std::shared_ptr<const std::set<QString>> searchFound_;
+    QString searchText_;
     QString ownUserId_;
     SpoilerReveals* reveals_ = nullptr;
     QMetaObject::Connection revealsConnection_;

@@ -1003,6 +1003,7 @@ double MessageListView::paintShift() const { return std::round(slideShiftNow());
 bool MessageListView::plainRows() const {
     if (!opened_ || placing_ || shown().empty() || ghosted_ || !ghosts_.empty()) return false;
     if (selected_ || swipe_ || highlightKey_ || downShown() || stickyShown()) return false;
+    if (hits_) return false;  // the marks under found rows
     return std::none_of(batches_.begin(), batches_.end(),
                         [](const Batch& b) { return b.hiddenKey || !b.leaving.empty(); });
 }
@@ -1156,7 +1157,20 @@ void MessageListView::goTo(const RowKey& key, bool light) {
 
 // ---- down buttons
 
-bool MessageListView::downShown() const { return opened_ && !placing_ && down_.shown() && offset_ > 5; }
+bool MessageListView::downShown() const { return !downHidden_ && opened_ && !placing_ && down_.shown() && offset_ > 5; }
+
+void MessageListView::setSearchHits(std::optional<std::set<QString>> hits, QString text) {
+    if (hits == hits_ && text == hitsText_) return;
+    hits_ = std::move(hits);
+    hitsText_ = std::move(text);
+    setSearchLight(hits_ ? std::make_shared<const std::set<QString>>(*hits_) : nullptr, hitsText_);
+}
+
+void MessageListView::setDownButtonsHidden(bool hidden) {
+    if (hidden == downHidden_) return;
+    downHidden_ = hidden;
+    viewport()->update();
+}
 
 int MessageListView::unseen() const { return unseenCount(shown(), seenMark_); }
 
@@ -1217,6 +1231,14 @@ void MessageListView::paintNoRows(QPainter& p) {
 }
 
 void MessageListView::paintUnderRow(QPainter& p, std::size_t entry, const QRectF& rect) {
+    // A found message of the search: a faint mark under its row.
+    if (hits_) {
+        if (const ChatMessagePtr m = messageAt(int(entry)); m && hits_->count(m->id)) {
+            QColor c = Theme::of(this).colors.messageHighlight;
+            c.setAlphaF(float(c.alphaF() * 0.45));
+            p.fillRect(rect, c);
+        }
+    }
     if (!highlightKey_ || entry >= shownOfEntry_.size() || shownOfEntry_[entry] < 0) return;
     if (shownKeys_[std::size_t(shownOfEntry_[entry])] != *highlightKey_) return;
     QColor c = Theme::of(this).colors.messageHighlight;

@@ -113,6 +113,12 @@ public:
     void setSwipeEnabled(bool enabled) { swipeEnabled_ = enabled; }
     // Room above (header, panels) and below (the bottom bar) the rows.
     void setListInsets(double top, double bottom);
+    // The messages the search in the chat found, marked under their rows,
+    // with the searched text lit in them; none: no marks.
+    void setSearchHits(std::optional<std::set<QString>> hits, QString text = {});
+    bool searchHit(const QString& eventId) const { return hits_ && hits_->count(eventId) > 0; }
+    // The owner's search arrows stand where the down buttons would.
+    void setDownButtonsHidden(bool hidden);
 
     // Brings a message (event or transaction id) into view, paging older
     // history in until it is among the rows; false when it is not found, a
@@ -328,6 +334,9 @@ private:
 
     DownButtonRule down_;
     int mentionCount_ = 0;
+    std::optional<std::set<QString>> hits_;
+    QString hitsText_;
+    bool downHidden_ = false;
     std::unique_ptr<ScrollingFlag> scrolling_;
     std::optional<QDate> stickyDay_;
     bool visibilityPending_ = false;

@@ -1,5 +1,6 @@
 #include "features/chat/message_row.h"
 
+#include "data/message_search.h"
 #include "content/emoji_only.h"
 #include "features/chat/album_layout.h"
 #include "features/chat/bubble_widths.h"
@@ -1439,6 +1440,10 @@ void MessageRow::paintBody(QPainter& p, const RowContext& ctx) const {
         shown.dustTime = ctx.media.animateSpoilers ? ctx.media.dustTime : 0;
         shown.rippleCentre = rippleCentre_;
         shown.rippleRadius = rippleRadius_;
+        // A message the search found lights the searched text.
+        if (ctx.searchFound && !ctx.searchText.isEmpty() && ctx.searchFound->count(m.id))
+            if (const auto hit = searchHighlightIn(text_->drawnText(), ctx.searchText))
+                shown.lit = std::make_pair(hit->start, hit->end);
         text_->paint(p, r.topLeft(), shown);
     }
     if (const QRectF r = layout_.rect(QStringLiteral("preview")); !r.isNull() && m.linkPreview) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct RowContext {
     // in a group only while a message has few of them.
     bool inGroup = true;
     QString ownUserId;
+    // The search in the chat: the found messages, whose text lights searchText.
+    std::shared_ptr<const std::set<QString>> searchFound;
+    QString searchText;
     bool largeEmoji = true;  // a message of a few emoji alone shows them large, without a bubble
     // The list's viewport in the row's coordinates: the outgoing gradient
     // spans it, so each bubble shows its slice of one gradient.

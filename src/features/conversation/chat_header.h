@@ -1,8 +1,10 @@
 #pragma once
 // The top of an open chat: the header with its title and commands, and the
 // pinned bar under it.
-// Element keys: "chat-header", "chat-back", "chat-title", "chat-subtitle",
-// "chat-calendar", "chat-menu", "pinned-bar".
+// Element keys: "chat-header-bar" (the bar), "chat-back", "chat-avatar",
+// "chat-header" (the title area), "chat-title", "chat-status",
+// "chat-header-verified", "chat-search", "chat-call", "chat-info",
+// "chat-more", "pinned-bar".
 
 #include "data/chat_service_types.h"
 #include "data/models.h"
@@ -10,40 +12,114 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QHBoxLayout;
 
 namespace tolm {
 
-// The chat's title (in the run's language), its member count for a group,
-// the way back while the chat column stands alone, the day picker and the
-// chat menu, which shows once the chat is known.
+class AppLocalizations;
+class ChatAvatar;
+class ChatService;
+class GlyphButton;
+class VerifiedBadge;
+
+// What a chat's status line reads besides the chat's row.
+struct ChatStatusFacts {
+    // The partner's presence (own-network direct chats); none until received.
+    std::optional<UserPresence> presence;
+    QDateTime now;
+    // A Telegram direct chat whose bot info is known.
+    bool telegramBot = false;
+    // The subtitle of a Telegram group's info, when known.
+    std::optional<QString> telegramSubtitle;
+    ServiceAccountIds ids;
+};
+
+struct ChatStatusLine {
+    std::optional<QString> text;
+    bool highlighted = false;  // typing and online
+    bool operator==(const ChatStatusLine&) const = default;
+};
+
+// The status line under a chat's title: typing, then what the chat is.
+ChatStatusLine chatStatusLine(const ChatSummary& summary, const AppLocalizations& l10n, const ChatStatusFacts& facts);
+
+// The chat's avatar, title and status line (or the connection state), the
+// verified mark, the way back, search, call, info and the "More" menu. A
+// command the owner does not offer leaves its button out; the "More" button
+// shows once the chat is known and is not the saved messages.
 class ChatHeader : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kHeight = 54;
+
     explicit ChatHeader(QWidget* parent = nullptr);
 
     // The chat as the list knows it; until then the title the opener knew.
     void showChat(const ChatSummary* chat, const std::optional<QString>& knownTitle);
     void setBackShown(bool shown);
+    // Which commands the owner offers.
+    void setOffers(bool search, bool call, bool info);
+    // The connection state (none: not yet known, taken as connected).
+    void setConnection(std::optional<ConnectionStatus> status);
+    void setStatusFacts(ChatStatusFacts facts);
+    void setVerified(bool verified, const QString& label);
+    // The avatar's picture and presence come through the service.
+    void setAvatarService(std::shared_ptr<ChatService> service) { service_ = std::move(service); }
     void restyle();
 
     QLabel* title() const { return title_; }
-    QLabel* subtitle() const { return subtitle_; }
+    QLabel* status() const { return status_; }
+    const ChatStatusLine& statusLine() const { return line_; }
 
 Q_SIGNALS:
     void backClicked();
-    void calendarClicked();
+    void searchClicked();
+    void callClicked(bool video);
+    void infoClicked();
     // at: the screen point under the menu button.
     void menuClicked(QPoint at);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    QPushButton* back_ = nullptr;
+    void refresh();
+    void rebuildAvatar();
+    void applyLook();
+
+    std::optional<ChatSummary> chat_;
+    std::optional<QString> knownTitle_;
+    std::optional<ConnectionStatus> connection_;
+    ChatStatusFacts facts_;
+    ChatStatusLine line_;
+    bool backShown_ = false;
+    bool offersSearch_ = false;
+    bool offersCall_ = false;
+    bool offersInfo_ = false;
+    bool verified_ = false;
+    QString verifiedLabel_;
+    std::shared_ptr<ChatService> service_;
+    QString avatarFor_;
+    std::optional<QString> avatarUrl_;
+
+    QHBoxLayout* row_ = nullptr;
+    GlyphButton* back_ = nullptr;
+    QWidget* backGap_ = nullptr;
+    QWidget* area_ = nullptr;
+    QHBoxLayout* areaRow_ = nullptr;
+    ChatAvatar* avatar_ = nullptr;
     QLabel* title_ = nullptr;
-    QLabel* subtitle_ = nullptr;
-    QPushButton* calendar_ = nullptr;
-    QPushButton* menu_ = nullptr;
+    VerifiedBadge* badge_ = nullptr;
+    QLabel* status_ = nullptr;
+    GlyphButton* search_ = nullptr;
+    GlyphButton* call_ = nullptr;
+    GlyphButton* info_ = nullptr;
+    GlyphButton* menu_ = nullptr;
 };
 
 // The chat's pinned messages, newest first: the bar shows the count and one

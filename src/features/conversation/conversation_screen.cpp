@@ -7,6 +7,7 @@
 #include "features/media/message_pictures.h"
 
 #include "base/clock.h"
+#include "base/pause.h"
 #include "base/registry/registry.h"
 #include "data/chat_exception.h"
 #include "data/composer_memory_controller.h"
@@ -23,6 +24,14 @@
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_header.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/conversation/chat_search.h"
+#include "features/conversation/chat_search_bars.h"
+#include "features/conversation/read_only_bar.h"
+#include "data/verified_people.h"
+#include "widgets/badges.h"
+#include "widgets/avatar_cache.h"
+#include "widgets/texts/group_text.h"
+#include "widgets/chat_avatar.h"
 #include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/read_advance.h"
 #include "features/conversation/selection_bars.h"
@@ -65,6 +74,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QMimeData>
 #include <QTimer>
 #include <QToolButton>
@@ -169,6 +179,9 @@ QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString targ
     std::vector<QString> into{std::move(target)};
     co_await forwardNow(ops, draft.fromChatId, std::move(ids), std::move(into));
 }
+
+// Tries of a jump request while the list is not ready.
+constexpr int kJumpTries = 10;
 
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
@@ -338,6 +351,7 @@ void ConversationScreen::build() {
     buildBottom(column);
     buildVeils();
     wireList();
+    list_->installEventFilter(this);
     restyle();
     refreshHeader();
     refreshPins();
@@ -348,10 +362,13 @@ void ConversationScreen::build() {
 // The header, the ended-login banner, the selection's header and the pinned bar.
 void ConversationScreen::buildTop(QVBoxLayout* column) {
     header_ = new ChatHeader(this);
+    header_->setAvatarService(service_);
     connect(header_, &ChatHeader::backClicked, this, &ConversationScreen::goBack);
-    connect(header_, &ChatHeader::calendarClicked, this, [this] { tasks_.spawn(jumpToDate()); });
+    connect(header_, &ChatHeader::searchClicked, this, &ConversationScreen::openSearch);
+    connect(header_, &ChatHeader::infoClicked, this, &ConversationScreen::openInfo);
     connect(header_, &ChatHeader::menuClicked, this, &ConversationScreen::openChatMenu);
     column->addWidget(header_);
+    buildSearch(column);
 
     banner_ = new EndedBanner(this);
     banner_->hide();
@@ -454,15 +471,24 @@ void ConversationScreen::buildBottom(QVBoxLayout* column) {
     column->addWidget(selection_->bar());
 
     // Where the user may not write: the mute toggle instead of the input.
-    readOnlyBar_ = chromeFlatButton(this, "read-only-bar", QString());
-    readOnlyBar_->setAutoFillBackground(true);
-    readOnlyBar_->setMinimumHeight(46);
+    readOnlyBar_ = new ReadOnlyBar(this);
     readOnlyBar_->hide();
-    connect(readOnlyBar_, &QPushButton::clicked, this, [this] {
-        const bool muted = summary_ && summary_->isMuted;
-        tasks_.spawn(mute(MuteChoice{muted ? MuteChoice::Kind::unmute : MuteChoice::Kind::forever}));
-    });
+    readOnlyBar_->onMutedChange = [this](bool muted) {
+        tasks_.spawn(mute(MuteChoice{muted ? MuteChoice::Kind::forever : MuteChoice::Kind::unmute}));
+    };
     column->addWidget(readOnlyBar_);
+    // A blocked partner: the way to unblock instead of the input.
+    unblockBar_ = new ReadOnlyBar(this);
+    unblockBar_->setObjectName(QStringLiteral("unblock-bar"));
+    unblockBar_->hide();
+    unblockBar_->onTap = [this] {
+        if (!summary_ || !summary_->partnerId) return;
+        tasks_.spawn([](ConversationScreen* self, QString partner) -> QCoro::Task<> {
+            co_await self->run(self->service_->blocking().setBlocked(partner, false));
+        }(this, *summary_->partnerId));
+    };
+    column->addWidget(unblockBar_);
+    column->addWidget(searchBar_);
 
     botKeyboardButton_ = chromeFlatButton(this, "bot-keyboard-button", QString());
     botKeyboardButton_->hide();
@@ -633,6 +659,10 @@ void ConversationScreen::escape() {
         clearChosen();
         return;
     }
+    if (search_ && search_->active() && Theme::of(this).desktop) {
+        closeSearch();
+        return;
+    }
     if (editing_ || replyTo_) {
         cancelCompose();
         return;
@@ -652,6 +682,7 @@ void ConversationScreen::escape() {
 
 bool ConversationScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeVeils();
+    if (watched == list_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeSearchLayers();
     if (watched == input_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeMentionPanel();
     return QWidget::eventFilter(watched, event);
 }
@@ -668,6 +699,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
     }
     const bool jumping = jumps_->has(chatId_);
     list_->setUnreadFrom(unread ? std::optional<QString>(unread->eventId) : std::nullopt, !jumping);
+    // Opened for a jump: no read positions until it settles.
+    if (jumping) list_->setHoldReading(true);
     chatsFeed_ = service_->chatList().watchChats();
     chatsSub_ = chatsFeed_->listen([this](const ChatRows& rows) {
         ChatSummaryPtr found;
@@ -684,10 +717,12 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setInGroup(summary_ && !summary_->isDirect);
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
+        watchPartner();
         refreshHeader();
         refreshBanner();
         refreshBottom();
         refreshKeyboard();
+        refreshSearch();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
@@ -706,6 +741,27 @@ QCoro::Task<void> ConversationScreen::startUp() {
         [this](std::exception_ptr error) { messagesFailed(error); });
     started_ = true;
     jumpsSub_ = jumps_->requests().listen([this](const ChatJumps::Requests&) { takeJump(); });
+    // The header's status: the connection, the verified people, the partner's presence.
+    connectionSub_ = container_.listen<AsyncValue<ConnectionStatus>>(
+        connectionStatusProvider,
+        [this](const AsyncValue<ConnectionStatus>& status) {
+            connection_ = status.value();
+            refreshHeader();
+        },
+        true);
+    verifiedSub_ = container_.listen<AsyncValue<std::set<QString>>>(
+        verifiedPeopleProvider,
+        [this](const AsyncValue<std::set<QString>>& people) {
+            verifiedPeople_ = people.value().value_or(std::set<QString>{});
+            refreshHeader();
+        },
+        true);
+    blockedFeed_ = service_->blocking().watchBlockedUsers();
+    if (blockedFeed_)
+        blockedSub_ = blockedFeed_->listen([this](const std::set<QString>& blocked) {
+            blocked_ = blocked;
+            refreshBottom();
+        });
     if (drafts_) {
         keptDraft_ = drafts_->of(chatId_);
         draftsSub_ = drafts_->drafts().listen([this](const std::map<QString, ChatDraft>& all) {
@@ -834,7 +890,24 @@ std::vector<ChatMessagePtr> ConversationScreen::chosenMessages() const {
     return out;
 }
 
-void ConversationScreen::refreshHeader() { header_->showChat(summary_.get(), title_); }
+void ConversationScreen::refreshHeader() {
+    header_->showChat(summary_.get(), title_);
+    const bool saved = summary_ && (summary_->isSaved || summary_->isTelegramSaved);
+    const bool desktop = Theme::of(this).desktop;
+    // The phone shows search in the header only where the More button is not.
+    header_->setOffers(summary_ && (desktop || saved), false, onInfo && summary_ && !saved);
+    const ServiceAccountIds ids = container_.read(serviceAccountsProvider);
+    ChatStatusFacts facts;
+    facts.presence = partnerPresence_;
+    facts.telegramSubtitle = telegramSubtitle_;
+    facts.now = clock_->now();
+    facts.ids = ids;
+    header_->setStatusFacts(facts);
+    header_->setConnection(connection_);
+    const bool verified = summary_ && chatWearsVerifiedBadge(*summary_, verifiedPeople_, ids);
+    const bool serviceAccount = summary_ && summary_->isVerified(ids);
+    header_->setVerified(verified, verifiedBadgeLabel(AppLocalizations::of(this), serviceAccount));
+}
 
 std::optional<QString> ConversationScreen::shownPin() const { return pinsBar_->shownPin(); }
 
@@ -857,6 +930,7 @@ void ConversationScreen::refreshCompose() {
 void ConversationScreen::refreshSelection() {
     const bool on = selecting();
     header_->setVisible(!on);
+    refreshSearch();
     selection_->showChosen(chosenMessages());
     refreshKeyboard();
     refreshBottom();
@@ -909,7 +983,25 @@ void ConversationScreen::takeJump() {
     const auto eventId = jumps_->take(chatId_);
     if (!eventId) return;
     tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
-        co_await self->showMessage(id);
+        // The list may still be placing itself: a few turns more before the
+        // request is dropped; reading waits until the jump settles.
+        // Not on the way out of a screen that is gone.
+        const CancelToken alive = self->tasks_.token();
+        struct Settle {
+            ConversationScreen* self;
+            CancelToken alive;
+            ~Settle() {
+                if (!alive.cancelled()) self->list_->setHoldReading(false);
+            }
+        } settle{self, alive};
+        for (int attempt = 0; attempt < kJumpTries; ++attempt) {
+            if (attempt > 0) {
+                auto turn = pauseFor(std::chrono::milliseconds(0));  // the next frame
+                co_await self->tasks_.run(std::move(turn));
+            }
+            auto showing = self->showMessage(id);
+            if (co_await std::move(showing)) break;
+        }
     }(this, *eventId));
 }
 
@@ -933,7 +1025,19 @@ QCoro::Task<void> ConversationScreen::jumpToDate() {
     co_await goTo(*since, false);
 }
 
-QCoro::Task<void> ConversationScreen::jumpToFound(QString eventId) { co_await goTo(std::move(eventId), true); }
+QCoro::Task<void> ConversationScreen::jumpToFound(QString eventId) {
+    // The search header shows its ring until the list stands at the message.
+    struct Busy {
+        ConversationScreen* self;
+        CancelToken alive;
+        ~Busy() {
+            if (!alive.cancelled()) self->refreshSearch();
+        }
+    } busy{this, tasks_.token()};
+    auto going = goTo(std::move(eventId), true);
+    refreshSearch();
+    co_await std::move(going);
+}
 
 QCoro::Task<void> ConversationScreen::goTo(QString eventId, bool light) {
     // Overlapping loads keep the search busy until the last one ends, failed or not.
@@ -972,6 +1076,7 @@ void ConversationScreen::closeGone() {
 void ConversationScreen::startReply(const ChatMessagePtr& message) {
     if (!message || !isDelivered(*message)) return;
     if (summary_ && !summary_->canSend) return;
+    leaveSearch();
     replyTo_ = message;
     draftReply_.reset();
     editing_.reset();
@@ -981,6 +1086,7 @@ void ConversationScreen::startReply(const ChatMessagePtr& message) {
 
 void ConversationScreen::startEdit(const ChatMessagePtr& message) {
     if (!message || !message->isMine || !isDelivered(*message)) return;
+    leaveSearch();
     editing_ = message;
     replyTo_.reset();
     // The view first: the bar keeps no draft of an edit's text.
@@ -1497,6 +1603,9 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         // which this screen does not have yet.
         if (!target.value.isEmpty() && !target.value.contains(u':')) tasks_.spawn(openUsername(target.value));
         break;
+    case bubble::RowScope::hashtag:
+        if (!target.value.isEmpty()) searchHashtag(target.value);
+        break;
     case bubble::RowScope::reply:
         if (!target.value.isEmpty())
             tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
@@ -1831,13 +1940,15 @@ double ConversationScreen::botKeyboardHeightNow() const {
 void ConversationScreen::refreshBottom() {
     if (!readOnlyBar_) return;
     const bool on = selecting();
-    const bool readOnly = summary_ && !summary_->canSend;
-    if (input_) input_->setVisible(!on && !readOnly);
-    readOnlyBar_->setVisible(!on && readOnly);
-    if (readOnly) {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        readOnlyBar_->setText(l10n.text(summary_->isMuted ? "chatMenuUnmute" : "chatMenuMute"));
-    }
+    const bool searching = search_ && search_->active();
+    const bool blocked = partnerBlocked();
+    const bool readOnly = summary_ && !summary_->canSend && !blocked;
+    if (input_) input_->setVisible(!on && !readOnly && !searching && !blocked);
+    readOnlyBar_->setVisible(!on && readOnly && !searching);
+    readOnlyBar_->setMuted(summary_ && summary_->isMuted);
+    unblockBar_->setLabel(AppLocalizations::of(this).text("unblockBar"));
+    unblockBar_->setVisible(!on && blocked && !searching);
+    if (searchBar_) searchBar_->setVisible(!on && searching);
     // The bot keyboard stands in the column; the rest of the room pads it.
     const double bot = botKeyboard_ && botKeyboard_->isVisibleTo(this) ? botKeyboardHeightNow() : 0;
     const int pad = int(std::lround(std::max(0.0, bottomRoom_ - bot)));
@@ -1934,12 +2045,17 @@ void ConversationScreen::placeVeils() {
                          static_cast<QWidget*>(botKeyboardButton_), static_cast<QWidget*>(input_),
                          static_cast<QWidget*>(botKeyboard_)})
         if (bar) bar->raise();
+    // The search's arrows float over the rows and their veil.
+    if (searchArrows_) searchArrows_->raise();
 }
 
 void ConversationScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The layout places the list first; the veils follow it.
-    QTimer::singleShot(0, this, [this] { placeVeils(); });
+    // The layout places the list first; the veils and the search's layers follow it.
+    QTimer::singleShot(0, this, [this] {
+        placeVeils();
+        placeSearchLayers();
+    });
 }
 
 // ---- chat-level commands
@@ -1947,6 +2063,7 @@ void ConversationScreen::resizeEvent(QResizeEvent* event) {
 void ConversationScreen::openChatMenu(QPoint at) {
     if (!summary_) return;
     QStringList keys;
+    keys << QStringLiteral("chatMenuSearch");
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
     if (canClearChatHistory(*summary_)) keys << QStringLiteral("chatMenuClear");
@@ -1954,11 +2071,190 @@ void ConversationScreen::openChatMenu(QPoint at) {
         keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
-    if (*choice == QLatin1String("chatMenuInfo")) openInfo();
+    if (*choice == QLatin1String("chatMenuSearch")) openSearch();
+    else if (*choice == QLatin1String("chatMenuInfo")) openInfo();
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
     else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
     else if (*choice == QLatin1String("chatMenuClear")) tasks_.spawn(clearHistory());
     else tasks_.spawn(deleteChat());
+}
+
+// ---- the search in the chat
+
+void ConversationScreen::buildSearch(QVBoxLayout* column) {
+    const bool desktop = Theme::of(this).desktop;
+    search_ = std::make_unique<ChatSearchController>(service_, chatId_, desktop, clock_);
+    search_->onJump = [this](const ChatMessagePtr& m) { tasks_.spawn(jumpToFound(m->id)); };
+    search_->onFailed = [this](const ChatException& e) { searchFailed(e); };
+    connect(search_.get(), &ChatSearchController::changed, this, &ConversationScreen::refreshSearch);
+    searchHeader_ = new ChatSearchHeader(*search_, desktop, this);
+    searchHeader_->onClose = [this] { closeSearch(); };
+    searchHeader_->hide();
+    column->addWidget(searchHeader_);
+    // The bar stands where the input does; buildBottom puts it in the column.
+    searchBar_ = new ChatSearchBar(*search_, desktop, this);
+    searchBar_->onJumpToDate = [this] { tasks_.spawn(jumpToDate()); };
+    searchBar_->onPickSender = [this] {
+        search_->pickSender();
+        searchHeader_->focusField();
+    };
+    searchBar_->hide();
+    searchList_ = new ChatSearchList(*search_, this);
+    searchList_->setObjectName(QStringLiteral("chat-search-results"));
+    // The senders' pictures come through the shared cache, loaded by the service.
+    searchList_->setAvatars(container_.read(avatarCacheProvider), [this](const QString& address, std::function<void()> done) {
+        tasks_.spawn([](ConversationScreen* self, QString a, std::function<void()> then) -> QCoro::Task<> {
+            try {
+                auto load = self->service_->media().loadAvatar(a);
+                auto bytes = co_await self->tasks_.run(std::move(load));
+                if (bytes && !bytes->isEmpty()) self->container_.read(avatarCacheProvider)->put(a, *bytes);
+            } catch (const ChatException&) {
+                co_return;  // the initials stay
+            }
+            then();
+        }(this, address, std::move(done)));
+    });
+    searchList_->hide();
+    // The phone look's arrows float over the list where the down buttons are.
+    if (!desktop) {
+        searchArrows_ = new SearchArrows(*search_, this);
+        searchArrows_->hide();
+    }
+    searchMembers_ = new MentionPanel(desktop, this);
+    searchMembers_->setObjectName(QStringLiteral("chat-search-members"));
+    searchMembers_->hide();
+    searchMembers_->onPick = [this](const MentionCandidate& member) {
+        tasks_.spawn(search_->chooseSender(SearchSender{member.userId, member.name}));
+        searchHeader_->focusField();
+    };
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &ConversationScreen::openSearch);
+}
+
+void ConversationScreen::openSearch() {
+    if (!search_) return;
+    if (search_->active()) {
+        searchHeader_->focusField();
+        return;
+    }
+    search_->open();
+    searchHeader_->focusField();
+}
+
+void ConversationScreen::searchHashtag(const QString& tag) {
+    openSearch();
+    // The field's text, as if typed: the search follows it as it does typing.
+    search_->setFieldText(tag);
+    searchHeader_->field()->setCursorPosition(int(tag.size()));
+}
+
+void ConversationScreen::closeSearch() {
+    if (!search_ || !search_->active()) return;
+    search_->close();
+    if (Theme::of(this).desktop && input_) input_->focusField();
+}
+
+void ConversationScreen::leaveSearch() {
+    if (search_ && search_->active()) search_->close();
+}
+
+bool ConversationScreen::partnerBlocked() const {
+    return summary_ && summary_->isDirect && summary_->partnerId && blocked_.count(*summary_->partnerId) > 0;
+}
+
+void ConversationScreen::watchPartner() {
+    // A Telegram group's info gives its status line (members and who is online), asked once.
+    if (summary_ && summary_->network == ChatNetwork::telegram && !summary_->isDirect && !telegramInfoAsked_) {
+        telegramInfoAsked_ = true;
+        tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
+            std::optional<TelegramChatInfo> info;
+            try {
+                auto ask = self->service_->telegramGroups().telegramChatInfo(self->chatId_, std::nullopt);
+                info = co_await self->tasks_.run(std::move(ask));
+            } catch (const ChatException&) {
+                co_return;  // the members' count stays
+            }
+            if (!info) co_return;
+            self->telegramSubtitle_ = telegramChatSubtitle(AppLocalizations::of(self), *info);
+            self->refreshHeader();
+        }(this));
+    }
+    // The presence of an own-network partner reads in the status line.
+    const QString partner = summary_ && summary_->isDirect && summary_->network == ChatNetwork::vantor &&
+                                    summary_->partnerId
+                                ? *summary_->partnerId
+                                : QString();
+    if (partner == presenceOf_) return;
+    presenceOf_ = partner;
+    presenceSub_ = {};
+    presenceFeed_.reset();
+    partnerPresence_.reset();
+    if (partner.isEmpty()) return;
+    presenceFeed_ = service_->profile().watchPresence(partner);
+    if (!presenceFeed_) return;
+    presenceSub_ = presenceFeed_->listen([this](const std::optional<UserPresence>& presence) {
+        partnerPresence_ = presence;
+        refreshHeader();
+    });
+}
+
+void ConversationScreen::refreshSearch() {
+    if (!search_ || !searchHeader_ || !header_ || !list_) return;
+    const bool on = selecting();
+    const bool searching = search_->active();
+    header_->setVisible(!on && !searching);
+    searchHeader_->setVisible(!on && searching);
+    searchHeader_->setBusy(dateJumps_ > 0);
+    const bool senderFilter = summary_ && !summary_->isDirect && !summary_->isSaved && !summary_->isTelegramSaved;
+    searchBar_->setSenderFilter(senderFilter);
+    refreshBottom();
+    // Found messages are marked in the list while a text was searched.
+    std::optional<std::set<QString>> hits;
+    if (searching && !search_->query().isEmpty()) {
+        hits.emplace();
+        for (const auto& m : search_->found()) hits->insert(m->id);
+    }
+    list_->setSearchHits(std::move(hits), search_->query());
+    const bool arrows = searchArrows_ && searching && !search_->found().empty();
+    list_->setDownButtonsHidden(arrows);
+    if (searchArrows_) searchArrows_->setVisible(arrows && !search_->listShown());
+    searchList_->setNow(clock_->now());
+    searchList_->setVisible(searching && search_->listShown());
+    refreshSearchMembers();
+    placeSearchLayers();
+}
+
+void ConversationScreen::refreshSearchMembers() {
+    const bool senderFilter = summary_ && !summary_->isDirect && !summary_->isSaved && !summary_->isTelegramSaved;
+    std::vector<MentionCandidate> rows;
+    if (search_->active() && search_->pickingSender() && senderFilter)
+        rows = mentionCandidates(memberCandidates(), search_->fieldText().trimmed());
+    if (rows.empty()) {
+        searchMembers_->hide();
+        return;
+    }
+    searchMembers_->setCandidates(rows, search_->fieldText().trimmed(), 0);
+    searchMembers_->show();
+    searchMembers_->raise();
+}
+
+void ConversationScreen::placeSearchLayers() {
+    if (!searchList_ || !list_) return;
+    const QRect area = list_->geometry();
+    if (searchList_->isVisible()) {
+        searchList_->setGeometry(area);
+        searchList_->raise();
+    }
+    if (searchArrows_ && searchArrows_->isVisible()) {
+        searchArrows_->move(area.right() - 12 - searchArrows_->width(), area.bottom() - 12 - searchArrows_->height());
+        searchArrows_->raise();
+    }
+    if (searchMembers_->isVisible() && searchBar_->isVisible()) {
+        const QPoint top = searchBar_->mapTo(this, QPoint(0, 0));
+        const int height = searchMembers_->height();
+        searchMembers_->setGeometry(top.x(), top.y() - height, searchBar_->width(), height);
+    }
 }
 
 QCoro::Task<void> ConversationScreen::askMute() {

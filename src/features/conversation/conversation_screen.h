@@ -13,13 +13,13 @@
 // the bottom (a soft keyboard, a bot's reply keyboard) and the banner of a
 // network login that ended.
 // Element keys: "conversation-screen", "chat-header", "chat-title",
-// "chat-subtitle", "chat-calendar", "pinned-bar", "pinned-text",
+// "chat-status", "pinned-bar", "pinned-text",
 // "compose-strip", "compose-strip-title", "compose-strip-text",
 // "compose-strip-cancel", "selection-header", "selection-count",
 // "selection-close", "selection-edit", "selection-copy", "selection-forward",
 // "selection-delete", "selection-bar", "selection-reply",
 // "selection-forward-bar", "message-list", "message-input" (the composer bar),
-// "chat-menu" (mute, info, delete or leave), "chat-banner" (a network login
+// "chat-more" (search, info, mute, clear, delete or leave), "chat-banner" (a network login
 // that ended), "read-only-bar", "bot-keyboard", "bot-keyboard-button",
 // "chat-top-veil" and "chat-bottom-veil" (the phone look), "chat-mentions"
 // (the people offered while "@" and a name are typed).
@@ -65,6 +65,12 @@ class AttachmentDownloads;
 class ConversationMedia;
 class LottieLibrary;
 class ChatHeader;
+class ChatSearchBar;
+class ChatSearchController;
+class ChatSearchHeader;
+class ChatSearchList;
+class ReadOnlyBar;
+class SearchArrows;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
@@ -275,6 +281,21 @@ public:
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);
     void openChatMenu(QPoint at);
+    // The search in this chat: Ctrl+F, the header's search, the More menu.
+    // Opening it again focuses its field; closing forgets what it found.
+    void openSearch();
+    void closeSearch();
+    // A tapped hashtag of a message: the search opens with it in the field.
+    void searchHashtag(const QString& tag);
+    // Closes the search and leaves the focus where it is (a reply or an edit starts).
+    void leaveSearch();
+    ChatSearchController& searchController() const { return *search_; }
+    ChatSearchHeader* searchHeader() const { return searchHeader_; }
+    ChatSearchBar* searchBar() const { return searchBar_; }
+    ChatSearchList* searchList() const { return searchList_; }
+    SearchArrows* searchArrows() const { return searchArrows_; }
+    // The partner of this direct chat is blocked: the unblock bar stands in for the input.
+    bool partnerBlocked() const;
 
     // Files dropped on the chat, pasted into the field or picked: the
     // send-files box first, then one file after the other.
@@ -429,7 +450,7 @@ private:
     PinnedBar* pinsBar_ = nullptr;
     ReplyEditStrip* composeStrip_ = nullptr;
     SelectionBars* selection_ = nullptr;
-    QPushButton* readOnlyBar_ = nullptr;
+    ReadOnlyBar* readOnlyBar_ = nullptr;
     EndedBanner* banner_ = nullptr;
     BotKeyboardView* botKeyboard_ = nullptr;
     QPushButton* botKeyboardButton_ = nullptr;
@@ -514,6 +535,32 @@ private:
     std::optional<KeyboardShown> keyboardShown_;
     std::optional<VeilsPlaced> veilsPlaced_;
     int dateJumps_ = 0;
+    // The search in the chat and what draws it.
+    void buildSearch(QVBoxLayout* column);
+    void refreshSearch();
+    void placeSearchLayers();
+    void refreshSearchMembers();
+    void watchPartner();
+    std::unique_ptr<ChatSearchController> search_;
+    ChatSearchHeader* searchHeader_ = nullptr;
+    ChatSearchBar* searchBar_ = nullptr;
+    ChatSearchList* searchList_ = nullptr;
+    SearchArrows* searchArrows_ = nullptr;
+    MentionPanel* searchMembers_ = nullptr;
+    ReadOnlyBar* unblockBar_ = nullptr;
+    std::optional<ConnectionStatus> connection_;
+    std::set<QString> verifiedPeople_;
+    std::set<QString> blocked_;
+    std::optional<UserPresence> partnerPresence_;
+    std::optional<QString> telegramSubtitle_;
+    bool telegramInfoAsked_ = false;
+    QString presenceOf_;
+    Subscription connectionSub_;
+    Subscription verifiedSub_;
+    Subscription blockedSub_;
+    Subscription presenceSub_;
+    FeedPtr<std::set<QString>> blockedFeed_;
+    FeedPtr<std::optional<UserPresence>> presenceFeed_;
     // The send flight: the bar launches it, the list lands it.
     std::unique_ptr<MessageFlight> flight_;
 

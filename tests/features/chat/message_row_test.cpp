@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
+#include <set>
 
 namespace tolm::bubble {
 namespace {
@@ -672,6 +674,34 @@ TEST(SmallRows, DatePillUnreadLineAndSavedCard) {
     EXPECT_EQ(unread.rect(QStringLiteral("unread-line")), QRectF(0, 7, 300, 27));
     const RowLayout saved = savedEmptyLayout(390, theme, true);
     EXPECT_LE(saved.rect(QStringLiteral("saved-empty")).width(), 390 - 32);
+}
+
+// A message the search in the chat found shows the searched word lit; the
+// same row outside the found set, or without a search text, does not.
+TEST(MessageRow, AFoundMessageLightsTheSearchedWord) {
+    MessageRow row({textMessage(QStringLiteral("We meet at the station"))}, RunFlags{});
+    RowContext plain = desktop();
+    row.resizeGetHeight(800, plain);
+    const QRectF text = row.layout().rect(QStringLiteral("text"));
+    ASSERT_FALSE(text.isNull());
+    auto image = [&](const RowContext& ctx) {
+        QImage out(int(row.layout().width), int(row.layout().height), QImage::Format_ARGB32);
+        out.fill(Qt::transparent);
+        QPainter p(&out);
+        row.paint(p, ctx, kNoon);
+        return out;
+    };
+    RowContext found = plain;
+    found.searchFound = std::make_shared<const std::set<QString>>(std::set<QString>{QStringLiteral("$e1")});
+    found.searchText = QStringLiteral("station");
+    RowContext other = found;
+    other.searchFound = std::make_shared<const std::set<QString>>(std::set<QString>{QStringLiteral("$e2")});
+    RowContext noText = found;
+    noText.searchText.clear();
+    const QImage none = image(plain);
+    EXPECT_NE(image(found), none) << "the word is lit";
+    EXPECT_EQ(image(other), none) << "another message was found";
+    EXPECT_EQ(image(noText), none) << "nothing searched";
 }
 
 } // namespace

@@ -9,6 +9,10 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_jumps.h"
+#include "features/conversation/chat_search.h"
+#include "features/conversation/chat_search_bars.h"
+#include "features/conversation/read_only_bar.h"
+#include "widgets/texts/group_text.h"
 #include "widgets/chat_pane.h"
 #include "data/drafts_controller.h"
 #include "data/preference_stores.h"
@@ -50,6 +54,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <deque>
+
 #include <tuple>
 
 namespace tolm::conversation_screen_cases {
@@ -85,6 +91,7 @@ class FakeChat final : public NotBuiltTimeline,
                        public NotBuiltScheduled,
                        public NotBuiltTranslation,
                        public NotBuiltHistoryMark,
+                       public NotBuiltBlocking,
                        public NotBuiltChatService {
 public:
     // translates: the service answers translation; else that group is absent.
@@ -105,6 +112,7 @@ public:
         answers.scheduled = this;
         answers.historyMarks = this;
         if (translates) answers.translation = this;
+        answers.blocking = this;
         answerWith(answers);
         summary->id = kChat;
         summary->title = QStringLiteral("Ann Lee");
@@ -273,6 +281,44 @@ public:
         summary = next;
         chats->emit(ChatRows{summary});
     }
+    // The search in the chat answers its pages in order; a failure when set.
+    QCoro::Task<FoundMessages> searchMessages(QString, QString query, std::optional<QString> sender,
+                                              std::optional<QString> next) override {
+        searches.push_back({query, sender, next});
+        if (searchFails) throw ChatException(*searchFails);
+        FoundMessages page;
+        if (!foundPages.empty()) {
+            page = foundPages.front();
+            foundPages.pop_front();
+        }
+        co_return page;
+    }
+    struct SearchCall {
+        QString query;
+        std::optional<QString> sender;
+        std::optional<QString> next;
+    };
+    std::vector<SearchCall> searches;
+    std::deque<FoundMessages> foundPages;
+    std::optional<ChatError> searchFails;
+    QCoro::Task<std::optional<TelegramChatInfo>> telegramChatInfo(QString, std::optional<QString>) override {
+        ++chatInfoAsked;
+        std::optional<TelegramChatInfo> answer = chatInfo;
+        co_return answer;
+    }
+    std::optional<TelegramChatInfo> chatInfo;
+    int chatInfoAsked = 0;
+    FeedPtr<std::set<QString>> watchBlockedUsers() override { return blockedUsers; }
+    QCoro::Task<void> setBlocked(QString userId, bool blocked) override {
+        unblocked.push_back({userId, blocked});
+        co_return;
+    }
+    std::shared_ptr<Feed<std::set<QString>>> blockedUsers = [] {
+        auto none = std::make_shared<Feed<std::set<QString>>>();
+        none->emit(std::set<QString>{});
+        return none;
+    }();
+    std::vector<std::pair<QString, bool>> unblocked;
     QCoro::Task<std::optional<QString>> messageSince(QString, QDateTime time) override {
         for (auto it = messages.rbegin(); it != messages.rend(); ++it)
             if ((*it)->time >= time) co_return (*it)->id;
@@ -978,6 +1024,28 @@ TEST(ConversationScreen, AJumpRequestForThisChatGoesToItsMessage) {
     EXPECT_TRUE(jumps->has(QStringLiteral("!other:vantor.chat")));
 }
 
+// A found message of the chat list's search: the request waits in the
+// jumps until the chat opens, and the chat opens at that message.
+TEST(ConversationScreen, AJumpRequestPutBeforeOpeningShowsItsMessageWhenTheChatOpens) {
+    MessageList messages;
+    for (int n = 60; n >= 1; --n) messages.push_back(message(n));
+    auto jumps = std::make_shared<ChatJumps>();
+    jumps->put(kChat, QStringLiteral("$7"));
+    jumps->put(kChat, QStringLiteral("$5"));  // the later request of the chat wins
+    std::vector<Override> overrides;
+    overrides.push_back(chatJumpsProvider.overrideWithValue(jumps));
+    Rig rig(messages, true, nullptr, std::move(overrides));
+    rig.settle();
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$5")));
+    EXPECT_FALSE(jumps->has(kChat));
+    EXPECT_GT(rig.screen->list()->offset(), 0) << "not at the newest end";
+    // A message that never comes: the request is dropped after its tries.
+    jumps->put(kChat, QStringLiteral("$nowhere"));
+    rig.settle();
+    EXPECT_FALSE(jumps->has(kChat));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$5")));
+}
+
 TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
     MessageList messages;
     for (int n = 40; n >= 1; --n) {
@@ -988,7 +1056,9 @@ TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
     Rig rig(messages);
     rig.screen->list()->scrollToBottom();
     rig.jumpDay = QDate(2026, 3, 3);
-    rig.find<QPushButton>("chat-calendar")->click();
+    // The day sheet is the search bar's.
+    rig.screen->openSearch();
+    rig.find<QAbstractButton>("chat-search-calendar")->click();
     rig.settle();
     rig.clock->advance(1s);
     // 3 March: the first message of that day is $20, brought into view unlit.
@@ -1003,7 +1073,9 @@ TEST(ConversationScreen, TheDateSheetJumpsToTheDaysFirstMessage) {
     // A day after the last message: the list stays and the screen says so.
     const double offset = rig.screen->list()->offset();
     rig.jumpDay = QDate(2026, 3, 20);
-    rig.find<QPushButton>("chat-calendar")->click();
+    // The day sheet is the search bar's.
+    rig.screen->openSearch();
+    rig.find<QAbstractButton>("chat-search-calendar")->click();
     rig.settle();
     EXPECT_EQ(rig.screen->list()->offset(), offset);
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("No messages for this day"));
@@ -1020,6 +1092,175 @@ TEST(ConversationScreen, AFoundMessageIsLitAndTheBusyCountReturnsToZero) {
     // A message that is nowhere still lowers the count.
     test::run(rig.screen->jumpToFound(QStringLiteral("$missing")));
     EXPECT_EQ(rig.screen->dateJumps(), 0);
+}
+
+// The search in the chat, as a user reaches it: the header's search, typing
+// with the pause, the counter, the arrows, the list of results, a found
+// message lit in the chat, and Escape back to the chat.
+TEST(ConversationScreen, TheHeadersSearchFindsPagesThroughAndGoesToTheFoundMessage) {
+    MessageList messages;
+    for (int n = 60; n >= 1; --n) messages.push_back(message(n));
+    Rig rig(messages);
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isDirect = false;
+        s.memberCount = 4;
+    });
+    rig.settle();
+    rig.screen->list()->scrollToBottom();
+    FoundMessages first;
+    first.messages = {message(50), message(30)};
+    first.count = 3;
+    first.next = QStringLiteral("t1");
+    FoundMessages second;
+    second.messages = {message(30), message(10)};
+    rig.service->foundPages = {first, second};
+    rig.find<QAbstractButton>("chat-search")->click();
+    rig.settle();
+    EXPECT_FALSE(rig.find<QWidget>("chat-header")->isVisible());
+    EXPECT_TRUE(rig.find<QWidget>("chat-search-header")->isVisible());
+    EXPECT_TRUE(rig.find<QWidget>("chat-search-bar")->isVisible());
+    EXPECT_FALSE(rig.screen->input()->isVisible());
+    auto* field = rig.find<QLineEdit>("chat-search-field");
+    EXPECT_TRUE(field->hasFocus());
+    QTest::keyClicks(field, QStringLiteral("text"));
+    EXPECT_TRUE(rig.service->searches.empty());
+    rig.clock->advance(900ms);
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 1u);
+    EXPECT_EQ(rig.service->searches[0].query, QStringLiteral("text"));
+    auto* counter = rig.find<QLabel>("chat-search-count");
+    EXPECT_EQ(counter->text(), QStringLiteral("1 of 3"));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$50")));
+    EXPECT_TRUE(rig.screen->list()->searchHit(QStringLiteral("$30")));
+    EXPECT_FALSE(rig.screen->list()->searchHit(QStringLiteral("$31")));
+    // Up is an older match; at the last loaded one it pages in the next.
+    rig.find<QAbstractButton>("chat-search-up")->click();
+    rig.settle();
+    EXPECT_EQ(counter->text(), QStringLiteral("2 of 3"));
+    rig.find<QAbstractButton>("chat-search-up")->click();
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 2u);
+    EXPECT_EQ(rig.service->searches[1].next, std::optional<QString>(QStringLiteral("t1")));
+    EXPECT_EQ(counter->text(), QStringLiteral("3 of 3"));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$10")));
+    EXPECT_FALSE(rig.find<QAbstractButton>("chat-search-up")->isEnabled());
+    // A click on the bar lists the results; a row goes to its message.
+    auto* bar = rig.find<QWidget>("chat-search-bar");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() / 2));
+    rig.settle();
+    EXPECT_EQ(counter->text(), QStringLiteral("3 results"));
+    auto* results = rig.find<ChatSearchList>("chat-search-results");
+    ASSERT_TRUE(results->isVisible());
+    const auto row = results->rowRect(QStringLiteral("$30"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, row->center());
+    rig.settle();
+    EXPECT_FALSE(results->isVisible());
+    EXPECT_EQ(counter->text(), QStringLiteral("2 of 3"));
+    EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$30")));
+    // Escape in the field closes the search and forgets it.
+    QTest::keyClick(field, Qt::Key_Escape);
+    rig.settle();
+    EXPECT_TRUE(rig.find<QWidget>("chat-header")->isVisible());
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-bar")->isVisible());
+    EXPECT_TRUE(rig.screen->input()->isVisible());
+    EXPECT_FALSE(rig.screen->list()->searchHit(QStringLiteral("$30")));
+    EXPECT_TRUE(rig.screen->searchController().found().empty());
+    // The More menu and Ctrl+F open it again.
+    rig.chatMenuAnswer = QStringLiteral("chatMenuSearch");
+    rig.find<QAbstractButton>("chat-more")->click();
+    rig.settle();
+    EXPECT_TRUE(rig.screen->searchController().active());
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
+TEST(ConversationScreen, ASearchTheServerRefusesShowsItsErrorWithNothingStuck) {
+    for (const ChatError error : {ChatError::rateLimited, ChatError::network}) {
+        SCOPED_TRACE(chatErrorName(error).toStdString());
+        Rig rig(MessageList{message(1)});
+        rig.service->searchFails = error;
+        rig.screen->openSearch();
+        rig.screen->searchController().submit(QStringLiteral("x"));
+        rig.settle();
+        QString expected;
+        {
+            QLabel probe;
+            showChatError(&probe, error);
+            expected = SnackHost::of(&probe)->current().value_or(QString());
+        }
+        EXPECT_EQ(SnackHost::of(rig.screen)->current(), expected);
+        EXPECT_FALSE(rig.screen->searchController().loading());
+        EXPECT_FALSE(rig.find<QWidget>("chat-search-progress")->isVisible());
+        EXPECT_EQ(rig.find<QLabel>("chat-search-count")->text(), QString());
+        // The next search goes out as usual.
+        rig.service->searchFails.reset();
+        rig.screen->searchController().submit(QStringLiteral("y"));
+        rig.settle();
+        EXPECT_EQ(rig.find<QLabel>("chat-search-count")->text(), QStringLiteral("No results"));
+    }
+}
+
+TEST(ConversationScreen, TheHeadersStatusLineReadsATelegramGroupsInfo) {
+    Rig rig(MessageList{message(1)});
+    TelegramChatInfo info;
+    info.memberCount = 1250;
+    info.onlineCount = 3;
+    rig.service->chatInfo = info;
+    // Connected: the status line is the chat's, not the connection's.
+    rig.service->session().connectionStatus().emit(ConnectionStatus::connected);
+    rig.service->setSummary([](ChatSummary& s) {
+        s.isDirect = false;
+        s.network = ChatNetwork::telegram;
+        s.memberCount = 4;
+    });
+    rig.settle();
+    const AppLocalizations l10n = AppLocalizations::of(rig.screen);
+    EXPECT_EQ(rig.find<QLabel>("chat-status")->text(), telegramChatSubtitle(l10n, info).value_or(QString()));
+    EXPECT_EQ(rig.service->chatInfoAsked, 1);
+    // Asked once, not on every change of the chat's row.
+    rig.service->setSummary([](ChatSummary& s) { s.unreadCount = 2; });
+    rig.settle();
+    EXPECT_EQ(rig.service->chatInfoAsked, 1);
+}
+
+TEST(ConversationScreen, ATappedHashtagSearchesTheChatForIt) {
+    Rig rig(MessageList{message(1)});
+    rig.screen->searchHashtag(QStringLiteral("#trip"));
+    auto* field = rig.find<QLineEdit>("chat-search-field");
+    EXPECT_TRUE(rig.screen->searchController().active());
+    EXPECT_EQ(field->text(), QStringLiteral("#trip"));
+    EXPECT_EQ(field->cursorPosition(), 5);
+    rig.clock->advance(900ms);
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 1u);
+    EXPECT_EQ(rig.service->searches[0].query, QStringLiteral("#trip"));
+    // With the search open another tag replaces the text.
+    rig.screen->searchHashtag(QStringLiteral("#food"));
+    EXPECT_EQ(field->text(), QStringLiteral("#food"));
+    rig.clock->advance(900ms);
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 2u);
+    EXPECT_EQ(rig.service->searches[1].query, QStringLiteral("#food"));
+}
+
+TEST(ConversationScreen, ABlockedPartnersChatOffersUnblockingInsteadOfTheInput) {
+    Rig rig(MessageList{message(1)});
+    rig.service->setSummary([](ChatSummary& s) { s.partnerId = QStringLiteral("@ann:vantor.chat"); });
+    rig.service->blockedUsers->emit(std::set<QString>{QStringLiteral("@ann:vantor.chat")});
+    rig.settle();
+    auto* bar = rig.find<ReadOnlyBar>("unblock-bar");
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(rig.screen->input()->isVisible());
+    EXPECT_EQ(bar->shownText(), QStringLiteral("Unblock"));
+    bar->click();
+    rig.settle();
+    EXPECT_EQ(rig.service->unblocked,
+              (std::vector<std::pair<QString, bool>>{{QStringLiteral("@ann:vantor.chat"), false}}));
+    rig.service->blockedUsers->emit(std::set<QString>{});
+    rig.settle();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(rig.screen->input()->isVisible());
 }
 
 TEST(ConversationScreen, KeysScrollTheListAndEscapeLeavesSelectionThenTheReply) {
@@ -1594,7 +1835,7 @@ TEST(ConversationScreen, ControlsWithoutTheirScreensAreNotShown) {
     rig.settle();
     rig.screen->setLoginState(BridgeLoginState::ended);
     EXPECT_FALSE(rig.find<QWidget>("chat-banner")->isVisible());
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuInfo")));
 }
@@ -1705,18 +1946,19 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     QStringList infos;
     rig.screen->onInfo = [&infos](const QString& id) { infos << id; };
     rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     ASSERT_EQ(rig.chatMenus.size(), 1u);
-    EXPECT_EQ(rig.chatMenus[0], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuMute"),
-                                             QStringLiteral("chatMenuClear"), QStringLiteral("chatMenuDelete")}));
+    EXPECT_EQ(rig.chatMenus[0], (QStringList{QStringLiteral("chatMenuSearch"), QStringLiteral("chatMenuInfo"),
+                                             QStringLiteral("chatMenuMute"), QStringLiteral("chatMenuClear"),
+                                             QStringLiteral("chatMenuDelete")}));
     EXPECT_EQ(rig.muteAsked, 1) << "muting asks for how long";
     EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted"));
 
     // A dismissed sheet mutes nothing.
     rig.muteAnswer.reset();
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     EXPECT_EQ(rig.muteAsked, 2);
     EXPECT_EQ(rig.service->mutes, QStringList{QStringLiteral("mute")});
@@ -1729,10 +1971,11 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     });
     rig.settle();
     rig.chatMenuAnswer = QStringLiteral("chatMenuUnmute");
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
-    EXPECT_EQ(rig.chatMenus[1], (QStringList{QStringLiteral("chatMenuInfo"), QStringLiteral("chatMenuUnmute"),
-                                             QStringLiteral("chatMenuClear"), QStringLiteral("chatMenuLeave")}));
+    EXPECT_EQ(rig.chatMenus[1], (QStringList{QStringLiteral("chatMenuSearch"), QStringLiteral("chatMenuInfo"),
+                                             QStringLiteral("chatMenuUnmute"), QStringLiteral("chatMenuClear"),
+                                             QStringLiteral("chatMenuLeave")}));
     EXPECT_EQ(rig.service->mutes, (QStringList{QStringLiteral("mute"), QStringLiteral("unmute")}));
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications unmuted"));
 
@@ -1742,7 +1985,7 @@ TEST(ConversationScreen, TheChatMenuMutesUnmutesAndTellsIt) {
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("Notifications muted for 8 hours"));
 
     rig.chatMenuAnswer = QStringLiteral("chatMenuInfo");
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     EXPECT_EQ(infos, QStringList{kChat});
 }
 
@@ -1752,7 +1995,7 @@ TEST(ConversationScreen, TheChatMenuMutesThroughTheWholeMute) {
     Rig rig(MessageList{message(1)});
     rig.chatMenuAnswer = QStringLiteral("chatMenuMute");
     rig.muteAnswer = MuteChoice{MuteChoice::Kind::forever};
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     rig.service->setSummary([](ChatSummary& s) {
         s.isMuted = true;
@@ -1760,7 +2003,7 @@ TEST(ConversationScreen, TheChatMenuMutesThroughTheWholeMute) {
     });
     rig.settle();
     rig.chatMenuAnswer = QStringLiteral("chatMenuUnmute");
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     const bool direct = true;  // the rig's chat starts one-to-one
     EXPECT_EQ(rig.service->wholeMutes,
@@ -1773,7 +2016,9 @@ TEST(ConversationScreen, TheSavedChatOffersNoInfo) {
     rig.screen->onInfo = [](const QString&) {};
     rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
     rig.settle();
-    rig.find<QPushButton>("chat-menu")->click();
+    // The saved messages show no More button; its menu, asked all the same, no info.
+    EXPECT_FALSE(rig.find<QWidget>("chat-more")->isVisible());
+    rig.screen->openChatMenu(QPoint());
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuInfo")));
 }
@@ -1784,10 +2029,13 @@ TEST(ConversationScreen, TheChatMenuOffersClearingAndDeletingWhereTheyWork) {
     Rig rig(MessageList{message(1)});
     rig.service->setSummary([](ChatSummary& s) { s.isSaved = true; });
     rig.settle();
-    rig.find<QPushButton>("chat-menu")->click();
+    EXPECT_FALSE(rig.find<QWidget>("chat-more")->isVisible()) << "the saved chat has no menu to delete it from";
+    rig.service->setSummary([](ChatSummary& s) { s.isSaved = false; });
+    rig.settle();
+    rig.find<QAbstractButton>("chat-more")->click();
     ASSERT_EQ(rig.chatMenus.size(), 1u);
     EXPECT_TRUE(rig.chatMenus[0].contains(QStringLiteral("chatMenuClear")));
-    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuDelete"))) << "the saved chat stays";
+    EXPECT_TRUE(rig.chatMenus[0].contains(QStringLiteral("chatMenuDelete")));
     rig.service->setSummary([](ChatSummary& s) {
         s.isSaved = false;
         s.isDirect = false;
@@ -1795,7 +2043,7 @@ TEST(ConversationScreen, TheChatMenuOffersClearingAndDeletingWhereTheyWork) {
         s.forumId = QStringLiteral("!forum:vantor.chat");
     });
     rig.settle();
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     ASSERT_EQ(rig.chatMenus.size(), 2u);
     EXPECT_FALSE(rig.chatMenus[1].contains(QStringLiteral("chatMenuClear"))) << "a forum's topic";
     EXPECT_TRUE(rig.chatMenus[1].contains(QStringLiteral("chatMenuLeave")));
@@ -1806,13 +2054,13 @@ TEST(ConversationScreen, TheChatMenuOffersClearingAndDeletingWhereTheyWork) {
 TEST(ConversationScreen, ClearingTheHistoryAsksClearsAndTellsIt) {
     Rig rig(MessageList{message(1)});
     rig.chatMenuAnswer = QStringLiteral("chatMenuClear");
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     EXPECT_EQ(rig.clearAsked, 1);
     EXPECT_TRUE(rig.service->clears.isEmpty()) << "cancelled";
 
     rig.clearAnswer = HistoryClearing{true};
-    rig.find<QPushButton>("chat-menu")->click();
+    rig.find<QAbstractButton>("chat-more")->click();
     rig.settle();
     EXPECT_EQ(rig.service->clears, QStringList{kChat + QStringLiteral(" true")});
     EXPECT_EQ(SnackHost::of(rig.screen)->current(), QStringLiteral("History cleared"));
@@ -2749,6 +2997,56 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         QTest::keyClick(rig.screen->viewer(), Qt::Key_Escape);
         EXPECT_FALSE(rig.screen->viewer());
     }
+}
+
+// The search's sender filter in a group: "Filter by user" lists the
+// members in the panel over the bar, the field narrows them, a pick lists
+// that member's messages; Backspace in the empty field steps back.
+TEST(ConversationSearch, TheSenderFilterPicksAMemberFromThePanelAndSearchesTheirMessages) {
+    MentionRig rig;
+    rig.screen->openSearch();
+    rig.settle();
+    auto* from = rig.find<QAbstractButton>("chat-search-from");
+    ASSERT_TRUE(from->isVisible());
+    from->click();
+    rig.settle();
+    EXPECT_TRUE(rig.screen->searchController().pickingSender());
+    EXPECT_EQ(rig.find<QLabel>("chat-search-caption")->text(), QStringLiteral("from:"));
+    EXPECT_FALSE(from->isVisible()) << "no buttons while picking";
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-calendar")->isVisible());
+    auto* members = rig.find<MentionPanel>("chat-search-members");
+    ASSERT_TRUE(members->isVisible());
+    auto* field = rig.find<QLineEdit>("chat-search-field");
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search members"));
+    QTest::keyClicks(field, QStringLiteral("bo"));
+    rig.clock->advance(2s);
+    rig.settle();
+    EXPECT_TRUE(rig.service->searches.empty()) << "typing while picking searches no messages";
+    ASSERT_TRUE(members->isVisible());
+    ASSERT_TRUE(members->onPick);
+    members->onPick(MentionCandidate{QStringLiteral("@bob:vantor.chat"), QStringLiteral("Bob Ray")});
+    rig.settle();
+    ASSERT_EQ(rig.service->searches.size(), 1u);
+    EXPECT_EQ(rig.service->searches[0].query, QString());
+    EXPECT_EQ(rig.service->searches[0].sender, std::optional<QString>(QStringLiteral("@bob:vantor.chat")));
+    EXPECT_FALSE(members->isVisible());
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_TRUE(rig.find<QLabel>("chat-search-caption")->text().contains(QStringLiteral("Bob")));
+    // Backspace in the empty field: back to picking, then to a plain search.
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_TRUE(rig.screen->searchController().pickingSender());
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_FALSE(rig.screen->searchController().pickingSender());
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-caption")->isVisible());
+    EXPECT_TRUE(from->isVisible());
+}
+
+TEST(ConversationSearch, ADirectChatOffersNoSenderFilter) {
+    MentionRig rig(true);
+    rig.screen->openSearch();
+    rig.settle();
+    EXPECT_FALSE(rig.find<QWidget>("chat-search-from")->isVisible());
+    EXPECT_TRUE(rig.find<QWidget>("chat-search-calendar")->isVisible());
 }
 
 } // namespace

@@ -65,7 +65,7 @@ struct Rig {
         settle();
         return qobject_cast<ConversationScreen*>(home->chatPane()->pages()->top());
     }
-    QPushButton* back(ConversationScreen* screen) { return screen->findChild<QPushButton*>(QStringLiteral("chat-back")); }
+    QAbstractButton* back(ConversationScreen* screen) { return screen->findChild<QAbstractButton*>(QStringLiteral("chat-back")); }
 };
 
 TEST(NarrowWindowTest, TheBackButtonLeadsToTheList) {
@@ -73,7 +73,7 @@ TEST(NarrowWindowTest, TheBackButtonLeadsToTheList) {
     ConversationScreen* screen = rig.openChat();
     ASSERT_NE(screen, nullptr);
     EXPECT_FALSE(rig.home->listColumn()->isVisible()) << "only the chat";
-    QPushButton* back = rig.back(screen);
+    QAbstractButton* back = rig.back(screen);
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->isVisible());
     QTest::mouseClick(back, Qt::LeftButton);

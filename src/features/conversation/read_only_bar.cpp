@@ -1,0 +1,81 @@
+#include "features/conversation/read_only_bar.h"
+
+#include "l10n/app_localizations.h"
+#include "widgets/panels.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace tolm {
+
+namespace {
+constexpr int kReadOnlySide = 7;
+constexpr int kReadOnlyBelow = 9;
+constexpr int kReadOnlyAbove = 6;
+} // namespace
+
+ReadOnlyBar::ReadOnlyBar(QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("read-only-bar"));
+    setCursor(Qt::PointingHandCursor);
+    setFlat(true);
+    setFixedHeight(kReadOnlyAbove + kBarHeight + kReadOnlyBelow);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QPushButton::clicked, this, &ReadOnlyBar::tapped);
+    setText(shownText());
+}
+
+void ReadOnlyBar::setMuted(bool muted) {
+    muted_ = muted;
+    setText(shownText());
+    update();
+}
+
+void ReadOnlyBar::setLabel(std::optional<QString> label) {
+    label_ = std::move(label);
+    setText(shownText());
+    update();
+}
+
+QString ReadOnlyBar::shownText() const {
+    if (label_) return *label_;
+    return AppLocalizations::of(this).text(muted_ ? "readOnlyUnmute" : "readOnlyMute");
+}
+
+QRectF ReadOnlyBar::barRect() const { return QRectF(kReadOnlySide, kReadOnlyAbove, width() - 2 * kReadOnlySide, kBarHeight); }
+
+QSize ReadOnlyBar::sizeHint() const { return QSize(200, kReadOnlyAbove + kBarHeight + kReadOnlyBelow); }
+
+void ReadOnlyBar::tapped() {
+    if (onTap) {
+        onTap();
+        return;
+    }
+    if (onMutedChange) onMutedChange(!muted_);
+}
+
+void ReadOnlyBar::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) setText(shownText());
+}
+
+void ReadOnlyBar::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF bar = barRect();
+    paintGlassPanel(p, bar, kBarHeight / 2.0, theme.colors.inputBar, theme, false);
+    if (isDown() || underMouse()) {
+        QPainterPath pill;
+        pill.addRoundedRect(bar, kBarHeight / 2.0, kBarHeight / 2.0);
+        p.fillPath(pill, theme.colors.dialogButtonOverlay);
+    }
+    QFont font = theme.text.dialogButton.font();
+    p.setFont(font);
+    p.setPen(theme.colors.accentText);
+    const QString text = QFontMetricsF(font).elidedText(shownText(), Qt::ElideRight, bar.width() - 32);
+    p.drawText(bar, Qt::AlignCenter, text);
+}
+
+} // namespace tolm
