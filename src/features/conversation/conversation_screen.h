@@ -67,6 +67,7 @@ class ChatHeader;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
+class ConversationPosts;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -393,6 +394,7 @@ private:
     MessagePictures* pictures_ = nullptr;
     QPointer<ImageViewerScreen> viewer_;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
+    ConversationPosts* posts_ = nullptr;  // a channel's view counts, a child
     std::shared_ptr<ByteCache> stickers_;
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;
