@@ -94,7 +94,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
                                       "telegram-stickers-none", "image-viewer"};
 // Sheets of message rows, as tall as their rows.
-const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
+const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
+                                     "channel"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -424,6 +425,7 @@ int main(int argc, char** argv) {
                     : name == QLatin1String("kinds")  ? &screens::fillKinds
                     : name == QLatin1String("transfers") ? &screens::fillTransfers
                     : name == QLatin1String("voice")  ? &screens::fillVoice
+                    : name == QLatin1String("channel") ? &screens::fillChannel
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -380,13 +380,14 @@ void MessageRow::releaseHeavy() {
 }
 
 double MessageRow::heightAt(double width, const RowContext& context) {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_)
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
         return layout_.height;
     return resizeGetHeight(width, context);
 }
 
 std::optional<double> MessageRow::knownHeight(double width, const RowContext& context) const {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_) return layout_.height;
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
+        return layout_.height;
     return std::nullopt;
 }
 
@@ -411,12 +412,16 @@ double MessageRow::estimatedHeight(double width) const {
     return 36 + 20 * lines + (m.replyTo ? 44 : 0) + (m.reactions.empty() ? 0 : 34) + (m.forwardedFrom ? 36 : 0);
 }
 
-double MessageRow::resizeGetHeight(double width, const RowContext& context) {
+bool MessageRow::viewsMoved(const RowContext& context) const {
     const std::optional<std::int64_t> views = context.postViews ? context.postViews(message().id) : std::nullopt;
+    return views != laidViews_;
+}
+
+double MessageRow::resizeGetHeight(double width, const RowContext& context) {
     if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_ ||
-        views != laidViews_) {
+        viewsMoved(context)) {
         released_ = false;
-        laidViews_ = views;
+        laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_)

@@ -218,6 +218,8 @@ private:
     QSizeF laidWindow_;
     std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
     std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
+    // The post's view count differs from the one the layout was built with.
+    bool viewsMoved(const RowContext& context) const;
     std::unique_ptr<FormattedText> text_;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key

@@ -269,7 +269,7 @@ void ImageViewerScreen::placeBars() {
     next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);
     // The bars stay on screen while they fade out; hidden ones, and those
     // on their way out, let every pointer through.
-    const bool visible = barsOpacity_ > 0;
+    const bool visible = shown || barsOpacity_ > 0;
     for (QWidget* bar : {static_cast<QWidget*>(close_), static_cast<QWidget*>(menu_), static_cast<QWidget*>(name_),
                          static_cast<QWidget*>(date_), static_cast<QWidget*>(counter_)})
         bar->setVisible(visible);
@@ -299,7 +299,7 @@ void ImageViewerScreen::fade() {
 
 void ImageViewerScreen::stepFades(double elapsedMs) {
     const double step = elapsedMs / kFadeMs;
-    const bool wereVisible = barsOpacity_ > 0;
+    const bool wereVisible = barsShown() || barsOpacity_ > 0;
     const double bars = barsShown() ? 1 : 0;
     const double shown = closing_ ? 0 : 1;
     barsOpacity_ = viewerToward(barsOpacity_, bars, step);
@@ -313,7 +313,7 @@ void ImageViewerScreen::stepFades(double elapsedMs) {
         return;
     }
     if (barsOpacity_ == bars && shownOpacity_ == shown) fadeFrames_.cancel();
-    if (wereVisible != (barsOpacity_ > 0)) placeBars();
+    if (wereVisible != (barsShown() || barsOpacity_ > 0)) placeBars();
     applyFades();
 }
 

@@ -103,7 +103,7 @@ TEST(PostCounters, APostOnScreenIsAskedAgainEveryThirtySecondsAndOneThatCameBack
     rig.controller.show(postId(2));
     rig.clock->advance(500ms);
     EXPECT_EQ(rig.bridge.asked.size(), 1u);
-    rig.clock->advance(19499ms);  // 30 s after the ask
+    rig.clock->advance(19500ms);  // 30 s after the ask
     ASSERT_EQ(rig.bridge.asked.size(), 2u);
     EXPECT_EQ(rig.bridge.asked[1], (std::vector<QString>{postId(1), postId(2)}));
     // The same answer again tells nobody.

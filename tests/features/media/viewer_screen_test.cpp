@@ -400,6 +400,7 @@ TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
     rig.service->filePath = QDir::temp().filePath(QStringLiteral("clip.mp4"));
     rig.open(video->id);
     rig.settle();
+    rig.clock->advance(220ms);  // faded in
     auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
     auto* seek = rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"));
     ASSERT_TRUE(toggle && seek);
