@@ -29,7 +29,7 @@ ConversationPosts::ConversationPosts(bubble::BubbleListView& list, std::shared_p
       clock_(std::move(clock)), looking_(std::move(looking)) {
     if (!looking_)
         looking_ = [this] {
-            return list_.isVisible() && QGuiApplication::applicationState() == Qt::ApplicationActive;
+            return list_.isVisible() && list_.isActiveWindow();
         };
     connect(list_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { rowsMoved(); });
     connect(list_.verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { rowsMoved(); });
@@ -37,9 +37,13 @@ ConversationPosts::ConversationPosts(bubble::BubbleListView& list, std::shared_p
         if (state == Qt::ApplicationActive) resume();
     });
     list_.installEventFilter(this);
+    // Rows that come or change without moving the scroll range are seen
+    // as they are painted.
+    list_.viewport()->installEventFilter(this);
 }
 
 ConversationPosts::~ConversationPosts() {
+    list_.viewport()->removeEventFilter(this);
     list_.removeEventFilter(this);
     drop();
 }
@@ -118,6 +122,8 @@ bool ConversationPosts::eventFilter(QObject* watched, QEvent* event) {
     if (watched == &list_) {
         if (event->type() == QEvent::Show) resume();
         if (event->type() == QEvent::Show || event->type() == QEvent::Resize) rowsMoved();
+    } else if (watched == list_.viewport() && event->type() == QEvent::Paint) {
+        rowsMoved();
     }
     return QObject::eventFilter(watched, event);
 }

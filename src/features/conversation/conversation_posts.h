@@ -27,8 +27,8 @@ class BubbleListView;
 
 class ConversationPosts final : public QObject {
 public:
-    // looking: whether the chat is in view (its page shown, the app in
-    // front); none: the list is visible and the application active.
+    // looking: whether the chat is in view (its page shown in the window
+    // the user works in); none: the list is visible in the active window.
     ConversationPosts(bubble::BubbleListView& list, std::shared_ptr<ChatService> service, QString chatId,
                       std::shared_ptr<Clock> clock, std::function<bool()> looking = {}, QObject* parent = nullptr);
     ~ConversationPosts() override;

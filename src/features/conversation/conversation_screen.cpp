@@ -404,7 +404,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
-    posts_ = new ConversationPosts(*list_, service_, chatId_, clock_, {}, this);
+    posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
+                                   [this] { return isVisible() && isActiveWindow(); }, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -875,6 +876,7 @@ bool ConversationScreen::event(QEvent* event) {
         // Read only while the chat is on screen in the window the user works in.
         if (reading_) reading_->setWatching(isVisible() && isActiveWindow());
         if (media_) media_->setWatching(isVisible() && isActiveWindow());
+        if (posts_ && isVisible() && isActiveWindow()) posts_->resume();
         break;
     default:
         break;

@@ -271,6 +271,13 @@ TEST(ChannelPostViews, AChannelsPostsOnScreenShowTheirViewsInTheMetaAndOtherChat
     const bubble::MessageRow* row = rig.list->messageRowAt(0);
     // The meta grew by the eye and "1.2K".
     EXPECT_GT(row->layout().rect(QStringLiteral("meta")).width(), metaBefore + 20);
+    // A post that comes without moving the scroll range counts once painted.
+    rig.list->addMessage({channelPost(4)}, bubble::RunFlags{});
+    static_cast<void>(rig.list->grab());
+    EXPECT_TRUE(rig.posts->shown().count(postId(4)));
+    rig.clock->advance(400ms);
+    EXPECT_EQ(rig.service->asked.size(), 2u);
+    EXPECT_EQ(rig.service->asked[1], std::vector<QString>{postId(4)});
 
     // Another login of the same channel starts afresh; a chat that stops
     // being a channel drops its counters.
@@ -280,7 +287,7 @@ TEST(ChannelPostViews, AChannelsPostsOnScreenShowTheirViewsInTheMetaAndOtherChat
     rig.posts->setChat(channelChat(true, QStringLiteral("77")));
     EXPECT_FALSE(rig.viewsOf(1));
     rig.clock->advance(400ms);
-    EXPECT_EQ(rig.service->asked.size(), 2u);
+    EXPECT_EQ(rig.service->asked.size(), 3u);
     rig.posts->setChat(nullptr);
     EXPECT_FALSE(rig.posts->controller());
     EXPECT_FALSE(rig.list->rowContext().postViews);
