@@ -310,6 +310,26 @@ TEST(ImageViewer, APinchZoomsThePictureAboutTheFingersWithinOneToThreeAndABarePi
     EXPECT_DOUBLE_EQ(rig.viewer->pager().scale(), 1);
 }
 
+TEST(ImageViewer, TwoFingersOnATouchScreenPinchThePicture) {
+    auto one = photo(1);
+    ViewerRig rig(MessageList{one});
+    rig.service->fulls[one->id] = jpegOf(QSize(800, 600), Qt::green);
+    rig.open(one->id);
+    rig.settle();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    // The fingers move apart from 100 px to 200 px; the scale counts from
+    // the first movement, when the pinch is recognised (120 px apart).
+    QTest::touchEvent(rig.viewer, screen).press(0, QPoint(450, 350)).press(1, QPoint(550, 350));
+    for (int step = 1; step <= 5; ++step)
+        QTest::touchEvent(rig.viewer, screen).move(0, QPoint(450 - 10 * step, 350)).move(1, QPoint(550 + 10 * step, 350));
+    QTest::touchEvent(rig.viewer, screen).release(0, QPoint(400, 350)).release(1, QPoint(600, 350));
+    EXPECT_NEAR(rig.viewer->pager().scale(), 200.0 / 120.0, 0.05);
+    EXPECT_TRUE(rig.viewer->pager().zoomed());
+    // The first finger moved no page meanwhile.
+    EXPECT_EQ(rig.viewer->pager().dx(), 0);
+    EXPECT_EQ(rig.viewer->pager().down(), 0);
+}
+
 TEST(ImageViewerMenu, EachEntryShowsItsOwnIconOfTheIconSet) {
     const std::vector<std::pair<QString, QString>> cases = {
         {"speed", "speed"},   {"save", "save_alt"},           {"showInChat", "visibility"},
