@@ -276,6 +276,41 @@ inline void fillTransfers(bubble::BubbleListView& list) {
 inline void fillSaved(bubble::BubbleListView& list) { list.addSavedEmpty(); }
 
 // A sheet of rows under the theme, as tall as its rows.
+// A Telegram channel's posts with their view counts and signatures; one
+// edited, one with a picture, one seen a million times.
+inline void fillChannel(bubble::BubbleListView& list) {
+    using bubble::RunFlags;
+    list.addDate(QStringLiteral("8 March"));
+    ChatMessage first = sampleMessage(QStringLiteral("Harbour News"),
+                                      QStringLiteral("The ferry to the islands runs every hour from today."), false,
+                                      QTime(8, 0));
+    first.id = QStringLiteral("$post-news");
+    first.author = QStringLiteral("Maria Lopez");
+    list.addMessage({first}, RunFlags{true, false, false});
+    ChatMessage edited = sampleMessage(QStringLiteral("Harbour News"),
+                                       QStringLiteral("Correction: the last ferry leaves at 21:30."), false,
+                                       QTime(8, 20));
+    edited.id = QStringLiteral("$post-edited");
+    edited.isEdited = true;
+    edited.author = QStringLiteral("Maria Lopez");
+    list.addMessage({edited}, RunFlags{false, false, false});
+    ChatMessage picture = samplePhoto(false, 1200, 800, QTime(9, 5));
+    picture.id = QStringLiteral("$post-photo");
+    picture.text = QStringLiteral("Sunrise at the pier");
+    list.addMessage({picture}, RunFlags{false, false, false});
+    ChatMessage popular = sampleMessage(QStringLiteral("Harbour News"), QStringLiteral("Festival tonight!"), false,
+                                        QTime(10, 0));
+    popular.id = QStringLiteral("$post-popular");
+    list.addMessage({popular}, RunFlags{false, true, false});
+    list.setPostViews([](const QString& id) -> std::optional<std::int64_t> {
+        if (id == u"$post-news") return 1234;
+        if (id == u"$post-edited") return 0;
+        if (id == u"$post-photo") return 58000;
+        if (id == u"$post-popular") return 1250000;
+        return std::nullopt;
+    });
+}
+
 inline std::unique_ptr<QWidget> bubbleSheet(const Theme& theme, int width, int height,
                                             void (*fill)(bubble::BubbleListView&)) {
     auto scope = std::make_unique<ThemeScope>(theme);

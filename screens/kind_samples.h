@@ -35,6 +35,11 @@ inline void fillKinds(bubble::BubbleListView& list) {
     contact.contact = SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("79001234567"),
                                     std::nullopt, std::nullopt};
     list.addMessage({contact}, RunFlags{});
+    // A contact with an account here: written to from the chat.
+    ChatMessage member = sampleMessage(QStringLiteral("Ann"), QStringLiteral("Olga Sokolova"), false, QTime(9, 3));
+    member.contact = SharedContact{QStringLiteral("Olga"), QStringLiteral("Sokolova"), QStringLiteral("79007654321"),
+                                   std::nullopt, QStringLiteral("@olga:vantor.chat")};
+    list.addMessage({member}, RunFlags{true, true, true});
 
     TelegramService call;
     call.kind = TelegramServiceKind::call;

@@ -102,7 +102,7 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "chat-header", "chat-search", "chat-search-list"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
-                                     "videos"};
+                                     "videos", "channel"};
 
 std::vector<QString> expectedFiles() {
     std::vector<QString> files;
@@ -464,6 +464,7 @@ int main(int argc, char** argv) {
                     : name == QLatin1String("transfers") ? &screens::fillTransfers
                     : name == QLatin1String("voice")  ? &screens::fillVoice
                     : name == QLatin1String("videos") ? &screens::fillVideos
+                    : name == QLatin1String("channel") ? &screens::fillChannel
                                                       : &screens::fillSaved;
         for (const bool night : {false, true})
             for (const Width& size : kWidths) {

@@ -80,7 +80,8 @@ inline QWidget* imageViewerSample(QWidget* parent, QSize size) {
     // The pictures are decoded on a worker: wait for them (bounded).
     QElapsedTimer waited;
     waited.start();
-    while (viewer->busy() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while ((viewer->busy() || viewer->fading()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return page;
 }
 

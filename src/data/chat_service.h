@@ -43,6 +43,7 @@
 #include "data/scheduled.h"
 #include "data/telegram/sponsored.h"
 #include "data/telegram/telegram_chat_info.h"
+#include "data/telegram/telegram_comments.h"
 #include "data/telegram/telegram_folders.h"
 #include "data/telegram/telegram_sticker_sets.h"
 
@@ -250,6 +251,11 @@ using FoldersChange = std::function<std::optional<ChatFolders>(const std::option
     /* Telegram's own mute of a Telegram chat (until: its end; none: for */ \
     /* ever); nothing for any other chat. */ \
     OP(fails, telegramMuteChat, (QString chatId, bool muted, std::optional<QDateTime> until), QCoro::Task<void>) \
+    /* The counters of a channel's posts, asked for no more than the first */ \
+    /* 50 ids under the portal's login; none when the chat is no portal or */ \
+    /* the bridge has no such route. */ \
+    OP(empty, telegramPostCounters, (QString chatId, std::vector<QString> eventIds), \
+       QCoro::Task<std::optional<std::vector<PostCounters>>>) \
     /* What a bridge (telegram, whatsapp, instagram) knows of the user: its */ \
     /* whoami. Fails with ChatException when the bridge cannot be asked. */ \
     OP(fails, bridgeStatus, (ChatNetwork network), QCoro::Task<BridgeStatus>)

@@ -1398,6 +1398,8 @@ constexpr Message kMessages[] = {
     {"locationLabel", u"Location", u"Геопозиция"},
     {"contactAdd", u"ADD CONTACT", u"ДОБАВИТЬ КОНТАКТ"},
     {"contactPhoneCopied", u"Phone number copied.", u"Номер скопирован."},
+    {"contactMessage", u"SEND MESSAGE", u"НАПИСАТЬ"},
+    {"speedButtonLabel", u"2X playback", u"Ускоренное воспроизведение"},
     {"forwardHidden", u"The author hid the account, or this chat is not open to you",
      u"Автор скрыл свой аккаунт или этот чат вам недоступен"},
     // The video viewer's controls.

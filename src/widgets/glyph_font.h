@@ -85,6 +85,9 @@ namespace tolm {
     X(tune, "tune", 0xE429) \
     X(help_outline, "help_outline", 0xE8FD) \
     X(broken_image, "broken_image", 0xE3AD) \
+    X(save_alt, "save_alt", 0xE171) \
+    X(share, "share", 0xE80D) \
+    X(speed, "speed", 0xE9E4) \
     X(person, "person", 0xE7FD) \
     X(people, "people", 0xE7FB) \
     X(bookmark, "bookmark", 0xE866) \

@@ -2,6 +2,7 @@
 
 #include "data/bridges/instagram_bridge_client.h"
 #include "data/bridges/telegram_bridge_client.h"
+#include "data/bridges/telegram_comment_routes.h"
 #include "data/bridges/whatsapp_bridge_client.h"
 #include "data/directory_client.h"
 #include "data/matrix/chat_list.h"
@@ -611,6 +612,17 @@ QCoro::Task<std::optional<QString>> OwnGroups::telegramChatLink(QString chatId) 
     auto opening = open(chatId);
     co_await std::move(opening);
     co_return link;
+}
+
+QCoro::Task<std::optional<std::vector<PostCounters>>> OwnGroups::telegramPostCounters(QString chatId,
+                                                                                     std::vector<QString> eventIds) {
+    auto portal = telegramPortalOf(core, *client_, chatId);
+    if (!portal) co_return std::nullopt;
+    QStringList ids;
+    for (const QString& id : eventIds) ids << id;
+    auto call = telegram_comments::postCounters(core.telegram(), portal->roomId, ids, portal->login);
+    std::optional<std::vector<PostCounters>> counters = co_await core.tasks().run(std::move(call));
+    co_return counters;
 }
 
 QCoro::Task<QString> OwnGroups::telegramRevokeLink(QString chatId) {

@@ -51,6 +51,8 @@ public:
     QCoro::Task<void> telegramEditChat(QString chatId, std::optional<QString> about, std::optional<QString> username,
                                        std::optional<QString> account) override;
     QCoro::Task<std::optional<QString>> telegramChatLink(QString chatId) override;
+    QCoro::Task<std::optional<std::vector<PostCounters>>> telegramPostCounters(QString chatId,
+                                                                           std::vector<QString> eventIds) override;
     QCoro::Task<QString> telegramRevokeLink(QString chatId) override;
     // Telegram portals only (a forum topic through its forum); any other chat: nothing.
     QCoro::Task<void> telegramMuteChat(QString chatId, bool muted, std::optional<QDateTime> until) override;

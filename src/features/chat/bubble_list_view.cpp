@@ -262,6 +262,23 @@ void BubbleListView::setVoiceStates(VoiceStates states) {
     viewport()->update();
 }
 
+void BubbleListView::setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views) {
+    postViews_ = std::move(views);
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
+void BubbleListView::setTelegramChat(bool telegram) {
+    if (telegram == telegramChat_)
+        return;
+    telegramChat_ = telegram;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (MessageRow* row = messageRow(i))
+            row->forgetLayout();
+    measuredWidth_ = -1;
+    viewport()->update();
+}
+
 void BubbleListView::setMediaStates(MediaStates states) {
     media_ = std::move(states);
     placeGifs();  // the policy may have let GIFs play, or stopped them
@@ -434,6 +451,8 @@ RowContext BubbleListView::context() const {
     c.pictures = pictures_;
     c.media = media_;
     c.voice = voice_;
+    c.postViews = postViews_;
+    c.telegramChat = telegramChat_;
     if (gifs_.movies && !c.media.frames) {
         GifMovies* movies = gifs_.movies;
         // Frames are decoded at the size drawn, in device pixels.
@@ -631,7 +650,14 @@ QString BubbleListView::tooltipAt(QPointF point) {
             continue;
         if (MessageRow* row = messageRow(i)) {
             row->resizeGetHeight(measuredWidth_, context());
-            return row->tooltipAt(QPointF(point.x(), y - tops_[i]), russian_);
+            const QPointF local(point.x(), y - tops_[i]);
+            // The speed label stands there only while its note plays.
+            if (row->targetAt(local).scope == RowScope::speed) {
+                const auto state = voice_.stateOf(row->message().id);
+                if (!state || state->loading)
+                    return {};
+            }
+            return row->tooltipAt(local, russian_);
         }
         return {};
     }

@@ -75,6 +75,11 @@ public:
     // The voice and music playback drawn in the rows; a change repaints
     // (whether transcriptions show is read as rows are measured).
     void setVoiceStates(VoiceStates states);
+    // The view counts of a channel's posts for their meta lines (none: no
+    // views); a change measures the rows again.
+    void setPostViews(std::function<std::optional<std::int64_t>(const QString& eventId)> views);
+    // Whether the chat is a Telegram one (which shared contacts open).
+    void setTelegramChat(bool telegram);
     void setWindowSize(QSizeF size);
     // Animated stickers in view play over their rows, each through one
     // LottieView that exists only while its row is in view.
@@ -250,6 +255,8 @@ private:
     std::function<void(const QString&)> picturesReleased_;
     MediaStates media_;
     VoiceStates voice_;
+    std::function<std::optional<std::int64_t>(const QString&)> postViews_;
+    bool telegramChat_ = false;
     StickerAnimations stickers_;
     std::map<std::size_t, std::unique_ptr<LottieView>> stickerViews_;
     GifPlayback gifs_;

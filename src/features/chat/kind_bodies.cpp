@@ -1,6 +1,7 @@
 #include "features/chat/kind_bodies.h"
 
 #include "content/shared_contact.h"
+#include "data/bridges/bridge.h"
 #include "data/telegram/telegram_comments.h"
 #include "features/chat/bubble_widths.h"
 #include "features/chat/message_row.h"
@@ -33,6 +34,7 @@ constexpr double kPhoneMapHeight = 195;
 constexpr double kMapRadius = 10;
 constexpr double kContactDesktopWidth = 236;
 constexpr double kContactButton = 36;
+constexpr double kContactGap = 6;
 constexpr double kCallMaxWidth = 270;
 constexpr double kCallMinHeight = 49;
 constexpr double kCallArrow = 16;
@@ -92,17 +94,23 @@ QString musicTitle(const ChatMessage& m, bool russian) {
 }
 
 // The widest the time line grows while the track plays ("position /
-// length") or is fetched ("fetched / size").
-QString musicPlayingTimeLine(const ChatMessage& m, bool russian) {
+// length") or is fetched ("fetched / size", the fetched part at its widest
+// in each unit it passes through).
+double musicWidestTimeLine(const ChatMessage& m, bool russian, const TextStyle& style) {
     if (!m.attachment)
-        return {};
-    const QString playing = m.attachment->duration ? formatDuration(*m.attachment->duration) + QStringLiteral(" / ") +
-                                                         formatDuration(*m.attachment->duration)
-                                                   : QString();
-    const QString fetching = m.attachment->size ? formatFileSize(*m.attachment->size, russian) + QStringLiteral(" / ") +
-                                                      formatFileSize(*m.attachment->size, russian)
-                                                : QString();
-    return playing.size() >= fetching.size() ? playing : fetching;
+        return 0;
+    double widest = 0;
+    if (m.attachment->duration)
+        widest = kindTextWidth(style, formatDuration(*m.attachment->duration) + QStringLiteral(" / ") +
+                                          formatDuration(*m.attachment->duration));
+    if (m.attachment->size) {
+        const std::int64_t size = *m.attachment->size;
+        const QString whole = QStringLiteral(" / ") + formatFileSize(size, russian);
+        for (const std::int64_t fetched : {size, std::int64_t(1023), std::int64_t(1048575), std::int64_t(1048575999)})
+            if (fetched <= size)
+                widest = std::max(widest, kindTextWidth(style, formatFileSize(fetched, russian) + whole));
+    }
+    return widest;
 }
 
 KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
@@ -114,7 +122,7 @@ KindBody musicBody(const ChatMessage& m, const KindBodyInput& in) {
                                    kindTextWidth(ts.bubbleInfo, l10n.text("musicUnknownArtist")),
                                    kindTextWidth(ts.bubbleInfo, musicTimeLine(m, std::nullopt, in.russian)) + 8 +
                                        in.meta.width(),
-                                   kindTextWidth(ts.bubbleInfo, musicPlayingTimeLine(m, in.russian)) + 8 + in.meta.width()});
+                                   musicWidestTimeLine(m, in.russian, ts.bubbleInfo) + 8 + in.meta.width()});
     const double w = std::min(kMusicMaxWidth, kKindDisc + kKindGap + texts);
     const double x = kKindDisc + kKindGap;
     const double titleH = ts.bubbleFileName.lineHeight();
@@ -193,10 +201,19 @@ KindBody contactBody(const ChatMessage& m, const KindBodyInput& in) {
         textH += 2 + ts.bubbleInfo.lineHeight() + 2;
     }
     double y = std::max(kKindDisc, textH) + 8;
-    // Adding a contact that has no account here copies the number; adding
-    // one with an account needs the contact editor, which is not offered.
-    if (!c.phone.isEmpty() && !c.mxid) {
-        b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(0, y, w, kContactButton));
+    // Writing to a person with an account here opens the chat with them.
+    // Adding a contact copies the number; adding one that can be written to
+    // would need the contact editor, which is not offered.
+    const bool opens = contactOpens(c.mxid, in.ownUserId, in.telegramChat);
+    const bool adds = !c.phone.isEmpty() && !opens;
+    if (opens || adds) {
+        const double each = opens && adds ? (w - kContactGap) / 2 : w;
+        double x0 = 0;
+        if (opens) {
+            b.pieces.emplace_back(QStringLiteral("contact-message"), QRectF(x0, y, each, kContactButton));
+            x0 += each + kContactGap;
+        }
+        if (adds) b.pieces.emplace_back(QStringLiteral("contact-add"), QRectF(x0, y, each, kContactButton));
         y += kContactButton;
     }
     y += 3;
@@ -240,6 +257,19 @@ KindBody callBody(const ChatMessage& m, const KindBodyInput& in) {
 QRectF pieceOf(const RowLayout& layout, const QString& name) { return layout.rect(name); }
 
 } // namespace
+
+bool contactOpens(const std::optional<QString>& contactId, const QString& ownUserId, bool telegramChat) {
+    if (!contactId || contactId->isEmpty() || ownUserId.isEmpty() || *contactId == ownUserId) return false;
+    const auto serverOf = [](const QString& id) {
+        const qsizetype colon = id.indexOf(QLatin1Char(':'));
+        return colon < 0 ? QString() : id.mid(colon + 1);
+    };
+    const QString server = serverOf(ownUserId);
+    if (serverOf(*contactId) != server) return false;
+    const std::optional<Bridge> ghost = BridgeTable(server).ofGhost(*contactId);
+    if (!ghost) return true;
+    return telegramChat && ghost->network == ChatNetwork::telegram;
+}
 
 bool isOwnCallNote(const ChatMessage& m) {
     return m.service && m.service->kind == TelegramServiceKind::call && m.service->network == ChatNetwork::vantor;
@@ -290,6 +320,7 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
         v.russian = ctx.russian;
         v.spin = ctx.voice.spin;
         v.performer = l10n.text("musicUnknownArtist");
+        if (ctx.voice.dragged && ctx.voice.draggedId == m.id) v.seekValue = ctx.voice.dragged;
         paintMusicBody(p, v, r, pieceOf(layout, QStringLiteral("music-title")),
                        pieceOf(layout, QStringLiteral("music-performer")), pieceOf(layout, QStringLiteral("music-time")));
     }
@@ -329,14 +360,16 @@ void paintKindBodies(QPainter& p, const RowLayout& layout, const ChatMessage& m,
             p.setPen(subtext);
             p.drawText(phone, Qt::AlignLeft | Qt::AlignVCenter, kindElided(ts.bubbleInfo, shownPhone(c.phone), phone.width()));
         }
-        if (const QRectF add = pieceOf(layout, QStringLiteral("contact-add")); !add.isNull()) {
+        for (const auto& [key, label] : {std::pair{"contact-message", "contactMessage"}, std::pair{"contact-add", "contactAdd"}}) {
+            const QRectF button = pieceOf(layout, QLatin1String(key));
+            if (button.isNull()) continue;
             p.setPen(Qt::NoPen);
             p.setBrush(own ? tc.bubbleOutQuoteFill : tc.bubbleInQuoteFill);
-            p.drawRoundedRect(add, 8, 8);
-            const TextStyle button = ts.bubbleInfo.withSize(13).withWeight(500);
-            p.setFont(button.font());
+            p.drawRoundedRect(button, 8, 8);
+            const TextStyle style = ts.bubbleInfo.withSize(13).withWeight(500);
+            p.setFont(style.font());
             p.setPen(own ? tc.bubbleOutLink : tc.bubbleInName);
-            p.drawText(add, Qt::AlignCenter, kindElided(button, l10n.text("contactAdd"), add.width() - 8));
+            p.drawText(button, Qt::AlignCenter, kindElided(style, l10n.text(label), button.width() - 8));
         }
     }
     if (const QRectF title = pieceOf(layout, QStringLiteral("call-log-title")); !title.isNull() && m.service) {

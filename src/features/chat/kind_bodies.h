@@ -31,6 +31,8 @@ struct KindBodyInput {
     bool group = false;  // beside the avatar column
     bool russian = false;
     QSizeF meta;         // the time line's size
+    QString ownUserId;   // the signed-in user
+    bool telegramChat = false;
 };
 
 struct KindBody {
@@ -44,6 +46,11 @@ struct KindBody {
 
 // The body of a message of these kinds, or none for any other message.
 std::optional<KindBody> kindBodyOf(const ChatMessage& message, const KindBodyInput& input);
+
+// Whether a shared contact can be written to from this chat: another user
+// of the own home server who is no bridge's ghost, or a Telegram ghost in a
+// Telegram chat.
+bool contactOpens(const std::optional<QString>& contactId, const QString& ownUserId, bool telegramChat);
 
 // A call note of the own network: shown as a body with the call's words.
 bool isOwnCallNote(const ChatMessage& message);

@@ -9,6 +9,7 @@
 #include "features/chat/row_gaps.h"
 #include "content/shared_contact.h"
 #include "features/media/media_formats.h"
+#include "data/telegram/telegram_text.h"
 #include "l10n/app_localizations.h"
 #include "widgets/avatar.h"
 #include "widgets/glyph_font.h"
@@ -208,6 +209,16 @@ double metaAuthorWidth(const ChatMessage& m, const TextStyle& style) {
     return author.isEmpty() ? 0 : textWidth(style, author) + textWidth(style, QStringLiteral(", "));
 }
 
+} // namespace
+
+std::optional<MetaViews> MessageRow::metaViewsOf(const TextStyle& style) const {
+    if (!laidViews_) return std::nullopt;
+    const QString count = telegramShortNumber(std::max<std::int64_t>(*laidViews_, 1));
+    return metaViews(laidViews_, style.size, textWidth(style, count));
+}
+
+namespace {
+
 struct Part {
     QString name;
     QSizeF size;
@@ -372,13 +383,14 @@ void MessageRow::releaseHeavy() {
 }
 
 double MessageRow::heightAt(double width, const RowContext& context) {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_)
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
         return layout_.height;
     return resizeGetHeight(width, context);
 }
 
 std::optional<double> MessageRow::knownHeight(double width, const RowContext& context) const {
-    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_) return layout_.height;
+    if (width == laidWidth_ && context.theme == laidTheme_ && context.window == laidWindow_ && !viewsMoved(context))
+        return layout_.height;
     return std::nullopt;
 }
 
@@ -403,9 +415,16 @@ double MessageRow::estimatedHeight(double width) const {
     return 36 + 20 * lines + (m.replyTo ? 44 : 0) + (m.reactions.empty() ? 0 : 34) + (m.forwardedFrom ? 36 : 0);
 }
 
+bool MessageRow::viewsMoved(const RowContext& context) const {
+    const std::optional<std::int64_t> views = context.postViews ? context.postViews(message().id) : std::nullopt;
+    return views != laidViews_;
+}
+
 double MessageRow::resizeGetHeight(double width, const RowContext& context) {
-    if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_) {
+    if (released_ || width != laidWidth_ || context.theme != laidTheme_ || context.window != laidWindow_ ||
+        viewsMoved(context)) {
         released_ = false;
+        laidViews_ = context.postViews ? context.postViews(message().id) : std::nullopt;
         laidWidth_ = width;
         laidWindow_ = context.window;
         if (context.theme != laidTheme_)
@@ -528,8 +547,9 @@ MessageRow::Frame MessageRow::frameOf(const RowContext& ctx) const {
     // Meta size.
     double editedW = 0;
     const QString time = metaText(m, ctx.russian, &editedW, f.ts.bubbleTime);
-    f.metaW = metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, time) + editedW +
-              (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
+    const std::optional<MetaViews> views = metaViewsOf(f.ts.bubbleTime);
+    f.metaW = (views ? views->width : 0) + metaAuthorWidth(m, f.ts.bubbleTime) + textWidth(f.ts.bubbleTime, time) +
+              editedW + (f.own ? 3.7857142857142847 + kMarkBoxWidth : 0);
     f.metaH = f.ts.bubbleTime.lineHeight();
     f.picture = f.album || isPicture(m);
     f.caption = f.picture || m.kind == MessageKind::file || m.kind == MessageKind::voice || m.kind == MessageKind::audio
@@ -718,6 +738,8 @@ void MessageRow::addKindBody(Frame& f) {
     in.group = f.group;
     in.russian = f.ctx.russian;
     in.meta = QSizeF(f.metaW, f.metaH);
+    in.ownUserId = f.ctx.ownUserId;
+    in.telegramChat = f.ctx.telegramChat;
     std::optional<KindBody> body = kindBodyOf(f.m, in);
     if (!body)
         return;
@@ -1031,6 +1053,9 @@ RowTarget MessageRow::targetAt(QPointF point) const {
     } else if (name == u"contact-add" && m.contact) {
         out.scope = RowScope::copyPhone;
         out.value = shownPhone(m.contact->phone);
+    } else if (name == u"contact-message" && m.contact && m.contact->mxid) {
+        out.scope = RowScope::openContact;
+        out.value = *m.contact->mxid;
     } else if (name == u"preview" && m.linkPreview && !m.linkPreview->url.isEmpty()) {
         out.scope = RowScope::link;
         out.link = QUrl(m.linkPreview->url);
@@ -1110,6 +1135,12 @@ QString MessageRow::tooltipAt(QPointF point, bool russian) const {
         return dateTooltipText(m, russian, m.author);
     if (target.scope == RowScope::sender)
         return m.senderName;
+    if (target.scope == RowScope::speed) {
+        // The speed label is a button by its name.
+        const AppLocalizations l10n =
+            russian ? AppLocalizations(AppLocalizationsRu()) : AppLocalizations(AppLocalizationsEn());
+        return l10n.text("speedButtonLabel");
+    }
     if (target.scope == RowScope::link && target.part == u"text" && text_) {
         // Only where the shown words are not the address itself.
         const TextHit hit = text_->hitAt(point - layout_.rect(target.part).topLeft(), true);
@@ -1200,8 +1231,12 @@ void MessageRow::paint(QPainter& p, const RowContext& ctx, const QDateTime& now)
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, bubble_text::edited(ctx.russian));
         timeBox.setRight(timeBox.right() - textWidth(ts.bubbleTime, bubble_text::edited(ctx.russian)));
     }
-    if (const QString author = metaAuthor(m, ts.bubbleTime); !author.isEmpty())
+    if (const QString author = metaAuthor(m, ts.bubbleTime); !author.isEmpty()) {
         p.drawText(timeBox, Qt::AlignRight | Qt::AlignVCenter, author + QStringLiteral(", "));
+        timeBox.setRight(timeBox.right() - metaAuthorWidth(m, ts.bubbleTime));
+    }
+    if (const std::optional<MetaViews> views = metaViewsOf(ts.bubbleTime))
+        paintMetaViews(p, *views, timeBox, timeBox.right(), metaColor);
     if (own) {
         const QColor mark = overPicture ? metaColor : tc.bubbleOutCheck;
         const MarkFrames frames = status_.frameAt(now);

@@ -29,6 +29,7 @@ namespace tolm {
 
 struct Theme;
 struct ThemeText;
+struct TextStyle;
 
 namespace bubble {
 
@@ -82,6 +83,11 @@ struct RowContext {
     // The list's viewport in the row's coordinates: the outgoing gradient
     // spans it, so each bubble shows its slice of one gradient.
     std::optional<QRectF> viewport;
+    // A channel post's view count, where the chat has post counters; none:
+    // the meta shows no views.
+    std::function<std::optional<std::int64_t>(const QString& eventId)> postViews;
+    // A Telegram chat: a shared Telegram contact can be written to from it.
+    bool telegramChat = false;
 };
 
 // A file message's size line: the size, or while it is sent the bytes
@@ -217,6 +223,10 @@ private:
     double laidWidth_ = -1;
     const Theme* laidTheme_ = nullptr;
     QSizeF laidWindow_;
+    std::optional<std::int64_t> laidViews_;  // the views the meta was measured with
+    std::optional<MetaViews> metaViewsOf(const TextStyle& style) const;
+    // The post's view count differs from the one the layout was built with.
+    bool viewsMoved(const RowContext& context) const;
     std::unique_ptr<FormattedText> text_;
     std::vector<std::pair<QString, QRectF>> albumTiles_;
     std::map<QString, std::vector<Person>> chipFaces_;  // by reaction key

@@ -33,6 +33,7 @@ enum class RowScope {
     sticker,
     status,    // the status mark (a failed send asks to retry)
     copyPhone, // a shared contact's number goes to the clipboard (value: the number)
+    openContact,  // write to a shared contact who has an account here (value: the Matrix id)
 };
 
 struct RowTarget {

@@ -1,6 +1,10 @@
 #include "features/chat/status_mark.h"
 
 #include "features/chat/bubble_shape.h"
+#include "data/telegram/telegram_text.h"
+#include "widgets/glyph_font.h"
+
+#include <QPainter>
 
 #include <algorithm>
 
@@ -40,6 +44,28 @@ MarkFrames StatusMotion::frameAt(const QDateTime& now) const {
 void StatusMotion::settle(const QDateTime& now) {
     if (previous_ && double(started_.msecsTo(now)) >= durationMs_)
         previous_.reset();
+}
+
+std::optional<MetaViews> metaViews(std::optional<std::int64_t> views, std::optional<double> styleSize,
+                                   double countWidth) {
+    if (!views) return std::nullopt;
+    MetaViews out;
+    out.count = telegramShortNumber(std::max<std::int64_t>(*views, 1));
+    out.glyph = styleSize.value_or(12) + 2;
+    out.width = out.glyph + 3 + countWidth + 7;
+    return out;
+}
+
+void paintMetaViews(QPainter& p, const MetaViews& views, const QRectF& box, double right, const QColor& colour) {
+    const double countRight = right - 7;
+    const double countLeft = countRight - (views.width - views.glyph - 3 - 7);
+    p.save();
+    p.setPen(colour);
+    p.drawText(QRectF(countLeft, box.top(), countRight - countLeft, box.height()), Qt::AlignRight | Qt::AlignVCenter,
+               views.count);
+    const QRectF eye(countLeft - 3 - views.glyph, box.center().y() - views.glyph / 2, views.glyph, views.glyph);
+    paintGlyph(p, eye, Glyph::visibility, colour, views.glyph);
+    p.restore();
 }
 
 } // namespace tolm::bubble

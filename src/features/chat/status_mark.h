@@ -6,8 +6,15 @@
 #include "content/model_enums.h"
 
 #include <QDateTime>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
 
 #include <optional>
+
+class QColor;
+class QPainter;
 
 namespace tolm::bubble {
 
@@ -47,5 +54,18 @@ private:
     QDateTime started_;
     double durationMs_ = 0;
 };
+
+// A channel post's views at the start of its meta line: an eye of the
+// style's size + 2, 3 px, the count in short form (no less than 1), then
+// 7 px before what follows.
+struct MetaViews {
+    QString count;
+    double glyph = 0;  // the eye's size
+    double width = 0;  // all of it, the 7 px after included
+};
+std::optional<MetaViews> metaViews(std::optional<std::int64_t> views, std::optional<double> styleSize,
+                                   double countWidth);
+// Paints them ending at right, centred on the box's height.
+void paintMetaViews(QPainter& p, const MetaViews& views, const QRectF& box, double right, const QColor& colour);
 
 } // namespace tolm::bubble

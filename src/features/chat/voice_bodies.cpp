@@ -163,7 +163,8 @@ void paintMusicBody(QPainter& p, const VoicePaint& v, const QRectF& disc, const 
     if (musicReady(v.state)) {
         std::optional<std::chrono::milliseconds> length = v.state->duration;
         if (!length && m.attachment) length = m.attachment->duration;
-        paintSeekBar(p, second, voiceProgress(v.state->position, length), own ? tc.bubbleOutTrack : tc.bubbleInTrack,
+        paintSeekBar(p, second, v.seekValue.value_or(voiceProgress(v.state->position, length)),
+                     own ? tc.bubbleOutTrack : tc.bubbleInTrack,
                      own ? tc.bubbleOutProgress : tc.bubbleInProgress);
     } else {
         p.setFont(ts.bubbleInfo.font());

@@ -39,6 +39,9 @@ struct VoiceStates {
     // Whether a transcription back end is built: the button shows only then.
     bool transcribe = false;
     double spin = 0;  // the loading arc's turn, 0..1
+    // A music seek bar being dragged: its message and where the finger is.
+    QString draggedId;
+    std::optional<double> dragged;
 
     std::optional<VoiceRowState> stateOf(const QString& eventId) const {
         return of ? of(eventId) : std::nullopt;
@@ -70,6 +73,7 @@ struct VoicePaint {
     bool russian = false;
     double spin = 0;  // the loading arc's turn, 0..1
     QString performer;  // the music's second line while it does not play
+    std::optional<double> seekValue;  // drawn in place of the played share while a drag runs
 };
 
 // The voice body over its parts: "voice-toggle", "waveform", the time under

@@ -53,6 +53,7 @@
 #include "features/media/viewer_video.h"
 #include "features/media/voice_playback.h"
 #include "features/conversation/conversation_voice.h"
+#include "features/conversation/conversation_posts.h"
 #include "features/input/forward_box.h"
 #include "platform/downloads.h"
 #include "widgets/texts/forward_text.h"
@@ -296,6 +297,8 @@ ConversationScreen::~ConversationScreen() {
     pictures_ = nullptr;
     delete voice_;  // it lets go of the list before the list goes
     voice_ = nullptr;
+    delete posts_;
+    posts_ = nullptr;
     flight_->end();
     tasks_.cancel();
 }
@@ -425,6 +428,8 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
                        });
     connect(pictures_, &MessagePictures::changed, list_, [this] { list_->viewport()->update(); });
     voice_ = new ConversationVoice(*list_, container_, chatId_, [this] { return &shownMessages(); }, clock_, this);
+    posts_ = new ConversationPosts(*list_, service_, chatId_, clock_,
+                                   [this] { return isVisible() && isActiveWindow(); }, this);
     // GIFs, animated stickers and the rings: they follow the media policy
     // and play only while the chat is on screen in the active window.
     ConversationMedia::Uses feedUses;
@@ -718,6 +723,8 @@ QCoro::Task<void> ConversationScreen::startUp() {
         list_->setReactionPeople(!summary_ || !summary_->isDirect, details_ ? details_->ownUserId : QString());
         list_->setMentionCount(summary_ ? int(summary_->mentionCount) : 0);
         watchPartner();
+        if (posts_) posts_->setChat(summary_);
+        list_->setTelegramChat(summary_ && summary_->network == ChatNetwork::telegram);
         refreshHeader();
         refreshBanner();
         refreshBottom();
@@ -971,6 +978,7 @@ bool ConversationScreen::event(QEvent* event) {
         if (reading_) reading_->setWatching(isVisible() && isActiveWindow());
         // Inline videos and GIFs hold while the viewer lies over the chat.
         if (media_) media_->setWatching(isVisible() && isActiveWindow() && !viewer_);
+        if (posts_ && isVisible() && isActiveWindow()) posts_->resume();
         break;
     default:
         break;
@@ -1646,6 +1654,22 @@ void ConversationScreen::onTap(int row, const bubble::RowTarget& target) {
         break;
     case bubble::RowScope::forward:
         if (m && m->forwardedFrom) openForwarded(*m->forwardedFrom);
+        break;
+    case bubble::RowScope::openContact:
+        if (!target.value.isEmpty() && m && m->contact) {
+            const SharedContact& c = *m->contact;
+            const QString name = c.lastName.isEmpty() ? c.firstName : c.firstName + QLatin1Char(' ') + c.lastName;
+            // The direct chat with the person, found or made.
+            tasks_.spawn([](ConversationScreen* self, QString userId, QString title) -> QCoro::Task<> {
+                QString chat;
+                const bool started = co_await self->run([](ConversationScreen* s, QString id, QString& out) -> QCoro::Task<void> {
+                    out = co_await s->service_->chatList().startDirectChat(id);
+                }(self, userId, chat));
+                if (!started || chat.isEmpty()) co_return;
+                // Opening it may replace this screen: not from inside this task.
+                QTimer::singleShot(0, self, [self, chat, title] { openChat(self, self->container_, chat, title); });
+            }(this, target.value, name.isEmpty() ? target.value : name));
+        }
         break;
     case bubble::RowScope::copyPhone:
         if (!target.value.isEmpty()) {

@@ -74,6 +74,7 @@ class SearchArrows;
 class ChatJumps;
 class ChatService;
 class ConversationVoice;
+class ConversationPosts;
 class Clock;
 class TimerHandle;
 class ReplyEditStrip;
@@ -433,6 +434,7 @@ private:
     MessagePictures* pictures_ = nullptr;
     QPointer<ImageViewerScreen> viewer_;
     ConversationVoice* voice_ = nullptr;  // the voice and music taps, a child
+    ConversationPosts* posts_ = nullptr;  // a channel's view counts, a child
     std::shared_ptr<ByteCache> stickers_;
     std::shared_ptr<LottieLibrary> lottie_;
     std::shared_ptr<AnimationBudget> animations_;

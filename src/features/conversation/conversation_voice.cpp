@@ -6,6 +6,10 @@
 #include "features/media/voice_playback.h"
 #include "widgets/snack_bar.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,9 +43,11 @@ ConversationVoice::ConversationVoice(bubble::BubbleListView& list, ProviderConta
     speedSub_ = container_.listen(select(settingsProvider, [](const AppSettings& s) { return s.voiceSpeed; }),
                                   std::function<void(const double&)>([this](const double&) { push(); }));
     push();
+    list_.viewport()->installEventFilter(this);
 }
 
 ConversationVoice::~ConversationVoice() {
+    list_.viewport()->removeEventFilter(this);
     list_.setVoiceStates({});
     // The note that plays goes on, no longer for the ear.
     container_.notifier(soundOwnerProvider)->leftChat();
@@ -60,6 +66,10 @@ void ConversationVoice::push() {
     }
     states.voiceSpeed = container_.read(settingsProvider).voiceSpeed;
     states.spin = double(clock_->now().time().msec()) / 1000.0;
+    if (drag_ && drag_->value) {
+        states.draggedId = drag_->eventId;
+        states.dragged = drag_->value;
+    }
     list_.setVoiceStates(std::move(states));
     spinWhileLoading();
 }
@@ -101,19 +111,88 @@ bool ConversationVoice::tap(const bubble::RowTarget& target, const ChatMessagePt
         settings->setVoiceSpeed(nextSpeed(container_.read(settingsProvider).voiceSpeed));
         return true;
     }
-    case bubble::RowScope::seek: {
-        const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
-        if (!playback || playback->eventId != message->id || playback->loading) return true;
-        std::optional<std::chrono::microseconds> length = playback->duration;
-        if (!length && message->attachment && message->attachment->duration) length = *message->attachment->duration;
-        if (!length || length->count() <= 0) return true;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*length).count();
-        const auto at = std::chrono::milliseconds(std::llround(double(ms) * std::clamp(target.fraction, 0.0, 1.0)));
-        tasks_.spawn(guarded(controller_->seek(message->id, at)));
+    case bubble::RowScope::seek:
+        seekTo(message->id, message->attachment ? message->attachment->duration : std::nullopt, target.fraction);
         return true;
-    }
     default: return false;
     }
+}
+
+void ConversationVoice::seekTo(const QString& eventId, std::optional<std::chrono::milliseconds> attachmentLength,
+                               double fraction) {
+    const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+    if (!playback || playback->eventId != eventId || playback->loading) return;
+    std::optional<std::chrono::microseconds> length = playback->duration;
+    if (!length && attachmentLength) length = *attachmentLength;
+    if (!length || length->count() <= 0) return;
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*length).count();
+    const auto at = std::chrono::milliseconds(std::llround(double(ms) * std::clamp(fraction, 0.0, 1.0)));
+    tasks_.spawn(guarded(controller_->seek(eventId, at)));
+}
+
+void ConversationVoice::cancelDrag() {
+    const bool shown = drag_ && drag_->value;
+    drag_.reset();
+    if (shown) push();
+}
+
+// The list sees the press as usual (a press that stays put is a tap that
+// seeks); once the finger moves sideways the bar follows it, and the
+// release seeks there. The list stops treating the press as a tap as soon
+// as it moves that far.
+bool ConversationVoice::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_.viewport()) return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        cancelDrag();
+        if (mouse->button() != Qt::LeftButton) break;
+        const auto target = list_.targetAt(mouse->position());
+        if (!target || target->second.scope != bubble::RowScope::seek) break;
+        const bubble::MessageRow* row = list_.messageRowAt(target->first);
+        if (!row || row->message().id != target->second.eventId) break;
+        const QRectF bar = row->layout().rect(target->second.part);
+        SeekDrag drag;
+        drag.eventId = target->second.eventId;
+        drag.attachmentLength = row->message().attachment ? row->message().attachment->duration : std::nullopt;
+        drag.barLeft = bar.left();
+        drag.barWidth = bar.width();
+        drag.pressedAt = mouse->position();
+        // Without a length there is nothing to drag along.
+        const std::optional<VoicePlayback> playback = container_.read(voicePlaybackProvider);
+        const bool length = (playback && playback->duration && playback->duration->count() > 0) ||
+                            (drag.attachmentLength && drag.attachmentLength->count() > 0);
+        if (length) drag_ = std::move(drag);
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!drag_ || !(mouse->buttons() & Qt::LeftButton)) break;
+        const QPointF moved = mouse->position() - drag_->pressedAt;
+        if (!drag_->value && (std::abs(moved.x()) <= QApplication::startDragDistance() ||
+                              std::abs(moved.x()) <= std::abs(moved.y())))
+            break;
+        drag_->value = bubble::seekFraction(mouse->position().x() - drag_->barLeft, drag_->barWidth);
+        push();
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!drag_ || mouse->button() != Qt::LeftButton) break;
+        SeekDrag drag = std::move(*drag_);
+        drag_.reset();
+        if (!drag.value) break;  // a tap: the list seeks there
+        push();
+        seekTo(drag.eventId, drag.attachmentLength, *drag.value);
+        break;
+    }
+    case QEvent::Hide:
+    case QEvent::UngrabMouse:
+        cancelDrag();
+        break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace tolm

@@ -2,7 +2,8 @@
 // Voice notes and music in an open chat: the rows show the one playback of
 // the app, taps on a play disc, the speed label and a music seek bar reach
 // the playback controller, and the chat lends it its messages so that a
-// note that ends hands over to the next one.
+// note that ends hands over to the next one. The seek bar of the track that
+// plays follows a finger dragged along it and seeks where it is let go.
 
 #include "base/clock.h"
 #include "base/feed.h"
@@ -11,9 +12,11 @@
 #include "features/chat/row_target.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,7 +42,23 @@ public:
     // A tap on a row part: true when it was a voice or music one.
     bool tap(const bubble::RowTarget& target, const ChatMessagePtr& message);
 
+    // Where a running drag of a seek bar stands, 0..1; none without one.
+    std::optional<double> dragged() const { return drag_ ? drag_->value : std::nullopt; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    struct SeekDrag {
+        QString eventId;
+        std::optional<std::chrono::milliseconds> attachmentLength;
+        double barLeft = 0, barWidth = 0;  // in the viewport
+        QPointF pressedAt;
+        std::optional<double> value;  // set once the finger moved sideways
+    };
+    void seekTo(const QString& eventId, std::optional<std::chrono::milliseconds> attachmentLength, double fraction);
+    void cancelDrag();
+
     void push();
     void spinWhileLoading();
     QCoro::Task<void> guarded(QCoro::Task<void> action);
@@ -50,6 +69,7 @@ private:
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<VoicePlaybackController> controller_;
     std::unique_ptr<TimerHandle> spinner_;
+    std::optional<SeekDrag> drag_;
     Subscription lending_;
     Subscription playbackSub_;
     Subscription speedSub_;

@@ -17,11 +17,14 @@
 #include "widgets/theme/theme.h"
 
 #include <QApplication>
+#include <QGestureEvent>
+#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -76,6 +79,24 @@ QString viewerElidedLines(const QString& text, const QFont& font, int width, int
     return kept.left(lastBreak + 1) + metrics.elidedText(last + QStringLiteral("…"), Qt::ElideRight, width);
 }
 
+// A widget drawn at an opacity: through an effect only while it is below 1.
+void viewerFadeWidget(QWidget* widget, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (opacity >= 1) {
+        if (effect) widget->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+}
+
+double viewerToward(double value, double target, double step) {
+    return value < target ? std::min(target, value + step) : std::max(target, value - step);
+}
+
 bool viewerIsVideoLike(const ChatMessage& m) {
     return m.kind == MessageKind::video || m.kind == MessageKind::gif || m.kind == MessageKind::roundVideo;
 }
@@ -88,6 +109,9 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
     setObjectName(QStringLiteral("image-viewer"));
     setFocusPolicy(Qt::StrongFocus);
     AnimationTicker& ticker = uses_.ticker ? *uses_.ticker : AnimationTicker::of(window);
+    ticker_ = &ticker;
+    setAttribute(Qt::WA_AcceptTouchEvents);
+    grabGesture(Qt::PinchGesture);
     if (!uses_.clock) uses_.clock = ticker.clock();
     ViewerPager::Hooks hooks;
     hooks.onIndex = [this](int j) { onIndex(j); };
@@ -156,9 +180,11 @@ ImageViewerScreen::ImageViewerScreen(ImageViewerUses uses, ImageViewerOpen open,
         feedSub_ = feed_->listen([this](const MessageList& messages) { takeMessages(messages); });
     }
     rebuild();
+    applyFades();
     show();
     raise();
     setFocus(Qt::OtherFocusReason);
+    fade();  // the viewer fades in
     if (open_.play && currentIsVideo()) tasks_.spawn(startVideo(current_));
 }
 
@@ -252,14 +278,59 @@ void ImageViewerScreen::placeBars() {
     const int arrowTop = (height() - kViewerArrowBox) / 2;
     prev_->setGeometry(kViewerArrowInset, arrowTop, kViewerArrowBox, kViewerArrowBox);
     next_->setGeometry(w - kViewerArrowInset - kViewerArrowBox, arrowTop, kViewerArrowBox, kViewerArrowBox);
+    // The bars stay on screen while they fade out; hidden ones, and those
+    // on their way out, let every pointer through.
+    const bool visible = shown || barsOpacity_ > 0;
     for (QWidget* bar : {static_cast<QWidget*>(close_), static_cast<QWidget*>(menu_), static_cast<QWidget*>(name_),
                          static_cast<QWidget*>(date_), static_cast<QWidget*>(counter_)})
-        bar->setVisible(shown);
-    counter_->setVisible(shown && !counter_->text().isEmpty());
-    caption_->setVisible(shown && !full.isEmpty());
-    const bool arrows = shown && Theme::of(this).desktop && pager_->count() > 1;
+        bar->setVisible(visible);
+    counter_->setVisible(visible && !counter_->text().isEmpty());
+    caption_->setVisible(visible && !full.isEmpty());
+    const bool arrows = visible && Theme::of(this).desktop && pager_->count() > 1;
     prev_->setVisible(arrows);
     next_->setVisible(arrows);
+    for (QToolButton* button : {static_cast<QToolButton*>(close_), static_cast<QToolButton*>(menu_),
+                                static_cast<QToolButton*>(prev_), static_cast<QToolButton*>(next_)})
+        button->setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    fade();
+    applyFades();
+    update();
+}
+
+std::vector<QWidget*> ImageViewerScreen::barWidgets() const {
+    return {close_, menu_, name_, date_, counter_, caption_, prev_, next_};
+}
+
+void ImageViewerScreen::fade() {
+    const double bars = barsShown() ? 1 : 0;
+    const double shown = closing_ ? 0 : 1;
+    if ((barsOpacity_ == bars && shownOpacity_ == shown) || fadeFrames_.active()) return;
+    fadeFrames_ = ticker_->listen([this](double elapsedMs) { stepFades(elapsedMs); });
+}
+
+void ImageViewerScreen::stepFades(double elapsedMs) {
+    const double step = elapsedMs / kFadeMs;
+    const bool wereVisible = barsShown() || barsOpacity_ > 0;
+    const double bars = barsShown() ? 1 : 0;
+    const double shown = closing_ ? 0 : 1;
+    barsOpacity_ = viewerToward(barsOpacity_, bars, step);
+    shownOpacity_ = viewerToward(shownOpacity_, shown, step);
+    if (closing_ && shownOpacity_ <= 0) {
+        // Faded out: the screen goes.
+        fadeFrames_.cancel();
+        if (window_) window_->removeEventFilter(this);
+        hide();
+        deleteLater();
+        return;
+    }
+    if (barsOpacity_ == bars && shownOpacity_ == shown) fadeFrames_.cancel();
+    if (wereVisible != (barsShown() || barsOpacity_ > 0)) placeBars();
+    applyFades();
+}
+
+void ImageViewerScreen::applyFades() {
+    viewerFadeWidget(this, shownOpacity_);
+    for (QWidget* bar : barWidgets()) viewerFadeWidget(bar, barsOpacity_);
     update();
 }
 
@@ -428,6 +499,19 @@ QCoro::Task<void> ImageViewerScreen::readOn() {
 
 // ---- the menu
 
+Glyph viewerMenuGlyph(const QString& key) {
+    if (key == u"speed") return Glyph::speed;
+    if (key == u"save") return Glyph::save_alt;
+    if (key == u"saveAs") return Glyph::folder;
+    if (key == u"copy") return Glyph::content_copy;
+    if (key == u"showInChat") return Glyph::visibility;
+    if (key == u"reply") return Glyph::reply;
+    if (key == u"forward") return Glyph::forward;
+    if (key == u"share") return Glyph::share;
+    if (key == u"delete") return Glyph::delete_outline;
+    return Glyph::check;
+}
+
 QStringList ImageViewerScreen::menuKeys() const {
     const ChatMessagePtr m = messageOf(current_);
     QStringList keys;
@@ -452,33 +536,16 @@ void ImageViewerScreen::openMenu() {
         menu.setObjectName(QStringLiteral("viewer-menu-popup"));
         menu.setMinimumWidth(196);
         for (const QString& key : keys) {
-            Glyph glyph = Glyph::check;
+            const Glyph glyph = viewerMenuGlyph(key);
             const char* text = "";
-            if (key == u"save") {
-                glyph = Glyph::archive;
-                text = theme.desktop ? "msgActionSaveToDownloads" : "msgActionSaveToGallery";
-            } else if (key == u"saveAs") {
-                glyph = Glyph::folder;
-                text = "msgActionSaveAs";
-            } else if (key == u"copy") {
-                glyph = Glyph::content_copy;
-                text = "msgActionCopyImage";
-            } else if (key == u"showInChat") {
-                glyph = Glyph::chat_bubble_outline;
-                text = "viewerShowInChat";
-            } else if (key == u"reply") {
-                glyph = Glyph::reply;
-                text = "msgActionReply";
-            } else if (key == u"forward") {
-                glyph = Glyph::forward;
-                text = "msgActionForward";
-            } else if (key == u"share") {
-                glyph = Glyph::link;
-                text = "viewerShare";
-            } else if (key == u"delete") {
-                glyph = Glyph::delete_outline;
-                text = "msgActionDelete";
-            }
+            if (key == u"save") text = theme.desktop ? "msgActionSaveToDownloads" : "msgActionSaveToGallery";
+            else if (key == u"saveAs") text = "msgActionSaveAs";
+            else if (key == u"copy") text = "msgActionCopyImage";
+            else if (key == u"showInChat") text = "viewerShowInChat";
+            else if (key == u"reply") text = "msgActionReply";
+            else if (key == u"forward") text = "msgActionForward";
+            else if (key == u"share") text = "viewerShare";
+            else if (key == u"delete") text = "msgActionDelete";
             const bool danger = key == u"delete";
             QAction* action = menu.addAction(glyphIcon(glyph, danger ? theme.colors.danger : theme.colors.menuText),
                                              l10n.text(text));
@@ -651,10 +718,14 @@ void ImageViewerScreen::close() {
     if (closing_) return;
     closing_ = true;
     tapTimer_.reset();
-    if (window_) window_->removeEventFilter(this);
-    hide();
+    pinchScale_.reset();
+    pressAt_.reset();
+    // The chat below takes the pointer and the keys at once; the viewer
+    // fades out over it.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    clearFocus();
     Q_EMIT closed();
-    deleteLater();
+    fade();
 }
 
 // ---- what a page shows
@@ -725,7 +796,8 @@ void ImageViewerScreen::paintEvent(QPaintEvent*) {
         paintPage(painter, j, box);
         painter.restore();
     }
-    if (!barsShown()) return;
+    if (barsOpacity_ <= 0) return;
+    painter.setOpacity(barsOpacity_);
     QColor overlay = theme.colors.mediaOverlay;
     QColor clear = overlay;
     clear.setAlpha(0);
@@ -744,9 +816,9 @@ void ImageViewerScreen::paintEvent(QPaintEvent*) {
         for (const GlyphButton* arrow : {prev_, next_}) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(overlay);
-            painter.setOpacity(arrow->isEnabled() ? 1 : 0.4);
+            painter.setOpacity(barsOpacity_ * (arrow->isEnabled() ? 1 : 0.4));
             painter.drawEllipse(QRectF(arrow->geometry()));
-            painter.setOpacity(1);
+            painter.setOpacity(barsOpacity_);
         }
 }
 
@@ -777,7 +849,7 @@ void ImageViewerScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void ImageViewerScreen::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || pinchScale_ || closing_) return;
     pressAt_ = event->position();
     lastAt_ = event->position();
     lastTime_ = event->timestamp();
@@ -786,7 +858,7 @@ void ImageViewerScreen::mousePressEvent(QMouseEvent* event) {
 }
 
 void ImageViewerScreen::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_) return;
+    if (!pressAt_ || pinchScale_) return;
     const QPointF delta = event->position() - lastAt_;
     const quint64 now = event->timestamp();
     if (now > lastTime_) velocity_ = delta * (1000.0 / double(now - lastTime_));
@@ -817,6 +889,66 @@ void ImageViewerScreen::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     tapTimer_.reset();
     pager_->doubleTap(event->position());
+}
+
+// Pinches: the touchpad's zoom gesture tells its steps, the touch screen's
+// pinch its scale since the start; both zoom the page about the fingers.
+bool ImageViewerScreen::event(QEvent* event) {
+    if (event->type() == QEvent::NativeGesture) {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        switch (gesture->gestureType()) {
+        case Qt::BeginNativeGesture: pinchBegin(gesture->position()); break;
+        case Qt::ZoomNativeGesture:
+            if (!pinchScale_) pinchBegin(gesture->position());
+            if (pinchScale_) pinchTo(gesture->position(), *pinchScale_ * (1 + gesture->value()));
+            break;
+        case Qt::EndNativeGesture: pinchEnd(); break;
+        default: return QWidget::event(event);
+        }
+        event->accept();
+        return true;
+    }
+    if (event->type() == QEvent::Gesture) {
+        auto* gestures = static_cast<QGestureEvent*>(event);
+        if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+            const QPointF centre = mapFromGlobal(pinch->centerPoint());
+            switch (pinch->state()) {
+            case Qt::GestureStarted: pinchBegin(centre); break;
+            case Qt::GestureUpdated: pinchTo(centre, pinch->totalScaleFactor()); break;
+            case Qt::GestureFinished:
+            case Qt::GestureCanceled: pinchEnd(); break;
+            case Qt::NoGesture: break;
+            }
+            gestures->accept(pinch);
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ImageViewerScreen::pinchBegin(QPointF centre) {
+    if (closing_) return;
+    // The finger that went down first moves no page any more.
+    pressAt_.reset();
+    tapTimer_.reset();
+    pager_->start();
+    pinchScale_ = 1;
+    pinchAt_ = centre;
+}
+
+void ImageViewerScreen::pinchTo(QPointF centre, double scale) {
+    if (!pinchScale_) pinchBegin(centre);
+    if (!pinchScale_) return;
+    const QPointF delta = centre - pinchAt_;
+    pinchAt_ = centre;
+    pinchScale_ = scale;
+    pager_->update(delta, centre, 2, scale);
+}
+
+void ImageViewerScreen::pinchEnd() {
+    if (!pinchScale_) return;
+    pinchScale_.reset();
+    pager_->end({});
 }
 
 void ImageViewerScreen::wheelEvent(QWheelEvent* event) {

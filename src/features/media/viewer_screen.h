@@ -9,7 +9,10 @@
 // that are no picture, or a header naming too many pixels, show the broken
 // picture mark. Only the page on screen and its neighbours keep their bytes
 // and decoded pictures. Actions on the chat go back through the opener's
-// callback after the viewer closes.
+// callback after the viewer closes. The viewer fades in over 200 ms when it
+// opens and out when it closes (letting the pointer through to the chat
+// meanwhile); its bars fade the same way when a tap shows or hides them.
+// Two fingers on a touch screen or a touchpad's pinch zoom the picture.
 // Element keys: "image-viewer", "viewer-close", "viewer-menu", "viewer-name",
 // "viewer-date", "viewer-counter", "viewer-caption", "viewer-prev",
 // "viewer-next"; the menu's entries "viewer-menu-" + save, saveAs, copy,
@@ -21,6 +24,7 @@
 #include "data/models.h"
 #include "features/media/viewer_pager.h"
 #include "features/media/viewer_set.h"
+#include "widgets/glyph_font.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -49,6 +53,9 @@ class TimerHandle;
 class VideoPlayback;
 class ViewerVideo;
 class Worker;
+
+// The icon of a viewer menu entry, from the app's icon set.
+Glyph viewerMenuGlyph(const QString& key);
 
 struct ImageViewerUses {
     std::shared_ptr<ChatService> service;
@@ -91,7 +98,15 @@ public:
     // Runs a menu entry for the item on screen.
     void choose(const QString& key);
     void close();
+    // Closed: the fade out runs, then the screen goes.
+    bool closing() const { return closing_; }
 
+    // The fades: the whole screen's (0 while it opens, back to 0 as it
+    // closes) and the bars'; each moves by 1 in 200 ms on the frame ticker.
+    static constexpr double kFadeMs = 200;
+    double shownOpacity() const { return shownOpacity_; }
+    double barsOpacity() const { return barsOpacity_; }
+    bool fading() const { return fadeFrames_.active(); }
     // What a page shows, for tests and pictures.
     enum class PageLook { spinner, picture, broken, video };
     PageLook lookOf(const QString& eventId) const;
@@ -115,6 +130,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -155,6 +171,14 @@ private:
     void openMenu();
     void placeBars();
     void paintPage(QPainter& painter, int j, const QRectF& box) const;
+    std::vector<QWidget*> barWidgets() const;
+    void fade();
+    void stepFades(double elapsedMs);
+    void applyFades();
+    // A pinch of two fingers: begins, moves to a scale since its start, ends.
+    void pinchBegin(QPointF centre);
+    void pinchTo(QPointF centre, double scale);
+    void pinchEnd();
 
     ImageViewerUses uses_;
     ImageViewerOpen open_;
@@ -176,6 +200,12 @@ private:
     quint64 nextGeneration_ = 0;
     int loads_ = 0;
     bool closing_ = false;
+    AnimationTicker* ticker_ = nullptr;
+    double shownOpacity_ = 0;
+    double barsOpacity_ = 1;
+    Subscription fadeFrames_;
+    std::optional<double> pinchScale_;  // set while a pinch runs
+    QPointF pinchAt_;
     // The pointer of a gesture.
     std::optional<QPointF> pressAt_;
     QPointF lastAt_;

@@ -271,6 +271,33 @@ TEST_F(TelegramRoutesTest, TheContactBookIsAskedForEveryLoginOnceInTenMinutes) {
     EXPECT_EQ(asked(QStringLiteral("contacts")).size(), 2u);
 }
 
+TEST_F(TelegramRoutesTest, PostCountersAreAskedOfTheBridgeUnderThePortalsLoginForTheFirstFiftyIds) {
+    auto& manage = service->telegramGroups();
+    std::vector<QString> ids;
+    for (int n = 0; n < 60; ++n) ids.push_back(QStringLiteral("$post%1").arg(n));
+    http->onceJson("POST", kBridge + QStringLiteral("posts/counters"),
+                   {{"posts", json::array({{{"event_id", "$post1"}, {"views", 1234}, {"comments", 3}},
+                                           {{"views", 5}},
+                                           {{"event_id", "$post2"}, {"views", -1}}})}});
+    const auto counters = wait(manage.telegramPostCounters(kPortal, ids));
+    ASSERT_TRUE(counters);
+    ASSERT_EQ(counters->size(), 2u);  // the row without an event id is dropped
+    EXPECT_EQ((*counters)[0].eventId, QStringLiteral("$post1"));
+    EXPECT_EQ((*counters)[0].views, std::optional<std::int64_t>(1234));
+    EXPECT_EQ((*counters)[1].views, std::nullopt);
+    const auto request = asked(QStringLiteral("posts/counters")).back();
+    EXPECT_EQ(loginOf(request), QStringLiteral("42"));
+    EXPECT_EQ(bodyOf(request)["room_id"], "!tg:hs.test");
+    EXPECT_EQ(bodyOf(request)["event_ids"].size(), 50u);
+
+    // No route on the bridge, or a chat that is no portal: none.
+    http->onceJson("POST", kBridge + QStringLiteral("posts/counters"), {{"errcode", "M_UNRECOGNIZED"}}, 404);
+    EXPECT_EQ(wait(manage.telegramPostCounters(kPortal, ids)), std::nullopt);
+    const auto before = asked(QStringLiteral("posts/counters")).size();
+    EXPECT_EQ(wait(manage.telegramPostCounters(kPlain, ids)), std::nullopt);
+    EXPECT_EQ(asked(QStringLiteral("posts/counters")).size(), before);
+}
+
 TEST_F(TelegramRoutesTest, ManagementGoesToTheBridgeForPortalsAndToThePowerLevelsForOwnGroups) {
     auto& manage = service->telegramGroups();
     const TelegramPeerRef bob{std::nullopt, kOther, std::nullopt};

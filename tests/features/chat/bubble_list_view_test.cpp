@@ -618,5 +618,25 @@ TEST(BubbleListGestures, TheSpeedLabelAndTheSeekBarTakeTapsOnlyWhileTheirFileIsL
     f.clock->advance(std::chrono::seconds(1));
 }
 
+TEST(BubbleListGestures, TheSpeedLabelIsNamedAsTheButtonItIsOnlyWhileItShows) {
+    ListFixture f(true);
+    ChatMessage note = message(QString(), false);
+    note.id = QStringLiteral("$note");
+    note.kind = MessageKind::voice;
+    note.attachment = Attachment{};
+    note.attachment->duration = std::chrono::milliseconds(8000);
+    f.list->addMessage({note}, RunFlags{});
+    f.list->resize(600, 1000);
+    f.scope.resize(600, 1000);
+    const QPoint speed = *f.at(0, QStringLiteral("voice-speed"));
+    EXPECT_TRUE(f.list->tooltipAt(speed).isEmpty());
+    VoiceStates v;
+    v.of = [](const QString&) -> std::optional<VoiceRowState> { return VoiceRowState{true, false}; };
+    f.list->setVoiceStates(v);
+    EXPECT_EQ(f.list->tooltipAt(speed), QStringLiteral("2X playback"));
+    f.list->setRussian(true);
+    EXPECT_EQ(f.list->tooltipAt(speed), QStringLiteral("Ускоренное воспроизведение"));
+}
+
 } // namespace
 } // namespace tolm::bubble

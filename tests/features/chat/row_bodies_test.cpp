@@ -197,18 +197,77 @@ TEST(KindBodies, TapsReachOnlyWhatIsBuilt) {
     EXPECT_EQ(add.scope, RowScope::copyPhone);
     EXPECT_EQ(add.value, QStringLiteral("+79001234567"));
 
-    // One with an account needs the contact editor, which is not offered;
-    // the music disc plays the track.
+    // One with an account here is written to; adding it would need the
+    // contact editor, which is not offered. The music disc plays the track.
     contact.contact->mxid = QStringLiteral("@bob:vantor.chat");
     MessageRow withAccount({contact}, RunFlags{});
-    withAccount.resizeGetHeight(800, rowsContext());
+    RowContext signedIn = rowsContext();
+    signedIn.ownUserId = QStringLiteral("@me:vantor.chat");
+    withAccount.resizeGetHeight(800, signedIn);
     EXPECT_FALSE(withAccount.layout().has(QStringLiteral("contact-add")));
+    ASSERT_TRUE(withAccount.layout().has(QStringLiteral("contact-message")));
+    const RowTarget write = withAccount.targetAt(withAccount.layout().rect(QStringLiteral("contact-message")).center());
+    EXPECT_EQ(write.scope, RowScope::openContact);
+    EXPECT_EQ(write.value, QStringLiteral("@bob:vantor.chat"));
     ChatMessage music = rowsMessage(QString());
     music.kind = MessageKind::audio;
     music.attachment = Attachment{};
     MessageRow track({music}, RunFlags{});
     track.resizeGetHeight(800, rowsContext());
     EXPECT_EQ(track.targetAt(track.layout().rect(QStringLiteral("music-disc")).center()).scope, RowScope::voice);
+}
+
+TEST(KindBodies, AContactIsWrittenToWhereItHasAnAccountThisChatCanReach) {
+    struct Case {
+        const char* name;
+        std::optional<QString> contact;
+        bool telegramChat;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"a user of the own server", QStringLiteral("@bob:vantor.chat"), false, true},
+        {"no account", std::nullopt, false, false},
+        {"the user's own", QStringLiteral("@me:vantor.chat"), false, false},
+        {"another server", QStringLiteral("@bob:elsewhere.org"), false, false},
+        {"a Telegram ghost outside Telegram", QStringLiteral("@telegram=_123:vantor.chat"), false, false},
+        {"a Telegram ghost in a Telegram chat", QStringLiteral("@telegram=_123:vantor.chat"), true, true},
+        {"a WhatsApp ghost, even in a Telegram chat", QStringLiteral("@whatsapp=_79001234567:vantor.chat"), true, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(contactOpens(c.contact, QStringLiteral("@me:vantor.chat"), c.telegramChat), c.opens) << c.name;
+    EXPECT_FALSE(contactOpens(QStringLiteral("@bob:vantor.chat"), QString(), false)) << "signed out";
+
+    // A contact of another server with a phone: the one button copies it,
+    // across the whole row.
+    ChatMessage shared = rowsMessage(QString());
+    shared.contact = SharedContact{QStringLiteral("Bob"), QString(), QStringLiteral("79001234567"), std::nullopt,
+                                   QStringLiteral("@bob:elsewhere.org")};
+    RowContext ctx = rowsContext();
+    ctx.ownUserId = QStringLiteral("@me:vantor.chat");
+    MessageRow row({shared}, RunFlags{});
+    row.resizeGetHeight(800, ctx);
+    EXPECT_FALSE(row.layout().has(QStringLiteral("contact-message")));
+    EXPECT_NEAR(row.layout().rect(QStringLiteral("contact-add")).width(), 236, 0.5);
+}
+
+TEST(KindBodies, AMusicTimeLineBeingFetchedFitsBesideTheMetaOfAnOwnTrack) {
+    ChatMessage track = rowsMessage(QString(), true);
+    track.kind = MessageKind::audio;
+    track.status = MessageStatus::read;
+    track.attachment = Attachment{};
+    track.attachment->name = QStringLiteral("Demo take 3.flac");
+    track.attachment->size = 95 * 16000;
+    track.attachment->duration = std::chrono::milliseconds(95000);
+    RowContext ctx = rowsContext();
+    ctx.voice.of = [](const QString&) -> std::optional<VoiceRowState> {
+        return VoiceRowState{false, true, 0.4, std::chrono::milliseconds(0), std::nullopt};
+    };
+    MessageRow row({track}, RunFlags{});
+    row.resizeGetHeight(800, ctx);
+    const QString line = musicTimeLine(track, ctx.voice.stateOf(track.id), false);
+    EXPECT_EQ(line, QStringLiteral("593.8 KB / 1.4 MB"));
+    const QRectF time = row.layout().rect(QStringLiteral("music-time"));
+    EXPECT_GE(time.width(), QFontMetricsF(Theme::light(true).text.bubbleInfo.font()).horizontalAdvance(line));
+    EXPECT_LE(row.layout().rect(QStringLiteral("music")).width(), 236.5);
 }
 
 TEST(KindBodies, ARoundVideoIsACircleWithoutABubble) {

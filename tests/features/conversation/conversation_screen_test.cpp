@@ -2957,6 +2957,31 @@ TEST(ConversationScreen, TheUploadRingOfAVideoWithdrawsItsSendAndTheRestOfItsPic
     EXPECT_EQ(rig.service->deleted, QStringList{QStringLiteral("$2")});
 }
 
+TEST(ConversationScreen, SendMessageOnASharedContactOpensTheDirectChatWithThatPerson) {
+    std::vector<std::pair<QString, QString>> opened;
+    std::vector<std::unique_ptr<QWidget>> pages;
+    const ChatScreenFactory open = [&](ProviderContainer&, const QString& roomId, const std::optional<QString>& title,
+                                       QWidget*) {
+        opened.emplace_back(roomId, title.value_or(QString()));
+        pages.push_back(std::make_unique<QWidget>());
+        pages.back()->setAttribute(Qt::WA_DontShowOnScreen);
+        return pages.back().get();
+    };
+    auto card = std::make_shared<ChatMessage>(*message(1));
+    card->contact = SharedContact{QStringLiteral("Bob"), QStringLiteral("Stone"), QStringLiteral("79001234567"),
+                                  std::nullopt, QStringLiteral("@bob:vantor.chat")};
+    Rig rig(MessageList{card}, true, nullptr, {chatScreenFactoryProvider.overrideWithValue(open)});
+    bubble::RowTarget target;
+    target.scope = bubble::RowScope::openContact;
+    target.eventId = card->id;
+    target.value = QStringLiteral("@bob:vantor.chat");
+    Q_EMIT rig.screen->list()->tapped(0, target);
+    rig.settle();
+    EXPECT_EQ(rig.service->started, QStringList{QStringLiteral("@bob:vantor.chat")});
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(QStringLiteral("!direct:vantor.chat"), QStringLiteral("Bob Stone")));
+}
+
 TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsAReplyHere) {
     struct Case {
         const char* name;

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMouseEvent>
+#include <QScrollBar>
+
 namespace tolm {
 namespace {
 
@@ -142,6 +145,57 @@ TEST(ConversationVoiceTest, AMusicSeekBarMovesTheTrackThatPlays) {
     EXPECT_EQ(rig.playback()->position, 15s);
     EXPECT_EQ(rig.player->at, 15s);
     EXPECT_EQ(rig.row(QStringLiteral("$song"))->position, 15s);
+}
+
+void sendMouse(QWidget* to, QEvent::Type type, QPointF at, Qt::MouseButtons held) {
+    QMouseEvent event(type, at, to->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &event);
+}
+
+TEST(ConversationVoiceTest, DraggingTheSeekBarMovesItsKnobWithTheFingerAndSeeksWhereItIsLetGo) {
+    TapRig rig;
+    rig.list->addMessage({*rig.find(QStringLiteral("$song"))}, bubble::RunFlags{});
+    rig.scope.resize(700, 500);
+    rig.list->resize(700, 500);
+    rig.scope.show();
+    rig.tap(bubble::RowScope::voice, QStringLiteral("$song"));
+    ASSERT_TRUE(rig.playback());
+    rig.list->contentHeight();
+    const bubble::MessageRow* row = rig.list->messageRowAt(0);
+    ASSERT_TRUE(row);
+    const double top = rig.list->rowTop(0) - rig.list->verticalScrollBar()->value();
+    const QRectF bar = row->layout().rect(QStringLiteral("music-performer")).translated(0, top);
+    ASSERT_FALSE(bar.isEmpty());
+    auto at = [&](double fraction) { return QPointF(bar.left() + 6 + (bar.width() - 12) * fraction, bar.center().y()); };
+    QWidget* view = rig.list->viewport();
+
+    sendMouse(view, QEvent::MouseButtonPress, at(0.1), Qt::LeftButton);
+    EXPECT_FALSE(rig.voice->dragged());
+    sendMouse(view, QEvent::MouseMove, at(0.5), Qt::LeftButton);
+    ASSERT_TRUE(rig.voice->dragged());
+    EXPECT_NEAR(*rig.voice->dragged(), 0.5, 1e-9);
+    // The bar follows the finger; nothing is sought until it lets go, also
+    // past the bar's end.
+    sendMouse(view, QEvent::MouseMove, at(1.4), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(*rig.list->rowContext().voice.dragged, 1.0);
+    sendMouse(view, QEvent::MouseMove, at(0.75), Qt::LeftButton);
+    EXPECT_EQ(rig.list->rowContext().voice.draggedId, QStringLiteral("$song"));
+    EXPECT_EQ(rig.player->at, 0s);
+    sendMouse(view, QEvent::MouseButtonRelease, at(0.75), Qt::NoButton);
+    test::deliverPosted(12);
+    EXPECT_FALSE(rig.voice->dragged());
+    EXPECT_FALSE(rig.list->rowContext().voice.dragged);
+    EXPECT_EQ(rig.player->at, 45s);
+
+    // A drag the list loses midway seeks nothing.
+    sendMouse(view, QEvent::MouseButtonPress, at(0.75), Qt::LeftButton);
+    sendMouse(view, QEvent::MouseMove, at(0.2), Qt::LeftButton);
+    ASSERT_TRUE(rig.voice->dragged());
+    rig.list->hide();
+    EXPECT_FALSE(rig.voice->dragged());
+    sendMouse(view, QEvent::MouseButtonRelease, at(0.2), Qt::NoButton);
+    test::deliverPosted(12);
+    EXPECT_EQ(rig.player->at, 45s);
 }
 
 TEST(ConversationVoiceTest, OtherTapsAreLeftToTheScreen) {

@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
@@ -229,6 +232,124 @@ TEST(ImageViewer, KeysPageThroughTheChatAndOnlyThePagesNearTheScreenAreHeld) {
     EXPECT_EQ(closed.count(), 1);
 }
 
+TEST(ImageViewer, FadesInAndOutOver200MsAndItsBarsFadeWhenATapShowsOrHidesThem) {
+    auto one = photo(1, QStringLiteral("Lake"));
+    ViewerRig rig(MessageList{photo(2), one});
+    rig.open(one->id);
+    auto* close = rig.viewer->findChild<QWidget*>(QStringLiteral("viewer-close"));
+    EXPECT_DOUBLE_EQ(rig.viewer->shownOpacity(), 0);
+    rig.clock->advance(100ms);
+    EXPECT_NEAR(rig.viewer->shownOpacity(), 0.5, 0.1);
+    rig.clock->advance(120ms);
+    EXPECT_DOUBLE_EQ(rig.viewer->shownOpacity(), 1);
+    EXPECT_FALSE(rig.viewer->fading());
+    EXPECT_DOUBLE_EQ(rig.viewer->barsOpacity(), 1);
+
+    // A tap hides the bars: at once they let the pointer through, and fade.
+    QTest::mouseClick(rig.viewer, Qt::LeftButton, {}, QPoint(500, 350));
+    rig.clock->advance(std::chrono::milliseconds(QApplication::doubleClickInterval()));
+    EXPECT_FALSE(rig.viewer->barsShown());
+    EXPECT_TRUE(close->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(close->isVisible());
+    rig.clock->advance(100ms);
+    EXPECT_NEAR(rig.viewer->barsOpacity(), 0.5, 0.1);
+    EXPECT_TRUE(close->isVisible());
+    rig.clock->advance(120ms);
+    EXPECT_DOUBLE_EQ(rig.viewer->barsOpacity(), 0);
+    EXPECT_FALSE(close->isVisible());
+    // The next tap brings them back the same way.
+    QTest::mouseClick(rig.viewer, Qt::LeftButton, {}, QPoint(500, 350));
+    rig.clock->advance(std::chrono::milliseconds(QApplication::doubleClickInterval()));
+    EXPECT_TRUE(close->isVisible());
+    EXPECT_FALSE(close->testAttribute(Qt::WA_TransparentForMouseEvents));
+    rig.clock->advance(220ms);
+    EXPECT_DOUBLE_EQ(rig.viewer->barsOpacity(), 1);
+
+    // Closing hands the chat back at once and fades the viewer out.
+    QSignalSpy closed(rig.viewer.data(), &ImageViewerScreen::closed);
+    QTest::keyClick(rig.viewer, Qt::Key_Escape);
+    EXPECT_EQ(closed.count(), 1);
+    ASSERT_TRUE(rig.viewer);
+    EXPECT_TRUE(rig.viewer->testAttribute(Qt::WA_TransparentForMouseEvents));
+    rig.clock->advance(100ms);
+    ASSERT_TRUE(rig.viewer);
+    EXPECT_NEAR(rig.viewer->shownOpacity(), 0.5, 0.1);
+    rig.clock->advance(120ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(rig.viewer);
+    EXPECT_EQ(closed.count(), 1);
+}
+
+// A touchpad's pinch as the window system tells it: a begin, zoom steps, an end.
+void pinchOn(QWidget* widget, QPointF at, std::vector<double> steps) {
+    const QPointingDevice* device = QPointingDevice::primaryPointingDevice();
+    auto send = [&](Qt::NativeGestureType type, double value) {
+        QNativeGestureEvent event(type, device, 2, at, at, widget->mapToGlobal(at), value, QPointF());
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    send(Qt::BeginNativeGesture, 0);
+    for (double step : steps) send(Qt::ZoomNativeGesture, step);
+    send(Qt::EndNativeGesture, 0);
+}
+
+TEST(ImageViewer, APinchZoomsThePictureAboutTheFingersWithinOneToThreeAndABarePinchSnapsBack) {
+    auto one = photo(1);
+    auto video = std::make_shared<ChatMessage>(*photo(2));
+    video->kind = MessageKind::video;
+    const ChatMessagePtr clip = video;
+    ViewerRig rig(MessageList{clip, one});
+    rig.service->fulls[one->id] = jpegOf(QSize(800, 600), Qt::green);
+    rig.open(one->id);
+    rig.settle();
+    pinchOn(rig.viewer, QPointF(500, 350), {0.5, 0.2});
+    EXPECT_NEAR(rig.viewer->pager().scale(), 1.8, 1e-9);
+    EXPECT_TRUE(rig.viewer->pager().zoomed());
+    // Zooming in past three stops there; pinching out again stops at one.
+    pinchOn(rig.viewer, QPointF(500, 350), {1.0, 1.0});
+    EXPECT_DOUBLE_EQ(rig.viewer->pager().scale(), 3);
+    pinchOn(rig.viewer, QPointF(500, 350), {-0.9});
+    EXPECT_DOUBLE_EQ(rig.viewer->pager().scale(), 1);
+    // A pinch that ends hardly zoomed snaps back to exactly one, unpanned.
+    pinchOn(rig.viewer, QPointF(700, 200), {0.0005});
+    EXPECT_DOUBLE_EQ(rig.viewer->pager().scale(), 1);
+    EXPECT_EQ(rig.viewer->pager().pan(), QPointF());
+    // A video page takes no pinch.
+    QTest::keyClick(rig.viewer, Qt::Key_Right);
+    rig.clock->advance(300ms);
+    ASSERT_EQ(rig.viewer->current(), clip->id);
+    pinchOn(rig.viewer, QPointF(500, 350), {0.5});
+    EXPECT_DOUBLE_EQ(rig.viewer->pager().scale(), 1);
+}
+
+TEST(ImageViewer, TwoFingersOnATouchScreenPinchThePicture) {
+    auto one = photo(1);
+    ViewerRig rig(MessageList{one});
+    rig.service->fulls[one->id] = jpegOf(QSize(800, 600), Qt::green);
+    rig.open(one->id);
+    rig.settle();
+    QPointingDevice* screen = QTest::createTouchDevice();
+    // The fingers move apart from 100 px to 200 px; the scale counts from
+    // the first movement, when the pinch is recognised (120 px apart).
+    QTest::touchEvent(rig.viewer, screen).press(0, QPoint(450, 350)).press(1, QPoint(550, 350));
+    for (int step = 1; step <= 5; ++step)
+        QTest::touchEvent(rig.viewer, screen).move(0, QPoint(450 - 10 * step, 350)).move(1, QPoint(550 + 10 * step, 350));
+    QTest::touchEvent(rig.viewer, screen).release(0, QPoint(400, 350)).release(1, QPoint(600, 350));
+    EXPECT_NEAR(rig.viewer->pager().scale(), 200.0 / 120.0, 0.05);
+    EXPECT_TRUE(rig.viewer->pager().zoomed());
+    // The first finger moved no page meanwhile.
+    EXPECT_EQ(rig.viewer->pager().dx(), 0);
+    EXPECT_EQ(rig.viewer->pager().down(), 0);
+}
+
+TEST(ImageViewerMenu, EachEntryShowsItsOwnIconOfTheIconSet) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"speed", "speed"},   {"save", "save_alt"},           {"showInChat", "visibility"},
+        {"reply", "reply"},   {"share", "share"},             {"delete", "delete_outline"},
+        {"saveAs", "folder"}, {"copy", "content_copy"},       {"forward", "forward"},
+    };
+    for (const auto& [key, icon] : cases) EXPECT_EQ(glyphName(viewerMenuGlyph(key)), icon) << key.toStdString();
+}
+
 TEST(ImageViewer, AtTheOldestPhotoItReadsHistoryUntilFourOlderAreKnownAndShowsTheCounterAtTheEnd) {
     auto newest = photo(20);
     ViewerRig rig(MessageList{newest});
@@ -257,7 +378,7 @@ TEST(ImageViewer, TheMenuOffersChatActionsOnlyWithACallbackAndHandsThemBackAfter
     bool closedFirst = false;
     ViewerRig rig(MessageList{one});
     rig.open(one->id, [&](ViewerAction action, QString id) {
-        closedFirst = rig.viewer && !rig.viewer->isVisible();
+        closedFirst = rig.viewer && rig.viewer->closing();
         actions.emplace_back(action, id);
     });
     EXPECT_EQ(rig.viewer->menuKeys(), (QStringList{"save", "showInChat", "reply", "forward", "delete"}));
@@ -311,6 +432,7 @@ TEST(ImageViewer, AVideoPagePlaysItsDownloadedFileWithPauseSeekAndEnd) {
     rig.service->filePath = QDir::temp().filePath(QStringLiteral("clip.mp4"));
     rig.open(video->id);
     rig.settle();
+    rig.clock->advance(220ms);  // faded in
     auto* toggle = rig.viewer->findChild<QToolButton*>(QStringLiteral("video-toggle"));
     auto* seek = rig.viewer->findChild<QSlider*>(QStringLiteral("video-seek"));
     ASSERT_TRUE(toggle && seek);
