@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace tolm::bubble {
@@ -33,10 +34,25 @@ class SteadyScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
+    // While held (the list changes its range and value in one go), changes
+    // are only noted; the release paints once if the look changed by then,
+    // not for the passing state between the new range and the new value.
+    void hold(bool held) {
+        held_ = held;
+        if (held || !std::exchange(asked_, false) || (shown_ && *shown_ == lookNow()))
+            return;
+        shown_.reset();
+        QScrollBar::sliderChange(SliderValueChange);
+    }
+
 protected:
     void sliderChange(SliderChange change) override {
         if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
             return;
+        if (held_ && change != SliderOrientationChange) {
+            asked_ = true;
+            return;
+        }
         shown_.reset();
         QScrollBar::sliderChange(change);
     }
@@ -59,6 +75,8 @@ private:
                 value() == minimum(), value() == maximum()};
     }
     std::optional<Look> shown_;
+    bool held_ = false;
+    bool asked_ = false;
 };
 
 } // namespace
@@ -406,7 +424,35 @@ void BubbleListView::placeAnimations() {
 void BubbleListView::refreshAnimations() {
     if (isVisible())
         placeAnimations();
-    viewport()->update();
+    repaintMediaRows();
+}
+
+namespace {
+
+// Whether a row's look may follow the media states (pictures, files, GIFs,
+// stickers): a row of plain text never does.
+bool showsMedia(const MessageRow& row) {
+    return std::any_of(row.items().begin(), row.items().end(), [](const ChatMessage& m) {
+        return m.kind != MessageKind::text || m.attachment || m.gif || m.sticker || m.linkPreview || m.story
+               || m.repliedStory;
+    });
+}
+
+} // namespace
+
+void BubbleListView::repaintMediaRows() {
+    QWidget* view = viewport();
+    // Rows not laid out at this size yet: the next paint lays out and paints them all.
+    if (tops_.size() != entries_.size() + 1 || measuredWidth_ != view->width() || measuredHeight_ != view->height()
+        || measuredTheme_ != &Theme::of(this)) {
+        view->update();
+        return;
+    }
+    const double scroll = verticalScrollBar()->value() - paintShift();
+    const double bottom = scroll + view->height();
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && tops_[i] <= bottom; ++i)
+        if (const MessageRow* row = messageRowAt(i); row && showsMedia(*row))
+            view->update(QRectF(0, tops_[i] - scroll, view->width(), tops_[i + 1] - tops_[i]).toAlignedRect());
 }
 
 void BubbleListView::setWindowSize(QSizeF size) {
@@ -711,6 +757,8 @@ void BubbleListView::hideTooltip() {
 
 void BubbleListView::holdRepaints(bool hold) {
     repaintsHeld_ = hold;
+    if (auto* bar = dynamic_cast<SteadyScrollBar*>(verticalScrollBar()))
+        bar->hold(hold);
     if (!hold && std::exchange(repaintAsked_, false))
         repaintRows();
 }
