@@ -763,6 +763,53 @@ void BubbleListView::holdRepaints(bool hold) {
         repaintRows();
 }
 
+namespace {
+
+// The part of the view whose pixels may be moved on the screen. Qt repaints
+// a move whole when a widget above the list covers any of it (the grab strip
+// of a column's edge, a veil over the rows): a strip covered along an edge is
+// left out of the move and painted anew instead. Empty when what is covered
+// lies inside.
+QRect movableRect(const QWidget* view) {
+    QRect movable = view->rect();
+    QPoint origin = view->pos();  // the view's corner in the current parent
+    for (const QWidget* w = view; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QRect shown = view->rect().translated(origin);
+        bool above = false;
+        for (const QObject* child : parent->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (!sibling || !sibling->isVisible() || sibling->isWindow())
+                continue;
+            if (!above) {
+                above = sibling == w;
+                continue;
+            }
+            const QRect c = (sibling->geometry() & shown).translated(-origin) & movable;
+            if (c.isEmpty())
+                continue;
+            if (c.left() <= movable.left() && c.right() >= movable.right()) {
+                if (c.top() <= movable.top())
+                    movable.setTop(c.bottom() + 1);
+                else if (c.bottom() >= movable.bottom())
+                    movable.setBottom(c.top() - 1);
+                else
+                    return {};
+            } else if (c.left() <= movable.left()) {
+                movable.setLeft(c.right() + 1);
+            } else if (c.right() >= movable.right()) {
+                movable.setRight(c.left() - 1);
+            } else {
+                return {};
+            }
+        }
+        origin += parent->pos();
+    }
+    return movable;
+}
+
+} // namespace
+
 bool BubbleListView::mayMoveOnScreen() const {
     const QWidget* view = viewport();
     if (!view->isVisible() || view->testAttribute(Qt::WA_WState_InPaintEvent) || !plainRows())
@@ -821,10 +868,15 @@ void BubbleListView::repaintRows() {
         const double top = std::floor(tops_[i] - scroll);
         fresh += QRect(0, int(top), width, int(std::ceil(tops_[i + 1] - scroll - top)) + 1);
     }
+    // The strips a widget above covers are painted, not moved.
+    const QRect movable = dy != 0 ? movableRect(view) : view->rect();
+    if (movable.height() <= std::abs(dy) || movable.width() <= 0)
+        return whole();
+    fresh += QRegion(view->rect()).subtracted(movable);
     changedFrom_ = SIZE_MAX;
     painted_->scroll = scroll;
     if (dy != 0)
-        view->scroll(0, dy, view->rect());
+        view->scroll(0, dy, movable);
     if (!fresh.isEmpty())
         view->update(fresh);
 }

@@ -158,8 +158,10 @@ void MessageListView::setHoldReading(bool hold) {
 }
 
 void MessageListView::setMentionCount(int count) {
+    // The count shows on the mention button only: the rows stay as painted.
+    if (count == mentionCount_) return;
     mentionCount_ = count;
-    viewport()->update();
+    repaintLayers();
 }
 
 void MessageListView::setConnected(bool connected) {

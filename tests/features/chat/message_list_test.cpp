@@ -775,6 +775,43 @@ QImage onScreenOf(Rig& rig, QWidget* widget) {
 }
 QImage paintedWholeOf(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
+TEST(MessageListView, RowsUnderAWidgetAboveTheListAreStillMovedWhereNothingCoversThem) {
+    // A strip over the list's edge (a column's grab handle) or across its top
+    // (a veil): what it covers is painted anew, the rest is moved.
+    struct Case {
+        const char* name;
+        QRect strip;
+    };
+    const std::vector<Case> cases{
+        {"a strip along the left edge", QRect(0, 0, 3, 400)},
+        {"a strip along the right edge", QRect(580, 0, 20, 400)},
+        {"a band across the top", QRect(0, 0, 600, 40)},
+    };
+    for (const Case& c : cases) {
+        MessageList messages;
+        for (int n = 60; n >= 1; --n) messages.push_back(msg(n));
+        Rig rig(messages, std::nullopt, false);
+        QWidget strip(&rig.scope);
+        strip.setGeometry(c.strip);
+        showOnScreen(rig);
+        strip.show();
+        strip.raise();
+        rig.list->setMotionAllowed(false);
+        rig.settle();
+        PaintedPixels painted;
+        rig.list->viewport()->installEventFilter(&painted);
+        const double viewPixels = double(rig.list->viewport()->width()) * rig.list->viewport()->height();
+        MessageList more = rig.messages;
+        more.insert(more.begin(), msg(61));
+        rig.set(more);
+        rig.settle();
+        EXPECT_GT(painted.pixels, 0) << c.name;
+        EXPECT_LE(painted.pixels, 0.35 * viewPixels) << c.name;
+        rig.list->viewport()->removeEventFilter(&painted);
+        EXPECT_EQ(onScreen(rig), paintedWhole(rig)) << c.name;
+    }
+}
+
 TEST(MessageListView, TheScrollBarIsPaintedAgainOnlyWhenItShowsSomethingElse) {
     struct Case {
         const char* name;
