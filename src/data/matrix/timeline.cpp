@@ -416,6 +416,13 @@ std::int64_t msOf(const QDateTime& time) {
     return time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<std::int64_t>::min();
 }
 
+// The time now in ms; the system's own clock is read without a trip
+// through the local time zone (a look-up of the zone each time).
+qint64 nowMsOf(const Clock& clock) {
+    if (dynamic_cast<const SystemClock*>(&clock)) return QDateTime::currentMSecsSinceEpoch();
+    return clock.now().toMSecsSinceEpoch();
+}
+
 bool isCall(const mx::Event& e) { return e.type().startsWith(QLatin1String(mx::event_type::callPrefix)); }
 
 // The event id an edit or reaction relates to; empty for other events.
@@ -738,7 +745,7 @@ const MessageList& Timeline::messages(const std::shared_ptr<mx::Timeline>& timel
     changes.went = std::move(told.went);
     changes.quotedArrived = quoted.takeArrived();
 
-    MappingContext context = mappingContextFor(core, room);
+    MappingContext context = mappingContextFor(core, room, core.bridgeRoom(*room), nowMsOf(core.clock()));
     lookUpOncePerBuild(context);
     const auto bridge = context.bridgeRoom;
     const MessageMapper mapper(std::move(context));

@@ -17,6 +17,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace tolm::bubble {
@@ -33,10 +34,25 @@ class SteadyScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
+    // While held (the list changes its range and value in one go), changes
+    // are only noted; the release paints once if the look changed by then,
+    // not for the passing state between the new range and the new value.
+    void hold(bool held) {
+        held_ = held;
+        if (held || !std::exchange(asked_, false) || (shown_ && *shown_ == lookNow()))
+            return;
+        shown_.reset();
+        QScrollBar::sliderChange(SliderValueChange);
+    }
+
 protected:
     void sliderChange(SliderChange change) override {
         if (change != SliderOrientationChange && shown_ && *shown_ == lookNow())
             return;
+        if (held_ && change != SliderOrientationChange) {
+            asked_ = true;
+            return;
+        }
         shown_.reset();
         QScrollBar::sliderChange(change);
     }
@@ -59,6 +75,8 @@ private:
                 value() == minimum(), value() == maximum()};
     }
     std::optional<Look> shown_;
+    bool held_ = false;
+    bool asked_ = false;
 };
 
 } // namespace
@@ -429,7 +447,35 @@ void BubbleListView::placeAnimations() {
 void BubbleListView::refreshAnimations() {
     if (isVisible())
         placeAnimations();
-    viewport()->update();
+    repaintMediaRows();
+}
+
+namespace {
+
+// Whether a row's look may follow the media states (pictures, files, GIFs,
+// stickers): a row of plain text never does.
+bool showsMedia(const MessageRow& row) {
+    return std::any_of(row.items().begin(), row.items().end(), [](const ChatMessage& m) {
+        return m.kind != MessageKind::text || m.attachment || m.gif || m.sticker || m.linkPreview || m.story
+               || m.repliedStory;
+    });
+}
+
+} // namespace
+
+void BubbleListView::repaintMediaRows() {
+    QWidget* view = viewport();
+    // Rows not laid out at this size yet: the next paint lays out and paints them all.
+    if (tops_.size() != entries_.size() + 1 || measuredWidth_ != view->width() || measuredHeight_ != view->height()
+        || measuredTheme_ != &Theme::of(this)) {
+        view->update();
+        return;
+    }
+    const double scroll = verticalScrollBar()->value() - paintShift();
+    const double bottom = scroll + view->height();
+    for (std::size_t i = firstRowBelow(scroll); i < entries_.size() && tops_[i] <= bottom; ++i)
+        if (const MessageRow* row = messageRowAt(i); row && showsMedia(*row))
+            view->update(QRectF(0, tops_[i] - scroll, view->width(), tops_[i + 1] - tops_[i]).toAlignedRect());
 }
 
 void BubbleListView::setWindowSize(QSizeF size) {
@@ -751,9 +797,58 @@ void BubbleListView::hideTooltip() {
 
 void BubbleListView::holdRepaints(bool hold) {
     repaintsHeld_ = hold;
+    if (auto* bar = dynamic_cast<SteadyScrollBar*>(verticalScrollBar()))
+        bar->hold(hold);
     if (!hold && std::exchange(repaintAsked_, false))
         repaintRows();
 }
+
+namespace {
+
+// The part of the view whose pixels may be moved on the screen. Qt repaints
+// a move whole when a widget above the list covers any of it (the grab strip
+// of a column's edge, a veil over the rows): a strip covered along an edge is
+// left out of the move and painted anew instead. Empty when what is covered
+// lies inside.
+QRect movableRect(const QWidget* view) {
+    QRect movable = view->rect();
+    QPoint origin = view->pos();  // the view's corner in the current parent
+    for (const QWidget* w = view; w && !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        const QWidget* parent = w->parentWidget();
+        const QRect shown = view->rect().translated(origin);
+        bool above = false;
+        for (const QObject* child : parent->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (!sibling || !sibling->isVisible() || sibling->isWindow())
+                continue;
+            if (!above) {
+                above = sibling == w;
+                continue;
+            }
+            const QRect c = (sibling->geometry() & shown).translated(-origin) & movable;
+            if (c.isEmpty())
+                continue;
+            if (c.left() <= movable.left() && c.right() >= movable.right()) {
+                if (c.top() <= movable.top())
+                    movable.setTop(c.bottom() + 1);
+                else if (c.bottom() >= movable.bottom())
+                    movable.setBottom(c.top() - 1);
+                else
+                    return {};
+            } else if (c.left() <= movable.left()) {
+                movable.setLeft(c.right() + 1);
+            } else if (c.right() >= movable.right()) {
+                movable.setRight(c.left() - 1);
+            } else {
+                return {};
+            }
+        }
+        origin += parent->pos();
+    }
+    return movable;
+}
+
+} // namespace
 
 bool BubbleListView::mayMoveOnScreen() const {
     const QWidget* view = viewport();
@@ -813,10 +908,15 @@ void BubbleListView::repaintRows() {
         const double top = std::floor(tops_[i] - scroll);
         fresh += QRect(0, int(top), width, int(std::ceil(tops_[i + 1] - scroll - top)) + 1);
     }
+    // The strips a widget above covers are painted, not moved.
+    const QRect movable = dy != 0 ? movableRect(view) : view->rect();
+    if (movable.height() <= std::abs(dy) || movable.width() <= 0)
+        return whole();
+    fresh += QRegion(view->rect()).subtracted(movable);
     changedFrom_ = SIZE_MAX;
     painted_->scroll = scroll;
     if (dy != 0)
-        view->scroll(0, dy, view->rect());
+        view->scroll(0, dy, movable);
     if (!fresh.isEmpty())
         view->update(fresh);
 }

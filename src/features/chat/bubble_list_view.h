@@ -224,6 +224,8 @@ private:
     void openSpoiler(std::size_t index, const RowTarget& target);
     void rippleFrame();
     std::size_t firstRowBelow(double y) const;  // the first row in view from content y down
+    // Repaints the rows in view whose look may follow the media states.
+    void repaintMediaRows();
     void repaintGif(const QString& eventId);
 
     // What the screen holds from the last paint of the rows (see repaintRows).

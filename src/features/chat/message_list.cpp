@@ -158,8 +158,10 @@ void MessageListView::setHoldReading(bool hold) {
 }
 
 void MessageListView::setMentionCount(int count) {
+    // The count shows on the mention button only: the rows stay as painted.
+    if (count == mentionCount_) return;
     mentionCount_ = count;
-    viewport()->update();
+    repaintLayers();
 }
 
 void MessageListView::setConnected(bool connected) {
@@ -442,7 +444,9 @@ std::unique_ptr<bubble::MessageRow> MessageListView::rowFor(const MessageItem& i
                                                                std::unique_ptr<bubble::MessageRow> kept) const {
     const bubble::RunFlags flags{item.firstOfRun, item.lastOfRun, inGroup_ && item.message && !item.message->isMine};
     if (kept) {
-        if (!(kept->flags() == flags)) kept->setFlags(flags, now_, motionAllowed_);
+        // The rows' motion reads times in UTC: the same instant, without a
+        // time zone look-up on every frame that compares it.
+        if (!(kept->flags() == flags)) kept->setFlags(flags, now_.toUTC(), motionAllowed_);
         return kept;
     }
     std::vector<ChatMessage> copies;

@@ -765,5 +765,118 @@ TEST(MessageListView, LayersOverTheRowsArePaintedWholeAsTheyComeAndGo) {
     EXPECT_EQ(onScreen(rig), paintedWhole(rig));
 }
 
+// What the window holds where a widget of the list stands, and a fresh paint of it.
+QImage onScreenOf(Rig& rig, QWidget* widget) {
+    const QPoint at = widget->mapTo(&rig.scope, QPoint(0, 0));
+    return rig.scope.screen()
+        ->grabWindow(rig.scope.winId(), at.x(), at.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+QImage paintedWholeOf(QWidget* widget) { return widget->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+TEST(MessageListView, RowsUnderAWidgetAboveTheListAreStillMovedWhereNothingCoversThem) {
+    // A strip over the list's edge (a column's grab handle) or across its top
+    // (a veil): what it covers is painted anew, the rest is moved.
+    struct Case {
+        const char* name;
+        QRect strip;
+    };
+    const std::vector<Case> cases{
+        {"a strip along the left edge", QRect(0, 0, 3, 400)},
+        {"a strip along the right edge", QRect(580, 0, 20, 400)},
+        {"a band across the top", QRect(0, 0, 600, 40)},
+    };
+    for (const Case& c : cases) {
+        MessageList messages;
+        for (int n = 60; n >= 1; --n) messages.push_back(msg(n));
+        Rig rig(messages, std::nullopt, false);
+        QWidget strip(&rig.scope);
+        strip.setGeometry(c.strip);
+        showOnScreen(rig);
+        strip.show();
+        strip.raise();
+        rig.list->setMotionAllowed(false);
+        rig.settle();
+        PaintedPixels painted;
+        rig.list->viewport()->installEventFilter(&painted);
+        const double viewPixels = double(rig.list->viewport()->width()) * rig.list->viewport()->height();
+        MessageList more = rig.messages;
+        more.insert(more.begin(), msg(61));
+        rig.set(more);
+        rig.settle();
+        EXPECT_GT(painted.pixels, 0) << c.name;
+        EXPECT_LE(painted.pixels, 0.35 * viewPixels) << c.name;
+        rig.list->viewport()->removeEventFilter(&painted);
+        EXPECT_EQ(onScreen(rig), paintedWhole(rig)) << c.name;
+    }
+}
+
+TEST(MessageListView, TheScrollBarIsPaintedAgainOnlyWhenItShowsSomethingElse) {
+    struct Case {
+        const char* name;
+        int messages;
+        bool moves;  // the thumb moves or shrinks as one message arrives
+    };
+    const std::vector<Case> cases{
+        {"a long chat at its newest end: the thumb at its least length stays", 400, false},
+        {"a chat a little longer than the view: the thumb shrinks", 14, true},
+    };
+    for (const Case& c : cases) {
+        Rig rig(range(1, c.messages), std::nullopt, false);
+        showOnScreen(rig);
+        rig.list->setMotionAllowed(false);
+        rig.settle();
+        QScrollBar* bar = rig.list->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible()) << c.name;
+        ASSERT_EQ(onScreenOf(rig, bar), paintedWholeOf(bar)) << c.name;
+        PaintedPixels painted;
+        bar->installEventFilter(&painted);
+        MessageList more = rig.messages;
+        more.insert(more.begin(), msg(c.messages + 1));
+        rig.set(more);
+        rig.settle();
+        if (c.moves) EXPECT_GT(painted.pixels, 0) << c.name;
+        else EXPECT_EQ(painted.pixels, 0) << c.name;
+        bar->removeEventFilter(&painted);
+        EXPECT_EQ(onScreenOf(rig, bar), paintedWholeOf(bar)) << c.name;
+    }
+}
+
+TEST(MessageListView, AMediaRefreshRepaintsOnlyTheRowsThatShowMedia) {
+    MessageList messages = range(1, 30);
+    auto picture = std::make_shared<ChatMessage>(*msg(31));
+    picture->kind = MessageKind::image;
+    picture->text.clear();
+    picture->attachment = Attachment{};
+    picture->attachment->width = 400;
+    picture->attachment->height = 300;
+    Rig rig(messages, std::nullopt, false);
+    showOnScreen(rig);
+    rig.list->setMotionAllowed(false);
+    rig.settle();
+    PaintedPixels painted;
+    rig.list->viewport()->installEventFilter(&painted);
+    // Rows of text alone look the same whatever the media states say.
+    rig.list->refreshAnimations();
+    rig.settle();
+    EXPECT_EQ(painted.pixels, 0);
+    // A picture's row is painted again, and only it.
+    MessageList more = rig.messages;
+    more.insert(more.begin(), picture);
+    more.insert(more.begin(), msg(32));
+    rig.set(more);
+    rig.settle();
+    painted.pixels = 0;
+    rig.list->refreshAnimations();
+    rig.settle();
+    const auto row = rig.list->rowRect(QStringLiteral("$31"));
+    ASSERT_TRUE(row);
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LE(painted.pixels, (row->height() + 2) * rig.list->viewport()->width());
+    rig.list->viewport()->removeEventFilter(&painted);
+    EXPECT_EQ(onScreen(rig), paintedWhole(rig));
+}
+
 } // namespace
 } // namespace tolm::message_list_cases
