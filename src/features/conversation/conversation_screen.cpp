@@ -21,6 +21,7 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_header.h"
+#include "features/conversation/pinned_bar.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/reply_edit_strip.h"
 #include "features/conversation/read_advance.h"
