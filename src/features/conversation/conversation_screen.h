@@ -85,6 +85,8 @@ class ImageViewerScreen;
 class MentionPanel;
 class MessagePictures;
 class PinnedBar;
+class ConversationPins;
+struct PinnedListResult;
 class ProviderContainer;
 class ReadAdvance;
 class SelectionBars;
@@ -147,6 +149,12 @@ public:
         ConfirmLink link;
         std::function<QCoro::Task<std::optional<QDate>>(QDate today)> jumpDate;
         std::function<QCoro::Task<bool>(QString question)> pin;
+        // Unpinning the pin the bar shows, for everyone.
+        std::function<QCoro::Task<bool>()> unpin;
+        // The pinned list over the chat; answer gets what it chose (none: back).
+        std::function<void(PinnedMessages pinned, bool group,
+                           std::function<void(std::optional<PinnedListResult>)> answer)>
+            pinnedList;
         // Deleting or leaving the chat: none when cancelled, else for both sides.
         std::function<QCoro::Task<std::optional<bool>>(ChatSummaryPtr chat)> deleteChat;
         // The header's chat menu: the chosen item's key, none when dismissed.
@@ -186,6 +194,7 @@ public:
     bool selecting() const;
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
+    ConversationPins* pins() const { return pins_; }
     // Go-to loads of the day picker and the search still running.
     int dateJumps() const { return dateJumps_; }
     const std::optional<ReplyKeyboard>& replyKeyboard() const { return replyKeyboard_; }
@@ -405,6 +414,8 @@ private:
     QPointer<DesktopColumnScope> columns_;
     QMetaObject::Connection columnsWatch_;
     PinnedBar* pinsBar_ = nullptr;
+    ConversationPins* pins_ = nullptr;  // a child
+    QPoint chatMenuAt_;  // where the chat menu last opened: the mute menu opens there
     ReplyEditStrip* composeStrip_ = nullptr;
     SelectionBars* selection_ = nullptr;
     QPushButton* readOnlyBar_ = nullptr;

@@ -1018,7 +1018,7 @@ TEST(ConversationScreen, PinsBarShowsAndCyclesThePins) {
     rig.service->pins->emit(PinnedMessages{{message(3), message(1)}, true});
     EXPECT_TRUE(rig.find<QWidget>("pinned-bar")->isVisible());
     EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$3"));
-    rig.find<QPushButton>("pinned-bar")->click();
+    QTest::mouseClick(rig.find<QWidget>("pinned-bar"), Qt::LeftButton, {}, QPoint(80, 20));
     rig.settle();
     EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$3")));
     EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$1"));
