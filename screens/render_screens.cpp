@@ -36,6 +36,7 @@
 #include "features/accounts/instagram_web_login.h"
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
+#include "pins_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -92,7 +93,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
-                                      "telegram-stickers-none", "image-viewer"};
+                                      "telegram-stickers-none", "image-viewer",
+                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
 
@@ -399,6 +401,11 @@ int main(int argc, char** argv) {
              return new chatlist::FolderChatsScreen(screens::chatListContainer(), true, {QStringLiteral("groups")}, {},
                                                     parent);
          }},
+        {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},
+        {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
+        {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
+        {QStringLiteral("mute-menu"),
+         [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

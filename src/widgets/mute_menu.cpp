@@ -33,8 +33,9 @@ public:
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(MuteMenu::kItemHeight);
-        const QFontMetrics m(Theme::of(parent).text.menuItem.font());
-        setMinimumWidth(std::max(MuteMenu::kMinWidth, 18 + 24 + 16 + m.horizontalAdvance(text) + 18));
+        const QFontMetricsF m(Theme::of(parent).text.menuItem.font());
+        const int textWidth = int(std::ceil(m.horizontalAdvance(text))) + 2;
+        setMinimumWidth(std::max(MuteMenu::kMinWidth, 18 + 24 + 16 + textWidth + 18));
     }
 
 protected:
@@ -95,7 +96,6 @@ MuteMenu::MuteMenu(bool muted, bool customize, bool back, std::vector<std::chron
     else
         add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::volume_off, l10n.text("muteMenuMute"),
             theme.colors.danger);
-    setMinimumWidth(kMinWidth);
 }
 
 void MuteMenu::choose(MuteMenuAction action) {

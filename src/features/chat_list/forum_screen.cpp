@@ -46,6 +46,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     for (const char* key : {"chat-calendar", "chat-menu"})
         if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
     header_->setBackShown(!Theme::of(this).desktop);
+    header_->restyle();
     column->addWidget(header_);
 
     rows_ = new chatlist::ChatRowsView(this);
@@ -106,6 +107,7 @@ void ForumScreen::rebuild() {
 void ForumScreen::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange) rebuild();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) header_->restyle();
 }
 
 void ForumScreen::paintEvent(QPaintEvent*) {

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -48,10 +49,14 @@ PinnedListScreen::PinnedListScreen(std::shared_ptr<ChatService> service, std::sh
     // Its history ends at the pins; a tap on a pin goes to it in the chat.
     MessageListCallbacks callbacks;
     list_->setCallbacks(std::move(callbacks));
-    connect(list_, &bubble::BubbleListView::tapped, this, [this](int row, const bubble::RowTarget&) {
+    // A pin's own gesture (a tap on the phone, a right click or a double
+    // click on the desktop) goes to it: the list has no menu of its own.
+    connect(list_, &bubble::BubbleListView::menuRequested, this, [this](int row, const QPainterPath&) {
         if (const ChatMessagePtr m = list_->messageAt(row))
             finish(PinnedListResult{PinnedListResult::Kind::goTo, m->id});
     });
+    connect(list_, &MessageListView::doubleClicked, this,
+            [this](const QString& id) { finish(PinnedListResult{PinnedListResult::Kind::goTo, id}); });
     column->addWidget(list_, 1);
 
     dropAll_ = chromeFlatButton(this, "pinned-drop-all", QString());

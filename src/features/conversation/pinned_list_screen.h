@@ -1,7 +1,8 @@
 #pragma once
 // All pins of a chat as a message list, newest at the bottom as in the chat,
-// under a header with the way back and the count; a tap on a pin goes to it
-// in the chat. The bar at the bottom unpins them all where the user may
+// under a header with the way back and the count; a pin goes to itself
+// in the chat (its tap on the phone, a right or double click on the desktop).
+// The bar at the bottom unpins them all where the user may
 // change the pins, else hides the pinned bar. The page answers once: the
 // pin to go to, dropping all, or nothing when the user goes back (or the
 // page goes).
