@@ -11,6 +11,8 @@
 #include "features/chat_list/forum_screen.h"
 #include "features/conversation/pinned_bar.h"
 #include "features/conversation/pinned_list_screen.h"
+#include "features/conversation/chat_notify_screen.h"
+#include "features/notifications/chat_alert_store.h"
 #include "widgets/mute_menu.h"
 #include "widgets/theme/theme.h"
 
@@ -160,6 +162,38 @@ inline QWidget* muteMenuSample(QWidget* parent, bool desktopLook) {
     row->addWidget(picker, 1, Qt::AlignTop);
     if (!desktopLook) row->addStretch();
     return frame;
+}
+
+// The chat's own sound and vibration: a chosen tone, a short vibration; the
+// sound screen with the platform's tones.
+class SampleTones final : public SystemSounds {
+public:
+    QCoro::Task<std::vector<ChatSound>> list() override {
+        co_return std::vector<ChatSound>{ChatSound::chosen(QStringLiteral("content://tones/1"), QStringLiteral("Chime")),
+                                         ChatSound::chosen(QStringLiteral("content://tones/2"), QStringLiteral("Glass")),
+                                         ChatSound::chosen(QStringLiteral("content://tones/3"), QStringLiteral("Note"))};
+    }
+    void settle() override {}
+};
+
+inline ProviderContainer& alertsContainer() {
+    static ProviderContainer container({
+        chatAlertStoreProvider.overrideWithValue(std::shared_ptr<ChatAlertStore>(std::make_shared<MemoryChatAlertStore>(
+            ChatAlerts{}.withChat(QStringLiteral("!trip:vantor.chat"),
+                                  ChatAlert{ChatSound::chosen(QStringLiteral("content://tones/2"), QStringLiteral("Glass")),
+                                            ChatVibration::shortBuzz})))),
+        systemSoundsProvider.overrideWithValue(std::shared_ptr<SystemSounds>(std::make_shared<SampleTones>())),
+    });
+    return container;
+}
+
+inline QWidget* chatNotifySample(QWidget* parent) {
+    return new ChatNotifyScreen(alertsContainer(), QStringLiteral("!trip:vantor.chat"), QStringLiteral("Weekend trip"),
+                                parent);
+}
+
+inline QWidget* chatSoundSample(QWidget* parent) {
+    return new ChatSoundScreen(alertsContainer(), QStringLiteral("!trip:vantor.chat"), parent);
 }
 
 } // namespace tolm::screens

@@ -94,7 +94,8 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
                                       "telegram-stickers-none", "image-viewer",
-                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu"};
+                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
+                                      "chat-notify", "chat-sound"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
 
@@ -406,6 +407,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
         {QStringLiteral("mute-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
+        {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
+        {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

@@ -23,6 +23,7 @@
 #include "features/conversation/chat_header.h"
 #include "features/conversation/pinned_bar.h"
 #include "widgets/mute_menu.h"
+#include "features/conversation/chat_notify_screen.h"
 #include "widgets/texts/mute_text.h"
 #include "features/conversation/conversation_pins.h"
 #include "features/conversation/pinned_list_screen.h"
@@ -308,6 +309,8 @@ void ConversationScreen::askWithDialogs() {
         MuteMenuInputs inputs;
         inputs.muted = summary_ && summary_->isMuted;
         inputs.periods = container_.read(settingsProvider).mutePeriods;
+        // The chat's own sound and vibration: a page of the phone look.
+        if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
         return showMuteMenu(this, chatMenuAt_, std::move(inputs));
     };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
@@ -1893,6 +1896,13 @@ void ConversationScreen::openChatMenu(QPoint at) {
 QCoro::Task<void> ConversationScreen::askMute() {
     const std::optional<MuteChoice> choice = co_await tasks_.run(questions_.mutePeriod());
     if (choice) co_await mute(*choice);
+}
+
+void ConversationScreen::openNotifyScreen() {
+    const QString title = summary_ ? chatTitle(AppLocalizations::of(this), *summary_) : title_.value_or(QString());
+    openSection(this, container_, [this, title](QWidget* over) -> QWidget* {
+        return new ChatNotifyScreen(container_, chatId_, title, over);
+    });
 }
 
 void ConversationScreen::openInfo() {

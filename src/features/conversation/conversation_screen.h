@@ -262,6 +262,8 @@ public:
     // The mute sheet, then the mute it chose.
     QCoro::Task<void> askMute();
     void openInfo();
+    // The chat's own notification sound and vibration (the mute menu's Customize, phone look).
+    void openNotifyScreen();
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);
     void openChatMenu(QPoint at);
