@@ -3,18 +3,18 @@
 namespace tolm {
 namespace {
 
-constexpr long long kMinute = 60;
-constexpr long long kHour = 3600;
-constexpr long long kDay = 86400;
+constexpr long long kMuteMinute = 60;
+constexpr long long kMuteHour = 3600;
+constexpr long long kMuteDay = 86400;
 
-long long secondsOf(std::chrono::milliseconds period) {
+long long muteSecondsOf(std::chrono::milliseconds period) {
     return std::chrono::duration_cast<std::chrono::seconds>(period).count();
 }
 
 } // namespace
 
 MuteLabel mutePickerLabel(std::chrono::milliseconds period) {
-    const long long minutes = secondsOf(period) / kMinute;
+    const long long minutes = muteSecondsOf(period) / kMuteMinute;
     if (minutes < 60) return {minutes, MuteUnit::minutes};
     if (minutes < 1440) return {minutes / 60, MuteUnit::hours};
     if (minutes < 10080) return {minutes / 1440, MuteUnit::days};
@@ -24,28 +24,28 @@ MuteLabel mutePickerLabel(std::chrono::milliseconds period) {
 }
 
 std::vector<MuteLabel> muteBulletinLabel(std::chrono::milliseconds period) {
-    const long long s = secondsOf(period);
-    if (s < kHour) return {{s / kMinute, MuteUnit::minutes}};
-    if (s < kDay) return {{s / kHour, MuteUnit::hours}};
-    if (s < 7 * kDay) return {{s / kDay, MuteUnit::days}};
-    const long long days = s / kDay;
-    if (s >= 31 * kDay) return {{days / 30, MuteUnit::months}};
+    const long long s = muteSecondsOf(period);
+    if (s < kMuteHour) return {{s / kMuteMinute, MuteUnit::minutes}};
+    if (s < kMuteDay) return {{s / kMuteHour, MuteUnit::hours}};
+    if (s < 7 * kMuteDay) return {{s / kMuteDay, MuteUnit::days}};
+    const long long days = s / kMuteDay;
+    if (s >= 31 * kMuteDay) return {{days / 30, MuteUnit::months}};
     std::vector<MuteLabel> out{{days / 7, MuteUnit::weeks}};
     if (days % 7) out.push_back({days % 7, MuteUnit::days});
     return out;
 }
 
 std::optional<MuteLabel> muteLeftLabel(std::chrono::milliseconds left) {
-    const long long s = secondsOf(left);
-    if (s < kHour) return MuteLabel{s / kMinute, MuteUnit::minutes};
-    if (s < kDay) return MuteLabel{(s + kHour - 1) / kHour, MuteUnit::hours};
-    if (s >= 365 * kDay) return std::nullopt;
-    return MuteLabel{(s + kDay - 1) / kDay, MuteUnit::days};
+    const long long s = muteSecondsOf(left);
+    if (s < kMuteHour) return MuteLabel{s / kMuteMinute, MuteUnit::minutes};
+    if (s < kMuteDay) return MuteLabel{(s + kMuteHour - 1) / kMuteHour, MuteUnit::hours};
+    if (s >= 365 * kMuteDay) return std::nullopt;
+    return MuteLabel{(s + kMuteDay - 1) / kMuteDay, MuteUnit::days};
 }
 
 MuteParts muteButtonParts(std::chrono::milliseconds period) {
-    const long long s = secondsOf(period);
-    return {s / kDay, (s / kHour) % 24, (s / kMinute) % 60};
+    const long long s = muteSecondsOf(period);
+    return {s / kMuteDay, (s / kMuteHour) % 24, (s / kMuteMinute) % 60};
 }
 
 std::vector<std::chrono::milliseconds> muteWheelPeriods() {

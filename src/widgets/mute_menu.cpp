@@ -170,7 +170,7 @@ void MuteWheel::paintEvent(QPaintEvent*) {
         if (i < 0 || i >= int(periods_.size())) continue;
         QColor color = theme.colors.text;
         // Rows away from the middle turn away on the cylinder: fainter.
-        color.setAlphaF(color.alphaF() * (d == 0 ? 1.0 : 0.55 / std::abs(d)));
+        color.setAlphaF(float(color.alphaF() * (d == 0 ? 1.0 : 0.55 / std::abs(d))));
         p.setPen(color);
         p.drawText(QRectF(0, c - kRowHeight / 2.0 + d * kRowHeight, width(), kRowHeight), Qt::AlignCenter,
                    mutePickerText(l10n, periods_[std::size_t(i)]));

@@ -19,11 +19,11 @@
 namespace tolm {
 namespace {
 
-constexpr ChatVibration kVibrations[] = {ChatVibration::standard, ChatVibration::shortBuzz, ChatVibration::longBuzz,
+constexpr ChatVibration kNotifyVibrations[] = {ChatVibration::standard, ChatVibration::shortBuzz, ChatVibration::longBuzz,
                                          ChatVibration::off};
 
 // A pushed page goes back by its own arrow.
-void leaveOnBack(GroupedScaffold* page, QWidget* screen) {
+void notifyLeaveOnBack(GroupedScaffold* page, QWidget* screen) {
     QObject::connect(page, &GroupedScaffold::backRequested, screen, [screen] { PageStack::popPageOf(screen); });
 }
 
@@ -48,13 +48,13 @@ VibrationDialog::VibrationDialog(ChatVibration current, QWidget* parent) : QDial
     column->setSpacing(0);
     column->addWidget(makeSheetTitle(l10n.text("chatNotifyVibrate"), theme, this));
     column->addSpacing(12);
-    for (const ChatVibration v : kVibrations) {
+    for (const ChatVibration v : kNotifyVibrations) {
         auto* row = new ChoiceTile(chatVibrationName(l10n, v), v == current, this);
         row->setObjectName(QStringLiteral("vibration-") + vibrationKey(v));
         row->setOnTap([this, v] { choose(v); });
         column->addWidget(row);
     }
-    auto* cancel = new DialogButton(l10n.text("dialogCancel"), this);
+    auto* cancel = new DialogButton(l10n.text("dialogCancel"), false, this);
     cancel->setObjectName(QStringLiteral("vibration-cancel"));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     column->addWidget(cancel, 0, Qt::AlignRight);
@@ -82,7 +82,7 @@ ChatNotifyScreen::ChatNotifyScreen(ProviderContainer& container, QString chatId,
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* page = new GroupedScaffold(title, this);
-    leaveOnBack(page, this);
+    notifyLeaveOnBack(page, this);
     frame->addWidget(page);
     auto* list = new GroupedList(page);
     list->add(new SectionHeader(l10n.text("muteSheetTitle")));
@@ -132,7 +132,7 @@ ChatSoundScreen::ChatSoundScreen(ProviderContainer& container, QString chatId, Q
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* page = new GroupedScaffold(l10n.text("chatSoundTitle"), this);
-    leaveOnBack(page, this);
+    notifyLeaveOnBack(page, this);
     frame->addWidget(page);
     auto* list = new GroupedList(page);
     list->add(new SectionHeader(l10n.text("chatSoundSection")));

@@ -22,7 +22,7 @@ void replacePinSnack(QWidget* widget, const QString& text) {
     host->show(text);
 }
 
-bool oneToOne(const ChatSummaryPtr& summary) {
+bool pinsOneToOne(const ChatSummaryPtr& summary) {
     return !summary || summary->isDirect || summary->isSaved || summary->isTelegramSaved;
 }
 
@@ -143,7 +143,7 @@ QCoro::Task<void> ConversationPins::pin(ChatMessagePtr message) {
     if (!message || !screen_) co_return;
     const ChatSummaryPtr summary = links_.summary ? links_.summary() : nullptr;
     const auto pins = shownPins();
-    const bool single = oneToOne(summary);
+    const bool single = pinsOneToOne(summary);
     ChatMessagePtr reference;
     if (!pins.empty()) reference = single ? pins[std::size_t(pinIndex())] : pins.front();
     const AppLocalizations l10n = AppLocalizations::of(screen_);
@@ -173,7 +173,6 @@ void ConversationPins::unpinWithUndo(ChatMessagePtr message) {
     if (!message || !screen_) return;
     const QString id = message->id;
     unpinned_.insert(id);
-    if (pick_) pick_.reset();
     refresh();
     const QPointer<ConversationPins> self(this);
     std::shared_ptr<ChatService> service = links_.service;

@@ -164,7 +164,7 @@ QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString targ
 }
 
 // A question nobody can answer here.
-QCoro::Task<bool> answerNo() { co_return false; }
+QCoro::Task<bool> unansweredQuestion() { co_return false; }
 
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
@@ -406,9 +406,9 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     pinLinks.showMessage = [this](QString id) { return showMessage(std::move(id)); };
     pinLinks.run = [this](QCoro::Task<void> action) { return run(std::move(action)); };
     pinLinks.confirmPin = [this](QString question) {
-        return questions_.pin ? questions_.pin(std::move(question)) : answerNo();
+        return questions_.pin ? questions_.pin(std::move(question)) : unansweredQuestion();
     };
-    pinLinks.confirmUnpin = [this] { return questions_.unpin ? questions_.unpin() : answerNo(); };
+    pinLinks.confirmUnpin = [this] { return questions_.unpin ? questions_.unpin() : unansweredQuestion(); };
     pinLinks.openList = [this](PinnedMessages pinned, bool group, std::function<void(std::optional<PinnedListResult>)> answer) {
         if (questions_.pinnedList) questions_.pinnedList(std::move(pinned), group, std::move(answer));
         else answer(std::nullopt);

@@ -25,17 +25,17 @@
 namespace tolm {
 namespace {
 
-constexpr double kLineLeft = 13;
-constexpr double kLineWidth = 3;
-constexpr double kThumbLeft = 22;
-constexpr double kThumbTop = 8;
-constexpr double kThumbSide = 32;
-constexpr double kTextsWithPicture = 60;
-constexpr double kTextsAlone = 23;
-constexpr double kTextsRight = 44;
-constexpr double kTitleTop = 7.3;
-constexpr double kPreviewTop = 25.3;
-constexpr double kRadius = 18;
+constexpr double kPinBarLineLeft = 13;
+constexpr double kPinBarLineWidth = 3;
+constexpr double kPinBarThumbLeft = 22;
+constexpr double kPinBarThumbTop = 8;
+constexpr double kPinBarThumbSide = 32;
+constexpr double kPinBarTextsWithPicture = 60;
+constexpr double kPinBarTextsAlone = 23;
+constexpr double kPinBarTextsRight = 44;
+constexpr double kPinBarTitleTop = 7.3;
+constexpr double kPinBarPreviewTop = 25.3;
+constexpr double kPinBarRadius = 18;
 
 double pinnedEase(double t) {
     static const QEasingCurve curve = [] {
@@ -125,7 +125,7 @@ void paintPinnedLine(QPainter& painter, const QRectF& box, int count, double pos
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     QColor faint = color;
-    faint.setAlphaF(color.alphaF() * 112.0 / 255.0);
+    faint.setAlphaF(float(color.alphaF() * 112.0 / 255.0));
     const double r = box.width() / 2;
     for (const PinnedSegment& seg : pinnedSegments(count, position, box.size())) {
         p.setBrush(seg.active ? color : faint);
@@ -220,22 +220,22 @@ QRectF PinnedBar::partRect(const QString& key) const {
     const ChatMessage* m = shown();
     if (!m) return {};
     const QRectF panel = QRectF(rect()).adjusted(6, 4, -6, -4);
-    const double textLeft = panel.left() + (showsPicture() ? kTextsWithPicture : kTextsAlone);
-    const double textRight = panel.right() - kTextsRight;
+    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone);
+    const double textRight = panel.right() - kPinBarTextsRight;
     const Theme& theme = Theme::of(this);
     const QFontMetricsF title(theme.text.rowTitle.font());
     if (key == QLatin1String("pinned-thumb"))
-        return showsPicture() ? QRectF(panel.left() + kThumbLeft, panel.top() + kThumbTop, kThumbSide, kThumbSide)
+        return showsPicture() ? QRectF(panel.left() + kPinBarThumbLeft, panel.top() + kPinBarThumbTop, kPinBarThumbSide, kPinBarThumbSide)
                               : QRectF();
     if (key == QLatin1String("pinned-text"))
-        return QRectF(textLeft, panel.top() + kPreviewTop, std::max(0.0, textRight - textLeft), title.height());
+        return QRectF(textLeft, panel.top() + kPinBarPreviewTop, std::max(0.0, textRight - textLeft), title.height());
     if (key == QLatin1String("pinned-number")) {
         const QString number = numberText();
         if (number.isEmpty()) return {};
         const AppLocalizations l10n = AppLocalizations::of(this);
         const double label = std::min(title.horizontalAdvance(l10n.text("pinnedBarTitle")),
                                       std::max(0.0, textRight - textLeft - title.horizontalAdvance(number) - 4));
-        return QRectF(textLeft + label + 4, panel.top() + kTitleTop, title.horizontalAdvance(number), title.height());
+        return QRectF(textLeft + label + 4, panel.top() + kPinBarTitleTop, title.horizontalAdvance(number), title.height());
     }
     return {};
 }
@@ -298,13 +298,13 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), theme.colors.chatBackground);
     const QRectF panel = QRectF(rect()).adjusted(6, 4, -6, -4);
-    paintGlassPanel(p, panel, kRadius, theme.colors.inputBar, theme, false);
+    paintGlassPanel(p, panel, kPinBarRadius, theme.colors.inputBar, theme, false);
     if (pressed_) {
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.headerIconOverlay);
-        p.drawRoundedRect(panel, kRadius, kRadius);
+        p.drawRoundedRect(panel, kPinBarRadius, kPinBarRadius);
     }
-    paintPinnedLine(p, QRectF(panel.left() + kLineLeft, panel.top(), kLineWidth, kHeight), int(view_.pins.size()),
+    paintPinnedLine(p, QRectF(panel.left() + kPinBarLineLeft, panel.top(), kPinBarLineWidth, kHeight), int(view_.pins.size()),
                     linePosition(), theme.colors.accent);
 
     if (const QRectF thumb = partRect(QStringLiteral("pinned-thumb")); !thumb.isEmpty()) {
@@ -314,7 +314,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
         p.save();
         p.setClipPath(clip);
         std::optional<QImage> picture;
-        if (pictures_) picture = pictures_(m->id, QSize(int(kThumbSide), int(kThumbSide)));
+        if (pictures_) picture = pictures_(m->id, QSize(int(kPinBarThumbSide), int(kPinBarThumbSide)));
         if (picture && !picture->isNull()) {
             const QImage shownImage = m->attachment && m->attachment->spoiler ? blurredPin(*picture) : *picture;
             p.drawImage(thumb, shownImage);
@@ -325,8 +325,8 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     }
 
     const AppLocalizations l10n = AppLocalizations::of(this);
-    const double textLeft = panel.left() + (showsPicture() ? kTextsWithPicture : kTextsAlone);
-    const double textRight = panel.right() - kTextsRight;
+    const double textLeft = panel.left() + (showsPicture() ? kPinBarTextsWithPicture : kPinBarTextsAlone);
+    const double textRight = panel.right() - kPinBarTextsRight;
     const double width = std::max(0.0, textRight - textLeft);
     const TextStyle& titleStyle = theme.text.rowTitle;
     const QFont titleFont = titleStyle.font();
@@ -336,7 +336,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     const QString number = numberText();
     const double numberRoom = number.isEmpty() ? 0 : tm.horizontalAdvance(number) + 4;
     const QString title = tm.elidedText(l10n.text("pinnedBarTitle"), Qt::ElideRight, std::max(0.0, width - numberRoom));
-    const QRectF titleBox(textLeft, panel.top() + kTitleTop, width, tm.height());
+    const QRectF titleBox(textLeft, panel.top() + kPinBarTitleTop, width, tm.height());
     p.drawText(titleBox, Qt::AlignLeft | Qt::AlignTop, title);
     if (!number.isEmpty())
         p.drawText(partRect(QStringLiteral("pinned-number")), Qt::AlignLeft | Qt::AlignTop, number);
@@ -345,7 +345,7 @@ void PinnedBar::paintEvent(QPaintEvent*) {
     const QFontMetricsF pm(previewFont);
     p.setFont(previewFont);
     p.setPen(theme.text.rowSubtitle.colorOr(theme.colors.text));
-    p.drawText(QRectF(textLeft, panel.top() + kPreviewTop, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
+    p.drawText(QRectF(textLeft, panel.top() + kPinBarPreviewTop, width, pm.height()), Qt::AlignLeft | Qt::AlignTop,
                pm.elidedText(preview_, Qt::ElideRight, width));
 }
 
