@@ -214,6 +214,13 @@ QString PinnedBar::numberText() const {
     return QStringLiteral("#%1").arg(count - view_.index);
 }
 
+QString PinnedBar::shownText() const {
+    if (!shown()) return {};
+    QString title = AppLocalizations::of(this).text("pinnedBarTitle");
+    if (const QString number = numberText(); !number.isEmpty()) title += u' ' + number;
+    return title + u'\n' + preview_;
+}
+
 bool PinnedBar::showsPicture() const { return shown() && pinnedHasPicture(*shown()); }
 
 QRectF PinnedBar::partRect(const QString& key) const {

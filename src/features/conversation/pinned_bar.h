@@ -71,6 +71,8 @@ public:
     // "#3" while a pin other than the newest of several shows, else empty.
     QString numberText() const;
     QString previewText() const { return preview_; }
+    // What the bar says: its title with the number, then the preview.
+    QString shownText() const;
     bool showsPicture() const;
     // A painted part by its key, in the bar's coordinates; empty when not shown.
     QRectF partRect(const QString& key) const;

@@ -163,6 +163,7 @@ TEST(PinnedBar, OnePinHasTheCloseButtonSeveralTheListAndANumber) {
     const int closeRight = f.bar->width() - 6 - (f.button("pinned-close")->x() + 36);
 
     f.bar->setView({{pin(5), pin(3)}, 1, false});
+    EXPECT_EQ(f.bar->shownText(), QStringLiteral("Pinned Message #1\npinned text 3"));
     EXPECT_FALSE(f.button("pinned-close")->isVisible());
     EXPECT_TRUE(f.button("pinned-list")->isVisible());
     EXPECT_EQ(f.bar->numberText(), QStringLiteral("#1"));
