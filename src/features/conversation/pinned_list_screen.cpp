@@ -90,8 +90,11 @@ void PinnedListScreen::finish(std::optional<PinnedListResult> result) {
     Answer answer = std::move(answer_);
     answer_ = nullptr;
     answer(std::move(result));
-    // Over the chat rather than on a page stack: it goes by itself.
-    if (!PageStack::popPageOf(this)) deleteLater();
+    // A page of its own stack pops; laid over the chat it goes by itself
+    // (never the page under it: that is the chat).
+    if (qobject_cast<PageStack*>(parentWidget()) && PageStack::popPageOf(this)) return;
+    hide();
+    deleteLater();
 }
 
 bool PinnedListScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include "features/chat/message_list.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
+#include "widgets/chat_pane.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
@@ -110,6 +111,23 @@ TEST(PinnedListScreen, BackAndDropAllAnswerOnceEach) {
         ASSERT_EQ(rig.answers.size(), 1u);
         EXPECT_EQ(rig.answers[0], std::nullopt);
     }
+}
+
+TEST(PinnedListScreen, LaidOverAChatItLeavesTheChatsPageWhereItIs) {
+    auto service = std::make_shared<FakePinned>();
+    auto clock = std::make_shared<test::FakeClock>(kNoon);
+    ProviderScope scope{{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock))}};
+    auto* theme = new ThemeScope(Theme::light(true));
+    scope.setChild(theme);
+    auto* stack = new PageStack(theme);
+    stack->push(new QWidget);
+    auto* chat = new QWidget;
+    stack->push(chat, QStringLiteral("chat"));
+    auto* page = new PinnedListScreen(service, clock, kChat, false, [](std::optional<PinnedListResult>) {}, chat);
+    page->cover();
+    page->findChild<QPushButton*>(QStringLiteral("pinned-drop-all"))->click();
+    EXPECT_EQ(stack->count(), 2) << "the chat stays open";
+    EXPECT_EQ(stack->top(), chat);
 }
 
 } // namespace
