@@ -6,6 +6,7 @@
 #include "features/chat_list/chat_rows_view.h"
 #include "features/conversation/chat_header.h"
 #include "l10n/app_localizations.h"
+#include "widgets/desktop_column_scope.h"
 #include "widgets/texts/chat_text.h"
 #include "widgets/theme/theme.h"
 
@@ -45,7 +46,7 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
     // The forum's header carries no commands of a chat.
     for (const char* key : {"chat-calendar", "chat-menu"})
         if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
-    header_->setBackShown(!Theme::of(this).desktop);
+    header_->setBackShown(true);
     header_->restyle();
     column->addWidget(header_);
 
@@ -79,6 +80,21 @@ ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString 
 ForumScreen::~ForumScreen() = default;
 
 void ForumScreen::setBackShown(bool shown) { header_->setBackShown(shown); }
+
+void ForumScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ForumScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        disconnect(columnsWatch_);
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    header_->setBackShown(DesktopColumnScope::oneColumnOf(this));
+}
 
 void ForumScreen::rebuild() {
     const AppLocalizations l10n = AppLocalizations::of(this);

@@ -11,6 +11,7 @@
 #include "data/chat_service.h"
 #include "data/models.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -22,6 +23,7 @@ class QLabel;
 namespace tolm {
 
 class ChatHeader;
+class DesktopColumnScope;
 class ChatService;
 class ProviderContainer;
 
@@ -52,9 +54,12 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuild();
+    // The way back shows while the chat column stands alone (always on the phone).
+    void followColumns();
 
     QString forumId_;
     QString title_;
@@ -66,6 +71,8 @@ private:
     QLabel* empty_ = nullptr;
     std::shared_ptr<ChatRowsFeed> feed_;
     Subscription sub_;
+    QPointer<DesktopColumnScope> columns_;
+    QMetaObject::Connection columnsWatch_;
 };
 
 } // namespace tolm

@@ -6,6 +6,7 @@
 #include "features/conversation/chat_header.h"
 #include "support/fake_clock.h"
 #include "support/not_built.h"
+#include "widgets/desktop_column_scope.h"
 #include "widgets/provider_scope.h"
 #include "widgets/theme/theme.h"
 
@@ -128,6 +129,28 @@ TEST(ForumScreen, NewTopicsSortAtOnceAndATapOpensOne) {
     EXPECT_EQ(opened.front().front().toString(), QStringLiteral("b"));
     // No menu without the topic management.
     for (const auto& e : rig.screen->rows()->entries()) EXPECT_FALSE(e.menu);
+}
+
+TEST(ForumScreen, TheWayBackShowsWhileTheChatColumnStandsAlone) {
+    auto service = std::make_shared<FakeChats>();
+    ProviderScope scope({chatServiceProvider.overrideWithValue(std::shared_ptr<ChatService>(service)),
+                         clockProvider.overrideWithValue(std::shared_ptr<Clock>(std::make_shared<test::FakeClock>(kNow)))});
+    auto* theme = new ThemeScope(Theme::light(true));
+    scope.setChild(theme);
+    auto* columns = new DesktopColumnScope(theme);
+    auto* column = new QVBoxLayout(columns);
+    auto* screen = new ForumScreen(scope.container(), kForum, QStringLiteral("Forum"), columns);
+    column->addWidget(screen);
+    columns->setLayout(false, 1200, false);
+    scope.setAttribute(Qt::WA_DontShowOnScreen);
+    scope.show();
+    QApplication::processEvents();
+    auto* back = screen->header()->findChild<QWidget*>(QStringLiteral("chat-back"));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isVisible());
+    columns->setLayout(true, 500, false);
+    QApplication::processEvents();
+    EXPECT_TRUE(back->isVisible());
 }
 
 } // namespace
