@@ -83,7 +83,7 @@ bool ConversationPins::barHidden() const {
     const auto pins = shownPins();
     if (pins.empty() || suppressed_) return true;
     // Hidden while the pin that was newest when hidden still is.
-    return links_.hidden && links_.hidden->hides(links_.chatId, pinned_.messages.front()->id);
+    return links_.hidden && links_.hidden->hides(links_.chatId, pins.front()->id);
 }
 
 void ConversationPins::refresh() {
