@@ -39,6 +39,7 @@
 #include "features/accounts/instagram_web_login.h"
 #include "features/accounts/instagram_web_login_frame.h"
 #include "ftv_samples.h"
+#include "pins_samples.h"
 #include "widgets/theme/app_style.h"
 #include "widgets/theme/theme.h"
 
@@ -99,7 +100,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "message-menu-reactions", "message-menu-reacted", "message-menu-seen",
                                       "delete-messages-dialog", "clear-history-dialog", "clear-history-note",
                                       "delete-chat-bridged", "delete-chat-own", "leave-group",
-                                      "chat-header", "chat-search", "chat-search-list"};
+                                      "chat-header", "chat-search", "chat-search-list",
+                                      "pinned-bar", "pinned-list", "forum-topics", "mute-menu",
+                                      "chat-notify", "chat-sound"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds",
                                      "videos", "channel"};
@@ -438,6 +441,13 @@ int main(int argc, char** argv) {
              return new chatlist::FolderChatsScreen(screens::chatListContainer(), true, {QStringLiteral("groups")}, {},
                                                     parent);
          }},
+        {QStringLiteral("pinned-bar"), [](QWidget* parent, bool) { return screens::pinnedBarSample(parent); }},
+        {QStringLiteral("pinned-list"), [](QWidget* parent, bool) { return screens::pinnedListSample(parent); }},
+        {QStringLiteral("forum-topics"), [](QWidget* parent, bool) { return screens::forumSample(parent); }},
+        {QStringLiteral("mute-menu"),
+         [](QWidget* parent, bool desktopLook) { return screens::muteMenuSample(parent, desktopLook); }},
+        {QStringLiteral("chat-notify"), [](QWidget* parent, bool) { return screens::chatNotifySample(parent); }},
+        {QStringLiteral("chat-sound"), [](QWidget* parent, bool) { return screens::chatSoundSample(parent); }},
     };
     for (const auto& [name, make] : themed)
         for (const bool night : {false, true})

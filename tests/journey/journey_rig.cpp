@@ -1,6 +1,7 @@
 #include "journey/journey_rig.h"
 
 #include "base/host.h"
+#include "features/conversation/pinned_bar.h"
 #include "features/chat/message_list.h"
 #include "features/chat/message_row.h"
 #include "features/chat_list/chat_list_screen.h"
@@ -157,6 +158,7 @@ QString textOf(QWidget* w) {
     if (!w) return {};
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+    if (auto* pins = qobject_cast<PinnedBar*>(w)) return pins->shownText();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text().isEmpty() ? e->placeholderText() : e->text();
     if (auto* t = qobject_cast<QTextEdit*>(w)) return t->toPlainText().isEmpty() ? t->placeholderText() : t->toPlainText();
     if (auto* t = qobject_cast<QPlainTextEdit*>(w))

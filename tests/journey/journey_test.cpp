@@ -678,6 +678,17 @@ TEST_F(Journey, AttachesAPictureAndPinsAMessage) {
     WAIT_FOR(shown(QStringLiteral("pinned-bar")), 15s, "the pinned bar");
     EXPECT_TRUE(textOf(shown(QStringLiteral("pinned-bar"))).contains(QStringLiteral("Are we still on for Saturday?")))
         << textOf(shown(QStringLiteral("pinned-bar"))).toStdString();
+
+    // The bar's close button asks, then unpins behind an undo snack: Undo
+    // brings the pin back before anything is sent.
+    WAIT_FOR(shown(QStringLiteral("pinned-close")), 10s, "the bar's close button");
+    click(shown(QStringLiteral("pinned-close")));
+    WAIT_FOR(shown(QStringLiteral("unpin-confirm")), 10s, "the unpin question");
+    click(shown(QStringLiteral("unpin-confirm")));
+    WAIT_FOR(!shown(QStringLiteral("pinned-bar")), 10s, "the bar without the pin");
+    WAIT_FOR(shown(QStringLiteral("snack-undo")), 10s, "the undo snack");
+    click(shown(QStringLiteral("snack-undo")));
+    WAIT_FOR(shown(QStringLiteral("pinned-bar")), 10s, "the pin back in the bar");
 }
 
 // A click on a picture in a message opens the viewer over the window; its

@@ -2,6 +2,7 @@
 
 #include "data/chat_deletion.h"
 #include "data/folder_texts.h"
+#include "widgets/texts/mute_text.h"
 #include "widgets/texts/chat_text.h"
 
 #include <algorithm>
@@ -302,16 +303,7 @@ QCoro::Task<void> ChatCommands::undoArchive(ChatRowsList archived) {
 
 // ---- mute, read marks, clearing and deleting
 
-QString ChatCommands::muteNoticeText(const MuteChoice& choice) const {
-    switch (choice.kind) {
-    case MuteChoice::Kind::forever: return l10n_.text("muteBulletinMuted");
-    case MuteChoice::Kind::unmute: return l10n_.text("muteBulletinUnmuted");
-    case MuteChoice::Kind::forPeriod: break;
-    }
-    const auto hours = std::chrono::duration_cast<std::chrono::hours>(choice.period).count();
-    const QString period = hours < 24 || hours % 24 ? l10n_.callHours(hours) : l10n_.durationDays(hours / 24);
-    return l10n_.textWith("muteBulletinMutedFor", {{"period", period}});
-}
+QString ChatCommands::muteNoticeText(const MuteChoice& choice) const { return muteBulletinText(l10n_, choice); }
 
 QCoro::Task<void> ChatCommands::muteChats(ChatRowsList chats, bool ask) {
     host_.endSelection();

@@ -944,6 +944,10 @@ void ChatListScreen::openChat(const QString& id) {
         Q_EMIT openChatRequested(id, chatTitle(l10n_, *chat));
         return;
     }
+    if (forumOpens_) {
+        Q_EMIT openForumRequested(id, chatTitle(l10n_, *chat));
+        return;
+    }
     // The forum's topics have no screen yet: its general topic opens, or
     // its newest topic when it has no general one.
     const ChatSummary* topic = nullptr;

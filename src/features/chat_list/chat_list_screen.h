@@ -170,10 +170,15 @@ public:
     void slideEnd(double velocity);
     void slideCancel();
 
+    // The owner shows a forum's topics: its row asks for them.
+    void setForumOpens(bool opens) { forumOpens_ = opens; }
+
 Q_SIGNALS:
-    // A chat row: the chat; a forum's row: its general topic, until forums
-    // open as such.
+    // A chat row: the chat; a forum's row: its general topic, unless the
+    // owner opens the forum's topics (forumOpens).
     void openChatRequested(const QString& id, const QString& title);
+    // A forum's row where the owner opens its topics.
+    void openForumRequested(const QString& forumId, const QString& title);
     // A found message: open its chat at that message.
     void openFoundRequested(const QString& chatId, const QString& title, const QString& messageId);
     // Open the archive screen for the folder (none: the main list's).
@@ -315,6 +320,7 @@ private:
     Subscription foldersWatch_;
     Subscription settingsWatch_;
     Subscription verifiedWatch_;
+    bool forumOpens_ = false;
     TaskScope tasks_;
 };
 

@@ -23,6 +23,13 @@
 #include "features/chat/message_flight.h"
 #include "features/chat/message_list.h"
 #include "features/conversation/chat_header.h"
+#include "features/conversation/pinned_bar.h"
+#include "widgets/mute_menu.h"
+#include "features/conversation/chat_notify_screen.h"
+#include "widgets/texts/mute_text.h"
+#include "features/conversation/conversation_pins.h"
+#include "features/conversation/pinned_list_screen.h"
+#include "data/hidden_pins.h"
 #include "features/conversation/chat_jumps.h"
 #include "features/conversation/chat_search.h"
 #include "features/conversation/chat_search_bars.h"
@@ -162,16 +169,7 @@ QCoro::Task<std::optional<ScheduleAt>> askScheduleAt(QWidget* parent, QDateTime 
     co_return *chosen;
 }
 
-QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) {
-    switch (choice.kind) {
-    case MuteChoice::Kind::forever: return l10n.text("muteBulletinMuted");
-    case MuteChoice::Kind::unmute: return l10n.text("muteBulletinUnmuted");
-    case MuteChoice::Kind::forPeriod: break;
-    }
-    const auto hours = std::chrono::duration_cast<std::chrono::hours>(choice.period).count();
-    const QString period = hours < 24 || hours % 24 ? l10n.callHours(hours) : l10n.durationDays(hours / 24);
-    return l10n.textWith("muteBulletinMutedFor", {{"period", period}});
-}
+QString muteBulletin(const AppLocalizations& l10n, const MuteChoice& choice) { return muteBulletinText(l10n, choice); }
 
 // Forwards a waiting forward's messages, in their order, into the chat.
 QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString target) {
@@ -183,6 +181,8 @@ QCoro::Task<void> sendWaiting(TimelineOps& ops, ForwardDraft draft, QString targ
 
 // Tries of a jump request while the list is not ready.
 constexpr int kJumpTries = 10;
+// A question nobody can answer here.
+QCoro::Task<bool> unansweredQuestion() { co_return false; }
 
 // A notice that replaces the one showing.
 void replaceSnack(QWidget* widget, const QString& text) {
@@ -326,9 +326,28 @@ void ConversationScreen::askWithDialogs() {
     questions_.scheduleAt = [this](bool reminder, bool whenOnline) {
         return askScheduleAt(this, clock_->now(), reminder, whenOnline);
     };
-    questions_.mutePeriod = [this] { return showMuteSheet(this); };
+    // The chat menu's mute item: the mute menu where the chat menu opened.
+    questions_.mutePeriod = [this] {
+        MuteMenuInputs inputs;
+        inputs.muted = summary_ && summary_->isMuted;
+        inputs.periods = container_.read(settingsProvider).mutePeriods;
+        // The chat's own sound and vibration: a page of the phone look.
+        if (!Theme::of(this).desktop) inputs.customize = [this] { openNotifyScreen(); };
+        return showMuteMenu(this, chatMenuAt_, std::move(inputs));
+    };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
+    };
+    questions_.unpin = [this] {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("unpin-confirm");
+        options.detail = l10n.text("unpinMessageQuestion");
+        return confirm(this, l10n.text("msgActionUnpin"), l10n.text("unpinMessageTitle"), options);
+    };
+    questions_.pinnedList = [this](PinnedMessages, bool group, std::function<void(std::optional<PinnedListResult>)> answer) {
+        auto* page = new PinnedListScreen(service_, clock_, chatId_, group, std::move(answer), this);
+        page->cover();
     };
     questions_.pin = [this](QString question) {
         const AppLocalizations l10n = AppLocalizations::of(this);
@@ -402,11 +421,25 @@ void ConversationScreen::buildTop(QVBoxLayout* column) {
     column->addWidget(selection_->header());
 
     pinsBar_ = new PinnedBar(this);
-    connect(pinsBar_, &PinnedBar::pinTapped, this, [this](const QString& pin) {
-        tasks_.spawn([](ConversationScreen* self, QString id) -> QCoro::Task<> {
-            co_await self->showMessage(id);
-        }(this, pin));
-    });
+    pinsBar_->setPictures([this](const QString& id, QSize size) { return pictures_ ? pictures_->picture(id, size) : std::nullopt; });
+    ConversationPins::Links pinLinks;
+    pinLinks.service = service_;
+    pinLinks.clock = clock_;
+    pinLinks.hidden = container_.notifier(hiddenPinsProvider);
+    pinLinks.chatId = chatId_;
+    pinLinks.summary = [this] { return summary_; };
+    pinLinks.loaded = [this](const QString& id) { return find(id) != nullptr; };
+    pinLinks.showMessage = [this](QString id) { return showMessage(std::move(id)); };
+    pinLinks.run = [this](QCoro::Task<void> action) { return run(std::move(action)); };
+    pinLinks.confirmPin = [this](QString question) {
+        return questions_.pin ? questions_.pin(std::move(question)) : unansweredQuestion();
+    };
+    pinLinks.confirmUnpin = [this] { return questions_.unpin ? questions_.unpin() : unansweredQuestion(); };
+    pinLinks.openList = [this](PinnedMessages pinned, bool group, std::function<void(std::optional<PinnedListResult>)> answer) {
+        if (questions_.pinnedList) questions_.pinnedList(std::move(pinned), group, std::move(answer));
+        else answer(std::nullopt);
+    };
+    pins_ = new ConversationPins(std::move(pinLinks), pinsBar_, this);
     column->addWidget(pinsBar_);
 }
 
@@ -585,6 +618,8 @@ void ConversationScreen::wireList() {
                             QStringLiteral("chat history"));
     };
     callbacks.reading = [this](const ChatMessagePtr& m, bool atEnd) { reading(m, atEnd); };
+    callbacks.newestVisible = [this](const std::optional<QDateTime>& time) { pins_->newestVisible(time); };
+    callbacks.userScroll = [this](bool towardOlder) { pins_->userScrolled(!towardOlder); };
     list_->setCallbacks(std::move(callbacks));
     connect(list_, &bubble::BubbleListView::tapped, this, &ConversationScreen::onTap);
     connect(list_, &bubble::BubbleListView::menuRequested, this, [this](int row, const QPainterPath& outline) {
@@ -734,7 +769,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
     pinsSub_ = pinsFeed_->listen([this](const PinnedMessages& pins) {
-        pinsBar_->setPins(pins);
+        pins_->setPinned(pins);
     });
     detailsFeed_ = service_->groups().watchChatDetails(chatId_);
     detailsSub_ = detailsFeed_->listen([this](const std::optional<ChatDetails>& details) {
@@ -916,9 +951,9 @@ void ConversationScreen::refreshHeader() {
     header_->setVerified(verified, verifiedBadgeLabel(AppLocalizations::of(this), serviceAccount));
 }
 
-std::optional<QString> ConversationScreen::shownPin() const { return pinsBar_->shownPin(); }
+std::optional<QString> ConversationScreen::shownPin() const { return pins_->shownPin(); }
 
-void ConversationScreen::refreshPins() { pinsBar_->setSuppressed(selecting()); }
+void ConversationScreen::refreshPins() { pins_->setSuppressed(selecting()); }
 
 ComposeTarget ConversationScreen::composeTarget() const {
     return ComposeTarget{editing_, replyTo_, draftReply_, forward_};
@@ -1214,8 +1249,9 @@ void ConversationScreen::openMenu(const ChatMessagePtr& message, QPoint at, std:
         in.linkUnderPointer = menuLink_.has_value();
         in.downloading = downloads_ && downloads_->entry(message->id).has_value();
         in.canPost = !summary_ || summary_->canSend;
-        in.canPin = pinsBar_->pins().canPin;
-        in.pinned = pinsBar_->pins().isPinned(message->id);
+        in.canPin = pins_->pinned().canPin;
+        const auto barPins = pins_->shownPins();
+        in.pinned = std::any_of(barPins.begin(), barPins.end(), [&](const ChatMessagePtr& p) { return p->id == message->id; });
         // Quoting needs the quote picker or the desktop's selected words,
         // which this screen does not have yet: not offered rather than a
         // plain reply under its name.
@@ -1581,13 +1617,13 @@ QCoro::Task<void> ConversationScreen::deleteMessages(std::vector<ChatMessagePtr>
 }
 
 QCoro::Task<void> ConversationScreen::togglePin(ChatMessagePtr message, bool pin) {
-    if (pin) {
-        const AppLocalizations l10n = AppLocalizations::of(this);
-        const QString question =
-            l10n.text(summary_ && summary_->isDirect ? "pinMessageQuestionDirect" : "pinMessageQuestionGroup");
-        if (!co_await tasks_.run(questions_.pin(question))) co_return;
+    // Unpinning waits behind its undo snack; pinning asks first.
+    if (!pin) {
+        pins_->unpinWithUndo(message);
+        co_return;
     }
-    co_await run(service_->pinnedMessages().setMessagePinned(chatId_, message->id, pin));
+    auto pinning = pins_->pin(message);
+    co_await tasks_.run(std::move(pinning));
 }
 
 // ---- taps and keys
@@ -2086,6 +2122,7 @@ void ConversationScreen::resizeEvent(QResizeEvent* event) {
 
 void ConversationScreen::openChatMenu(QPoint at) {
     if (!summary_) return;
+    chatMenuAt_ = at;
     QStringList keys;
     keys << QStringLiteral("chatMenuSearch");
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
@@ -2284,6 +2321,13 @@ void ConversationScreen::placeSearchLayers() {
 QCoro::Task<void> ConversationScreen::askMute() {
     const std::optional<MuteChoice> choice = co_await tasks_.run(questions_.mutePeriod());
     if (choice) co_await mute(*choice);
+}
+
+void ConversationScreen::openNotifyScreen() {
+    const QString title = summary_ ? chatTitle(AppLocalizations::of(this), *summary_) : title_.value_or(QString());
+    openSection(this, container_, [this, title](QWidget* over) -> QWidget* {
+        return new ChatNotifyScreen(container_, chatId_, title, over);
+    });
 }
 
 void ConversationScreen::openInfo() {

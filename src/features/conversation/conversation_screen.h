@@ -93,6 +93,8 @@ class ImageViewerScreen;
 class MentionPanel;
 class MessagePictures;
 class PinnedBar;
+class ConversationPins;
+struct PinnedListResult;
 class ProviderContainer;
 class ReadAdvance;
 class SelectionBars;
@@ -156,6 +158,12 @@ public:
         ConfirmLink link;
         std::function<QCoro::Task<std::optional<QDate>>(QDate today)> jumpDate;
         std::function<QCoro::Task<bool>(QString question)> pin;
+        // Unpinning the pin the bar shows, for everyone.
+        std::function<QCoro::Task<bool>()> unpin;
+        // The pinned list over the chat; answer gets what it chose (none: back).
+        std::function<void(PinnedMessages pinned, bool group,
+                           std::function<void(std::optional<PinnedListResult>)> answer)>
+            pinnedList;
         // Deleting or leaving the chat: none when cancelled, else for both sides.
         std::function<QCoro::Task<std::optional<bool>>(ChatSummaryPtr chat)> deleteChat;
         // Clearing the chat's history: none when cancelled.
@@ -207,6 +215,7 @@ public:
     bool selecting() const;
     bool closing() const { return closing_; }
     std::optional<QString> shownPin() const;
+    ConversationPins* pins() const { return pins_; }
     // Go-to loads of the day picker and the search still running.
     int dateJumps() const { return dateJumps_; }
     const std::optional<ReplyKeyboard>& replyKeyboard() const { return replyKeyboard_; }
@@ -279,6 +288,8 @@ public:
     // The mute sheet, then the mute it chose.
     QCoro::Task<void> askMute();
     void openInfo();
+    // The chat's own notification sound and vibration (the mute menu's Customize, phone look).
+    void openNotifyScreen();
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);
     void openChatMenu(QPoint at);
@@ -450,6 +461,8 @@ private:
     QPointer<DesktopColumnScope> columns_;
     QMetaObject::Connection columnsWatch_;
     PinnedBar* pinsBar_ = nullptr;
+    ConversationPins* pins_ = nullptr;  // a child
+    QPoint chatMenuAt_;  // where the chat menu last opened: the mute menu opens there
     ReplyEditStrip* composeStrip_ = nullptr;
     SelectionBars* selection_ = nullptr;
     ReadOnlyBar* readOnlyBar_ = nullptr;

@@ -3,6 +3,7 @@
 #include "features/chat_list/archive_screen.h"
 #include "features/chat_list/chat_list_screen.h"
 #include "features/chat_list/folders_screen.h"
+#include "features/chat_list/forum_screen.h"
 #include "widgets/chat_pane.h"
 #include "features/desktop/plain_chat_list.h"
 
@@ -28,6 +29,9 @@ public:
 
         connect(screen_, &chatlist::ChatListScreen::openChatRequested, this,
                 [this](const QString& id, const QString& title) { openChat(this, container_, id, title); });
+        screen_->setForumOpens(true);
+        connect(screen_, &chatlist::ChatListScreen::openForumRequested, this,
+                [this](const QString& forumId, const QString& title) { openForum(forumId, title); });
         // The message itself is not sought yet: its chat opens.
         connect(screen_, &chatlist::ChatListScreen::openFoundRequested, this,
                 [this](const QString& chatId, const QString& title, const QString&) {
@@ -60,6 +64,17 @@ public:
     }
 
 private:
+    // The forum's topics in the chat column (or as a page); a topic opens as a chat.
+    void openForum(const QString& forumId, const QString& title) {
+        openSection(this, container_, [this, forumId, title](QWidget* over) -> QWidget* {
+            auto* forum = new ForumScreen(container_, forumId, title, over);
+            connect(forum, &ForumScreen::openTopicRequested, forum,
+                    [this](const QString& id, const QString& topic) { openChat(this, container_, id, topic); });
+            connect(forum, &ForumScreen::backRequested, forum, [forum] { PageStack::popPageOf(forum); });
+            return forum;
+        });
+    }
+
     ProviderContainer& container_;
     chatlist::ChatListScreen* screen_ = nullptr;
     Subscription watch_;

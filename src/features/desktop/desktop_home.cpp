@@ -69,11 +69,13 @@ const Provider<ChatListFactory> chatListFactoryProvider(QStringLiteral("chatList
 
 namespace {
 
-// The draggable boundary between two columns: a 1-pixel line in a 6-pixel
-// grab area centred on it.
+// The draggable boundary between two columns: a 1-pixel line at one side of
+// a 6-pixel grab area. The area lies wholly beside the chat column, never over
+// it: a widget above the message list keeps Qt from moving its pixels, so each
+// new message would repaint the whole list.
 class ColumnSeparator : public QWidget {
 public:
-    ColumnSeparator(const QString& key, QWidget* parent) : QWidget(parent) {
+    ColumnSeparator(const QString& key, bool lineAtRight, QWidget* parent) : QWidget(parent), lineAtRight_(lineAtRight) {
         setObjectName(key);
         setCursor(Qt::SplitHCursor);
         setFixedWidth(6);
@@ -84,7 +86,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.fillRect(QRectF(2.5, 0, 1, height()), Theme::of(this).colors.divider);
+        painter.fillRect(QRect(lineAtRight_ ? width() - 1 : 0, 0, 1, height()), Theme::of(this).colors.divider);
     }
     void mousePressEvent(QMouseEvent* event) override { dragging_ = event->button() == Qt::LeftButton; }
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -101,6 +103,7 @@ private:
         dragging_ = false;
         if (onDone) onDone();
     }
+    bool lineAtRight_;
     bool dragging_ = false;
 };
 
@@ -134,11 +137,11 @@ DesktopHome::DesktopHome(ProviderContainer& container, Uses uses, QWidget* paren
     third_ = new QWidget(this);
     third_->setObjectName(QStringLiteral("third-column"));
     third_->hide();
-    auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), this);
+    auto* separator = new ColumnSeparator(QStringLiteral("desktop-separator"), true, this);
     separator->onDrag = [this](double x) { dragList(x); };
     separator->onDone = [this] { endListDrag(); };
     separator_ = separator;
-    auto* thirdSeparator = new ColumnSeparator(QStringLiteral("third-separator"), this);
+    auto* thirdSeparator = new ColumnSeparator(QStringLiteral("third-separator"), false, this);
     thirdSeparator->onDrag = [this](double x) { dragThird(x); };
     thirdSeparator->onDone = [this] { endThirdDrag(); };
     thirdSeparator_ = thirdSeparator;
@@ -212,12 +215,12 @@ void DesktopHome::relayout() {
     scope_->setLayout(layout_.columns == DesktopHomeColumns::one, layout_.usable,
                       layout_.columns == DesktopHomeColumns::three);
     separator_->setVisible(layout_.columns != DesktopHomeColumns::one);
-    separator_->setGeometry(list - 3, 0, 6, h);
+    separator_->setGeometry(list - 6, 0, 6, h);
     const bool three = layout_.columns == DesktopHomeColumns::three;
     thirdSeparator_->setVisible(three);
     third_->setVisible(three);
     if (three) {
-        thirdSeparator_->setGeometry(list + chat - 3, 0, 6, h);
+        thirdSeparator_->setGeometry(list + chat, 0, 6, h);
         third_->setGeometry(list + chat, 0, static_cast<int>(layout_.third), h);
     }
     separator_->raise();

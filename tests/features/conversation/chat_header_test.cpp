@@ -17,13 +17,6 @@
 namespace tolm::chat_header_cases {
 namespace {
 
-ChatMessagePtr pin(int n) {
-    auto m = std::make_shared<ChatMessage>();
-    m->id = QStringLiteral("$%1").arg(n);
-    m->text = QStringLiteral("  pinned\n  text %1  ").arg(n);
-    return m;
-}
-
 ChatSummary chat(bool direct, int members) {
     ChatSummary c;
     c.id = QStringLiteral("!room:vantor.chat");
@@ -33,17 +26,14 @@ ChatSummary chat(bool direct, int members) {
     return c;
 }
 
-// The parts alone, in a shown window of the light desktop theme.
+// The header alone, in a shown window of the light desktop theme.
 struct Frame {
     ThemeScope scope{Theme::light(true)};
     ChatHeader* header = new ChatHeader(&scope);
-    PinnedBar* pins = new PinnedBar(&scope);
     Frame() {
         auto* column = new QVBoxLayout(&scope);
         column->addWidget(header);
-        column->addWidget(pins);
         header->restyle();
-        pins->restyle();
         scope.setAttribute(Qt::WA_DontShowOnScreen);
         scope.show();
     }
@@ -268,54 +258,6 @@ TEST(ChatStatusLine, TypingThenWhatTheChatIs) {
         EXPECT_EQ(line.text, c.text);
         EXPECT_EQ(line.highlighted, c.highlighted);
     }
-}
-
-TEST(PinnedBar, HiddenWithoutPinsAndWhileSuppressed) {
-    Frame f;
-    EXPECT_FALSE(f.pins->isVisible());
-    EXPECT_EQ(f.pins->shownPin(), std::nullopt);
-    f.pins->setPins(PinnedMessages{{pin(3)}, true});
-    EXPECT_TRUE(f.pins->isVisible());
-    f.pins->setSuppressed(true);
-    EXPECT_FALSE(f.pins->isVisible());
-    f.pins->setSuppressed(false);
-    EXPECT_TRUE(f.pins->isVisible());
-    f.pins->setPins(PinnedMessages{});
-    EXPECT_FALSE(f.pins->isVisible());
-    // A tap on a bar without pins goes nowhere.
-    QSignalSpy tapped(f.pins, &PinnedBar::pinTapped);
-    f.pins->click();
-    EXPECT_EQ(tapped.count(), 0);
-}
-
-TEST(PinnedBar, ATapGoesToTheShownPinAndMovesToTheNextOlderRoundAgain) {
-    Frame f;
-    const AppLocalizations l10n = AppLocalizations::of(f.pins);
-    f.pins->setPins(PinnedMessages{{pin(5), pin(3), pin(1)}, true});
-    EXPECT_EQ(f.pins->text(), l10n.plural("pinnedMessagesCount", 3) + QStringLiteral("\npinned text 5"));
-    QSignalSpy tapped(f.pins, &PinnedBar::pinTapped);
-    QStringList went;
-    for (int i = 0; i < 4; ++i) {
-        f.pins->click();
-        went << tapped.back().front().toString();
-    }
-    EXPECT_EQ(went, (QStringList{QStringLiteral("$5"), QStringLiteral("$3"), QStringLiteral("$1"), QStringLiteral("$5")}));
-    EXPECT_EQ(f.pins->shownPin(), QStringLiteral("$3"));
-    EXPECT_EQ(f.pins->text(), l10n.plural("pinnedMessagesCount", 3) + QStringLiteral("\npinned text 3"));
-}
-
-TEST(PinnedBar, FewerPinsThanTheShownPlaceStartAgainAtTheNewest) {
-    Frame f;
-    f.pins->setPins(PinnedMessages{{pin(5), pin(3), pin(1)}, true});
-    f.pins->click();
-    f.pins->click();
-    EXPECT_EQ(f.pins->shownPin(), QStringLiteral("$1"));
-    f.pins->setPins(PinnedMessages{{pin(5), pin(3)}, true});
-    EXPECT_EQ(f.pins->shownPin(), QStringLiteral("$5"));
-    // Within the new list the place stays.
-    f.pins->click();
-    f.pins->setPins(PinnedMessages{{pin(7), pin(5), pin(3)}, true});
-    EXPECT_EQ(f.pins->shownPin(), QStringLiteral("$5"));
 }
 
 } // namespace

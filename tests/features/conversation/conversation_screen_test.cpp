@@ -30,6 +30,7 @@
 #include "widgets/provider_scope.h"
 #include "widgets/snack_bar.h"
 #include "widgets/texts/error_text.h"
+#include "widgets/undo_snack.h"
 #include "widgets/theme/theme.h"
 
 #include "support/fake_clock.h"
@@ -1292,10 +1293,27 @@ TEST(ConversationScreen, PinsBarShowsAndCyclesThePins) {
     rig.service->pins->emit(PinnedMessages{{message(3), message(1)}, true});
     EXPECT_TRUE(rig.find<QWidget>("pinned-bar")->isVisible());
     EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$3"));
-    rig.find<QPushButton>("pinned-bar")->click();
+    QTest::mouseClick(rig.find<QWidget>("pinned-bar"), Qt::LeftButton, {}, QPoint(80, 20));
     rig.settle();
     EXPECT_EQ(rig.screen->list()->highlighted(), RowKey(QStringLiteral("$3")));
     EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$1"));
+}
+
+TEST(ConversationScreen, TheMenusUnpinWaitsForItsUndoSnack) {
+    Rig rig(MessageList{message(3), message(2), message(1)});
+    rig.service->pins->emit(PinnedMessages{{message(3), message(1)}, true});
+    rig.screen->act(message(3), MessageAction::unpin);
+    rig.settle();
+    EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$1")) << "the bar drops it at once";
+    ASSERT_TRUE(UndoSnack::of(rig.screen));
+    UndoSnack::of(rig.screen)->undo();
+    rig.settle();
+    EXPECT_EQ(rig.screen->shownPin(), QStringLiteral("$3"));
+    EXPECT_TRUE(rig.service->pinChanges.isEmpty());
+    rig.screen->act(message(3), MessageAction::unpin);
+    rig.clock->advance(UndoSnack::kShown);
+    rig.settle();
+    EXPECT_EQ(rig.service->pinChanges, QStringList{QStringLiteral("-$3")});
 }
 
 TEST(ConversationScreen, TapsOnReactionsAndFailedStatusReachTheService) {

@@ -131,6 +131,22 @@ TEST(DesktopHomeViewTest, SeparatorDragsAreStoredWhenTheyEnd) {
     EXPECT_EQ(rig.container().read(settingsProvider).thirdColumnWidth, 392);
 }
 
+// A widget above the chat column keeps Qt from moving the message list's
+// pixels, so every new message would repaint the whole list.
+TEST(DesktopHomeViewTest, TheSeparatorLiesBesideTheChatColumnNotOverIt) {
+    for (const int width : {800, 1200, 1600}) {
+        Rig rig(width);
+        ASSERT_NE(rig.home->currentLayout().columns, DesktopHomeColumns::one) << width;
+        auto* scope = DesktopColumnScope::maybeOf(rig.home->chatPane());
+        ASSERT_NE(scope, nullptr);
+        auto* separator = rig.home->findChild<QWidget*>(QStringLiteral("desktop-separator"));
+        ASSERT_NE(separator, nullptr);
+        EXPECT_TRUE(separator->isVisible()) << width;
+        EXPECT_FALSE(separator->geometry().intersects(scope->geometry())) << width;
+        EXPECT_EQ(separator->geometry().right(), scope->geometry().left() - 1) << "touching it, at " << width;
+    }
+}
+
 TEST(DesktopHomeViewTest, ThePillSitsRightOfTheRailAtTheListsFoot) {
     Rig rig(1200, ChatFolders::defaults());
     DesktopConnecting* pill = rig.home->connecting();

@@ -1,0 +1,134 @@
+#include "features/chat_list/forum_screen.h"
+
+#include "base/registry/registry.h"
+#include "data/chat_service.h"
+#include "data/providers.h"
+#include "features/chat_list/chat_rows_view.h"
+#include "features/conversation/chat_header.h"
+#include "l10n/app_localizations.h"
+#include "widgets/desktop_column_scope.h"
+#include "widgets/texts/chat_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tolm {
+
+std::vector<ChatSummaryPtr> forumTopicsOf(const std::vector<ChatSummaryPtr>& chats, const QString& forumId) {
+    std::vector<ChatSummaryPtr> out;
+    for (const ChatSummaryPtr& c : chats)
+        if (c && c->forumId == forumId) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](const ChatSummaryPtr& a, const ChatSummaryPtr& b) {
+        if (a->isPinned != b->isPinned) return a->isPinned;
+        const auto da = a->sortDate();
+        const auto db = b->sortDate();
+        if (da && db) return *da > *db;
+        return da.has_value() && !db.has_value();
+    });
+    return out;
+}
+
+ForumScreen::ForumScreen(ProviderContainer& container, QString forumId, QString title, QWidget* parent)
+    : QWidget(parent), forumId_(std::move(forumId)), title_(std::move(title)) {
+    setObjectName(QStringLiteral("forum-screen"));
+    service_ = container.read(chatServiceProvider);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    header_ = new ChatHeader(this);
+    connect(header_, &ChatHeader::backClicked, this, &ForumScreen::backRequested);
+    // The forum's header carries no commands of a chat.
+    for (const char* key : {"chat-calendar", "chat-menu"})
+        if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
+    header_->setBackShown(true);
+    header_->restyle();
+    column->addWidget(header_);
+
+    rows_ = new chatlist::ChatRowsView(this);
+    rows_->setObjectName(QStringLiteral("forum-topics"));
+    rows_->setClock(container.read(clockProvider));
+    rows_->setShowDraft(true);
+    connect(rows_, &chatlist::ChatRowsView::tapped, this, [this](const QString& id) {
+        for (const ChatSummaryPtr& t : topics_)
+            if (t->id == id) Q_EMIT openTopicRequested(id, chatTitle(AppLocalizations::of(this), *t));
+    });
+    column->addWidget(rows_, 1);
+
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("forum-empty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setContentsMargins(24, 24, 24, 24);
+    empty_->setFont(Theme::of(this).text.body.font());
+    column->addWidget(empty_, 1);
+
+    feed_ = service_->chatList().watchChats();
+    if (feed_)
+        sub_ = feed_->listen([this](const std::vector<ChatSummaryPtr>& chats) {
+            chats_ = chats;
+            rebuild();
+        });
+    rebuild();
+}
+
+ForumScreen::~ForumScreen() = default;
+
+void ForumScreen::setBackShown(bool shown) { header_->setBackShown(shown); }
+
+void ForumScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    followColumns();
+}
+
+void ForumScreen::followColumns() {
+    DesktopColumnScope* scope = DesktopColumnScope::maybeOf(this);
+    if (scope != columns_) {
+        columns_ = scope;
+        disconnect(columnsWatch_);
+        if (scope) columnsWatch_ = connect(scope, &DesktopColumnScope::changed, this, [this] { followColumns(); });
+    }
+    header_->setBackShown(DesktopColumnScope::oneColumnOf(this));
+}
+
+void ForumScreen::rebuild() {
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    const ChatSummary* forum = nullptr;
+    for (const ChatSummaryPtr& c : chats_)
+        if (c && c->id == forumId_) forum = c.get();
+    header_->showChat(forum, title_);
+    for (const char* key : {"chat-calendar", "chat-menu"})
+        if (auto* b = header_->findChild<QPushButton*>(QLatin1String(key))) b->setVisible(false);
+    topics_ = forumTopicsOf(chats_, forumId_);
+    std::vector<chatlist::RowEntry> entries;
+    for (const ChatSummaryPtr& t : topics_) {
+        chatlist::RowEntry e;
+        e.chat = t;
+        e.pinned = t->isPinned;
+        // The topic menu is the Telegram management's; until then no menu.
+        e.menu = false;
+        entries.push_back(std::move(e));
+    }
+    rows_->setEntries(std::move(entries));
+    rows_->setVisible(!topics_.empty());
+    empty_->setText(l10n.text("forumEmpty"));
+    empty_->setVisible(topics_.empty());
+}
+
+void ForumScreen::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) rebuild();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) header_->restyle();
+}
+
+void ForumScreen::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::of(this).colors.chatBackground);
+}
+
+} // namespace tolm

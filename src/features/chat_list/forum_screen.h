@@ -1,0 +1,78 @@
+#pragma once
+// A Telegram forum's topics: every topic is a chat of its own in the chat
+// list, marked with its forum's id. The screen lists them under the forum's
+// header, pinned topics first and then by their latest activity or draft;
+// a tap opens the topic as a chat. Without topics it says so. It keeps no
+// state: every change of the chat list sorts it again.
+// Element keys: "forum-screen", "forum-topics", "topic-<id>" (rows),
+// "forum-empty".
+
+#include "base/feed.h"
+#include "data/chat_service.h"
+#include "data/models.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+namespace tolm {
+
+class ChatHeader;
+class DesktopColumnScope;
+class ChatService;
+class ProviderContainer;
+
+namespace chatlist {
+class ChatRowsView;
+}
+
+// The chats of the forum: pinned first, then newest sort date first, those
+// without a date last.
+std::vector<ChatSummaryPtr> forumTopicsOf(const std::vector<ChatSummaryPtr>& chats, const QString& forumId);
+
+class ForumScreen : public QWidget {
+    Q_OBJECT
+public:
+    ForumScreen(ProviderContainer& container, QString forumId, QString title, QWidget* parent = nullptr);
+    ~ForumScreen() override;
+
+    const std::vector<ChatSummaryPtr>& topics() const { return topics_; }
+    chatlist::ChatRowsView* rows() const { return rows_; }
+    ChatHeader* header() const { return header_; }
+    // While the chat column stands alone, the way back shows.
+    void setBackShown(bool shown);
+
+Q_SIGNALS:
+    void openTopicRequested(const QString& id, const QString& title);
+    void backRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuild();
+    // The way back shows while the chat column stands alone (always on the phone).
+    void followColumns();
+
+    QString forumId_;
+    QString title_;
+    std::shared_ptr<ChatService> service_;
+    std::vector<ChatSummaryPtr> chats_;
+    std::vector<ChatSummaryPtr> topics_;
+    ChatHeader* header_ = nullptr;
+    chatlist::ChatRowsView* rows_ = nullptr;
+    QLabel* empty_ = nullptr;
+    std::shared_ptr<ChatRowsFeed> feed_;
+    Subscription sub_;
+    QPointer<DesktopColumnScope> columns_;
+    QMetaObject::Connection columnsWatch_;
+};
+
+} // namespace tolm

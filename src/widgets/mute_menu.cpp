@@ -1,0 +1,264 @@
+#include "widgets/mute_menu.h"
+
+#include "data/mute_labels.h"
+#include "l10n/app_localizations.h"
+#include "widgets/dialogs.h"
+#include "widgets/glyphs.h"
+#include "widgets/panels.h"
+#include "widgets/texts/mute_text.h"
+#include "widgets/theme/theme.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolm {
+namespace {
+
+// One item: icon 24, a gap of 16 and the text, inset 18, 48 high.
+class MuteMenuItem : public QPushButton {
+public:
+    MuteMenuItem(Glyph glyph, const QString& text, std::optional<QColor> color, QWidget* parent)
+        : QPushButton(text, parent), glyph_(glyph), color_(color) {
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(MuteMenu::kItemHeight);
+        const QFontMetricsF m(Theme::of(parent).text.menuItem.font());
+        const int textWidth = int(std::ceil(m.horizontalAdvance(text))) + 2;
+        setMinimumWidth(std::max(MuteMenu::kMinWidth, 18 + 24 + 16 + textWidth + 18));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const Theme& theme = Theme::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) p.fillRect(rect(), theme.colors.rowHover);
+        const QColor icon = color_.value_or(theme.colors.textSecondary);
+        const QColor text = color_.value_or(theme.text.menuItem.colorOr(theme.colors.menuText));
+        paintGlyph(p, QRectF(18, (height() - 24) / 2.0, 24, 24), glyph_, icon, 24);
+        p.setFont(theme.text.menuItem.font());
+        p.setPen(text);
+        const QRectF box(18 + 24 + 16, 0, width() - 18 - 24 - 16 - 18, height());
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(p.font()).elidedText(this->text(), Qt::ElideRight, box.width()));
+    }
+
+private:
+    Glyph glyph_;
+    std::optional<QColor> color_;
+};
+
+} // namespace
+
+MuteMenu::MuteMenu(bool muted, bool customize, bool back, std::vector<std::chrono::milliseconds> periods,
+                   QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("mute-menu"));
+    setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
+    const Theme& theme = Theme::of(parent ? parent : this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->setSpacing(0);
+    auto add = [&](MuteMenuAction action, const QString& key, Glyph glyph, const QString& text,
+                   std::optional<QColor> color = std::nullopt) {
+        auto* item = new MuteMenuItem(glyph, text, color, this);
+        item->setObjectName(key);
+        connect(item, &QPushButton::clicked, this, [this, action] { choose(action); });
+        column->addWidget(item);
+        actions_.push_back(action);
+    };
+    if (back) add(MuteMenuAction::back, QStringLiteral("mute-menu-back"), Glyph::arrow_back, l10n.text("muteMenuBack"));
+    if (!muted) {
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, periods.size()); ++i)
+            add(i == 0 ? MuteMenuAction::again0 : MuteMenuAction::again1, QStringLiteral("mute-menu-again-%1").arg(i),
+                Glyph::schedule, muteAgainText(l10n, periods[i]));
+    }
+    add(MuteMenuAction::wheel, QStringLiteral("mute-menu-for"), Glyph::notifications_off, l10n.text("muteMenuFor"));
+    if (customize)
+        add(MuteMenuAction::customize, QStringLiteral("mute-menu-customize"), Glyph::tune,
+            l10n.text("muteMenuCustomize"));
+    if (muted)
+        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::volume_up, l10n.text("muteMenuUnmute"),
+            theme.colors.success);
+    else
+        add(MuteMenuAction::toggle, QStringLiteral("mute-menu-toggle"), Glyph::volume_off, l10n.text("muteMenuMute"),
+            theme.colors.danger);
+}
+
+void MuteMenu::choose(MuteMenuAction action) {
+    chosen_ = action;
+    accept();
+}
+
+void MuteMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme& theme = Theme::of(this);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme.colors.menuBackground);
+    p.drawRoundedRect(QRectF(rect()), 12, 12);
+}
+
+MuteWheel::MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* parent)
+    : QWidget(parent), periods_(std::move(periods)) {
+    setObjectName(QStringLiteral("mute-wheel"));
+    setFocusPolicy(Qt::StrongFocus);
+    setRows(5);
+}
+
+void MuteWheel::setRows(int rows) {
+    rows_ = rows;
+    setFixedHeight(rows_ * kRowHeight);
+    update();
+}
+
+void MuteWheel::setIndex(int index) {
+    index_ = std::clamp(index, 0, std::max(0, int(periods_.size()) - 1));
+    update();
+}
+
+void MuteWheel::wheelEvent(QWheelEvent* event) {
+    wheelRest_ += event->angleDelta().y() / 120.0;
+    const int steps = int(wheelRest_);
+    wheelRest_ -= steps;
+    if (steps) setIndex(index_ - steps);
+    event->accept();
+}
+
+void MuteWheel::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up) setIndex(index_ - 1);
+    else if (event->key() == Qt::Key_Down) setIndex(index_ + 1);
+    else QWidget::keyPressEvent(event);
+}
+
+void MuteWheel::mousePressEvent(QMouseEvent* event) {
+    dragFrom_ = event->position().y();
+    dragIndex_ = index_;
+}
+
+void MuteWheel::mouseMoveEvent(QMouseEvent* event) {
+    // Snaps to whole rows while dragged.
+    setIndex(dragIndex_ - int(std::lround((event->position().y() - dragFrom_) / kRowHeight)));
+}
+
+void MuteWheel::paintEvent(QPaintEvent*) {
+    const Theme& theme = Theme::of(this);
+    const AppLocalizations l10n = AppLocalizations::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = theme.text.body.font();
+    font.setPixelSize(18);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    p.setFont(font);
+    const double c = rows_ * kRowHeight / 2.0;
+    const int half = rows_ / 2;
+    for (int d = -half; d <= half; ++d) {
+        const int i = index_ + d;
+        if (i < 0 || i >= int(periods_.size())) continue;
+        QColor color = theme.colors.text;
+        // Rows away from the middle turn away on the cylinder: fainter.
+        color.setAlphaF(float(color.alphaF() * (d == 0 ? 1.0 : 0.55 / std::abs(d))));
+        p.setPen(color);
+        p.drawText(QRectF(0, c - kRowHeight / 2.0 + d * kRowHeight, width(), kRowHeight), Qt::AlignCenter,
+                   mutePickerText(l10n, periods_[std::size_t(i)]));
+    }
+    p.fillRect(QRectF(0, c - 21, width(), 2), theme.colors.accent);
+    p.fillRect(QRectF(0, c + 21 - 2, width(), 2), theme.colors.accent);
+}
+
+MutePickerSheet::MutePickerSheet(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("mute-picker"));
+    dressPopup(this, PopupPlace::bottom, Theme::of(parent).metrics.sheetTopRadius);
+    const AppLocalizations l10n = AppLocalizations::of(parent ? parent : this);
+    const Theme& theme = Theme::of(parent ? parent : this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 20, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(makeSheetTitle(l10n.text("mutePickerTitle"), theme, this));
+    wheel_ = new MuteWheel(muteWheelPeriods(), this);
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+        wheel_->setRows(screen->size().width() > screen->size().height() ? 3 : 5);
+    column->addWidget(wheel_);
+    auto* confirm = new QPushButton(l10n.text("mutePickerConfirm"), this);
+    confirm->setObjectName(QStringLiteral("mute-picker-confirm"));
+    confirm->setFixedHeight(48);
+    confirm->setCursor(Qt::PointingHandCursor);
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; }")
+                               .arg(theme.colors.accent.name(QColor::HexArgb), theme.colors.onAccent.name(QColor::HexArgb)));
+    connect(confirm, &QPushButton::clicked, this, &MutePickerSheet::confirm);
+    column->addWidget(confirm);
+    setMinimumWidth(320);
+}
+
+void MutePickerSheet::confirm() {
+    chosen_ = muteWheelPeriods()[std::size_t(wheel_->index())];
+    accept();
+}
+
+void MutePickerSheet::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintBottomSheet(p, size(), Theme::of(this));
+}
+
+std::optional<MuteChoice> muteChoiceFor(MuteMenuAction action, const MuteMenuInputs& inputs,
+                                        std::optional<std::chrono::milliseconds> wheel) {
+    switch (action) {
+    case MuteMenuAction::back:
+        if (inputs.onBack) inputs.onBack();
+        return std::nullopt;
+    case MuteMenuAction::customize:
+        if (inputs.customize) inputs.customize();
+        return std::nullopt;
+    case MuteMenuAction::again0:
+    case MuteMenuAction::again1: {
+        const std::size_t i = action == MuteMenuAction::again0 ? 0 : 1;
+        if (i >= inputs.periods.size()) return std::nullopt;
+        return MuteChoice{MuteChoice::Kind::forPeriod, inputs.periods[i], false};
+    }
+    case MuteMenuAction::toggle:
+        return MuteChoice{inputs.muted ? MuteChoice::Kind::unmute : MuteChoice::Kind::forever, {}, false};
+    case MuteMenuAction::wheel:
+        if (!wheel) return std::nullopt;
+        return MuteChoice{MuteChoice::Kind::forPeriod, *wheel, true};
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QPoint at, MuteMenuInputs inputs) {
+    QPointer<QWidget> guard = anchor;
+    auto* menu = new MuteMenu(inputs.muted, bool(inputs.customize), bool(inputs.onBack), inputs.periods, anchor);
+    menu->adjustSize();
+    menu->move(at);
+    auto choosing = openAndWait(menu, [](MuteMenu& m) { return m.chosen(); });
+    const std::optional<MuteMenuAction> action = co_await std::move(choosing);
+    if (!action) co_return std::nullopt;
+    std::optional<std::chrono::milliseconds> wheel;
+    if (*action == MuteMenuAction::wheel) {
+        // The control went while the menu was open: nothing.
+        if (!guard) co_return std::nullopt;
+        auto picking = showMutePicker(guard);
+        wheel = co_await std::move(picking);
+    }
+    co_return muteChoiceFor(*action, inputs, wheel);
+}
+
+QCoro::Task<std::optional<std::chrono::milliseconds>> showMutePicker(QWidget* parent) {
+    auto picking = openAndWait(new MutePickerSheet(parent), [](MutePickerSheet& s) { return s.chosen(); });
+    std::optional<std::chrono::milliseconds> period = co_await std::move(picking);
+    co_return period;
+}
+
+} // namespace tolm

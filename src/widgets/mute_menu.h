@@ -1,0 +1,108 @@
+#pragma once
+// The mute menu at a control (the chat's more button, the chat info's
+// notification row): the remembered periods while the chat is not muted,
+// "Mute for..." (the wheel of periods), "Customize" where the caller gives
+// it, and the toggle. The wheel picker is a bottom sheet of 21 periods with
+// a "Confirm" button. Both answer a MuteChoice or nothing; the caller
+// applies it.
+// Element keys: "mute-menu", "mute-menu-back", "mute-menu-again-<i>",
+// "mute-menu-for", "mute-menu-customize", "mute-menu-toggle";
+// "mute-picker", "mute-wheel", "mute-picker-confirm".
+
+#include "data/mute_choice.h"
+
+#include <QCoroTask>
+#include <QDialog>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace tolm {
+
+// The menu's items, in their order.
+enum class MuteMenuAction { back, again0, again1, wheel, customize, toggle };
+
+class MuteMenu : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMinWidth = 196;
+    static constexpr int kItemHeight = 48;
+
+    MuteMenu(bool muted, bool customize, bool back, std::vector<std::chrono::milliseconds> periods,
+             QWidget* parent = nullptr);
+
+    std::vector<MuteMenuAction> actions() const { return actions_; }
+    std::optional<MuteMenuAction> chosen() const { return chosen_; }
+    void choose(MuteMenuAction action);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<MuteMenuAction> actions_;
+    std::optional<MuteMenuAction> chosen_;
+};
+
+// The wheel: rows of 42, the chosen one in the middle between two accent lines.
+class MuteWheel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 42;
+
+    explicit MuteWheel(std::vector<std::chrono::milliseconds> periods, QWidget* parent = nullptr);
+    int index() const { return index_; }
+    void setIndex(int index);
+    // 5 rows, or 3 when the screen is wider than tall.
+    void setRows(int rows);
+    int rows() const { return rows_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<std::chrono::milliseconds> periods_;
+    int index_ = 0;
+    int rows_ = 5;
+    double dragFrom_ = 0;
+    int dragIndex_ = 0;
+    double wheelRest_ = 0;
+};
+
+class MutePickerSheet : public QDialog {
+    Q_OBJECT
+public:
+    explicit MutePickerSheet(QWidget* parent = nullptr);
+    MuteWheel* wheel() const { return wheel_; }
+    std::optional<std::chrono::milliseconds> chosen() const { return chosen_; }
+    void confirm();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    MuteWheel* wheel_ = nullptr;
+    std::optional<std::chrono::milliseconds> chosen_;
+};
+
+// Where the menu opens: a global point (the control's corner).
+struct MuteMenuInputs {
+    bool muted = false;
+    std::vector<std::chrono::milliseconds> periods;  // remembered, newest first
+    std::function<void()> customize;                 // none: no item
+    std::function<void()> onBack;                    // none: no item
+};
+
+// The menu's answer for an action (the wheel's period when it was asked).
+std::optional<MuteChoice> muteChoiceFor(MuteMenuAction action, const MuteMenuInputs& inputs,
+                                        std::optional<std::chrono::milliseconds> wheel);
+
+QCoro::Task<std::optional<MuteChoice>> showMuteMenu(QWidget* anchor, QPoint at, MuteMenuInputs inputs);
+QCoro::Task<std::optional<std::chrono::milliseconds>> showMutePicker(QWidget* parent);
+
+} // namespace tolm
