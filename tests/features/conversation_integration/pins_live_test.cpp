@@ -107,10 +107,11 @@ protected:
                                              chat, theme);
         column->addWidget(side.screen);
         ConversationScreen::Questions questions;
-        questions.menu = [&side](const std::vector<MessageAction>& offered, QPoint) -> std::optional<MenuChoice> {
+        questions.menu = [&side](const std::vector<MessageAction>& offered,
+                                 QPoint) -> QCoro::Task<std::optional<MenuChoice>> {
             const auto answer = std::exchange(side.menuAnswer, std::nullopt);
-            if (!answer || std::find(offered.begin(), offered.end(), *answer) == offered.end()) return std::nullopt;
-            return MenuChoice{*answer};
+            if (!answer || std::find(offered.begin(), offered.end(), *answer) == offered.end()) co_return std::nullopt;
+            co_return MenuChoice{*answer};
         };
         questions.pin = [](QString) -> QCoro::Task<bool> { co_return true; };
         questions.unpin = []() -> QCoro::Task<bool> { co_return true; };
