@@ -307,6 +307,8 @@ constexpr Message kMessages[] = {
     {"previewUnsupportedTelegram", u"This message can only be viewed in Telegram.",
      u"Это сообщение можно посмотреть только в Telegram."},
     {"previewSenderYou", u"You", u"Вы"},
+    {"copiedInReplyTo", u"in reply to ", u"в ответ "},
+    {"copiedForwardedFrom", u"Forwarded from", u"Переслано от"},
 
     // ---- Shared texts: call notices of bridged chats (Russian tells video
     // calls apart only when declined)
@@ -1105,6 +1107,11 @@ constexpr Message kMessages[] = {
     {"sendFilesGroup", u"Group items", u"Группировать"},
     {"sendFilesAsDocuments", u"Send as documents", u"Отправить как файлы"},
     {"sendFilesSend", u"Send", u"Отправить"},
+    {"sendFilesOneImage", u"Send an image", u"Отправить изображение"},
+    {"sendFilesOneVideo", u"Send a video file", u"Отправить видео"},
+    {"sendFilesOneFile", u"Send as a file", u"Отправить как файл"},
+    {"sendFilesAsDocument", u"Send as a document", u"Отправить как файл"},
+    {"sendFilesAdd", u"Add", u"Добавить"},
     {"usernameNotFound", u"There is no account with this username.", u"Нет аккаунта с таким именем пользователя."},
     // ---- Mute sheet, add-to-folder sheet, folders screen, folder edit screen, chats picker
     {"muteSheetTitle", u"Notifications", u"Уведомления"},

@@ -38,6 +38,7 @@
 #include "features/conversation/message_actions.h"
 #include "features/conversation/message_menu.h"
 #include "features/input/forward_picking.h"
+#include "features/input/send_files_box.h"
 #include "data/forwarding.h"
 #include "features/input/send_menu.h"
 #include "platform/voice_recorder.h"
@@ -87,27 +88,10 @@ class MessagePictures;
 class PinnedBar;
 class ProviderContainer;
 class ReadAdvance;
+class HistorySelection;
+class HistorySelectionArea;
 class SelectionBars;
 class WallpaperVeil;
-
-// A file from the desktop: dropped, pasted or picked.
-struct DesktopFile {
-    QString path;
-    QString name;
-    std::optional<qint64> size;  // none when the file does not exist
-    bool isImage() const;        // an image other than a GIF
-    bool isVideo() const;
-    static DesktopFile of(const QString& path);
-    bool operator==(const DesktopFile&) const = default;
-};
-
-// The send-files box's answer.
-struct SendFilesChoice {
-    std::vector<DesktopFile> files;
-    bool group = false;
-    bool asDocuments = false;
-    QString caption;
-};
 
 // What a conversation screen is given by whoever opens it (the chat page
 // factory, conversation_page.h; a test's fakes).
@@ -222,6 +206,13 @@ public:
     void followColumns();
     void toggleChosen(const QString& eventId);
     void clearChosen();
+    // A drag across messages: the messages it covers now and whether it
+    // chooses them, counted from the set chosen when the drag began; none
+    // when the drag ended.
+    void dragSelect(std::optional<std::vector<ChatMessagePtr>> messages, bool select);
+    // The desktop look's text selection and its pointer (null on the phone).
+    HistorySelection* historySelection() const { return historySelection_.get(); }
+    HistorySelectionArea* selectionArea() const { return selectionArea_.get(); }
     // Up in an empty field: edits the newest own delivered text.
     void editLast();
     // The composer hands over what to send; styles are those of the text.
@@ -415,6 +406,10 @@ private:
     WallpaperVeil* bottomVeil_ = nullptr;
     MessageListView* list_ = nullptr;
     ComposerBar* input_ = nullptr;
+    // Members, so they go while the list still stands (the area first).
+    std::unique_ptr<HistorySelection> historySelection_;
+    std::unique_ptr<HistorySelectionArea> selectionArea_;
+    std::optional<std::set<QString>> dragBase_;
 
     std::shared_ptr<MessageListFeed> messagesFeed_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;

@@ -1,6 +1,8 @@
 #include "features/conversation/conversation_screen.h"
 #include "features/media/viewer_screen.h"
 #include "features/conversation/conversation_page.h"
+#include "features/chat/history_selection.h"
+#include "features/conversation/history_selection_area.h"
 
 #include "data/chat_exception.h"
 #include "support/not_built.h"
@@ -840,7 +842,9 @@ TEST(ConversationScreen, SelectionSwapsTheBarsAndActsOnTheChosen) {
     rig.screen->toggleChosen(QStringLiteral("$2"));
     rig.screen->toggleChosen(QStringLiteral("$3"));
     rig.find<QPushButton>("selection-copy")->click();
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("text 2\n\ntext 3"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("[3/5/26 9:02 AM] Ann: text 2\n[3/5/26 9:03 AM] Ann: text 3"))
+        << "the desktop copies one line per message with its time and sender";
 
     rig.screen->toggleChosen(QStringLiteral("$4"));
     rig.deleteAnswer = DeleteChoice{true};
@@ -2480,6 +2484,165 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
         QTest::keyClick(rig.screen->viewer(), Qt::Key_Escape);
         EXPECT_FALSE(rig.screen->viewer());
     }
+}
+
+
+// ---- the desktop selection across messages
+
+MessageList messagesSaying(const std::vector<QString>& texts) {
+    MessageList out;
+    for (int i = int(texts.size()); i >= 1; --i) {
+        auto m = std::const_pointer_cast<ChatMessage>(message(i));
+        m->text = texts[std::size_t(i - 1)];
+        out.push_back(m);
+    }
+    return out;
+}
+
+struct SelectRig {
+    explicit SelectRig(MessageList messages) : rig(std::move(messages)) {
+        area = rig.screen->selectionArea();
+        selection = rig.screen->historySelection();
+    }
+    QRectF part(int n, const char* name) {
+        const auto r = rig.screen->list()->partRect(QStringLiteral("$%1").arg(n), QLatin1String(name));
+        EXPECT_TRUE(r) << n << " " << name;
+        return r.value_or(QRectF());
+    }
+    // A point right of every incoming bubble, in the row of message n.
+    QPointF besideRow(int n) {
+        const auto row = rig.screen->list()->rowRect(QStringLiteral("$%1").arg(n));
+        return {rig.screen->list()->viewport()->width() - 4.0, row ? row->center().y() : 0};
+    }
+    void drag(QPointF from, std::vector<QPointF> through) {
+        area->press(from);
+        for (const QPointF& p : through) area->move(p);
+        area->release(through.empty() ? from : through.back());
+    }
+    Rig rig;
+    HistorySelectionArea* area = nullptr;
+    HistorySelection* selection = nullptr;
+};
+
+TEST(ConversationSelection, ADragInsideOneBubbleSelectsItsLettersAndCommandCCopiesThem) {
+    SelectRig s(messagesSaying({QStringLiteral("first words"), QStringLiteral("pick these letters")}));
+    ASSERT_TRUE(s.area);
+    const QRectF text = s.part(2, "text");
+    const double y = text.center().y();
+    EXPECT_TRUE(s.area->press({text.left() + 1, y})) << "a press in plain text is the selection's";
+    s.area->move({text.right() - 1, y});
+    EXPECT_EQ(s.area->action(), HistorySelectionArea::Action::selecting);
+    s.area->release({text.right() - 1, y});
+    EXPECT_EQ(s.selection->selectedKey(), std::optional<QString>(QStringLiteral("$2")));
+    EXPECT_EQ(s.selection->selectedText(), QStringLiteral("pick these letters"));
+    EXPECT_FALSE(s.rig.screen->selecting()) << "no message chosen by a drag inside one text";
+    QApplication::clipboard()->clear();
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(s.area->key(&copy));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("pick these letters"));
+    QKeyEvent shrink(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_TRUE(s.area->key(&shrink));
+    EXPECT_FALSE(s.selection->hasText()) << "Shift+Home brings the end back to the start";
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_FALSE(s.area->key(&other)) << "with nothing selected the keys go back to the screen";
+}
+
+TEST(ConversationSelection, DraggingOutOfTheBubbleChoosesWholeMessagesAndBackGivesThemBack) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"),
+                                QStringLiteral("four"), QStringLiteral("five")}));
+    const QRectF text = s.part(1, "text");
+    s.area->press(text.center());
+    s.area->move(s.besideRow(5));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 5u) << "the start message and every row down to the pointer";
+    EXPECT_FALSE(s.selection->hasText()) << "whole messages, no letters";
+    s.area->move(s.besideRow(3));
+    EXPECT_EQ(s.rig.screen->chosen(),
+              (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2"), QStringLiteral("$3")}))
+        << "narrowing the drag gives back what the rows were before it";
+    // Asked again: chosen rows may stand aside for their check marks.
+    s.area->move(s.part(1, "text").center());
+    EXPECT_FALSE(s.rig.screen->selecting()) << "back in the bubble: the text selection again, the items undone";
+    s.area->move(s.besideRow(3));
+    s.area->release(s.besideRow(3));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 3u) << "the release keeps the range";
+    EXPECT_TRUE(s.rig.screen->selecting());
+    EXPECT_TRUE(s.rig.screen->historySelection()->selectionMode());
+}
+
+TEST(ConversationSelection, ADragFromTheMarginDeselectsWhenItsFirstRowWasChosen) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.screen->toggleChosen(QStringLiteral("$2"));
+    s.rig.screen->toggleChosen(QStringLiteral("$3"));
+    s.drag(s.besideRow(1), {s.besideRow(2)});
+    EXPECT_EQ(s.rig.screen->chosen(), std::set<QString>{QStringLiteral("$3")});
+}
+
+TEST(ConversationSelection, AClickInABubbleLeavesNoSelectionAndAClickOnTheTimeChoosesTheMessage) {
+    SelectRig s(messagesSaying({QStringLiteral("one"), QStringLiteral("two")}));
+    const QRectF text = s.part(2, "text");
+    s.drag(text.center(), {});
+    EXPECT_FALSE(s.selection->selectedKey()) << "a click without a drag selects nothing";
+    EXPECT_TRUE(s.rig.screen->input()->isAncestorOf(QApplication::focusWidget()) || !QApplication::focusWidget());
+    const QRectF meta = s.part(1, "meta");
+    s.drag(meta.center(), {});
+    EXPECT_EQ(s.rig.screen->chosen(), std::set<QString>{QStringLiteral("$1")}) << "the time label chooses";
+}
+
+TEST(ConversationSelection, ADoubleClickSelectsAWordAndATripleClickTheLine) {
+    SelectRig s(messagesSaying({QStringLiteral("hello brave world")}));
+    const QRectF text = s.part(1, "text");
+    // The middle word: a third of the way in.
+    const QPointF at(text.left() + text.width() * 0.45, text.center().y());
+    s.area->press(at);
+    s.area->release(at);
+    s.area->press(at);
+    EXPECT_EQ(s.area->unit(), HistorySelectionArea::Unit::words);
+    s.area->release(at);
+    EXPECT_EQ(s.selection->selectedWords(), QStringLiteral("brave"));
+    s.area->press(at);
+    s.area->release(at);
+    EXPECT_EQ(s.selection->selectedWords(), QStringLiteral("hello brave world")) << "a third click takes the line";
+    s.rig.clock->advance(HistorySelectionArea::kClickWindow);
+    s.area->press(at);
+    s.area->release(at);
+    EXPECT_FALSE(s.selection->hasText()) << "after the window a press starts anew";
+}
+
+TEST(ConversationSelection, AboveTheListADragScrollsTowardsOlderMessages) {
+    std::vector<QString> texts;
+    for (int i = 1; i <= 60; ++i) texts.push_back(QStringLiteral("line %1").arg(i));
+    SelectRig s(messagesSaying(texts));
+    const QRectF text = s.part(60, "text");
+    const double before = s.rig.screen->list()->offset();
+    s.area->press(text.center());
+    s.area->move({20, -80});
+    EXPECT_TRUE(s.area->scrolling());
+    s.rig.clock->advance(HistorySelectionArea::kScrollTick * 5);
+    EXPECT_NEAR(s.rig.screen->list()->offset() - before, 5 * 24.0, 1.0) << "full speed 64 beyond the edge";
+    s.area->release({20, -80});
+    EXPECT_FALSE(s.area->scrolling());
+}
+
+TEST(ConversationSelection, NeverMoreThanAHundredMessagesAreChosen) {
+    std::vector<QString> texts(101, QStringLiteral("x"));
+    SelectRig s(messagesSaying(texts));
+    for (int i = 1; i <= 101; ++i) s.rig.screen->toggleChosen(QStringLiteral("$%1").arg(i));
+    EXPECT_EQ(s.rig.screen->chosen().size(), 100u);
+    EXPECT_FALSE(s.rig.screen->chosen().count(QStringLiteral("$101")));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.screen->toggleChosen(QStringLiteral("$101"));
+    EXPECT_TRUE(s.rig.screen->chosen().count(QStringLiteral("$101"))) << "room again after one was let go";
+    std::vector<ChatMessagePtr> all;
+    for (const auto& m : s.rig.service->messages) all.push_back(m);
+    s.rig.screen->clearChosen();
+    s.rig.screen->dragSelect(all, true);
+    EXPECT_EQ(s.rig.screen->chosen().size(), 100u) << "a drag stops at a hundred too";
+}
+
+TEST(ConversationSelection, ThePhoneLookHasNoTextSelection) {
+    Rig rig(MessageList{message(1)}, false);
+    EXPECT_FALSE(rig.screen->selectionArea());
 }
 
 } // namespace
