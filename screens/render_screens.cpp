@@ -11,6 +11,7 @@
 #include "viewer_samples.h"
 #include "chat_list_samples.h"
 #include "forward_samples.h"
+#include "panel_samples.h"
 #include "element_gallery.h"
 #include "input_samples.h"
 #include "whatsapp_samples.h"
@@ -92,7 +93,9 @@ const char* const kThemedScreens[] = {"login",        "passcode-lock",          
                                       "whatsapp-login-expired", "instagram-intro", "instagram-account", "instagram-web-login",
                                       "instagram-web-login-failed",
                                       "telegram-stickers", "telegram-stickers-done", "telegram-stickers-error",
-                                      "telegram-stickers-none", "image-viewer"};
+                                      "telegram-stickers-none", "image-viewer",
+                                      "send-files-box", "conversation-text-selection", "chat-preview",
+                                      "telegram-export-sheet"};
 // Sheets of message rows, as tall as their rows.
 const char* const kBubbleSheets[] = {"bubbles", "albums", "media", "transfers", "voice", "saved-empty", "kinds"};
 
@@ -330,6 +333,12 @@ int main(int argc, char** argv) {
          }},
         {QStringLiteral("attach-sheet"), [](QWidget* parent, bool) { return screens::attachSheetSample(parent); }},
         {QStringLiteral("forward-box"), [](QWidget* parent, bool) { return screens::forwardBoxSample(parent); }},
+        {QStringLiteral("send-files-box"), [](QWidget* parent, bool) { return screens::sendFilesBoxSample(parent); }},
+        {QStringLiteral("conversation-text-selection"),
+         [&](QWidget* parent, bool) { return screens::textSelectionSample(conversations, parent); }},
+        {QStringLiteral("chat-preview"),
+         [&](QWidget* parent, bool) { return screens::chatPreviewSample(conversations, parent); }},
+        {QStringLiteral("telegram-export-sheet"), [](QWidget* parent, bool) { return screens::exportSheetSample(parent); }},
         {QStringLiteral("message-menu"),
          [](QWidget* parent, bool desktopLook) { return screens::messageMenuSample(parent, desktopLook); }},
         {QStringLiteral("scheduled-messages"),

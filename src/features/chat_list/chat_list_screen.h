@@ -170,6 +170,10 @@ public:
     void slideEnd(double velocity);
     void slideCancel();
 
+    // The desktop's look into a chat at the pointer (global): the chat
+    // preview, then what it chose.
+    void previewChat(const QString& id, QPoint at);
+
 Q_SIGNALS:
     // A chat row: the chat; a forum's row: its general topic, until forums
     // open as such.

@@ -3,6 +3,8 @@
 #include "features/chat/history_selection.h"
 #include "features/conversation/chosen_copy.h"
 #include "features/conversation/history_selection_area.h"
+#include "features/conversation/sponsored_card.h"
+#include "features/conversation/telegram_export_sheet.h"
 
 #include "base/async_errors.h"
 #include "platform/error_log.h"
@@ -255,6 +257,16 @@ void ConversationScreen::askWithDialogs() {
         return askScheduleAt(this, clock_->now(), reminder, whenOnline);
     };
     questions_.mutePeriod = [this] { return showMuteSheet(this); };
+    questions_.confirmExport = [this] {
+        const AppLocalizations l10n = AppLocalizations::of(this);
+        ConfirmOptions options;
+        options.confirmKey = QStringLiteral("telegram-export-confirm");
+        options.detail = l10n.text("telegramExportDetail");
+        return confirm(this, l10n.text("telegramExportAction"), l10n.text("telegramExportTitle"), options);
+    };
+    questions_.exportSheet = [this](QString accountId, bool start) {
+        return showTelegramExport(this, *service_, clock_, std::move(accountId), chatId_, start);
+    };
     questions_.pickFiles = [this]() -> QCoro::Task<QStringList> {
         co_return QFileDialog::getOpenFileNames(this);
     };
@@ -341,6 +353,9 @@ void ConversationScreen::buildList(QVBoxLayout* column) {
     // A phone list scrolls by touch; only the desktop shows a bar.
     if (!Theme::of(this).desktop) list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column->addWidget(list_, 1);
+    // A Telegram channel's sponsored message stands under its timeline.
+    sponsored_ = new SponsoredFooter(*service_, linkOpener_, chatId_, this);
+    column->addWidget(sponsored_);
     // The rows' pictures: thumbnails from the cache or the service, decoded
     // off the UI thread; a finished one repaints the list.
     pictures_ = new MessagePictures(service_->media(), *thumbnails_, chatId_,
@@ -626,6 +641,7 @@ QCoro::Task<void> ConversationScreen::startUp() {
         refreshBanner();
         refreshBottom();
         refreshKeyboard();
+        askExportOffered();
         Q_EMIT summaryChanged();
     });
     pinsFeed_ = service_->pinnedMessages().watchPinnedMessages(chatId_);
@@ -1270,7 +1286,14 @@ QCoro::Task<void> ConversationScreen::forwardMessages(std::vector<ChatMessagePtr
         std::vector<QString> ids, targets;
         for (const auto& m : messages) ids.push_back(m->id);
         for (const auto& c : choice->chats) targets.push_back(c->id);
-        const bool done = co_await run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+        // A target that has gone is not this chat: its error is told and this chat stays.
+        bool done = false;
+        try {
+            co_await tasks_.run(forwardNow(service_->timeline(), chatId_, ids, targets, choice->comment));
+            done = true;
+        } catch (const ChatException& e) {
+            showChatError(this, e);
+        }
         if (done)
             replaceSnack(this, forwardedNotice(l10n, choice->chats, std::int64_t(messages.size()),
                                                Theme::of(this).desktop));
@@ -1832,13 +1855,53 @@ void ConversationScreen::openChatMenu(QPoint at) {
     QStringList keys;
     if (onInfo && !summary_->isSaved && !summary_->isTelegramSaved) keys << QStringLiteral("chatMenuInfo");
     keys << (summary_->isMuted ? QStringLiteral("chatMenuUnmute") : QStringLiteral("chatMenuMute"));
+    if (exportOffered_ && summary_->network == ChatNetwork::telegram) keys << QStringLiteral("chatMenuExport");
     keys << (summary_->isDirect ? QStringLiteral("chatMenuDelete") : QStringLiteral("chatMenuLeave"));
     const auto choice = questions_.chatMenu(keys, at);
     if (!choice) return;
+    if (*choice == QLatin1String("chatMenuExport")) {
+        tasks_.spawn(exportToServer());
+        return;
+    }
     if (*choice == QLatin1String("chatMenuInfo")) openInfo();
     else if (*choice == QLatin1String("chatMenuMute")) tasks_.spawn(askMute());
     else if (*choice == QLatin1String("chatMenuUnmute")) tasks_.spawn(mute(MuteChoice{MuteChoice::Kind::unmute}));
     else tasks_.spawn(deleteChat());
+}
+
+void ConversationScreen::askExportOffered() {
+    if (exportAsked_ || !summary_ || summary_->network != ChatNetwork::telegram) return;
+    exportAsked_ = true;
+    tasks_.spawn([](ConversationScreen* self) -> QCoro::Task<> {
+        auto asking = self->service_->telegramGroups().bridgeStatus(ChatNetwork::telegram);
+        try {
+            const BridgeStatus status = co_await self->tasks_.run(std::move(asking));
+            self->exportOffered_ = status.exportAvailable;
+        } catch (const ChatException&) {
+            // A bridge that cannot be asked offers no export.
+        }
+    }(this));
+}
+
+QCoro::Task<void> ConversationScreen::exportToServer() {
+    if (!summary_ || !questions_.exportSheet) co_return;
+    const QString account = summary_->receiver.value_or(QString());
+    std::optional<TelegramExport> now;
+    try {
+        auto reading = service_->historyMarks().telegramExportState(account);
+        now = co_await tasks_.run(std::move(reading));
+    } catch (const ChatException&) {
+        // Unknown: asked as if none ran; the sheet tells what the start meets.
+    }
+    const bool running = now && now->state == TelegramExportState::running;
+    if (!running) {
+        if (!questions_.confirmExport) co_return;
+        auto asking = questions_.confirmExport();
+        const bool yes = co_await tasks_.run(std::move(asking));
+        if (!yes) co_return;
+    }
+    auto sheet = questions_.exportSheet(account, !running);
+    co_await tasks_.run(std::move(sheet));
 }
 
 QCoro::Task<void> ConversationScreen::askMute() {

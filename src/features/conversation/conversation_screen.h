@@ -91,6 +91,7 @@ class ReadAdvance;
 class HistorySelection;
 class HistorySelectionArea;
 class SelectionBars;
+class SponsoredFooter;
 class WallpaperVeil;
 
 // What a conversation screen is given by whoever opens it (the chat page
@@ -144,6 +145,10 @@ public:
         std::function<QCoro::Task<std::optional<ScheduleAt>>(bool reminder, bool whenOnline)> scheduleAt;
         // How long to mute the chat; none when dismissed.
         std::function<QCoro::Task<std::optional<MuteChoice>>()> mutePeriod;
+        // Whether to start an export of a Telegram chat to the server.
+        std::function<QCoro::Task<bool>()> confirmExport;
+        // The export sheet for the account; start: it starts one.
+        std::function<QCoro::Task<void>(QString accountId, bool start)> exportSheet;
     };
 
     ConversationScreen(ProviderContainer& container, ConversationUses uses, QString chatId, QWidget* parent = nullptr,
@@ -213,6 +218,8 @@ public:
     // The desktop look's text selection and its pointer (null on the phone).
     HistorySelection* historySelection() const { return historySelection_.get(); }
     HistorySelectionArea* selectionArea() const { return selectionArea_.get(); }
+    // The Telegram channel's sponsored message under the timeline.
+    SponsoredFooter* sponsoredFooter() const { return sponsored_; }
     // Up in an empty field: edits the newest own delivered text.
     void editLast();
     // The composer hands over what to send; styles are those of the text.
@@ -247,6 +254,10 @@ public:
     QCoro::Task<void> jumpToFound(QString eventId);
     void searchFailed(const ChatException& error);
     void openChatMenu(QPoint at);
+    // The export of a Telegram chat to the server: the running one's sheet,
+    // or the question and then a new one. Offered once the bridge says it exports.
+    QCoro::Task<void> exportToServer();
+    bool exportOffered() const { return exportOffered_; }
 
     // Files dropped on the chat, pasted into the field or picked: the
     // send-files box first, then one file after the other.
@@ -410,6 +421,10 @@ private:
     std::unique_ptr<HistorySelection> historySelection_;
     std::unique_ptr<HistorySelectionArea> selectionArea_;
     std::optional<std::set<QString>> dragBase_;
+    SponsoredFooter* sponsored_ = nullptr;
+    bool exportOffered_ = false;
+    bool exportAsked_ = false;
+    void askExportOffered();
 
     std::shared_ptr<MessageListFeed> messagesFeed_;
     std::shared_ptr<ChatRowsFeed> chatsFeed_;

@@ -155,6 +155,7 @@ public:
     }
     QCoro::Task<void> forwardMessage(QString, QString eventId, QString toChatId) override {
         co_await maybeFail();
+        if (goneTargets.contains(toChatId)) throw ChatException(ChatError::chatGone);
         forwarded << eventId + QStringLiteral(" -> ") + toChatId;
     }
     QCoro::Task<QString> openSavedMessages() override { co_return QStringLiteral("!saved:vantor.chat"); }
@@ -275,6 +276,7 @@ public:
     FeedPtr<std::optional<ChatDetails>> details = std::make_shared<Feed<std::optional<ChatDetails>>>(std::nullopt);
     EventStream<QString> gone;
     QStringList deleted, hidden, reactions, readUpTo, pinChanges, retried, forwarded;
+    QSet<QString> goneTargets;  // chats a forward finds gone
     int readAll = 0;
     std::optional<ChatError> failure;
     std::vector<SendTextOptions> sent;  // every sendText call, failed ones too
@@ -2486,6 +2488,29 @@ TEST(ConversationScreen, ATapOnADeliveredPhotoOpensTheViewerWhoseReplyStartsARep
     }
 }
 
+
+// A forward into a chat that has gone meanwhile tells so in a snack; the
+// other chosen chat still gets the messages and this chat stays open.
+TEST(ConversationScreen, AForwardToAChatThatIsGoneTellsItAndLosesNothing) {
+    Rig rig(MessageList{message(2), message(1)});
+    auto gone = std::make_shared<ChatSummary>(*rig.other);
+    gone->id = QStringLiteral("!gone:vantor.chat");
+    gone->title = QStringLiteral("Old group");
+    rig.service->goneTargets.insert(gone->id);
+    QSignalSpy closed(rig.screen, &ConversationScreen::closed);
+    rig.forwardAnswer = ForwardChoice{{gone, rig.other}, QStringLiteral("see"), true};
+    rig.screen->toggleChosen(QStringLiteral("$1"));
+    rig.screen->toggleChosen(QStringLiteral("$2"));
+    rig.find<QPushButton>("selection-forward")->click();
+    rig.settle();
+    EXPECT_EQ(closed.count(), 0) << "the chat that is gone is the target, not this one";
+    EXPECT_FALSE(rig.screen->closing());
+    EXPECT_EQ(rig.service->forwarded,
+              (QStringList{QStringLiteral("$1 -> !other:vantor.chat"), QStringLiteral("$2 -> !other:vantor.chat")}));
+    const auto told = SnackHost::of(rig.screen)->current();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(*told, AppLocalizations::of(rig.screen).text("errorChatGone"));
+}
 
 // ---- the desktop selection across messages
 
