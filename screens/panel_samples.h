@@ -70,7 +70,7 @@ inline QWidget* textSelectionSample(ProviderContainer& container, QWidget* paren
     const int rows = int(screen->list()->rowCount());
     for (int i = rows - 1; i >= 0; --i) {
         const ChatMessagePtr m = screen->list()->messageAt(i);
-        if (!m || m->text.size() < 20 || m->isMine) continue;
+        if (!m || m->text.size() < 20) continue;
         screen->selectionArea()->textFor(m->id);
         screen->historySelection()->select(m->id, {0, int(m->text.size() * 2 / 3)});
         break;

@@ -117,7 +117,11 @@ protected:
         QPainter p(this);
         const Theme& theme = Theme::of(this);
         p.setPen(Qt::NoPen);
-        p.setBrush(FormattedTextStyle::bubble(theme, false).selection);
+        // On the own bubble's fill the incoming tint would vanish.
+        const bool own = area_.selectionInOwnMessage();
+        QColor tint = FormattedTextStyle::bubble(theme, own).selection;
+        if (own && tint == FormattedTextStyle::bubble(theme, false).selection) tint = QColor(255, 255, 255, 96);
+        p.setBrush(tint);
         for (const QRectF& r : rects) p.drawRect(r);
     }
 
@@ -164,6 +168,14 @@ std::vector<QRectF> HistorySelectionArea::highlightRects() const {
     const auto text = std::dynamic_pointer_cast<ListRowText>(selection_.textOf(*key));
     if (!text) return {};
     return text->rects(range->start, range->end);
+}
+
+bool HistorySelectionArea::selectionInOwnMessage() const {
+    const auto& key = selection_.selectedKey();
+    if (!key || !list_) return false;
+    for (std::size_t i = 0; i < list_->rowCount(); ++i)
+        if (const ChatMessagePtr m = list_->messageAt(int(i)); m && m->id == *key) return m->isMine;
+    return false;
 }
 
 void HistorySelectionArea::selectionChanged() {
@@ -677,6 +689,11 @@ bool HistorySelectionArea::eventFilter(QObject* watched, QEvent* event) {
         release(mouse->position());
         return owned;
     }
+    case QEvent::Resize:
+    case QEvent::Move:
+        // The layer covers the viewport wherever the list lays it.
+        if (layer_) layer_->setGeometry(list_->viewport()->geometry());
+        return false;
     case QEvent::Paint:
         // Rows that moved under a highlight are drawn again with it.
         if (layer_ && layer_->isVisible()) layer_->update();

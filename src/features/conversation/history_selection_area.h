@@ -76,6 +76,7 @@ public:
     QWidget* highlightLayer() const { return layer_.data(); }
     // The viewport rectangles of the selected text.
     std::vector<QRectF> highlightRects() const;
+    bool selectionInOwnMessage() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -153,6 +153,15 @@ public:
         hidden << eventId;
         drop(eventId);
     }
+    QCoro::Task<BridgeStatus> bridgeStatus(ChatNetwork) override {
+        ++bridgeAsked;
+        BridgeStatus status;
+        status.reachable = true;
+        status.exportAvailable = exports;
+        co_return status;
+    }
+    bool exports = false;
+    int bridgeAsked = 0;
     QCoro::Task<void> forwardMessage(QString, QString eventId, QString toChatId) override {
         co_await maybeFail();
         if (goneTargets.contains(toChatId)) throw ChatException(ChatError::chatGone);
@@ -471,7 +480,10 @@ struct Rig {
             co_return answer;
         };
         screen->setQuestions(q);
+        questions = q;
     }
+    ConversationScreen::Questions questionsNow() const { return questions; }
+    ConversationScreen::Questions questions;
     void settle() {
         for (int i = 0; i < 6; ++i) QApplication::processEvents();
     }
@@ -2510,6 +2522,50 @@ TEST(ConversationScreen, AForwardToAChatThatIsGoneTellsItAndLosesNothing) {
     const auto told = SnackHost::of(rig.screen)->current();
     ASSERT_TRUE(told);
     EXPECT_EQ(*told, AppLocalizations::of(rig.screen).text("errorChatGone"));
+}
+
+// A Telegram chat whose bridge exports offers the export in its menu: the
+// question, then the sheet that starts it for the chat's account.
+TEST(ConversationScreen, ATelegramChatOffersTheExportWhenItsBridgeDoes) {
+    auto service = std::make_shared<FakeChat>();
+    service->exports = true;
+    Rig rig(MessageList{message(1)}, true, nullptr, {}, service);
+    EXPECT_EQ(rig.service->bridgeAsked, 0) << "an own-network chat does not ask the bridge";
+    rig.screen->openChatMenu(QPoint(10, 10));
+    ASSERT_EQ(rig.chatMenus.size(), 1u);
+    EXPECT_FALSE(rig.chatMenus[0].contains(QStringLiteral("chatMenuExport")));
+
+    rig.service->setSummary([](ChatSummary& s) {
+        s.network = ChatNetwork::telegram;
+        s.receiver = QStringLiteral("42");
+    });
+    rig.settle();
+    EXPECT_EQ(rig.service->bridgeAsked, 1);
+    EXPECT_TRUE(rig.screen->exportOffered());
+    int confirmAsked = 0;
+    bool confirmAnswer = false;
+    std::vector<std::pair<QString, bool>> sheets;
+    auto q = rig.questionsNow();
+    q.confirmExport = [&]() -> QCoro::Task<bool> {
+        ++confirmAsked;
+        co_return confirmAnswer;
+    };
+    q.exportSheet = [&](QString account, bool start) -> QCoro::Task<void> {
+        sheets.emplace_back(account, start);
+        co_return;
+    };
+    rig.screen->setQuestions(q);
+    rig.chatMenuAnswer = QStringLiteral("chatMenuExport");
+    rig.screen->openChatMenu(QPoint(10, 10));
+    rig.settle();
+    EXPECT_TRUE(rig.chatMenus.back().contains(QStringLiteral("chatMenuExport")));
+    EXPECT_EQ(confirmAsked, 1);
+    EXPECT_TRUE(sheets.empty()) << "declined: no export";
+    confirmAnswer = true;
+    rig.screen->openChatMenu(QPoint(10, 10));
+    rig.settle();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0], std::make_pair(QStringLiteral("42"), true)) << "started for the chat's account";
 }
 
 // ---- the desktop selection across messages
