@@ -296,7 +296,7 @@ QCoro::Task<std::optional<SponsoredReport>> HistoryMarks::telegramSponsoredRepor
 
 namespace {
 // An empty account is the bridge's default login.
-std::optional<QString> loginOf(const QString& accountId) {
+std::optional<QString> exportLoginOf(const QString& accountId) {
     return accountId.isEmpty() ? std::nullopt : std::optional<QString>(accountId);
 }
 } // namespace
@@ -304,17 +304,17 @@ std::optional<QString> loginOf(const QString& accountId) {
 QCoro::Task<TelegramExport> HistoryMarks::telegramExport(QString chatId, QString accountId) {
     const auto portal = telegramPortalOf(core, *client_, chatId);
     if (!portal) throw ChatException(ChatError::telegramNoRoute, QStringLiteral("telegram export: no portal"));
-    auto call = telegram_export::start(core.telegram(), portal->roomId, loginOf(accountId));
+    auto call = telegram_export::start(core.telegram(), portal->roomId, exportLoginOf(accountId));
     co_return co_await tasks_.run(std::move(call));
 }
 
 QCoro::Task<TelegramExport> HistoryMarks::telegramExportState(QString accountId) {
-    auto call = telegram_export::state(core.telegram(), loginOf(accountId));
+    auto call = telegram_export::state(core.telegram(), exportLoginOf(accountId));
     co_return co_await tasks_.run(std::move(call));
 }
 
 QCoro::Task<TelegramExport> HistoryMarks::telegramExportStop(QString accountId) {
-    auto call = telegram_export::stop(core.telegram(), loginOf(accountId));
+    auto call = telegram_export::stop(core.telegram(), exportLoginOf(accountId));
     co_return co_await tasks_.run(std::move(call));
 }
 

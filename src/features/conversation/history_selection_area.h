@@ -20,6 +20,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QRectF>
+#include <QWidget>
 
 #include <chrono>
 #include <functional>
@@ -30,7 +31,7 @@
 #include <vector>
 
 class QKeyEvent;
-class QWidget;
+
 
 namespace tolm {
 

@@ -28,8 +28,8 @@ namespace {
 // The platform's page about its ads ("Learn More").
 const QString kAdPlatformPage = QStringLiteral("https://promote.telegram.org");
 
-constexpr double kInsetStart = 8, kInsetTop = 6, kInsetBottom = 4, kPad = 7, kGap = 6, kButton = 36;
-constexpr double kPicture = 48;
+constexpr double kAdInsetStart = 8, kAdInsetTop = 6, kAdInsetBottom = 4, kAdPad = 7, kAdGap = 6, kAdButton = 36;
+constexpr double kAdPicture = 48;
 
 double textHeight(const QString& text, const QFont& font, double width, int lines = 0) {
     if (text.isEmpty() || width <= 0) return 0;
@@ -157,12 +157,12 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
     const Theme& theme = Theme::of(this);
     Layout l;
     const double cardWidth = sponsoredCellWidth(width);
-    const double inner = std::max(0.0, cardWidth - 2 * kPad);
+    const double inner = std::max(0.0, cardWidth - 2 * kAdPad);
     const bool picture = !picture_.isNull();
     // The preview block: a bar at the left, the texts, the picture at the right.
-    const double textLeft = kInsetStart + kPad + 10;
-    const double textWidth = std::max(0.0, inner - 10 - (picture ? kPicture + 8 : 0));
-    double y = kInsetTop + kPad + 4;
+    const double textLeft = kAdInsetStart + kAdPad + 10;
+    const double textWidth = std::max(0.0, inner - 10 - (picture ? kAdPicture + 8 : 0));
+    double y = kAdInsetTop + kAdPad + 4;
     const QFont site = theme.text.bubbleSender.font();
     l.site = QRectF(textLeft, y, textWidth, QFontMetricsF(site).height());
     if (ad_.canReport && !refused_) {
@@ -184,13 +184,13 @@ SponsoredCell::Layout SponsoredCell::layoutFor(double width) const {
         l.text = QRectF(textLeft, y, textWidth, textHeight(ad_.content, text, textWidth));
         y = l.text.bottom();
     }
-    y = std::max(y, picture ? kInsetTop + kPad + 4 + kPicture : y) + 4;
-    if (picture) l.picture = QRectF(kInsetStart + kPad + inner - kPicture, kInsetTop + kPad + 4, kPicture, kPicture);
-    y += kGap;
-    l.button = QRectF(kInsetStart + kPad, y, inner, kButton);
-    y = l.button.bottom() + kPad;
-    l.card = QRectF(kInsetStart, kInsetTop, cardWidth, y - kInsetTop);
-    l.height = y + kInsetBottom;
+    y = std::max(y, picture ? kAdInsetTop + kAdPad + 4 + kAdPicture : y) + 4;
+    if (picture) l.picture = QRectF(kAdInsetStart + kAdPad + inner - kAdPicture, kAdInsetTop + kAdPad + 4, kAdPicture, kAdPicture);
+    y += kAdGap;
+    l.button = QRectF(kAdInsetStart + kAdPad, y, inner, kAdButton);
+    y = l.button.bottom() + kAdPad;
+    l.card = QRectF(kAdInsetStart, kAdInsetTop, cardWidth, y - kAdInsetTop);
+    l.height = y + kAdInsetBottom;
     return l;
 }
 
@@ -209,8 +209,8 @@ void SponsoredCell::paintEvent(QPaintEvent*) {
     p.setBrush(theme.colors.bubbleIn);
     p.drawRoundedRect(l.card, 15, 15);
     // The preview block's fill and bar, in the accent.
-    const QRectF block(l.card.left() + kPad, l.card.top() + kPad, l.card.width() - 2 * kPad,
-                       l.button.top() - kGap - l.card.top() - kPad);
+    const QRectF block(l.card.left() + kAdPad, l.card.top() + kAdPad, l.card.width() - 2 * kAdPad,
+                       l.button.top() - kAdGap - l.card.top() - kAdPad);
     QColor fill = accent;
     fill.setAlphaF(theme.colors.bubbleInQuoteFill.alphaF());
     p.setBrush(fill);

@@ -37,7 +37,7 @@ QRect chatPreviewPlace(QPoint pointer, QRect screen) {
 
 namespace {
 
-constexpr int kHeaderHeight = 52;
+constexpr int kPreviewHeaderHeight = 52;
 constexpr int kMarkHeight = 39;
 
 // The panel's header: the chat's picture, its title and status line.
@@ -45,7 +45,7 @@ class PreviewHeader final : public QWidget {
 public:
     explicit PreviewHeader(QWidget* parent) : QWidget(parent) {
         setObjectName(QStringLiteral("chat-preview-header"));
-        setFixedHeight(kHeaderHeight);
+        setFixedHeight(kPreviewHeaderHeight);
     }
     ChatSummaryPtr chat;
 
@@ -104,6 +104,7 @@ ChatPreview::ChatPreview(ProviderContainer& container, ChatSummaryPtr summary, Q
     list_->setClock(clock_);
     list_->setListInsets(8, 8);
     list_->setSwipeEnabled(false);
+    list_->setRussian(AppLocalizations::of(this).isRussian());
     MessageListCallbacks callbacks;
     callbacks.loadOlder = [this]() { return service_->timeline().loadOlder(summary_->id); };
     list_->setCallbacks(std::move(callbacks));

@@ -53,7 +53,7 @@ QString sendFilesTitle(const AppLocalizations& l10n, const std::vector<DesktopFi
 namespace {
 
 constexpr int kRowGap = 6;
-constexpr int kDisc = 44;
+constexpr int kFileDisc = 44;
 constexpr int kUnreadableHeight = 40;
 
 // The preview of a picture at a decode width, off the UI thread; a null
@@ -79,7 +79,7 @@ public:
         const bool preview = box_.showsPreview(index_);
         const auto image = preview ? box_.preview(box_.files()[index_].path) : std::nullopt;
         const bool unreadable = preview && image && image->isNull();
-        setFixedHeight(preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kDisc);
+        setFixedHeight(preview ? (unreadable ? kUnreadableHeight : SendFilesBox::kPreviewHeight) : kFileDisc);
     }
 
 protected:
@@ -109,18 +109,18 @@ protected:
             p.drawImage(r, *image, from);
             return;
         }
-        const QRectF disc(0, 0, kDisc, kDisc);
+        const QRectF disc(0, 0, kFileDisc, kFileDisc);
         p.setPen(Qt::NoPen);
         p.setBrush(theme.colors.accent);
         p.drawEllipse(disc);
         paintGlyph(p, disc, f.isVideo() ? Glyph::videocam : Glyph::insert_drive_file, theme.colors.onAccent, 24);
-        const double left = kDisc + 12;
+        const double left = kFileDisc + 12;
         const double width = std::max(0.0, r.width() - left);
         const TextStyle& nameStyle = theme.text.bubbleFileName;
         p.setFont(nameStyle.font());
         p.setPen(theme.colors.dialogText);
         const bool sized = f.size.has_value();
-        const QRectF nameBox(left, sized ? 2 : 0, width, sized ? 20 : kDisc);
+        const QRectF nameBox(left, sized ? 2 : 0, width, sized ? 20 : kFileDisc);
         p.drawText(nameBox, Qt::AlignLeft | Qt::AlignVCenter,
                    p.fontMetrics().elidedText(f.name, Qt::ElideRight, int(width)));
         if (sized) {
