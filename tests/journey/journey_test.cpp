@@ -897,12 +897,17 @@ TEST_F(Journey, ConnectsATelegramAccountAndOpensOneOfItsNewChats) {
 TEST_F(Journey, ForwardsSeveralMessagesWithACommentToTwoChats) {
     needHome();
     ASSERT_TRUE(openChat(QStringLiteral("Anna Petrova"))) << failureContext(QStringLiteral("open-anna"));
-    const QString hello = QStringLiteral("Hello from the journey");
-    WAIT_FOR(bubbleWith(hello, true), 20s, "the message sent before");
-    std::vector<PaintedBubble> texts;
-    for (const PaintedBubble& b : paintedBubbles(messageList()))
-        if (b.kind == MessageKind::text && (b.status == MessageStatus::sent || b.status == MessageStatus::read))
-            texts.push_back(b);
+    // The two newest delivered texts in view (the steps before wrote here).
+    auto deliveredTexts = [] {
+        std::vector<PaintedBubble> texts;
+        for (const PaintedBubble& b : paintedBubbles(messageList()))
+            if (b.kind == MessageKind::text && !b.text.isEmpty() &&
+                (b.status == MessageStatus::sent || b.status == MessageStatus::read))
+                texts.push_back(b);
+        return texts;
+    };
+    WAIT_FOR(deliveredTexts().size() >= 2, 20s, "two delivered messages in the chat");
+    const std::vector<PaintedBubble> texts = deliveredTexts();
     ASSERT_GE(texts.size(), 2u) << describe(paintedBubbles(messageList())).toStdString();
     const PaintedBubble first = texts[texts.size() - 2];
     const PaintedBubble second = texts.back();
