@@ -313,7 +313,8 @@ bool HistorySelectionArea::press(QPointF at) {
     }
     // A press in text without an active span is the area's: the list sees
     // neither it nor its drag, so a double click there is no double-click action.
-    owned_ = action_ != Action::none && pressText_ && !pressHandler_;
+    // While messages are chosen a click on a row is the list's (it toggles the row).
+    owned_ = action_ != Action::none && pressText_ && !pressHandler_ && itemsAtPress_.empty();
     return owned_;
 }
 

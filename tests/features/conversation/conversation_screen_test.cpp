@@ -2721,6 +2721,23 @@ TEST(ConversationSelection, NeverMoreThanAHundredMessagesAreChosen) {
     EXPECT_EQ(s.rig.screen->chosen().size(), 100u) << "a drag stops at a hundred too";
 }
 
+TEST(ConversationSelection, WhileMessagesAreChosenAClickOnAnotherMessagesTextChoosesItToo) {
+    SelectRig s(messagesSaying({QStringLiteral("first words"), QStringLiteral("second words")}));
+    s.rig.screen->toggleChosen(QStringLiteral("$1"));
+    s.rig.settle();
+    const QPoint at = s.part(2, "text").center().toPoint();
+    QTest::mouseClick(s.rig.screen->list()->viewport(), Qt::LeftButton, {}, at);
+    s.rig.settle();
+    EXPECT_EQ(s.rig.screen->chosen(), (std::set<QString>{QStringLiteral("$1"), QStringLiteral("$2")}));
+    EXPECT_FALSE(s.selection->hasText());
+    // And with nothing chosen a click in text stays the selection's: no message is chosen.
+    s.rig.screen->clearChosen();
+    s.rig.settle();
+    QTest::mouseClick(s.rig.screen->list()->viewport(), Qt::LeftButton, {}, s.part(2, "text").center().toPoint());
+    s.rig.settle();
+    EXPECT_FALSE(s.rig.screen->selecting());
+}
+
 TEST(ConversationSelection, ThePhoneLookHasNoTextSelection) {
     Rig rig(MessageList{message(1)}, false);
     EXPECT_FALSE(rig.screen->selectionArea());
